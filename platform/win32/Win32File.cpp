@@ -255,7 +255,7 @@ int Win32File::OpenWrite(const char* path, int writeThrough)
     if (IsOpen())
         Close();
     std::string target;
-    if (!Win32_ResolvePath(path, target))
+    if (!Win32_ResolvePath(path, target) || target.back() == '/')
         return 0;
     struct stat st;
     if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -528,8 +528,11 @@ int Win32_FindFiles(const char* pathWithPattern, std::vector<Win32_FindData>& fo
         if (!Win32_MatchFilePattern(entry->d_name, pattern.c_str()))
             continue;
         struct stat st;
-        bool isDirectory = ::stat((folder + entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        found.push_back({entry->d_name, isDirectory});
+        if (::stat((folder + entry->d_name).c_str(), &st) != 0) {
+            // A dangling link: listed as the file it would be.
+            std::memset(&st, 0, sizeof(st));
+        }
+        found.push_back({entry->d_name, S_ISDIR(st.st_mode), uint64_t(st.st_dev), uint64_t(st.st_ino)});
     }
     ::closedir(dir);
     std::sort(found.begin(), found.end(),

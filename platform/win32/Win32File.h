@@ -48,7 +48,8 @@ class Win32File {
     int OpenRead(const char* path);
 
     // Opens a file for writing, to replace the file of that name (if any) at
-    // Close.  The folder must exist; a folder of that name cannot be replaced.
+    // Close.  The folder must exist; a folder of that name cannot be replaced,
+    // and a path ending in a separator names no file.
     // One writer per file at a time in this process.  With writeThrough every
     // write goes to the disk before it returns.
     int OpenWrite(const char* path, int writeThrough);
@@ -118,6 +119,10 @@ int Win32_SetCurrentDirectory(const char* path);
 struct Win32_FindData {
     std::string name; // as stored on disk, UTF-8
     bool isDirectory;
+    // Which folder or file this is (device and inode), so that a walk through
+    // linked folders can notice a loop.
+    uint64_t device;
+    uint64_t inode;
 };
 
 // Lists the entries of a folder whose names match a pattern: the path is the

@@ -198,6 +198,7 @@ TEST(Win32File, FoldersAndMissingFilesDoNotOpen)
     EXPECT_EQ(0, file.OpenRead(nullptr));
     EXPECT_EQ(0, file.OpenWrite(EnginePath(dir / "folder").c_str(), 0));
     EXPECT_EQ(0, file.OpenWrite(EnginePath(dir / "nofolder/new.txt").c_str(), 0));
+    EXPECT_EQ(0, file.OpenWrite((EnginePath(dir / "new") + "\\").c_str(), 0));
     EXPECT_FALSE(file.IsOpen());
 }
 
@@ -375,6 +376,15 @@ TEST(Win32File, ListingsAreSortedIgnoringCase)
     ASSERT_EQ(1, Win32_FindFiles(EnginePath(dir / "levels/B.VMP").c_str(), found));
     ASSERT_EQ(1u, found.size());
     EXPECT_EQ("b.vmp", found[0].name);
+
+    // A folder reached through a link is the same folder.
+    fs::create_directory_symlink(dir / "levels", dir / "linked");
+    std::vector<Win32_FindData> folders;
+    ASSERT_EQ(1, Win32_FindFiles(EnginePath(dir / "*").c_str(), folders));
+    ASSERT_EQ(2u, folders.size());
+    EXPECT_TRUE(folders[0].isDirectory && folders[1].isDirectory);
+    EXPECT_EQ(folders[0].inode, folders[1].inode);
+    EXPECT_EQ(folders[0].device, folders[1].device);
 
     EXPECT_EQ(0, Win32_FindFiles(EnginePath(dir / "missing/*").c_str(), found));
     EXPECT_TRUE(found.empty());
