@@ -27,7 +27,7 @@ struct Q_MountList {
     }
 };
 
-Q_MountList g_mounts;
+constinit Q_MountList g_mounts;
 
 // Engine paths go to the operating system as UTF-8.
 std::string ToSystem(const Q_String& path)

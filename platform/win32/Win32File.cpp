@@ -109,18 +109,24 @@ std::string BaseNameOf(const std::string& path)
 // Files of this process that are open for writing: a file has one writer at a
 // time, as with exclusive write access.
 std::mutex g_writersLock;
-std::set<std::string> g_writers;
+
+std::set<std::string>& Writers()
+{
+    // Built on first use, so files may be written from any static set-up.
+    static std::set<std::string> writers;
+    return writers;
+}
 
 bool ClaimWriter(const std::string& target)
 {
     std::lock_guard<std::mutex> lock(g_writersLock);
-    return g_writers.insert(target).second;
+    return Writers().insert(target).second;
 }
 
 void ReleaseWriter(const std::string& target)
 {
     std::lock_guard<std::mutex> lock(g_writersLock);
-    g_writers.erase(target);
+    Writers().erase(target);
 }
 
 std::atomic<uint32_t> g_temporaryCounter{0};
