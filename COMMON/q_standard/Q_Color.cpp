@@ -1,5 +1,7 @@
 #include "Q_Color.h"
 
+#include "Q_File.h"
+
 // The constants are constant-initialised, so other sources may copy them during
 // their own static initialisation.
 constinit const Q_Color Q_Color::Red(1.0f, 0.0f, 0.0f);
@@ -66,6 +68,23 @@ uint32_t Q_Color::GetABGR() const
 uint32_t Q_Color::GetRGBA() const
 {
     return (TruncatedByte(r) << 24) | (TruncatedByte(g) << 16) | (TruncatedByte(b) << 8) | TruncatedByte(a);
+}
+
+int Q_Color::Read(Q_File& file)
+{
+    uint8_t bytes[4];
+    if (!file.Read(bytes, 1, sizeof(bytes)))
+        return 0;
+    SetARGB(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+    return 1;
+}
+
+int Q_Color::Write(Q_File& file) const
+{
+    const uint8_t bytes[4] = {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
+                              static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
+    return file.Write(bytes, 1, sizeof(bytes), 0);
 }
 
 uint16_t Q_RGBAToRGB565(uint32_t rgba)

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class Q_File;
+
 class Q_Color {
   public:
     float r;
@@ -71,6 +73,12 @@ class Q_Color {
     {
         packed = (NearestByte(a) << 24) | (NearestByte(r) << 16) | (NearestByte(g) << 8) | NearestByte(b);
     }
+
+    // The stored form: the packed word, 4 bytes little-endian (blue, green, red,
+    // alpha in file order).  Read unpacks it as SetARGB does; on a short read it
+    // returns 0 and the colour is unchanged.  Both return 1 on success.
+    int Read(Q_File& file);
+    int Write(Q_File& file) const;
 
     static const Q_Color Red;
     static const Q_Color Green;

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "Q_Color.h"
+#include "Q_File.h"
+#include "Q_String.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -15,6 +22,29 @@ void ExpectChannels(const Q_Color& c, float r, float g, float b, float a)
     EXPECT_EQ(g, c.g);
     EXPECT_EQ(b, c.b);
     EXPECT_EQ(a, c.a);
+}
+
+// The engine's form of a POSIX path: drive prefix and backslashes.
+Q_String EnginePath(const std::filesystem::path& path)
+{
+    std::string text = "C:" + path.string();
+    for (char& c : text) {
+        if (c == '/')
+            c = '\\';
+    }
+    return Q_String(text.c_str());
+}
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace
@@ -167,4 +197,33 @@ TEST(Q_Color, SixteenBitConversionKeepsTheTopBits)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.rgb565, Q_RGBAToRGB565(c.rgba)) << std::hex << c.rgba;
+}
+
+TEST(Q_Color, StoredFormIsThePackedWordLittleEndian)
+{
+    TempDir dir;
+    Q_File file;
+    ASSERT_EQ(1, file.OpenWrite(EnginePath(dir / "colour.bin"), 0));
+    Q_Color c(0x80FF4010u);
+    EXPECT_EQ(1, c.Write(file));
+    EXPECT_EQ(1, file.Close());
+    EXPECT_EQ((std::vector<uint8_t>{0x10, 0x40, 0xFF, 0x80}), FileBytes(dir / "colour.bin"));
+
+    ASSERT_EQ(1, file.OpenRead(EnginePath(dir / "colour.bin")));
+    Q_Color back;
+    EXPECT_EQ(1, back.Read(file));
+    EXPECT_EQ(0x80FF4010u, back.packed);
+    ExpectChannels(back, 1.0f, 64.0f / 255.0f, 16.0f / 255.0f, 128.0f / 255.0f);
+}
+
+TEST(Q_Color, ShortReadLeavesTheColour)
+{
+    TempDir dir;
+    WriteBytes(dir / "short.bin", {0x10, 0x40, 0xFF});
+    Q_File file;
+    ASSERT_EQ(1, file.OpenRead(EnginePath(dir / "short.bin")));
+    Q_Color c = Q_Color::Orange;
+    EXPECT_EQ(0, c.Read(file));
+    EXPECT_EQ(0xFFFF8000u, c.packed);
+    ExpectChannels(c, 1.0f, 0.5f, 0.0f, 1.0f);
 }
