@@ -1340,6 +1340,11 @@ bool Q_String::HasExtension() const
 
 void Q_String::GetExtension(Q_String& out) const
 {
+    if (&out == this) {
+        Q_String copy(*this);
+        copy.GetExtension(out);
+        return;
+    }
     out.Clear();
     if (!HasExtension())
         return;
@@ -1349,6 +1354,11 @@ void Q_String::GetExtension(Q_String& out) const
 
 void Q_String::GetFileName(Q_String& out, bool withExtension) const
 {
+    if (&out == this) {
+        Q_String copy(*this);
+        copy.GetFileName(out, withExtension);
+        return;
+    }
     out.Clear();
     uint32_t backslash = ReverseFind(u'\\');
     if (backslash == NotFound)
@@ -1368,6 +1378,11 @@ void Q_String::GetFileName(Q_String& out, bool withExtension) const
 
 void Q_String::GetDirectory(Q_String& out, bool keepBackslash) const
 {
+    if (&out == this) {
+        Q_String copy(*this);
+        copy.GetDirectory(out, keepBackslash);
+        return;
+    }
     out.Clear();
     uint32_t backslash = ReverseFind(u'\\');
     if (backslash == NotFound) {

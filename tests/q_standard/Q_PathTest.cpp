@@ -63,6 +63,19 @@ TEST(Q_Path, SplitsAFullFileName)
     EXPECT_EQ(u"Textures", Text(out));
 }
 
+TEST(Q_Path, ResultMayReplaceItsOwnPath)
+{
+    Q_String path(u"C:\\maps\\level.dat");
+    path.GetDirectory(path, false);
+    EXPECT_EQ(u"C:\\maps", Text(path));
+    path = u"C:\\maps\\level.dat";
+    path.GetFileName(path, false);
+    EXPECT_EQ(u"level", Text(path));
+    path = u"level.dat";
+    path.GetExtension(path);
+    EXPECT_EQ(u"dat", Text(path));
+}
+
 TEST(Q_Path, DotBeforeTheLastBackslashIsNoExtension)
 {
     Q_String path(u"C:\\maps.old\\level");
