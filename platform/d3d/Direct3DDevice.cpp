@@ -47,6 +47,7 @@ IDirect3DDevice7::IDirect3DDevice7(IDirectDrawSurface7* target, const D3DDEVICED
     m_viewport.dwWidth = static_cast<DWORD>(m_target->GetWidth());
     m_viewport.dwHeight = static_cast<DWORD>(m_target->GetHeight());
     ++g_liveDevices;
+    InitPipeline();
     if (Bind()) {
         ApplyDefaultStates();
         ApplyViewport();
@@ -56,6 +57,7 @@ IDirect3DDevice7::IDirect3DDevice7(IDirectDrawSurface7* target, const D3DDEVICED
 
 IDirect3DDevice7::~IDirect3DDevice7()
 {
+    ReleasePipeline();
     m_target->Release();
     --g_liveDevices;
 }
