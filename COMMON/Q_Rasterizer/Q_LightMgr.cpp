@@ -3,6 +3,8 @@
 #include "Q_Handle.h"
 #include "Q_Rasterizer.h"
 
+#include <algorithm>
+
 namespace {
 
 const Q_Color kWhite(1.0f, 1.0f, 1.0f, 1.0f);
@@ -10,6 +12,12 @@ const Q_Color kBlack(0.0f, 0.0f, 0.0f, 1.0f);
 
 Q_Light* g_pool = nullptr;
 int32_t g_count = 0;
+// Per slot (pool index): the issue number of the light while it is active (0
+// while it is free) and its node in the active list.
+uint32_t g_issues[Q_LightMgr::kMaxLights] = {};
+Q_ListNode<Q_Light*>* g_nodes[Q_LightMgr::kMaxLights] = {};
+// Issue numbers are never used twice, not even across shut-downs.
+uint32_t g_lastIssue = 0;
 Q_List<Q_Light*> g_free(Q_LightMgr::kMaxLights, 0);
 Q_List<Q_Light*> g_active(Q_LightMgr::kMaxLights, 0);
 Q_BitSet g_indices;
@@ -41,6 +49,11 @@ void SendLight(Q_Light* light, int32_t enable)
         Rast_SetLight(light, enable);
 }
 
+uint32_t SlotOf(const Q_Light* light)
+{
+    return static_cast<uint32_t>(light - g_pool);
+}
+
 void SetEnabledBit(uint32_t index, int32_t enable)
 {
     if (enable)
@@ -61,6 +74,8 @@ void Q_LightMgr::Init(int32_t maxActiveLights)
     g_active.Init(static_cast<uint32_t>(n), 0);
     for (int32_t i = 0; i < n; ++i)
         g_free.AddTail(&g_pool[i]);
+    std::fill(g_issues, g_issues + kMaxLights, 0u);
+    std::fill(g_nodes, g_nodes + kMaxLights, nullptr);
     g_indices.Init(static_cast<uint32_t>(n));
     g_enabled.Init(static_cast<uint32_t>(n));
     g_saved.Init(static_cast<uint32_t>(n));
@@ -74,6 +89,8 @@ void Q_LightMgr::Release()
     delete[] g_pool;
     g_pool = nullptr;
     g_count = 0;
+    std::fill(g_issues, g_issues + kMaxLights, 0u);
+    std::fill(g_nodes, g_nodes + kMaxLights, nullptr);
     g_indices.ClearAll();
     g_enabled.ClearAll();
     g_saved.ClearAll();
@@ -98,7 +115,12 @@ Q_LightHandle Q_LightMgr::CreateLight()
         ++index;
     g_indices.SetBit(index);
     light->index = index;
-    return g_active.AddTail(light);
+    const uint32_t slot = SlotOf(light);
+    if (++g_lastIssue == 0)
+        ++g_lastIssue;
+    g_issues[slot] = g_lastIssue;
+    g_nodes[slot] = g_active.AddTail(light);
+    return Q_MakeHandle<Q_LightHandleTag>(slot, g_lastIssue);
 }
 
 void Q_LightMgr::DestroyLight(Q_LightHandle handle)
@@ -108,7 +130,10 @@ void Q_LightMgr::DestroyLight(Q_LightHandle handle)
         return;
     g_indices.ClearBit(light->index);
     EnableLight(handle, 0);
-    g_active.Remove(handle);
+    const uint32_t slot = SlotOf(light);
+    g_active.Remove(g_nodes[slot]);
+    g_nodes[slot] = nullptr;
+    g_issues[slot] = 0;
     g_free.AddTail(light);
 }
 
@@ -134,7 +159,7 @@ void Q_LightMgr::EnableAllLights(int32_t enable, int32_t saveFlag)
         return;
     if (saveFlag && enable) {
         // Restore: exactly the lights that were on when lighting was saved.
-        for (Q_LightHandle node = g_active.head; node; node = node->next) {
+        for (Q_ListNode<Q_Light*>* node = g_active.head; node; node = node->next) {
             Q_Light* light = node->item;
             if (!g_saved.TestBit(light->index))
                 continue;
@@ -149,7 +174,7 @@ void Q_LightMgr::EnableAllLights(int32_t enable, int32_t saveFlag)
     }
     if (saveFlag)
         g_saved.Copy(g_enabled);
-    for (Q_LightHandle node = g_active.head; node; node = node->next) {
+    for (Q_ListNode<Q_Light*>* node = g_active.head; node; node = node->next) {
         Q_Light* light = node->item;
         if (light->type == Q_LIGHT_AMBIENT) {
             if (enable)
@@ -200,5 +225,11 @@ float Q_LightMgr::GetAmbientIntensity()
 
 Q_Light* Q_HandleToObject(Q_LightHandle handle)
 {
-    return Q_ListHandleItem(g_active, handle);
+    if (!handle)
+        return nullptr;
+    const uint32_t slot = Q_HandleSlot(handle);
+    const uint32_t issue = Q_HandleIssue(handle);
+    if (slot >= static_cast<uint32_t>(g_count) || issue == 0 || g_issues[slot] != issue)
+        return nullptr;
+    return &g_pool[slot];
 }

@@ -6,9 +6,9 @@
 // exactly the lights that were on.  An ambient light (type 4) sets the
 // device's ambient colour when it is switched on.
 //
-// A handle is the light's node in the list of active lights; Q_HandleToObject
-// gives the light, or null for a null handle, for a destroyed light's handle
-// (until a new light takes over its node) and for a handle kept over a
+// A handle names the light's slot in the pool and the issue it was created
+// with (Q_Handle.h); Q_HandleToObject gives the light, or null for a null
+// handle, for a destroyed light's handle and for a handle kept over a
 // shut-down.  After changing the fields of a light that is on, enable it again
 // to send the new values.
 #pragma once
@@ -20,7 +20,8 @@
 
 #include <cstdint>
 
-using Q_LightHandle = Q_ListNode<Q_Light*>*;
+struct Q_LightHandleTag;
+using Q_LightHandle = const Q_LightHandleTag*;
 
 namespace Q_LightMgr {
 

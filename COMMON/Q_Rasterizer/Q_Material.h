@@ -21,15 +21,13 @@
 #pragma once
 
 #include "Q_Color.h"
-#include "Q_List.h"
 #include "Q_String.h"
 
 #include <cstdint>
 
-class Q_Texture;
-
-// A texture manager handle: the node of the manager's list holding the texture.
-using Q_TextureHandle = Q_ListNode<Q_Texture*>*;
+// A texture manager handle: pointer-sized and opaque, never dereferenced.
+struct Q_TextureHandleTag;
+using Q_TextureHandle = const Q_TextureHandleTag*;
 
 constexpr uint32_t Q_MATERIAL_STAGES = 8;
 

@@ -4,9 +4,9 @@
 // request for the same name gets the same handle.  Materials are never freed
 // one by one: they live until the rasterizer shuts down (ReleaseAll).
 //
-// A handle is the node of the manager's list of loaded materials;
-// Q_HandleToObject gives the material, or null for a null handle and for a
-// handle kept over a shut-down.
+// A handle names the material's slot in the pool and the issue it was loaded
+// with (Q_Handle.h); Q_HandleToObject gives the material, or null for a null
+// handle and for a handle kept over a shut-down.
 #pragma once
 
 #include "Q_List.h"
@@ -15,7 +15,8 @@
 
 #include <cstdint>
 
-using Q_MaterialHandle = Q_ListNode<Q_Material*>*;
+struct Q_MaterialHandleTag;
+using Q_MaterialHandle = const Q_MaterialHandleTag*;
 
 namespace Q_MaterialMgr {
 
@@ -38,9 +39,9 @@ int IsInitialised();
 // the manager is not running.
 Q_MaterialHandle GetMaterial(const Q_String& name, const Q_String* subFolder, int32_t noLoad);
 // Appends ".mat" to the name when it has no extension, then looks for a loaded
-// material of that name (in load order).  1 and its node when found, else 0
+// material of that name (in load order).  1 and its handle when found, else 0
 // and null.
-int Find(Q_String& name, Q_MaterialHandle* node);
+int Find(Q_String& name, Q_MaterialHandle* handle);
 // Replaces the name's extension by ".mat" and reads the file
 // [material folder\][sub-folder\]name from the disk or a mounted archive.  The
 // handle of the material it gives, or null when the file does not exist or

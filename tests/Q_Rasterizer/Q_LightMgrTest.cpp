@@ -1,3 +1,4 @@
+#include "Q_Handle.h"
 #include "Q_LightMgr.h"
 #include "RasterizerFixture.h"
 
@@ -122,6 +123,7 @@ TEST_F(Q_LightMgrTest, NullAndStaleHandlesDoNothing)
     EXPECT_EQ(0u, Q_LightMgr::EnableLight(nullptr, 1));
     Q_LightMgr::DestroyLight(nullptr);
 
+    Q_LightMgr::Init(1); // one light, so the next one takes the same slot
     Q_LightHandle handle = Q_LightMgr::CreateLight();
     Q_LightMgr::DestroyLight(handle);
     EXPECT_EQ(nullptr, Q_HandleToObject(handle));
@@ -130,12 +132,20 @@ TEST_F(Q_LightMgrTest, NullAndStaleHandlesDoNothing)
     EXPECT_EQ(0u, Q_LightMgr::GetActiveCount());
     EXPECT_EQ(0u, Q_LightMgr::GetIndexSet().setCount);
 
-    Q_Light outside;
-    Q_ListNode<Q_Light*> foreign;
-    foreign.item = &outside;
-    EXPECT_EQ(nullptr, Q_HandleToObject(&foreign));
-    Q_LightMgr::DestroyLight(&foreign);
-    EXPECT_EQ(0u, Q_LightMgr::EnableLight(&foreign, 1));
+    // A new light in the same slot is not reached through the old handle.
+    Q_LightHandle fresh = Q_LightMgr::CreateLight();
+    EXPECT_EQ(Q_HandleSlot(handle), Q_HandleSlot(fresh));
+    EXPECT_EQ(nullptr, Q_HandleToObject(handle));
+    EXPECT_EQ(0u, Q_LightMgr::EnableLight(handle, 1));
+    Q_LightMgr::DestroyLight(handle);
+    EXPECT_NE(nullptr, Q_HandleToObject(fresh));
+    EXPECT_EQ(1u, Q_LightMgr::GetActiveCount());
+
+    const Q_LightHandle madeUp = Q_MakeHandle<Q_LightHandleTag>(7, Q_HandleIssue(fresh));
+    EXPECT_EQ(nullptr, Q_HandleToObject(madeUp));
+    EXPECT_EQ(nullptr, Q_HandleToObject(Q_MakeHandle<Q_LightHandleTag>(300, 1)));
+    Q_LightMgr::DestroyLight(madeUp);
+    EXPECT_EQ(0u, Q_LightMgr::EnableLight(madeUp, 1));
 }
 
 TEST_F(Q_LightMgrTest, HandlesFindNothingOnceTheManagerIsReleased)
@@ -144,6 +154,10 @@ TEST_F(Q_LightMgrTest, HandlesFindNothingOnceTheManagerIsReleased)
     Q_LightMgr::EnableLight(handle, 1);
     Q_LightMgr::Release();
     EXPECT_EQ(nullptr, Q_HandleToObject(handle));
+    Q_LightMgr::Init(8);
+    EXPECT_EQ(nullptr, Q_HandleToObject(handle));
+    EXPECT_NE(nullptr, Q_HandleToObject(Q_LightMgr::CreateLight()));
+    Q_LightMgr::Release();
     EXPECT_EQ(0u, Q_LightMgr::EnableLight(handle, 1));
     Q_LightMgr::DestroyLight(handle);
     EXPECT_EQ(nullptr, Q_LightMgr::CreateLight());

@@ -1,4 +1,5 @@
 #include "MaterialFiles.h"
+#include "Q_Handle.h"
 #include "Q_MaterialMgr.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,13 @@ TEST_F(Q_MaterialMgrTest, HandlesFindNothingOnceTheManagerIsReleased)
     Q_MaterialMgr::ReleaseAll();
     EXPECT_EQ(0, Q_MaterialMgr::IsInitialised());
     EXPECT_EQ(nullptr, Q_HandleToObject(handle));
+    // Nor after a new start, where the same slot holds a new material.
+    Q_MaterialMgr::Init();
+    Q_MaterialHandle fresh = Q_MaterialMgr::GetMaterial(Q_String(u"old"), nullptr, 1);
+    EXPECT_EQ(Q_HandleSlot(handle), Q_HandleSlot(fresh));
+    EXPECT_EQ(nullptr, Q_HandleToObject(handle));
+    EXPECT_NE(nullptr, Q_HandleToObject(fresh));
+    Q_MaterialMgr::ReleaseAll();
     // Nothing is handed out while the manager is not running.
     EXPECT_EQ(nullptr, Q_MaterialMgr::GetMaterial(Q_String(u"old"), nullptr, 1));
     Q_String name(u"old");
@@ -193,10 +201,13 @@ TEST_F(Q_MaterialMgrTest, NullAndForeignHandlesFindNothing)
 {
     Q_MaterialMgr::GetMaterial(Q_String(u"one"), nullptr, 1);
     EXPECT_EQ(nullptr, Q_HandleToObject(Q_MaterialHandle(nullptr)));
-    Q_Material outside;
-    Q_ListNode<Q_Material*> foreign;
-    foreign.item = &outside;
-    EXPECT_EQ(nullptr, Q_HandleToObject(&foreign));
+    Q_MaterialHandle made = Q_MaterialMgr::GetMaterial(Q_String(u"two"), nullptr, 1);
+    // Made-up handles: a slot past the pool, a slot of a free material, another issue.
+    EXPECT_EQ(nullptr, Q_HandleToObject(Q_MakeHandle<Q_MaterialHandleTag>(100000, Q_HandleIssue(made))));
+    EXPECT_EQ(nullptr, Q_HandleToObject(Q_MakeHandle<Q_MaterialHandleTag>(700, Q_HandleIssue(made))));
+    EXPECT_EQ(nullptr, Q_HandleToObject(
+                           Q_MakeHandle<Q_MaterialHandleTag>(Q_HandleSlot(made), Q_HandleIssue(made) + 1)));
+    EXPECT_EQ(nullptr, Q_HandleToObject(Q_MakeHandle<Q_MaterialHandleTag>(Q_HandleSlot(made), 0)));
 }
 
 TEST_F(Q_MaterialMgrTest, InitStartsOverWithAnEmptyFolder)

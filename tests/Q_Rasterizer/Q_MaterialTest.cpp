@@ -11,10 +11,9 @@ namespace {
 
 // A texture handle the texture manager does not know: presets still set their
 // stage words with it, but no stage takes it as its texture.
-Q_ListNode<Q_Texture*> g_unknownTexture;
 Q_TextureHandle UnknownTexture()
 {
-    return &g_unknownTexture;
+    return reinterpret_cast<Q_TextureHandle>(uintptr_t(0x7E57));
 }
 
 // Sets the Voodoo flag for the life of the object.
