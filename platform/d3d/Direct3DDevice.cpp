@@ -3,6 +3,7 @@
 #include "D3DFaults.h"
 #include "D3DGL.h"
 #include "DirectDrawSurface.h"
+#include "DirectDrawTexture.h"
 
 #include <algorithm>
 
@@ -338,4 +339,11 @@ HRESULT IDirect3DDevice7::ValidateDevice(DWORD* passes)
         return DDERR_INVALIDPARAMS;
     *passes = 1;
     return D3D_OK;
+}
+
+HRESULT IDirect3DDevice7::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context)
+{
+    if (HRESULT hr = D3DFaults::Enter("IDirect3DDevice7::EnumTextureFormats"); FAILED(hr))
+        return hr;
+    return DirectDrawTexture::EnumFormats(callback, context);
 }

@@ -37,6 +37,8 @@ class IDirect3DDevice7 : public D3DUnknown {
     HRESULT SetRenderTarget(IDirectDrawSurface7* target, DWORD flags);
     HRESULT GetRenderTarget(IDirectDrawSurface7** target);
     HRESULT ValidateDevice(DWORD* passes);
+    // The texture formats the device takes (see DirectDrawTexture).
+    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context);
 
     // ---- render states and texture stages (Direct3DDeviceStates.cpp) ----
     // A value equal to the one in force changes nothing.  GL receives the
@@ -45,7 +47,8 @@ class IDirect3DDevice7 : public D3DUnknown {
     HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value);
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value);
     HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value);
-    // The device holds a reference on a texture while it is set; null empties the stage.
+    // A texture surface on a stage 0..7; the device holds a reference on it
+    // while it is set; null empties the stage.
     HRESULT SetTexture(DWORD stage, IDirectDrawSurface7* texture);
     HRESULT GetTexture(DWORD stage, IDirectDrawSurface7** texture);
 

@@ -4,6 +4,7 @@
 #include "D3DTextureCombiner.h"
 #include "Direct3DDevice.h"
 #include "DirectDrawSurface.h"
+#include "DirectDrawTexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,9 +167,25 @@ int GLVersion()
     return major * 10 + minor;
 }
 
-// t' = 1 - t: a 2-D texture's GL image holds the surface's rows bottom first
-// (as every colour surface of the layer does), Direct3D's v counts from the top.
-const GLfloat kFlipT[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1};
+// What a texture surface set on a stage gives GL.  Texture surfaces keep
+// their top row first, so Direct3D's v is GL's t; cube faces GL and Direct3D
+// lay out alike.
+struct StageTexture {
+    GLuint name = 0;
+    GLenum target = GL_TEXTURE_2D;
+};
+
+StageTexture TextureOf(IDirectDrawSurface7* surface)
+{
+    StageTexture texture;
+    if (!surface)
+        return texture;
+    auto* made = static_cast<DirectDrawTexture*>(surface);
+    texture.name = made->GetGLTexture();
+    if (texture.name)
+        texture.target = made->GetGLTarget();
+    return texture;
+}
 
 } // namespace
 
@@ -450,7 +467,7 @@ HRESULT IDirect3DDevice7::SetTexture(DWORD stage, IDirectDrawSurface7* texture)
         return hr;
     if (stage >= D3D_MAX_TEXTURE_STAGES)
         return DDERR_INVALIDPARAMS;
-    if (texture && texture->GetKind() != IDirectDrawSurface7::Kind::Colour)
+    if (texture && texture->GetKind() != IDirectDrawSurface7::Kind::Texture)
         return DDERR_INVALIDPARAMS;
     IDirectDrawSurface7*& slot = m_pipeline.textures[stage];
     if (slot == texture)
@@ -700,12 +717,6 @@ void IDirect3DDevice7::ConfigureUnit(uint32_t unit, uint32_t target)
         glEnable(GL_TEXTURE_GEN_T);
         glEnable(GL_TEXTURE_GEN_R);
     }
-    glMatrixMode(GL_TEXTURE);
-    if (target == GL_TEXTURE_2D)
-        glLoadMatrixf(kFlipT);
-    else
-        glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
 }
 
 void IDirect3DDevice7::ApplyStages()
@@ -724,11 +735,13 @@ void IDirect3DDevice7::ApplyStages()
             unitTarget = 0;
             continue;
         }
-        IDirectDrawSurface7* texture = p.textures[unit];
-        GLuint name = texture ? texture->GetTextureName() : 0;
-        GLenum target = GL_TEXTURE_2D;
-        if (!name)
-            name = p.gl.whiteTexture;
+        StageTexture texture = TextureOf(p.textures[unit]);
+        if (!texture.name) {
+            texture.name = p.gl.whiteTexture;
+            texture.target = GL_TEXTURE_2D;
+        }
+        const GLuint name = texture.name;
+        const GLenum target = texture.target;
         if (unitTarget != target) {
             if (unitTarget)
                 glDisable(unitTarget);

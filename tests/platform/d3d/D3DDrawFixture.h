@@ -94,7 +94,7 @@ class D3DDrawFixture : public D3DTest {
         return pixels[static_cast<size_t>(y) * kSize + static_cast<size_t>(x)];
     }
 
-    // A texture of w x h pixels (0xAARRGGBB, top row first).
+    // A texture of w x h pixels (0xAARRGGBB, top row first), 32 bits per pixel.
     IDirectDrawSurface7* MakeTexture(int32_t w, int32_t h, const std::vector<uint32_t>& pixels)
     {
         DDSURFACEDESC2 desc;
