@@ -1,6 +1,7 @@
 #include "Q_Camera.h"
 
 #include "Q_Math.h"
+#include "Q_Rasterizer.h"
 
 Q_Camera::Q_Camera()
 {
@@ -81,17 +82,19 @@ void Q_Camera::MoveTarget(const Q_Vec3& delta)
 
 int32_t Q_Camera::SetProjection(float fieldOfView, float aspect, float nearDistance_, float farDistance_)
 {
-    (void)fieldOfView;
-    (void)aspect;
     nearDistance = nearDistance_;
     farDistance = farDistance_;
-    return 0;
+    if (!Rasterizer_IsInstalled())
+        return 0;
+    return Rasterizer_SetProjection(&projection, fieldOfView, aspect, nearDistance, farDistance);
 }
 
 int32_t Q_Camera::Apply()
 {
     UpdateEye();
-    return 0;
+    if (!Rasterizer_IsInstalled())
+        return 0;
+    return Rasterizer_SetView(&view, eye, target, up);
 }
 
 Q_Matrix4 Rasterizer_BillboardMatrix;

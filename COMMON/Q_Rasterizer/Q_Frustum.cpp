@@ -2,6 +2,7 @@
 
 #include "Q_Geometry.h"
 #include "Q_OBBox.h"
+#include "Q_Rasterizer.h"
 
 void Q_Frustum::Clear()
 {
@@ -15,6 +16,34 @@ void Q_Frustum::Clear()
     boundsSize.Clear();
     for (Q_Vec3& corner : corners)
         corner.Clear();
+}
+
+void Q_Frustum::Update(const RECT* rect, int32_t width, int32_t height)
+{
+    if (!Rasterizer_IsInstalled())
+        return;
+    valid = 0;
+    validAgain = 0;
+    Build(rect, width, height);
+    valid = 1;
+    validAgain = 1;
+}
+
+void Q_Frustum::Build(const RECT* rect, int32_t width, int32_t height)
+{
+    Q_Vec2 points[kRayCount];
+    if (rect) {
+        if (width == 0 || height == 0)
+            Rast_GetScreenSize(&width, &height);
+        if (width == 0 || height == 0)
+            return;
+        GetRectScreenPoints(rect->left, rect->top, rect->right, rect->bottom, width, height, points);
+    } else {
+        GetViewScreenPoints(points);
+    }
+    BuildFromView(points, Rasterizer_ViewMatrix, Rasterizer_CurrentLookAt.eye,
+                  Rasterizer_CurrentProjection.zNear, Rasterizer_CurrentProjection.zFar, Rasterizer_HalfWidth,
+                  Rasterizer_HalfHeight);
 }
 
 void Q_Frustum::GetRectScreenPoints(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t width,

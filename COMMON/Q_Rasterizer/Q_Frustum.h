@@ -12,6 +12,7 @@
 #include "Q_Plane.h"
 #include "Q_Vec2.h"
 #include "Q_Vec3.h"
+#include "d3d/D3DTypes.h"
 
 class Q_OBBox;
 
@@ -43,6 +44,13 @@ class Q_Frustum {
     // Both flags 0, everything else zero.
     void Clear();
 
+    // Builds the frustum from the rasterizer's current view: the whole view
+    // for a null rectangle, else the part behind the rectangle (pixels; a
+    // width or height of 0 takes the screen's size from the rasterizer, and a
+    // screen without size builds nothing).  While the rasterizer is not
+    // installed the frustum stays as it was.
+    void Update(const RECT* rect, int32_t width, int32_t height);
+
     // The screen points (-1..1 across the view, +1 at the top) of the rays for
     // a rectangle in pixels (left, top, right, bottom) of a screen of the
     // given size: corners in ray order, then the centre.  A rectangle dragged
@@ -68,4 +76,7 @@ class Q_Frustum {
     // 1 with code 0 when one of the points lies strictly inside all six
     // planes; 0 with code Q_FRUSTUM_OUTSIDE otherwise.
     int TestCorners(const Q_Vec3 points[8], uint32_t& code) const;
+
+  private:
+    void Build(const RECT* rect, int32_t width, int32_t height);
 };

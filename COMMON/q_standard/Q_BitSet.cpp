@@ -1,5 +1,7 @@
 #include "Q_BitSet.h"
 
+#include "Q_File.h"
+
 #include <bit>
 #include <cstring>
 
@@ -75,4 +77,46 @@ void Q_BitSet::Copy(const Q_BitSet& source)
     if (source.bitCount && source.words)
         std::memcpy(words, source.words, WordCount(source.bitCount) * sizeof(uint32_t));
     setCount = source.setCount;
+}
+
+// Set-bit count, bit count, then the words; not flushed. A set that was never
+// given words is written as an empty one (one zero word), which reads back.
+int Q_BitSet::Write(Q_File& file) const
+{
+    if (!file.Write(&setCount, sizeof(uint32_t), 1, 0))
+        return 0;
+    if (!file.Write(&bitCount, sizeof(uint32_t), 1, 0))
+        return 0;
+    if (!words) {
+        // Without words the bit count is 0: one word.
+        const uint32_t zero = 0;
+        return file.Write(&zero, sizeof(uint32_t), 1, 0);
+    }
+    return file.Write(words, sizeof(uint32_t), WordCount(bitCount), 0);
+}
+
+// The stored set-bit count is taken over as it stands. A bit count whose
+// words are not all in the file fails before anything is allocated; on any
+// failure the set is left empty.
+int Q_BitSet::Read(Q_File& file)
+{
+    Free();
+    uint32_t storedSetCount = 0;
+    uint32_t storedBitCount = 0;
+    if (!file.Read(&storedSetCount, sizeof(uint32_t), 1))
+        return 0;
+    if (!file.Read(&storedBitCount, sizeof(uint32_t), 1))
+        return 0;
+    uint32_t count = WordCount(storedBitCount);
+    if (!file.HasRemaining(sizeof(uint32_t), count))
+        return 0;
+    uint32_t* stored = new uint32_t[count];
+    if (!file.Read(stored, sizeof(uint32_t), count)) {
+        delete[] stored;
+        return 0;
+    }
+    words = stored;
+    bitCount = storedBitCount;
+    setCount = storedSetCount;
+    return 1;
 }
