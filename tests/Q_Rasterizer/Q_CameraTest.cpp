@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Q_Camera.h"
 #include "Q_Math.h"
+#include "RasterizerFixture.h"
 
 namespace {
 
@@ -214,4 +216,55 @@ TEST(Q_Camera, BillboardRowsAreBackSideAndUpOfTheView)
     EXPECT_EQ(1.0f, b[15]);
 
     Rasterizer_UpdateBillboardMatrix(identity);
+}
+
+namespace {
+
+class Q_CameraOnTheRasterizer : public RasterizerFixture {
+  protected:
+    bool StartRasterizer()
+    {
+        Q_DisplayMode mode = EditorMode();
+        return MakeWindow(640, 480) && Start(&mode) >= 0;
+    }
+};
+
+} // namespace
+
+TEST_F(Q_CameraOnTheRasterizer, ProjectionAndViewGoToTheRasterizerOnceItIsInstalled)
+{
+    if (!StartRasterizer())
+        GTEST_SKIP() << "no offscreen surface on this machine";
+
+    Q_Camera camera;
+    EXPECT_GE(camera.SetProjection(1.2f, 4.0f / 3.0f, 5.0f, 300.0f), 0);
+    EXPECT_EQ(1.2f, Rasterizer_CurrentProjection.fov);
+    EXPECT_EQ(300.0f, Rasterizer_CurrentProjection.zFar);
+    EXPECT_EQ(0, std::memcmp(camera.projection.m, Rasterizer_ProjectionMatrix.m, sizeof camera.projection.m));
+
+    camera.SetTarget(Q_Vec3(50, 60, 0));
+    camera.SetOrbitDegrees(40, 30, 60);
+    EXPECT_GE(camera.Apply(), 0);
+    ExpectVec(camera.eye, Rasterizer_CurrentLookAt.eye, 0.0f);
+    ExpectVec(camera.target, Rasterizer_CurrentLookAt.target, 0.0f);
+    ExpectVec(camera.up, Rasterizer_CurrentLookAt.up, 0.0f);
+    EXPECT_EQ(0, std::memcmp(camera.view.m, Rasterizer_ViewMatrix.m, sizeof camera.view.m));
+
+    // The view's columns: look from the eye to the target, right across it
+    // with z up, as the panning of the 3D view expects.
+    Q_Vec3 look, right;
+    camera.GetLookVector(look);
+    camera.GetRightVector(right);
+    Q_Vec3 towards(camera.target.x - camera.eye.x, camera.target.y - camera.eye.y,
+                   camera.target.z - camera.eye.z);
+    towards.Normalize();
+    ExpectVec(towards, look, 1e-5f);
+    Q_Vec3 across;
+    across.Cross(towards, Q_Vec3(0, 0, 1));
+    across.Normalize();
+    ExpectVec(across, right, 1e-5f);
+
+    // The eye on the target is refused by the rasterizer, and said so.
+    camera.SetLookAt(Q_Vec3(1, 1, 1), Q_Vec3(1, 1, 1), Q_Vec3(0, 0, 1));
+    EXPECT_LT(camera.Apply(), 0);
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "Q_Camera.h"
 #include "Q_Frustum.h"
 #include "Q_OBBox.h"
+#include "RasterizerFixture.h"
 
 namespace {
 
@@ -271,4 +274,113 @@ TEST(Q_Frustum, BoxMeetsTheFrustumOnlyWithACornerInside)
     huge.halfExtents.Set(1000, 1000, 1000);
     huge.centre = view.eye;
     EXPECT_EQ(0, frustum.IntersectsOBBox(huge));
+}
+
+namespace {
+
+class Q_FrustumOnTheRasterizer : public RasterizerFixture {
+  protected:
+    // Starts the rasterizer on a 640 x 480 surface looking north from
+    // (10, 20, 5); false where there is no offscreen surface.
+    bool StartLookingNorth()
+    {
+        if (!MakeWindow(640, 480) || Start(&mode) < 0)
+            return false;
+        Q_Camera camera;
+        camera.SetProjection(1.5707964f, 4.0f / 3.0f, 1.0f, 100.0f);
+        camera.SetLookAt(Q_Vec3(10, 20, 5), Q_Vec3(10, 30, 5), Q_Vec3(0, 0, 1));
+        return camera.Apply() >= 0;
+    }
+
+    static void ExpectPlanes(const Q_Plane* expected, const Q_Frustum& frustum, const char* what)
+    {
+        for (int i = 0; i < Q_Frustum::kPlaneCount; ++i) {
+            EXPECT_NEAR(expected[i].a, frustum.planes[i].a, 1e-6f) << what << " plane " << i;
+            EXPECT_NEAR(expected[i].b, frustum.planes[i].b, 1e-6f) << what << " plane " << i;
+            EXPECT_NEAR(expected[i].c, frustum.planes[i].c, 1e-6f) << what << " plane " << i;
+            EXPECT_NEAR(expected[i].d, frustum.planes[i].d, 1e-4f) << what << " plane " << i;
+        }
+    }
+
+    Q_DisplayMode mode = EditorMode();
+};
+
+} // namespace
+
+TEST_F(Q_FrustumOnTheRasterizer, UpdateWithoutARasterizerLeavesTheFrustumAsItWas)
+{
+    ASSERT_EQ(0, Rasterizer_IsInstalled());
+    Q_Frustum frustum;
+    NorthView().BuildWhole(frustum);
+    Q_Frustum before = frustum;
+    RECT rect{0, 0, 100, 100};
+    frustum.Update(&rect, 640, 480);
+    frustum.Update(nullptr, 0, 0);
+    EXPECT_EQ(0, frustum.valid);
+    EXPECT_EQ(0, frustum.validAgain);
+    EXPECT_EQ(0, std::memcmp(&before, &frustum, sizeof frustum));
+}
+
+TEST_F(Q_FrustumOnTheRasterizer, WholeScreenInAnyFormGivesTheRasterizersOwnPlanes)
+{
+    if (!StartLookingNorth())
+        GTEST_SKIP() << "no offscreen surface on this machine";
+
+    Q_Frustum whole;
+    whole.Update(nullptr, 0, 0);
+    EXPECT_EQ(1, whole.valid);
+    EXPECT_EQ(1, whole.validAgain);
+    ExpectPlanes(Rasterizer_FrustumPlanes, whole, "null rectangle");
+
+    struct Form {
+        const char* what;
+        RECT rect;
+        int32_t width, height;
+    } forms[] = {
+        {"the screen's rectangle", {0, 0, 640, 480}, 640, 480},
+        {"dragged from bottom-right", {640, 480, 0, 0}, 640, 480},
+        {"size from the rasterizer", {0, 0, 640, 480}, 0, 0},
+        {"height from the rasterizer", {0, 480, 640, 0}, 640, 0},
+    };
+    for (const Form& f : forms) {
+        Q_Frustum frustum;
+        frustum.Update(&f.rect, f.width, f.height);
+        EXPECT_EQ(1, frustum.valid) << f.what;
+        ExpectPlanes(Rasterizer_FrustumPlanes, frustum, f.what);
+    }
+}
+
+TEST_F(Q_FrustumOnTheRasterizer, RectangleSelectsWhatThePickRayThroughItMeets)
+{
+    if (!StartLookingNorth())
+        GTEST_SKIP() << "no offscreen surface on this machine";
+
+    // Something 40 units out along the ray through the pixel (100, 100).
+    RECT client{0, 0, 640, 480};
+    Q_Vec3 direction;
+    Rasterizer_ScreenToWorldRay(100, 100, client, &direction);
+    Q_Vec3 eye = Rasterizer_CurrentLookAt.eye;
+    Q_Vec3 thing(eye.x + 40 * direction.x, eye.y + 40 * direction.y, eye.z + 40 * direction.z);
+
+    struct Drag {
+        RECT rect;
+        int selected;
+    } drags[] = {
+        {{80, 80, 120, 120}, 1},
+        {{120, 120, 80, 80}, 1},
+        {{300, 200, 340, 280}, 0},
+        {{540, 80, 580, 120}, 0},
+    };
+    for (const Drag& d : drags) {
+        Q_Frustum frustum;
+        frustum.Update(&d.rect, 640, 480);
+        int fullyInside = -1;
+        EXPECT_EQ(d.selected, frustum.ClassifySphere(thing, 0.1f, fullyInside))
+            << d.rect.left << "," << d.rect.top;
+        EXPECT_EQ(d.selected, fullyInside);
+        Q_OBBox box;
+        box.halfExtents.Set(0.1f, 0.1f, 0.1f);
+        box.centre = thing;
+        EXPECT_EQ(d.selected, frustum.IntersectsOBBox(box));
+    }
 }
