@@ -1,0 +1,547 @@
+#include "Win32File.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+char FoldAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringAsciiCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (FoldAscii(*a) != FoldAscii(*b))
+            return false;
+    return *a == *b;
+}
+
+// Orders names ignoring ASCII case; names that differ only in case are
+// ordered by their bytes, so the order is total and does not depend on the
+// file system.
+bool NameLess(const std::string& a, const std::string& b)
+{
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(FoldAscii(a[i]));
+        unsigned char y = static_cast<unsigned char>(FoldAscii(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of a folder whose name equals `name` ignoring ASCII case; of
+// several, the first by bytes, so the choice is the same on every run.
+bool FindIgnoringCase(const std::string& folder, const std::string& name, std::string& found)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return false;
+    bool any = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!EqualIgnoringAsciiCase(entry->d_name, name.c_str()))
+            continue;
+        if (!any || found.compare(entry->d_name) > 0)
+            found = entry->d_name;
+        any = true;
+    }
+    ::closedir(dir);
+    return any;
+}
+
+// The engine path with POSIX separators and without a drive prefix; nothing
+// looked up yet.
+std::string ToPosixForm(const char* enginePath)
+{
+    std::string path(enginePath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+        path.erase(0, 2);
+        if (path.empty() || path[0] != '/')
+            path.insert(0, 1, '/');
+    }
+    return path;
+}
+
+std::string ParentOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    size_t slash = trimmed.find_last_of('/');
+    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+// Files of this process that are open for writing: a file has one writer at a
+// time, as with exclusive write access.
+std::mutex g_writersLock;
+
+std::set<std::string>& Writers()
+{
+    // Built on first use, so files may be written from any static set-up.
+    static std::set<std::string> writers;
+    return writers;
+}
+
+bool ClaimWriter(const std::string& target)
+{
+    std::lock_guard<std::mutex> lock(g_writersLock);
+    return Writers().insert(target).second;
+}
+
+void ReleaseWriter(const std::string& target)
+{
+    std::lock_guard<std::mutex> lock(g_writersLock);
+    Writers().erase(target);
+}
+
+std::atomic<uint32_t> g_temporaryCounter{0};
+
+// Creates a new, empty temporary file beside the target, hidden by its leading
+// full stop.  Created through open() so the process's umask applies as for any
+// new file.
+int CreateTemporary(const std::string& target, int extraFlags, std::string& temporary)
+{
+    std::string folder = ParentOf(target);
+    std::string base = BaseNameOf(target);
+    if (base.size() > 200)
+        base.resize(200);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof(suffix), ".~%lx-%x", static_cast<unsigned long>(::getpid()),
+                      g_temporaryCounter.fetch_add(1));
+        temporary = folder + "/." + base + suffix;
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | extraFlags, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            break;
+    }
+    temporary.clear();
+    return -1;
+}
+
+void SyncFolder(const std::string& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Some file systems cannot sync a folder; the file itself is durable by now.
+    ::fsync(fd);
+    ::close(fd);
+}
+
+const char* NextCharacter(const char* text)
+{
+    ++text;
+    while ((static_cast<unsigned char>(*text) & 0xC0) == 0x80)
+        ++text;
+    return text;
+}
+
+} // namespace
+
+int Win32_ResolvePath(const char* enginePath, std::string& posixPath)
+{
+    posixPath.clear();
+    if (!enginePath || !*enginePath)
+        return 0;
+    std::string path = ToPosixForm(enginePath);
+    if (PathExists(path)) {
+        posixPath = path;
+        return 1;
+    }
+
+    // Walk the components; the first one that exists in no letter case ends
+    // the lookups, the rest is kept as given.
+    bool trailingSlash = path.size() > 1 && path.back() == '/';
+    std::string result = path[0] == '/' ? "/" : "";
+    bool lookingUp = true;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string component = path.substr(start, end - start);
+        start = end + 1;
+        if (component.empty())
+            continue;
+        std::string candidate = result + component;
+        if (lookingUp && component != "." && component != ".." && !PathExists(candidate)) {
+            std::string found;
+            if (FindIgnoringCase(result, component, found))
+                candidate = result + found;
+            else
+                lookingUp = false;
+        }
+        result = candidate + "/";
+    }
+    if (result.size() > 1 && !trailingSlash)
+        result.pop_back();
+    posixPath = result.empty() ? std::string(".") : result;
+    return 1;
+}
+
+Win32File::~Win32File()
+{
+    Abandon();
+}
+
+void Win32File::Release()
+{
+    if (m_writing && !m_target.empty())
+        ReleaseWriter(m_target);
+    m_fd = -1;
+    m_writing = false;
+    m_writeError = false;
+    m_target.clear();
+    m_temporary.clear();
+}
+
+int Win32File::OpenRead(const char* path)
+{
+    if (IsOpen())
+        Close();
+    std::string resolved;
+    if (!Win32_ResolvePath(path, resolved))
+        return 0;
+    // Non-blocking, so that a special file cannot stall the open; only plain
+    // files are accepted.
+    int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return 0;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    m_fd = fd;
+    m_writing = false;
+    return 1;
+}
+
+int Win32File::OpenWrite(const char* path, int writeThrough)
+{
+    if (IsOpen())
+        Close();
+    std::string target;
+    if (!Win32_ResolvePath(path, target) || target.back() == '/')
+        return 0;
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Replace the file the link points at, not the link.
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return 0;
+    if (!ClaimWriter(target))
+        return 0;
+    std::string temporary;
+    int fd = CreateTemporary(target, writeThrough ? O_DSYNC : 0, temporary);
+    if (fd < 0) {
+        ReleaseWriter(target);
+        return 0;
+    }
+    m_fd = fd;
+    m_writing = true;
+    m_writeError = false;
+    m_target = target;
+    m_temporary = temporary;
+    return 1;
+}
+
+int Win32File::Close()
+{
+    if (!IsOpen())
+        return 0;
+    if (!m_writing) {
+        int closed = ::close(m_fd) == 0;
+        Release();
+        return closed;
+    }
+    bool ok = !m_writeError;
+    if (ok && ::fsync(m_fd) != 0)
+        ok = false;
+    if (::close(m_fd) != 0)
+        ok = false;
+    if (ok && ::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        ok = false;
+    if (ok)
+        SyncFolder(ParentOf(m_target));
+    else
+        ::unlink(m_temporary.c_str());
+    Release();
+    return ok ? 1 : 0;
+}
+
+void Win32File::Abandon()
+{
+    if (!IsOpen())
+        return;
+    ::close(m_fd);
+    if (m_writing)
+        ::unlink(m_temporary.c_str());
+    Release();
+}
+
+int Win32File::Read(void* buffer, uint64_t size)
+{
+    if (!IsOpen() || m_writing || (!buffer && size))
+        return 0;
+    char* out = static_cast<char*>(buffer);
+    while (size > 0) {
+        size_t chunk = size > size_t(SSIZE_MAX) ? size_t(SSIZE_MAX) : size_t(size);
+        ssize_t got = ::read(m_fd, out, chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return 0;
+        out += got;
+        size -= uint64_t(got);
+    }
+    return 1;
+}
+
+int Win32File::ReadAt(uint64_t position, void* buffer, uint64_t size) const
+{
+    if (!IsOpen() || m_writing || (!buffer && size))
+        return 0;
+    if (position > uint64_t(INT64_MAX) || size > uint64_t(INT64_MAX) - position)
+        return 0;
+    char* out = static_cast<char*>(buffer);
+    while (size > 0) {
+        size_t chunk = size > size_t(SSIZE_MAX) ? size_t(SSIZE_MAX) : size_t(size);
+        ssize_t got = ::pread(m_fd, out, chunk, off_t(position));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return 0;
+        out += got;
+        position += uint64_t(got);
+        size -= uint64_t(got);
+    }
+    return 1;
+}
+
+int Win32File::Write(const void* buffer, uint64_t size)
+{
+    if (!IsWriting() || m_writeError || (!buffer && size))
+        return 0;
+    const char* in = static_cast<const char*>(buffer);
+    while (size > 0) {
+        size_t chunk = size > size_t(SSIZE_MAX) ? size_t(SSIZE_MAX) : size_t(size);
+        ssize_t put = ::write(m_fd, in, chunk);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            m_writeError = true;
+            return 0;
+        }
+        in += put;
+        size -= uint64_t(put);
+    }
+    return 1;
+}
+
+int Win32File::Flush()
+{
+    if (!IsWriting() || m_writeError)
+        return 0;
+    if (::fsync(m_fd) != 0) {
+        m_writeError = true;
+        return 0;
+    }
+    return 1;
+}
+
+int Win32File::SetPosition(uint64_t position)
+{
+    if (!IsOpen() || position > uint64_t(INT64_MAX))
+        return 0;
+    return ::lseek(m_fd, off_t(position), SEEK_SET) == off_t(position);
+}
+
+int Win32File::GetPosition(uint64_t& position) const
+{
+    position = 0;
+    if (!IsOpen())
+        return 0;
+    off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    if (at < 0)
+        return 0;
+    position = uint64_t(at);
+    return 1;
+}
+
+int Win32File::GetSize(uint64_t& size) const
+{
+    size = 0;
+    struct stat st;
+    if (!IsOpen() || ::fstat(m_fd, &st) != 0)
+        return 0;
+    size = uint64_t(st.st_size);
+    return 1;
+}
+
+uint32_t Win32_GetFileAttributes(const char* path)
+{
+    std::string resolved;
+    struct stat st;
+    if (!Win32_ResolvePath(path, resolved) || ::stat(resolved.c_str(), &st) != 0)
+        return INVALID_FILE_ATTRIBUTES;
+    uint32_t attributes = 0;
+    if (S_ISDIR(st.st_mode))
+        attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if ((st.st_mode & 0222) == 0)
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    std::string base = BaseNameOf(resolved);
+    if (base.size() > 1 && base[0] == '.' && base != "..")
+        attributes |= FILE_ATTRIBUTE_HIDDEN;
+    return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+int Win32_SetFileAttributes(const char* path, uint32_t attributes)
+{
+    std::string resolved;
+    struct stat st;
+    if (!Win32_ResolvePath(path, resolved) || ::stat(resolved.c_str(), &st) != 0)
+        return 0;
+    mode_t mode = st.st_mode & 07777;
+    mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
+    return ::chmod(resolved.c_str(), mode) == 0;
+}
+
+int Win32_DeleteFile(const char* path)
+{
+    std::string resolved;
+    struct stat st;
+    if (!Win32_ResolvePath(path, resolved) || ::lstat(resolved.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return 0;
+    return ::unlink(resolved.c_str()) == 0;
+}
+
+int Win32_CreateDirectory(const char* path)
+{
+    std::string resolved;
+    if (!Win32_ResolvePath(path, resolved))
+        return 0;
+    return ::mkdir(resolved.c_str(), 0777) == 0;
+}
+
+int Win32_SetCurrentDirectory(const char* path)
+{
+    std::string resolved;
+    if (!Win32_ResolvePath(path, resolved))
+        return 0;
+    return ::chdir(resolved.c_str()) == 0;
+}
+
+bool Win32_MatchFilePattern(const char* name, const char* pattern)
+{
+    if (!name || !pattern)
+        return false;
+    if (std::strcmp(pattern, "*.*") == 0)
+        return true;
+    // Greedy matching with one backtracking point: the latest "*".
+    const char* n = name;
+    const char* p = pattern;
+    const char* starPattern = nullptr;
+    const char* starName = nullptr;
+    while (*n) {
+        if (*p == '*') {
+            starPattern = ++p;
+            starName = n;
+        } else if (*p == '?') {
+            n = NextCharacter(n);
+            ++p;
+        } else if (*p && FoldAscii(*p) == FoldAscii(*n)) {
+            ++n;
+            ++p;
+        } else if (starPattern) {
+            starName = NextCharacter(starName);
+            n = starName;
+            p = starPattern;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*')
+        ++p;
+    return *p == '\0';
+}
+
+int Win32_FindFiles(const char* pathWithPattern, std::vector<Win32_FindData>& found)
+{
+    found.clear();
+    if (!pathWithPattern)
+        return 0;
+    std::string text(pathWithPattern);
+    size_t split = text.find_last_of("\\/");
+    std::string pattern = split == std::string::npos ? text : text.substr(split + 1);
+    std::string folder = ".";
+    if (split != std::string::npos) {
+        std::string engineFolder = text.substr(0, split + 1);
+        if (!Win32_ResolvePath(engineFolder.c_str(), folder))
+            return 0;
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    if (folder.back() != '/')
+        folder += '/';
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        if (!Win32_MatchFilePattern(entry->d_name, pattern.c_str()))
+            continue;
+        struct stat st;
+        if (::stat((folder + entry->d_name).c_str(), &st) != 0) {
+            // A dangling link: listed as the file it would be.
+            std::memset(&st, 0, sizeof(st));
+        }
+        found.push_back({entry->d_name, S_ISDIR(st.st_mode), uint64_t(st.st_dev), uint64_t(st.st_ino)});
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(),
+              [](const Win32_FindData& a, const Win32_FindData& b) { return NameLess(a.name, b.name); });
+    return 1;
+}

@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TempDir.h"
+#include "win32/Win32File.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The engine's form of a POSIX path: drive prefix and backslashes.
+std::string EnginePath(const fs::path& path)
+{
+    std::string text = "C:" + path.string();
+    for (char& c : text)
+        if (c == '/')
+            c = '\\';
+    return text;
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Lowers the file-size limit of the process for a while, so writes beyond it
+// fail as on a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+
+  private:
+    rlimit m_previous;
+    void (*m_previousHandler)(int);
+};
+
+} // namespace
+
+TEST(Win32File, ResolvePathTurnsEnginePathsIntoPosixPaths)
+{
+    struct Case {
+        const char* engine;
+        const char* posix;
+    } cases[] = {
+        {"C:\\nowhere-zolmark\\a.txt", "/nowhere-zolmark/a.txt"},
+        {"d:\\nowhere-zolmark\\", "/nowhere-zolmark/"},
+        {"\\nowhere-zolmark\\x\\y", "/nowhere-zolmark/x/y"},
+        {"nowhere-zolmark\\x", "nowhere-zolmark/x"},
+        {"C:", "/"},
+        {"C:nowhere-zolmark", "/nowhere-zolmark"},
+        {"\\nowhere-zolmark\\\\double", "/nowhere-zolmark/double"},
+    };
+    for (const Case& c : cases) {
+        std::string posix;
+        EXPECT_EQ(1, Win32_ResolvePath(c.engine, posix)) << c.engine;
+        EXPECT_EQ(c.posix, posix) << c.engine;
+    }
+    std::string posix = "x";
+    EXPECT_EQ(0, Win32_ResolvePath(nullptr, posix));
+    EXPECT_EQ(0, Win32_ResolvePath("", posix));
+    EXPECT_EQ("", posix);
+}
+
+TEST(Win32File, ComponentsAreFoundInAnyLetterCase)
+{
+    TempDir dir;
+    WriteText(dir / "textures/textures.zpk", "archive");
+
+    std::string posix;
+    ASSERT_EQ(1, Win32_ResolvePath(EnginePath(dir / "Textures/Textures.ZPK").c_str(), posix));
+    EXPECT_EQ((dir / "textures/textures.zpk").string(), posix);
+
+    // A missing component and everything after it stay as given.
+    ASSERT_EQ(1, Win32_ResolvePath(EnginePath(dir / "TEXTURES/New/File.txt").c_str(), posix));
+    EXPECT_EQ((dir / "textures/New/File.txt").string(), posix);
+
+    Win32File file;
+    ASSERT_EQ(1, file.OpenRead(EnginePath(dir / "Textures/Textures.ZPK").c_str()));
+    char text[7];
+    ASSERT_EQ(1, file.Read(text, 7));
+    EXPECT_EQ("archive", std::string(text, 7));
+}
+
+TEST(Win32File, ExactCaseWinsAndOtherwiseTheFirstNameByBytes)
+{
+    TempDir dir;
+    WriteText(dir / "Data/a.txt", "upper");
+    WriteText(dir / "data/a.txt", "lower");
+    std::string posix;
+    ASSERT_EQ(1, Win32_ResolvePath(EnginePath(dir / "data/A.TXT").c_str(), posix));
+    EXPECT_EQ((dir / "data/a.txt").string(), posix);
+    ASSERT_EQ(1, Win32_ResolvePath(EnginePath(dir / "DATA/a.txt").c_str(), posix));
+    EXPECT_EQ((dir / "Data/a.txt").string(), posix);
+}
+
+TEST(Win32File, RelativePathsStartAtTheCurrentDirectory)
+{
+    TempDir dir;
+    WriteText(dir / "levels/one.vmp", "level");
+    fs::path previous = fs::current_path();
+    ASSERT_EQ(1, Win32_SetCurrentDirectory(EnginePath(dir.Path()).c_str()));
+    Win32File file;
+    int opened = file.OpenRead("Levels\\ONE.vmp");
+    uint64_t size = 0;
+    file.GetSize(size);
+    file.Close();
+    fs::current_path(previous);
+    EXPECT_EQ(1, opened);
+    EXPECT_EQ(5u, size);
+}
+
+TEST(Win32File, ReadsAreAllOrNothing)
+{
+    TempDir dir;
+    WriteText(dir / "f.bin", "0123456789");
+    Win32File file;
+    ASSERT_EQ(1, file.OpenRead(EnginePath(dir / "f.bin").c_str()));
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_FALSE(file.IsWriting());
+    uint64_t size = 0, position = 99;
+    ASSERT_EQ(1, file.GetSize(size));
+    EXPECT_EQ(10u, size);
+
+    char buffer[16] = {};
+    EXPECT_EQ(1, file.Read(buffer, 0));
+    EXPECT_EQ(0, file.Read(nullptr, 1));
+    EXPECT_EQ(1, file.Read(buffer, 4));
+    EXPECT_EQ("0123", std::string(buffer, 4));
+    ASSERT_EQ(1, file.GetPosition(position));
+    EXPECT_EQ(4u, position);
+    EXPECT_EQ(0, file.Read(buffer, 7)); // six remain
+    EXPECT_EQ(0, file.Write("x", 1));   // not open for writing
+    EXPECT_EQ(1, file.Close());
+    EXPECT_EQ(0, file.Close());
+    EXPECT_EQ(0, file.Read(buffer, 1));
+}
+
+TEST(Win32File, PositionedReadsLeaveTheFilePositionAlone)
+{
+    TempDir dir;
+    WriteText(dir / "f.bin", "abcdefghij");
+    Win32File file;
+    ASSERT_EQ(1, file.OpenRead(EnginePath(dir / "f.bin").c_str()));
+    ASSERT_EQ(1, file.SetPosition(2));
+    char buffer[4];
+    ASSERT_EQ(1, file.ReadAt(6, buffer, 4));
+    EXPECT_EQ("ghij", std::string(buffer, 4));
+    EXPECT_EQ(0, file.ReadAt(7, buffer, 4));
+    EXPECT_EQ(0, file.ReadAt(UINT64_MAX, buffer, 1));
+    uint64_t position = 0;
+    file.GetPosition(position);
+    EXPECT_EQ(2u, position);
+    ASSERT_EQ(1, file.Read(buffer, 2));
+    EXPECT_EQ("cd", std::string(buffer, 2));
+}
+
+TEST(Win32File, FoldersAndMissingFilesDoNotOpen)
+{
+    TempDir dir;
+    fs::create_directories(dir / "folder");
+    Win32File file;
+    EXPECT_EQ(0, file.OpenRead(EnginePath(dir / "folder").c_str()));
+    EXPECT_EQ(0, file.OpenRead(EnginePath(dir / "missing.txt").c_str()));
+    EXPECT_EQ(0, file.OpenRead(nullptr));
+    EXPECT_EQ(0, file.OpenWrite(EnginePath(dir / "folder").c_str(), 0));
+    EXPECT_EQ(0, file.OpenWrite(EnginePath(dir / "nofolder/new.txt").c_str(), 0));
+    EXPECT_EQ(0, file.OpenWrite((EnginePath(dir / "new") + "\\").c_str(), 0));
+    EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(Win32File, WritingReplacesTheOldFileOnlyAtClose)
+{
+    TempDir dir;
+    WriteText(dir / "level.vmp", "old contents");
+    Win32File file;
+    ASSERT_EQ(1, file.OpenWrite(EnginePath(dir / "LEVEL.vmp").c_str(), 0));
+    EXPECT_TRUE(file.IsWriting());
+    ASSERT_EQ(1, file.Write("new", 3));
+    EXPECT_EQ("old contents", ReadText(dir / "level.vmp"));
+    uint64_t size = 0;
+    ASSERT_EQ(1, file.GetSize(size));
+    EXPECT_EQ(3u, size);
+    char buffer[3];
+    EXPECT_EQ(0, file.Read(buffer, 3)); // not open for reading
+    ASSERT_EQ(1, file.Close());
+    EXPECT_EQ("new", ReadText(dir / "level.vmp"));
+    EXPECT_EQ(std::vector<std::string>{"level.vmp"}, FolderNames(dir.Path()));
+}
+
+TEST(Win32File, AnAbandonedWriteLeavesTheOldFile)
+{
+    TempDir dir;
+    WriteText(dir / "level.vmp", "old");
+    {
+        Win32File file;
+        ASSERT_EQ(1, file.OpenWrite(EnginePath(dir / "level.vmp").c_str(), 0));
+        ASSERT_EQ(1, file.Write("half written", 12));
+    } // destroyed without Close
+    EXPECT_EQ("old", ReadText(dir / "level.vmp"));
+    {
+        Win32File file;
+        ASSERT_EQ(1, file.OpenWrite(EnginePath(dir / "level.vmp").c_str(), 0));
+        ASSERT_EQ(1, file.Write("half written", 12));
+        file.Abandon();
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_EQ("old", ReadText(dir / "level.vmp"));
+    EXPECT_EQ(std::vector<std::string>{"level.vmp"}, FolderNames(dir.Path()));
+}
+
+TEST(Win32File, AWriteErrorIsStickyAndReportedAtClose)
+{
+    TempDir dir;
+    WriteText(dir / "level.vmp", "old");
+    Win32File file;
+    ASSERT_EQ(1, file.OpenWrite(EnginePath(dir / "level.vmp").c_str(), 0));
+    std::string big(4096, 'x');
+    {
+        FileSizeLimit limit(1000);
+        EXPECT_EQ(0, file.Write(big.data(), big.size()));
+    }
+    EXPECT_TRUE(file.HasWriteError());
+    EXPECT_EQ(0, file.Write("y", 1));
+    EXPECT_EQ(0, file.Flush());
+    EXPECT_EQ(0, file.Close());
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ("old", ReadText(dir / "level.vmp"));
+    EXPECT_EQ(std::vector<std::string>{"level.vmp"}, FolderNames(dir.Path()));
+}
+
+TEST(Win32File, AFileHasOneWriterAtATime)
+{
+    TempDir dir;
+    Win32File first, second;
+    ASSERT_EQ(1, first.OpenWrite(EnginePath(dir / "a.txt").c_str(), 1));
+    EXPECT_EQ(0, second.OpenWrite(EnginePath(dir / "a.txt").c_str(), 0));
+    ASSERT_EQ(1, first.Write("first", 5));
+    ASSERT_EQ(1, first.Flush());
+    ASSERT_EQ(1, first.Close());
+    ASSERT_EQ(1, second.OpenWrite(EnginePath(dir / "a.txt").c_str(), 0));
+    ASSERT_EQ(1, second.Close());
+    EXPECT_EQ("", ReadText(dir / "a.txt"));
+}
+
+TEST(Win32File, WritingThroughALinkReplacesTheLinkedFile)
+{
+    TempDir dir;
+    WriteText(dir / "real/level.vmp", "old");
+    fs::create_symlink(dir / "real/level.vmp", dir / "link.vmp");
+    Win32File file;
+    ASSERT_EQ(1, file.OpenWrite(EnginePath(dir / "link.vmp").c_str(), 0));
+    ASSERT_EQ(1, file.Write("new", 3));
+    ASSERT_EQ(1, file.Close());
+    EXPECT_TRUE(fs::is_symlink(dir / "link.vmp"));
+    EXPECT_EQ("new", ReadText(dir / "real/level.vmp"));
+}
+
+TEST(Win32File, ReadOnlyFilesAreReplacedAndDeleted)
+{
+    TempDir dir;
+    WriteText(dir / "ro.txt", "old");
+    ASSERT_EQ(1, Win32_SetFileAttributes(EnginePath(dir / "ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(FILE_ATTRIBUTE_READONLY, Win32_GetFileAttributes(EnginePath(dir / "RO.TXT").c_str()));
+
+    Win32File file;
+    ASSERT_EQ(1, file.OpenWrite(EnginePath(dir / "ro.txt").c_str(), 0));
+    ASSERT_EQ(1, file.Write("new", 3));
+    ASSERT_EQ(1, file.Close());
+    EXPECT_EQ("new", ReadText(dir / "ro.txt"));
+
+    ASSERT_EQ(1, Win32_SetFileAttributes(EnginePath(dir / "ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(1, Win32_DeleteFile(EnginePath(dir / "ro.txt").c_str()));
+    EXPECT_FALSE(fs::exists(dir / "ro.txt"));
+    EXPECT_EQ(0, Win32_DeleteFile(EnginePath(dir / "ro.txt").c_str()));
+}
+
+TEST(Win32File, AttributesFoldersAndDeletion)
+{
+    TempDir dir;
+    WriteText(dir / "plain.txt", "x");
+    WriteText(dir / ".hidden", "x");
+    EXPECT_EQ(FILE_ATTRIBUTE_NORMAL, Win32_GetFileAttributes(EnginePath(dir / "plain.txt").c_str()));
+    EXPECT_EQ(FILE_ATTRIBUTE_HIDDEN, Win32_GetFileAttributes(EnginePath(dir / ".hidden").c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Win32_GetFileAttributes(EnginePath(dir / "missing").c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Win32_GetFileAttributes(nullptr));
+
+    EXPECT_EQ(1, Win32_CreateDirectory(EnginePath(dir / "Sub").c_str()));
+    EXPECT_EQ(0, Win32_CreateDirectory(EnginePath(dir / "sub").c_str())); // exists in another case
+    EXPECT_EQ(0, Win32_CreateDirectory(EnginePath(dir / "none/deeper").c_str()));
+    EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, Win32_GetFileAttributes(EnginePath(dir / "SUB\\").c_str()));
+    EXPECT_EQ(0, Win32_DeleteFile(EnginePath(dir / "sub").c_str()));
+    EXPECT_TRUE(fs::is_directory(dir / "Sub"));
+}
+
+TEST(Win32File, PatternsMatchLikeTheWindowsFinder)
+{
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    } cases[] = {
+        {"level.vmp", "*.vmp", true},
+        {"LEVEL.VMP", "*.vmp", true},
+        {"level.vmpx", "*.vmp", false},
+        {"level.vmp", "*", true},
+        {"noext", "*.*", true},
+        {"terrain01.tga", "terrain??.tga", true},
+        {"terrain1.tga", "terrain??.tga", false},
+        {"a.b.c", "*.c", true},
+        {"abc", "a*b*c", true},
+        {"abxc", "a*b*d", false},
+        {"x", "", false},
+        {"Ünïcode.txt", "??nicode.txt", false},
+        {"Ünïcode.txt", "?n?code.txt", true},
+        {"Readme", "readme", true},
+        {"abc", "abc*", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.matches, Win32_MatchFilePattern(c.name, c.pattern)) << c.name << " ~ " << c.pattern;
+}
+
+TEST(Win32File, ListingsAreSortedIgnoringCase)
+{
+    TempDir dir;
+    WriteText(dir / "levels/b.vmp", "");
+    WriteText(dir / "levels/A.vmp", "");
+    WriteText(dir / "levels/c.VMP", "");
+    WriteText(dir / "levels/a.txt", "");
+    WriteText(dir / "levels/.hidden.vmp", "");
+    fs::create_directories(dir / "levels/Dir.vmp");
+
+    std::vector<Win32_FindData> found;
+    ASSERT_EQ(1, Win32_FindFiles(EnginePath(dir / "Levels/*.vmp").c_str(), found));
+    std::vector<std::string> names;
+    for (const auto& entry : found)
+        names.push_back(entry.name + (entry.isDirectory ? "/" : ""));
+    EXPECT_EQ((std::vector<std::string>{".hidden.vmp", "A.vmp", "b.vmp", "c.VMP", "Dir.vmp/"}), names);
+
+    ASSERT_EQ(1, Win32_FindFiles(EnginePath(dir / "levels/*").c_str(), found));
+    EXPECT_EQ(6u, found.size()); // "." and ".." are never listed
+
+    ASSERT_EQ(1, Win32_FindFiles(EnginePath(dir / "levels/B.VMP").c_str(), found));
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ("b.vmp", found[0].name);
+
+    // A folder reached through a link is the same folder.
+    fs::create_directory_symlink(dir / "levels", dir / "linked");
+    std::vector<Win32_FindData> folders;
+    ASSERT_EQ(1, Win32_FindFiles(EnginePath(dir / "*").c_str(), folders));
+    ASSERT_EQ(2u, folders.size());
+    EXPECT_TRUE(folders[0].isDirectory && folders[1].isDirectory);
+    EXPECT_EQ(folders[0].inode, folders[1].inode);
+    EXPECT_EQ(folders[0].device, folders[1].device);
+
+    EXPECT_EQ(0, Win32_FindFiles(EnginePath(dir / "missing/*").c_str(), found));
+    EXPECT_TRUE(found.empty());
+}
