@@ -8,6 +8,7 @@
 #include <cstring>
 #include <locale.h>
 
+#include "Q_File.h"
 #include "Q_StartPaths.h"
 #include "win32/Win32Directory.h"
 #include "win32/Win32Text.h"
@@ -1211,6 +1212,17 @@ class MemorySource {
     uint32_t m_position = 0;
 };
 
+// A file being read; it knows how many bytes are left.
+class FileSource {
+  public:
+    explicit FileSource(Q_File& file) : m_file(file) {}
+    int Read(void* out, uint32_t bytes) { return m_file.Read(out, 1, bytes); }
+    uint64_t Remaining() const { return m_file.GetRemaining(); }
+
+  private:
+    Q_File& m_file;
+};
+
 constexpr uint32_t kHeaderSize = 5;
 
 } // namespace
@@ -1254,6 +1266,20 @@ template <typename Source> int Q_String::ReadFrom(Source& source)
     return 1;
 }
 
+int Q_String::Write(Q_File& file) const
+{
+    uint8_t isAnsi = 0;
+    uint32_t count = m_nStoredLength;
+    return file.Write(&isAnsi, 1, 1, 0) && file.Write(&count, 4, 1, 0) &&
+           file.Write(m_pWide, sizeof(char16_t), count, 0);
+}
+
+int Q_String::Read(Q_File& file)
+{
+    FileSource source(file);
+    return ReadFrom(source);
+}
+
 uint32_t Q_String::GetSerializedSize() const
 {
     return kHeaderSize + 2 * m_nStoredLength;
@@ -1291,16 +1317,6 @@ int Q_String::ReadFromMemory(const void* data, uint32_t size, uint32_t* bytesRea
 // ---------------------------------------------------------------------------
 // Paths
 
-namespace {
-
-// The process's current directory, without a trailing backslash.
-bool ReadWorkingDirectory(char16_t* buffer, uint32_t count)
-{
-    return Win32_GetCurrentDirectory(buffer, count) != 0;
-}
-
-} // namespace
-
 bool Q_String::IsAbsolutePath() const
 {
     uint32_t length = GetLength();
@@ -1324,6 +1340,11 @@ bool Q_String::HasExtension() const
 
 void Q_String::GetExtension(Q_String& out) const
 {
+    if (&out == this) {
+        Q_String copy(*this);
+        copy.GetExtension(out);
+        return;
+    }
     out.Clear();
     if (!HasExtension())
         return;
@@ -1333,6 +1354,11 @@ void Q_String::GetExtension(Q_String& out) const
 
 void Q_String::GetFileName(Q_String& out, bool withExtension) const
 {
+    if (&out == this) {
+        Q_String copy(*this);
+        copy.GetFileName(out, withExtension);
+        return;
+    }
     out.Clear();
     uint32_t backslash = ReverseFind(u'\\');
     if (backslash == NotFound)
@@ -1352,6 +1378,11 @@ void Q_String::GetFileName(Q_String& out, bool withExtension) const
 
 void Q_String::GetDirectory(Q_String& out, bool keepBackslash) const
 {
+    if (&out == this) {
+        Q_String copy(*this);
+        copy.GetDirectory(out, keepBackslash);
+        return;
+    }
     out.Clear();
     uint32_t backslash = ReverseFind(u'\\');
     if (backslash == NotFound) {
@@ -1423,7 +1454,7 @@ void Q_String::SetToCurrentDirectory(bool withBackslash)
 {
     Clear();
     char16_t directory[WIN32_MAX_PATH];
-    if (!ReadWorkingDirectory(directory, WIN32_MAX_PATH))
+    if (!Q_File::GetWorkingDirectory(directory, WIN32_MAX_PATH))
         return;
     AssignWide(directory);
     if (withBackslash)

@@ -202,8 +202,9 @@ class Q_String {
     // The serialised form: one isAnsi byte (written as 0), an unsigned 32-bit
     // count of units including the terminator (0 for a cleared string), then
     // the units: UTF-16LE, or Windows-1252 bytes when isAnsi is not 0.  Reading
-    // accepts both; a count larger than what is left fails before anything is
-    // allocated.  Results are 1 on success, 0 on failure.
+    // accepts both; a count larger than what is left (Q_File::GetRemaining)
+    // fails before anything is allocated.  Results are 1 on success, 0 on
+    // failure; a failed read leaves the string empty or unchanged.
     int Write(Q_File& file) const;
     int Read(Q_File& file);
     uint32_t GetSerializedSize() const;

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "Q_File.h"
 #include "Q_String.h"
+#include "TempDir.h"
+#include "win32/Win32Directory.h"
 
 namespace {
 
@@ -29,6 +35,33 @@ std::vector<uint8_t> Serialise(const Q_String& s)
     EXPECT_EQ(bytes.size(), s.WriteToMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
     return bytes;
 }
+
+// A file of a temporary folder, by its engine path.
+class StringFile {
+  public:
+    explicit StringFile(const char* name) : m_posix(std::filesystem::canonical(m_folder.Path()) / name)
+    {
+        char16_t buffer[WIN32_MAX_PATH];
+        uint32_t length = Win32_PosixToEnginePath(m_posix.c_str(), buffer, WIN32_MAX_PATH);
+        m_engine.AssignWide(buffer, length);
+    }
+    const Q_String& Path() const { return m_engine; }
+    void Store(const std::vector<uint8_t>& bytes) const
+    {
+        std::ofstream(m_posix, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    std::vector<uint8_t> Load() const
+    {
+        std::ifstream in(m_posix, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+  private:
+    TempDir m_folder;
+    std::filesystem::path m_posix;
+    Q_String m_engine;
+};
 
 } // namespace
 
@@ -379,5 +412,58 @@ TEST(Q_String, SerialisedFormRoundTrips)
         std::vector<uint8_t> bytes = Serialise(original);
         ASSERT_EQ(1, copy.ReadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr));
         EXPECT_TRUE(copy == original);
+    }
+}
+
+TEST(Q_String, WritesAndReadsThroughQ_File)
+{
+    StringFile file("strings.bin");
+    {
+        Q_File out;
+        ASSERT_EQ(1, out.OpenWrite(file.Path(), 0));
+        EXPECT_EQ(1, Q_String().Write(out));
+        EXPECT_EQ(1, Q_String(u"a\uAC20").Write(out));
+        EXPECT_EQ(1, out.Close());
+    }
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 'a', 0, 0x20, 0xAC, 0, 0}), file.Load());
+    for (bool inMemory : {false, true}) {
+        Q_File in;
+        ASSERT_EQ(1, inMemory ? in.OpenInMemory(file.Path(), nullptr, 0) : in.OpenRead(file.Path()));
+        Q_String first(u"x"), second;
+        EXPECT_EQ(1, first.Read(in));
+        EXPECT_EQ(0u, first.GetStoredLength());
+        EXPECT_EQ(1, second.Read(in));
+        EXPECT_EQ(u"a\uAC20", Text(second));
+        EXPECT_EQ(0, second.Read(in)); // nothing left
+    }
+}
+
+TEST(Q_String, ReadsTheAnsiFormThroughQ_File)
+{
+    StringFile file("ansi.bin");
+    file.Store({1, 4, 0, 0, 0, 'c', 0x80, 0xE9, 0});
+    Q_File in;
+    ASSERT_EQ(1, in.OpenRead(file.Path()));
+    Q_String s;
+    EXPECT_EQ(1, s.Read(in));
+    EXPECT_EQ(u"c\u20AC\u00E9", Text(s));
+}
+
+TEST(Q_String, DamagedFileStringsFailWithoutAllocating)
+{
+    const std::vector<uint8_t> cases[] = {
+        {0, 3, 0, 0, 0, 'a', 0},                // cut short
+        {0, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 0, 0}, // a huge count
+        {1, 0x00, 0x00, 0x00, 0x40, 'a', 'b'},
+        {0, 2},
+    };
+    for (const auto& bytes : cases) {
+        StringFile file("damaged.bin");
+        file.Store(bytes);
+        Q_File in;
+        ASSERT_EQ(1, in.OpenRead(file.Path()));
+        Q_String s(u"keep");
+        EXPECT_EQ(0, s.Read(in));
+        EXPECT_EQ(5u, s.GetCapacity());
     }
 }
