@@ -133,6 +133,11 @@ HRESULT IDirectDraw7::TestCooperativeLevel()
     return D3DFaults::Enter("IDirectDraw7::TestCooperativeLevel");
 }
 
+HRESULT IDirectDraw7::FlipToGDISurface()
+{
+    return D3DFaults::Enter("IDirectDraw7::FlipToGDISurface");
+}
+
 HRESULT IDirectDraw7::GetDisplayMode(DDSURFACEDESC2* desc)
 {
     if (HRESULT hr = D3DFaults::Enter("IDirectDraw7::GetDisplayMode"); FAILED(hr))

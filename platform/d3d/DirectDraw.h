@@ -23,6 +23,9 @@ class IDirectDraw7 : public D3DUnknown {
     // a null window with DDSCL_NORMAL gives the display back.
     HRESULT SetCooperativeLevel(D3DWindow* window, DWORD flags);
     HRESULT TestCooperativeLevel();
+    // Shows the desktop's surface while full screen; the window is the desktop
+    // here, so there is nothing to flip to.
+    HRESULT FlipToGDISurface();
     // The mode in force: the one set while exclusive, else the desktop's (the
     // window's screen at the desktop depth).
     HRESULT GetDisplayMode(DDSURFACEDESC2* desc);
