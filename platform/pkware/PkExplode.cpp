@@ -1,0 +1,214 @@
+#include "pkware/PkExplode.h"
+
+#include "pkware/PkCodes.h"
+
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+using namespace PkCodes;
+
+static_assert(std::endian::native == std::endian::little,
+              "the bit reader loads bytes as a little-endian word");
+
+constexpr unsigned kInputSize = 0x1000;
+constexpr unsigned kFlushSize = 0x4000; // output is handed on in pieces of about this size
+// The output window: the dictionary's worth of history, the bytes not yet
+// handed on, and room for one more match (copied in words, so a little more).
+constexpr unsigned kWindowSize = kMaxDict + kFlushSize + kEndLength + 8;
+
+struct ExplodeState {
+    PK_ReadFunc read;
+    PK_WriteFunc write;
+    void* context;
+    unsigned inEnd;
+    bool inputEnded;
+    uint8_t input[kInputSize];
+    uint8_t window[kWindowSize];
+};
+
+static_assert(sizeof(ExplodeState) + alignof(ExplodeState) <= PK_EXPLODE_WORK_SIZE);
+
+// Fills the input buffer from the read callback, until it is full or the
+// input ends.  Returns the number of bytes in it.
+unsigned FillInput(ExplodeState& s)
+{
+    s.inEnd = 0;
+    while (!s.inputEnded && s.inEnd < kInputSize) {
+        unsigned int wanted = kInputSize - s.inEnd;
+        unsigned int got = s.read(reinterpret_cast<char*>(s.input + s.inEnd), &wanted, s.context);
+        if (got == 0)
+            s.inputEnded = true;
+        else
+            s.inEnd += got < wanted ? got : wanted;
+    }
+    return s.inEnd;
+}
+
+// The bit stream.  It lives in locals of the decoder, so that stores into the
+// output window (which may alias anything) don't force it back to memory.
+struct BitReader {
+    uint64_t bits = 0; // the next bits of the stream, first in bit 0; zero above `count`
+    unsigned count = 0;
+    const uint8_t* next = nullptr;
+    const uint8_t* end = nullptr;
+
+    // Tops the buffer up to at least 56 bits while the input lasts.
+    inline void Refill(ExplodeState& s)
+    {
+        if (end - next >= 8) {
+            uint64_t word;
+            std::memcpy(&word, next, 8);
+            const unsigned take = (63 - count) >> 3; // whole bytes that fit
+            bits |= word << count;
+            next += take;
+            count += take * 8;
+            bits &= ~uint64_t{0} >> (64 - count);
+            return;
+        }
+        while (count <= 56) {
+            if (next == end) {
+                const unsigned got = FillInput(s);
+                if (got == 0)
+                    return;
+                next = s.input;
+                end = s.input + got;
+            }
+            bits |= static_cast<uint64_t>(*next++) << count;
+            count += 8;
+        }
+    }
+    inline void Drop(unsigned n)
+    {
+        bits >>= n;
+        count -= n;
+    }
+};
+
+unsigned Decode(ExplodeState& s)
+{
+    BitReader in;
+    in.Refill(s);
+    if (in.count < 16)
+        return PK_BAD_DATA;
+    const unsigned type = static_cast<unsigned>(in.bits & 0xFF);
+    const unsigned dictBits = static_cast<unsigned>((in.bits >> 8) & 0xFF);
+    in.Drop(16);
+    if (type != PK_BINARY && type != PK_ASCII)
+        return PK_INVALID_MODE;
+    if (dictBits < 4 || dictBits > kMaxDictBits)
+        return PK_INVALID_DICTSIZE;
+    const unsigned dictSize = 1u << (dictBits + 6);
+    const bool ascii = type == PK_ASCII;
+
+    uint8_t* const window = s.window;
+    unsigned pos = 0;     // bytes in the window
+    unsigned flushed = 0; // bytes of the window already handed on
+    auto flush = [&] {
+        unsigned int size = pos - flushed;
+        if (size)
+            s.write(reinterpret_cast<char*>(window + flushed), &size, s.context);
+        flushed = pos;
+    };
+
+    for (;;) {
+        if (in.count < 32)
+            in.Refill(s); // a token takes at most 30 bits
+        if (in.count == 0)
+            return PK_BAD_DATA;
+        const uint64_t bits = in.bits;
+        if ((bits & 1) == 0) {
+            uint8_t byte;
+            if (ascii) {
+                const unsigned entry = kLiteralLookup[(bits >> 1) & ((1u << kLiteralLookupBits) - 1)];
+                const unsigned len = 1 + (entry >> 8);
+                if (len > in.count)
+                    return PK_BAD_DATA;
+                byte = static_cast<uint8_t>(entry);
+                in.Drop(len);
+            } else {
+                if (in.count < 9)
+                    return PK_BAD_DATA;
+                byte = static_cast<uint8_t>(bits >> 1);
+                in.Drop(9);
+            }
+            window[pos++] = byte;
+        } else {
+            const unsigned lenEntry = kLengthLookup[(bits >> 1) & ((1u << kLengthLookupBits) - 1)];
+            const unsigned symbol = lenEntry & 0xFF;
+            const unsigned codeLen = lenEntry >> 8;
+            const unsigned extra = kLengthExtra[symbol];
+            const unsigned lenBits = 1 + codeLen + extra;
+            const unsigned length =
+                kLengthBase[symbol] + static_cast<unsigned>((bits >> (1 + codeLen)) & ((1u << extra) - 1));
+            if (lenBits > in.count)
+                return PK_BAD_DATA;
+            in.Drop(lenBits);
+            if (length == kEndLength)
+                break;
+
+            const uint64_t dbits = in.bits;
+            const unsigned distEntry = kDistanceLookup[dbits & ((1u << kDistanceLookupBits) - 1)];
+            const unsigned distCodeLen = distEntry >> 8;
+            const unsigned lowBits = length == 2 ? 2 : dictBits;
+            if (distCodeLen + lowBits > in.count)
+                return PK_BAD_DATA;
+            const unsigned low = static_cast<unsigned>((dbits >> distCodeLen) & ((1u << lowBits) - 1));
+            const unsigned distance = (((distEntry & 0xFF) << lowBits) | low) + 1;
+            in.Drop(distCodeLen + lowBits);
+            if (distance > pos)
+                return PK_BAD_DATA; // reaches back before the start of the output
+
+            uint8_t* to = window + pos;
+            const uint8_t* from = to - distance;
+            if (distance >= 8) {
+                // Eight bytes at a time; each word reads only bytes already
+                // there, and the last may run up to 7 bytes past the match.
+                for (unsigned i = 0; i < length; i += 8) {
+                    uint64_t word;
+                    std::memcpy(&word, from + i, 8);
+                    std::memcpy(to + i, &word, 8);
+                }
+            } else if (distance == 1) {
+                std::memset(to, *from, length);
+            } else {
+                for (unsigned i = 0; i < length; ++i)
+                    to[i] = from[i]; // overlapping: repeats the last `distance` bytes
+            }
+            pos += length;
+        }
+        if (pos >= kMaxDict + kFlushSize) {
+            // Hand on the pending output and keep only the history a match can reach.
+            flush();
+            std::memmove(window, window + pos - dictSize, dictSize);
+            pos = dictSize;
+            flushed = dictSize;
+        }
+    }
+    flush();
+    // Tell the source we are done only once it has said it has no more.
+    if (!s.inputEnded && in.next == in.end)
+        FillInput(s);
+    return PK_OK;
+}
+
+} // namespace
+
+unsigned int PK_Explode(PK_ReadFunc read, PK_WriteFunc write, char* work, void* context)
+{
+    if (!read || !write || !work)
+        return PK_ABORT;
+    void* place = work;
+    std::size_t space = PK_EXPLODE_WORK_SIZE;
+    place = std::align(alignof(ExplodeState), sizeof(ExplodeState), place, space);
+    ExplodeState& s = *new (place) ExplodeState;
+    s.read = read;
+    s.write = write;
+    s.context = context;
+    s.inEnd = 0;
+    s.inputEnded = false;
+    return Decode(s);
+}
