@@ -1,0 +1,54 @@
+// Fills the rasterizer table from the Direct3D 7 driver.
+#include "D3D7.h"
+#include "D3D7_Enum.h"
+#include "D3D7_ErrorNames.h"
+#include "D3D7_Transforms.h"
+#include "Q_Rasterizer.h"
+
+void Rasterizer_InstallD3D7()
+{
+    Rast_ComputeSphereVisibility = &Rasterizer_ComputeSphereVisibility;
+
+    // Device, frames and display (the device module).
+    Rast_BeginScene = &D3D7_BeginScene;
+    Rast_Clear = &D3D7_Clear;
+    Rast_EndScene = &D3D7_EndScene;
+    Rast_FlipToGDISurface = &D3D7_FlipToGDISurface;
+    Rast_GetColorDepth = &D3D7_GetColorDepth;
+    Rast_GetMaxActiveLights = &D3D7_GetMaxActiveLights;
+    Rast_GetDisplayModeParam = &D3D7_GetDisplayModeParam;
+    Rast_GetBackBufferDC = &D3D7_GetBackBufferDC;
+    Rast_GetScreenSize = &D3D7_GetScreenSize;
+    Rast_IsFullScreen = &D3D7_IsFullScreen;
+    Rast_IsDeviceReady = &D3D7_IsDeviceReady;
+    Rast_SetWindowOrigin = &D3D7_SetWindowOrigin;
+    Rast_ResizeWindow = &D3D7_ResizeWindow;
+    Rast_ReleaseBackBufferDC = &D3D7_ReleaseBackBufferDC;
+    Rast_RestoreSurfaces = &D3D7_RestoreSurfaces;
+    Rast_SetPerspective = &D3D7_SetPerspective;
+    Rast_SetProjectionMatrix = &D3D7_SetProjectionMatrix;
+    Rast_ApplyProjectionMatrix = &D3D7_ApplyProjectionMatrix;
+    Rast_Present = &D3D7_Present;
+    Rast_ReleaseDevice = &D3D7_ReleaseDevice;
+    Rast_ValidateDevice = &D3D7_ValidateDevice;
+    Rast_SetGamma = &D3D7_SetGamma;
+    Rast_CreateDevice = &D3D7_CreateDevice;
+    Rast_SetDisplayMode = &D3D7_SetDisplayMode;
+    Rast_GetDeviceCaps = &D3D7_GetDeviceCaps;
+    Rast_SetViewport = &D3D7_SetViewport;
+    Rast_GetViewport = &D3D7_GetViewport;
+    Rast_SetDepthRange = &D3D7_SetDepthRange;
+    Rast_GetDeviceIdentifier = &D3D7_GetDeviceIdentifier;
+    Rast_ResetTriangleCount = &D3D7_ResetTriangleCount;
+    Rast_GetTriangleCount = &D3D7_GetTriangleCount;
+
+    // Transforms.
+    Rast_SetViewLookAt = &D3D7_SetViewLookAt;
+    Rast_SetWorldTransform = &D3D7_SetWorldTransform;
+
+    // Error names.
+    Rast_GetErrorText = &D3D7_GetErrorText;
+
+    // Beside the table.
+    Rast_EnumDisplayModes = &D3D7_EnumDisplayModes;
+}

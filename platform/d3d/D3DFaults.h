@@ -1,0 +1,32 @@
+// The fault switch of the DirectDraw / Direct3D layer: makes chosen calls fail
+// with a chosen result and surfaces report themselves lost, so the driver's
+// error and loss paths can be driven from tests.  Nothing is armed by default.
+#pragma once
+
+#include "D3DResults.h"
+
+#include <cstdint>
+
+class D3DFaults {
+  public:
+    // Calls of `call` ("IDirectDraw7::CreateSurface", "LoadLibraryA",
+    // "GetProcAddress(DirectDrawCreateEx)") fail with `result`: the first `skip`
+    // calls pass, then `count` calls fail (every later call when count < 0).
+    static void FailCall(const char* call, HRESULT result, int count = -1, int skip = 0);
+
+    // Every surface alive now reports itself lost until it is restored.
+    static void LoseSurfaces();
+
+    // The desktop's colour depth as GetDisplayMode reports it while windowed (32 unless set).
+    static void SetDesktopBitDepth(uint32_t bits);
+    static uint32_t DesktopBitDepth();
+
+    // Disarms everything and puts the desktop depth back to 32.
+    static void Reset();
+
+    // Entry of every call of the layer: logs the call when the call log is on
+    // and answers the armed failure of `call`, or DD_OK.  `format` formats the
+    // arguments for the log (a printf format of this layer's own, or null).
+    static HRESULT Enter(const char* call, const char* format = nullptr, ...)
+        __attribute__((format(printf, 2, 3)));
+};

@@ -1,0 +1,14 @@
+#include "D3DWindow.h"
+
+#include "DirectDrawSurface.h"
+
+D3DWindow::~D3DWindow()
+{
+    IDirectDrawSurface7::WindowGone(this);
+}
+
+void D3DWindow::GetScreenSize(int32_t& width, int32_t& height) const
+{
+    width = 1920;
+    height = 1080;
+}

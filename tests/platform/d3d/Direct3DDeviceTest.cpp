@@ -1,0 +1,167 @@
+#include "D3DTestChain.h"
+
+#include "d3d/D3DGL.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+class Direct3DDevice : public D3DTest {};
+
+uint32_t BackBufferPixel(D3DTestChain& chain, int32_t x, int32_t y)
+{
+    D3DDeviceContext* dc = nullptr;
+    if (FAILED(chain.backBuffer->GetDC(&dc)))
+        return 0xDEADBEEF;
+    uint32_t pixel =
+        dc->bits[static_cast<size_t>(y) * static_cast<size_t>(dc->width) + static_cast<size_t>(x)];
+    chain.backBuffer->ReleaseDC(dc);
+    return pixel;
+}
+
+// A Direct3D perspective matrix (left-handed, depth 0..1).
+D3DMATRIX Perspective(float fov, float aspect, float zNear, float zFar)
+{
+    D3DMATRIX m;
+    float w = std::cos(fov / 2) / std::sin(fov / 2);
+    float q = zFar / (zFar - zNear);
+    m.m[0][0] = w * aspect;
+    m.m[1][1] = w;
+    m.m[2][2] = q;
+    m.m[2][3] = 1.0f;
+    m.m[3][2] = -q * zNear;
+    return m;
+}
+
+} // namespace
+
+TEST_F(Direct3DDevice, ClearStaysInsideTheViewport)
+{
+    D3D_REQUIRE_OFFSCREEN();
+    D3DTestChain chain;
+    ASSERT_TRUE(chain.Build(32, 32));
+    chain.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    D3DVIEWPORT7 viewport;
+    viewport.dwX = 8;
+    viewport.dwY = 4;
+    viewport.dwWidth = 8;
+    viewport.dwHeight = 8;
+    ASSERT_EQ(chain.device->SetViewport(&viewport), D3D_OK);
+    D3DRECT whole{0, 0, 32, 32};
+    ASSERT_EQ(chain.device->Clear(1, &whole, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(BackBufferPixel(chain, 8, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(BackBufferPixel(chain, 15, 11), 0xFFFFFFFFu);
+    EXPECT_EQ(BackBufferPixel(chain, 7, 4), 0xFF000000u);
+    EXPECT_EQ(BackBufferPixel(chain, 8, 3), 0xFF000000u);
+    EXPECT_EQ(BackBufferPixel(chain, 16, 12), 0xFF000000u);
+}
+
+TEST_F(Direct3DDevice, ViewportMustLieInsideTheRenderTarget)
+{
+    D3D_REQUIRE_OFFSCREEN();
+    D3DTestChain chain;
+    ASSERT_TRUE(chain.Build(32, 16));
+    struct Case {
+        D3DVIEWPORT7 viewport;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {{0, 0, 32, 16, 0.0f, 1.0f}, D3D_OK},
+        {{1, 0, 32, 16, 0.0f, 1.0f}, DDERR_INVALIDPARAMS},
+        {{0, 0, 32, 17, 0.0f, 1.0f}, DDERR_INVALIDPARAMS},
+        {{0, 0, 0, 16, 0.0f, 1.0f}, DDERR_INVALIDPARAMS},
+        {{0xFFFFFFF0u, 0, 32, 16, 0.0f, 1.0f}, DDERR_INVALIDPARAMS},
+        {{4, 4, 8, 8, 0.25f, 0.5f}, D3D_OK},
+        {{0, 0, 8, 8, -0.1f, 1.0f}, DDERR_INVALIDPARAMS},
+        {{0, 0, 8, 8, 0.0f, 1.5f}, DDERR_INVALIDPARAMS},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chain.device->SetViewport(&c.viewport), c.result)
+            << c.viewport.dwX << "," << c.viewport.dwWidth;
+    D3DVIEWPORT7 kept;
+    ASSERT_EQ(chain.device->GetViewport(&kept), D3D_OK);
+    EXPECT_EQ(kept.dwX, 4u);
+    EXPECT_EQ(kept.dvMaxZ, 0.5f);
+}
+
+TEST_F(Direct3DDevice, ScenesDoNotNest)
+{
+    D3D_REQUIRE_OFFSCREEN();
+    D3DTestChain chain;
+    ASSERT_TRUE(chain.Build(8, 8));
+    EXPECT_EQ(chain.device->EndScene(), D3DERR_SCENE_NOT_IN_SCENE);
+    EXPECT_EQ(chain.device->BeginScene(), D3D_OK);
+    EXPECT_EQ(chain.device->BeginScene(), D3DERR_SCENE_IN_SCENE);
+    EXPECT_EQ(chain.device->EndScene(), D3D_OK);
+    DWORD passes = 0;
+    EXPECT_EQ(chain.device->ValidateDevice(&passes), D3D_OK);
+    EXPECT_EQ(passes, 1u);
+}
+
+TEST_F(Direct3DDevice, DepthFollowsTheDirect3DProjectionAndDepthRange)
+{
+    D3D_REQUIRE_OFFSCREEN();
+    D3DTestChain chain;
+    ASSERT_TRUE(chain.Build(16, 16));
+    const float zNear = 1.0f, zFar = 100.0f, depth = 10.0f;
+    D3DMATRIX projection = Perspective(1.5707964f, 1.0f, zNear, zFar);
+    ASSERT_EQ(chain.device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection), D3D_OK);
+    D3DVIEWPORT7 viewport{0, 0, 16, 16, 0.0f, 0.5f};
+    ASSERT_EQ(chain.device->SetViewport(&viewport), D3D_OK);
+    ASSERT_EQ(chain.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(chain.device->BeginScene(), D3D_OK);
+
+    // A quad facing the viewer at view depth 10 (Direct3D looks down +z),
+    // drawn clockwise as Direct3D's front faces are.
+    glDisable(GL_LIGHTING);
+    glBegin(GL_QUADS);
+    glVertex3f(-50, 50, depth);
+    glVertex3f(50, 50, depth);
+    glVertex3f(50, -50, depth);
+    glVertex3f(-50, -50, depth);
+    glEnd();
+    ASSERT_EQ(chain.device->EndScene(), D3D_OK);
+
+    GLfloat stored = -1.0f;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, chain.backBuffer->GetFramebuffer());
+    glReadPixels(8, 8, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &stored);
+    float q = zFar / (zFar - zNear);
+    float expected = (q - q * zNear / depth) * 0.5f; // Direct3D's depth, in the range 0..0.5
+    EXPECT_NEAR(stored, expected, 1e-4);
+}
+
+TEST_F(Direct3DDevice, CounterClockwiseFacesAreCulledByDefault)
+{
+    D3D_REQUIRE_OFFSCREEN();
+    D3DTestChain chain;
+    ASSERT_TRUE(chain.Build(16, 16));
+    chain.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    chain.device->BeginScene();
+    glDisable(GL_LIGHTING);
+    glColor3f(1, 1, 1);
+    glBegin(GL_QUADS); // counter-clockwise on the screen
+    glVertex3f(-1, 1, 0.5f);
+    glVertex3f(-1, -1, 0.5f);
+    glVertex3f(1, -1, 0.5f);
+    glVertex3f(1, 1, 0.5f);
+    glEnd();
+    chain.device->EndScene();
+    EXPECT_EQ(BackBufferPixel(chain, 8, 8), 0xFF000000u);
+}
+
+TEST_F(Direct3DDevice, TransformsAreKeptAsGiven)
+{
+    D3D_REQUIRE_OFFSCREEN();
+    D3DTestChain chain;
+    ASSERT_TRUE(chain.Build(8, 8));
+    D3DMATRIX world = IDirect3DDevice7::Identity();
+    world.m[3][0] = 5.0f;
+    ASSERT_EQ(chain.device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world), D3D_OK);
+    D3DMATRIX read;
+    ASSERT_EQ(chain.device->GetTransform(D3DTRANSFORMSTATE_WORLD, &read), D3D_OK);
+    EXPECT_EQ(read.m[3][0], 5.0f);
+    ASSERT_EQ(chain.device->GetTransform(D3DTRANSFORMSTATE_VIEW, &read), D3D_OK);
+    EXPECT_EQ(read.m[3][0], 0.0f);
+    EXPECT_EQ(chain.device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(9), &world), DDERR_INVALIDPARAMS);
+}
