@@ -1,7 +1,9 @@
 #include "Q_Rasterizer.h"
 
+#include "D3D7_Texture.h"
 #include "Q_Color.h"
 #include "Q_Fatal.h"
+#include "Q_TextureMgr.h"
 
 #include <cmath>
 
@@ -148,6 +150,8 @@ HRESULT Rasterizer_Startup(int32_t modeWord, const Q_DisplayMode* mode, D3DWindo
         return result;
     }
     Q_AddFatalCleanup(&FatalCleanup, nullptr);
+    D3D7_InstallTextureFunctions(modeWord);
+    Q_TextureMgr::Init(256);
     Rast_Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Q_Color(0.0f, 0.0f, 0.0f, 1.0f));
     HRESULT identifier =
         Rast_GetDeviceIdentifier(&Rasterizer_VendorId, &Rasterizer_DeviceId, &Rasterizer_DeviceDescription);
@@ -158,6 +162,7 @@ HRESULT Rasterizer_Startup(int32_t modeWord, const Q_DisplayMode* mode, D3DWindo
 
 void Rasterizer_Shutdown()
 {
+    Q_TextureMgr::Shutdown();
     if (Rast_ReleaseDevice)
         Rast_ReleaseDevice();
     Rasterizer_ClearTable();
