@@ -4,6 +4,7 @@
 #include "D3D7_Enum.h"
 #include "D3D7_ErrorNames.h"
 #include "D3D7_Transforms.h"
+#include "D3D7_VBuffer.h"
 #include "Q_Rasterizer.h"
 
 void Rasterizer_InstallD3D7()
@@ -45,6 +46,9 @@ void Rasterizer_InstallD3D7()
 
     // Textures.
     Rast_RestoreTextures = &D3D7_RestoreTextures;
+
+    // Vertex buffers.
+    Rast_RestoreVertexBuffers = &D3D7_RestoreVertexBuffers;
 
     // Transforms.
     Rast_SetViewLookAt = &D3D7_SetViewLookAt;
