@@ -349,8 +349,7 @@ TEST_F(D3D7_TextureTest, ReadBackCopiesTheBackBufferRectangle)
 }
 
 // The headless picture: a TGA loaded by name, bound to stage 0, drawn on a
-// quad over the whole window.  The layer has no draw calls yet, so the quad
-// is given to GL directly on the device's target.
+// quad over the whole window.
 TEST_F(D3D7_TextureTest, TexturedQuadShowsTheLoadedTexture)
 {
     REQUIRE_WINDOW(32, 32);
@@ -364,34 +363,26 @@ TEST_F(D3D7_TextureTest, TexturedQuadShowsTheLoadedTexture)
     ASSERT_NE(texture, nullptr);
     ASSERT_EQ(texture->SetToStage(0), D3D_OK);
 
+    // Stage 0 as the device starts: the texture modulated by the (white) vertex colour.
+    IDirect3DDevice7* device = D3D7_GetDevice();
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
+    struct Vertex {
+        float x, y, z, rhw;
+        uint32_t colour;
+        float u, v;
+    };
+    const Vertex quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                            {32, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                            {0, 32, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                            {32, 32, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
     ASSERT_EQ(Rast_BeginScene(), D3D_OK);
     Rast_Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Q_Color(0.0f, 0.0f, 0.0f, 1.0f));
-    ASSERT_TRUE(D3D7_GetDevice()->Bind());
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glColor4f(1, 1, 1, 1);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, 1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, 1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, -1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, -1);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glPopAttrib();
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, quad, 4, 0),
+              D3D_OK);
     ASSERT_EQ(Rast_EndScene(), D3D_OK);
     ASSERT_EQ(Rast_Present(), DD_OK);
 
