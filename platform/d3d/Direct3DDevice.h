@@ -34,6 +34,14 @@ class IDirect3DDevice7 : public D3DUnknown {
     HRESULT SetRenderTarget(IDirectDrawSurface7* target, DWORD flags);
     HRESULT GetRenderTarget(IDirectDrawSurface7** target);
     HRESULT ValidateDevice(DWORD* passes);
+    // The texture formats the device takes (see DirectDrawTexture).
+    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context);
+    // Binds a texture surface (null: none) to a stage 0..7, holding a reference
+    // on it while bound.  Until texture-stage states exist, stage 0 samples
+    // its texture (modulated by the colour) and the other stages are off, as
+    // Direct3D's stage defaults have it.
+    HRESULT SetTexture(DWORD stage, IDirectDrawSurface7* texture);
+    HRESULT GetTexture(DWORD stage, IDirectDrawSurface7** texture);
 
     // ---- for the layer ----
     // Makes the target's window current and draws into the target; false when
@@ -56,6 +64,7 @@ class IDirect3DDevice7 : public D3DUnknown {
   private:
     void ApplyViewport();
     void ApplyDefaultStates();
+    void ApplyTexture(DWORD stage);
 
     IDirectDrawSurface7* m_target;
     D3DDEVICEDESC7 m_desc;
@@ -64,4 +73,5 @@ class IDirect3DDevice7 : public D3DUnknown {
     D3DMATRIX m_view;
     D3DMATRIX m_projection;
     bool m_inScene = false;
+    IDirectDrawSurface7* m_textures[8] = {}; // a reference held on each
 };
