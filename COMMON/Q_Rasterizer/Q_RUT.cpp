@@ -1,11 +1,12 @@
 #include "Q_RUT.h"
 
+#include "Q_MaterialMgr.h"
 #include "Q_RasterizerTable.h"
+#include "Q_String.h"
 
 Q_Material* Q_RUTGetMaterial(const char* name)
 {
-    (void)name;
-    return nullptr;
+    return Q_HandleToObject(Q_MaterialMgr::GetMaterial(Q_String(name), nullptr, 0));
 }
 
 Q_Material* Q_RUTBeginMaterial(const char* name)
