@@ -35,8 +35,9 @@ class Q_RUTSphere {
     // The level-1 sphere of radius 2 in red: 42 vertices, 80 triangles.
     Q_RUTSphere();
     ~Q_RUTSphere();
-    Q_RUTSphere(const Q_RUTSphere&) = delete;
-    Q_RUTSphere& operator=(const Q_RUTSphere&) = delete;
+    // Copies own copies of the arrays.
+    Q_RUTSphere(const Q_RUTSphere&) = default;
+    Q_RUTSphere& operator=(const Q_RUTSphere&) = default;
 
     // New positions, indices and vertices for the radius, colour and level.
     void Build(float radius_, const Q_Color& colour_, int32_t level_);
