@@ -1,5 +1,6 @@
 #include "Q_Rasterizer.h"
 
+#include "D3D7_Materials.h"
 #include "D3D7_Texture.h"
 #include "Q_Color.h"
 #include "Q_Fatal.h"
@@ -168,6 +169,7 @@ HRESULT Rasterizer_Startup(int32_t modeWord, const Q_DisplayMode* mode, D3DWindo
 void Rasterizer_Shutdown()
 {
     Q_TextureMgr::Shutdown();
+    D3D7_ForgetMaterials();
     Q_MaterialMgr::ReleaseAll();
     Q_LightMgr::Release();
     if (Rast_ReleaseDevice)
