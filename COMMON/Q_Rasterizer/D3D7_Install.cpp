@@ -1,5 +1,6 @@
 // Fills the rasterizer table from the Direct3D 7 driver.
 #include "D3D7.h"
+#include "D3D7_Texture.h"
 #include "D3D7_Enum.h"
 #include "D3D7_ErrorNames.h"
 #include "D3D7_Transforms.h"
@@ -41,6 +42,9 @@ void Rasterizer_InstallD3D7()
     Rast_GetDeviceIdentifier = &D3D7_GetDeviceIdentifier;
     Rast_ResetTriangleCount = &D3D7_ResetTriangleCount;
     Rast_GetTriangleCount = &D3D7_GetTriangleCount;
+
+    // Textures.
+    Rast_RestoreTextures = &D3D7_RestoreTextures;
 
     // Transforms.
     Rast_SetViewLookAt = &D3D7_SetViewLookAt;

@@ -1,9 +1,11 @@
 #include "Q_Rasterizer.h"
 
+#include "D3D7_Texture.h"
 #include "Q_Color.h"
 #include "Q_Fatal.h"
 #include "Q_LightMgr.h"
 #include "Q_MaterialMgr.h"
+#include "Q_TextureMgr.h"
 
 #include <cmath>
 
@@ -152,6 +154,8 @@ HRESULT Rasterizer_Startup(int32_t modeWord, const Q_DisplayMode* mode, D3DWindo
     }
     Q_AddFatalCleanup(&FatalCleanup, nullptr);
     Q_LightMgr::Init(Rast_GetMaxActiveLights());
+    D3D7_InstallTextureFunctions(modeWord);
+    Q_TextureMgr::Init(256);
     Rast_Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Q_Color(0.0f, 0.0f, 0.0f, 1.0f));
     Q_LightMgr::EnableAllLights(0, 0);
     HRESULT identifier =
@@ -163,6 +167,7 @@ HRESULT Rasterizer_Startup(int32_t modeWord, const Q_DisplayMode* mode, D3DWindo
 
 void Rasterizer_Shutdown()
 {
+    Q_TextureMgr::Shutdown();
     Q_MaterialMgr::ReleaseAll();
     Q_LightMgr::Release();
     if (Rast_ReleaseDevice)

@@ -48,6 +48,7 @@ IDirect3DDevice7::IDirect3DDevice7(IDirectDrawSurface7* target, const D3DDEVICED
     m_viewport.dwWidth = static_cast<DWORD>(m_target->GetWidth());
     m_viewport.dwHeight = static_cast<DWORD>(m_target->GetHeight());
     ++g_liveDevices;
+    InitPipeline();
     if (Bind()) {
         ApplyDefaultStates();
         ApplyViewport();
@@ -57,11 +58,7 @@ IDirect3DDevice7::IDirect3DDevice7(IDirectDrawSurface7* target, const D3DDEVICED
 
 IDirect3DDevice7::~IDirect3DDevice7()
 {
-    for (IDirectDrawSurface7*& texture : m_textures) {
-        if (texture)
-            texture->Release();
-        texture = nullptr;
-    }
+    ReleasePipeline();
     m_target->Release();
     --g_liveDevices;
 }
@@ -349,53 +346,4 @@ HRESULT IDirect3DDevice7::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callb
     if (HRESULT hr = D3DFaults::Enter("IDirect3DDevice7::EnumTextureFormats"); FAILED(hr))
         return hr;
     return DirectDrawTexture::EnumFormats(callback, context);
-}
-
-HRESULT IDirect3DDevice7::SetTexture(DWORD stage, IDirectDrawSurface7* texture)
-{
-    if (HRESULT hr =
-            D3DFaults::Enter("IDirect3DDevice7::SetTexture", "%u, %p", stage, static_cast<void*>(texture));
-        FAILED(hr))
-        return hr;
-    if (stage >= 8 || (texture && texture->GetKind() != IDirectDrawSurface7::Kind::Texture))
-        return DDERR_INVALIDPARAMS;
-    if (texture)
-        texture->AddRef();
-    if (m_textures[stage])
-        m_textures[stage]->Release();
-    m_textures[stage] = texture;
-    if (Bind())
-        ApplyTexture(stage);
-    return D3D_OK;
-}
-
-HRESULT IDirect3DDevice7::GetTexture(DWORD stage, IDirectDrawSurface7** texture)
-{
-    if (HRESULT hr = D3DFaults::Enter("IDirect3DDevice7::GetTexture", "%u", stage); FAILED(hr))
-        return hr;
-    if (stage >= 8 || !texture)
-        return DDERR_INVALIDPARAMS;
-    *texture = m_textures[stage];
-    if (*texture)
-        (*texture)->AddRef();
-    return D3D_OK;
-}
-
-void IDirect3DDevice7::ApplyTexture(DWORD stage)
-{
-    GLint units = 1;
-    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
-    if (static_cast<GLint>(stage) >= units)
-        return;
-    glActiveTexture(GL_TEXTURE0 + stage);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_TEXTURE_CUBE_MAP);
-    auto* texture = static_cast<DirectDrawTexture*>(m_textures[stage]);
-    if (texture && texture->GetGLTexture()) {
-        const GLenum target = texture->GetGLTarget();
-        glBindTexture(target, texture->GetGLTexture());
-        if (stage == 0)
-            glEnable(target);
-    }
-    glActiveTexture(GL_TEXTURE0);
 }

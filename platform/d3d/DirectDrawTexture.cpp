@@ -240,6 +240,9 @@ void DirectDrawTexture::Upload()
     ReadArgb(argb);
     const GLenum image =
         IsCubeMap() ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(FaceIndex(m_face)) : GL_TEXTURE_2D;
+    // Only this upload's error counts below.
+    while (glGetError() != GL_NO_ERROR) {
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     // Top row first: texture coordinate v = 0 is the first row, as in Direct3D.

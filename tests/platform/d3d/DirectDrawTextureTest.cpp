@@ -273,27 +273,22 @@ TEST_F(DirectDrawTextureTest, TexturedQuadShowsItsTexels)
     texture->Unlock(nullptr);
     ASSERT_EQ(chain.device->SetTexture(0, texture), D3D_OK);
 
-    ASSERT_EQ(chain.device->BeginScene(), D3D_OK);
     chain.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor4f(1, 1, 1, 1);
-    glBegin(GL_QUADS);
+    // The default stage 0 modulates the texture with the (white) vertex colour;
     // v = 0 (the texture's top row) at the top of the target.
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, 1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, 1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, -1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, -1);
-    glEnd();
+    struct Vertex {
+        float x, y, z, rhw;
+        uint32_t colour;
+        float u, v;
+    };
+    const Vertex quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                            {8, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                            {0, 8, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                            {8, 8, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
+    ASSERT_EQ(chain.device->BeginScene(), D3D_OK);
+    ASSERT_EQ(chain.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, quad,
+                                          4, 0),
+              D3D_OK);
     chain.device->EndScene();
 
     D3DDeviceContext* dc = nullptr;
