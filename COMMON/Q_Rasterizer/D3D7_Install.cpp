@@ -3,6 +3,7 @@
 #include "D3D7_Texture.h"
 #include "D3D7_Enum.h"
 #include "D3D7_ErrorNames.h"
+#include "D3D7_Materials.h"
 #include "D3D7_Transforms.h"
 #include "D3D7_VBuffer.h"
 #include "Q_Rasterizer.h"
@@ -53,6 +54,15 @@ void Rasterizer_InstallD3D7()
     // Transforms.
     Rast_SetViewLookAt = &D3D7_SetViewLookAt;
     Rast_SetWorldTransform = &D3D7_SetWorldTransform;
+
+    // Materials and lights.
+    Rast_SetMaterial = &D3D7_SetMaterial;
+    Rast_GetMaterial = &D3D7_GetMaterial;
+    Rast_SetDefaultMaterial = &D3D7_SetDefaultMaterial;
+    Rast_ClearMaterial = &D3D7_ClearMaterial;
+    Rast_SetLight = &D3D7_SetLight;
+    Rast_SetAmbient = &D3D7_SetAmbient;
+    Rast_SetAmbientLight = &D3D7_SetAmbientLight;
 
     // Error names.
     Rast_GetErrorText = &D3D7_GetErrorText;

@@ -3,12 +3,9 @@
 #include "Q_File.h"
 #include "Q_Rasterizer.h"
 
-#include <cstring>
-
-#if __has_include("Q_TextureMgr.h")
 #include "Q_TextureMgr.h"
-#define Q_MATERIAL_HAS_TEXTURES 1
-#endif
+
+#include <cstring>
 
 namespace {
 
@@ -149,27 +146,6 @@ void ReadStageBody(FieldReader& in, MaterialFile& file)
     }
 }
 
-Q_TextureHandle LoadStageTexture(const Q_String& name)
-{
-#ifdef Q_MATERIAL_HAS_TEXTURES
-    return Q_TextureMgr::LoadTexture(name, Q_MATERIAL_TEXTURE_FLAGS);
-#else
-    (void)name;
-    return nullptr;
-#endif
-}
-
-// A handle the texture manager knows, while it runs.
-int IsTexture(Q_TextureHandle texture)
-{
-#ifdef Q_MATERIAL_HAS_TEXTURES
-    return Q_TextureMgr::IsValidHandle(texture);
-#else
-    (void)texture;
-    return 0;
-#endif
-}
-
 } // namespace
 
 Q_Material::Q_Material()
@@ -254,14 +230,14 @@ int Q_Material::Read(const Q_String& path)
             // A texture that does not load leaves the stage without texture and
             // with its mask bit clear.
             if (stageMask & (1u << i))
-                SetTexture(LoadStageTexture(file.textureName[i]), i);
+                SetTexture(Q_TextureMgr::LoadTexture(file.textureName[i], Q_MATERIAL_TEXTURE_FLAGS), i);
         }
         return 1;
     }
 
     // Versions 1, 2 and 4 keep no specular colour and no power.
     if (file.flags & 1)
-        SetSingleTexture(LoadStageTexture(file.textureName[0]));
+        SetSingleTexture(Q_TextureMgr::LoadTexture(file.textureName[0], Q_MATERIAL_TEXTURE_FLAGS));
     for (uint32_t i = 0; i < Q_MATERIAL_STAGES; ++i) {
         uint32_t& word = stages[i].word1;
         word = (word & ~Q_STAGE_FILTER_BITS) | file.minFilter << Q_STAGE_MINFILTER_SHIFT |
@@ -283,7 +259,7 @@ void Q_Material::SetTexture(Q_TextureHandle texture, uint32_t stage)
     changed = 1;
     if (stage >= Q_MATERIAL_STAGES)
         return;
-    if (IsTexture(texture)) {
+    if (Q_TextureMgr::IsValidHandle(texture)) {
         stages[stage].texture = texture;
         stageMask |= 1u << stage;
     } else {

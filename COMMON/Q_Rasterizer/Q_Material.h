@@ -22,12 +22,9 @@
 
 #include "Q_Color.h"
 #include "Q_String.h"
+#include "Q_TextureDriver.h"
 
 #include <cstdint>
-
-// A texture manager handle: pointer-sized and opaque, never dereferenced.
-struct Q_TextureHandleTag;
-using Q_TextureHandle = const Q_TextureHandleTag*;
 
 constexpr uint32_t Q_MATERIAL_STAGES = 8;
 
@@ -49,7 +46,7 @@ constexpr uint32_t Q_STAGE_FILTER_BITS = 0x0FC00000u;  // the three filters
 constexpr uint32_t Q_STAGE_ADDRESS_BITS = 0x70000000u; // the address mode
 
 // The load flags material textures are loaded with (opaque textures).
-constexpr uint32_t Q_MATERIAL_TEXTURE_FLAGS = 0x400;
+constexpr uint32_t Q_MATERIAL_TEXTURE_FLAGS = Q_TEXLOAD_OPAQUE;
 
 struct Q_MaterialStage {
     Q_TextureHandle texture = nullptr;

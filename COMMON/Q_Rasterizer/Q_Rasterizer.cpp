@@ -1,5 +1,6 @@
 #include "Q_Rasterizer.h"
 
+#include "D3D7_Materials.h"
 #include "D3D7_Texture.h"
 #include "Q_Color.h"
 #include "Q_Fatal.h"
@@ -172,6 +173,7 @@ void Rasterizer_Shutdown()
 {
     Q_TextureMgr::Shutdown();
     Q_VertexBuffer::ReleaseAll();
+    D3D7_ForgetMaterials();
     Q_MaterialMgr::ReleaseAll();
     Q_LightMgr::Release();
     if (Rast_ReleaseDevice)

@@ -120,9 +120,9 @@ void ReleaseAll()
     g_freeSlots.clear();
 }
 
-// The working directory a relative name is loaded from (Algorithms of the
-// manager): the start folder, or the texture folder (relative to the start
-// folder when it is relative itself).
+// Enters the working directory a relative name is loaded from: the start
+// folder, or the texture folder (relative to the start folder when it is
+// relative itself).
 void EnterTextureFolder()
 {
     Q_String start;

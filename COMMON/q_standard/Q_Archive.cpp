@@ -4,6 +4,7 @@
 #include "Q_Pack.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -179,11 +180,12 @@ int Q_Archive::ReadNameTable(Q_StringArray& names)
     std::vector<uint8_t> stored(header.storedSize);
     if (!file.Read(stored.data(), header.storedSize, 1))
         return 0;
-    std::vector<uint8_t> unpacked(header.unpackedSize);
-    if (Q_Unpack(stored.data(), header.storedSize, unpacked.data(), header.unpackedSize, header) !=
-        header.unpackedSize)
+    // Unpacked into a buffer that grows with the data: the header's unpacked
+    // size is not allocated before the data bears it out.
+    std::unique_ptr<uint8_t[]> unpacked(Q_UnpackToNew(stored.data(), header.storedSize, header));
+    if (!unpacked)
         return 0;
-    return names.Unpack(unpacked.data(), header.unpackedSize);
+    return names.Unpack(unpacked.get(), header.unpackedSize);
 }
 
 int Q_Archive::SkipNameTable()
@@ -406,12 +408,10 @@ Q_ArchiveEntry Q_Archive::OpenEntry(const Q_String& name)
         if (entry.storedSize &&
             !m_pFile->ReadAt(entry.offset + sizeof(header), stored.data(), entry.storedSize, 1))
             return nullptr;
-        uint8_t* buffer = new uint8_t[entry.unpackedSize];
-        if (Q_Unpack(stored.data(), entry.storedSize, buffer, entry.unpackedSize, header) !=
-            entry.unpackedSize) {
-            delete[] buffer;
+        // The buffer grows with the data (see ReadNameTable).
+        uint8_t* buffer = Q_UnpackToNew(stored.data(), entry.storedSize, header);
+        if (!buffer)
             return nullptr;
-        }
         handle.buffer = buffer;
         handle.size = entry.unpackedSize;
     }

@@ -19,7 +19,28 @@ struct Q_PackContext {
     uint32_t writePosition;
     int endOfInput; // the source was read to its end and one more read asked for
     int ok;         // nothing was cut off for want of room
+    uint32_t limit; // with a growing destination (new[]): the most it may grow to; else 0
 };
+
+// Makes a growing destination large enough for `needed` bytes, at most its
+// limit.  0 when the limit does not allow it.
+int Grow(Q_PackContext& c, uint64_t needed)
+{
+    if (needed > c.limit)
+        return 0;
+    uint64_t capacity = 2 * uint64_t(c.capacity);
+    if (capacity < needed)
+        capacity = needed;
+    if (capacity > c.limit)
+        capacity = c.limit;
+    uint8_t* grown = new uint8_t[capacity];
+    if (c.writePosition)
+        std::memcpy(grown, c.destination, c.writePosition);
+    delete[] c.destination;
+    c.destination = grown;
+    c.capacity = uint32_t(capacity);
+    return 1;
+}
 
 // One work buffer serves both directions.  The lock lets the sound thread
 // unpack an archive entry while the user-interface thread packs a level.
@@ -47,7 +68,7 @@ void Q_PackWrite(char* buffer, unsigned int* size, void* context)
     Q_PackContext* c = static_cast<Q_PackContext*>(context);
     if (!buffer || !size || !c)
         return;
-    if (*size > c->capacity - c->writePosition) {
+    if (*size > c->capacity - c->writePosition && !Grow(*c, uint64_t(c->writePosition) + *size)) {
         c->ok = 0;
         return;
     }
@@ -80,8 +101,15 @@ uint32_t Q_Pack(const void* source, uint32_t size, void* destination, uint32_t c
         return 0;
     const uint32_t crc = Q_Crc32(source, size);
 
-    Q_PackContext c{
-        static_cast<const uint8_t*>(source), static_cast<uint8_t*>(destination), size, capacity, 0, 0, 0, 1};
+    Q_PackContext c{static_cast<const uint8_t*>(source),
+                    static_cast<uint8_t*>(destination),
+                    size,
+                    capacity,
+                    0,
+                    0,
+                    0,
+                    1,
+                    0};
     unsigned int result;
     {
         std::lock_guard<std::mutex> lock(g_workLock);
@@ -118,7 +146,8 @@ uint32_t Q_Unpack(const void* source, uint32_t storedSize, void* destination, ui
                     0,
                     0,
                     0,
-                    1};
+                    1,
+                    0};
     unsigned int result;
     {
         std::lock_guard<std::mutex> lock(g_workLock);
@@ -127,4 +156,46 @@ uint32_t Q_Unpack(const void* source, uint32_t storedSize, void* destination, ui
     if (result != PK_OK || !c.endOfInput || !c.ok || c.writePosition != header.unpackedSize)
         return 0;
     return Q_Crc32(destination, header.unpackedSize) == header.crc32 ? header.unpackedSize : 0;
+}
+
+uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHeader& header)
+{
+    if (!source || storedSize == 0 || header.storedSize == 0 || header.unpackedSize == 0 ||
+        storedSize < header.storedSize)
+        return nullptr;
+
+    if (header.storedSize == header.unpackedSize) {
+        // The bytes themselves: no more than the caller already holds.
+        uint8_t* copy = new uint8_t[header.unpackedSize];
+        std::memcpy(copy, source, header.unpackedSize);
+        if (Q_Crc32(copy, header.unpackedSize) == header.crc32)
+            return copy;
+        delete[] copy;
+        return nullptr;
+    }
+
+    // Room for a few times the stored bytes at first, which most blocks fit;
+    // beyond that the buffer grows only as decoded bytes arrive.
+    const uint64_t first = 4 * uint64_t(header.storedSize) + 0x10000;
+    const uint32_t capacity = uint32_t(first < header.unpackedSize ? first : header.unpackedSize);
+    Q_PackContext c{static_cast<const uint8_t*>(source),
+                    new uint8_t[capacity],
+                    header.storedSize,
+                    capacity,
+                    0,
+                    0,
+                    0,
+                    1,
+                    header.unpackedSize};
+    unsigned int result;
+    {
+        std::lock_guard<std::mutex> lock(g_workLock);
+        result = PK_Explode(Q_PackRead, Q_PackWrite, g_work, &c);
+    }
+    if (result != PK_OK || !c.endOfInput || !c.ok || c.writePosition != header.unpackedSize ||
+        Q_Crc32(c.destination, header.unpackedSize) != header.crc32) {
+        delete[] c.destination;
+        return nullptr;
+    }
+    return c.destination;
 }

@@ -33,6 +33,12 @@ uint32_t Q_Pack(const void* source, uint32_t size, void* destination, uint32_t c
 uint32_t Q_Unpack(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
                   const Q_PackHeader& header);
 
+// As Q_Unpack, into a buffer of its own (free it with delete[]) that grows
+// with the bytes the block really decodes to, up to the header's unpacked
+// size: a damaged header that claims far more than its data holds never has
+// that much allocated.  Null when Q_Unpack would return 0.
+uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHeader& header);
+
 // The standard CRC-32 (reflected polynomial 0xEDB88320, preset and final
 // complement), through the kit's table-driven routine.
 uint32_t Q_Crc32(const void* data, uint32_t length);

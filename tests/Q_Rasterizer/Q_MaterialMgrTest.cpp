@@ -1,6 +1,8 @@
 #include "MaterialFiles.h"
 #include "Q_Handle.h"
 #include "Q_MaterialMgr.h"
+#include "Q_File.h"
+#include "ZpkWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -217,4 +219,30 @@ TEST_F(Q_MaterialMgrTest, InitStartsOverWithAnEmptyFolder)
     EXPECT_EQ(1, Q_MaterialMgr::IsInitialised());
     EXPECT_EQ(0u, Q_MaterialMgr::GetLoadedCount());
     EXPECT_TRUE(Q_MaterialMgr::GetMaterialFolder().IsEmpty());
+}
+
+TEST_F(Q_MaterialMgrTest, MaterialsAreReadFromMountedArchivesToo)
+{
+    std::vector<uint8_t> whole = mat::Build(Named(u"pine.mat", 0xFF224466u), 5);
+    std::vector<uint8_t> shortened = mat::Build(Named(u"fir.mat", 0xFF224466u), 5);
+    shortened.resize(shortened.size() - 3);
+    for (zpk::Storage storage : {zpk::Storage::Stored, zpk::Storage::Packed}) {
+        SCOPED_TRACE(storage == zpk::Storage::Stored ? "stored" : "packed");
+        Q_MaterialMgr::Init();
+        zpk::ZpkWriter archive;
+        ASSERT_TRUE(archive.Add("Models\\pine.mat", whole, storage));
+        ASSERT_TRUE(archive.Add("Models\\fir.mat", shortened, storage));
+        ASSERT_TRUE(archive.Write(folder.Root() / "Models.zpk"));
+        const Q_MountHandle mount = Q_File::MountArchive(EnginePath(folder.Root() / "Models.zpk"), 0, 0);
+        ASSERT_NE(nullptr, mount);
+        // No material folder: the relative path is not on the disk, but in the archive.
+        const Q_String sub(u"models");
+        Q_MaterialHandle pine = Q_MaterialMgr::GetMaterial(Q_String(u"PINE"), &sub, 0);
+        EXPECT_EQ(0xFF224466u, Q_HandleToObject(pine)->diffuse.packed);
+        // A shortened entry fails like a shortened file.
+        Q_MaterialHandle fir = Q_MaterialMgr::GetMaterial(Q_String(u"fir"), &sub, 0);
+        EXPECT_EQ(0xFFFFFFFFu, Q_HandleToObject(fir)->diffuse.packed);
+        EXPECT_EQ("fir.mat", Narrow(Q_HandleToObject(fir)->name));
+        Q_File::UnmountArchive(mount);
+    }
 }

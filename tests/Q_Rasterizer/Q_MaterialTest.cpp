@@ -1,6 +1,7 @@
 #include "MaterialFiles.h"
 #include "Q_Material.h"
 #include "Q_Rasterizer.h"
+#include "TextureFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -146,28 +147,6 @@ TEST(Q_Material, OnlyTheStageVersionsKeepSpecularAndPower)
         EXPECT_EQ(c.power, material.power) << "version " << c.version;
         EXPECT_EQ(0x11223344u, material.diffuse.packed) << "version " << c.version;
     }
-}
-
-TEST(Q_Material, VersionFiveReadsATextureNameOnlyAfterTheStagesOfTheMask)
-{
-    MaterialFolder folder;
-    mat::Material file = Sample();
-    file.stageMask = 0x08;
-    file.stages[3].texture = u"rock.tga";
-    Q_Material material;
-    ASSERT_EQ(1, material.Read(folder.Write("v5.mat", file, 5)));
-    // Every stage's words were found where they belong, the ones after the
-    // name included.
-    for (uint32_t i = 0; i < Q_MATERIAL_STAGES; ++i) {
-        EXPECT_EQ(0x10000000u + i, material.stages[i].word1) << "stage " << i;
-        EXPECT_EQ(0x100u + i, material.stages[i].word2) << "stage " << i;
-    }
-    EXPECT_EQ(0u, material.diffuseSource);
-    EXPECT_EQ(1u, material.emissiveSource);
-    // The texture does not load here (no texture manager runs), so the stage
-    // has no texture and its mask bit is clear.
-    EXPECT_EQ(nullptr, material.stages[3].texture);
-    EXPECT_EQ(0u, material.stageMask);
 }
 
 TEST(Q_Material, VersionSixReadsTheTextureFactorAfterTheName)
@@ -424,4 +403,104 @@ TEST(Q_Material, EqualsComparesEverythingThatShows)
         EXPECT_EQ(0, a.Equals(c)) << "change " << i;
         EXPECT_EQ(0, c.Equals(a)) << "change " << i;
     }
+}
+
+// Materials whose files name textures: the textures load through the texture
+// manager of a running rasterizer.
+class Q_MaterialOnDevice : public TextureFixture {
+  protected:
+    // A 4 x 4 texture in the data folder; its engine path.
+    Q_String Texture(const char* name)
+    {
+        return WriteTga(name, images::ImageRgba(4, 4, images::Rgba(200, 100, 50)));
+    }
+
+    static std::u16string Wide(const Q_String& text) { return std::u16string(text.GetWide()); }
+};
+
+TEST_F(Q_MaterialOnDevice, VersionFiveLoadsTheTexturesOfItsStagesAndDropsTheMissingOnes)
+{
+    REQUIRE_DEVICE();
+    mat::Material file = Sample();
+    file.stageMask = 0x28;
+    file.stages[3].texture = Wide(Texture("rock.tga"));
+    file.stages[5].texture = Wide(EnginePath("missing.tga"));
+    MaterialFolder folder;
+    Q_Material material;
+    ASSERT_EQ(1, material.Read(folder.Write("v5.mat", file, 5)));
+    EXPECT_EQ("stone.mat", Narrow(material.name));
+    // Every stage's words were found where they belong, those after the names included.
+    for (uint32_t i = 0; i < Q_MATERIAL_STAGES; ++i) {
+        EXPECT_EQ(0x10000000u + i, material.stages[i].word1) << "stage " << i;
+        EXPECT_EQ(0x100u + i, material.stages[i].word2) << "stage " << i;
+    }
+    EXPECT_EQ(1, Q_TextureMgr::IsValidHandle(material.stages[3].texture));
+    EXPECT_NE(nullptr, SurfaceOf(material.stages[3].texture));
+    // The texture that does not load leaves its stage without texture and bit.
+    EXPECT_EQ(nullptr, material.stages[5].texture);
+    EXPECT_EQ(0x08u, material.stageMask);
+    EXPECT_EQ(1u, material.emissiveSource);
+}
+
+TEST_F(Q_MaterialOnDevice, VersionOneUsesItsTextureOnStageZeroWithTheFilesFilters)
+{
+    REQUIRE_DEVICE();
+    mat::Material file = Sample();
+    file.texture = Wide(Texture("bark.tga"));
+    MaterialFolder folder;
+    Q_Material material;
+    ASSERT_EQ(1, material.Read(folder.Write("v1.mat", file, 1)));
+    EXPECT_EQ(1, Q_TextureMgr::IsValidHandle(material.stages[0].texture));
+    EXPECT_EQ(1u, material.stageMask);
+    // Texture x diffuse in colour and alpha, point minification, linear magnification.
+    EXPECT_EQ(0x36400884u, material.stages[0].word1);
+    EXPECT_EQ(2u, material.stages[0].word2);
+    EXPECT_EQ(0x36410044u, material.stages[1].word1);
+
+    // The same file with a texture that is not there: stage 0 as by default.
+    file.texture = Wide(EnginePath("none.tga"));
+    ASSERT_EQ(1, material.Read(folder.Write("v1.mat", file, 1)));
+    EXPECT_EQ(nullptr, material.stages[0].texture);
+    EXPECT_EQ(0u, material.stageMask);
+    EXPECT_EQ(0x36410044u, material.stages[0].word1);
+    EXPECT_EQ(32u, material.stages[0].word2);
+}
+
+TEST_F(Q_MaterialOnDevice, ADamagedFileLoadsNoTexture)
+{
+    REQUIRE_DEVICE();
+    mat::Material file = Sample();
+    file.stageMask = 0x01;
+    file.stages[0].texture = Wide(Texture("moss.tga"));
+    std::vector<uint8_t> bytes = mat::Build(file, 6);
+    bytes.resize(bytes.size() - 1);
+    MaterialFolder folder;
+    const uint32_t before = Q_TextureMgr::GetTextureCount();
+    Q_Material material;
+    EXPECT_EQ(0, material.Read(folder.WriteBytes("short.mat", bytes)));
+    EXPECT_EQ(before, Q_TextureMgr::GetTextureCount());
+    EXPECT_EQ(0u, material.stageMask);
+}
+
+TEST_F(Q_MaterialOnDevice, TwoTexturesOnAVoodooCardUseThreeStages)
+{
+    REQUIRE_DEVICE();
+    Q_TextureHandle first = Q_TextureMgr::LoadTexture(Texture("a.tga"), 0);
+    Q_TextureHandle second = Q_TextureMgr::LoadTexture(Texture("b.tga"), 0);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    for (int32_t voodoo : {0, 1}) {
+        VoodooCard card(voodoo);
+        Q_Material material;
+        material.SetTwoTextures(second, first);
+        EXPECT_EQ(first, material.stages[0].texture);
+        EXPECT_EQ(second, material.stages[1].texture);
+        EXPECT_EQ(voodoo ? 0x07u : 0x03u, material.stageMask) << "voodoo " << voodoo;
+    }
+    Q_Material material;
+    EXPECT_EQ(1, material.SetStageTexture(4, first));
+    EXPECT_EQ(first, material.stages[4].texture);
+    EXPECT_EQ(0x10u, material.stageMask);
+    material.SetTexture(nullptr, 4);
+    EXPECT_EQ(0u, material.stageMask);
 }
