@@ -2,6 +2,7 @@
 
 #include "D3D7_Enum.h"
 #include "D3D7_FuncPtrs.h"
+#include "D3D7_Texture.h"
 #include "Q_Color.h"
 #include "Q_Fatal.h"
 #include "Q_Matrix4.h"
@@ -383,6 +384,7 @@ void D3D7_ReleaseDeviceObjects()
 {
     // The texture and vertex-buffer modules give back their device objects
     // here; their records stay for the restore after the next creation.
+    D3D7_ReleaseTextureSurfaces();
 }
 
 HRESULT D3D7_ResizeWindow(const RECT* rect)

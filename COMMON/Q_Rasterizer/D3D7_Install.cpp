@@ -1,7 +1,9 @@
 // Fills the rasterizer table from the Direct3D 7 driver.
 #include "D3D7.h"
+#include "D3D7_Texture.h"
 #include "D3D7_Enum.h"
 #include "D3D7_ErrorNames.h"
+#include "D3D7_Materials.h"
 #include "D3D7_Transforms.h"
 #include "Q_Rasterizer.h"
 
@@ -42,9 +44,21 @@ void Rasterizer_InstallD3D7()
     Rast_ResetTriangleCount = &D3D7_ResetTriangleCount;
     Rast_GetTriangleCount = &D3D7_GetTriangleCount;
 
+    // Textures.
+    Rast_RestoreTextures = &D3D7_RestoreTextures;
+
     // Transforms.
     Rast_SetViewLookAt = &D3D7_SetViewLookAt;
     Rast_SetWorldTransform = &D3D7_SetWorldTransform;
+
+    // Materials and lights.
+    Rast_SetMaterial = &D3D7_SetMaterial;
+    Rast_GetMaterial = &D3D7_GetMaterial;
+    Rast_SetDefaultMaterial = &D3D7_SetDefaultMaterial;
+    Rast_ClearMaterial = &D3D7_ClearMaterial;
+    Rast_SetLight = &D3D7_SetLight;
+    Rast_SetAmbient = &D3D7_SetAmbient;
+    Rast_SetAmbientLight = &D3D7_SetAmbientLight;
 
     // Error names.
     Rast_GetErrorText = &D3D7_GetErrorText;
