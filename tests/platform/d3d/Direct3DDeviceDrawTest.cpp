@@ -494,3 +494,27 @@ TEST_F(Direct3DDeviceDraw, ACubeMapIsReadAlongTheCameraSpaceNormal)
     device->SetTexture(0, nullptr);
     cube->Release();
 }
+
+TEST_F(Direct3DDeviceDraw, TheSpecularColourIsAddedAfterTheStagesWhenSwitchedOn)
+{
+    struct Vertex {
+        float x, y, z, rhw;
+        uint32_t diffuse, specular;
+    };
+    const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR;
+    const Vertex quad[4] = {{0, 0, 0.5f, 1, 0xFF800000, 0xFF008000},
+                            {32, 0, 0.5f, 1, 0xFF800000, 0xFF008000},
+                            {0, 32, 0.5f, 1, 0xFF800000, 0xFF008000},
+                            {32, 32, 0.5f, 1, 0xFF800000, 0xFF008000}};
+    for (DWORD on : {1u, 0u}) {
+        SCOPED_TRACE(testing::Message() << "specular " << on);
+        device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, on);
+        Clear(0xFF000000);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, quad, 4, 0), D3D_OK);
+        device->EndScene();
+        uint32_t got = Pixel(16, 16);
+        EXPECT_NEAR(Red(got), 0x80, 1);
+        EXPECT_NEAR(Green(got), on ? 0x80 : 0x00, 1);
+    }
+}
