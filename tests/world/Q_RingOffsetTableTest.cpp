@@ -121,8 +121,9 @@ TEST_F(Q_RingOffsetTableBuilt, PresetsOnlyTheScratchCentre)
     const float* scratch = table.GetScratch();
     EXPECT_EQ(scratch[840], -3.4028235e38f);
     for (int32_t i = 0; i < 1681; ++i)
-        if (i != 840)
+        if (i != 840) {
             ASSERT_EQ(scratch[i], 0.0f);
+        }
 }
 
 TEST_F(Q_RingOffsetTableBuilt, ABuildForAnotherWidthReplacesTheOffsets)
