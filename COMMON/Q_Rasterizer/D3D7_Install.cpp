@@ -5,6 +5,7 @@
 #include "D3D7_ErrorNames.h"
 #include "D3D7_Materials.h"
 #include "D3D7_Transforms.h"
+#include "D3D7_VBuffer.h"
 #include "Q_Rasterizer.h"
 
 void Rasterizer_InstallD3D7()
@@ -46,6 +47,9 @@ void Rasterizer_InstallD3D7()
 
     // Textures.
     Rast_RestoreTextures = &D3D7_RestoreTextures;
+
+    // Vertex buffers.
+    Rast_RestoreVertexBuffers = &D3D7_RestoreVertexBuffers;
 
     // Transforms.
     Rast_SetViewLookAt = &D3D7_SetViewLookAt;

@@ -7,6 +7,7 @@
 #include "Q_LightMgr.h"
 #include "Q_MaterialMgr.h"
 #include "Q_TextureMgr.h"
+#include "Q_VertexBuffer.h"
 
 #include <cmath>
 
@@ -157,6 +158,8 @@ HRESULT Rasterizer_Startup(int32_t modeWord, const Q_DisplayMode* mode, D3DWindo
     Q_LightMgr::Init(Rast_GetMaxActiveLights());
     D3D7_InstallTextureFunctions(modeWord);
     Q_TextureMgr::Init(256);
+    Q_VertexBuffer::InstallDriver(modeWord);
+    Q_VertexBuffer::ResetList();
     Rast_Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Q_Color(0.0f, 0.0f, 0.0f, 1.0f));
     Q_LightMgr::EnableAllLights(0, 0);
     HRESULT identifier =
@@ -169,6 +172,7 @@ HRESULT Rasterizer_Startup(int32_t modeWord, const Q_DisplayMode* mode, D3DWindo
 void Rasterizer_Shutdown()
 {
     Q_TextureMgr::Shutdown();
+    Q_VertexBuffer::ReleaseAll();
     D3D7_ForgetMaterials();
     Q_MaterialMgr::ReleaseAll();
     Q_LightMgr::Release();
