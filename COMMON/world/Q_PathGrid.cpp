@@ -1,6 +1,9 @@
 #include "Q_PathGrid.h"
 
 #include "Q_File.h"
+#include "Q_Terrain.h"
+
+#include <cmath>
 
 Q_PathGrid::Q_PathGrid() : m_nWidth(0), m_nHeight(0) {}
 
@@ -15,6 +18,54 @@ void Q_PathGrid::Reset()
     m_nWidth = 0;
     m_nHeight = 0;
     m_Cells.Free();
+}
+
+void Q_PathGrid::Create(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask)
+{
+    Reset();
+    m_nWidth = terrain.m_nWidth;
+    m_nHeight = terrain.m_nHeight;
+    Build(terrain, maxSlope, maxWaterDepth, mask);
+}
+
+namespace {
+
+// Degrees between the plane's unit normal and the vertical.
+float SlopeOf(const Q_Plane& plane)
+{
+    return std::acos(plane.c) * 57.29578f;
+}
+
+} // namespace
+
+int Q_PathGrid::Build(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask)
+{
+    const uint32_t w = terrain.m_nWidth;
+    const uint32_t h = terrain.m_nHeight;
+    m_Cells.Init(w * h);
+    if (!terrain.m_pVertices)
+        return 0;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            bool passable = true;
+            // The tile's corner vertex carries the planes of its two triangles.
+            const Q_TerrainVertex& corner = terrain.m_pVertices[x + y * terrain.m_nVertexColumns];
+            const float first = SlopeOf(corner.plane1);
+            const float second = SlopeOf(corner.plane2);
+            if ((first > second ? first : second) > maxSlope)
+                passable = false;
+            float depth = 0.0f;
+            terrain.GetWaterDepth(2.0f * static_cast<float>(x) + 1.0f, 2.0f * static_cast<float>(y) + 1.0f,
+                                  &depth);
+            if (depth > maxWaterDepth)
+                passable = false;
+            if (mask && !mask->TestBit(x + y * w))
+                passable = false;
+            if (passable)
+                m_Cells.SetBit(x + y * w);
+        }
+    }
+    return 0;
 }
 
 int64_t Q_PathGrid::BitOf(uint32_t x, uint32_t y) const

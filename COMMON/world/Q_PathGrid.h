@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class Q_File;
+class Q_Terrain;
 
 class Q_PathGrid {
   public:
@@ -23,6 +24,14 @@ class Q_PathGrid {
 
     // Width and height 0, the bit set freed.
     void Reset();
+    // Reset, the size of the terrain in tiles, then Build.
+    void Create(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask);
+    // Recomputes every bit from the terrain: a tile is passable when neither
+    // of its triangles is steeper than maxSlope (degrees), the water at its
+    // centre is no deeper than maxWaterDepth and the mask (when given) has its
+    // bit set; a mask shorter than the grid leaves the tiles past it blocked.
+    // Always 0.
+    int Build(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask);
     // Clears the tile's bit.
     void Block(uint32_t x, uint32_t y);
     // The tile's bit as its mask within its 32-bit word (not 1); 0 when clear.

@@ -1,5 +1,6 @@
 #include "Q_PathGrid.h"
 
+#include "PathingFixtures.h"
 #include "Q_File.h"
 #include "TempDir.h"
 
@@ -216,4 +217,80 @@ TEST_F(Q_PathGridFile, ADamagedRecordFailsToLoad)
     Q_PathGrid loaded;
     EXPECT_EQ(Load(loaded), 0);
     EXPECT_EQ(loaded.GetCells().words, nullptr);
+}
+
+TEST(Q_PathGridBuild, FlatDryGroundIsPassableUntilTheBorderIsBlocked)
+{
+    BareTerrain ground(6, 4, 3.0f);
+    Q_PathGrid grid;
+    grid.Create(ground.terrain, 0.0f, 0.0f, nullptr);
+    EXPECT_EQ(grid.GetWidth(), 6u);
+    EXPECT_EQ(grid.GetHeight(), 4u);
+    EXPECT_EQ(grid.GetCells().bitCount, 24u);
+    EXPECT_EQ(grid.GetCells().setCount, 24u);
+    for (uint32_t x = 0; x < 6; ++x) {
+        grid.Block(x, 0);
+        grid.Block(x, 3);
+    }
+    for (uint32_t y = 0; y < 4; ++y) {
+        grid.Block(0, y);
+        grid.Block(5, y);
+    }
+    EXPECT_EQ(grid.GetCells().setCount, 8u);
+    EXPECT_EQ(grid.IsAreaPassable(1, 1, 4, 2), 1);
+}
+
+TEST(Q_PathGridBuild, OneSteepTriangleBlocksTheTile)
+{
+    BareTerrain ground(5, 5);
+    ground.SetTileSlopes(1, 1, 0.0f, 40.0f);
+    ground.SetTileSlopes(2, 1, 40.0f, 0.0f);
+    ground.SetTileSlopes(3, 1, 20.0f, 25.0f);
+    Q_PathGrid grid;
+    grid.Create(ground.terrain, 30.0f, 0.0f, nullptr);
+    EXPECT_EQ(grid.IsPassable(1, 1), 0u);
+    EXPECT_EQ(grid.IsPassable(2, 1), 0u);
+    EXPECT_NE(grid.IsPassable(3, 1), 0u);
+    EXPECT_NE(grid.IsPassable(0, 1), 0u);
+    grid.Build(ground.terrain, 45.0f, 0.0f, nullptr);
+    EXPECT_NE(grid.IsPassable(1, 1), 0u);
+    grid.Build(ground.terrain, 22.0f, 0.0f, nullptr);
+    EXPECT_EQ(grid.IsPassable(3, 1), 0u);
+}
+
+TEST(Q_PathGridBuild, WaterAsDeepAsTheLimitStillPasses)
+{
+    BareTerrain ground(5, 5, 1.0f);
+    ground.Flood(2, 2, 7, 2.5f); // 1.5 deep at the tile's centre
+    ground.Flood(3, 3, 8, 0.5f); // a lake below the ground: no water
+    Q_PathGrid grid;
+    grid.Create(ground.terrain, 90.0f, 1.5f, nullptr);
+    EXPECT_NE(grid.IsPassable(2, 2), 0u);
+    EXPECT_EQ(grid.GetCells().setCount, 25u);
+    grid.Create(ground.terrain, 90.0f, 1.25f, nullptr);
+    EXPECT_EQ(grid.IsPassable(2, 2), 0u);
+    EXPECT_NE(grid.IsPassable(3, 3), 0u);
+    grid.Create(ground.terrain, 90.0f, 0.0f, nullptr);
+    EXPECT_EQ(grid.GetCells().setCount, 24u);
+}
+
+TEST(Q_PathGridBuild, TheMaskBlocksItsClearTilesAndEverythingPastItsEnd)
+{
+    BareTerrain ground(4, 4);
+    Q_BitSet mask;
+    mask.Init(16);
+    mask.SetAll();
+    mask.ClearBit(1 + 2 * 4);
+    Q_PathGrid grid;
+    grid.Create(ground.terrain, 90.0f, 0.0f, &mask);
+    EXPECT_EQ(grid.IsPassable(1, 2), 0u);
+    EXPECT_EQ(grid.GetCells().setCount, 15u);
+
+    Q_BitSet shortMask;
+    shortMask.Init(10);
+    shortMask.SetAll();
+    grid.Create(ground.terrain, 90.0f, 0.0f, &shortMask);
+    EXPECT_EQ(grid.GetCells().setCount, 10u);
+    EXPECT_NE(grid.IsPassable(1, 2), 0u); // bit 9
+    EXPECT_EQ(grid.IsPassable(2, 2), 0u); // bit 10, past the mask
 }
