@@ -3,6 +3,7 @@
 #include "PathingFixtures.h"
 #include "Q_File.h"
 #include "TempDir.h"
+#include "TerrainFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -293,4 +294,24 @@ TEST(Q_PathGridBuild, TheMaskBlocksItsClearTilesAndEverythingPastItsEnd)
     EXPECT_EQ(grid.GetCells().setCount, 10u);
     EXPECT_NE(grid.IsPassable(1, 2), 0u); // bit 9
     EXPECT_EQ(grid.IsPassable(2, 2), 0u); // bit 10, past the mask
+}
+
+namespace {
+class Q_PathGridOnTerrain : public TerrainFixture {};
+} // namespace
+
+TEST_F(Q_PathGridOnTerrain, ARaisedVertexBlocksTheFourTilesAroundIt)
+{
+    Q_Terrain& ground = Make(6, 5);
+    At(2, 3).height = 10.0f;
+    RefreshPlanes();
+    Q_PathGrid grid;
+    grid.Create(ground, 45.0f, 0.0f, nullptr);
+    ASSERT_EQ(grid.GetWidth(), 6u);
+    ASSERT_EQ(grid.GetHeight(), 5u);
+    for (uint32_t y = 0; y < 5; ++y)
+        for (uint32_t x = 0; x < 6; ++x) {
+            const bool touches = (x == 1 || x == 2) && (y == 2 || y == 3);
+            EXPECT_EQ(grid.IsPassable(x, y) == 0, touches) << x << "," << y;
+        }
 }
