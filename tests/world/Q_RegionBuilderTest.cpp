@@ -279,3 +279,43 @@ TEST_F(Q_RegionBuilderTest, ABuildStartsOver)
     EXPECT_EQ(builder.GetRegions().count, 0u);
     EXPECT_EQ(builder.GetRegionIds(), nullptr);
 }
+
+TEST_F(Q_RegionBuilderTest, ARegionWhoseNeighboursHoldAllEightColoursIsBlack)
+{
+    // A 10 x 10 centre with eight bars of 20 tiles reaching out from it, two
+    // per side, each bar with eight single tiles along its far end. The bars
+    // (nine neighbours each) are coloured first and take the eight colours in
+    // turn; the centre (eight neighbours) follows and finds them all taken.
+    std::vector<std::string> rows(50, std::string(50, '#'));
+    auto open = [&](uint32_t x, uint32_t y) { rows[y][x] = '.'; };
+    for (uint32_t y = 20; y < 30; ++y)
+        for (uint32_t x = 20; x < 30; ++x)
+            open(x, y);
+    for (uint32_t line : {21u, 26u}) {
+        for (uint32_t i = 0; i < 20; ++i) {
+            open(i, line);      // left
+            open(30 + i, line); // right
+            open(line, i);      // top
+            open(line, 30 + i); // bottom
+        }
+        for (uint32_t i : {0u, 2u, 4u, 6u}) {
+            for (uint32_t side : {line - 1, line + 1}) {
+                open(i, side);
+                open(49 - i, side);
+                open(side, i);
+                open(side, 49 - i);
+            }
+        }
+    }
+    Build(rows);
+    ASSERT_EQ(builder.GetRegions().count, 1u + 8u + 64u);
+    const Q_Region& centre = Region(0);
+    ASSERT_EQ(BoundsOf(centre), (Bounds{20, 29, 20, 29}));
+    ASSERT_EQ(centre.neighbors.count, 8u);
+    std::set<uint32_t> colours;
+    for (auto* node = centre.neighbors.head; node; node = node->next)
+        colours.insert(Region(node->item.id).color.packed);
+    EXPECT_EQ(colours.size(), 8u);
+    EXPECT_EQ(centre.color.packed, Palette(0.0f, 0.0f, 0.0f).packed);
+    EXPECT_EQ(centre.color.packed, 0x7F000000u);
+}
