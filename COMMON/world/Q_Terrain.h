@@ -32,6 +32,7 @@ struct Q_WaterBody {
     int32_t id = 0;
     float level = 0.0f;
 };
+static_assert(sizeof(Q_WaterBody) == 8, "water body: id and level");
 
 // One of the terrain's three lights.
 struct Q_TerrainLight {
@@ -128,6 +129,13 @@ class Q_Terrain {
     // Random translucency in [0.3, 0.5] for every vertex.
     void ResetWaterTranslucency();
     void RandomizeWaterTranslucency(float min, float max);
+
+    // --- drawing ---
+    // The per-frame calls of the host (CollectVisiblePatches, Draw,
+    // DrawWithMatrix, AnimateWaterTexture, DrawWater) and the patch refreshes
+    // (RefreshPatches, RefreshAllPatches) belong to the ground and water
+    // drawing; the vertex buffers, materials, index scratch and lists they use
+    // are made above and kept in the fields below.
 
     // --- lighting ---
 

@@ -86,6 +86,8 @@ class Q_TerrainPatch {
     // covers, its last column and row included.
     void ComputePlanesAndNormals();
     void ClearBlockTextures();
+    // The cull (Collect) and the water surface (BuildWaterSurface,
+    // AnimateWater) join the patch with the ground and water drawing.
 
     // Set by the patch refreshes: while it is set, RefreshLOD recomputes the
     // drawn vertex colours from the terrain's lights.

@@ -363,7 +363,8 @@ TEST_F(D3D7_TextureTest, TexturedQuadShowsTheLoadedTexture)
     ASSERT_NE(texture, nullptr);
     ASSERT_EQ(texture->SetToStage(0), D3D_OK);
 
-    // Stage 0 as the device starts: the texture modulated by the (white) vertex colour.
+    // Stage 0 modulating the texture with the (white) vertex colour, no culling.
+    Rast_SetCullMode(1);
     IDirect3DDevice7* device = D3D7_GetDevice();
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);

@@ -12,6 +12,7 @@
 #include "Q_Color.h"
 #include "Q_OBBox.h"
 #include "RUTRecorder.h"
+#include "RUTScene.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -298,4 +299,25 @@ TEST_F(Q_OBBoxDrawing, DrawSetsTheBoxTransformAndDrawsAnOutlineOfTwiceTheHalfExt
     EXPECT_EQ(v[0].z, 3.0f);
     EXPECT_EQ(v[0].color, 0xFF00FF00u);
     EXPECT_EQ(v[23].z, -3.0f);
+}
+
+namespace {
+
+class Q_OBBoxOnScreen : public RUTScene {};
+
+} // namespace
+
+TEST_F(Q_OBBoxOnScreen, OutlineIsDrawnAroundTheBoxCentre)
+{
+    REQUIRE_FRAME();
+    Q_OBBox box;
+    box.halfExtents.Set(1, 1, 1);
+    box.centre.Set(5, 0, 0);
+    box.Draw(Q_Color(0xFFFFFF00u));
+    EndFrame();
+    // The top face (9 units from the eye) spans x 4..6: pixels 46.2..53.3.
+    EXPECT_TRUE(ShownNear(53, 32, 0xFFFF00u));
+    EXPECT_TRUE(ShownNear(46, 32, 0xFFFF00u));
+    EXPECT_EQ(At(50, 32), 0u);
+    EXPECT_EQ(At(32, 32), 0u);
 }

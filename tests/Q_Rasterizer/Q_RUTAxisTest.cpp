@@ -1,4 +1,5 @@
 #include "RUTRecorder.h"
+#include "RUTScene.h"
 
 #include "Q_Color.h"
 #include "Q_RUTAxis.h"
@@ -82,4 +83,23 @@ TEST_F(Q_RUTAxisDrawing, DrawAxisGivesEachLineItsColourWithTheAlphaAndKeepsLight
     ExpectLine(&v[2], 0, 2, 0, Q_Color(0.0f, 1.0f, 0.0f, 0.5f).packed);
     ExpectLine(&v[4], 0, 0, 2, Q_Color(0.0f, 0.0f, 1.0f, 0.5f).packed);
     EXPECT_EQ(v[0].color, 0x80FF0000u);
+}
+
+namespace {
+
+class Q_RUTAxisOnScreen : public RUTScene {};
+
+} // namespace
+
+TEST_F(Q_RUTAxisOnScreen, AxesShowRedToTheRightAndGreenUpFromTheOrigin)
+{
+    REQUIRE_FRAME();
+    Q_RUTDrawAxis(5.0f, 1.0f);
+    EndFrame();
+    // x to the right of the centre, y above it.
+    EXPECT_TRUE(ShownNear(40, 32, 0xFF0000u));
+    EXPECT_TRUE(ShownNear(32, 24, 0x00FF00u));
+    EXPECT_FALSE(ShownNear(24, 32, 0xFF0000u));
+    EXPECT_FALSE(ShownNear(32, 40, 0x00FF00u));
+    EXPECT_EQ(At(20, 20), 0u);
 }

@@ -1,4 +1,5 @@
 #include "RUTRecorder.h"
+#include "RUTScene.h"
 
 #include "Q_Color.h"
 #include "Q_RUTBox.h"
@@ -42,4 +43,26 @@ TEST_F(Q_RUTBox, WithoutAMaterialManagerDrawsWithTheCurrentMaterialAndClearsNoth
 {
     Q_RUTDrawBox(1.0f, 1.0f, 1.0f, Q_Color::White);
     EXPECT_EQ(Names(), (std::vector<std::string>{"SetLighting", "DrawLineList", "SetLighting"}));
+}
+
+namespace {
+
+class Q_RUTBoxOnScreen : public RUTScene {};
+
+} // namespace
+
+TEST_F(Q_RUTBoxOnScreen, OutlineShowsTheEdgesAndLeavesTheInsideEmpty)
+{
+    REQUIRE_FRAME();
+    // Top face at z = 2 (8 units from the eye): its edges 8 pixels from the
+    // centre; bottom face at z = -2: 5.3 pixels.
+    Q_RUTDrawBox(4.0f, 4.0f, 4.0f, Q_Color(0xFF00FF00u));
+    EndFrame();
+    EXPECT_TRUE(ShownNear(40, 32, 0x00FF00u));
+    EXPECT_TRUE(ShownNear(24, 32, 0x00FF00u));
+    EXPECT_TRUE(ShownNear(32, 24, 0x00FF00u));
+    EXPECT_TRUE(ShownNear(37, 32, 0x00FF00u));
+    EXPECT_EQ(At(32, 32), 0u);
+    EXPECT_EQ(At(45, 32), 0u);
+    EXPECT_EQ(At(32, 19), 0u);
 }

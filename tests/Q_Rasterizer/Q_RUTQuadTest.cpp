@@ -1,4 +1,5 @@
 #include "RUTRecorder.h"
+#include "RUTScene.h"
 
 #include "Q_Color.h"
 #include "Q_RUTQuad.h"
@@ -94,4 +95,31 @@ TEST_F(Q_RUTQuad, DrawsWithTheLightingAsItIs)
 {
     Q_RUTDrawQuad(0, 0, 1, 1, Q_Vec2(), Q_Vec2(), Q_Vec2(), Q_Vec2(), nullptr, 0, Q_Color::White, 0);
     EXPECT_TRUE(Calls("SetLighting").empty());
+}
+
+namespace {
+
+class Q_RUTQuadOnScreen : public RUTScene {};
+
+} // namespace
+
+TEST_F(Q_RUTQuadOnScreen, RectCoversExactlyItsPixels)
+{
+    REQUIRE_FRAME();
+    Q_RUTDrawRect(RECT{10, 20, 30, 40}, nullptr, 0, 0xFFFF0000u, 0.5f);
+    Q_RUTDrawQuad(40.0f, 4.0f, 8.0f, 2.0f, Q_Vec2(), Q_Vec2(), Q_Vec2(), Q_Vec2(), nullptr, 1,
+                  Q_Color(0xFF0000FFu), 0.5f);
+    EndFrame();
+    EXPECT_EQ(At(10, 20), 0xFF0000u);
+    EXPECT_EQ(At(29, 39), 0xFF0000u);
+    EXPECT_EQ(At(20, 30), 0xFF0000u);
+    EXPECT_EQ(At(9, 20), 0u);
+    EXPECT_EQ(At(10, 19), 0u);
+    EXPECT_EQ(At(30, 39), 0u);
+    EXPECT_EQ(At(29, 40), 0u);
+
+    EXPECT_EQ(At(40, 4), 0x0000FFu);
+    EXPECT_EQ(At(47, 5), 0x0000FFu);
+    EXPECT_EQ(At(48, 5), 0u);
+    EXPECT_EQ(At(47, 6), 0u);
 }

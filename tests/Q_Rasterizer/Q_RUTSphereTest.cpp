@@ -1,4 +1,5 @@
 #include "RUTRecorder.h"
+#include "RUTScene.h"
 
 #include "Q_Math.h"
 #include "Q_RUTSphere.h"
@@ -232,4 +233,28 @@ TEST_F(Q_RUTSphereDrawing, WireSphereFunctionTakesItsCountsAndEndsForAnyCount)
         EXPECT_LE(Calls("DrawLineStrip").size(), 3u);
         EXPECT_EQ(lighting, 1);
     }
+}
+
+namespace {
+
+class Q_RUTSphereOnScreen : public RUTScene {};
+
+} // namespace
+
+TEST_F(Q_RUTSphereOnScreen, WireSphereShowsItsEquatorAndMeridiansThroughThePole)
+{
+    REQUIRE_FRAME();
+    // From above the equator (z = 0, 10 units away) is a ring of 16 pixels and
+    // the meridians are lines through the pole at the centre.
+    Q_RUTDrawWireSphere(5.0f, 0xFFFFFFFFu, 4, 5);
+    EndFrame();
+    EXPECT_TRUE(ShownNear(48, 32, 0xFFFFFFu));
+    EXPECT_TRUE(ShownNear(32, 16, 0xFFFFFFu));
+    EXPECT_TRUE(ShownNear(16, 32, 0xFFFFFFu));
+    EXPECT_TRUE(ShownNear(32, 32, 0xFFFFFFu, 0));
+    EXPECT_EQ(At(58, 58), 0u);
+    EXPECT_EQ(At(5, 32), 0u);
+    // The world matrix is back where it was.
+    EXPECT_FLOAT_EQ(Rasterizer_WorldMatrix.m[0], 1.0f);
+    EXPECT_FLOAT_EQ(Rasterizer_WorldMatrix.m[1], 0.0f);
 }

@@ -126,3 +126,32 @@ TEST_F(Q_TerrainPatchTest, FlatGroundHasUpwardPlanesAndNormals)
 }
 
 } // namespace
+
+namespace {
+
+class Q_TerrainNormalsTest : public TerrainFixture {};
+
+TEST_F(Q_TerrainNormalsTest, EvenSlopeGivesEveryVertexTheSlopesNormalBordersIncluded)
+{
+    Make(34, 4); // two patches: normals cross the patch border too
+    for (uint32_t r = 0; r <= 4; ++r)
+        for (uint32_t c = 0; c <= 34; ++c)
+            At(c, r).height = static_cast<float>(c); // rises 1 a tile: normal (-1, 0, 2) / sqrt 5
+    RefreshPlanes();
+    const float nx = -1.0f / std::sqrt(5.0f), nz = 2.0f / std::sqrt(5.0f);
+    for (uint32_t r = 0; r <= 4; ++r) {
+        for (uint32_t c = 0; c <= 34; ++c) {
+            const Q_TerrainVertex& v = At(c, r);
+            EXPECT_NEAR(v.normal[0], nx, 1e-6f) << c << ", " << r;
+            EXPECT_NEAR(v.normal[1], 0.0f, 1e-6f) << c << ", " << r;
+            EXPECT_NEAR(v.normal[2], nz, 1e-6f) << c << ", " << r;
+            // The map's far corner takes the plane of the last column's edge,
+            // which does not slope along x; its own height is all it answers.
+            if (c != 34 || r != 4) {
+                EXPECT_NEAR(v.plane1.a, nx, 1e-6f) << c << ", " << r;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "Q_LightMgr.h"
 #include "Q_Material.h"
 #include "Q_MaterialMgr.h"
+#include "Q_TextureMgr.h"
 #include "Q_VertexBuffer.h"
 
 #include <cmath>
@@ -11,6 +12,16 @@
 namespace {
 
 class Q_TerrainTest : public TerrainFixture {};
+
+int32_t FillTwoByTwo(Q_Image* image, void* user)
+{
+    image->nWidth = image->nHeight = 2;
+    image->nBitsPerPixel = 32;
+    image->nFormat = Q_TEXFORMAT_ARGB32;
+    image->bAlpha = 1;
+    image->pPixels = static_cast<uint32_t*>(user);
+    return 1;
+}
 
 TEST(Q_TerrainVertex, FreshVertexHasItsDefaults)
 {
@@ -187,6 +198,32 @@ TEST_F(Q_TerrainTest, DeletedTerrainsLeaveTheirBuffersToTheManager)
     }
     terrain.reset();
     EXPECT_EQ(Q_VertexBuffer::GetCount(), before + 2);
+}
+
+TEST_F(Q_TerrainTest, DeletingTheTerrainGivesUpEveryGroundTextureHowManyVerticesShareIt)
+{
+    uint32_t pixels[4] = {0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u};
+    Q_Terrain& t = Make(8, 8);
+    const uint32_t before = Q_TextureMgr::GetTextureCount();
+    Q_TextureHandle grass = Q_TextureMgr::CreateTexture(Q_String("grass"), &FillTwoByTwo, pixels, 0);
+    Q_TextureHandle rock = Q_TextureMgr::CreateTexture(Q_String("rock"), &FillTwoByTwo, pixels, 0);
+    ASSERT_NE(grass, nullptr);
+    ASSERT_NE(rock, nullptr);
+    EXPECT_EQ(Q_TextureMgr::CreateTexture(Q_String("grass"), &FillTwoByTwo, pixels, 0),
+              grass); // two references
+    for (uint32_t i = 0; i < 81; ++i)
+        t.m_pVertices[i].texture = i % 3 ? grass : rock;
+    t.m_pPatches[0].RefreshLOD(); // clean: the blocks keep their textures until refreshed
+    t.m_pPatches[0].m_bDirty = 1;
+    t.m_pPatches[0].RefreshLOD();
+    EXPECT_EQ(t.m_pPatches[0].m_pBlocks[0].texture, rock);
+    t.ReleaseTextures();
+    EXPECT_EQ(Q_TextureMgr::IsValidHandle(grass), 0);
+    EXPECT_EQ(Q_TextureMgr::IsValidHandle(rock), 0);
+    EXPECT_EQ(Q_TextureMgr::GetTextureCount(), before);
+    for (uint32_t i = 0; i < 81; ++i)
+        EXPECT_EQ(t.m_pVertices[i].texture, nullptr);
+    EXPECT_EQ(t.m_pPatches[0].m_pBlocks[0].texture, nullptr);
 }
 
 TEST_F(Q_TerrainTest, TopTreeLeavesHoldThePatchesOfTheirSlots)
