@@ -1,5 +1,7 @@
 #include "Q_PathGrid.h"
 
+#include "AllocationWatch.h"
+#include "Mutations.h"
 #include "PathingFixtures.h"
 #include "Q_File.h"
 #include "TempDir.h"
@@ -314,4 +316,39 @@ TEST_F(Q_PathGridOnTerrain, ARaisedVertexBlocksTheFourTilesAroundIt)
             const bool touches = (x == 1 || x == 2) && (y == 2 || y == 3);
             EXPECT_EQ(grid.IsPassable(x, y) == 0, touches) << x << "," << y;
         }
+}
+
+TEST_F(Q_PathGridFile, EveryDamagedCopyReadsOrFailsWithoutLargeRequests)
+{
+    Q_PathGrid grid;
+    FillGrid(grid, 20, 12);
+    grid.Block(3, 4);
+    Save(grid);
+    const std::vector<uint8_t> good = ReadBytes(path);
+
+    mutation::MutationPlan plan;
+    plan.seed = 141;
+    plan.fields = {0, 4, 8, 12};
+    for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
+        WriteBytes(path, mutant.bytes);
+        Q_PathGrid loaded;
+        int ok = -1;
+        const AllocationStats stats = Measure([&] { ok = Load(loaded); });
+        // Beyond the words, only the file layer's own small requests.
+        EXPECT_LE(stats.largest, mutant.bytes.size() + 256) << mutant.what;
+        if (ok != 1) {
+            EXPECT_EQ(loaded.GetCells().words, nullptr) << mutant.what;
+            continue;
+        }
+        // Whatever the sizes say, queries stay within the bits that were read.
+        const uint32_t w = loaded.GetWidth(), h = loaded.GetHeight();
+        const uint32_t xs[] = {0, w / 2, w - 1, w, 0xFFFFFFFFu};
+        const uint32_t ys[] = {0, h / 2, h - 1, h, 0xFFFFFFFFu};
+        for (uint32_t x : xs)
+            for (uint32_t y : ys) {
+                loaded.IsPassable(x, y);
+                loaded.Block(x, y);
+            }
+        loaded.IsAreaPassable(0, 0, w < 64 ? w : 64, h < 64 ? h : 64);
+    }
 }
