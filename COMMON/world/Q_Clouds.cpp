@@ -111,14 +111,13 @@ int32_t Q_Clouds::Create(const Q_String& name, int32_t seed, uint32_t octaves, f
             Release();
             return 0;
         }
-        // The dummy texture only runs the loader; it is given up at once so
-        // that no texture is left calling back into this layer after it is gone.
+        // The dummy texture only runs the loader; its reference is given up at
+        // once so that no texture is left calling back into this layer (its
+        // fill runs again after every device creation) once the layer is gone.
         Q_TextureHandle dummy = Q_TextureMgr::CreateTexture(Q_String("baseCloudsDummy"), &LoadBaseClouds,
                                                             &m_sourceTexture, Q_TEXLOAD_OPAQUE);
-        if (dummy) {
-            while (!Q_TextureMgr::ReleaseTexture(dummy)) {
-            }
-        }
+        if (dummy)
+            Q_TextureMgr::ReleaseTexture(dummy);
         BuildSharpnessTable();
         m_nTopOctave = -1;
         return 1;
