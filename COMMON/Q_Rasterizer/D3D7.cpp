@@ -2,6 +2,8 @@
 
 #include "D3D7_Enum.h"
 #include "D3D7_FuncPtrs.h"
+#include "D3D7_Texture.h"
+#include "D3D7_VBuffer.h"
 #include "Q_Color.h"
 #include "Q_Fatal.h"
 #include "Q_Matrix4.h"
@@ -383,6 +385,8 @@ void D3D7_ReleaseDeviceObjects()
 {
     // The texture and vertex-buffer modules give back their device objects
     // here; their records stay for the restore after the next creation.
+    D3D7_ReleaseTextureSurfaces();
+    D3D7_ReleaseVertexBufferObjects();
 }
 
 HRESULT D3D7_ResizeWindow(const RECT* rect)
@@ -748,6 +752,11 @@ uint32_t& D3D7_TriangleCounter()
 int32_t D3D7_GetMaxActiveLights()
 {
     return static_cast<int32_t>(g_DeviceDesc.dwMaxActiveLights);
+}
+
+IDirect3D7* D3D7_GetDirect3D()
+{
+    return g_pD3D;
 }
 
 IDirectDraw7* D3D7_GetDirectDraw()

@@ -59,6 +59,7 @@ void D3D7_ReleaseDeviceObjects();
 // The render states every new device starts with.
 HRESULT D3D7_SetDefaultStates();
 IDirectDraw7* D3D7_GetDirectDraw();
+IDirect3D7* D3D7_GetDirect3D();
 IDirect3DDevice7* D3D7_GetDevice();
 IDirectDrawSurface7* D3D7_GetBackBuffer();
 // The chosen device's description as found again at the last creation.

@@ -1,8 +1,13 @@
 // Fills the rasterizer table from the Direct3D 7 driver.
 #include "D3D7.h"
+#include "D3D7_Texture.h"
 #include "D3D7_Enum.h"
 #include "D3D7_ErrorNames.h"
+#include "D3D7_Materials.h"
 #include "D3D7_Transforms.h"
+#include "D3D7_Draw.h"
+#include "D3D7_States.h"
+#include "D3D7_VBuffer.h"
 #include "Q_Rasterizer.h"
 
 void Rasterizer_InstallD3D7()
@@ -42,9 +47,72 @@ void Rasterizer_InstallD3D7()
     Rast_ResetTriangleCount = &D3D7_ResetTriangleCount;
     Rast_GetTriangleCount = &D3D7_GetTriangleCount;
 
+    // Textures.
+    Rast_RestoreTextures = &D3D7_RestoreTextures;
+
+    // Vertex buffers.
+    Rast_RestoreVertexBuffers = &D3D7_RestoreVertexBuffers;
+
+    // Render states.
+    Rast_SetAlphaBlend = &D3D7_SetAlphaBlend;
+    Rast_SwapAlphaBlend = &D3D7_SwapAlphaBlend;
+    Rast_SetAlphaTest = &D3D7_SetAlphaTest;
+    Rast_SetClipping = &D3D7_SetClipping;
+    Rast_SetCullMode = &D3D7_SetCullMode;
+    Rast_SetDither = &D3D7_SetDither;
+    Rast_SetFillMode = &D3D7_SetFillMode;
+    Rast_SetLighting = &D3D7_SetLighting;
+    Rast_SetShadeMode = &D3D7_SetShadeMode;
+    Rast_SetSpecular = &D3D7_SetSpecular;
+    Rast_SetColorVertex = &D3D7_SetColorVertex;
+    Rast_SetZEnable = &D3D7_SetZEnable;
+    Rast_SetZWrite = &D3D7_SetZWrite;
+    Rast_SetNormalizeNormals = &D3D7_SetNormalizeNormals;
+    Rast_GetCullMode = &D3D7_GetCullMode;
+    Rast_GetFillMode = &D3D7_GetFillMode;
+    Rast_GetShadeMode = &D3D7_GetShadeMode;
+    Rast_GetZBias = &D3D7_GetZBias;
+    Rast_GetAlphaBlend = &D3D7_GetAlphaBlend;
+    Rast_GetAlphaTest = &D3D7_GetAlphaTest;
+    Rast_GetClipping = &D3D7_GetClipping;
+    Rast_GetDither = &D3D7_GetDither;
+    Rast_GetLighting = &D3D7_GetLighting;
+    Rast_GetSpecular = &D3D7_GetSpecular;
+    Rast_GetColorVertex = &D3D7_GetColorVertex;
+    Rast_GetZWrite = &D3D7_GetZWrite;
+    Rast_SetFogColor = &D3D7_SetFogColor;
+    Rast_SetFog = &D3D7_SetFog;
+    Rast_SetZBias = &D3D7_SetZBias;
+    Rast_SetZFunc = &D3D7_SetZFunc;
+    Rast_GetZFunc = &D3D7_GetZFunc;
+    Rast_SetFogEnable = &D3D7_SetFogEnable;
+    Rast_SetReservedState = &D3D7_SetReservedState;
+
+    // Draws.
+    Rast_DrawLineList = &D3D7_DrawLineList;
+    Rast_DrawLineStrip = &D3D7_DrawLineStrip;
+    Rast_DrawPointList = &D3D7_DrawPointList;
+    Rast_DrawTriangleList = &D3D7_DrawTriangleList;
+    Rast_DrawTriangleStrip = &D3D7_DrawTriangleStrip;
+    Rast_DrawIndexedTriangleList = &D3D7_DrawIndexedTriangleList;
+    Rast_DrawIndexedTriangleStrip = &D3D7_DrawIndexedTriangleStrip;
+    Rast_DrawIndexedTriangleFan = &D3D7_DrawIndexedTriangleFan;
+    Rast_DrawIndexedTriangleListVB = &D3D7_DrawIndexedTriangleListVB;
+    Rast_DrawTriangleStripVB = &D3D7_DrawTriangleStripVB;
+    Rast_DrawTriangleListVB = &D3D7_DrawTriangleListVB;
+
     // Transforms.
     Rast_SetViewLookAt = &D3D7_SetViewLookAt;
     Rast_SetWorldTransform = &D3D7_SetWorldTransform;
+
+    // Materials and lights.
+    Rast_SetMaterial = &D3D7_SetMaterial;
+    Rast_GetMaterial = &D3D7_GetMaterial;
+    Rast_SetDefaultMaterial = &D3D7_SetDefaultMaterial;
+    Rast_ClearMaterial = &D3D7_ClearMaterial;
+    Rast_SetLight = &D3D7_SetLight;
+    Rast_SetAmbient = &D3D7_SetAmbient;
+    Rast_SetAmbientLight = &D3D7_SetAmbientLight;
 
     // Error names.
     Rast_GetErrorText = &D3D7_GetErrorText;

@@ -5,6 +5,8 @@
 
 #include "Q_File.h"
 #include "Q_Matrix4.h"
+#include "Q_RUTBox.h"
+#include "Q_Rasterizer.h"
 
 void Q_OBBox::Clear()
 {
@@ -62,6 +64,9 @@ int Q_OBBox::Write(Q_File& file) const
 }
 
 namespace {
+
+// The world matrix of the last box drawn.
+Q_Matrix4 g_drawMatrix;
 
 // Narrows [entry, exit] to the part of the ray inside one slab.  0 when the
 // ray runs parallel to the slab outside it.
@@ -123,4 +128,11 @@ int Q_OBBox::OverlapsXY(const Q_OBBox& other) const
     if (std::fabs(centre.x - other.centre.x) > other.halfExtents.x + halfExtents.x)
         return 0;
     return std::fabs(centre.y - other.centre.y) > other.halfExtents.y + halfExtents.y ? 0 : 1;
+}
+
+void Q_OBBox::Draw(const Q_Color& colour) const
+{
+    g_drawMatrix.SetRotationTranslation(rotation, centre);
+    Rasterizer_SetWorld(g_drawMatrix);
+    Q_RUTDrawBox(halfExtents.x * 2.0f, halfExtents.y * 2.0f, halfExtents.z * 2.0f, colour);
 }

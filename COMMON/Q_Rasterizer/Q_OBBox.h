@@ -6,13 +6,12 @@
 // The object is kept in memory byte for byte as stored in the models' data:
 // half extents x, y, z, centre x, y, z, rotation w, x, y, z (little-endian
 // floats, 40 bytes).
-//
-// Drawing the outline (Draw) belongs with the gizmo shapes and comes with them.
 #pragma once
 
 #include "Q_Quaternion.h"
 #include "Q_Vec3.h"
 
+class Q_Color;
 class Q_File;
 class Q_Matrix4;
 
@@ -50,6 +49,10 @@ class Q_OBBox {
     // axis to which the ray runs parallel is hit only while the origin lies
     // within its slab.  1 on a hit with the point written (when given), else 0.
     int IntersectRay(const Q_Vec3& origin, const Q_Vec3& direction, Q_Vec3* hit) const;
+    // The outline in the colour: the world matrix is set to the box's rotation
+    // and centre (and stays so), then a box outline of twice the half extents.
+    void Draw(const Q_Color& colour) const;
+
     // 1 when the boxes overlap in x and y, touching included; rotation and z
     // are ignored.
     int OverlapsXY(const Q_OBBox& other) const;

@@ -1,7 +1,13 @@
 #include "Q_Rasterizer.h"
 
+#include "D3D7_Materials.h"
+#include "D3D7_Texture.h"
 #include "Q_Color.h"
 #include "Q_Fatal.h"
+#include "Q_LightMgr.h"
+#include "Q_MaterialMgr.h"
+#include "Q_TextureMgr.h"
+#include "Q_VertexBuffer.h"
 
 #include <cmath>
 
@@ -137,6 +143,7 @@ HRESULT Rasterizer_Startup(int32_t modeWord, const Q_DisplayMode* mode, D3DWindo
 {
     Rasterizer_Shutdown();
     g_modeWord = modeWord;
+    Q_MaterialMgr::Init();
     Rasterizer_InstallD3D7();
     g_installed = 1;
     HRESULT result = Rast_CreateDevice(mode, window);
@@ -148,7 +155,13 @@ HRESULT Rasterizer_Startup(int32_t modeWord, const Q_DisplayMode* mode, D3DWindo
         return result;
     }
     Q_AddFatalCleanup(&FatalCleanup, nullptr);
+    Q_LightMgr::Init(Rast_GetMaxActiveLights());
+    D3D7_InstallTextureFunctions(modeWord);
+    Q_TextureMgr::Init(256);
+    Q_VertexBuffer::InstallDriver(modeWord);
+    Q_VertexBuffer::ResetList();
     Rast_Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Q_Color(0.0f, 0.0f, 0.0f, 1.0f));
+    Q_LightMgr::EnableAllLights(0, 0);
     HRESULT identifier =
         Rast_GetDeviceIdentifier(&Rasterizer_VendorId, &Rasterizer_DeviceId, &Rasterizer_DeviceDescription);
     Rasterizer_IdentifyCard();
@@ -158,6 +171,11 @@ HRESULT Rasterizer_Startup(int32_t modeWord, const Q_DisplayMode* mode, D3DWindo
 
 void Rasterizer_Shutdown()
 {
+    Q_TextureMgr::Shutdown();
+    Q_VertexBuffer::ReleaseAll();
+    D3D7_ForgetMaterials();
+    Q_MaterialMgr::ReleaseAll();
+    Q_LightMgr::Release();
     if (Rast_ReleaseDevice)
         Rast_ReleaseDevice();
     Rasterizer_ClearTable();

@@ -114,12 +114,20 @@ int CDataTables::ReadDirectory()
             return 0;
     }
 
-    // Column directories: count, the types, then the names.
+    // Column directories: count, the types, then the names.  Directories lie
+    // apart in a sound file, so together they take no more bytes than the file
+    // has; tables that share one would read it, and allocate its columns, once
+    // for each, and fail once that is exceeded.
+    uint64_t fileSize = 0;
+    if (!m_file.GetSize64(fileSize))
+        return 0;
+    uint64_t taken = 0; // bytes of the directories read so far
     for (uint32_t t = 0; t < count; ++t) {
         uint32_t columns = 0;
         if (!m_file.Seek(m_pColumnDirOffsets[t]) || !ReadU32(m_file, columns))
             return 0;
-        if (!m_file.HasRemaining(4 + kMinStringSize, columns))
+        if (!m_file.HasRemaining(4 + kMinStringSize, columns) ||
+            taken + 4 + (4 + kMinStringSize) * uint64_t(columns) > fileSize)
             return 0;
         if (columns == 0)
             continue;
@@ -134,6 +142,12 @@ int CDataTables::ReadDirectory()
             if (!list[c].name.Read(m_file))
                 return 0;
         }
+        uint64_t end = 0;
+        if (!m_file.Tell(end))
+            return 0;
+        taken += end - m_pColumnDirOffsets[t];
+        if (taken > fileSize)
+            return 0;
     }
 
     // Row blocks: the row count, which must fit the bytes that follow it. Values

@@ -90,12 +90,21 @@ int CEnumTables::ReadEnumerations(Q_File& file)
             return 0;
     }
 
+    // Blocks lie apart in a sound file, so together they take no more bytes
+    // than the file has.  Offsets that share a block would read it, and
+    // allocate its entries, once for each: they fail once that is exceeded.
+    uint64_t fileSize = 0;
+    if (!file.GetSize64(fileSize))
+        return 0;
+    uint64_t taken = 0; // bytes of the blocks read so far
     for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t offset = GetU64(&offsets[8 * i]);
         uint32_t entries = 0;
-        if (!file.Seek(GetU64(&offsets[8 * i])) || !ReadU32(file, entries))
+        if (!file.Seek(offset) || !ReadU32(file, entries))
             return 0;
         // A name of at least an empty string and a four-byte value per entry.
-        if (!file.HasRemaining(kMinStringSize + 4, entries))
+        if (!file.HasRemaining(kMinStringSize + 4, entries) ||
+            taken + 4 + (kMinStringSize + 4) * uint64_t(entries) > fileSize)
             return 0;
         if (entries == 0)
             continue;
@@ -110,6 +119,12 @@ int CEnumTables::ReadEnumerations(Q_File& file)
             if (!ReadU32(file, list[e].value))
                 return 0;
         }
+        uint64_t end = 0;
+        if (!file.Tell(end))
+            return 0;
+        taken += end - offset;
+        if (taken > fileSize)
+            return 0;
     }
     return 1;
 }

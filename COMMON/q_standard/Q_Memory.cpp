@@ -1,5 +1,6 @@
 #include "Q_Memory.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -7,8 +8,17 @@
 
 namespace {
 
+constinit std::atomic<Q_AllocationWatch> g_watch{nullptr};
+
+inline void Watch(std::size_t size)
+{
+    if (Q_AllocationWatch watch = g_watch.load(std::memory_order_relaxed))
+        watch(size);
+}
+
 void* AllocateAligned(std::size_t size, std::align_val_t alignment)
 {
+    Watch(size);
     std::size_t align = static_cast<std::size_t>(alignment);
     if (align < sizeof(void*))
         align = sizeof(void*);
@@ -28,8 +38,14 @@ void* AllocateAlignedOrFail(std::size_t size, std::align_val_t alignment)
 
 } // namespace
 
+Q_AllocationWatch Q_SetAllocationWatch(Q_AllocationWatch watch)
+{
+    return g_watch.exchange(watch);
+}
+
 void* Q_Allocate(std::size_t size)
 {
+    Watch(size);
     void* block = std::malloc(size ? size : 1);
     if (!block)
         Q_Fatal(u"Out of memory.");
@@ -64,10 +80,12 @@ void operator delete[](void* block, std::size_t) noexcept
 // The non-throwing forms keep their contract: they report failure as null.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
+    Watch(size);
     return std::malloc(size ? size : 1);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
+    Watch(size);
     return std::malloc(size ? size : 1);
 }
 void operator delete(void* block, const std::nothrow_t&) noexcept

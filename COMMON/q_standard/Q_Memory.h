@@ -13,3 +13,11 @@
 // malloc of `size` bytes (at least one); never null, unless a debugger was
 // attached to the fatal error and let the program go on.
 void* Q_Allocate(std::size_t size);
+
+// Lets a test see the size of every request that reaches the operators, so it
+// can check that a reader of untrusted files never asks for more than its
+// input justifies.  Null (the default) watches nothing and costs one load per
+// allocation.  The watch runs before the block is taken and must not allocate.
+// Returns the previous watch.
+using Q_AllocationWatch = void (*)(std::size_t size);
+Q_AllocationWatch Q_SetAllocationWatch(Q_AllocationWatch watch);

@@ -1,5 +1,6 @@
 #include "Q_String.h"
 
+#include <atomic>
 #include <bit>
 #include <clocale>
 #include <cstddef>
@@ -18,7 +19,9 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace {
 
-int32_t g_caseSensitive = 0;
+// The program keeps this at ignore-case; archive lookups may switch it briefly
+// from the sound thread too, so it is read and written atomically.
+std::atomic<int32_t> g_caseSensitive{0};
 
 // Number/text conversions must not follow the process locale (the toolkit sets
 // it from the environment), so they run under the C locale of this thread.
@@ -1069,8 +1072,7 @@ void Q_String::MakeLower()
 
 int32_t Q_String::SetCaseSensitive(int32_t caseSensitive)
 {
-    int32_t previous = g_caseSensitive;
-    g_caseSensitive = caseSensitive;
+    int32_t previous = g_caseSensitive.exchange(caseSensitive, std::memory_order_relaxed);
     return previous;
 }
 

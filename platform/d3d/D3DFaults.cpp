@@ -2,6 +2,7 @@
 
 #include "D3DCallLog.h"
 #include "DirectDrawSurface.h"
+#include "DirectDrawTexture.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -77,6 +78,7 @@ void D3DFaults::Reset()
     Faults().clear();
     g_anyFault = false;
     g_desktopBits = 32;
+    DirectDrawTexture::SetOfferedFormats(DirectDrawTexture::kOfferAll);
 }
 
 HRESULT D3DFaults::Enter(const char* call, const char* format, ...)

@@ -21,7 +21,8 @@ class D3DFaults {
     static void SetDesktopBitDepth(uint32_t bits);
     static uint32_t DesktopBitDepth();
 
-    // Disarms everything and puts the desktop depth back to 32.
+    // Disarms everything, puts the desktop depth back to 32 and offers every
+    // texture format again.
     static void Reset();
 
     // Entry of every call of the layer: logs the call when the call log is on

@@ -147,8 +147,10 @@ struct DDSURFACEDESC2 {
     DWORD dwMipMapCount = 0;
     DWORD dwRefreshRate = 0;
     void* lpSurface = nullptr;
+    DWORD dwAlphaBitDepth = 0;
     DDPIXELFORMAT ddpfPixelFormat;
     DDSCAPS2 ddsCaps;
+    DWORD dwTextureStage = 0;
 };
 
 struct DDCAPS {

@@ -8,6 +8,8 @@
 class IDirectDraw7;
 class IDirectDrawSurface7;
 class IDirect3DDevice7;
+class IDirect3DVertexBuffer7;
+struct D3DVERTEXBUFFERDESC;
 
 class IDirect3D7 : public D3DUnknown {
   public:
@@ -18,6 +20,8 @@ class IDirect3D7 : public D3DUnknown {
     // 16-bit Z, 24-bit Z, and 24-bit Z with 8 bits of stencil (32 in all).
     HRESULT EnumZBufferFormats(REFCLSID device, LPD3DENUMPIXELFORMATSCALLBACK callback, void* context);
     HRESULT CreateDevice(REFCLSID device, IDirectDrawSurface7* target, IDirect3DDevice7** created);
+    // A vertex buffer on the window of this driver's cooperative level (Direct3DVertexBuffer.cpp).
+    HRESULT CreateVertexBuffer(D3DVERTEXBUFFERDESC* desc, IDirect3DVertexBuffer7** buffer, DWORD flags);
 
     // What the one device can do, as enumeration reports it.
     static void GetDeviceDesc(D3DDEVICEDESC7& desc);

@@ -3,6 +3,7 @@
 #include "D3DFaults.h"
 #include "D3DGL.h"
 #include "DirectDrawSurface.h"
+#include "DirectDrawTexture.h"
 
 #include <algorithm>
 
@@ -47,6 +48,7 @@ IDirect3DDevice7::IDirect3DDevice7(IDirectDrawSurface7* target, const D3DDEVICED
     m_viewport.dwWidth = static_cast<DWORD>(m_target->GetWidth());
     m_viewport.dwHeight = static_cast<DWORD>(m_target->GetHeight());
     ++g_liveDevices;
+    InitPipeline();
     if (Bind()) {
         ApplyDefaultStates();
         ApplyViewport();
@@ -56,6 +58,7 @@ IDirect3DDevice7::IDirect3DDevice7(IDirectDrawSurface7* target, const D3DDEVICED
 
 IDirect3DDevice7::~IDirect3DDevice7()
 {
+    ReleasePipeline();
     m_target->Release();
     --g_liveDevices;
 }
@@ -336,4 +339,11 @@ HRESULT IDirect3DDevice7::ValidateDevice(DWORD* passes)
         return DDERR_INVALIDPARAMS;
     *passes = 1;
     return D3D_OK;
+}
+
+HRESULT IDirect3DDevice7::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context)
+{
+    if (HRESULT hr = D3DFaults::Enter("IDirect3DDevice7::EnumTextureFormats"); FAILED(hr))
+        return hr;
+    return DirectDrawTexture::EnumFormats(callback, context);
 }

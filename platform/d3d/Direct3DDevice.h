@@ -12,9 +12,12 @@
 // - clears: Direct3D clears only inside the viewport (GL's scissor does that here).
 #pragma once
 
+#include "D3DPipelineState.h"
 #include "D3DUnknown.h"
 
 class IDirectDrawSurface7;
+class IDirect3DVertexBuffer7;
+struct D3DVertexFormat;
 
 class IDirect3DDevice7 : public D3DUnknown {
   public:
@@ -34,6 +37,41 @@ class IDirect3DDevice7 : public D3DUnknown {
     HRESULT SetRenderTarget(IDirectDrawSurface7* target, DWORD flags);
     HRESULT GetRenderTarget(IDirectDrawSurface7** target);
     HRESULT ValidateDevice(DWORD* passes);
+    // The texture formats the device takes (see DirectDrawTexture).
+    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context);
+
+    // ---- render states and texture stages (Direct3DDeviceStates.cpp) ----
+    // A value equal to the one in force changes nothing.  GL receives the
+    // states at the next draw.
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value);
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value);
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value);
+    // A texture surface on a stage 0..7; the device holds a reference on it
+    // while it is set; null empties the stage.
+    HRESULT SetTexture(DWORD stage, IDirectDrawSurface7* texture);
+    HRESULT GetTexture(DWORD stage, IDirectDrawSurface7** texture);
+
+    // ---- material and lights (Direct3DDeviceLighting.cpp) ----
+    HRESULT SetMaterial(const D3DMATERIAL7* material);
+    HRESULT GetMaterial(D3DMATERIAL7* material);
+    // Setting a light that does not exist yet makes it (switched off).
+    HRESULT SetLight(DWORD index, const D3DLIGHT7* light);
+    HRESULT GetLight(DWORD index, D3DLIGHT7* light);
+    // Switching on a light never set makes a default one (white, pointing down z).
+    HRESULT LightEnable(DWORD index, int32_t enable);
+    HRESULT GetLightEnable(DWORD index, int32_t* enable);
+
+    // ---- draws (Direct3DDeviceDraw.cpp), inside a scene only ----
+    // Indices are 16-bit and must lie below the vertex count.
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices, DWORD vertexCount, DWORD flags);
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices, DWORD vertexCount,
+                                 const uint16_t* indices, DWORD indexCount, DWORD flags);
+    HRESULT DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer7* buffer, DWORD startVertex,
+                            DWORD vertexCount, DWORD flags);
+    // Indices count from startVertex and must lie below vertexCount.
+    HRESULT DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer7* buffer, DWORD startVertex,
+                                   DWORD vertexCount, const uint16_t* indices, DWORD indexCount, DWORD flags);
 
     // ---- for the layer ----
     // Makes the target's window current and draws into the target; false when
@@ -57,6 +95,20 @@ class IDirect3DDevice7 : public D3DUnknown {
     void ApplyViewport();
     void ApplyDefaultStates();
 
+    // The pipeline state (Direct3DDeviceStates.cpp, Direct3DDeviceLighting.cpp, Direct3DDeviceDraw.cpp).
+    void InitPipeline();
+    void ReleasePipeline();
+    void CreatePipelineObjects();
+    void ApplyRenderStates();
+    void ApplyStages();
+    void ConfigureUnit(uint32_t unit, uint32_t target);
+    void ApplyLighting(const D3DVertexFormat& format);
+    void ApplyLights();
+    void SetArrays(const D3DVertexFormat& format, const uint8_t* base);
+    HRESULT Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& format, const uint8_t* vertices,
+                 IDirect3DVertexBuffer7* buffer, DWORD startVertex, DWORD vertexCount, const uint16_t* indices,
+                 DWORD indexCount);
+
     IDirectDrawSurface7* m_target;
     D3DDEVICEDESC7 m_desc;
     D3DVIEWPORT7 m_viewport;
@@ -64,4 +116,5 @@ class IDirect3DDevice7 : public D3DUnknown {
     D3DMATRIX m_view;
     D3DMATRIX m_projection;
     bool m_inScene = false;
+    D3DPipelineState m_pipeline;
 };

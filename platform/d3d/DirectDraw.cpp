@@ -6,6 +6,7 @@
 #include "Direct3D.h"
 #include "DirectDrawClipper.h"
 #include "DirectDrawSurface.h"
+#include "DirectDrawTexture.h"
 
 #include <cstdio>
 #include <cstring>
@@ -239,6 +240,8 @@ HRESULT IDirectDraw7::CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** 
         return DDERR_NOCOOPERATIVELEVELSET;
 
     DWORD caps = desc->ddsCaps.dwCaps;
+    if ((caps & DDSCAPS_TEXTURE) && !(caps & (DDSCAPS_PRIMARYSURFACE | DDSCAPS_ZBUFFER)))
+        return DirectDrawTexture::Create(m_state, *desc, surface);
     DDSURFACEDESC2 made = *desc;
     IDirectDrawSurface7::Kind kind = IDirectDrawSurface7::Kind::Colour;
     if (caps & DDSCAPS_PRIMARYSURFACE) {

@@ -20,7 +20,7 @@ class IDirectDrawClipper;
 
 class IDirectDrawSurface7 : public D3DUnknown {
   public:
-    enum class Kind { Primary, Colour, ZBuffer };
+    enum class Kind { Primary, Colour, ZBuffer, Texture }; // Texture: a DirectDrawTexture
 
     // Made by IDirectDraw7::CreateSurface.
     IDirectDrawSurface7(std::shared_ptr<DirectDrawState> state, Kind kind, const DDSURFACEDESC2& desc);
@@ -28,31 +28,32 @@ class IDirectDrawSurface7 : public D3DUnknown {
     // IID_IDirectDrawGammaControl on a primary.
     HRESULT QueryInterface(REFIID iid, void** object) override;
 
-    HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc);
+    virtual HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc);
     // DDERR_SURFACELOST while lost, else DD_OK.
-    HRESULT IsLost();
+    virtual HRESULT IsLost();
     // Gives a lost surface new storage (its old contents are gone); a primary
     // restores its flip chain, a colour surface re-attaches its Z buffer.
-    HRESULT Restore();
+    virtual HRESULT Restore();
     HRESULT SetClipper(IDirectDrawClipper* clipper);
     // The back buffer of a flip chain (DDSCAPS_BACKBUFFER) or the attached Z
     // buffer (DDSCAPS_ZBUFFER), with a reference added.
-    HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** surface);
+    virtual HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** surface);
     // Attaches a Z buffer of the same size to a colour surface.
     HRESULT AddAttachedSurface(IDirectDrawSurface7* surface);
     HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface7* surface);
     // Copies a rectangle of a colour surface.  Onto the primary the destination
     // is in screen coordinates and the window shows the result at once.
-    HRESULT Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags, void* effects);
+    virtual HRESULT Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags,
+                        void* effects);
     // Shows the flip chain's back buffer in the window.
     HRESULT Flip(IDirectDrawSurface7* target, DWORD flags);
     // The surface's pixels in memory (see D3DDeviceContext); one at a time.
-    HRESULT GetDC(D3DDeviceContext** dc);
-    HRESULT ReleaseDC(D3DDeviceContext* dc);
+    virtual HRESULT GetDC(D3DDeviceContext** dc);
+    virtual HRESULT ReleaseDC(D3DDeviceContext* dc);
     // The pixels of `rect` (null: all) in memory; Unlock writes them back
     // unless the lock was DDLOCK_READONLY.
-    HRESULT Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, void* event);
-    HRESULT Unlock(RECT* rect);
+    virtual HRESULT Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, void* event);
+    virtual HRESULT Unlock(RECT* rect);
 
     // ---- for the layer's objects ----
     // Gives a new surface its GL storage; false when GL refused it.
@@ -64,6 +65,8 @@ class IDirectDrawSurface7 : public D3DUnknown {
     // The GL framebuffer that draws into this surface (a colour surface's own,
     // the window's for a primary); 0 when it has no storage.
     uint32_t GetFramebuffer() const;
+    // The GL texture holding a colour surface's pixels (0 for the other kinds).
+    uint32_t GetTextureName() const { return m_texture; }
     IDirectDrawSurface7* GetZBuffer() const { return m_zBuffer; }
     bool HasStencil() const { return m_stencilBits > 0; }
     bool IsLostNow() const { return m_lost; }

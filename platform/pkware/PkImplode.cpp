@@ -19,10 +19,12 @@ constexpr unsigned kWindowSize = kMaxDict + kReadSize + kLookahead;
 // Matches of three bytes or more are found through chains of earlier
 // positions whose next three bytes hash alike: one chain head per hash value,
 // one link per position.  Matches of two bytes, which only pay when near, come
-// from the last position of every byte pair.
+// from the last position of each byte pair (pairs hashed into a small table
+// that stays in the cache; a slot taken by another pair is simply no match).
 constexpr unsigned kHashBits = 15;
 constexpr unsigned kHeadCount = 1u << kHashBits;
-constexpr unsigned kPairCount = 0x10000;
+constexpr unsigned kPairBits = 12;
+constexpr unsigned kPairCount = 1u << kPairBits;
 constexpr unsigned kLinkCount = 2 * kMaxDict; // more than any distance, so a live link is never reused
 constexpr unsigned kLinkMask = kLinkCount - 1;
 
@@ -155,7 +157,8 @@ void PutMatch(ImplodeState& s, Match m)
 
 inline unsigned PairKey(const uint8_t* p)
 {
-    return p[0] | (static_cast<unsigned>(p[1]) << 8);
+    const unsigned pair = p[0] | (static_cast<unsigned>(p[1]) << 8);
+    return ((pair * 40503u) & 0xFFFFu) >> (16 - kPairBits);
 }
 
 inline unsigned HashKey(const uint8_t* p)

@@ -9,7 +9,10 @@
 #include "Q_File.h"
 #include "Q_Math.h"
 #include "Q_Matrix4.h"
+#include "Q_Color.h"
 #include "Q_OBBox.h"
+#include "RUTRecorder.h"
+#include "RUTScene.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -264,4 +267,57 @@ TEST(Q_OBBox, OverlapInTheGroundPlaneIncludesTouchingAndIgnoresZAndRotation)
         EXPECT_EQ(c.overlaps, box.OverlapsXY(other)) << c.otherCentre.x << ", " << c.otherCentre.y;
         EXPECT_EQ(c.overlaps, other.OverlapsXY(box));
     }
+}
+
+namespace {
+
+class Q_OBBoxDrawing : public RUTRecorder {};
+
+} // namespace
+
+TEST_F(Q_OBBoxDrawing, DrawSetsTheBoxTransformAndDrawsAnOutlineOfTwiceTheHalfExtents)
+{
+    Q_OBBox box;
+    box.halfExtents.Set(1, 2, 3);
+    box.centre.Set(10, 20, 30);
+    box.rotation.SetAxisAngleDeg(Q_Vec3(0, 0, 1), 90.0f);
+    box.Draw(Q_Color(0xFF00FF00u));
+
+    EXPECT_EQ(calls.at(0).name, "SetWorldTransform");
+    Q_Matrix4 expected(box.centre, box.rotation);
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(calls[0].world.m[k], expected.m[k]) << k;
+        // The world matrix stays set.
+        EXPECT_EQ(Rasterizer_WorldMatrix.m[k], expected.m[k]) << k;
+    }
+    std::vector<RUTCall> draws = Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].value, 12);
+    std::vector<Q_ColorVertex> v = draws[0].As<Q_ColorVertex>();
+    EXPECT_EQ(v[0].x, -1.0f);
+    EXPECT_EQ(v[0].y, -2.0f);
+    EXPECT_EQ(v[0].z, 3.0f);
+    EXPECT_EQ(v[0].color, 0xFF00FF00u);
+    EXPECT_EQ(v[23].z, -3.0f);
+}
+
+namespace {
+
+class Q_OBBoxOnScreen : public RUTScene {};
+
+} // namespace
+
+TEST_F(Q_OBBoxOnScreen, OutlineIsDrawnAroundTheBoxCentre)
+{
+    REQUIRE_FRAME();
+    Q_OBBox box;
+    box.halfExtents.Set(1, 1, 1);
+    box.centre.Set(5, 0, 0);
+    box.Draw(Q_Color(0xFFFFFF00u));
+    EndFrame();
+    // The top face (9 units from the eye) spans x 4..6: pixels 46.2..53.3.
+    EXPECT_TRUE(ShownNear(53, 32, 0xFFFF00u));
+    EXPECT_TRUE(ShownNear(46, 32, 0xFFFF00u));
+    EXPECT_EQ(At(50, 32), 0u);
+    EXPECT_EQ(At(32, 32), 0u);
 }

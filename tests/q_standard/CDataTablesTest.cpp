@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "CEnumTables.h"
 #include "GameDbWriter.h"
+#include "Q_File.h"
 #include "TempDir.h"
+#include "ZpkWriter.h"
 
 using gamedb::Cell;
 
@@ -15,6 +18,14 @@ namespace {
 std::u16string Text(const Q_String& s)
 {
     return s.GetWide() ? std::u16string(s.GetWide()) : std::u16string();
+}
+
+// The engine's form of an absolute POSIX path: a drive prefix and backslashes.
+Q_String EnginePath(const std::filesystem::path& path)
+{
+    std::string text = "C:" + path.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return Q_String(text.c_str());
 }
 
 // One table of every column type, a table of fixed-size columns, an empty table
@@ -400,4 +411,61 @@ TEST_F(CDataTablesFile, RefusesOffsetsCountsAndStringsPastTheEndOfTheFile)
         EXPECT_EQ(tables.Load(Write(bad)), 0);
         ExpectNothingLoaded(tables);
     }
+}
+
+TEST_F(CDataTablesFile, ReadsTheDatabaseFromAMountedArchive)
+{
+    const std::vector<uint8_t> bytes = gamedb::Build(SampleDatabase());
+    for (zpk::Storage storage : {zpk::Storage::Stored, zpk::Storage::Packed}) {
+        SCOPED_TRACE(storage == zpk::Storage::Stored ? "stored" : "packed");
+        zpk::ZpkWriter archive;
+        ASSERT_TRUE(archive.Add("GameData\\Varkhold.dat", bytes, storage));
+        ASSERT_TRUE(archive.Write(dir / "Data.zpk"));
+        const Q_MountHandle mount = Q_File::MountArchive(EnginePath(dir / "Data.zpk"), 0, 0);
+        ASSERT_NE(mount, nullptr);
+        {
+            // Not on disk: found in the archive under its folder and name.
+            const Q_String path("gamedata\\VARKHOLD.DAT");
+            CDataTables tables;
+            CEnumTables enums;
+            ASSERT_EQ(tables.Load(path), 1);
+            ASSERT_EQ(enums.Load(path), 1);
+            EXPECT_EQ(enums.FindEnum("Enum_UnitType"), 0);
+
+            ASSERT_EQ(tables.BeginRows(tables.FindTable("data_teamcolors")), 1);
+            Q_String color, alpha;
+            tables.BindColumn(1, &color);
+            tables.BindColumn(2, &alpha);
+            ASSERT_EQ(tables.ReadNextRow(), 1);
+            ASSERT_EQ(tables.ReadNextRow(), 1);
+            EXPECT_EQ(Text(color), u"65280");
+            EXPECT_EQ(Text(alpha), u"1.00000");
+            ASSERT_EQ(tables.SeekFirstRow(), 1);
+            ASSERT_EQ(tables.ReadNextRow(), 1);
+            EXPECT_EQ(Text(color), u"2147418112");
+
+            // The empty last table ends the entry.
+            ASSERT_EQ(tables.BeginRows(2), 1);
+            EXPECT_EQ(tables.ReadNextRow(), 0);
+            tables.Free();
+        }
+        Q_File::UnmountArchive(mount);
+    }
+}
+
+TEST_F(CDataTablesFile, RefusesATruncatedDatabaseInAMountedArchive)
+{
+    std::vector<uint8_t> bytes = gamedb::Build(SampleDatabase());
+    bytes.resize(bytes.size() - 1);
+    zpk::ZpkWriter archive;
+    ASSERT_TRUE(archive.Add("GameData\\Varkhold.dat", bytes, zpk::Storage::Packed));
+    ASSERT_TRUE(archive.Write(dir / "Data.zpk"));
+    const Q_MountHandle mount = Q_File::MountArchive(EnginePath(dir / "Data.zpk"), 0, 0);
+    ASSERT_NE(mount, nullptr);
+    {
+        CDataTables tables;
+        EXPECT_EQ(tables.Load("GameData\\Varkhold.dat"), 0);
+        EXPECT_EQ(tables.GetTableCount(), 0u);
+    }
+    Q_File::UnmountArchive(mount);
 }

@@ -75,3 +75,38 @@ TEST(Q_MemoryDeathTest, FailedAllocationIsTheFatalErrorOutOfMemory)
         },
         testing::ExitedWithCode(1), "Orvane Fatal: Out of memory\\.");
 }
+
+namespace {
+
+std::size_t g_watched[8];
+std::size_t g_watchedCount = 0;
+
+void WatchSize(std::size_t size)
+{
+    if (g_watchedCount < std::size(g_watched))
+        g_watched[g_watchedCount] = size;
+    ++g_watchedCount;
+}
+
+} // namespace
+
+TEST(Q_Memory, TheAllocationWatchSeesTheSizeOfEveryFormOfRequest)
+{
+    g_watchedCount = 0;
+    EXPECT_EQ(nullptr, Q_SetAllocationWatch(WatchSize));
+    // Called directly: new-expressions whose blocks go unused may be elided.
+    void* bytes = ::operator new[](100);
+    void* line = ::operator new(64, std::align_val_t(64));
+    void* quiet = ::operator new(24, std::nothrow);
+    EXPECT_EQ(WatchSize, Q_SetAllocationWatch(nullptr));
+    ::operator delete[](bytes);
+    ::operator delete(line, std::align_val_t(64));
+    ::operator delete(quiet, std::nothrow);
+    ASSERT_EQ(3u, g_watchedCount);
+    EXPECT_EQ(100u, g_watched[0]);
+    EXPECT_EQ(64u, g_watched[1]);
+    EXPECT_EQ(24u, g_watched[2]);
+    // Off again: nothing more is seen.
+    ::operator delete(::operator new(10));
+    EXPECT_EQ(3u, g_watchedCount);
+}

@@ -1,0 +1,253 @@
+#include "D3D7_Materials.h"
+
+#include "D3D7.h"
+#include "D3D7_Texture.h"
+#include "Q_Color.h"
+#include "Q_Light.h"
+#include "Q_Material.h"
+#include "Q_MaterialMgr.h"
+#include "d3d/D3DDrawTypes.h"
+#include "Q_TextureMgr.h"
+#include "d3d/Direct3DDevice.h"
+
+namespace {
+
+Q_Material* g_current = nullptr;
+Q_MaterialHandle g_defaultMaterial = nullptr;
+D3D7_StageCacheEntry g_stageCache[Q_MATERIAL_STAGES];
+Q_Color g_textureFactor;
+Q_Color g_materialColors[4]; // diffuse, ambient, specular, emissive
+
+D3DCOLORVALUE ColorValue(const Q_Color& colour, float alpha)
+{
+    return D3DCOLORVALUE{colour.r, colour.g, colour.b, alpha};
+}
+
+// Fields of the stage words.
+uint32_t Field(uint32_t word, uint32_t shift, uint32_t bits)
+{
+    return (word >> shift) & ((1u << bits) - 1u);
+}
+
+void SetStageState(IDirect3DDevice7* device, uint32_t stage, D3DTEXTURESTAGESTATETYPE state, uint32_t value)
+{
+    device->SetTextureStageState(stage, state, value);
+}
+
+// A stage without texture handle keeps the texture bound to it.
+void BindStageTexture(uint32_t stage, const Q_MaterialStage& record)
+{
+    if (!record.texture)
+        return;
+    if (Q_Texture* texture = Q_TextureMgr::GetTexture(record.texture))
+        texture->SetToStage(stage);
+}
+
+} // namespace
+
+HRESULT D3D7_SetMaterial(Q_Material* material)
+{
+    IDirect3DDevice7* device = D3D7_GetDevice();
+    if (!material)
+        return E_INVALIDARG;
+    D3DMATERIAL7 sent;
+    sent.dcvDiffuse = ColorValue(material->diffuse, material->diffuse.a);
+    sent.dcvAmbient = ColorValue(material->ambient, material->ambient.a);
+    sent.dcvSpecular = ColorValue(material->specular, material->specular.a);
+    sent.dcvEmissive = ColorValue(material->emissive, 0.0f);
+    // The device never gets a specular power: specular highlights are not used.
+    sent.dvPower = 0.0f;
+    g_materialColors[0] = material->diffuse;
+    g_materialColors[1] = material->ambient;
+    g_materialColors[2] = material->specular;
+    g_materialColors[3] = material->emissive;
+    if (material->textureFactor.packed != g_textureFactor.packed) {
+        g_textureFactor = material->textureFactor;
+        if (device)
+            device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, g_textureFactor.packed);
+    }
+    g_current = material;
+    material->changed = 1;
+    return device ? device->SetMaterial(&sent) : D3DERR_INVALID_DEVICE;
+}
+
+HRESULT D3D7_GetMaterial(Q_Material* material)
+{
+    IDirect3DDevice7* device = D3D7_GetDevice();
+    if (!device)
+        return D3DERR_INVALID_DEVICE;
+    if (!material)
+        return E_INVALIDARG;
+    D3DMATERIAL7 read;
+    HRESULT hr = device->GetMaterial(&read);
+    if (FAILED(hr))
+        return hr;
+    material->diffuse.Set(read.dcvDiffuse.r, read.dcvDiffuse.g, read.dcvDiffuse.b, read.dcvDiffuse.a);
+    material->specular.Set(read.dcvSpecular.r, read.dcvSpecular.g, read.dcvSpecular.b, read.dcvSpecular.a);
+    material->ambient.Set(read.dcvAmbient.r, read.dcvAmbient.g, read.dcvAmbient.b, material->ambient.a);
+    material->emissive.Set(read.dcvEmissive.r, read.dcvEmissive.g, read.dcvEmissive.b, material->emissive.a);
+    material->power = read.dvPower;
+    return hr;
+}
+
+HRESULT D3D7_SetDefaultMaterial()
+{
+    Q_Material* material = Q_HandleToObject(g_defaultMaterial);
+    if (!material)
+        return -1;
+    return D3D7_SetMaterial(material);
+}
+
+void D3D7_ClearMaterial()
+{
+    for (uint32_t stage = 0; stage < Q_MATERIAL_STAGES; ++stage)
+        D3D7_ApplyStage(stage, nullptr);
+    D3D7_SetDefaultMaterial();
+}
+
+HRESULT D3D7_SetLight(Q_Light* light, int32_t enable)
+{
+    IDirect3DDevice7* device = D3D7_GetDevice();
+    if (!device)
+        return D3DERR_INVALID_DEVICE;
+    if (!light)
+        return E_INVALIDARG;
+    if (!enable)
+        return device->LightEnable(light->index, 0);
+    D3DLIGHT7 sent;
+    sent.dltType = static_cast<D3DLIGHTTYPE>(light->type);
+    sent.dcvDiffuse = ColorValue(light->diffuse, 0.0f);
+    sent.dcvSpecular = ColorValue(light->specular, 0.0f);
+    sent.dcvAmbient = ColorValue(light->ambient, 0.0f);
+    sent.dvPosition = D3DVECTOR{light->position.x, light->position.y, -light->position.z};
+    sent.dvDirection = D3DVECTOR{light->direction.x, light->direction.y, -light->direction.z};
+    sent.dvRange = light->range;
+    sent.dvFalloff = 1.0f;
+    sent.dvAttenuation0 = light->attenuation0;
+    sent.dvAttenuation1 = light->attenuation1;
+    sent.dvAttenuation2 = light->attenuation2;
+    sent.dvTheta = light->theta;
+    sent.dvPhi = light->phi;
+    device->SetLight(light->index, &sent);
+    return device->LightEnable(light->index, 1);
+}
+
+HRESULT D3D7_SetAmbient(const Q_Color& colour)
+{
+    IDirect3DDevice7* device = D3D7_GetDevice();
+    return device ? device->SetRenderState(D3DRENDERSTATE_AMBIENT, colour.packed) : D3DERR_INVALID_DEVICE;
+}
+
+HRESULT D3D7_SetAmbientLight(float intensity, const Q_Color& colour)
+{
+    return D3D7_SetAmbient(colour * intensity);
+}
+
+void D3D7_ApplyStage(uint32_t stage, const Q_MaterialStage* record)
+{
+    IDirect3DDevice7* device = D3D7_GetDevice();
+    if (!device || stage >= Q_MATERIAL_STAGES)
+        return;
+    D3D7_StageCacheEntry& cache = g_stageCache[stage];
+    if (!record) {
+        // Off: colour and alpha disabled; the texture stays bound.
+        SetStageState(device, stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        SetStageState(device, stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+        cache.word1 = (cache.word1 & ~0x3FFu) | D3DTOP_DISABLE | D3DTOP_DISABLE << 5;
+        return;
+    }
+    if (record->word1 != cache.word1 || record->word2 != cache.word2) {
+        const uint32_t w1 = record->word1, w2 = record->word2;
+        SetStageState(device, stage, D3DTSS_COLOROP, Field(w1, 0, 5));
+        SetStageState(device, stage, D3DTSS_ALPHAOP, Field(w1, 5, 5));
+        SetStageState(device, stage, D3DTSS_COLORARG1, Field(w1, 10, 6));
+        SetStageState(device, stage, D3DTSS_COLORARG2, Field(w1, 16, 6));
+        SetStageState(device, stage, D3DTSS_ALPHAARG1, Field(w2, 0, 5));
+        SetStageState(device, stage, D3DTSS_ALPHAARG2, Field(w2, 5, 5));
+        SetStageState(device, stage, D3DTSS_MINFILTER, Field(w1, Q_STAGE_MINFILTER_SHIFT, 2));
+        SetStageState(device, stage, D3DTSS_MAGFILTER, Field(w1, Q_STAGE_MAGFILTER_SHIFT, 2));
+        SetStageState(device, stage, D3DTSS_MIPFILTER, Field(w1, Q_STAGE_MIPFILTER_SHIFT, 2));
+        SetStageState(device, stage, D3DTSS_ADDRESS, Field(w1, Q_STAGE_ADDRESS_SHIFT, 3));
+        // The coordinate set, with the generation mode in the bits above it.
+        SetStageState(device, stage, D3DTSS_TEXCOORDINDEX, Field(w2, 12, 4) | Field(w2, 10, 2) << 16);
+        cache.word1 = w1;
+        cache.word2 = w2;
+    }
+    BindStageTexture(stage, *record);
+}
+
+void D3D7_ApplyMaterial()
+{
+    Q_Material* material = g_current;
+    IDirect3DDevice7* device = D3D7_GetDevice();
+    if (!material || !device)
+        return;
+    if (material->stageMask) {
+        for (uint32_t stage = 0; stage < Q_MATERIAL_STAGES; ++stage)
+            D3D7_ApplyStage(stage,
+                            (material->stageMask & (1u << stage)) ? &material->stages[stage] : nullptr);
+    } else {
+        // Stages 1 to 7 stay as the previous material left them.
+        D3D7_ApplyStage(0, nullptr);
+    }
+    device->SetRenderState(D3DRENDERSTATE_DIFFUSEMATERIALSOURCE, material->diffuseSource);
+    device->SetRenderState(D3DRENDERSTATE_AMBIENTMATERIALSOURCE, material->ambientSource);
+    device->SetRenderState(D3DRENDERSTATE_SPECULARMATERIALSOURCE, material->specularSource);
+    device->SetRenderState(D3DRENDERSTATE_EMISSIVEMATERIALSOURCE, material->emissiveSource);
+    material->changed = 0;
+}
+
+HRESULT D3D7_SetUpDefaultMaterial()
+{
+    g_defaultMaterial = Q_MaterialMgr::GetMaterial(Q_String(u"RAST_DEFAULT"), nullptr, 0);
+    for (Q_Color& colour : g_materialColors)
+        colour.Set(0.1f, 0.0f, 0.0f, 0.0f);
+    HRESULT hr = -1;
+    if (Q_Material* material = Q_HandleToObject(g_defaultMaterial)) {
+        material->diffuseSource = D3DMCS_COLOR1;
+        material->diffuse.Set(1.0f, 1.0f, 1.0f, 0.0f);
+        material->specularSource = D3DMCS_COLOR2;
+        material->specular.Set(0.0f, 0.0f, 0.0f, 0.0f);
+        material->ambientSource = D3DMCS_COLOR1;
+        material->ambient.Set(1.0f, 1.0f, 1.0f, 0.0f);
+        material->emissiveSource = D3DMCS_MATERIAL;
+        material->power = 0.0f;
+        hr = D3D7_SetMaterial(material);
+    }
+    D3D7_ClearStageCache();
+    D3D7_ClearMaterial();
+    return hr;
+}
+
+Q_Material* D3D7_GetCurrentMaterial()
+{
+    return g_current;
+}
+
+void D3D7_ForgetMaterials()
+{
+    g_current = nullptr;
+    g_defaultMaterial = nullptr;
+}
+
+D3D7_StageCacheEntry& D3D7_GetStageCache(uint32_t stage)
+{
+    return g_stageCache[stage < Q_MATERIAL_STAGES ? stage : 0];
+}
+
+void D3D7_ClearStageCache()
+{
+    for (D3D7_StageCacheEntry& entry : g_stageCache)
+        entry = D3D7_StageCacheEntry{};
+    D3D7_ClearStageTextures();
+}
+
+Q_Color& D3D7_GetTextureFactorCache()
+{
+    return g_textureFactor;
+}
+
+const Q_Color& D3D7_GetMaterialColorCache(uint32_t which)
+{
+    return g_materialColors[which < 4 ? which : 0];
+}

@@ -1,0 +1,3 @@
+#include "Q_TextureDriver.h"
+
+Q_TextureDriver Q_TextureDriverTable = {};

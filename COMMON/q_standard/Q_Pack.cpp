@@ -1,0 +1,201 @@
+#include "Q_Pack.h"
+
+#include "pkware/PkCrc32.h"
+#include "pkware/PkExplode.h"
+#include "pkware/PkImplode.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// What the kit's callbacks work on.
+struct Q_PackContext {
+    const uint8_t* source;
+    uint8_t* destination;
+    uint32_t size;     // source bytes
+    uint32_t capacity; // destination bytes
+    uint32_t readPosition;
+    uint32_t writePosition;
+    int endOfInput; // the source was read to its end and one more read asked for
+    int ok;         // nothing was cut off for want of room
+    uint32_t limit; // with a growing destination (new[]): the most it may grow to; else 0
+};
+
+// Makes a growing destination large enough for `needed` bytes, at most its
+// limit.  0 when the limit does not allow it.
+int Grow(Q_PackContext& c, uint64_t needed)
+{
+    if (needed > c.limit)
+        return 0;
+    uint64_t capacity = 2 * uint64_t(c.capacity);
+    if (capacity < needed)
+        capacity = needed;
+    if (capacity > c.limit)
+        capacity = c.limit;
+    uint8_t* grown = new uint8_t[capacity];
+    if (c.writePosition)
+        std::memcpy(grown, c.destination, c.writePosition);
+    delete[] c.destination;
+    c.destination = grown;
+    c.capacity = uint32_t(capacity);
+    return 1;
+}
+
+// One work buffer serves both directions.  The lock lets the sound thread
+// unpack an archive entry while the user-interface thread packs a level.
+alignas(16) char g_work[PK_WORK_SIZE];
+std::mutex g_workLock;
+
+unsigned int Q_PackRead(char* buffer, unsigned int* size, void* context)
+{
+    Q_PackContext* c = static_cast<Q_PackContext*>(context);
+    if (!buffer || !size || !c || *size == 0 || !c->ok)
+        return 0;
+    const uint32_t left = c->size - c->readPosition;
+    if (left == 0) {
+        c->endOfInput = 1;
+        return 0;
+    }
+    const uint32_t n = *size < left ? *size : left;
+    std::memcpy(buffer, c->source + c->readPosition, n);
+    c->readPosition += n;
+    return n;
+}
+
+void Q_PackWrite(char* buffer, unsigned int* size, void* context)
+{
+    Q_PackContext* c = static_cast<Q_PackContext*>(context);
+    if (!buffer || !size || !c)
+        return;
+    if (*size > c->capacity - c->writePosition && !Grow(*c, uint64_t(c->writePosition) + *size)) {
+        c->ok = 0;
+        return;
+    }
+    std::memcpy(c->destination + c->writePosition, buffer, *size);
+    c->writePosition += *size;
+}
+
+bool Overlap(const void* a, uint32_t aSize, const void* b, uint32_t bSize)
+{
+    const uint8_t* pa = static_cast<const uint8_t*>(a);
+    const uint8_t* pb = static_cast<const uint8_t*>(b);
+    return pa < pb + bSize && pb < pa + aSize;
+}
+
+} // namespace
+
+uint32_t Q_Crc32(const void* data, uint32_t length)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    unsigned int size = length;
+    if (length)
+        crc = PK_Crc32(static_cast<const char*>(data), &size, &crc);
+    return ~crc;
+}
+
+uint32_t Q_Pack(const void* source, uint32_t size, void* destination, uint32_t capacity, Q_PackHeader& header)
+{
+    if (!source || !destination || size == 0 || capacity == 0 || capacity < size ||
+        Overlap(source, size, destination, capacity))
+        return 0;
+    const uint32_t crc = Q_Crc32(source, size);
+
+    Q_PackContext c{static_cast<const uint8_t*>(source),
+                    static_cast<uint8_t*>(destination),
+                    size,
+                    capacity,
+                    0,
+                    0,
+                    0,
+                    1,
+                    0};
+    unsigned int result;
+    {
+        std::lock_guard<std::mutex> lock(g_workLock);
+        unsigned int type = PK_BINARY;
+        unsigned int dictSize = PK_DICT_1024;
+        result = PK_Implode(Q_PackRead, Q_PackWrite, g_work, &c, &type, &dictSize);
+    }
+    if (result == PK_OK && c.endOfInput && c.ok && c.writePosition != size) {
+        header = Q_PackHeader{c.writePosition, size, crc};
+        return c.writePosition;
+    }
+    std::memcpy(destination, source, size);
+    header = Q_PackHeader{size, size, crc};
+    return size;
+}
+
+uint32_t Q_Unpack(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
+                  const Q_PackHeader& header)
+{
+    if (!source || !destination || storedSize == 0 || capacity == 0 || header.storedSize == 0 ||
+        header.unpackedSize == 0 || storedSize < header.storedSize || capacity < header.unpackedSize ||
+        Overlap(source, storedSize, destination, capacity))
+        return 0;
+
+    if (header.storedSize == header.unpackedSize) {
+        std::memcpy(destination, source, header.unpackedSize);
+        return Q_Crc32(destination, header.unpackedSize) == header.crc32 ? header.unpackedSize : 0;
+    }
+
+    Q_PackContext c{static_cast<const uint8_t*>(source),
+                    static_cast<uint8_t*>(destination),
+                    header.storedSize,
+                    capacity,
+                    0,
+                    0,
+                    0,
+                    1,
+                    0};
+    unsigned int result;
+    {
+        std::lock_guard<std::mutex> lock(g_workLock);
+        result = PK_Explode(Q_PackRead, Q_PackWrite, g_work, &c);
+    }
+    if (result != PK_OK || !c.endOfInput || !c.ok || c.writePosition != header.unpackedSize)
+        return 0;
+    return Q_Crc32(destination, header.unpackedSize) == header.crc32 ? header.unpackedSize : 0;
+}
+
+uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHeader& header)
+{
+    if (!source || storedSize == 0 || header.storedSize == 0 || header.unpackedSize == 0 ||
+        storedSize < header.storedSize)
+        return nullptr;
+
+    if (header.storedSize == header.unpackedSize) {
+        // The bytes themselves: no more than the caller already holds.
+        uint8_t* copy = new uint8_t[header.unpackedSize];
+        std::memcpy(copy, source, header.unpackedSize);
+        if (Q_Crc32(copy, header.unpackedSize) == header.crc32)
+            return copy;
+        delete[] copy;
+        return nullptr;
+    }
+
+    // Room for a few times the stored bytes at first, which most blocks fit;
+    // beyond that the buffer grows only as decoded bytes arrive.
+    const uint64_t first = 4 * uint64_t(header.storedSize) + 0x10000;
+    const uint32_t capacity = uint32_t(first < header.unpackedSize ? first : header.unpackedSize);
+    Q_PackContext c{static_cast<const uint8_t*>(source),
+                    new uint8_t[capacity],
+                    header.storedSize,
+                    capacity,
+                    0,
+                    0,
+                    0,
+                    1,
+                    header.unpackedSize};
+    unsigned int result;
+    {
+        std::lock_guard<std::mutex> lock(g_workLock);
+        result = PK_Explode(Q_PackRead, Q_PackWrite, g_work, &c);
+    }
+    if (result != PK_OK || !c.endOfInput || !c.ok || c.writePosition != header.unpackedSize ||
+        Q_Crc32(c.destination, header.unpackedSize) != header.crc32) {
+        delete[] c.destination;
+        return nullptr;
+    }
+    return c.destination;
+}

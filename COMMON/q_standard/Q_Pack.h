@@ -1,0 +1,44 @@
+// Entry packing: the 12-byte header in front of a packed block and the glue
+// over the DCL implode kit that fills and reads it.  ZPK archive entries and
+// name tables and the vertex block of a level's terrain section are packed
+// this way: implode in binary mode with a 1024-byte dictionary, or the bytes
+// unchanged when that would not make them smaller.
+#pragma once
+
+#include <cstdint>
+
+// The header of a packed block, kept in memory byte for byte as stored.  When
+// the stored size equals the unpacked size the stored bytes are the unpacked
+// bytes; otherwise they are a DCL implode stream.
+struct Q_PackHeader {
+    uint32_t storedSize;   // bytes following the header
+    uint32_t unpackedSize; // bytes they stand for
+    uint32_t crc32;        // CRC-32 of the unpacked bytes
+};
+static_assert(sizeof(Q_PackHeader) == 12);
+
+// Packs `size` bytes into `destination` (at most `capacity` bytes) and fills
+// the header.  Returns the stored size: the packed size when packing made the
+// data shorter and fitted, else `size` with the bytes copied unchanged.  0 for
+// null buffers, a size or capacity of 0, overlapping source and destination,
+// or a capacity below the size.
+uint32_t Q_Pack(const void* source, uint32_t size, void* destination, uint32_t capacity,
+                Q_PackHeader& header);
+
+// Unpacks a block whose header is `header` and whose `storedSize` bytes are at
+// `source` into `destination` (at most `capacity` bytes).  Returns the unpacked
+// size, or 0 when anything is wrong: null buffers, sizes of 0, a block shorter
+// than its header says, too little room, packed data that does not decode to
+// exactly the unpacked size or a CRC-32 that does not match.
+uint32_t Q_Unpack(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
+                  const Q_PackHeader& header);
+
+// As Q_Unpack, into a buffer of its own (free it with delete[]) that grows
+// with the bytes the block really decodes to, up to the header's unpacked
+// size: a damaged header that claims far more than its data holds never has
+// that much allocated.  Null when Q_Unpack would return 0.
+uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHeader& header);
+
+// The standard CRC-32 (reflected polynomial 0xEDB88320, preset and final
+// complement), through the kit's table-driven routine.
+uint32_t Q_Crc32(const void* data, uint32_t length);

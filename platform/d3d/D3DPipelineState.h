@@ -1,0 +1,83 @@
+// What a device draws with besides its target, viewport and transforms: the
+// render states, the texture stages with their textures, the material and
+// the lights, and a record of what of it GL was last given.  Setters store
+// values and mark the GL side stale; the next draw brings GL up to date with
+// the calls that changed (Direct3DDeviceStates.cpp).
+#pragma once
+
+#include "D3DDrawTypes.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class IDirectDrawSurface7;
+
+// The parts of GL a render state feeds; one bit each.
+enum D3DPipelineGroup : uint32_t {
+    D3DGROUP_DEPTH = 1u << 0,
+    D3DGROUP_CULL = 1u << 1,
+    D3DGROUP_FILL = 1u << 2,
+    D3DGROUP_SHADE = 1u << 3,
+    D3DGROUP_ALPHATEST = 1u << 4,
+    D3DGROUP_BLEND = 1u << 5,
+    D3DGROUP_FOG = 1u << 6,
+    D3DGROUP_ZBIAS = 1u << 7,
+    D3DGROUP_DITHER = 1u << 8,
+    D3DGROUP_STENCIL = 1u << 9,
+    D3DGROUP_LIGHTING = 1u << 10, // lighting, material, colour sources, ambient
+    D3DGROUP_LIGHTS = 1u << 11,   // the lights themselves
+    D3DGROUP_TEXTUREFACTOR = 1u << 12,
+    D3DGROUP_ALL = (1u << 13) - 1,
+};
+
+struct D3DLightSlot {
+    D3DLIGHT7 light;
+    bool enabled = false;
+};
+
+struct D3DPipelineState {
+    DWORD renderStates[D3D_RENDERSTATE_COUNT] = {};
+    DWORD stageStates[D3D_MAX_TEXTURE_STAGES][D3D_STAGESTATE_COUNT] = {};
+    IDirectDrawSurface7* textures[D3D_MAX_TEXTURE_STAGES] = {}; // a reference held on each
+    D3DMATERIAL7 material;
+    std::map<DWORD, D3DLightSlot> lights;
+
+    uint32_t dirty = D3DGROUP_ALL;
+    uint32_t stagesDirty = 0xFF;
+
+    // ---- what GL holds ----
+    struct GL {
+        bool ready = false;        // the objects below exist
+        bool samplers = false;     // sampler objects are available
+        bool modulateAdd = false;  // GL_MODULATE_ADD_ATI is available
+        uint32_t units = 1;        // texture units the fixed-function pipeline has
+        uint32_t whiteTexture = 0; // bound to stages without a texture
+        uint32_t sampler[D3D_MAX_TEXTURE_STAGES] = {};
+        const IDirectDrawSurface7* target = nullptr;      // the target the state was sent for
+        uint32_t activeUnits = 0;                         // units enabled for texturing
+        uint32_t unitTarget[D3D_MAX_TEXTURE_STAGES] = {}; // GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP or 0
+        uint32_t unitTexture[D3D_MAX_TEXTURE_STAGES] = {};
+        // The lighting set-up last sent: lit, colour-material mode, vertex colours.
+        bool lit = false;
+        uint32_t lightingKey = 0xFFFFFFFFu;
+        D3DMATRIX lightsView; // the view matrix the light positions were sent with
+        bool colourSum = false;
+        bool fog = false;
+        bool fogSuspended = false; // fog off for a pre-transformed draw
+        bool depthOffset = false;
+        // Client arrays enabled: vertex, normal, colour, secondary colour, one bit per texture unit.
+        uint32_t arrays = 0;
+    } gl;
+
+    // Scratch memory of draws from memory that must be converted (pre-transformed vertices).
+    std::vector<uint8_t> scratch;
+
+    // Direct3D's defaults of a new device; `zBuffer`: the render target has a Z buffer.
+    void SetDefaults(bool zBuffer);
+    // Drops the references on the textures.
+    void ReleaseTextures();
+};
+
+// The GL part a render state feeds (0 for states GL has no use for).
+uint32_t D3DGroupOfRenderState(DWORD state);

@@ -1,0 +1,278 @@
+// The device's draws: vertices from memory or from a vertex buffer, with or
+// without 16-bit indices.
+//
+// Pre-transformed vertices (XYZRHW) give screen positions: Direct3D puts a
+// pixel's centre on whole coordinates and fills a pixel whose centre lies in
+// the primitive (left and top edges in, right and bottom out).  They reach GL as
+// homogeneous points (Direct3DVertexBuffer.h) mapped onto the viewport by a
+// matrix that moves them by just under half a pixel, so that no edge at a whole
+// coordinate falls on a GL pixel centre: a quad from (x0, y0) to (x1, y1) covers
+// exactly the pixels x0..x1-1, y0..y1-1, as in Direct3D.  They are not lit and
+// not fogged.
+#include "D3DFaults.h"
+#include "D3DGL.h"
+#include "D3DVertexFormat.h"
+#include "Direct3DDevice.h"
+#include "Direct3DVertexBuffer.h"
+#include "DirectDrawSurface.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kArrayVertex = 1u << 0;
+constexpr uint32_t kArrayNormal = 1u << 1;
+constexpr uint32_t kArrayColour = 1u << 2;
+constexpr uint32_t kArraySecondary = 1u << 3;
+constexpr uint32_t kArrayTexture0 = 1u << 4;
+
+// Direct3D's screen position x is GL's x + this.
+constexpr float kPixelCentre = 0.5f - 1.0f / 64.0f;
+
+bool ModeOf(D3DPRIMITIVETYPE type, GLenum& mode)
+{
+    switch (type) {
+    case D3DPT_POINTLIST:
+        mode = GL_POINTS;
+        return true;
+    case D3DPT_LINELIST:
+        mode = GL_LINES;
+        return true;
+    case D3DPT_LINESTRIP:
+        mode = GL_LINE_STRIP;
+        return true;
+    case D3DPT_TRIANGLELIST:
+        mode = GL_TRIANGLES;
+        return true;
+    case D3DPT_TRIANGLESTRIP:
+        mode = GL_TRIANGLE_STRIP;
+        return true;
+    case D3DPT_TRIANGLEFAN:
+        mode = GL_TRIANGLE_FAN;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void SwitchArray(uint32_t& enabled, uint32_t bit, GLenum array, bool on)
+{
+    if (((enabled & bit) != 0) == on)
+        return;
+    if (on) {
+        glEnableClientState(array);
+        enabled |= bit;
+    } else {
+        glDisableClientState(array);
+        enabled &= ~bit;
+    }
+}
+
+} // namespace
+
+void IDirect3DDevice7::SetArrays(const D3DVertexFormat& format, const uint8_t* base)
+{
+    D3DPipelineState& p = m_pipeline;
+    uint32_t& arrays = p.gl.arrays;
+    const GLsizei stride = static_cast<GLsizei>(format.stride);
+    SwitchArray(arrays, kArrayVertex, GL_VERTEX_ARRAY, true);
+    glVertexPointer(format.preTransformed ? 4 : 3, GL_FLOAT, stride, base);
+    SwitchArray(arrays, kArrayNormal, GL_NORMAL_ARRAY, format.hasNormal);
+    if (format.hasNormal)
+        glNormalPointer(GL_FLOAT, stride, base + format.normalOffset);
+    else
+        glNormal3f(0.0f, 0.0f, 0.0f);
+    // 0xAARRGGBB words are the bytes B, G, R, A in memory.
+    SwitchArray(arrays, kArrayColour, GL_COLOR_ARRAY, format.hasDiffuse);
+    if (format.hasDiffuse)
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + format.diffuseOffset);
+    else
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    SwitchArray(arrays, kArraySecondary, GL_SECONDARY_COLOR_ARRAY, format.hasSpecular);
+    if (format.hasSpecular)
+        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + format.specularOffset);
+    else
+        glSecondaryColor3f(0.0f, 0.0f, 0.0f);
+
+    const uint32_t units = std::max(p.gl.activeUnits, static_cast<uint32_t>(p.gl.units));
+    for (uint32_t unit = 0; unit < units; ++unit) {
+        const uint32_t bit = kArrayTexture0 << unit;
+        bool wanted = false;
+        DWORD set = 0;
+        if (unit < p.gl.activeUnits) {
+            DWORD index = p.stageStates[unit][D3DTSS_TEXCOORDINDEX];
+            set = index & 0xFFFFu;
+            wanted = (index & 0xFFFF0000u) == D3DTSS_TCI_PASSTHRU && set < format.texCount;
+        }
+        if (!wanted && !(arrays & bit) && unit >= p.gl.activeUnits)
+            continue;
+        glClientActiveTexture(GL_TEXTURE0 + unit);
+        SwitchArray(arrays, bit, GL_TEXTURE_COORD_ARRAY, wanted);
+        if (wanted)
+            glTexCoordPointer(static_cast<GLint>(format.texSize[set]), GL_FLOAT, stride,
+                              base + format.texOffset[set]);
+        else if (unit < p.gl.activeUnits)
+            glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+}
+
+HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& format, const uint8_t* vertices,
+                               IDirect3DVertexBuffer7* buffer, DWORD startVertex, DWORD vertexCount,
+                               const uint16_t* indices, DWORD indexCount)
+{
+    GLenum mode = 0;
+    if (!ModeOf(type, mode))
+        return D3DERR_INVALIDPRIMITIVETYPE;
+    if (!m_inScene)
+        return D3DERR_NOTINBEGIN;
+    if (indices) {
+        for (DWORD i = 0; i < indexCount; ++i) {
+            if (indices[i] >= vertexCount)
+                return DDERR_INVALIDPARAMS;
+        }
+    }
+    if ((indices ? indexCount : vertexCount) == 0)
+        return D3D_OK;
+    if (m_target->IsLostNow() || !Bind())
+        return DDERR_SURFACELOST;
+
+    D3DPipelineState& p = m_pipeline;
+    if (!p.gl.ready)
+        CreatePipelineObjects();
+    if (p.gl.target != m_target) {
+        // Another target: the depth test depends on its Z buffer.
+        p.gl.target = m_target;
+        p.dirty |= D3DGROUP_DEPTH;
+    }
+    if (p.dirty)
+        ApplyRenderStates();
+    ApplyLighting(format);
+    ApplyStages();
+    if (format.preTransformed && p.gl.fog && !p.gl.fogSuspended) {
+        glDisable(GL_FOG);
+        p.gl.fogSuspended = true;
+    } else if (!format.preTransformed && p.gl.fogSuspended) {
+        glEnable(GL_FOG);
+        p.gl.fogSuspended = false;
+    }
+
+    const uint8_t* base = nullptr;
+    if (buffer) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer->GetBufferObject());
+        base = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(startVertex) * format.stride);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        base = vertices;
+        if (format.preTransformed) {
+            p.scratch.resize(static_cast<size_t>(vertexCount) * format.stride);
+            format.ConvertPreTransformed(vertices, p.scratch.data(), vertexCount);
+            base = p.scratch.data();
+        }
+    }
+    SetArrays(format, base);
+
+    if (format.preTransformed) {
+        const float x = static_cast<float>(m_viewport.dwX), y = static_cast<float>(m_viewport.dwY);
+        const float w = static_cast<float>(m_viewport.dwWidth), h = static_cast<float>(m_viewport.dwHeight);
+        GLfloat screen[16] = {};
+        screen[0] = 2.0f / w;
+        screen[5] = -2.0f / h;
+        screen[10] = 2.0f;
+        screen[12] = 2.0f * (kPixelCentre - x) / w - 1.0f;
+        screen[13] = 1.0f - 2.0f * (kPixelCentre - y) / h;
+        screen[14] = -1.0f;
+        screen[15] = 1.0f;
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(screen);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+    }
+    if (indices)
+        glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, indices);
+    else
+        glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+    if (format.preTransformed)
+        ApplyTransforms();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DDevice7::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices,
+                                        DWORD vertexCount, DWORD flags)
+{
+    if (HRESULT hr = D3DFaults::Enter("IDirect3DDevice7::DrawPrimitive", "%u, 0x%X, %u, 0x%X",
+                                      static_cast<unsigned>(type), fvf, vertexCount, flags);
+        FAILED(hr))
+        return hr;
+    D3DVertexFormat format;
+    if (!format.Decode(fvf))
+        return D3DERR_INVALIDVERTEXTYPE;
+    if (!vertices)
+        return DDERR_INVALIDPARAMS;
+    return Draw(type, format, static_cast<const uint8_t*>(vertices), nullptr, 0, vertexCount, nullptr, 0);
+}
+
+HRESULT IDirect3DDevice7::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices,
+                                               DWORD vertexCount, const uint16_t* indices, DWORD indexCount,
+                                               DWORD flags)
+{
+    if (HRESULT hr = D3DFaults::Enter("IDirect3DDevice7::DrawIndexedPrimitive", "%u, 0x%X, %u, %u, 0x%X",
+                                      static_cast<unsigned>(type), fvf, vertexCount, indexCount, flags);
+        FAILED(hr))
+        return hr;
+    D3DVertexFormat format;
+    if (!format.Decode(fvf))
+        return D3DERR_INVALIDVERTEXTYPE;
+    if (!vertices || !indices)
+        return DDERR_INVALIDPARAMS;
+    return Draw(type, format, static_cast<const uint8_t*>(vertices), nullptr, 0, vertexCount, indices,
+                indexCount);
+}
+
+namespace {
+
+HRESULT CheckBuffer(IDirect3DVertexBuffer7* buffer, DWORD startVertex, DWORD vertexCount,
+                    const IDirectDrawSurface7* target)
+{
+    if (!buffer)
+        return DDERR_INVALIDPARAMS;
+    if (static_cast<uint64_t>(startVertex) + vertexCount > buffer->GetVertexCount())
+        return DDERR_INVALIDPARAMS;
+    if (buffer->IsLocked())
+        return D3DERR_VERTEXBUFFERLOCKED;
+    if (!buffer->GetBufferObject() || !buffer->GetWindow())
+        return DDERR_SURFACELOST;
+    if (buffer->GetWindow() != target->GetWindow())
+        return DDERR_INVALIDPARAMS;
+    return D3D_OK;
+}
+
+} // namespace
+
+HRESULT IDirect3DDevice7::DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer7* buffer,
+                                          DWORD startVertex, DWORD vertexCount, DWORD flags)
+{
+    if (HRESULT hr = D3DFaults::Enter("IDirect3DDevice7::DrawPrimitiveVB", "%u, %p, %u, %u, 0x%X",
+                                      static_cast<unsigned>(type), static_cast<void*>(buffer), startVertex,
+                                      vertexCount, flags);
+        FAILED(hr))
+        return hr;
+    if (HRESULT hr = CheckBuffer(buffer, startVertex, vertexCount, m_target); FAILED(hr))
+        return hr;
+    return Draw(type, buffer->GetFormat(), nullptr, buffer, startVertex, vertexCount, nullptr, 0);
+}
+
+HRESULT IDirect3DDevice7::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer7* buffer,
+                                                 DWORD startVertex, DWORD vertexCount,
+                                                 const uint16_t* indices, DWORD indexCount, DWORD flags)
+{
+    if (HRESULT hr = D3DFaults::Enter("IDirect3DDevice7::DrawIndexedPrimitiveVB", "%u, %p, %u, %u, %u, 0x%X",
+                                      static_cast<unsigned>(type), static_cast<void*>(buffer), startVertex,
+                                      vertexCount, indexCount, flags);
+        FAILED(hr))
+        return hr;
+    if (!indices)
+        return DDERR_INVALIDPARAMS;
+    if (HRESULT hr = CheckBuffer(buffer, startVertex, vertexCount, m_target); FAILED(hr))
+        return hr;
+    return Draw(type, buffer->GetFormat(), nullptr, buffer, startVertex, vertexCount, indices, indexCount);
+}

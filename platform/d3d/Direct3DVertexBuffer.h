@@ -1,0 +1,66 @@
+// A Direct3D 7 vertex buffer on an OpenGL buffer object.  The vertices live
+// twice: in memory, where Lock hands them out (so a buffer can be read back
+// and refilled in parts as Direct3D allows), and in the GL buffer that draws
+// read, written from memory at Unlock.  A pre-transformed buffer (XYZRHW)
+// keeps screen x, y, depth z and 1 / w in memory as the caller wrote them; its
+// GL copy holds the homogeneous point (x w, y w, z w, w), which the device
+// maps onto the viewport with a matrix, so that texture coordinates and
+// colours are interpolated with perspective as Direct3D does.
+#pragma once
+
+#include "D3DUnknown.h"
+#include "D3DVertexFormat.h"
+
+#include <cstdint>
+#include <vector>
+
+class D3DWindow;
+class IDirect3DDevice7;
+
+class IDirect3DVertexBuffer7 : public D3DUnknown {
+  public:
+    // Made by IDirect3D7::CreateVertexBuffer on the window of its DirectDraw object.
+    IDirect3DVertexBuffer7(D3DWindow* window, const D3DVERTEXBUFFERDESC& desc, const D3DVertexFormat& format);
+
+    // The vertices in memory.  D3DERR_VERTEXBUFFERLOCKED while locked,
+    // D3DERR_VERTEXBUFFEROPTIMIZED after Optimize.
+    HRESULT Lock(DWORD flags, void** data, DWORD* size);
+    // Writes what was locked (unless the lock was DDLOCK_READONLY) to the GL buffer.
+    HRESULT Unlock();
+    HRESULT GetVertexBufferDesc(D3DVERTEXBUFFERDESC* desc);
+    // The buffer becomes the device's own form: it draws as before and can no
+    // longer be locked.
+    HRESULT Optimize(IDirect3DDevice7* device, DWORD flags);
+
+    // ---- for the layer ----
+    // Gives a new buffer its GL storage; false when GL refused it.
+    bool Initialise();
+    const D3DVertexFormat& GetFormat() const { return m_format; }
+    DWORD GetVertexCount() const { return m_desc.dwNumVertices; }
+    // The GL buffer object; 0 when the buffer has none (its window is gone).
+    uint32_t GetBufferObject() const { return m_buffer; }
+    D3DWindow* GetWindow() const { return m_window; }
+    bool IsLocked() const { return m_locked; }
+    // The vertices as the caller wrote them.
+    const uint8_t* GetVertices() const { return m_vertices.data(); }
+
+    // ---- for the windows ----
+    // Buffers made on `window` lose their GL objects with its context.
+    static void WindowGone(D3DWindow* window);
+    static int GetLiveCount();
+
+  protected:
+    ~IDirect3DVertexBuffer7() override;
+
+  private:
+    void Upload();
+
+    D3DWindow* m_window;
+    D3DVERTEXBUFFERDESC m_desc;
+    D3DVertexFormat m_format;
+    std::vector<uint8_t> m_vertices;
+    std::vector<uint8_t> m_converted; // the GL copy of a pre-transformed buffer
+    uint32_t m_buffer = 0;
+    bool m_locked = false;
+    bool m_lockReadOnly = false;
+};

@@ -1,0 +1,437 @@
+#include "D3DDrawFixture.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+class Direct3DDeviceDraw : public D3DDrawFixture {};
+
+DWORD Bits(float value)
+{
+    DWORD bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// Pixels of the colour inside the rectangle, the background outside.
+void ExpectRectangle(const std::vector<uint32_t>& pixels, int32_t size, int32_t x0, int32_t y0, int32_t x1,
+                     int32_t y1, uint32_t colour, uint32_t background)
+{
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(size * size));
+    int wrong = 0;
+    for (int32_t y = 0; y < size; ++y) {
+        for (int32_t x = 0; x < size; ++x) {
+            bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+            uint32_t expected = inside ? colour : background;
+            uint32_t got = pixels[static_cast<size_t>(y * size + x)];
+            if (got != expected && wrong++ < 4)
+                ADD_FAILURE() << "pixel " << x << ", " << y << " is " << std::hex << got << " not "
+                              << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+} // namespace
+
+TEST_F(Direct3DDeviceDraw, APreTransformedQuadCoversExactlyThePixelsAskedFor)
+{
+    struct Case {
+        int32_t x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1}, {3, 5, 9, 7}, {0, 0, kSize, kSize}, {31, 30, 32, 32}, {10, 0, 11, kSize}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " - " << c.x1 << "," << c.y1);
+        Clear(0xFF000000);
+        ASSERT_EQ(DrawQuad(static_cast<float>(c.x0), static_cast<float>(c.y0), static_cast<float>(c.x1),
+                           static_cast<float>(c.y1), 0xFF20C040),
+                  D3D_OK);
+        ExpectRectangle(Pixels(), kSize, c.x0, c.y0, c.x1, c.y1, 0xFF20C040, 0xFF000000);
+    }
+}
+
+TEST_F(Direct3DDeviceDraw, PreTransformedPositionsAreScreenPositionsWhateverTheViewport)
+{
+    D3DVIEWPORT7 viewport{4, 8, 20, 16, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetViewport(&viewport), D3D_OK);
+    ASSERT_EQ(DrawQuad(6, 10, 12, 13, 0xFFFFFFFF), D3D_OK);
+    ExpectRectangle(Pixels(), kSize, 6, 10, 12, 13, 0xFFFFFFFF, 0xFF000000);
+    // What lies outside the viewport is clipped.
+    Clear(0xFF000000);
+    ASSERT_EQ(DrawQuad(0, 0, kSize, kSize, 0xFFFFFFFF), D3D_OK);
+    ExpectRectangle(Pixels(), kSize, 4, 8, 24, 24, 0xFFFFFFFF, 0xFF000000);
+}
+
+TEST_F(Direct3DDeviceDraw, ATextureReadsItsTopRowAtVZero)
+{
+    // Top half red, bottom half green; left column blue.
+    std::vector<uint32_t> texels(4 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            texels[static_cast<size_t>(y * 4 + x)] = x == 0 ? 0xFF0000FF : y < 2 ? 0xFFFF0000 : 0xFF00FF00;
+    IDirectDrawSurface7* texture = MakeTexture(4, 4, texels);
+    ASSERT_NE(texture, nullptr);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    ASSERT_EQ(DrawQuad(0, 0, 16, 16, 0xFFFFFFFF), D3D_OK);
+    std::vector<uint32_t> pixels = Pixels();
+    EXPECT_EQ(pixels[1 * kSize + 8], 0xFFFF0000u);
+    EXPECT_EQ(pixels[14 * kSize + 8], 0xFF00FF00u);
+    EXPECT_EQ(pixels[8 * kSize + 1], 0xFF0000FFu);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(Direct3DDeviceDraw, AlphaBlendingMixesAsItsFactorsSay)
+{
+    struct Case {
+        DWORD enable, source, dest;
+        uint32_t expected;
+    };
+    // Half-transparent red over blue.
+    const Case cases[] = {
+        {1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0xFF800080},
+        {1, D3DBLEND_ONE, D3DBLEND_ONE, 0xFFFF00FF},
+        {1, D3DBLEND_ZERO, D3DBLEND_ONE, 0xFF0000FF},
+        {1, D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO, 0xFF800080},
+        {0, D3DBLEND_ZERO, D3DBLEND_ONE, 0x80FF0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.enable << " " << c.source << " " << c.dest);
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, c.enable);
+        device->SetRenderState(D3DRENDERSTATE_SRCBLEND, c.source);
+        device->SetRenderState(D3DRENDERSTATE_DESTBLEND, c.dest);
+        Clear(0xFF0000FF);
+        ASSERT_EQ(DrawQuad(0, 0, kSize, kSize, 0x80FF0000), D3D_OK);
+        uint32_t got = Pixel(16, 16);
+        // Blending rounds either way by one step.
+        EXPECT_NEAR(Red(got), Red(c.expected), 1);
+        EXPECT_NEAR(Green(got), Green(c.expected), 1);
+        EXPECT_NEAR(Blue(got), Blue(c.expected), 1);
+    }
+}
+
+TEST_F(Direct3DDeviceDraw, TheAlphaTestKeepsWhatPassesItsComparison)
+{
+    struct Case {
+        DWORD enable, func, reference;
+        uint32_t alpha;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {1, D3DCMP_GREATEREQUAL, 128, 0x80, true}, {1, D3DCMP_GREATEREQUAL, 128, 0x7F, false},
+        {1, D3DCMP_GREATEREQUAL, 0, 0x00, true},   {1, D3DCMP_LESS, 128, 0x7F, true},
+        {1, D3DCMP_LESS, 128, 0x80, false},        {1, D3DCMP_NEVER, 0, 0xFF, false},
+        {0, D3DCMP_NEVER, 0, 0xFF, true},          {1, D3DCMP_EQUAL, 0x40, 0x40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.enable << " " << c.func << " " << c.reference << " " << c.alpha);
+        device->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, c.enable);
+        device->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, c.func);
+        device->SetRenderState(D3DRENDERSTATE_ALPHAREF, c.reference);
+        Clear(0xFF000000);
+        ASSERT_EQ(DrawQuad(0, 0, kSize, kSize, (c.alpha << 24) | 0x00FFFFFF), D3D_OK);
+        EXPECT_EQ(Pixel(5, 5) & 0xFFFFFF, c.drawn ? 0xFFFFFFu : 0u);
+    }
+}
+
+TEST_F(Direct3DDeviceDraw, TwoStagesModulateTextureDiffuseAndASecondTexture)
+{
+    IDirectDrawSurface7* first = MakeTexture(1, 1, {0xFF808080});
+    IDirectDrawSurface7* second = MakeTexture(1, 1, {0xFFFF8000});
+    ASSERT_TRUE(first && second);
+    device->SetTexture(0, first);
+    device->SetTexture(1, second);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    // Stage 1 reads the coordinates of set 0.
+    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    ASSERT_EQ(DrawQuad(0, 0, kSize, kSize, 0xFFFFFF80), D3D_OK);
+    uint32_t got = Pixel(3, 3);
+    // red: 0.5 x 1 x 1 x 2 = 1; green: 0.5 x 1 x 0.5 x 2 = 0.5; blue: 0.5 x 0.5 x 0 = 0
+    EXPECT_NEAR(Red(got), 0xFF, 2);
+    EXPECT_NEAR(Green(got), 0x80, 2);
+    EXPECT_NEAR(Blue(got), 0x00, 2);
+
+    // A disabled stage ends the chain: stage 1 no longer counts.
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    Clear(0xFF000000);
+    ASSERT_EQ(DrawQuad(0, 0, kSize, kSize, 0xFFFFFF80), D3D_OK);
+    got = Pixel(3, 3);
+    EXPECT_NEAR(Red(got), 0x80, 2);
+    EXPECT_NEAR(Green(got), 0x80, 2);
+    EXPECT_NEAR(Blue(got), 0x40, 2);
+    device->SetTexture(0, nullptr);
+    device->SetTexture(1, nullptr);
+    first->Release();
+    second->Release();
+}
+
+TEST_F(Direct3DDeviceDraw, StageOperationsCombineTheirArguments)
+{
+    // Texture (0.25, 0.5, 1.0, alpha 0.5), diffuse (0.5, 0.5, 0.5, alpha 1), factor (1, 0, 0.5).
+    IDirectDrawSurface7* texture = MakeTexture(1, 1, {0x804080FF});
+    ASSERT_NE(texture, nullptr);
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFFFF0080);
+    struct Case {
+        DWORD op, arg1, arg2;
+        int red, green, blue;
+    };
+    const Case cases[] = {
+        {D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x40, 0x80, 0xFF},
+        {D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_TFACTOR, 0xFF, 0x00, 0x80},
+        {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x20, 0x40, 0x80},
+        {D3DTOP_MODULATE4X, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x80, 0xFF, 0xFF},
+        {D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xC0, 0xFF, 0xFF},
+        {D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x00, 0x00, 0x7F},
+        {D3DTOP_ADDSIGNED, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x40, 0x80, 0xFF},
+        {D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_TFACTOR, 0xA0, 0x40, 0xC0},
+        {D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, 0xBF, 0x7F, 0x00},
+        {D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, D3DTA_DIFFUSE, 0x80, 0x80, 0x80},
+        {D3DTOP_ADDSMOOTH, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xA0, 0xC0, 0xFF},
+        {D3DTOP_MODULATEALPHA_ADDCOLOR, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0x80, 0xC0, 0xFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "op " << c.op << " args " << c.arg1 << ", " << c.arg2);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+        Clear(0xFF000000);
+        ASSERT_EQ(DrawQuad(0, 0, kSize, kSize, 0xFF808080), D3D_OK);
+        uint32_t got = Pixel(2, 2);
+        EXPECT_NEAR(Red(got), c.red, 2);
+        EXPECT_NEAR(Green(got), c.green, 2);
+        EXPECT_NEAR(Blue(got), c.blue, 2);
+    }
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(Direct3DDeviceDraw, CullingFollowsTheWindingOnTheScreen)
+{
+    // Clockwise on the screen: top-left, top-right, bottom-left.
+    const ScreenVertex clockwise[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                       {32, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                       {0, 32, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+    const ColourVertex clockwiseWorld[3] = {
+        {-1, 1, 0.5f, 0xFFFFFFFF}, {1, 1, 0.5f, 0xFFFFFFFF}, {-1, -1, 0.5f, 0xFFFFFFFF}};
+    struct Case {
+        DWORD cull;
+        bool drawn;
+    };
+    const Case cases[] = {{D3DCULL_CCW, true}, {D3DCULL_CW, false}, {D3DCULL_NONE, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cull " << c.cull);
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, c.cull);
+        Clear(0xFF000000);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, kScreenFvf, clockwise, 3, 0), D3D_OK);
+        device->EndScene();
+        EXPECT_EQ(Pixel(4, 4), c.drawn ? 0xFFFFFFFFu : 0xFF000000u);
+        Clear(0xFF000000);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, kColourFvf, clockwiseWorld, 3, 0), D3D_OK);
+        device->EndScene();
+        EXPECT_EQ(Pixel(4, 4), c.drawn ? 0xFFFFFFFFu : 0xFF000000u);
+    }
+}
+
+TEST_F(Direct3DDeviceDraw, TheZTestKeepsTheNearerSurfaceAndZBiasPullsACoplanarOneForward)
+{
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
+    Clear(0xFF000000);
+    ASSERT_EQ(DrawQuad(Quad(0, 0, kSize, kSize, 0xFFFF0000, 0.5f)), D3D_OK);
+    ASSERT_EQ(DrawQuad(Quad(0, 0, kSize, kSize, 0xFF00FF00, 0.7f)), D3D_OK);
+    EXPECT_EQ(Pixel(8, 8), 0xFFFF0000u);
+    // Coplanar, same depth: LESS keeps the first...
+    ASSERT_EQ(DrawQuad(Quad(0, 0, kSize, kSize, 0xFF0000FF, 0.5f)), D3D_OK);
+    EXPECT_EQ(Pixel(8, 8), 0xFFFF0000u);
+    // ...unless the second is biased towards the eye.
+    const ColourVertex world[4] = {{-1, 1, 0.5f, 0xFF0000FF},
+                                   {1, 1, 0.5f, 0xFF0000FF},
+                                   {-1, -1, 0.5f, 0xFF0000FF},
+                                   {1, -1, 0.5f, 0xFF0000FF}};
+    device->BeginScene();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kColourFvf, world, 4, 0);
+    device->EndScene();
+    EXPECT_EQ(Pixel(8, 8), 0xFFFF0000u);
+    device->SetRenderState(D3DRENDERSTATE_ZBIAS, 1);
+    device->BeginScene();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kColourFvf, world, 4, 0);
+    device->EndScene();
+    EXPECT_EQ(Pixel(8, 8), 0xFF0000FFu);
+}
+
+TEST_F(Direct3DDeviceDraw, WireframeDrawsTheEdgesOnly)
+{
+    device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_WIREFRAME);
+    ASSERT_EQ(DrawQuad(4, 4, 28, 28, 0xFFFFFFFF), D3D_OK);
+    std::vector<uint32_t> pixels = Pixels();
+    EXPECT_EQ(pixels[16 * kSize + 4], 0xFFFFFFFFu);
+    EXPECT_EQ(pixels[10 * kSize + 20], 0xFF000000u);
+    device->SetRenderState(D3DRENDERSTATE_FILLMODE, D3DFILL_SOLID);
+    ASSERT_EQ(DrawQuad(4, 4, 28, 28, 0xFFFFFFFF), D3D_OK);
+    EXPECT_EQ(Pixel(20, 10), 0xFFFFFFFFu);
+}
+
+TEST_F(Direct3DDeviceDraw, LinearFogMixesTheFogColourByEyeDistance)
+{
+    device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 1);
+    device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0xFF0000FF);
+    device->SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, D3DFOG_LINEAR);
+    device->SetRenderState(D3DRENDERSTATE_FOGSTART, Bits(0.0f));
+    device->SetRenderState(D3DRENDERSTATE_FOGEND, Bits(1.0f));
+    const ColourVertex quad[4] = {{-1, 1, 0.5f, 0xFFFF0000},
+                                  {1, 1, 0.5f, 0xFFFF0000},
+                                  {-1, -1, 0.5f, 0xFFFF0000},
+                                  {1, -1, 0.5f, 0xFFFF0000}};
+    device->BeginScene();
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kColourFvf, quad, 4, 0), D3D_OK);
+    device->EndScene();
+    uint32_t got = Pixel(16, 16);
+    EXPECT_NEAR(Red(got), 0x80, 3);
+    EXPECT_NEAR(Blue(got), 0x80, 3);
+    // Pre-transformed vertices are not fogged.
+    ASSERT_EQ(DrawQuad(0, 0, kSize, kSize, 0xFFFF0000), D3D_OK);
+    EXPECT_EQ(Pixel(16, 16), 0xFFFF0000u);
+    // Off again.
+    device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 0);
+    device->BeginScene();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kColourFvf, quad, 4, 0);
+    device->EndScene();
+    EXPECT_EQ(Pixel(16, 16), 0xFFFF0000u);
+}
+
+TEST_F(Direct3DDeviceDraw, FlatShadingTakesTheFirstVertexColour)
+{
+    device->SetRenderState(D3DRENDERSTATE_SHADEMODE, D3DSHADE_FLAT);
+    const ScreenVertex triangle[3] = {{0, 0, 0.5f, 1, 0xFFFF0000, 0, 0},
+                                      {32, 0, 0.5f, 1, 0xFF00FF00, 0, 0},
+                                      {0, 32, 0.5f, 1, 0xFF0000FF, 0, 0}};
+    device->BeginScene();
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, kScreenFvf, triangle, 3, 0), D3D_OK);
+    device->EndScene();
+    EXPECT_EQ(Pixel(10, 10), 0xFFFF0000u);
+}
+
+TEST_F(Direct3DDeviceDraw, ADirectionalLightShadesTheMaterialOrTheVertexColour)
+{
+    struct LitVertex {
+        float x, y, z, nx, ny, nz;
+        uint32_t colour;
+    };
+    const LitVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xFF00FF00},
+                               {1, 1, 0.5f, 0, 0, -1, 0xFF00FF00},
+                               {-1, -1, 0.5f, 0, 0, -1, 0xFF00FF00},
+                               {1, -1, 0.5f, 0, 0, -1, 0xFF00FF00}};
+    const DWORD fvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE;
+    D3DMATERIAL7 material;
+    material.dcvDiffuse = D3DCOLORVALUE{1.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetMaterial(&material), D3D_OK);
+    D3DLIGHT7 light;
+    light.dltType = D3DLIGHT_DIRECTIONAL;
+    light.dcvDiffuse = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 1.0f};
+    light.dvDirection = D3DVECTOR{0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetLight(0, &light), D3D_OK);
+    ASSERT_EQ(device->LightEnable(0, 1), D3D_OK);
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, 1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+
+    struct Case {
+        DWORD colourVertex, diffuseSource;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0, D3DMCS_COLOR1, 0xFF800000}, {1, D3DMCS_MATERIAL, 0xFF800000}, {1, D3DMCS_COLOR1, 0xFF008000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.colourVertex << " " << c.diffuseSource);
+        device->SetRenderState(D3DRENDERSTATE_COLORVERTEX, c.colourVertex);
+        device->SetRenderState(D3DRENDERSTATE_DIFFUSEMATERIALSOURCE, c.diffuseSource);
+        Clear(0xFF000000);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, quad, 4, 0), D3D_OK);
+        device->EndScene();
+        uint32_t got = Pixel(16, 16);
+        EXPECT_NEAR(Red(got), Red(c.expected), 2);
+        EXPECT_NEAR(Green(got), Green(c.expected), 2);
+    }
+    // Switched off, the light leaves only the (black) ambient.
+    device->LightEnable(0, 0);
+    Clear(0xFF000000);
+    device->BeginScene();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, quad, 4, 0);
+    device->EndScene();
+    EXPECT_EQ(Pixel(16, 16) & 0xFFFFFF, 0u);
+}
+
+TEST_F(Direct3DDeviceDraw, AVertexBufferDrawsLikeVerticesFromMemory)
+{
+    D3DVERTEXBUFFERDESC desc;
+    desc.dwFVF = kScreenFvf;
+    desc.dwNumVertices = 8;
+    IDirect3DVertexBuffer7* buffer = nullptr;
+    ASSERT_EQ(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0), D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(DDLOCK_WRITEONLY | DDLOCK_DISCARDCONTENTS, &data, nullptr), D3D_OK);
+    std::vector<ScreenVertex> first = Quad(2, 2, 10, 10, 0xFFFF0000);
+    std::vector<ScreenVertex> second = Quad(20, 4, 30, 8, 0xFF00FF00);
+    std::memcpy(data, first.data(), 4 * sizeof(ScreenVertex));
+    std::memcpy(static_cast<ScreenVertex*>(data) + 4, second.data(), 4 * sizeof(ScreenVertex));
+    ASSERT_EQ(buffer->Unlock(), D3D_OK);
+
+    device->BeginScene();
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, buffer, 0, 4, 0), D3D_OK);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    EXPECT_EQ(device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 4, 4, indices, 6, 0), D3D_OK);
+    device->EndScene();
+    std::vector<uint32_t> pixels = Pixels();
+    EXPECT_EQ(pixels[2 * kSize + 2], 0xFFFF0000u);
+    EXPECT_EQ(pixels[9 * kSize + 9], 0xFFFF0000u);
+    EXPECT_EQ(pixels[10 * kSize + 10], 0xFF000000u);
+    EXPECT_EQ(pixels[4 * kSize + 20], 0xFF00FF00u);
+    EXPECT_EQ(pixels[7 * kSize + 29], 0xFF00FF00u);
+    EXPECT_EQ(pixels[8 * kSize + 29], 0xFF000000u);
+    buffer->Release();
+}
+
+TEST_F(Direct3DDeviceDraw, ADrawThatCannotBeMadeIsRefused)
+{
+    std::vector<ScreenVertex> quad = Quad(0, 0, 8, 8, 0xFFFFFFFF);
+    const uint16_t outOfRange[3] = {0, 1, 4};
+    D3DVERTEXBUFFERDESC desc;
+    desc.dwFVF = kScreenFvf;
+    desc.dwNumVertices = 4;
+    IDirect3DVertexBuffer7* buffer = nullptr;
+    ASSERT_EQ(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0), D3D_OK);
+
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kScreenFvf, quad.data(), 4, 0), D3DERR_NOTINBEGIN);
+    device->BeginScene();
+    EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, kScreenFvf, quad.data(), 4, outOfRange, 3, 0),
+              DDERR_INVALIDPARAMS);
+    EXPECT_EQ(device->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(7), kScreenFvf, quad.data(), 4, 0),
+              D3DERR_INVALIDPRIMITIVETYPE);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0x1044, quad.data(), 4, 0),
+              D3DERR_INVALIDVERTEXTYPE);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kScreenFvf, nullptr, 4, 0), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, buffer, 1, 4, 0), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 0, 4, outOfRange, 3, 0),
+              DDERR_INVALIDPARAMS);
+    void* data = nullptr;
+    buffer->Lock(0, &data, nullptr);
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, buffer, 0, 4, 0), D3DERR_VERTEXBUFFERLOCKED);
+    buffer->Unlock();
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, buffer, 0, 4, 0), D3D_OK);
+    device->EndScene();
+    EXPECT_EQ(Pixel(4, 4), 0xFF000000u);
+    buffer->Release();
+}

@@ -1,0 +1,141 @@
+#include "D3DDrawFixture.h"
+
+#include <cstring>
+
+namespace {
+
+class Direct3DVertexBuffer : public D3DDrawFixture {
+  protected:
+    IDirect3DVertexBuffer7* Make(DWORD fvf, DWORD count, DWORD caps = 0)
+    {
+        D3DVERTEXBUFFERDESC desc;
+        desc.dwCaps = caps;
+        desc.dwFVF = fvf;
+        desc.dwNumVertices = count;
+        IDirect3DVertexBuffer7* buffer = nullptr;
+        EXPECT_EQ(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0), D3D_OK);
+        return buffer;
+    }
+};
+
+} // namespace
+
+TEST_F(Direct3DVertexBuffer, CreationChecksItsDescription)
+{
+    struct Case {
+        DWORD size, fvf, count;
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {16, kScreenFvf, 4, D3D_OK},
+        {12, kScreenFvf, 4, DDERR_INVALIDPARAMS},
+        {16, kScreenFvf, 0, DDERR_INVALIDPARAMS},
+        {16, 0x040, 4, D3DERR_INVALIDVERTEXFORMAT},
+        {16, kScreenFvf, 0xFFFFFFFFu, DDERR_OUTOFMEMORY},
+    };
+    for (const Case& c : cases) {
+        D3DVERTEXBUFFERDESC desc;
+        desc.dwSize = c.size;
+        desc.dwFVF = c.fvf;
+        desc.dwNumVertices = c.count;
+        IDirect3DVertexBuffer7* buffer = reinterpret_cast<IDirect3DVertexBuffer7*>(1);
+        EXPECT_EQ(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0), c.result)
+            << c.size << " " << c.count;
+        if (buffer && SUCCEEDED(c.result)) {
+            buffer->Release();
+        } else {
+            EXPECT_EQ(buffer, nullptr);
+        }
+    }
+    EXPECT_EQ(chain.direct3D->CreateVertexBuffer(nullptr, nullptr, 0), DDERR_INVALIDPARAMS);
+}
+
+TEST_F(Direct3DVertexBuffer, ALockHandsOutTheVerticesWrittenBefore)
+{
+    IDirect3DVertexBuffer7* buffer = Make(kColourFvf, 3, D3DVBCAPS_WRITEONLY);
+    ASSERT_NE(buffer, nullptr);
+    D3DVERTEXBUFFERDESC desc;
+    ASSERT_EQ(buffer->GetVertexBufferDesc(&desc), D3D_OK);
+    EXPECT_EQ(desc.dwFVF, kColourFvf);
+    EXPECT_EQ(desc.dwNumVertices, 3u);
+    EXPECT_EQ(desc.dwCaps, D3DVBCAPS_WRITEONLY);
+
+    void* data = nullptr;
+    DWORD size = 0;
+    ASSERT_EQ(buffer->Lock(DDLOCK_WAIT, &data, &size), D3D_OK);
+    EXPECT_EQ(size, 3 * sizeof(ColourVertex));
+    const ColourVertex vertices[3] = {{1, 2, 3, 0xFF010203}, {4, 5, 6, 0xFF040506}, {7, 8, 9, 0xFF070809}};
+    std::memcpy(data, vertices, sizeof(vertices));
+    // One lock at a time.
+    void* again = nullptr;
+    EXPECT_EQ(buffer->Lock(0, &again, nullptr), D3DERR_VERTEXBUFFERLOCKED);
+    ASSERT_EQ(buffer->Unlock(), D3D_OK);
+    EXPECT_EQ(buffer->Unlock(), D3DERR_VERTEXBUFFERUNLOCKFAILED);
+    ASSERT_EQ(buffer->Lock(DDLOCK_READONLY, &data, nullptr), D3D_OK);
+    EXPECT_EQ(std::memcmp(data, vertices, sizeof(vertices)), 0);
+    buffer->Unlock();
+    buffer->Release();
+}
+
+TEST_F(Direct3DVertexBuffer, AnOptimizedBufferDrawsButCannotBeLocked)
+{
+    IDirect3DVertexBuffer7* buffer = Make(kScreenFvf, 4);
+    ASSERT_NE(buffer, nullptr);
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(0, &data, nullptr), D3D_OK);
+    std::vector<ScreenVertex> quad = Quad(0, 0, 8, 8, 0xFFFFFFFF);
+    std::memcpy(data, quad.data(), 4 * sizeof(ScreenVertex));
+    EXPECT_EQ(buffer->Optimize(device, 0), D3DERR_VERTEXBUFFERLOCKED);
+    buffer->Unlock();
+    EXPECT_EQ(buffer->Optimize(nullptr, 0), DDERR_INVALIDPARAMS);
+    ASSERT_EQ(buffer->Optimize(device, 0), D3D_OK);
+    EXPECT_EQ(buffer->Optimize(device, 0), D3DERR_VERTEXBUFFEROPTIMIZED);
+    EXPECT_EQ(buffer->Lock(0, &data, nullptr), D3DERR_VERTEXBUFFEROPTIMIZED);
+    D3DVERTEXBUFFERDESC desc;
+    buffer->GetVertexBufferDesc(&desc);
+    EXPECT_TRUE(desc.dwCaps & D3DVBCAPS_OPTIMIZED);
+    device->BeginScene();
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, buffer, 0, 4, 0), D3D_OK);
+    device->EndScene();
+    EXPECT_EQ(Pixel(4, 4), 0xFFFFFFFFu);
+    buffer->Release();
+}
+
+TEST_F(Direct3DVertexBuffer, ABufferOutlivingItsWindowCannotDraw)
+{
+    IDirect3DVertexBuffer7* buffer = Make(kScreenFvf, 4);
+    ASSERT_NE(buffer, nullptr);
+    int live = IDirect3DVertexBuffer7::GetLiveCount();
+    chain.device->Release();
+    chain.device = nullptr;
+    chain.window.reset();
+    EXPECT_EQ(buffer->GetBufferObject(), 0u);
+    EXPECT_EQ(buffer->GetWindow(), nullptr);
+    // Its memory stays usable.
+    void* data = nullptr;
+    EXPECT_EQ(buffer->Lock(0, &data, nullptr), D3D_OK);
+    EXPECT_EQ(buffer->Unlock(), D3D_OK);
+    buffer->Release();
+    EXPECT_EQ(IDirect3DVertexBuffer7::GetLiveCount(), live - 1);
+}
+
+TEST_F(Direct3DVertexBuffer, CreationAsksForTheCooperativeLevelAndCanBeMadeToFail)
+{
+    void* object = nullptr;
+    ASSERT_EQ(DirectDrawCreateEx(nullptr, &object, IID_IDirectDraw7, nullptr), DD_OK);
+    auto* directDraw = static_cast<IDirectDraw7*>(object);
+    ASSERT_EQ(directDraw->QueryInterface(IID_IDirect3D7, &object), DD_OK);
+    auto* direct3D = static_cast<IDirect3D7*>(object);
+    D3DVERTEXBUFFERDESC desc;
+    desc.dwFVF = kColourFvf;
+    desc.dwNumVertices = 3;
+    IDirect3DVertexBuffer7* buffer = nullptr;
+    EXPECT_EQ(direct3D->CreateVertexBuffer(&desc, &buffer, 0), DDERR_NOCOOPERATIVELEVELSET);
+    direct3D->Release();
+    directDraw->Release();
+
+    D3DFaults::FailCall("IDirect3D7::CreateVertexBuffer", DDERR_OUTOFVIDEOMEMORY, 1);
+    EXPECT_EQ(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0), DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0), D3D_OK);
+    buffer->Release();
+}

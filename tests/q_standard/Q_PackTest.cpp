@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Q_Pack.h"
+
+namespace {
+
+std::vector<uint8_t> Text(std::size_t size)
+{
+    const std::string words = "the terrain and the water of the level, the forest and the rice field; ";
+    std::vector<uint8_t> out;
+    while (out.size() < size)
+        out.insert(out.end(), words.begin(), words.end());
+    out.resize(size);
+    return out;
+}
+
+std::vector<uint8_t> Noise(std::size_t size, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> out(size);
+    for (auto& b : out)
+        b = uint8_t(rng());
+    return out;
+}
+
+} // namespace
+
+TEST(Q_Pack, PacksDataThatShrinksAndUnpacksItAgain)
+{
+    const std::vector<uint8_t> data = Text(20000);
+    std::vector<uint8_t> packed(data.size());
+    Q_PackHeader header{};
+    const uint32_t stored =
+        Q_Pack(data.data(), uint32_t(data.size()), packed.data(), uint32_t(packed.size()), header);
+    ASSERT_GT(stored, 0u);
+    EXPECT_LT(stored, data.size() / 4);
+    EXPECT_EQ(header.storedSize, stored);
+    EXPECT_EQ(header.unpackedSize, data.size());
+    EXPECT_EQ(header.crc32, Q_Crc32(data.data(), uint32_t(data.size())));
+    EXPECT_EQ(packed[0], 0); // binary literals
+    EXPECT_EQ(packed[1], 4); // 1024-byte dictionary
+
+    std::vector<uint8_t> out(data.size());
+    EXPECT_EQ(Q_Unpack(packed.data(), stored, out.data(), uint32_t(out.size()), header), data.size());
+    EXPECT_TRUE(out == data);
+}
+
+TEST(Q_Pack, KeepsDataThatDoesNotShrinkAsItIs)
+{
+    for (const std::vector<uint8_t>& data : {Noise(5000, 1), std::vector<uint8_t>{42}}) {
+        std::vector<uint8_t> stored(data.size());
+        Q_PackHeader header{};
+        ASSERT_EQ(Q_Pack(data.data(), uint32_t(data.size()), stored.data(), uint32_t(stored.size()), header),
+                  data.size());
+        EXPECT_EQ(header.storedSize, data.size());
+        EXPECT_EQ(header.unpackedSize, data.size());
+        EXPECT_TRUE(stored == data);
+
+        std::vector<uint8_t> out(data.size());
+        EXPECT_EQ(Q_Unpack(stored.data(), uint32_t(stored.size()), out.data(), uint32_t(out.size()), header),
+                  data.size());
+        EXPECT_TRUE(out == data);
+        stored.back() ^= 1; // the CRC-32 guards plain bytes too
+        EXPECT_EQ(Q_Unpack(stored.data(), uint32_t(stored.size()), out.data(), uint32_t(out.size()), header),
+                  0u);
+    }
+}
+
+TEST(Q_Pack, UnpackFailsOnAnyCorruptedByte)
+{
+    const std::vector<uint8_t> data = Text(3000);
+    std::vector<uint8_t> packed(data.size());
+    Q_PackHeader header{};
+    const uint32_t stored =
+        Q_Pack(data.data(), uint32_t(data.size()), packed.data(), uint32_t(packed.size()), header);
+    ASSERT_LT(stored, data.size());
+    packed.resize(stored);
+    std::vector<uint8_t> out(data.size());
+    for (uint32_t at = 0; at < stored; ++at) {
+        std::vector<uint8_t> bad = packed;
+        bad[at] ^= 0xFF;
+        EXPECT_EQ(Q_Unpack(bad.data(), stored, out.data(), uint32_t(out.size()), header), 0u) << at;
+    }
+}
+
+TEST(Q_Pack, UnpackFailsWhenTheHeaderDisagreesWithTheData)
+{
+    const std::vector<uint8_t> data = Text(3000);
+    std::vector<uint8_t> packed(data.size());
+    Q_PackHeader header{};
+    const uint32_t stored =
+        Q_Pack(data.data(), uint32_t(data.size()), packed.data(), uint32_t(packed.size()), header);
+    std::vector<uint8_t> out(data.size() * 2);
+    const uint32_t room = uint32_t(out.size());
+
+    Q_PackHeader shortBlock = header;
+    shortBlock.storedSize -= 1; // the stream ends before its end marker
+    EXPECT_EQ(Q_Unpack(packed.data(), stored, out.data(), room, shortBlock), 0u);
+    Q_PackHeader smaller = header;
+    smaller.unpackedSize -= 1; // decodes to more than it says
+    EXPECT_EQ(Q_Unpack(packed.data(), stored, out.data(), room, smaller), 0u);
+    EXPECT_EQ(Q_Unpack(packed.data(), stored, out.data(), header.unpackedSize - 1, header), 0u);
+    EXPECT_EQ(Q_Unpack(packed.data(), stored - 1, out.data(), room, header), 0u);
+    Q_PackHeader crc = header;
+    crc.crc32 ^= 1;
+    EXPECT_EQ(Q_Unpack(packed.data(), stored, out.data(), room, crc), 0u);
+    // A larger block than the header's is fine: only the header's bytes are read.
+    EXPECT_EQ(Q_Unpack(packed.data(), stored + 1, out.data(), room, header), data.size());
+}
+
+TEST(Q_Pack, RefusesBadArguments)
+{
+    std::vector<uint8_t> data = Text(100), out(200);
+    Q_PackHeader h{};
+    EXPECT_EQ(Q_Pack(nullptr, 100, out.data(), 200, h), 0u);
+    EXPECT_EQ(Q_Pack(data.data(), 100, nullptr, 200, h), 0u);
+    EXPECT_EQ(Q_Pack(data.data(), 0, out.data(), 200, h), 0u);
+    EXPECT_EQ(Q_Pack(data.data(), 100, out.data(), 0, h), 0u);
+    EXPECT_EQ(Q_Pack(data.data(), 100, out.data(), 99, h), 0u);
+    EXPECT_EQ(Q_Pack(data.data(), 100, data.data(), 100, h), 0u);
+
+    ASSERT_GT(Q_Pack(data.data(), 100, out.data(), 200, h), 0u);
+    std::vector<uint8_t> back(100);
+    EXPECT_EQ(Q_Unpack(nullptr, h.storedSize, back.data(), 100, h), 0u);
+    EXPECT_EQ(Q_Unpack(out.data(), h.storedSize, nullptr, 100, h), 0u);
+    EXPECT_EQ(Q_Unpack(out.data(), 0, back.data(), 100, h), 0u);
+    EXPECT_EQ(Q_Unpack(out.data(), h.storedSize, back.data(), 0, h), 0u);
+    EXPECT_EQ(Q_Unpack(out.data(), h.storedSize, out.data(), 100, h), 0u);
+    EXPECT_EQ(Q_Unpack(out.data(), h.storedSize, back.data(), 100, Q_PackHeader{0, 100, h.crc32}), 0u);
+    EXPECT_EQ(Q_Unpack(out.data(), h.storedSize, back.data(), 100, Q_PackHeader{h.storedSize, 0, h.crc32}),
+              0u);
+    EXPECT_EQ(Q_Unpack(out.data(), h.storedSize, back.data(), 100, h), 100u);
+}
+
+TEST(Q_Pack, Crc32IsTheStandardOne)
+{
+    EXPECT_EQ(Q_Crc32("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(Q_Crc32(nullptr, 0), 0u);
+}
