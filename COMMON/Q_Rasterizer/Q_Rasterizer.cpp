@@ -1,6 +1,7 @@
 #include "Q_Rasterizer.h"
 
 #include "D3D7_Materials.h"
+#include "D3D7_EnvMap.h"
 #include "D3D7_Texture.h"
 #include "Q_Color.h"
 #include "Q_Fatal.h"
@@ -158,6 +159,7 @@ HRESULT Rasterizer_Startup(int32_t modeWord, const Q_DisplayMode* mode, D3DWindo
     Q_LightMgr::Init(Rast_GetMaxActiveLights());
     D3D7_InstallTextureFunctions(modeWord);
     Q_TextureMgr::Init(256);
+    D3D7_InstallEnvironmentMaps();
     Q_VertexBuffer::InstallDriver(modeWord);
     Q_VertexBuffer::ResetList();
     Rast_Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Q_Color(0.0f, 0.0f, 0.0f, 1.0f));

@@ -55,6 +55,12 @@ bool ModeOf(D3DPRIMITIVETYPE type, GLenum& mode)
     }
 }
 
+// After a draw with an array on, GL leaves that attribute's current value undefined.
+void ForgetConstants(uint32_t& constants, uint32_t arrays)
+{
+    constants &= ~arrays;
+}
+
 void SwitchArray(uint32_t& enabled, uint32_t bit, GLenum array, bool on)
 {
     if (((enabled & bit) != 0) == on)
@@ -77,22 +83,29 @@ void IDirect3DDevice7::SetArrays(const D3DVertexFormat& format, const uint8_t* b
     const GLsizei stride = static_cast<GLsizei>(format.stride);
     SwitchArray(arrays, kArrayVertex, GL_VERTEX_ARRAY, true);
     glVertexPointer(format.preTransformed ? 4 : 3, GL_FLOAT, stride, base);
+    uint32_t& constants = p.gl.constants;
     SwitchArray(arrays, kArrayNormal, GL_NORMAL_ARRAY, format.hasNormal);
-    if (format.hasNormal)
+    if (format.hasNormal) {
         glNormalPointer(GL_FLOAT, stride, base + format.normalOffset);
-    else
+    } else if (!(constants & kArrayNormal)) {
         glNormal3f(0.0f, 0.0f, 0.0f);
+        constants |= kArrayNormal;
+    }
     // 0xAARRGGBB words are the bytes B, G, R, A in memory.
     SwitchArray(arrays, kArrayColour, GL_COLOR_ARRAY, format.hasDiffuse);
-    if (format.hasDiffuse)
+    if (format.hasDiffuse) {
         glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + format.diffuseOffset);
-    else
+    } else if (!(constants & kArrayColour)) {
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        constants |= kArrayColour;
+    }
     SwitchArray(arrays, kArraySecondary, GL_SECONDARY_COLOR_ARRAY, format.hasSpecular);
-    if (format.hasSpecular)
+    if (format.hasSpecular) {
         glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + format.specularOffset);
-    else
+    } else if (!(constants & kArraySecondary)) {
         glSecondaryColor3f(0.0f, 0.0f, 0.0f);
+        constants |= kArraySecondary;
+    }
 
     const uint32_t units = std::max(p.gl.activeUnits, static_cast<uint32_t>(p.gl.units));
     for (uint32_t unit = 0; unit < units; ++unit) {
@@ -108,11 +121,13 @@ void IDirect3DDevice7::SetArrays(const D3DVertexFormat& format, const uint8_t* b
             continue;
         glClientActiveTexture(GL_TEXTURE0 + unit);
         SwitchArray(arrays, bit, GL_TEXTURE_COORD_ARRAY, wanted);
-        if (wanted)
+        if (wanted) {
             glTexCoordPointer(static_cast<GLint>(format.texSize[set]), GL_FLOAT, stride,
                               base + format.texOffset[set]);
-        else if (unit < p.gl.activeUnits)
+        } else if (unit < p.gl.activeUnits && !(constants & bit)) {
             glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
+            constants |= bit;
+        }
     }
 }
 
@@ -191,6 +206,7 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
         glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, indices);
     else
         glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+    ForgetConstants(p.gl.constants, p.gl.arrays);
     if (format.preTransformed)
         ApplyTransforms();
     return D3D_OK;

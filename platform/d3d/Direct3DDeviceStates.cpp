@@ -476,8 +476,8 @@ HRESULT IDirect3DDevice7::SetTexture(DWORD stage, IDirectDrawSurface7* texture)
         texture->AddRef();
     if (slot)
         slot->Release();
+    // The next draw binds it; the unit is set up again only when its target changes.
     slot = texture;
-    m_pipeline.stagesDirty |= 1u << stage;
     return D3D_OK;
 }
 

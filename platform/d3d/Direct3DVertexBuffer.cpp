@@ -57,6 +57,7 @@ IDirect3DVertexBuffer7::IDirect3DVertexBuffer7(D3DWindow* window, const D3DVERTE
 {
     m_desc.dwCaps &= ~D3DVBCAPS_OPTIMIZED;
     m_vertices.assign(static_cast<size_t>(m_format.stride) * m_desc.dwNumVertices, 0);
+    m_liveIndex = LiveBuffers().size();
     LiveBuffers().push_back(this);
 }
 
@@ -65,8 +66,12 @@ IDirect3DVertexBuffer7::~IDirect3DVertexBuffer7()
     if (m_buffer && m_window && m_window->MakeCurrent())
         glDeleteBuffers(1, &m_buffer);
     m_buffer = 0;
+    // Out of the list in constant time: the last buffer takes this one's place.
     auto& live = LiveBuffers();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    IDirect3DVertexBuffer7* last = live.back();
+    live[m_liveIndex] = last;
+    last->m_liveIndex = m_liveIndex;
+    live.pop_back();
 }
 
 bool IDirect3DVertexBuffer7::Initialise()

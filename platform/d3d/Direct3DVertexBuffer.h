@@ -11,6 +11,7 @@
 #include "D3DUnknown.h"
 #include "D3DVertexFormat.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,4 +64,5 @@ class IDirect3DVertexBuffer7 : public D3DUnknown {
     uint32_t m_buffer = 0;
     bool m_locked = false;
     bool m_lockReadOnly = false;
+    size_t m_liveIndex = 0; // the place in the list of live buffers
 };

@@ -1,0 +1,310 @@
+#include "Q_Terrain.h"
+
+#include "Q_Geometry.h"
+#include "Q_Material.h"
+#include "Q_TextureMgr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Adds sphere 2 to sphere 1; a zero sphere (no patch, nothing drawn) adds nothing.
+void MergeInto(Q_Vec3& centre1, float& radius1, const Q_Vec3& centre2, float radius2)
+{
+    if (radius2 == 0.0f && centre2.x == 0.0f && centre2.y == 0.0f && centre2.z == 0.0f)
+        return;
+    Q_MergeSpheres(centre1, radius1, centre2, radius2);
+}
+
+Q_Vec3 Normalised(float x, float y, float z)
+{
+    Q_Vec3 v(x, y, z);
+    v.Normalize();
+    return v;
+}
+
+} // namespace
+
+Q_Terrain::Q_Terrain()
+{
+    // (0, 1, 3), (1, 4, 3), (1, 2, 4), (2, 5, 4), (3, 4, 6), (4, 7, 6), (4, 5, 7), (5, 8, 7)
+    static const uint16_t kBlockTriangles[24] = {0, 1, 3, 1, 4, 3, 1, 2, 4, 2, 5, 4,
+                                                 3, 4, 6, 4, 7, 6, 4, 5, 7, 5, 8, 7};
+    std::memcpy(m_blockIndexTemplate, kBlockTriangles, sizeof(m_blockIndexTemplate));
+    BuildWaterFrameTable();
+    ResetLights();
+    CreateBuffers();
+    m_nMemorySize = static_cast<uint32_t>(sizeof(Q_Terrain));
+}
+
+Q_Terrain::~Q_Terrain()
+{
+    Clear();
+    m_visibleWaterPatches.Clear();
+    m_visibleBlocks.Clear();
+    m_waterBodies.Clear();
+    m_tileSetName = Q_String();
+    m_tileSetEntries.Clear();
+}
+
+int32_t Q_Terrain::CreateBuffers()
+{
+    m_hGroundVB =
+        Q_VertexBuffer::Create(Q_String("QUADTREE_VB"), kGroundFVF, kBufferVertices, 0, nullptr, 0, 0);
+    if (!m_hGroundVB)
+        return 0;
+    delete[] m_pIndexScratch;
+    m_pIndexScratch = new uint16_t[kIndexScratchSize]();
+    m_hWaterVB = Q_VertexBuffer::Create(Q_String("WATER_VB"), kWaterFVF, kBufferVertices, 0, nullptr, 0, 0);
+    return m_hWaterVB ? 1 : 0;
+}
+
+void Q_Terrain::BuildWaterFrameTable()
+{
+    // A 256-texel sheet of 6 x 6 frames of 40 texels with 2-texel gutters,
+    // the first frame starting at texel 3.
+    for (uint32_t i = 0; i < 6; ++i) {
+        m_waterFrames[i].low = 3.0f / 256.0f + static_cast<float>(i) * (2.0f / 256.0f + 40.0f / 256.0f);
+        m_waterFrames[i].high = m_waterFrames[i].low + 40.0f / 256.0f;
+    }
+}
+
+void Q_Terrain::ResetLights()
+{
+    m_lights[0].direction = Normalised(1.0f, 1.0f, -1.0f);
+    m_lights[0].color = Q_Color(0.75f, 0.75f, 0.75f);
+    m_lights[1].direction = Normalised(1.0f, -1.0f, -0.7f);
+    m_lights[1].color = Q_Color(0.25f, 0.25f, 0.25f);
+    m_lights[2].direction = Normalised(1.0f, 1.0f, -1.0f);
+    m_lights[2].color = Q_Color(1.0f, 1.0f, 1.0f);
+}
+
+int32_t Q_Terrain::Create(uint32_t w, uint32_t h, const Q_String* waterTextureName)
+{
+    if (w < kMinSize || h < kMinSize || w > kMaxSize || h > kMaxSize)
+        return 0;
+    // Made once: a second Create would leak the first one's arrays.
+    if (m_pVertices)
+        return 0;
+
+    m_bBusy = 1;
+    m_nWidth = w;
+    m_nHeight = h;
+    m_nPatchColumns = (w + kPatchSize - 1) / kPatchSize;
+    m_nPatchRows = (h + kPatchSize - 1) / kPatchSize;
+    m_nVertexColumns = w + 1;
+    m_nVertexRows = h + 1;
+    m_nWorldWidth = 2 * w;
+    m_nWorldHeight = 2 * h;
+
+    const uint32_t vertexCount = VertexCount();
+    m_pVertices = new Q_TerrainVertex[vertexCount];
+    m_pPatches = new Q_TerrainPatch[m_nPatchColumns * m_nPatchRows];
+    m_pTileCodes = new uint8_t[vertexCount]();
+
+    for (uint32_t py = 0; py < m_nPatchRows; ++py) {
+        const uint32_t rows = py + 1 < m_nPatchRows ? kPatchSize : h - kPatchSize * (m_nPatchRows - 1);
+        for (uint32_t px = 0; px < m_nPatchColumns; ++px) {
+            const uint32_t columns =
+                px + 1 < m_nPatchColumns ? kPatchSize : w - kPatchSize * (m_nPatchColumns - 1);
+            Q_TerrainPatch& patch = m_pPatches[px + py * m_nPatchColumns];
+            patch.m_pTerrain = this;
+            patch.m_pVertices = m_pVertices;
+            patch.m_nVertexColumns = m_nVertexColumns;
+            patch.m_nVertexRows = m_nVertexRows;
+            if (!patch.Setup(columns, rows, 2 * kPatchSize * px, 2 * kPatchSize * py))
+                return 0;
+        }
+    }
+
+    m_hGroundMaterial = Q_MaterialMgr::GetMaterial(Q_String("GroundTerMat"), nullptr, 0);
+    m_hWaterMaterial = Q_MaterialMgr::GetMaterial(Q_String("WaterTerMat"), nullptr, 0);
+
+    const Q_String previousFolder = Q_TextureMgr::GetTextureFolder();
+    Q_TextureMgr::SetTextureFolder(Q_String("Textures"));
+    m_hWaterTexture = Q_TextureMgr::LoadTexture(
+        waterTextureName ? *waterTextureName : Q_String("models\\texture\\waterpattern.tga"), 0x400);
+    Q_TextureMgr::SetTextureFolder(previousFolder);
+
+    Q_Material* waterMaterial = Q_HandleToObject(m_hWaterMaterial);
+    if (!waterMaterial)
+        return 0;
+    waterMaterial->SetSingleTexture(m_hWaterTexture);
+
+    m_hCloudShadowTexture = nullptr;
+    m_hHostLight = Q_LightMgr::CreateLight();
+
+    if (!BuildTopTree())
+        return 0;
+    ResetLights();
+    ResetWaterTranslucency();
+
+    m_pVertexWords = new uint32_t[vertexCount]();
+    m_ppVertexBlocks = new Q_PatchBlock*[vertexCount]();
+    m_pVertexPatches = new Q_VertexPatchLinks[vertexCount];
+    LinkPatchVertices();
+    BuildVertexPatchTable();
+
+    m_bBusy = 0;
+    return 1;
+}
+
+void Q_Terrain::Clear()
+{
+    ReleaseTextures();
+    delete[] m_pVertices;
+    m_pVertices = nullptr;
+    delete[] m_pPatches;
+    m_pPatches = nullptr;
+    delete[] m_pIndexScratch;
+    m_pIndexScratch = nullptr;
+    delete[] m_pTileCodes;
+    m_pTileCodes = nullptr;
+    for (auto* node = m_tileSetEntries.head; node; node = node->next)
+        delete node->item;
+    // The entries are gone: neither the list nor the code table may still name them.
+    m_tileSetEntries.Clear();
+    std::memset(m_pTileSetByCode, 0, sizeof(m_pTileSetByCode));
+    if (m_hTileSetArchive) {
+        Q_File::UnmountArchive(m_hTileSetArchive);
+        m_hTileSetArchive = nullptr;
+    }
+    m_nWidth = m_nHeight = 0;
+    m_nPatchColumns = m_nPatchRows = 0;
+    m_nGroundTriangles = 0;
+    m_nMemorySize = 0;
+    for (uint32_t i = 0; i < kTopTreeNodes; ++i) {
+        m_topCentres[i] = Q_Vec3();
+        m_topRadii[i] = 0.0f;
+        m_topNodes[i] = Q_TopTreeNode();
+    }
+    if (m_hHostLight) {
+        Q_LightMgr::DestroyLight(m_hHostLight);
+        m_hHostLight = nullptr;
+    }
+    delete[] m_pVertexWords;
+    m_pVertexWords = nullptr;
+    delete[] m_ppVertexBlocks;
+    m_ppVertexBlocks = nullptr;
+    delete[] m_pVertexPatches;
+    m_pVertexPatches = nullptr;
+    m_nVertexColumns = m_nVertexRows = 0;
+    // The vertex buffers stay with the vertex-buffer manager, which releases
+    // them all at the rasterizer's shut-down.
+}
+
+void Q_Terrain::UpdateAnimation(uint32_t now)
+{
+    if (now < m_nNextAnimationTime)
+        return;
+    m_fWaterPhase += 4.5f;
+    if (!(m_fWaterPhase >= 0.0f))
+        m_fWaterPhase = 0.0f;
+    m_nNextAnimationTime = now + kAnimationStep;
+    if (!m_bCloudShadows)
+        return;
+    const float step = (m_fWindSpeed / 100.0f) * 0.5f;
+    m_cloudShadowOffset.x += m_windDirection.x * step;
+    m_cloudShadowOffset.y += m_windDirection.y * step;
+    m_cloudShadowOffset.z += m_windDirection.z * step;
+    const float size = static_cast<float>(m_nCloudShadowSize);
+    if (m_cloudShadowOffset.x > size)
+        m_cloudShadowOffset.x -= size;
+    if (m_cloudShadowOffset.x < 0.0f)
+        m_cloudShadowOffset.x += size;
+    if (m_cloudShadowOffset.y > size)
+        m_cloudShadowOffset.y -= size;
+    if (m_cloudShadowOffset.y < 0.0f)
+        m_cloudShadowOffset.y += size;
+}
+
+int32_t Q_Terrain::BuildTopTree()
+{
+    for (uint32_t i = 0; i < kTopTreeNodes; ++i) {
+        m_topCentres[i] = Q_Vec3();
+        m_topRadii[i] = 0.0f;
+        m_topNodes[i] = Q_TopTreeNode();
+    }
+    for (uint32_t root = 0; root < 4; ++root)
+        BuildTopNode(root, (root & 1) * 4, (root >> 1) * 4, 4);
+    for (uint32_t root = 0; root < 4; ++root)
+        ComputeTopSphere(root);
+    return 1;
+}
+
+// Node over the size x size patch slots from slot (x0, y0).
+void Q_Terrain::BuildTopNode(uint32_t node, uint32_t x0, uint32_t y0, uint32_t size)
+{
+    Q_TopTreeNode& entry = m_topNodes[node];
+    if (node < 20) {
+        entry.patch = nullptr;
+        entry.valid = 1;
+        const uint32_t half = size / 2;
+        for (uint32_t child = 0; child < 4; ++child)
+            BuildTopNode(4 * node + 4 + child, x0 + (child & 1) * half, y0 + (child >> 1) * half, half);
+        return;
+    }
+    if (x0 < m_nPatchColumns && y0 < m_nPatchRows && m_pPatches) {
+        entry.patch = &m_pPatches[x0 + y0 * m_nPatchColumns];
+        entry.valid = 1;
+    } else {
+        entry.patch = nullptr;
+        entry.valid = 0;
+    }
+}
+
+void Q_Terrain::ComputeTopSphere(uint32_t node)
+{
+    if (node >= 20) {
+        if (m_topNodes[node].patch) {
+            m_topCentres[node] = m_topNodes[node].patch->m_centre;
+            m_topRadii[node] = m_topNodes[node].patch->m_fRadius;
+        }
+        return;
+    }
+    Q_Vec3 centres[4];
+    float radii[4] = {};
+    for (uint32_t child = 0; child < 4; ++child) {
+        const uint32_t number = 4 * node + 4 + child;
+        ComputeTopSphere(number);
+        const bool leafWithPatch = number >= 20 && m_topNodes[number].patch;
+        if (leafWithPatch || m_topRadii[number] != 0.0f) {
+            centres[child] = m_topCentres[number];
+            radii[child] = m_topRadii[number];
+        }
+    }
+    Q_Vec3 first = centres[0];
+    float firstRadius = radii[0];
+    MergeInto(first, firstRadius, centres[1], radii[1]);
+    Q_Vec3 second = centres[2];
+    float secondRadius = radii[2];
+    MergeInto(second, secondRadius, centres[3], radii[3]);
+    MergeInto(first, firstRadius, second, secondRadius);
+    m_topCentres[node] = first;
+    m_topRadii[node] = firstRadius;
+}
+
+void Q_Terrain::ReleaseTextures()
+{
+    if (m_pVertices) {
+        // Many vertices share a handle: each distinct one is given up once.
+        std::vector<Q_TextureHandle> held;
+        const uint32_t count = VertexCount();
+        for (uint32_t i = 0; i < count; ++i) {
+            if (m_pVertices[i].texture)
+                held.push_back(m_pVertices[i].texture);
+            m_pVertices[i].texture = nullptr;
+        }
+        std::sort(held.begin(), held.end());
+        held.erase(std::unique(held.begin(), held.end()), held.end());
+        for (Q_TextureHandle texture : held)
+            while (!Q_TextureMgr::ReleaseTexture(texture)) {
+            }
+    }
+    if (m_pPatches)
+        for (uint32_t i = 0; i < m_nPatchColumns * m_nPatchRows; ++i)
+            m_pPatches[i].ClearBlockTextures();
+}

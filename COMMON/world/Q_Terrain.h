@@ -1,0 +1,224 @@
+// Q_Terrain: the world's ground.  A regular height field of square tiles of
+// 2 x 2 world units with one Q_TerrainVertex per grid corner, cut into patches
+// of at most 32 x 32 tiles for culling and drawing, with lakes laid over it.
+//
+// A terrain of w x h tiles has (w + 1) x (h + 1) vertices; vertex (c, r) lies
+// at world (2c, 2r, height) and is element c + r (w + 1) of the vertex array;
+// tile (c, r) covers x in [2c, 2c + 2) and y in [2r, 2r + 2).  x grows with the
+// column, y with the row, z is up.  Maps are 2 to 256 tiles a side.
+//
+// A terrain is made once (construct, then Create with its size) and deleted as
+// a whole; while busy is set the host neither draws nor picks it.
+#pragma once
+
+#include "Q_Color.h"
+#include "Q_File.h"
+#include "Q_LightMgr.h"
+#include "Q_List.h"
+#include "Q_MaterialMgr.h"
+#include "Q_String.h"
+#include "Q_TerrainPatch.h"
+#include "Q_TerrainVertex.h"
+#include "Q_Texture.h"
+#include "Q_TileSetEntry.h"
+#include "Q_Vec2.h"
+#include "Q_Vec3.h"
+#include "Q_VertexBuffer.h"
+
+#include <cstdint>
+
+// A lake's water level.
+struct Q_WaterBody {
+    int32_t id = 0;
+    float level = 0.0f;
+};
+static_assert(sizeof(Q_WaterBody) == 8, "water body: id and level");
+
+// One of the terrain's three lights.
+struct Q_TerrainLight {
+    Q_Vec3 direction;
+    Q_Color color;
+};
+
+// A node of the top quadtree over the 8 x 8 patch slots.
+struct Q_TopTreeNode {
+    Q_TerrainPatch* patch = nullptr;
+    uint8_t valid = 0;
+};
+
+// The patches that draw a vertex, each with its copy of the vertex: at most
+// four, where four patches meet.
+struct Q_VertexPatchLinks {
+    Q_TerrainVertex* vertex = nullptr;
+    Q_TerrainPatch* patches[4] = {};
+    Q_GroundVertex* copies[4] = {};
+    uint32_t count = 0;
+};
+
+class Q_Terrain {
+  public:
+    static constexpr uint32_t kMinSize = 2;
+    static constexpr uint32_t kMaxSize = 256;
+    static constexpr uint32_t kPatchSize = 32; // tiles a side
+    static constexpr uint32_t kBufferVertices = 1200;
+    static constexpr uint32_t kIndexScratchSize = 3600;
+    static constexpr uint32_t kGroundFVF = 0x2C2; // position, diffuse, specular, two coordinate pairs
+    static constexpr uint32_t kWaterFVF = 0x242;  // position, diffuse, two coordinate pairs
+    static constexpr uint32_t kTopTreeNodes = 84;
+    static constexpr uint32_t kAnimationStep = 27; // milliseconds
+
+    Q_Terrain();
+    ~Q_Terrain();
+    Q_Terrain(const Q_Terrain&) = delete;
+    Q_Terrain& operator=(const Q_Terrain&) = delete;
+
+    // --- construction and life cycle ---
+
+    // The ground ("QUADTREE_VB") and water ("WATER_VB") vertex buffers and the
+    // index scratch.  0 when the ground buffer could not be made (then nothing
+    // else is done); else 1 when the water buffer exists.
+    int32_t CreateBuffers();
+    // Builds a terrain of w x h tiles: vertices with their defaults, patches,
+    // tile codes, materials, water texture (the given name, or the default
+    // pattern when null), host light, top tree, translucencies and vertex links.
+    // 0 for a size outside 2..256 (nothing changed) or when a step fails (busy
+    // stays set; the caller deletes the terrain).
+    int32_t Create(uint32_t w, uint32_t h, const Q_String* waterTextureName);
+    // The 27-millisecond tick of the water phase and of the cloud-shadow drift.
+    void UpdateAnimation(uint32_t now);
+    // Zeroes and builds the top quadtree over the patch slots and its spheres; 1.
+    int32_t BuildTopTree();
+    void BuildWaterFrameTable();
+
+    // --- point queries ---
+
+    // Ground height at the point: the plane of the tile triangle under it;
+    // 0.0 beyond the last column or row.
+    float GetGroundHeight(float x, float y) const;
+    // The vertex at the top-left corner of the point's tile; the caller keeps
+    // the point inside the map.
+    Q_TerrainVertex* GetVertexAt(const Q_Vec2& point) const;
+    // 1 and the lake's level when the point is under water, else 0 and 0.0.
+    // Leaves the water-body list's cursor on the lake found.
+    int32_t GetWaterLevel(float x, float y, float* level);
+    // 1 and level minus ground height when under water, else 0 and 0.0.
+    int32_t GetWaterDepth(float x, float y, float* depth);
+    // 1 when the nearest vertex belongs to a lake and, unless anyLakeVertex,
+    // lies under its water.
+    int32_t IsWaterAt(float x, float y, int32_t anyLakeVertex) const;
+    int32_t IsWaterVertex(uint32_t column, uint32_t row, int32_t anyLakeVertex) const;
+    // 1 and the lake id of the point's tile vertex when it has one; else 0, id untouched.
+    int32_t GetWaterBodyAtPoint(const Q_Vec2& point, int32_t* id) const;
+    int32_t GetWaterBodyAtXY(float x, float y, int32_t* id) const;
+    int32_t GetWaterBodyAtVertex(uint32_t column, uint32_t row, int32_t* id) const;
+    // Water code of the tile whose top-left corner the vertex is: 1 when its
+    // first triangle is water, 0x10 for its second; pins shore water corners.
+    uint32_t TestWaterTriangles(Q_TerrainVertex* vertex);
+    // The four corner tile codes of the 2 x 2-tile block at the vertex.
+    uint32_t GetBlockTileCodes(uint32_t column, uint32_t row) const;
+    // Kind of the tile-set entry at the nearest block corner; 0xFFFFFFFF for none.
+    uint32_t GetTileKindAt(float x, float y) const;
+    uint32_t GetTileKindAtVertex(uint32_t column, uint32_t row) const;
+
+    // --- vertex links and water translucency ---
+
+    // Per-vertex block: the block whose first vertex each vertex is.
+    void LinkPatchVertices();
+    // Per-vertex patch records: every patch that copies the vertex, with its copy.
+    void BuildVertexPatchTable();
+    // Random translucency in [0.3, 0.5] for every vertex.
+    void ResetWaterTranslucency();
+    void RandomizeWaterTranslucency(float min, float max);
+
+    // --- drawing ---
+    // The per-frame calls of the host (CollectVisiblePatches, Draw,
+    // DrawWithMatrix, AnimateWaterTexture, DrawWater) and the patch refreshes
+    // (RefreshPatches, RefreshAllPatches) belong to the ground and water
+    // drawing; the vertex buffers, materials, index scratch and lists they use
+    // are made above and kept in the fields below.
+
+    // --- lighting ---
+
+    // 0xFFRRGGBB: the vertex colour lit by lights 0 and 1 with its shades and
+    // light factor.
+    uint32_t ComputeLitColor(const Q_TerrainVertex& vertex) const;
+    // Gives up every texture a vertex holds (each distinct one until the
+    // manager destroys it) and clears the vertices' and blocks' textures.
+    void ReleaseTextures();
+
+    // --- the terrain's data, read and written by the engine's other parts ---
+
+    // Triangle list of one 2 x 2-tile block whose nine vertices are numbered
+    // 0..8 row by row.
+    uint16_t m_blockIndexTemplate[24] = {};
+    Q_TerrainPatch* m_pPatches = nullptr;   // patch columns x patch rows, row-major
+    Q_TerrainVertex* m_pVertices = nullptr; // vertex columns x vertex rows, row-major
+    uint8_t* m_pTileCodes = nullptr;        // one per vertex
+    Q_MaterialHandle m_hGroundMaterial = nullptr;
+    Q_MaterialHandle m_hWaterMaterial = nullptr;
+    Q_TextureHandle m_hCloudShadowTexture = nullptr; // the host's, not owned
+    Q_TextureHandle m_hWaterTexture = nullptr;
+    Q_VertexBufferHandle m_hGroundVB = nullptr;
+    Q_VertexBufferHandle m_hWaterVB = nullptr;
+    uint32_t m_nGroundFVF = kGroundFVF;
+    uint32_t m_nWaterFVF = kWaterFVF;
+    uint16_t* m_pIndexScratch = nullptr; // kIndexScratchSize entries
+    uint32_t m_nMemorySize = 0;
+    int32_t m_bCloudShadows = 1;
+    int32_t m_bWaves = 1;
+    int32_t m_bWaterTextureAnimation = 1;
+    Q_MountHandle m_hTileSetArchive = nullptr;
+    Q_List<Q_TileSetEntry*> m_tileSetEntries; // owned entries
+    float m_fLowestHeight = 0.0f;
+    float m_fHighestHeight = 0.0f;
+    struct WaterFrame {
+        float low;
+        float high;
+    } m_waterFrames[6] = {};
+    Q_TileSetEntry* m_pTileSetByCode[256] = {};
+    Q_String m_tileSetName;
+    int32_t m_nDetailLevel = 0;   // 1, 2, 3: "_LOW", "_MEDIUM", "_HIGH"
+    int32_t m_nTerrainClass = -1; // from the tile-set file
+    Q_List<Q_WaterBody> m_waterBodies;
+    uint32_t m_nWidth = 0; // tiles
+    uint32_t m_nHeight = 0;
+    uint32_t m_nPatchColumns = 0;
+    uint32_t m_nPatchRows = 0;
+    uint32_t m_nVertexColumns = 0;
+    uint32_t m_nVertexRows = 0;
+    uint32_t m_nWorldWidth = 0; // world units
+    uint32_t m_nWorldHeight = 0;
+    Q_Vec3 m_topCentres[kTopTreeNodes];
+    float m_topRadii[kTopTreeNodes] = {};
+    Q_TopTreeNode m_topNodes[kTopTreeNodes];
+    Q_LightHandle m_hHostLight = nullptr;
+    Q_TerrainLight m_lights[3];
+    float m_fWindSpeed = 1.0f; // per cent of full speed
+    float m_fMaxWindSpeed = 100.0f;
+    float m_fInitialHumidity = 10.0f;
+    float m_fMinHumidity = 0.0f;
+    float m_fMaxHumidity = 100.0f;
+    Q_Vec3 m_windDirection{1.0f, 1.0f, 0.0f}; // not normalised
+    float m_fShadowBrightness = 0.5f;
+    float m_fLightOffset = 0.9f;
+    uint32_t m_nNextAnimationTime = 0;
+    float m_fWaterPhase = 0.0f; // degrees, not wrapped
+    uint32_t m_nWaterFrame = 0;
+    Q_Vec3 m_cloudShadowOffset{32.0f, 32.0f, 0.0f};
+    uint32_t m_nCloudShadowSize = 64; // texels of the cloud texture
+    uint32_t m_nGroundTriangles = 0;
+    int32_t m_bBusy = 1;
+    Q_List<Q_PatchBlock*> m_visibleBlocks{100, 100};
+    Q_List<Q_TerrainPatch*> m_visibleWaterPatches;
+    uint32_t* m_pVertexWords = nullptr;             // the texture-painting tools' own
+    Q_PatchBlock** m_ppVertexBlocks = nullptr;      // see LinkPatchVertices
+    Q_VertexPatchLinks* m_pVertexPatches = nullptr; // see BuildVertexPatchTable
+
+  private:
+    // Releases everything Create built; the destructor's first step.
+    void Clear();
+    void ResetLights();
+    void BuildTopNode(uint32_t node, uint32_t x0, uint32_t y0, uint32_t size);
+    void ComputeTopSphere(uint32_t node);
+    uint32_t VertexCount() const { return m_nVertexColumns * m_nVertexRows; }
+};

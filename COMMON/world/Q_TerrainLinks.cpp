@@ -1,0 +1,89 @@
+// Links from every terrain vertex to the patch data that copies it, so an edit
+// of one vertex reaches every patch that draws it, and the random initial
+// water translucency of the vertices.
+#include "Q_BitSet.h"
+#include "Q_Random.h"
+#include "Q_Terrain.h"
+
+void Q_Terrain::LinkPatchVertices()
+{
+    if (!m_pPatches || !m_pVertices || !m_ppVertexBlocks)
+        return;
+    const uint32_t vertexCount = VertexCount();
+    for (uint32_t p = 0; p < m_nPatchColumns * m_nPatchRows; ++p) {
+        Q_TerrainPatch& patch = m_pPatches[p];
+        for (uint32_t b = 0; b < patch.m_nBlockCount && patch.m_pBlocks; ++b) {
+            Q_PatchBlock& block = patch.m_pBlocks[b];
+            if (!block.vertices[0])
+                continue;
+            const auto index = static_cast<uint32_t>(block.vertices[0] - m_pVertices);
+            if (index < vertexCount)
+                m_ppVertexBlocks[index] = &block;
+        }
+    }
+}
+
+void Q_Terrain::BuildVertexPatchTable()
+{
+    if (!m_pVertexPatches || !m_pVertices)
+        return;
+    const uint32_t vertexCount = VertexCount();
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        m_pVertexPatches[i] = Q_VertexPatchLinks();
+        m_pVertexPatches[i].vertex = &m_pVertices[i];
+    }
+    if (!m_pPatches)
+        return;
+
+    // One bit per place in a patch's vertex copy: neighbouring blocks share
+    // vertices, and each patch is to appear once per vertex.
+    Q_BitSet seen;
+    seen.Init(Q_PatchTree::kMaxBlocks * 9);
+    for (uint32_t p = 0; p < m_nPatchColumns * m_nPatchRows; ++p) {
+        Q_TerrainPatch& patch = m_pPatches[p];
+        if (!patch.m_pBlocks || !patch.m_pPatchVertices)
+            continue;
+        seen.ClearAll();
+        for (uint32_t b = 0; b < patch.m_nBlockCount; ++b) {
+            const Q_PatchBlock& block = patch.m_pBlocks[b];
+            for (uint32_t k = 0; k < 9; ++k) {
+                const uint32_t place = block.indices[k];
+                if (seen.TestBit(place) || !block.vertices[k])
+                    continue;
+                const auto index = static_cast<uint32_t>(block.vertices[k] - m_pVertices);
+                if (index >= vertexCount)
+                    continue;
+                Q_VertexPatchLinks& links = m_pVertexPatches[index];
+                if (links.count < 4) {
+                    links.patches[links.count] = &patch;
+                    links.copies[links.count] = &patch.m_pPatchVertices[place];
+                    ++links.count;
+                }
+                seen.SetBit(place);
+            }
+        }
+    }
+}
+
+void Q_Terrain::ResetWaterTranslucency()
+{
+    RandomizeWaterTranslucency(0.3f, 0.5f);
+}
+
+void Q_Terrain::RandomizeWaterTranslucency(float min, float max)
+{
+    // One sequence for the whole run: two terrains made one after the other
+    // get different water, and the first terrain of a run always the same.
+    static Q_Random generator;
+    if (!m_pVertices)
+        return;
+    const uint32_t vertexCount = VertexCount();
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        const float scaled = generator.NextFloat(min, max) * 255.0f;
+        // The field holds 0..255; a range outside [0, 1] is held to it.
+        const uint32_t value = !(scaled > 0.0f)   ? 0u
+                               : scaled >= 255.0f ? 255u
+                                                  : static_cast<uint32_t>(scaled);
+        m_pVertices[i].SetTranslucency(value);
+    }
+}

@@ -1,0 +1,359 @@
+#include "Q_TerrainPatch.h"
+
+#include "Q_Geometry.h"
+#include "Q_Terrain.h"
+
+#include <cmath>
+#include <cstring>
+
+int32_t Q_TerrainPatch::s_bRelight = 0;
+
+namespace {
+
+bool IsZeroSphere(const Q_Vec3& centre, float radius)
+{
+    return radius == 0.0f && centre.x == 0.0f && centre.y == 0.0f && centre.z == 0.0f;
+}
+
+// Grows sphere 1 to hold sphere 2.  A zero sphere stands for "nothing here"
+// (an empty child): it adds nothing, instead of pulling the bound out to the
+// world's origin.
+void MergeInto(Q_Vec3& centre1, float& radius1, const Q_Vec3& centre2, float radius2)
+{
+    if (IsZeroSphere(centre2, radius2))
+        return;
+    Q_MergeSpheres(centre1, radius1, centre2, radius2);
+}
+
+// merge (merge (s1, s2), merge (s3, s4))
+void MergeFour(const Q_Vec3 centres[4], const float radii[4], Q_Vec3& centre, float& radius)
+{
+    Q_Vec3 first = centres[0];
+    float firstRadius = radii[0];
+    MergeInto(first, firstRadius, centres[1], radii[1]);
+    Q_Vec3 second = centres[2];
+    float secondRadius = radii[2];
+    MergeInto(second, secondRadius, centres[3], radii[3]);
+    MergeInto(first, firstRadius, second, secondRadius);
+    centre = first;
+    radius = firstRadius;
+}
+
+} // namespace
+
+Q_TerrainPatch::Q_TerrainPatch()
+{
+    m_pNodes = new Q_LODNode[Q_PatchTree::kNodeCount]();
+    m_pNodeCentres = new Q_Vec3[Q_PatchTree::kNodeCount]();
+    m_pNodeRadii = new float[Q_PatchTree::kNodeCount]();
+}
+
+Q_TerrainPatch::~Q_TerrainPatch()
+{
+    Release();
+    m_visibleWaterPieces.Clear();
+}
+
+void Q_TerrainPatch::Release()
+{
+    delete[] m_pNodes;
+    m_pNodes = nullptr;
+    delete[] m_pBlocks;
+    m_pBlocks = nullptr;
+    delete[] m_pPatchVertices;
+    m_pPatchVertices = nullptr;
+    delete[] m_pNodeCentres;
+    m_pNodeCentres = nullptr;
+    delete[] m_pNodeRadii;
+    m_pNodeRadii = nullptr;
+    m_bTemplateBuilt = 0;
+    m_nOriginX = m_nOriginY = 0;
+    m_nWidth = m_nHeight = 0;
+    m_nBlockCount = 0;
+    m_nWaterPieceCounter = 0;
+}
+
+int32_t Q_TerrainPatch::Setup(uint32_t width, uint32_t height, uint32_t originX, uint32_t originY)
+{
+    if (width == 0 || height == 0 || width > Q_PatchTree::kMaxExtent || height > Q_PatchTree::kMaxExtent)
+        return 0;
+    delete[] m_pPatchVertices;
+    m_pPatchVertices = new Q_GroundVertex[(width + 1) * (height + 1)];
+    m_nWidth = width;
+    m_nHeight = height;
+    m_nOriginX = originX;
+    m_nOriginY = originY;
+    const float worldWidth = static_cast<float>(2 * width);
+    const float worldHeight = static_cast<float>(2 * height);
+    for (uint32_t r = 0; r <= height; ++r) {
+        for (uint32_t c = 0; c <= width; ++c) {
+            Q_GroundVertex& v = m_pPatchVertices[c + r * (width + 1)];
+            v.x = static_cast<float>(originX + 2 * c);
+            v.y = static_cast<float>(originY + 2 * r);
+            v.z = 0.0f;
+            v.diffuse = 0xFFFFFFFFu;
+            v.specular = 0xFFFFFFFFu;
+            v.u0 = 0.0f;
+            v.v0 = 0.0f;
+            v.u1 = v.x / worldWidth;
+            v.v1 = v.y / worldHeight;
+        }
+    }
+    return SetupLOD() && RefreshLOD() ? 1 : 0;
+}
+
+int32_t Q_TerrainPatch::SetupLOD()
+{
+    if (!m_pNodes || !m_pNodeCentres || !m_pNodeRadii)
+        return 0;
+    m_nBlockCount = (m_nHeight / 2) * (m_nWidth / 2);
+    delete[] m_pBlocks;
+    m_pBlocks = m_nBlockCount ? new Q_PatchBlock[m_nBlockCount] : nullptr;
+    uint32_t blockCounter = 0;
+    for (uint32_t root = 0; root < 4; ++root) {
+        const uint32_t x = m_nOriginX + (root & 1) * 32;
+        const uint32_t y = m_nOriginY + (root >> 1) * 32;
+        NumberNode(root, x, y, 32, blockCounter);
+    }
+    return 1;
+}
+
+// Numbers the subtree of a node covering size x size world units from (x, y).
+uint32_t Q_TerrainPatch::NumberNode(uint32_t node, uint32_t x, uint32_t y, uint32_t size,
+                                    uint32_t& blockCounter)
+{
+    Q_LODNode& entry = m_pNodes[node];
+    if (node < Q_PatchTree::kFirstLeaf) {
+        entry.flags = Q_LODNodeFlags::kInternal;
+        const uint32_t half = size / 2;
+        for (uint32_t child = 0; child < 4; ++child)
+            NumberNode(4 * node + 4 + child, x + (child & 1) * half, y + (child >> 1) * half, half,
+                       blockCounter);
+        return 1;
+    }
+    // Odd extents would give a leaf only half inside the patch: only whole
+    // blocks are numbered, so every number has a block.
+    if (x + 4 <= m_nOriginX + 2 * m_nWidth && y + 4 <= m_nOriginY + 2 * m_nHeight &&
+        blockCounter < m_nBlockCount)
+        entry.flags = blockCounter++;
+    else
+        entry.flags = Q_LODNodeFlags::kEmpty;
+    return 1;
+}
+
+int32_t Q_TerrainPatch::RefreshLOD()
+{
+    if (!m_bDirty)
+        return 1;
+    if (!m_pNodes || !m_pPatchVertices)
+        return 1;
+    Q_Vec3 centres[4];
+    float radii[4] = {};
+    for (uint32_t root = 0; root < 4; ++root) {
+        uint32_t waterBits = 0;
+        const uint32_t x = m_nOriginX + (root & 1) * 32;
+        const uint32_t y = m_nOriginY + (root >> 1) * 32;
+        if (RefreshNode(root, x, y, 32, waterBits)) {
+            centres[root] = m_pNodeCentres[root];
+            radii[root] = m_pNodeRadii[root];
+        }
+    }
+    MergeFour(centres, radii, m_centre, m_fRadius);
+    m_bDirty = 0;
+    return 1;
+}
+
+int32_t Q_TerrainPatch::RefreshNode(uint32_t node, uint32_t x, uint32_t y, uint32_t size, uint32_t& waterBits)
+{
+    Q_LODNode& entry = m_pNodes[node];
+    if (entry.flags & Q_LODNodeFlags::kEmpty)
+        return 0;
+    if (entry.flags & Q_LODNodeFlags::kInternal) {
+        Q_Vec3 centres[4];
+        float radii[4] = {};
+        const uint32_t half = size / 2;
+        for (uint32_t child = 0; child < 4; ++child) {
+            uint32_t childBits = 0;
+            const uint32_t number = 4 * node + 4 + child;
+            if (RefreshNode(number, x + (child & 1) * half, y + (child >> 1) * half, half, childBits)) {
+                entry.flags |= childBits;
+                centres[child] = m_pNodeCentres[number];
+                radii[child] = m_pNodeRadii[number];
+            }
+        }
+        MergeFour(centres, radii, m_pNodeCentres[node], m_pNodeRadii[node]);
+        waterBits = entry.flags & Q_LODNodeFlags::kWaterMask;
+        return 1;
+    }
+    Q_PatchBlock& block = m_pBlocks[entry.flags & Q_LODNodeFlags::kBlockMask];
+    if (!block.setUp)
+        SetupBlock(block, x, y, node);
+    entry.flags |= (RefreshBlock(node, block) << Q_LODNodeFlags::kWaterShift) & Q_LODNodeFlags::kWaterMask;
+    waterBits = entry.flags & Q_LODNodeFlags::kWaterMask;
+    return 1;
+}
+
+void Q_TerrainPatch::BuildIndexTemplate()
+{
+    const uint32_t s = m_nWidth + 1;
+    uint32_t k = 0;
+    for (uint32_t cell = 0; cell < 4; ++cell) {
+        const uint32_t b = (cell & 1) + (cell >> 1) * s;
+        const uint32_t triangles[6] = {b, b + 1, b + s, b + 1, b + s + 1, b + s};
+        for (uint32_t index : triangles)
+            m_indexTemplate[k++] = static_cast<uint16_t>(index);
+    }
+    m_bTemplateBuilt = 1;
+}
+
+void Q_TerrainPatch::SetupBlock(Q_PatchBlock& block, uint32_t x, uint32_t y, uint32_t node)
+{
+    block.patch = this;
+    block.parent = &m_pNodes[node / 4 - 1];
+    if (!m_bTemplateBuilt)
+        BuildIndexTemplate();
+    const uint32_t s = m_nWidth + 1;
+    const uint32_t g = ((y - m_nOriginY) / 2) * s + (x - m_nOriginX) / 2;
+    const uint32_t offsets[9] = {0, 1, 2, s, s + 1, s + 2, 2 * s, 2 * s + 1, 2 * s + 2};
+    for (uint32_t i = 0; i < 9; ++i)
+        block.indices[i] = static_cast<uint16_t>(g + offsets[i]);
+    block.setUp = 1;
+}
+
+uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block)
+{
+    const float worldWidth = static_cast<float>(2 * (m_nVertexColumns - 1));
+    const float worldHeight = static_cast<float>(2 * (m_nVertexRows - 1));
+    uint32_t sum = 0;
+    Q_Vec3 positions[9];
+    for (uint32_t i = 0; i < 9; ++i) {
+        Q_GroundVertex& v = m_pPatchVertices[block.indices[i]];
+        const uint32_t column = static_cast<uint32_t>(std::nearbyint(0.5f * v.x));
+        const uint32_t row = static_cast<uint32_t>(std::nearbyint(0.5f * v.y));
+        Q_TerrainVertex* terrainVertex = &m_pVertices[column + row * m_nVertexColumns];
+        block.vertices[i] = terrainVertex;
+        sum += m_pTerrain->TestWaterTriangles(terrainVertex);
+        if (i == 0)
+            block.texture = terrainVertex->texture;
+        v.specular = 0xFF000000u;
+        v.z = terrainVertex->height;
+        if (s_bRelight)
+            v.diffuse = m_pTerrain->ComputeLitColor(*terrainVertex);
+        if (v.x == 0.0f || v.x == worldWidth || v.y == 0.0f || v.y == worldHeight)
+            v.diffuse = 0xFF000000u;
+        if (v.z < m_fLowestHeight)
+            m_fLowestHeight = v.z;
+        if (v.z > m_fHighestHeight)
+            m_fHighestHeight = v.z;
+        positions[i].Set(v.x, v.y, v.z);
+    }
+    m_pNodeCentres[node] = positions[4];
+    m_pNodeRadii[node] = Q_GetBoundingRadius(positions, 9, positions[4]);
+    return sum;
+}
+
+void Q_TerrainPatch::ClearBlockTextures()
+{
+    for (uint32_t i = 0; i < m_nBlockCount && m_pBlocks; ++i)
+        m_pBlocks[i].texture = nullptr;
+}
+
+void Q_TerrainPatch::ComputePlanesAndNormals()
+{
+    if (!m_pVertices || m_nVertexColumns < 2 || m_nVertexRows < 2)
+        return;
+    const uint32_t lastColumn = m_nVertexColumns - 1;
+    const uint32_t lastRow = m_nVertexRows - 1;
+    const uint32_t firstColumn = m_nOriginX / 2;
+    const uint32_t firstRow = m_nOriginY / 2;
+    auto at = [this](uint32_t column, uint32_t row) -> Q_TerrainVertex& {
+        return m_pVertices[column + row * m_nVertexColumns];
+    };
+
+    // Planes of the two triangles of every tile whose top-left corner lies here;
+    // beyond the map's edge the missing corners repeat the border's heights.
+    for (uint32_t r = 0; r <= m_nHeight; ++r) {
+        for (uint32_t c = 0; c <= m_nWidth; ++c) {
+            const uint32_t cx = firstColumn + c;
+            const uint32_t cy = firstRow + r;
+            Q_TerrainVertex& v = at(cx, cy);
+            const float h00 = v.height;
+            float h10, h01, h11;
+            if (cx == lastColumn && cy == lastRow) {
+                h10 = h01 = h11 = h00;
+            } else if (cx == lastColumn) {
+                h10 = h00;
+                h01 = at(cx, cy + 1).height;
+                h11 = h01;
+            } else if (cy == lastRow) {
+                h10 = at(cx + 1, cy).height;
+                h01 = h00;
+                h11 = h00;
+            } else {
+                h10 = at(cx + 1, cy).height;
+                h01 = at(cx, cy + 1).height;
+                h11 = at(cx + 1, cy + 1).height;
+            }
+            const float x = static_cast<float>(2 * cx);
+            const float y = static_cast<float>(2 * cy);
+            Q_Vec3 n1;
+            n1.Cross(Q_Vec3(2.0f, 0.0f, h10 - h00), Q_Vec3(0.0f, 2.0f, h01 - h00));
+            n1.Normalize();
+            v.plane1 = Q_Plane(n1.x, n1.y, n1.z, -(n1.x * x + n1.y * y + n1.z * h00));
+            Q_Vec3 n2;
+            n2.Cross(Q_Vec3(0.0f, 2.0f, h11 - h10), Q_Vec3(-2.0f, 2.0f, h01 - h10));
+            n2.Normalize();
+            const float x2 = x + 2.0f;
+            const float y2 = y + 2.0f;
+            v.plane2 = Q_Plane(n2.x, n2.y, n2.z, -(n2.x * x2 + n2.y * y2 + n2.z * h11));
+        }
+    }
+
+    // Vertex normals: the mean of the triangles that touch the vertex.  The
+    // border vertices then take the slope of their inner neighbour's tile, so
+    // heights asked for on the map's last column and row continue it.
+    for (uint32_t r = 0; r <= m_nHeight; ++r) {
+        for (uint32_t c = 0; c <= m_nWidth; ++c) {
+            const uint32_t cx = firstColumn + c;
+            const uint32_t cy = firstRow + r;
+            Q_TerrainVertex& v = at(cx, cy);
+            float sx = 0.0f, sy = 0.0f, sz = 0.0f;
+            int count = 0;
+            auto add = [&](const Q_Plane& plane) {
+                sx += plane.a;
+                sy += plane.b;
+                sz += plane.c;
+                ++count;
+            };
+            if (cx != lastColumn && cy != lastRow)
+                add(v.plane1);
+            if (cx > 0 && cy != lastRow) {
+                add(at(cx - 1, cy).plane1);
+                add(at(cx - 1, cy).plane2);
+            }
+            if (cx > 0 && cy > 0)
+                add(at(cx - 1, cy - 1).plane2);
+            if (cy > 0 && cx != lastColumn) {
+                add(at(cx, cy - 1).plane1);
+                add(at(cx, cy - 1).plane2);
+            }
+            if (count > 0) {
+                const float n = static_cast<float>(count);
+                Q_Vec3 normal(sx / n, sy / n, sz / n);
+                normal.Normalize();
+                v.normal[0] = normal.x;
+                v.normal[1] = normal.y;
+                v.normal[2] = normal.z;
+            }
+            const float x = static_cast<float>(2 * cx);
+            const float y = static_cast<float>(2 * cy);
+            auto through = [&](const Q_Plane& slope) {
+                return Q_Plane(slope.a, slope.b, slope.c, -(slope.a * x + slope.b * y + slope.c * v.height));
+            };
+            if (cx == lastColumn)
+                v.plane1 = through(at(cx - 1, cy).plane2);
+            if (cy == lastRow)
+                v.plane1 = through(at(cx, cy - 1).plane2);
+        }
+    }
+}

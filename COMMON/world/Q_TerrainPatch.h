@@ -1,0 +1,132 @@
+// Q_TerrainPatch: a piece of at most 32 x 32 tiles of the terrain, the unit the
+// ground is culled and drawn by.  Each patch keeps its own copy of its vertices
+// in the ground vertex format and a level-of-detail quadtree of 340 nodes over
+// a 32 x 32-tile square at its origin: nodes 0..3 are the quadrants (16 x 16
+// tiles), the children of node i are 4i + 4 .. 4i + 7 (lower x lower y, higher x
+// lower y, lower x higher y, higher x higher y), and the leaves 84..339 are one
+// Q_PatchBlock of 2 x 2 tiles each.  Water pieces hang at the depth-2 nodes.
+#pragma once
+
+#include "Q_List.h"
+#include "Q_Texture.h"
+#include "Q_TerrainVertex.h"
+#include "Q_Vec3.h"
+
+#include <cstdint>
+
+class Q_Terrain;
+class Q_TerrainPatch;
+struct Q_WaterPiece;
+
+// The ground vertex format 0x2C2 as the device takes it.
+struct Q_GroundVertex {
+    float x, y, z;
+    uint32_t diffuse;  // 0xAARRGGBB
+    uint32_t specular; // 0xAARRGGBB
+    float u0, v0;      // block texture
+    float u1, v1;      // cloud shadow
+};
+static_assert(sizeof(Q_GroundVertex) == 36, "ground vertex: position, two colours, two coordinate pairs");
+
+// One entry of a level-of-detail tree.
+struct Q_LODNode {
+    uint32_t flags = 0;
+    Q_WaterPiece* waterPiece = nullptr;
+};
+
+namespace Q_LODNodeFlags {
+constexpr uint32_t kBlockMask = 0x000000FFu; // leaf: its block's number
+constexpr uint32_t kInternal = 0x00000100u;  // nodes 0..83
+constexpr uint32_t kEmpty = 0x00000200u;     // leaf outside the patch's extent
+constexpr uint32_t kWaterShift = 12;
+constexpr uint32_t kWaterMask = 0x000FF000u; // non-zero once water has been there
+} // namespace Q_LODNodeFlags
+
+// The patch tree's shape.
+namespace Q_PatchTree {
+constexpr uint32_t kNodeCount = 340;
+constexpr uint32_t kFirstLeaf = 84;
+constexpr uint32_t kFirstDepth2 = 20;
+constexpr uint32_t kMaxBlocks = 256;
+constexpr uint32_t kMaxExtent = 32; // tiles a side
+} // namespace Q_PatchTree
+
+// One 2 x 2-tile block of a patch: its nine terrain vertices and their places
+// in the patch's vertex copy, row by row.
+struct Q_PatchBlock {
+    Q_TerrainVertex* vertices[9] = {};
+    uint16_t indices[9] = {};
+    // The top-left vertex's texture: the draw's sort key.
+    Q_TextureHandle texture = nullptr;
+    Q_TerrainPatch* patch = nullptr;
+    Q_LODNode* parent = nullptr;
+    int32_t setUp = 0;
+};
+
+class Q_TerrainPatch {
+  public:
+    Q_TerrainPatch();
+    ~Q_TerrainPatch();
+    Q_TerrainPatch(const Q_TerrainPatch&) = delete;
+    Q_TerrainPatch& operator=(const Q_TerrainPatch&) = delete;
+
+    // Frees every array and forgets the extent.
+    void Release();
+    // Makes the vertex copy of a patch of width x height tiles whose top-left
+    // corner lies at world (originX, originY), numbers its tree and refreshes
+    // it.  0 when that cannot be done.
+    int32_t Setup(uint32_t width, uint32_t height, uint32_t originX, uint32_t originY);
+    // Numbers the tree's leaves (blocks in depth-first order); 0 without nodes.
+    int32_t SetupLOD();
+    // When dirty: copies heights (and, while relighting, colours) into the
+    // vertex copy, sums the water codes and recomputes the node spheres and the
+    // patch sphere.  Always 1.
+    int32_t RefreshLOD();
+    // Triangle planes and vertex normals of the terrain vertices this patch
+    // covers, its last column and row included.
+    void ComputePlanesAndNormals();
+    void ClearBlockTextures();
+    // The cull (Collect) and the water surface (BuildWaterSurface,
+    // AnimateWater) join the patch with the ground and water drawing.
+
+    // Set by the patch refreshes: while it is set, RefreshLOD recomputes the
+    // drawn vertex colours from the terrain's lights.
+    static int32_t s_bRelight;
+
+    // Bounding sphere of the patch's ground (0 until the first refresh).
+    Q_Vec3 m_centre;
+    float m_fRadius = 0.0f;
+    Q_Terrain* m_pTerrain = nullptr;
+    Q_TerrainVertex* m_pVertices = nullptr;
+    uint32_t m_nVertexColumns = 0;
+    uint32_t m_nVertexRows = 0;
+    // Triangle list of one block in this patch's vertex copy.
+    uint16_t m_indexTemplate[24] = {};
+    int32_t m_bTemplateBuilt = 0;
+    uint32_t m_nOriginX = 0; // world units, a multiple of 64
+    uint32_t m_nOriginY = 0;
+    uint32_t m_nWidth = 0; // tiles
+    uint32_t m_nHeight = 0;
+    int32_t m_bDirty = 1;
+    uint32_t m_nBlockCount = 0;
+    uint32_t m_nWaterVertexCount = 0;
+    float m_fLowestHeight = 0.0f;
+    float m_fHighestHeight = 0.0f;
+    Q_LODNode* m_pNodes = nullptr;
+    Q_PatchBlock* m_pBlocks = nullptr;
+    Q_GroundVertex* m_pPatchVertices = nullptr; // (width + 1)(height + 1), row-major
+    Q_Vec3* m_pNodeCentres = nullptr;
+    float* m_pNodeRadii = nullptr; // 0: nothing to draw below the node
+    uint32_t m_nWaterPieceCounter = 0;
+    // The water surface's pieces, vertices and spheres join the patch with
+    // the water mesh; the cull fills this list and the water draw reads it.
+    Q_List<Q_WaterPiece*> m_visibleWaterPieces;
+
+  private:
+    uint32_t NumberNode(uint32_t node, uint32_t x, uint32_t y, uint32_t size, uint32_t& blockCounter);
+    // Refreshes a node's subtree; 0 for an empty one, else 1 and its water bits.
+    int32_t RefreshNode(uint32_t node, uint32_t x, uint32_t y, uint32_t size, uint32_t& waterBits);
+    void SetupBlock(Q_PatchBlock& block, uint32_t x, uint32_t y, uint32_t node);
+    uint32_t RefreshBlock(uint32_t node, Q_PatchBlock& block);
+    void BuildIndexTemplate();
+};

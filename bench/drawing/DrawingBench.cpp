@@ -1,0 +1,380 @@
+// Drawing through the rasterizer table next to the same GL work done directly,
+// in one run, on a 512 x 512 offscreen surface:
+//  - one vertex buffer of 131,072 triangles (a grid of 2 x 2-pixel cells over
+//    the surface), drawn once a frame: triangles per second;
+//  - 10,000 vertex buffers of one small textured quad each, with a change of
+//    material (another texture) every 10 draws: draws per second.
+// Vertices are in clip space (identity transforms), unlit, without Z test.
+// Prints the medians of both loops of each pair and their ratios.
+#include "D3D7.h"
+#include "Q_Color.h"
+#include "Q_Image.h"
+#include "Q_Material.h"
+#include "Q_MaterialMgr.h"
+#include "Q_Rasterizer.h"
+#include "Q_TextureMgr.h"
+#include "Q_VertexBuffer.h"
+#include "d3d/D3DDrawTypes.h"
+#include "d3d/D3DGL.h"
+#include "d3d/D3DOffscreenWindow.h"
+#include "d3d/Direct3DDevice.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kSize = 512;
+constexpr uint32_t kGrid = 256; // cells a side: 2 x 256 x 256 = 131,072 triangles
+constexpr uint32_t kTriangles = 2 * kGrid * kGrid;
+constexpr uint32_t kSmallBuffers = 10000;
+constexpr uint32_t kDrawsPerMaterial = 10;
+
+struct ColourVertex {
+    float x, y, z;
+    uint32_t colour;
+};
+constexpr uint32_t kColourFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+
+struct TexturedVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+constexpr uint32_t kTexturedFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+std::vector<ColourVertex> GridTriangles()
+{
+    std::vector<ColourVertex> vertices;
+    vertices.reserve(3 * kTriangles);
+    const float step = 2.0f / kGrid;
+    for (uint32_t j = 0; j < kGrid; ++j) {
+        for (uint32_t i = 0; i < kGrid; ++i) {
+            const float x0 = -1.0f + step * i, x1 = x0 + step;
+            const float y0 = -1.0f + step * j, y1 = y0 + step;
+            const uint32_t colour = 0xFF000000u | ((i & 0xFF) << 16) | ((j & 0xFF) << 8) | 0x40;
+            vertices.push_back({x0, y0, 0.5f, colour});
+            vertices.push_back({x1, y0, 0.5f, colour});
+            vertices.push_back({x0, y1, 0.5f, colour});
+            vertices.push_back({x0, y1, 0.5f, colour});
+            vertices.push_back({x1, y0, 0.5f, colour});
+            vertices.push_back({x1, y1, 0.5f, colour});
+        }
+    }
+    return vertices;
+}
+
+// Small quad number `index` (a triangle strip of 4 vertices), somewhere on the surface.
+void SmallQuad(uint32_t index, TexturedVertex* quad)
+{
+    const float x = -1.0f + 0.02f * static_cast<float>(index % 97);
+    const float y = -1.0f + 0.02f * static_cast<float>((index / 97) % 97);
+    const float s = 0.04f;
+    quad[0] = {x, y, 0.5f, 0xFFFFFFFF, 0.0f, 1.0f};
+    quad[1] = {x + s, y, 0.5f, 0xFFFFFFFF, 1.0f, 1.0f};
+    quad[2] = {x, y + s, 0.5f, 0xFFFFFFFF, 0.0f, 0.0f};
+    quad[3] = {x + s, y + s, 0.5f, 0xFFFFFFFF, 1.0f, 0.0f};
+}
+
+// The texels of the two textures: 16 x 16 of one colour.
+std::vector<uint32_t> g_texels[2];
+
+int32_t FillTexture(Q_Image* image, void* userData)
+{
+    auto& texels = *static_cast<std::vector<uint32_t>*>(userData);
+    image->nWidth = 16;
+    image->nHeight = 16;
+    image->nBitsPerPixel = 32;
+    image->nFormat = Q_TEXFORMAT_ARGB32;
+    image->bAlpha = 1;
+    image->pPixels = texels.data();
+    return 1;
+}
+
+// The rasterizer on a window, in clip-space drawing.
+struct Rasterizer {
+    D3DOffscreenWindow window;
+    bool ok = false;
+
+    Rasterizer()
+    {
+        if (!window.Create(kSize, kSize))
+            return;
+        Q_DisplayMode mode;
+        mode.SetDefaults();
+        mode.nMode = 10;
+        if (Rasterizer_Startup(1, &mode, &window) < 0)
+            return;
+        IDirect3DDevice7* device = D3D7_GetDevice();
+        const D3DMATRIX identity = IDirect3DDevice7::Identity();
+        device->SetTransform(D3DTRANSFORMSTATE_WORLD, &identity);
+        device->SetTransform(D3DTRANSFORMSTATE_VIEW, &identity);
+        device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &identity);
+        Rast_SetCullMode(1);
+        Rast_SetLighting(0, 0);
+        Rast_SetZEnable(0);
+        Rast_SetDefaultMaterial();
+        ok = true;
+    }
+    ~Rasterizer() { Rasterizer_Shutdown(); }
+};
+
+// What the layer draws into: a colour texture with a depth-stencil renderbuffer
+// on a framebuffer of the surface's size.
+struct RawTarget {
+    GLuint texture = 0, depth = 0, framebuffer = 0;
+
+    RawTarget()
+    {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSize, kSize);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    }
+    ~RawTarget()
+    {
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteRenderbuffers(1, &depth);
+        glDeleteTextures(1, &texture);
+    }
+};
+
+void SetRateCounter(benchmark::State& state, double perIteration, const char* name)
+{
+    state.counters[name] = benchmark::Counter(perIteration * static_cast<double>(state.iterations()),
+                                              benchmark::Counter::kIsRate);
+}
+
+void BM_RasterizerLargeBuffer(benchmark::State& state)
+{
+    Rasterizer rasterizer;
+    if (!rasterizer.ok) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    std::vector<ColourVertex> grid = GridTriangles();
+    Q_VertexBuffer* buffer = Q_HandleToObject(
+        Q_VertexBuffer::Create("GRID_VB", kColourFvf, static_cast<uint32_t>(grid.size()), 0, nullptr, 0, 0));
+    void* data = nullptr;
+    uint32_t size = 0;
+    if (!buffer || FAILED(buffer->Lock(0x2020, &data, &size))) {
+        state.SkipWithError("no vertex buffer");
+        return;
+    }
+    std::memcpy(data, grid.data(), size);
+    buffer->Unlock();
+    for (auto _ : state) {
+        Rast_BeginScene();
+        Rast_DrawTriangleListVB(buffer, 0, static_cast<uint32_t>(grid.size()));
+        Rast_EndScene();
+        glFinish();
+    }
+    SetRateCounter(state, kTriangles, "triangles");
+}
+
+void BM_RawGLLargeBuffer(benchmark::State& state)
+{
+    D3DOffscreenWindow window;
+    if (!window.Create(kSize, kSize)) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    RawTarget target;
+    std::vector<ColourVertex> grid = GridTriangles();
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(ColourVertex)), grid.data(),
+                 GL_DYNAMIC_DRAW);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    for (auto _ : state) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glVertexPointer(3, GL_FLOAT, sizeof(ColourVertex), nullptr);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(ColourVertex), reinterpret_cast<void*>(12));
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(grid.size()));
+        glFinish();
+    }
+    SetRateCounter(state, kTriangles, "triangles");
+    glDeleteBuffers(1, &buffer);
+}
+
+void BM_RasterizerSmallBuffers(benchmark::State& state)
+{
+    Rasterizer rasterizer;
+    if (!rasterizer.ok) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    Q_Material* materials[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        std::string name = "BENCH" + std::to_string(i);
+        Q_TextureHandle texture =
+            Q_TextureMgr::CreateTexture(Q_String(name.c_str()), &FillTexture, &g_texels[i], 0);
+        materials[i] = Q_HandleToObject(Q_MaterialMgr::GetMaterial(Q_String(name.c_str()), nullptr, 1));
+        if (!texture || !materials[i]) {
+            state.SkipWithError("no texture");
+            return;
+        }
+        materials[i]->SetSingleTexture(texture);
+    }
+    std::vector<Q_VertexBuffer*> buffers;
+    for (uint32_t i = 0; i < kSmallBuffers; ++i) {
+        Q_VertexBuffer* buffer =
+            Q_HandleToObject(Q_VertexBuffer::Create("QUAD_VB", kTexturedFvf, 4, 0, nullptr, 0, 0));
+        void* data = nullptr;
+        if (!buffer || FAILED(buffer->Lock(0x2020, &data, nullptr))) {
+            state.SkipWithError("no vertex buffer");
+            return;
+        }
+        SmallQuad(i, static_cast<TexturedVertex*>(data));
+        buffer->Unlock();
+        buffers.push_back(buffer);
+    }
+    for (auto _ : state) {
+        Rast_BeginScene();
+        for (uint32_t i = 0; i < kSmallBuffers; ++i) {
+            if (i % kDrawsPerMaterial == 0)
+                Rast_SetMaterial(materials[(i / kDrawsPerMaterial) & 1]);
+            Rast_DrawTriangleStripVB(buffers[i], 0, 4);
+        }
+        Rast_EndScene();
+        glFinish();
+    }
+    SetRateCounter(state, kSmallBuffers, "draws");
+}
+
+void BM_RawGLSmallBuffers(benchmark::State& state)
+{
+    D3DOffscreenWindow window;
+    if (!window.Create(kSize, kSize)) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    RawTarget target;
+    GLuint textures[2] = {};
+    glGenTextures(2, textures);
+    for (int i = 0; i < 2; ++i) {
+        glBindTexture(GL_TEXTURE_2D, textures[i]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8,
+                     g_texels[i].data());
+    }
+    std::vector<GLuint> buffers(kSmallBuffers);
+    glGenBuffers(static_cast<GLsizei>(kSmallBuffers), buffers.data());
+    for (uint32_t i = 0; i < kSmallBuffers; ++i) {
+        TexturedVertex quad[4];
+        SmallQuad(i, quad);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[i]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_DYNAMIC_DRAW);
+    }
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < kSmallBuffers; ++i) {
+            if (i % kDrawsPerMaterial == 0)
+                glBindTexture(GL_TEXTURE_2D, textures[(i / kDrawsPerMaterial) & 1]);
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[i]);
+            glVertexPointer(3, GL_FLOAT, sizeof(TexturedVertex), nullptr);
+            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(TexturedVertex), reinterpret_cast<void*>(12));
+            glTexCoordPointer(2, GL_FLOAT, sizeof(TexturedVertex), reinterpret_cast<void*>(16));
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+        glFinish();
+    }
+    SetRateCounter(state, kSmallBuffers, "draws");
+    glDeleteBuffers(static_cast<GLsizei>(kSmallBuffers), buffers.data());
+    glDeleteTextures(2, textures);
+}
+
+// Five repetitions each, interleaved at random, so that a busy machine slows
+// both loops alike; ratios are taken of the medians.
+BENCHMARK(BM_RasterizerLargeBuffer)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->UseRealTime();
+BENCHMARK(BM_RawGLLargeBuffer)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_RasterizerSmallBuffers)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->UseRealTime();
+BENCHMARK(BM_RawGLSmallBuffers)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
+
+class RateReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+                continue;
+            for (const auto& [name, counter] : run.counters) {
+                if (name == "triangles" || name == "draws")
+                    m_rates[run.run_name.function_name] = counter.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        Print("triangles per second, one buffer of 131072 triangles", "BM_RasterizerLargeBuffer",
+              "BM_RawGLLargeBuffer");
+        Print("draws per second, 10000 small buffers, a material change every 10 draws",
+              "BM_RasterizerSmallBuffers", "BM_RawGLSmallBuffers");
+    }
+
+  private:
+    void Print(const char* what, const char* rasterizer, const char* raw)
+    {
+        double a = m_rates[rasterizer], b = m_rates[raw];
+        if (a > 0.0 && b > 0.0)
+            std::printf("\nmedian %s: rasterizer %.4g, raw GL %.4g, ratio %.3f", what, a, b, a / b);
+    }
+    std::map<std::string, double> m_rates;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_texels[0].assign(16 * 16, 0xFF8040FFu); // 0xRRGGBBAA
+    g_texels[1].assign(16 * 16, 0x40FF80FFu);
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\n");
+    return 0;
+}

@@ -1,0 +1,157 @@
+#include "TerrainFixture.h"
+
+#include <cmath>
+
+namespace {
+
+class Q_TerrainPatchTest : public TerrainFixture {};
+
+TEST_F(Q_TerrainPatchTest, SmallestMapHasOneBlockAtTheFirstLeaf)
+{
+    Q_Terrain& t = Make(2, 2);
+    const Q_TerrainPatch& p = t.m_pPatches[0];
+    ASSERT_EQ(p.m_nBlockCount, 1u);
+    EXPECT_EQ(p.m_pNodes[84].flags & 0x3FFu, 0u); // block 0, a leaf
+    for (uint32_t node = 85; node < 340; ++node)
+        EXPECT_NE(p.m_pNodes[node].flags & Q_LODNodeFlags::kEmpty, 0u) << node;
+    for (uint32_t node = 0; node < 84; ++node)
+        EXPECT_NE(p.m_pNodes[node].flags & Q_LODNodeFlags::kInternal, 0u) << node;
+    const Q_PatchBlock& b = p.m_pBlocks[0];
+    EXPECT_EQ(b.setUp, 1);
+    EXPECT_EQ(b.patch, &p);
+    EXPECT_EQ(b.parent, &p.m_pNodes[20]);
+    for (uint32_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(b.indices[i], i);
+        EXPECT_EQ(b.vertices[i], &t.m_pVertices[i]);
+    }
+}
+
+TEST_F(Q_TerrainPatchTest, BlocksAreNumberedInDepthFirstOrder)
+{
+    Q_Terrain& t = Make(32, 16);
+    const Q_TerrainPatch& p = t.m_pPatches[0];
+    ASSERT_EQ(p.m_nBlockCount, 128u);
+    // Leaves 84..87 are node 20's: the 2 x 2 blocks at the origin.
+    EXPECT_EQ(p.m_pNodes[84].flags, 0u);
+    EXPECT_EQ(p.m_pNodes[85].flags & 0xFFu, 1u);
+    EXPECT_EQ(p.m_pNodes[86].flags & 0xFFu, 2u);
+    const Q_PatchBlock& third = p.m_pBlocks[2]; // lower x, higher y: tiles (0, 2)
+    EXPECT_EQ(third.vertices[0], &t.m_pVertices[2 * 33]);
+    // The leaves of roots 2 and 3 lie at y >= 32: empty.
+    for (uint32_t node = 84 + 128; node < 340; ++node)
+        EXPECT_NE(p.m_pNodes[node].flags & Q_LODNodeFlags::kEmpty, 0u) << node;
+    for (uint32_t node = 84; node < 84 + 128; ++node)
+        EXPECT_EQ(p.m_pNodes[node].flags & 0x300u, 0u) << node;
+}
+
+TEST_F(Q_TerrainPatchTest, OddExtentsNumberOnlyWholeBlocks)
+{
+    Q_Terrain& t = Make(5, 3);
+    const Q_TerrainPatch& p = t.m_pPatches[0];
+    ASSERT_EQ(p.m_nBlockCount, 2u);
+    uint32_t numbered = 0;
+    for (uint32_t node = 84; node < 340; ++node)
+        if (!(p.m_pNodes[node].flags & Q_LODNodeFlags::kEmpty)) {
+            EXPECT_LT(p.m_pNodes[node].flags & 0xFFu, 2u);
+            ++numbered;
+        }
+    EXPECT_EQ(numbered, 2u);
+}
+
+TEST_F(Q_TerrainPatchTest, PatchVerticesCopyTheGridAndTheBorderIsBlack)
+{
+    Q_Terrain& t = Make(64, 34);
+    const Q_TerrainPatch& p = t.m_pPatches[1 + 1 * 2]; // origin (64, 64), 32 x 2 tiles
+    EXPECT_EQ(p.m_nOriginX, 64u);
+    EXPECT_EQ(p.m_nOriginY, 64u);
+    const Q_GroundVertex& first = p.m_pPatchVertices[0];
+    EXPECT_EQ(first.x, 64.0f);
+    EXPECT_EQ(first.y, 64.0f);
+    EXPECT_EQ(first.specular, 0xFF000000u);
+    EXPECT_EQ(first.diffuse, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(first.u1, 1.0f); // 64 / (2 x 32)
+    const Q_GroundVertex& last = p.m_pPatchVertices[32 + 2 * 33];
+    EXPECT_EQ(last.x, 128.0f);
+    EXPECT_EQ(last.y, 68.0f);
+    EXPECT_EQ(last.diffuse, 0xFF000000u); // the map's outermost vertices
+}
+
+TEST_F(Q_TerrainPatchTest, RefreshKeepsHeightsAndWidensTheRange)
+{
+    Q_Terrain& t = Make(4, 4);
+    Q_TerrainPatch& p = t.m_pPatches[0];
+    At(1, 1).height = 7.0f;
+    At(3, 2).height = -2.0f;
+    p.m_bDirty = 1;
+    p.RefreshLOD();
+    EXPECT_EQ(p.m_bDirty, 0);
+    EXPECT_EQ(p.m_pPatchVertices[1 + 5].z, 7.0f);
+    EXPECT_EQ(p.m_fHighestHeight, 7.0f);
+    EXPECT_EQ(p.m_fLowestHeight, -2.0f);
+    At(1, 1).height = 0.0f;
+    p.m_bDirty = 1;
+    p.RefreshLOD();
+    EXPECT_EQ(p.m_fHighestHeight, 7.0f); // never narrowed
+    EXPECT_GT(p.m_fRadius, 0.0f);
+}
+
+TEST_F(Q_TerrainPatchTest, PatchSphereHoldsItsGroundWithoutReachingTheOrigin)
+{
+    Q_Terrain& t = Make(128, 80);
+    const Q_TerrainPatch& p = t.m_pPatches[3 + 2 * 4]; // 32 x 16 tiles from (192, 128)
+    EXPECT_EQ(p.m_nHeight, 16u);
+    for (uint32_t i = 0; i < (p.m_nWidth + 1) * (p.m_nHeight + 1); ++i) {
+        const Q_GroundVertex& v = p.m_pPatchVertices[i];
+        Q_Vec3 d(v.x - p.m_centre.x, v.y - p.m_centre.y, v.z - p.m_centre.z);
+        EXPECT_LE(d.Length(), p.m_fRadius * 1.0001f) << i;
+    }
+    // Its empty lower half must not drag the sphere to the world's origin.
+    EXPECT_LT(p.m_fRadius, 60.0f);
+}
+
+TEST_F(Q_TerrainPatchTest, FlatGroundHasUpwardPlanesAndNormals)
+{
+    Q_Terrain& t = Make(4, 4);
+    for (uint32_t i = 0; i < 25; ++i)
+        t.m_pVertices[i].height = 3.0f;
+    RefreshPlanes();
+    for (uint32_t i = 0; i < 25; ++i) {
+        const Q_TerrainVertex& v = t.m_pVertices[i];
+        EXPECT_EQ(v.plane1.c, 1.0f) << i;
+        EXPECT_EQ(v.plane1.d, -3.0f) << i;
+        EXPECT_EQ(v.plane2.c, 1.0f) << i;
+        EXPECT_EQ(v.normal[2], 1.0f) << i;
+        EXPECT_EQ(v.normal[0], 0.0f) << i;
+    }
+}
+
+} // namespace
+
+namespace {
+
+class Q_TerrainNormalsTest : public TerrainFixture {};
+
+TEST_F(Q_TerrainNormalsTest, EvenSlopeGivesEveryVertexTheSlopesNormalBordersIncluded)
+{
+    Make(34, 4); // two patches: normals cross the patch border too
+    for (uint32_t r = 0; r <= 4; ++r)
+        for (uint32_t c = 0; c <= 34; ++c)
+            At(c, r).height = static_cast<float>(c); // rises 1 a tile: normal (-1, 0, 2) / sqrt 5
+    RefreshPlanes();
+    const float nx = -1.0f / std::sqrt(5.0f), nz = 2.0f / std::sqrt(5.0f);
+    for (uint32_t r = 0; r <= 4; ++r) {
+        for (uint32_t c = 0; c <= 34; ++c) {
+            const Q_TerrainVertex& v = At(c, r);
+            EXPECT_NEAR(v.normal[0], nx, 1e-6f) << c << ", " << r;
+            EXPECT_NEAR(v.normal[1], 0.0f, 1e-6f) << c << ", " << r;
+            EXPECT_NEAR(v.normal[2], nz, 1e-6f) << c << ", " << r;
+            // The map's far corner takes the plane of the last column's edge,
+            // which does not slope along x; its own height is all it answers.
+            if (c != 34 || r != 4) {
+                EXPECT_NEAR(v.plane1.a, nx, 1e-6f) << c << ", " << r;
+            }
+        }
+    }
+}
+
+} // namespace
