@@ -9,6 +9,7 @@
 #include "GameDbWriter.h"
 #include "Q_File.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "ZpkWriter.h"
 
 using gamedb::Cell;
@@ -23,9 +24,7 @@ std::u16string Text(const Q_String& s)
 // The engine's form of an absolute POSIX path: a drive prefix and backslashes.
 Q_String EnginePath(const std::filesystem::path& path)
 {
-    std::string text = "C:" + path.string();
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return Q_String(text.c_str());
+    return Q_String(EnginePathText(path).c_str());
 }
 
 // One table of every column type, a table of fixed-size columns, an empty table
