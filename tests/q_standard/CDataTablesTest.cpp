@@ -6,9 +6,9 @@
 #include <string>
 
 #include "CEnumTables.h"
+#include "GameDbFiles.h"
 #include "GameDbWriter.h"
 #include "Q_File.h"
-#include "TempDir.h"
 #include "TestFiles.h"
 #include "ZpkWriter.h"
 
@@ -53,18 +53,8 @@ gamedb::Database SampleDatabase()
     return db;
 }
 
-class CDataTablesFile : public ::testing::Test {
+class CDataTablesFile : public GameDbFileTest {
   protected:
-    Q_String Write(const std::vector<uint8_t>& bytes)
-    {
-        EXPECT_TRUE(gamedb::WriteBytes(bytes, dir / "Varkhold.dat"));
-        return Q_String((dir / "Varkhold.dat").c_str());
-    }
-    Q_String Write(const gamedb::Database& db, gamedb::Layout* layout = nullptr)
-    {
-        return Write(gamedb::Build(db, layout));
-    }
-
     static void ExpectNothingLoaded(CDataTables& tables)
     {
         EXPECT_EQ(tables.GetTableCount(), 0u);
@@ -74,8 +64,6 @@ class CDataTablesFile : public ::testing::Test {
         EXPECT_EQ(tables.BeginRows(0), 0);
         EXPECT_EQ(tables.ReadNextRow(), 0);
     }
-
-    TempDir dir;
 };
 
 } // namespace
@@ -372,13 +360,7 @@ TEST_F(CDataTablesFile, RefusesOffsetsCountsAndStringsPastTheEndOfTheFile)
     const uint64_t firstName = layout.dataBlock + 4 + 16 * 3;                // the first table's name
     const uint64_t firstColumnName = layout.columnDirOffsets[1] + 4 + 4 * 3; // Data_TeamColors' "Team"
 
-    struct Damage {
-        const char* what;
-        uint64_t offset;
-        int width;
-        uint64_t value;
-    };
-    const Damage damages[] = {
+    const DatabaseDamage damages[] = {
         {"data block at the end", gamedb::kDataBlockFieldOffset, 8, size},
         {"data block past the end", gamedb::kDataBlockFieldOffset, 8, size + 100},
         {"data block with the top bit", gamedb::kDataBlockFieldOffset, 8,
@@ -399,15 +381,10 @@ TEST_F(CDataTablesFile, RefusesOffsetsCountsAndStringsPastTheEndOfTheFile)
         {"column name longer than the bytes left", firstColumnName + 1, 4, 0x7FFFFFFFu},
     };
     CDataTables tables;
-    for (const Damage& d : damages) {
+    for (const DatabaseDamage& d : damages) {
         SCOPED_TRACE(d.what);
-        std::vector<uint8_t> bad = good;
-        if (d.width == 8)
-            gamedb::PutU64(bad, d.offset, d.value);
-        else
-            gamedb::PutU32(bad, d.offset, static_cast<uint32_t>(d.value));
         ASSERT_EQ(tables.Load(Write(good)), 1);
-        EXPECT_EQ(tables.Load(Write(bad)), 0);
+        EXPECT_EQ(tables.Load(Write(Damaged(good, d))), 0);
         ExpectNothingLoaded(tables);
     }
 }
