@@ -8,6 +8,7 @@
 #include "DataDir.h"
 #include "FileSizeLimit.h"
 #include "TestFiles.h"
+#include "WorkingDirectory.h"
 
 namespace fs = std::filesystem;
 
@@ -26,19 +27,6 @@ std::string Narrow(const char16_t* text)
         out += *text < 0x80 ? char(*text) : '?';
     return out;
 }
-
-// Makes the folder the working directory for the life of the object.
-class WorkingDirectory {
-  public:
-    explicit WorkingDirectory(const fs::path& folder) : m_previous(fs::current_path())
-    {
-        fs::current_path(folder);
-    }
-    ~WorkingDirectory() { fs::current_path(m_previous); }
-
-  private:
-    fs::path m_previous;
-};
 
 struct Enumerated {
     std::vector<std::string> paths;
