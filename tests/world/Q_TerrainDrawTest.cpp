@@ -4,6 +4,7 @@
 #include "Q_Material.h"
 #include "Q_TextureMgr.h"
 #include "Q_SinTable.h"
+#include "d3d/D3DCallLog.h"
 #include "d3d/D3DFaults.h"
 
 #include <algorithm>
@@ -318,6 +319,54 @@ TEST_F(Q_TerrainDrawTest, CloudShadowsStayOffTheGroundOnAVoodooCard)
     EXPECT_EQ(ground->stages[1].texture, nullptr);
     t.m_hCloudShadowTexture = nullptr;
     Q_TextureMgr::ReleaseTexture(clouds);
+}
+
+// A 2 x 2 texture of one colour (a CPU-side pixel word, 0xRRGGBBAA).
+template <uint32_t Colour> Q_TextureHandle SolidTexture(const char* name)
+{
+    static uint32_t pixels[4] = {Colour, Colour, Colour, Colour};
+    auto fill = [](Q_Image* image, void*) -> int32_t {
+        image->nWidth = image->nHeight = 2;
+        image->nBitsPerPixel = 32;
+        image->nFormat = Q_TEXFORMAT_ARGB32;
+        image->bAlpha = 1;
+        image->pPixels = pixels;
+        return 1;
+    };
+    return Q_TextureMgr::CreateTexture(Q_String(name), fill, nullptr, 0);
+}
+
+TEST_F(Q_TerrainDrawTest, EachTextureRunIsOneDrawWithItsTexture)
+{
+    Q_Terrain& t = Make(8, 8); // 4 x 4 blocks
+    const Q_TextureHandle red = SolidTexture<0xFF0000FFu>("red ground");
+    const Q_TextureHandle blue = SolidTexture<0x0000FFFFu>("blue ground");
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(blue, nullptr);
+    // A chequer board of blocks: the two textures alternate in grid order.
+    for (uint32_t r = 0; r < 8; r += 2)
+        for (uint32_t c = 0; c < 8; c += 2)
+            At(c, r).texture = (c / 2 + r / 2) % 2 ? blue : red;
+    t.RefreshAllPatches(1, 1);
+    LookDown(8.0f, 8.0f, 10.0f);
+    t.CollectVisiblePatches();
+    ASSERT_EQ(t.m_visibleBlocks.count, 16u);
+    D3DCallLog::Clear();
+    D3DCallLog::Enable(true);
+    const std::vector<uint32_t> shown = DrawFrame();
+    const size_t draws = D3DCallLog::Count("IDirect3DDevice7::DrawIndexedPrimitiveVB");
+    D3DCallLog::Enable(false);
+    D3DCallLog::Clear();
+    EXPECT_EQ(draws, 2u);
+    auto pixel = [&](float x, float y) {
+        const int32_t px = static_cast<int32_t>(32.0f + 3.2f * (x - 8.0f));
+        const int32_t py = static_cast<int32_t>(32.0f - 3.2f * (y - 8.0f));
+        return shown[static_cast<size_t>(py) * 64 + static_cast<size_t>(px)];
+    };
+    EXPECT_EQ(pixel(6.0f, 6.0f), 0xFF0000u);  // block (1, 1): red
+    EXPECT_EQ(pixel(10.0f, 6.0f), 0x0000FFu); // block (2, 1): blue
+    EXPECT_EQ(pixel(10.0f, 10.0f), 0xFF0000u);
+    // The terrain gives the vertex textures back when it goes.
 }
 
 TEST_F(Q_TerrainDrawTest, ABufferThatCannotBeLockedDrawsNothingAndPutsTheStatesBack)
