@@ -64,7 +64,8 @@ class IDirect3DDevice7 : public D3DUnknown {
 
     // ---- draws (Direct3DDeviceDraw.cpp), inside a scene only ----
     // Indices are 16-bit and must lie below the vertex count.
-    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices, DWORD vertexCount, DWORD flags);
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices, DWORD vertexCount,
+                          DWORD flags);
     HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices, DWORD vertexCount,
                                  const uint16_t* indices, DWORD indexCount, DWORD flags);
     HRESULT DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer7* buffer, DWORD startVertex,
@@ -106,8 +107,8 @@ class IDirect3DDevice7 : public D3DUnknown {
     void ApplyLights();
     void SetArrays(const D3DVertexFormat& format, const uint8_t* base);
     HRESULT Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& format, const uint8_t* vertices,
-                 IDirect3DVertexBuffer7* buffer, DWORD startVertex, DWORD vertexCount, const uint16_t* indices,
-                 DWORD indexCount);
+                 IDirect3DVertexBuffer7* buffer, DWORD startVertex, DWORD vertexCount,
+                 const uint16_t* indices, DWORD indexCount);
 
     IDirectDrawSurface7* m_target;
     D3DDEVICEDESC7 m_desc;

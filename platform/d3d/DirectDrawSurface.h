@@ -65,8 +65,6 @@ class IDirectDrawSurface7 : public D3DUnknown {
     // The GL framebuffer that draws into this surface (a colour surface's own,
     // the window's for a primary); 0 when it has no storage.
     uint32_t GetFramebuffer() const;
-    // The GL texture holding a colour surface's pixels (0 for the other kinds).
-    uint32_t GetTextureName() const { return m_texture; }
     IDirectDrawSurface7* GetZBuffer() const { return m_zBuffer; }
     bool HasStencil() const { return m_stencilBits > 0; }
     bool IsLostNow() const { return m_lost; }

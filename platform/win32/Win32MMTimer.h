@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Win32MMSystem.h"
+#include "Win32Time.h" // TIMERR_NOERROR
 
 // Callback arguments: the timer id, a message word (always 0), the user value
 // given to Win32_TimeSetEvent and two reserved words (0).

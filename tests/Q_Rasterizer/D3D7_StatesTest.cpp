@@ -182,3 +182,11 @@ TEST_F(D3D7_States, UncachedStatesGoStraightToTheDevice)
     EXPECT_EQ(Rast_SetReservedState(6), 5);
     EXPECT_EQ(Sent().size(), 3u);
 }
+
+TEST_F(D3D7_States, StartUpFillsEveryEntryOfTheTable)
+{
+    REQUIRE_WINDOW(32, 32);
+    StartDevice();
+    for (int32_t i = 0; i < Rasterizer_GetTableSize(); ++i)
+        EXPECT_NE(*Rasterizer_GetTableEntry(i).slot, nullptr) << Rasterizer_GetTableEntry(i).name;
+}

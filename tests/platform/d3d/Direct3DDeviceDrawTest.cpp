@@ -1,5 +1,7 @@
 #include "D3DDrawFixture.h"
 
+#include "d3d/D3DTextureTypes.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -434,4 +436,85 @@ TEST_F(Direct3DDeviceDraw, ADrawThatCannotBeMadeIsRefused)
     device->EndScene();
     EXPECT_EQ(Pixel(4, 4), 0xFF000000u);
     buffer->Release();
+}
+
+TEST_F(Direct3DDeviceDraw, ACubeMapIsReadAlongTheCameraSpaceNormal)
+{
+    DDSURFACEDESC2 desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.dwWidth = desc.dwHeight = 4;
+    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_COMPLEX;
+    desc.ddsCaps.dwCaps2 = DDSCAPS2_CUBEMAP | DDSCAPS2_CUBEMAP_ALLFACES;
+    IDirectDrawSurface7* cube = nullptr;
+    ASSERT_EQ(chain.directDraw->CreateSurface(&desc, &cube, nullptr), DD_OK);
+    // +X, -X, +Y, -Y, +Z, -Z each of its own colour.
+    const DWORD faceBits[6] = {0, 0x0A00, 0x1200, 0x2200, 0x4200, 0x8200};
+    const uint32_t colours[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    for (int face = 0; face < 6; ++face) {
+        IDirectDrawSurface7* surface = cube;
+        if (face > 0) {
+            DDSCAPS2 caps;
+            caps.dwCaps2 = faceBits[face];
+            ASSERT_EQ(cube->GetAttachedSurface(&caps, &surface), DD_OK);
+        }
+        DDSURFACEDESC2 locked;
+        ASSERT_EQ(surface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.lpSurface) + y * locked.lPitch)[x] =
+                    colours[face];
+        surface->Unlock(nullptr);
+        if (face > 0)
+            surface->Release();
+    }
+    device->SetTexture(0, cube);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+    struct NormalVertex {
+        float x, y, z, nx, ny, nz;
+    };
+    struct Case {
+        float nx, ny, nz;
+        uint32_t colour;
+    };
+    // Identity transforms: camera space is the vertices' own; -z faces the eye.
+    const Case cases[] = {{0, 0, -1, colours[5]}, {1, 0, 0, colours[0]}, {0, -1, 0, colours[3]}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nx << ", " << c.ny << ", " << c.nz);
+        const NormalVertex quad[4] = {{-1, 1, 0.5f, c.nx, c.ny, c.nz},
+                                      {1, 1, 0.5f, c.nx, c.ny, c.nz},
+                                      {-1, -1, 0.5f, c.nx, c.ny, c.nz},
+                                      {1, -1, 0.5f, c.nx, c.ny, c.nz}};
+        Clear(0xFF000000);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZ | D3DFVF_NORMAL, quad, 4, 0), D3D_OK);
+        device->EndScene();
+        EXPECT_EQ(Pixel(16, 16), c.colour);
+    }
+    device->SetTexture(0, nullptr);
+    cube->Release();
+}
+
+TEST_F(Direct3DDeviceDraw, TheSpecularColourIsAddedAfterTheStagesWhenSwitchedOn)
+{
+    struct Vertex {
+        float x, y, z, rhw;
+        uint32_t diffuse, specular;
+    };
+    const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR;
+    const Vertex quad[4] = {{0, 0, 0.5f, 1, 0xFF800000, 0xFF008000},
+                            {32, 0, 0.5f, 1, 0xFF800000, 0xFF008000},
+                            {0, 32, 0.5f, 1, 0xFF800000, 0xFF008000},
+                            {32, 32, 0.5f, 1, 0xFF800000, 0xFF008000}};
+    for (DWORD on : {1u, 0u}) {
+        SCOPED_TRACE(testing::Message() << "specular " << on);
+        device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, on);
+        Clear(0xFF000000);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, quad, 4, 0), D3D_OK);
+        device->EndScene();
+        uint32_t got = Pixel(16, 16);
+        EXPECT_NEAR(Red(got), 0x80, 1);
+        EXPECT_NEAR(Green(got), on ? 0x80 : 0x00, 1);
+    }
 }
