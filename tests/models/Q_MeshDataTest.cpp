@@ -5,10 +5,16 @@
 #include <vector>
 
 #include "AllocationWatch.h"
+#include "D3D7.h"
+#include "MatWriter.h"
 #include "MeshWriter.h"
 #include "ModelTestSupport.h"
 #include "Mutations.h"
+#include "Q_MaterialMgr.h"
 #include "Q_MeshData.h"
+#include "Q_Rasterizer.h"
+#include "ZpkWriter.h"
+#include "d3d/D3DOffscreenWindow.h"
 
 using models::MeshFile;
 
@@ -229,4 +235,65 @@ TEST(Q_MeshData, DamagedCopiesFailOrLoadWithinTheirArraysAndNeverAllocateHugely)
     }
     EXPECT_GT(loaded, 50);
     EXPECT_GT(refused, 500);
+}
+
+TEST(Q_MeshData, LoadsFromTheMountedArchiveItIsGiven)
+{
+    TempDir dir;
+    zpk::ZpkWriter writer;
+    ASSERT_TRUE(writer.Add("Models\\quad.msh", models::WriteMesh(models::QuadMesh())));
+    ASSERT_TRUE(writer.Write(dir / "Models.zpk"));
+    Q_MountHandle mount = Q_File::MountArchive(EnginePath(dir / "Models.zpk"), 1, 0);
+    ASSERT_NE(mount, nullptr);
+    std::vector<uint8_t> scratch(4096);
+    Q_MeshData mesh;
+    EXPECT_TRUE(mesh.LoadFrom(Q_String("Models\\quad.msh"), mount, scratch.data(), uint32_t(scratch.size())));
+    EXPECT_EQ(mesh.GetVertexCount(), 4u);
+    EXPECT_FALSE(
+        mesh.LoadFrom(Q_String("Models\\other.msh"), mount, scratch.data(), uint32_t(scratch.size())));
+    EXPECT_EQ(mesh.GetVertexCount(), 0u);
+    Q_File::UnmountArchive(mount);
+}
+
+// The mesh's material comes from the material manager while a device is
+// installed: from its file when there is one, else a blank one of its name.
+TEST(Q_MeshData, LooksUpItsMaterialWhileADeviceIsInstalled)
+{
+    if (!D3DOffscreenWindow::IsAvailable())
+        GTEST_SKIP() << "no EGL surfaceless platform on this machine";
+    TempDir dir;
+    mat::Material material;
+    material.name = mat::Text("quad_material.mat");
+    material.diffuse = 0xFF112233u;
+    ASSERT_TRUE(mat::WriteFile(material, 6, dir / "quad_material.mat"));
+    const Q_String quad = WriteFixture(dir, "quad.msh", models::WriteMesh(models::QuadMesh()));
+    MeshFile other = models::QuadMesh();
+    other.material = "no_such_material";
+    const Q_String blank = WriteFixture(dir, "other.msh", models::WriteMesh(other));
+
+    D3DOffscreenWindow window;
+    ASSERT_TRUE(window.Create(64, 64));
+    Q_DisplayMode mode;
+    mode.SetDefaults();
+    mode.nMode = 10;
+    Rasterizer_Shutdown();
+    D3D7_ResetDriver();
+    ASSERT_GE(Rasterizer_Startup(1, &mode, &window), 0);
+    Q_MaterialMgr::SetMaterialFolder(EnginePath(dir.Path()));
+    {
+        Q_MeshData mesh;
+        ASSERT_TRUE(mesh.Load(quad, nullptr, 0));
+        Q_Material* found = mesh.GetMaterial();
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(Text(found->name), "quad_material.mat");
+        EXPECT_EQ(found->diffuse.packed, 0xFF112233u);
+
+        Q_MeshData second;
+        ASSERT_TRUE(second.Load(blank, nullptr, 0));
+        ASSERT_NE(second.GetMaterial(), nullptr);
+        EXPECT_NE(second.GetMaterial(), found);
+    }
+    Q_MaterialMgr::SetMaterialFolder(Q_String());
+    Rasterizer_Shutdown();
+    D3D7_ResetDriver();
 }

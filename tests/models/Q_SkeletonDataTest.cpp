@@ -8,6 +8,7 @@
 #include "Mutations.h"
 #include "Q_SkeletonData.h"
 #include "SkeletonWriter.h"
+#include "ZpkWriter.h"
 
 using models::SkeletonFile;
 
@@ -205,4 +206,23 @@ TEST(Q_SkeletonData, DamagedCopiesFailOrLoadWithinTheirArraysAndNeverAllocateHug
     }
     EXPECT_GT(loaded, 50);
     EXPECT_GT(refused, 500);
+}
+
+TEST(Q_SkeletonData, LoadsFromTheMountedArchiveItIsGivenWholeOrAsAStream)
+{
+    TempDir dir;
+    zpk::ZpkWriter writer;
+    ASSERT_TRUE(writer.Add("Models\\hero.skl", models::WriteSkeleton(models::ThreeBoneSkeleton())));
+    ASSERT_TRUE(writer.Write(dir / "Models.zpk"));
+    Q_MountHandle mount = Q_File::MountArchive(EnginePath(dir / "Models.zpk"), 1, 0);
+    ASSERT_NE(mount, nullptr);
+    const Q_String path("Models\\hero.skl");
+    std::vector<uint8_t> scratch(4096);
+    Q_SkeletonData skeleton;
+    EXPECT_TRUE(skeleton.LoadFrom(path, mount, scratch.data(), uint32_t(scratch.size())));
+    EXPECT_EQ(skeleton.GetClipCount(), 2u);
+    EXPECT_TRUE(skeleton.LoadFrom(path, mount, scratch.data(), 32));
+    EXPECT_EQ(skeleton.GetBoneCount(), 3u);
+    EXPECT_FALSE(skeleton.LoadFrom(Q_String("Models\\other.skl"), mount, nullptr, 0));
+    Q_File::UnmountArchive(mount);
 }
