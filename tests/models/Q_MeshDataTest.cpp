@@ -216,13 +216,19 @@ TEST(Q_MeshData, DamagedCopiesFailOrLoadWithinTheirArraysAndNeverAllocateHugely)
     for (std::size_t at = 0; at + 4 <= good.size(); at += 4)
         plan.fields.push_back(at);
     plan.fields.resize(std::min<std::size_t>(plan.fields.size(), 40)); // the header's counts
-    int loaded = 0, refused = 0;
+    int loaded = 0, refused = 0, index = 0;
     for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
         const Q_String path = WriteFixture(dir, "m.msh", mutant.bytes);
         Q_MeshData mesh;
         bool result = false;
         AllocationStats stats = Measure([&] { result = mesh.Load(path, nullptr, 0); });
         EXPECT_LE(stats.total, 16 * mutant.bytes.size() + 4096) << mutant.what;
+        // Every seventh copy again as a stream, through a scratch buffer too small for it.
+        if (++index % 7 == 0) {
+            Q_MeshData streamed;
+            uint8_t small[8];
+            EXPECT_EQ(streamed.Load(path, small, sizeof(small)), result) << mutant.what;
+        }
         if (!result) {
             ++refused;
             continue;

@@ -186,7 +186,7 @@ TEST(Q_SkeletonData, DamagedCopiesFailOrLoadWithinTheirArraysAndNeverAllocateHug
     plan.seed = 43;
     plan.randomCases = 300;
     plan.fields = {4, 8, 12, 16};
-    int loaded = 0, refused = 0;
+    int loaded = 0, refused = 0, index = 0;
     for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
         const Q_String path = WriteFixture(dir, "m.skl", mutant.bytes);
         Q_SkeletonData skeleton;
@@ -194,6 +194,12 @@ TEST(Q_SkeletonData, DamagedCopiesFailOrLoadWithinTheirArraysAndNeverAllocateHug
         AllocationStats stats = Measure([&] { result = skeleton.Load(path, nullptr, 0); });
         // A clip costs its in-memory record for a few bytes of file.
         EXPECT_LE(stats.total, 32 * mutant.bytes.size() + 4096) << mutant.what;
+        // Every seventh copy again as a stream, through a scratch buffer too small for it.
+        if (++index % 7 == 0) {
+            Q_SkeletonData streamed;
+            uint8_t small[8];
+            EXPECT_EQ(streamed.Load(path, small, sizeof(small)), result) << mutant.what;
+        }
         if (!result) {
             ++refused;
             continue;
