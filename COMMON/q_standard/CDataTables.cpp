@@ -1,38 +1,13 @@
 #include "CDataTables.h"
 
+#include "CDatabaseFile.h"
+
 #include <cstring>
 #include <memory>
 
+using namespace CDatabaseFile;
+
 namespace {
-
-// The database header: version, enumeration block offset, data block offset.
-constexpr uint32_t kDatabaseVersion = 2;
-constexpr uint32_t kHeaderSize = 20;
-
-// The least a serialised string takes: its flag and its count.
-constexpr uint64_t kMinStringSize = 5;
-
-uint32_t GetU32(const uint8_t* b)
-{
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-uint64_t GetU64(const uint8_t* b)
-{
-    uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = value << 8 | b[i];
-    return value;
-}
-
-int ReadU32(Q_File& file, uint32_t& value)
-{
-    uint8_t b[4];
-    if (!file.Read(b, 1, sizeof b))
-        return 0;
-    value = GetU32(b);
-    return 1;
-}
 
 // The bytes a value of the type takes at least (a string its flag and count);
 // 0 for a type the reader does not know.
@@ -78,11 +53,8 @@ int CDataTables::Load(const Q_String& path)
 
 int CDataTables::ReadDirectory()
 {
-    uint8_t header[kHeaderSize];
-    if (!m_file.Read(header, 1, kHeaderSize) || GetU32(header) != kDatabaseVersion)
-        return 0;
     uint32_t count = 0;
-    if (!m_file.Seek(GetU64(header + 12)) || !ReadU32(m_file, count))
+    if (!OpenBlock(m_file, kDataBlock, count))
         return 0;
 
     // Each table takes two offsets and at least an empty name here; a count the

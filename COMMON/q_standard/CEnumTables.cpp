@@ -2,40 +2,10 @@
 
 #include <memory>
 
+#include "CDatabaseFile.h"
 #include "Q_File.h"
 
-namespace {
-
-// The database header: version, enumeration block offset, data block offset.
-constexpr uint32_t kDatabaseVersion = 2;
-constexpr uint32_t kHeaderSize = 20;
-
-// The least a serialised string takes: its flag and its count.
-constexpr uint64_t kMinStringSize = 5;
-
-uint32_t GetU32(const uint8_t* b)
-{
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-int ReadU32(Q_File& file, uint32_t& value)
-{
-    uint8_t b[4];
-    if (!file.Read(b, 1, sizeof b))
-        return 0;
-    value = GetU32(b);
-    return 1;
-}
-
-uint64_t GetU64(const uint8_t* b)
-{
-    uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = value << 8 | b[i];
-    return value;
-}
-
-} // namespace
+using namespace CDatabaseFile;
 
 CEnumTables::~CEnumTables()
 {
@@ -64,11 +34,8 @@ int CEnumTables::ReadFile(const Q_String& path)
 
 int CEnumTables::ReadEnumerations(Q_File& file)
 {
-    uint8_t header[kHeaderSize];
-    if (!file.Read(header, 1, kHeaderSize) || GetU32(header) != kDatabaseVersion)
-        return 0;
     uint32_t count = 0;
-    if (!file.Seek(GetU64(header + 4)) || !ReadU32(file, count))
+    if (!OpenBlock(file, kEnumBlock, count))
         return 0;
 
     // Each enumeration takes its offset and at least an empty name here; a count

@@ -16,6 +16,8 @@
 #include "Q_LightMgr.h"
 #include "Q_List.h"
 #include "Q_MaterialMgr.h"
+#include "Q_Matrix4.h"
+#include "Q_Segment.h"
 #include "Q_String.h"
 #include "Q_TerrainPatch.h"
 #include "Q_TerrainVertex.h"
@@ -131,11 +133,41 @@ class Q_Terrain {
     void RandomizeWaterTranslucency(float min, float max);
 
     // --- drawing ---
-    // The per-frame calls of the host (CollectVisiblePatches, Draw,
-    // DrawWithMatrix, AnimateWaterTexture, DrawWater) and the patch refreshes
-    // (RefreshPatches, RefreshAllPatches) belong to the ground and water
-    // drawing; the vertex buffers, materials, index scratch and lists they use
-    // are made above and kept in the fields below.
+    // The per-frame calls of the host: CollectVisiblePatches after the view
+    // moved, then Draw.  The water's own calls (AnimateWaterTexture,
+    // DrawWater) belong to the water surface.
+
+    // Rebuilds the visible-block and visible-water-patch lists from the current
+    // view through the top tree and the patch trees; the blocks end sorted by
+    // texture so that each texture is bound once per run.
+    void CollectVisiblePatches();
+    // DrawWithMatrix with the identity; the ground triangles drawn.
+    uint32_t Draw();
+    // Draws the visible blocks with the transform as world matrix, lighting
+    // off and vertex colours on (both put back afterwards); the triangles drawn.
+    uint32_t DrawWithMatrix(const Q_Matrix4& transform);
+    // Streams the visible blocks into the ground vertex buffer, one draw per
+    // run of blocks with the same texture.
+    void DrawGround();
+
+    // The ground buffer's write position (vertices already used) and the lock
+    // flags of its next lock; both persist from frame to frame, so frames
+    // append to the buffer until it is full and then discard it.
+    static uint32_t s_nGroundWritePosition;
+    static uint32_t s_nGroundLockFlags;
+    static constexpr uint32_t kLockDiscard = 0x2020;     // discard contents, wait
+    static constexpr uint32_t kLockNoOverwrite = 0x1020; // no overwrite, wait
+    // Texture coordinates of a block's vertex (column j, row i): (j / 2, (2 - i) / 2).
+    static const float s_blockTexCoords[9][2];
+
+    // --- refresh after an edit ---
+
+    // Refreshes every patch, row by row: planes and normals when rebuild is
+    // set (after height changes), drawn colours relit when relight is set
+    // (after colour, shade or light changes); then the visible lists.
+    void RefreshAllPatches(int32_t rebuild, int32_t relight);
+    // The same for the listed patches, in list order.
+    void RefreshPatches(Q_List<Q_TerrainPatch*>& patches, int32_t rebuild, int32_t relight);
 
     // --- lighting ---
 
@@ -145,6 +177,54 @@ class Q_Terrain {
     // Gives up every texture a vertex holds (each distinct one until the
     // manager destroys it) and clears the vertices' and blocks' textures.
     void ReleaseTextures();
+    uint32_t GetLitVertexColor(uint32_t index) const;
+    // Cloud shadows on the ground and on the water; the previous setting.
+    int32_t ShowCloudShadows(int32_t on);
+
+    // --- the clouds tool's settings ---
+
+    // v clamped to [0, 1] (not a number gives 0), stored as per cent.
+    void SetWindSpeed(float v);
+    void SetMaxWindSpeed(uint32_t value);
+    void SetInitialHumidity(uint32_t value);
+    void SetMinHumidity(uint32_t value);
+    void SetMaxHumidity(uint32_t value);
+
+    // --- picking ---
+
+    // IntersectSegment from origin to origin + 1000000 direction.
+    int32_t PickRay(const Q_Vec3& origin, const Q_Vec3& direction, Q_Vec3* hit, Q_Vec3* normal);
+    // 1 and the first ground point along the segment (and its triangle's
+    // normal when asked for); 0 when it misses the ground inside the map.
+    int32_t IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q_Vec3* normal);
+
+    // --- positions and accessors ---
+
+    void ClampToMap(Q_Vec3& point) const;
+    void GetVertexPos(Q_Vec3& out, uint32_t column, uint32_t row) const;
+    void GetVertexPosByIndex(Q_Vec3& out, uint32_t index) const;
+    static void GetTileWorldPos(uint32_t column, uint32_t row, float* x, float* y);
+    static void WorldToTile(float x, float y, uint32_t* column, uint32_t* row);
+    // Writes nothing for an index beyond the last row.
+    void GetVertexNormal(Q_Vec3& out, uint32_t index) const;
+    void GetVertexColorAt(Q_Color& out, float x, float y) const;
+    Q_TextureHandle GetVertexTexture(uint32_t column, uint32_t row) const;
+    static Q_TerrainVertex* GetListedVertex(Q_TerrainVertex* const* list, int32_t i);
+    void GetListedVertexCoords(Q_TerrainVertex* const* list, int32_t i, uint32_t* column,
+                               uint32_t* row) const;
+    void GetWaterBodies(Q_List<Q_WaterBody>& out) const;
+    // 1 and the colour of the tile-set entry of the code; 0 without one.
+    int32_t GetTileSetColor(uint8_t code, Q_Color& out) const;
+
+    // --- tile-set archive and statistics ---
+
+    // "_LOW", "_MEDIUM", "_HIGH" for levels 1, 2, 3; nothing for others.
+    static void AppendDetailSuffix(Q_String& name, int32_t level);
+    // Mounts "Terrain\" + tile set + detail suffix + ".ZPK" under the start
+    // folder (its folder overriding its entries), unless it is mounted already.
+    void MountTileSetArchive();
+    // Recomputes and returns the bytes the terrain uses.
+    uint32_t ComputeMemorySize();
 
     // --- the terrain's data, read and written by the engine's other parts ---
 
@@ -219,6 +299,10 @@ class Q_Terrain {
     void Clear();
     void ResetLights();
     void BuildTopNode(uint32_t node, uint32_t x0, uint32_t y0, uint32_t size);
+    void CullTopNode(uint32_t node, int32_t fullyInside);
+    void RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild);
+    int32_t TestTile(uint32_t column, uint32_t row, const Q_Segment& segment, int32_t firstFirst, Q_Vec3* hit,
+                     Q_Vec3* normal) const;
     void ComputeTopSphere(uint32_t node);
     uint32_t VertexCount() const { return m_nVertexColumns * m_nVertexRows; }
 };

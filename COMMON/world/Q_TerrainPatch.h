@@ -86,8 +86,11 @@ class Q_TerrainPatch {
     // covers, its last column and row included.
     void ComputePlanesAndNormals();
     void ClearBlockTextures();
-    // The cull (Collect) and the water surface (BuildWaterSurface,
-    // AnimateWater) join the patch with the ground and water drawing.
+    // Appends the patch's visible blocks to the list (all of them without a
+    // sphere test when the patch lies fully inside the view) and fills the
+    // visible-water-piece list; 1 when that list is not empty.  The water
+    // surface (BuildWaterSurface, AnimateWater) joins the patch here.
+    int32_t Collect(Q_List<Q_PatchBlock*>& list, int32_t fullyInside);
 
     // Set by the patch refreshes: while it is set, RefreshLOD recomputes the
     // drawn vertex colours from the terrain's lights.
@@ -129,4 +132,6 @@ class Q_TerrainPatch {
     void SetupBlock(Q_PatchBlock& block, uint32_t x, uint32_t y, uint32_t node);
     uint32_t RefreshBlock(uint32_t node, Q_PatchBlock& block);
     void BuildIndexTemplate();
+    void CullNode(uint32_t node, Q_List<Q_PatchBlock*>& list, int32_t inside, int32_t waterOnly);
+    void CollectSubtree(uint32_t node, Q_List<Q_PatchBlock*>& list);
 };

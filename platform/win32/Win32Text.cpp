@@ -204,9 +204,14 @@ uint32_t Win32_WideToUtf8(const char16_t* src, uint32_t srcUnits, char* dst, uin
     return out.Result();
 }
 
-std::string Win32_WideToUtf8String(const char16_t* text)
+namespace {
+
+// A whole NUL-terminated text through one of the converters above: measured
+// first, then converted into a string of that size (the NUL left out).
+template <typename In, typename Out>
+std::basic_string<Out> ConvertText(const In* text, uint32_t (*convert)(const In*, uint32_t, Out*, uint32_t))
 {
-    std::string result;
+    std::basic_string<Out> result;
     if (!text)
         return result;
     uint32_t length = 0;
@@ -214,22 +219,19 @@ std::string Win32_WideToUtf8String(const char16_t* text)
         ++length;
     if (length == 0)
         return result;
-    result.resize(Win32_WideToUtf8(text, length, nullptr, 0));
-    Win32_WideToUtf8(text, length, result.data(), static_cast<uint32_t>(result.size()));
+    result.resize(convert(text, length, nullptr, 0));
+    convert(text, length, result.data(), static_cast<uint32_t>(result.size()));
     return result;
+}
+
+} // namespace
+
+std::string Win32_WideToUtf8String(const char16_t* text)
+{
+    return ConvertText(text, Win32_WideToUtf8);
 }
 
 std::u16string Win32_Utf8ToWideString(const char* text)
 {
-    std::u16string result;
-    if (!text)
-        return result;
-    uint32_t length = 0;
-    while (text[length])
-        ++length;
-    if (length == 0)
-        return result;
-    result.resize(Win32_Utf8ToWide(text, length, nullptr, 0));
-    Win32_Utf8ToWide(text, length, result.data(), static_cast<uint32_t>(result.size()));
-    return result;
+    return ConvertText(text, Win32_Utf8ToWide);
 }

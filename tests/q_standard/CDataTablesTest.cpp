@@ -6,9 +6,10 @@
 #include <string>
 
 #include "CEnumTables.h"
+#include "GameDbFiles.h"
 #include "GameDbWriter.h"
 #include "Q_File.h"
-#include "TempDir.h"
+#include "TestFiles.h"
 #include "ZpkWriter.h"
 
 using gamedb::Cell;
@@ -23,9 +24,7 @@ std::u16string Text(const Q_String& s)
 // The engine's form of an absolute POSIX path: a drive prefix and backslashes.
 Q_String EnginePath(const std::filesystem::path& path)
 {
-    std::string text = "C:" + path.string();
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return Q_String(text.c_str());
+    return Q_String(EnginePathText(path).c_str());
 }
 
 // One table of every column type, a table of fixed-size columns, an empty table
@@ -54,18 +53,8 @@ gamedb::Database SampleDatabase()
     return db;
 }
 
-class CDataTablesFile : public ::testing::Test {
+class CDataTablesFile : public GameDbFileTest {
   protected:
-    Q_String Write(const std::vector<uint8_t>& bytes)
-    {
-        EXPECT_TRUE(gamedb::WriteBytes(bytes, dir / "Varkhold.dat"));
-        return Q_String((dir / "Varkhold.dat").c_str());
-    }
-    Q_String Write(const gamedb::Database& db, gamedb::Layout* layout = nullptr)
-    {
-        return Write(gamedb::Build(db, layout));
-    }
-
     static void ExpectNothingLoaded(CDataTables& tables)
     {
         EXPECT_EQ(tables.GetTableCount(), 0u);
@@ -75,8 +64,6 @@ class CDataTablesFile : public ::testing::Test {
         EXPECT_EQ(tables.BeginRows(0), 0);
         EXPECT_EQ(tables.ReadNextRow(), 0);
     }
-
-    TempDir dir;
 };
 
 } // namespace
@@ -373,13 +360,7 @@ TEST_F(CDataTablesFile, RefusesOffsetsCountsAndStringsPastTheEndOfTheFile)
     const uint64_t firstName = layout.dataBlock + 4 + 16 * 3;                // the first table's name
     const uint64_t firstColumnName = layout.columnDirOffsets[1] + 4 + 4 * 3; // Data_TeamColors' "Team"
 
-    struct Damage {
-        const char* what;
-        uint64_t offset;
-        int width;
-        uint64_t value;
-    };
-    const Damage damages[] = {
+    const DatabaseDamage damages[] = {
         {"data block at the end", gamedb::kDataBlockFieldOffset, 8, size},
         {"data block past the end", gamedb::kDataBlockFieldOffset, 8, size + 100},
         {"data block with the top bit", gamedb::kDataBlockFieldOffset, 8,
@@ -400,15 +381,10 @@ TEST_F(CDataTablesFile, RefusesOffsetsCountsAndStringsPastTheEndOfTheFile)
         {"column name longer than the bytes left", firstColumnName + 1, 4, 0x7FFFFFFFu},
     };
     CDataTables tables;
-    for (const Damage& d : damages) {
+    for (const DatabaseDamage& d : damages) {
         SCOPED_TRACE(d.what);
-        std::vector<uint8_t> bad = good;
-        if (d.width == 8)
-            gamedb::PutU64(bad, d.offset, d.value);
-        else
-            gamedb::PutU32(bad, d.offset, static_cast<uint32_t>(d.value));
         ASSERT_EQ(tables.Load(Write(good)), 1);
-        EXPECT_EQ(tables.Load(Write(bad)), 0);
+        EXPECT_EQ(tables.Load(Write(Damaged(good, d))), 0);
         ExpectNothingLoaded(tables);
     }
 }

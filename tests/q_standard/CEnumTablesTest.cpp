@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "GameDbFiles.h"
 #include "GameDbWriter.h"
-#include "TempDir.h"
 
 namespace {
 
@@ -25,18 +25,8 @@ gamedb::Database SampleDatabase()
     return db;
 }
 
-class CEnumTablesFile : public ::testing::Test {
+class CEnumTablesFile : public GameDbFileTest {
   protected:
-    Q_String Write(const std::vector<uint8_t>& bytes)
-    {
-        EXPECT_TRUE(gamedb::WriteBytes(bytes, dir / "Varkhold.dat"));
-        return Q_String((dir / "Varkhold.dat").c_str());
-    }
-    Q_String Write(const gamedb::Database& db, gamedb::Layout* layout = nullptr)
-    {
-        return Write(gamedb::Build(db, layout));
-    }
-
     static void ExpectNothingLoaded(const CEnumTables& enums)
     {
         EXPECT_EQ(enums.GetEnumCount(), 0u);
@@ -46,8 +36,6 @@ class CEnumTablesFile : public ::testing::Test {
         EXPECT_EQ(enums.GetNameOfValue(0, 3, name), 0);
         EXPECT_TRUE(name.IsEmpty());
     }
-
-    TempDir dir;
 };
 
 } // namespace
@@ -198,13 +186,7 @@ TEST_F(CEnumTablesFile, RefusesOffsetsCountsAndStringsPastTheEndOfTheFile)
     const uint64_t firstName = layout.enumBlock + 4 + 8 * 3;   // the first enumeration's name
     const uint64_t firstEntryName = layout.enumOffsets[0] + 4; // its first entry's name
 
-    struct Damage {
-        const char* what;
-        uint64_t offset;
-        int width;
-        uint64_t value;
-    };
-    const Damage damages[] = {
+    const DatabaseDamage damages[] = {
         {"enumeration block at the end", gamedb::kEnumBlockFieldOffset, 8, size},
         {"enumeration block past the end", gamedb::kEnumBlockFieldOffset, 8, size + 100},
         {"enumeration block with the top bit", gamedb::kEnumBlockFieldOffset, 8, 0x8000000000000014ull},
@@ -219,15 +201,10 @@ TEST_F(CEnumTablesFile, RefusesOffsetsCountsAndStringsPastTheEndOfTheFile)
         {"entry name longer than the bytes left", firstEntryName + 1, 4, 0x7FFFFFFFu},
     };
     CEnumTables enums;
-    for (const Damage& d : damages) {
+    for (const DatabaseDamage& d : damages) {
         SCOPED_TRACE(d.what);
-        std::vector<uint8_t> bad = good;
-        if (d.width == 8)
-            gamedb::PutU64(bad, d.offset, d.value);
-        else
-            gamedb::PutU32(bad, d.offset, static_cast<uint32_t>(d.value));
         ASSERT_EQ(enums.Load(Write(good)), 1);
-        EXPECT_EQ(enums.Load(Write(bad)), 0);
+        EXPECT_EQ(enums.Load(Write(Damaged(good, d))), 0);
         ExpectNothingLoaded(enums);
     }
 }

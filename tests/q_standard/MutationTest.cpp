@@ -15,6 +15,7 @@
 
 #include "CDataTables.h"
 #include "CEnumTables.h"
+#include "DataDir.h"
 #include "GameDbWriter.h"
 #include "Q_Archive.h"
 #include "Q_BitSet.h"
@@ -27,6 +28,7 @@
 #include "AllocationWatch.h"
 #include "Mutations.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "ZpkWriter.h"
 
 namespace fs = std::filesystem;
@@ -39,23 +41,8 @@ namespace {
 
 Q_String EnginePath(const fs::path& path)
 {
-    std::string text = "C:" + path.string();
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return Q_String(text.c_str());
+    return Q_String(EnginePathText(path).c_str());
 }
-
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// A temporary folder under its real path.
-struct DataDir {
-    TempDir temp;
-    fs::path root = fs::canonical(temp.Path());
-    fs::path operator/(const fs::path& relative) const { return root / relative; }
-};
 
 // Where a reader's bytes come from: a disk file, the same file read into
 // memory, or an entry of a mounted archive, stored or packed.

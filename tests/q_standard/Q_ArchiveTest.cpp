@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DataDir.h"
 #include "Q_Archive.h"
 #include "Q_File.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "ZpkWriter.h"
 
 namespace fs = std::filesystem;
@@ -22,9 +23,7 @@ namespace {
 // The engine's form of a POSIX path: drive prefix and backslashes.
 Q_String EnginePath(const fs::path& path)
 {
-    std::string text = "C:" + path.string();
-    std::replace(text.begin(), text.end(), '/', '\\');
-    return Q_String(text.c_str());
+    return Q_String(EnginePathText(path).c_str());
 }
 
 std::string Narrow(const Q_String& s)
@@ -33,17 +32,6 @@ std::string Narrow(const Q_String& s)
     for (const char16_t* p = s.GetWide(); p && *p; ++p)
         out += *p < 0x80 ? char(*p) : '?';
     return out;
-}
-
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 std::string Repeat(const std::string& piece, std::size_t size)
@@ -63,13 +51,6 @@ std::string Noise(std::size_t size, uint32_t seed)
         c = char(rng());
     return out;
 }
-
-// A temporary folder under its real path.
-struct DataDir {
-    TempDir temp;
-    fs::path root = fs::canonical(temp.Path());
-    fs::path operator/(const fs::path& relative) const { return root / relative; }
-};
 
 // Reads what is left of an open file.
 std::string ReadRest(Q_File& file)
@@ -156,7 +137,7 @@ TEST(Q_Archive, TheDiskAndThenEachMountedArchiveInMountOrderServeAFile)
     second.Add("second.txt", "only the second");
     first.Write(dir / "first.zpk");
     second.Write(dir / "second.zpk");
-    WriteText(dir / "disk.txt", "from the disk");
+    WriteBytes(dir / "disk.txt", "from the disk");
 
     Q_MountHandle a = Q_File::MountArchive(EnginePath(dir / "first.zpk"), 1, 0);
     Q_MountHandle b = Q_File::MountArchive(EnginePath(dir / "second.zpk"), 1, 0);
@@ -239,8 +220,8 @@ TEST(Q_Archive, LooseFilesOfTheOverrideFolderComeFirst)
 {
     DataDir dir;
     SampleArchive().Write(dir / "sfx.zpk");
-    WriteText(dir / "override/Sound/SFX/HIT.wav", "loose hit");
-    WriteText(dir / "override/deep/er/miss.wav", "loose miss, deep down");
+    WriteBytes(dir / "override/Sound/SFX/HIT.wav", "loose hit");
+    WriteBytes(dir / "override/deep/er/miss.wav", "loose miss, deep down");
     Mount mount(dir / "sfx.zpk", 0);
     ASSERT_NE(nullptr, mount.Handle());
     EXPECT_EQ(0, mount.Archive()->SetOverrideFolder(EnginePath(dir / "no such folder")));
@@ -260,14 +241,14 @@ TEST(Q_Archive, WithFlatNamesALooseFileAnywhereBelowTheOverrideFolderIsFound)
 {
     DataDir dir;
     SampleArchive().Write(dir / "models.zpk");
-    WriteText(dir / "models/deep/er/MISS.wav", "loose miss, deep down");
+    WriteBytes(dir / "models/deep/er/MISS.wav", "loose miss, deep down");
     Mount mount(dir / "models.zpk", 1);
     ASSERT_NE(nullptr, mount.Handle());
     ASSERT_EQ(1, mount.Archive()->SetOverrideFolder(EnginePath(dir / "models")));
     EXPECT_EQ(ReadEntry(Q_String("miss.wav")), "loose miss, deep down");
     EXPECT_EQ(ReadEntry(Q_String("readme.txt")), Repeat("read me. ", 500));
     // A loose file that no entry has is found too.
-    WriteText(dir / "models/new.txt", "only loose");
+    WriteBytes(dir / "models/new.txt", "only loose");
     EXPECT_EQ(ReadEntry(Q_String("new.txt")), "only loose");
 }
 
@@ -279,7 +260,7 @@ TEST(Q_Archive, HandlesReadSeekAndTellOnTheirOwn)
     w.Add("b.bin", Noise(5000, 3));
     w.Add("c.txt", Repeat("packed ", 1000));
     w.Write(dir / "data.zpk");
-    WriteText(dir / "override/d.txt", "0123456789");
+    WriteBytes(dir / "override/d.txt", "0123456789");
     Mount mount(dir / "data.zpk", 1);
     ASSERT_NE(nullptr, mount.Handle());
     ASSERT_EQ(1, mount.Archive()->SetOverrideFolder(EnginePath(dir / "override")));

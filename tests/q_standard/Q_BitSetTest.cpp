@@ -2,12 +2,11 @@
 
 #include "Q_File.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 TEST(Q_BitSet, HoldsOneWordMoreThanNOverThirtyTwo)
@@ -120,11 +119,7 @@ namespace fs = std::filesystem;
 
 Q_String EnginePath(const fs::path& path)
 {
-    std::string text = "C:" + path.string();
-    for (char& c : text)
-        if (c == '/')
-            c = '\\';
-    return Q_String(text.c_str());
+    return Q_String(EnginePathText(path).c_str());
 }
 
 std::string Words(std::initializer_list<uint32_t> words)
@@ -134,17 +129,6 @@ std::string Words(std::initializer_list<uint32_t> words)
         for (int b = 0; b < 4; ++b)
             bytes += char(w >> (8 * b));
     return bytes;
-}
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::string Written(const Q_BitSet& set, const TempDir& dir)

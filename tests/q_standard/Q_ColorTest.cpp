@@ -10,6 +10,7 @@
 #include "Q_File.h"
 #include "Q_String.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -27,24 +28,13 @@ void ExpectChannels(const Q_Color& c, float r, float g, float b, float a)
 // The engine's form of a POSIX path: drive prefix and backslashes.
 Q_String EnginePath(const std::filesystem::path& path)
 {
-    std::string text = "C:" + path.string();
-    for (char& c : text) {
-        if (c == '/')
-            c = '\\';
-    }
-    return Q_String(text.c_str());
+    return Q_String(EnginePathText(path).c_str());
 }
 
 std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace

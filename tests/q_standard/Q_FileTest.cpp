@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include "Q_File.h"
-#include "TempDir.h"
+#include "DataDir.h"
+#include "FileSizeLimit.h"
+#include "TestFiles.h"
+#include "WorkingDirectory.h"
 
 namespace fs = std::filesystem;
 
@@ -18,11 +17,7 @@ namespace {
 // The engine's form of a POSIX path: drive prefix and backslashes.
 Q_String EnginePath(const fs::path& path)
 {
-    std::string text = "C:" + path.string();
-    for (char& c : text)
-        if (c == '/')
-            c = '\\';
-    return Q_String(text.c_str());
+    return Q_String(EnginePathText(path).c_str());
 }
 
 std::string Narrow(const char16_t* text)
@@ -32,62 +27,6 @@ std::string Narrow(const char16_t* text)
         out += *text < 0x80 ? char(*text) : '?';
     return out;
 }
-
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A temporary folder under its real path, so the working directory (which the
-// system reports resolved) and the folder name agree.
-struct DataDir {
-    TempDir temp;
-    fs::path root = fs::canonical(temp.Path());
-    fs::path operator/(const fs::path& relative) const { return root / relative; }
-};
-
-// Makes the folder the working directory for the life of the object.
-class WorkingDirectory {
-  public:
-    explicit WorkingDirectory(const fs::path& folder) : m_previous(fs::current_path())
-    {
-        fs::current_path(folder);
-    }
-    ~WorkingDirectory() { fs::current_path(m_previous); }
-
-  private:
-    fs::path m_previous;
-};
-
-// Lowers the file-size limit of the process for a while, so writes beyond it
-// fail as on a full disk.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-
-  private:
-    rlimit m_previous;
-    void (*m_previousHandler)(int);
-};
 
 struct Enumerated {
     std::vector<std::string> paths;

@@ -7,6 +7,7 @@
 #include "Q_String.h"
 #include "TempDir.h"
 #include "win32/Win32Directory.h"
+#include "WorkingDirectory.h"
 
 namespace {
 
@@ -22,18 +23,6 @@ std::u16string EngineForm(const std::filesystem::path& folder)
     uint32_t length = Win32_PosixToEnginePath(folder.c_str(), buffer, WIN32_MAX_PATH);
     return std::u16string(buffer, length);
 }
-
-class InFolder {
-  public:
-    explicit InFolder(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~InFolder() { std::filesystem::current_path(m_previous); }
-
-  private:
-    std::filesystem::path m_previous;
-};
 
 // An out string that already holds text, to show that results start cleared.
 Q_String Dirty()
@@ -179,7 +168,7 @@ TEST(Q_Path, AbsolutePathsNeedARootOrADriveWithBackslash)
 TEST(Q_Path, RelativePathsAreMadeAbsoluteInTheCurrentDirectory)
 {
     TempDir folder;
-    InFolder inside(folder.Path());
+    WorkingDirectory inside(folder.Path());
     std::u16string current = EngineForm(std::filesystem::current_path());
     Q_String relative(u"maps\\a.vmp");
     relative.MakeAbsolutePath();
@@ -194,7 +183,7 @@ TEST(Q_Path, RelativePathsAreMadeAbsoluteInTheCurrentDirectory)
     directory.SetToCurrentDirectory(true);
     EXPECT_EQ(current + u"\\", Text(directory));
 
-    InFolder root("/");
+    WorkingDirectory root("/");
     Q_String atRoot(u"file");
     atRoot.MakeAbsolutePath();
     EXPECT_EQ(u"C:\\file", Text(atRoot));
@@ -207,7 +196,7 @@ TEST(Q_Path, CurrentDirectoryPastTheLimitGivesAClearedString)
     while (deep.native().size() < WIN32_MAX_PATH + 20)
         deep /= std::string(40, 'd');
     std::filesystem::create_directories(deep);
-    InFolder inside(deep);
+    WorkingDirectory inside(deep);
     Q_String directory = Dirty();
     directory.SetToCurrentDirectory(true);
     EXPECT_EQ(0u, directory.GetStoredLength());
@@ -222,7 +211,7 @@ TEST(Q_StartPaths, StartDirectoryIsTakenAtStartAndOnRefresh)
 
     TempDir folder;
     {
-        InFolder inside(folder.Path());
+        WorkingDirectory inside(folder.Path());
         Q_String start;
         start.SetToStartDir();
         EXPECT_EQ(atStart, Text(start)); // moving does not change it...

@@ -1,74 +1,22 @@
 #include "GameDbWriter.h"
 
-#include <cstring>
-#include <fstream>
+#include "ByteWriter.h"
+#include "FileBytes.h"
 
 namespace gamedb {
 
 namespace {
 
-class ByteSink {
-  public:
-    std::vector<uint8_t> bytes;
+using toolscommon::ByteWriter;
+using toolscommon::PatchLE;
 
-    uint64_t Pos() const { return bytes.size(); }
-
-    void U8(uint8_t v) { bytes.push_back(v); }
-    void U16(uint16_t v)
-    {
-        for (int i = 0; i < 2; ++i)
-            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-    void U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-    void U64(uint64_t v)
-    {
-        for (int i = 0; i < 8; ++i)
-            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-    void F32(float v)
-    {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        U32(bits);
-    }
-    void F64(double v)
-    {
-        uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        U64(bits);
-    }
-
-    // The serialised string: flag, count including the NUL, the units.
-    void String(const std::u16string& text, StringForm form)
-    {
-        const uint32_t count = static_cast<uint32_t>(text.size() + 1);
-        if (form == StringForm::Ansi) {
-            U8(1);
-            U32(count);
-            for (char16_t unit : text)
-                U8(static_cast<uint8_t>(unit));
-            U8(0);
-        } else {
-            U8(0);
-            U32(count);
-            for (char16_t unit : text)
-                U16(unit);
-            U16(0);
-        }
-    }
-
-    // Reserves a u64 field to be filled in later.
-    uint64_t Placeholder64()
-    {
-        const uint64_t at = Pos();
-        U64(0);
-        return at;
-    }
-};
+// Reserves a u64 field to be filled in later.
+uint64_t Placeholder64(ByteWriter& out)
+{
+    const uint64_t at = out.Pos();
+    out.U64(0);
+    return at;
+}
 
 int64_t AsInteger(const Cell& cell)
 {
@@ -101,7 +49,7 @@ std::u16string AsText(const Cell& cell)
     return std::u16string(digits.begin(), digits.end());
 }
 
-void WriteValue(ByteSink& out, uint32_t type, const Cell& cell, StringForm form)
+void WriteValue(ByteWriter& out, uint32_t type, const Cell& cell, bool ansi)
 {
     switch (type) {
     case kTypeByte:
@@ -122,19 +70,11 @@ void WriteValue(ByteSink& out, uint32_t type, const Cell& cell, StringForm form)
         out.F64(AsDouble(cell));
         break;
     case kTypeString:
-        out.String(AsText(cell), form);
+        out.String(AsText(cell), ansi);
         break;
     default:
         break; // an unknown type has no value bytes
     }
-}
-
-void Patch(std::vector<uint8_t>& bytes, uint64_t offset, uint64_t value, int size)
-{
-    if (bytes.size() < offset + size)
-        bytes.resize(offset + size, 0);
-    for (int i = 0; i < size; ++i)
-        bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 } // namespace
@@ -192,28 +132,28 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
 
 std::vector<uint8_t> Build(const Database& db, Layout* layout)
 {
-    const StringForm form = db.stringForm;
-    ByteSink out;
+    const bool ansi = db.stringForm == StringForm::Ansi;
+    ByteWriter out;
     Layout where;
 
     out.U32(db.version);
-    const uint64_t enumBlockField = out.Placeholder64();
-    const uint64_t dataBlockField = out.Placeholder64();
+    const uint64_t enumBlockField = Placeholder64(out);
+    const uint64_t dataBlockField = Placeholder64(out);
 
     // Enumeration block: count, offsets, names; then each enumeration.
     where.enumBlock = out.Pos();
     out.U32(static_cast<uint32_t>(db.enums.size()));
     std::vector<uint64_t> enumFields;
     for (size_t i = 0; i < db.enums.size(); ++i)
-        enumFields.push_back(out.Placeholder64());
+        enumFields.push_back(Placeholder64(out));
     for (const auto& e : db.enums)
-        out.String(Utf8ToUtf16(e.name), form);
+        out.String(Utf8ToUtf16(e.name), ansi);
     for (size_t i = 0; i < db.enums.size(); ++i) {
         const auto& e = db.enums[i];
         where.enumOffsets.push_back(out.Pos());
         out.U32(static_cast<uint32_t>(e.entries.size()));
         for (const auto& entry : e.entries)
-            out.String(Utf8ToUtf16(entry.name), form);
+            out.String(Utf8ToUtf16(entry.name), ansi);
         for (const auto& entry : e.entries)
             out.U32(entry.value);
     }
@@ -224,18 +164,18 @@ std::vector<uint8_t> Build(const Database& db, Layout* layout)
     out.U32(static_cast<uint32_t>(db.tables.size()));
     std::vector<uint64_t> dirFields, rowFields;
     for (size_t i = 0; i < db.tables.size(); ++i)
-        dirFields.push_back(out.Placeholder64());
+        dirFields.push_back(Placeholder64(out));
     for (size_t i = 0; i < db.tables.size(); ++i)
-        rowFields.push_back(out.Placeholder64());
+        rowFields.push_back(Placeholder64(out));
     for (const auto& t : db.tables)
-        out.String(Utf8ToUtf16(t.name), form);
+        out.String(Utf8ToUtf16(t.name), ansi);
     for (const auto& t : db.tables) {
         where.columnDirOffsets.push_back(out.Pos());
         out.U32(static_cast<uint32_t>(t.columns.size()));
         for (const auto& c : t.columns)
             out.U32(c.type);
         for (const auto& c : t.columns)
-            out.String(Utf8ToUtf16(c.name), form);
+            out.String(Utf8ToUtf16(c.name), ansi);
     }
     const Cell empty;
     const Cell emptyText{std::u16string()};
@@ -246,19 +186,19 @@ std::vector<uint8_t> Build(const Database& db, Layout* layout)
             for (size_t c = 0; c < t.columns.size(); ++c) {
                 const uint32_t type = t.columns[c].type;
                 const Cell& cell = c < row.size() ? row[c] : (type == kTypeString ? emptyText : empty);
-                WriteValue(out, type, cell, form);
+                WriteValue(out, type, cell, ansi);
             }
         }
     }
     where.size = out.Pos();
 
-    Patch(out.bytes, enumBlockField, where.enumBlock, 8);
-    Patch(out.bytes, dataBlockField, where.dataBlock, 8);
+    PatchLE(out.bytes, enumBlockField, where.enumBlock, 8);
+    PatchLE(out.bytes, dataBlockField, where.dataBlock, 8);
     for (size_t i = 0; i < enumFields.size(); ++i)
-        Patch(out.bytes, enumFields[i], where.enumOffsets[i], 8);
+        PatchLE(out.bytes, enumFields[i], where.enumOffsets[i], 8);
     for (size_t i = 0; i < dirFields.size(); ++i) {
-        Patch(out.bytes, dirFields[i], where.columnDirOffsets[i], 8);
-        Patch(out.bytes, rowFields[i], where.rowBlockOffsets[i], 8);
+        PatchLE(out.bytes, dirFields[i], where.columnDirOffsets[i], 8);
+        PatchLE(out.bytes, rowFields[i], where.rowBlockOffsets[i], 8);
     }
 
     if (layout)
@@ -268,12 +208,7 @@ std::vector<uint8_t> Build(const Database& db, Layout* layout)
 
 bool WriteBytes(const std::vector<uint8_t>& bytes, const std::filesystem::path& path)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return !file.fail();
+    return toolscommon::WriteFileBytes(path, bytes);
 }
 
 bool WriteFile(const Database& db, const std::filesystem::path& path, Layout* layout)
@@ -283,15 +218,15 @@ bool WriteFile(const Database& db, const std::filesystem::path& path, Layout* la
 
 void PutU8(std::vector<uint8_t>& bytes, uint64_t offset, uint8_t value)
 {
-    Patch(bytes, offset, value, 1);
+    PatchLE(bytes, offset, value, 1);
 }
 void PutU32(std::vector<uint8_t>& bytes, uint64_t offset, uint32_t value)
 {
-    Patch(bytes, offset, value, 4);
+    PatchLE(bytes, offset, value, 4);
 }
 void PutU64(std::vector<uint8_t>& bytes, uint64_t offset, uint64_t value)
 {
-    Patch(bytes, offset, value, 8);
+    PatchLE(bytes, offset, value, 8);
 }
 
 } // namespace gamedb

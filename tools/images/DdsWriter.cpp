@@ -1,9 +1,13 @@
 #include "DdsWriter.h"
 
 #include "DxtEncoder.h"
+#include "ByteWriter.h"
 #include "FileBytes.h"
 
 namespace images {
+
+using toolscommon::ByteWriter;
+using toolscommon::WriteFileBytes;
 
 namespace {
 
@@ -152,7 +156,7 @@ std::vector<uint8_t> EncodeDds(const ImageRgba& image, const DdsOptions& options
         if (i > 0)
             level = level.HalfSize();
         std::vector<uint8_t> bytes = EncodeDdsLevel(level, options.format);
-        out.bytes.insert(out.bytes.end(), bytes.begin(), bytes.end());
+        out.Append(bytes);
     }
     return std::move(out.bytes);
 }

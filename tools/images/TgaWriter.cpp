@@ -1,8 +1,12 @@
 #include "TgaWriter.h"
 
+#include "ByteWriter.h"
 #include "FileBytes.h"
 
 namespace images {
+
+using toolscommon::ByteWriter;
+using toolscommon::WriteFileBytes;
 
 namespace {
 

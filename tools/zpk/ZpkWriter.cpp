@@ -2,10 +2,11 @@
 
 #include "pkware/PkCrc32.h"
 #include "pkware/PkImplode.h"
+#include "ByteWriter.h"
+#include "FileBytes.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 
@@ -13,19 +14,9 @@ namespace zpk {
 
 namespace {
 
+using toolscommon::ByteWriter;
+
 constexpr uint32_t kNoFolder = 0xFFFFFFFFu;
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void PutU64(std::vector<uint8_t>& out, uint64_t v)
-{
-    PutU32(out, static_cast<uint32_t>(v));
-    PutU32(out, static_cast<uint32_t>(v >> 32));
-}
 
 std::u16string Folded(const std::u16string& s)
 {
@@ -94,7 +85,7 @@ struct NameTable {
             if (seen.emplace(Folded(n), true).second)
                 unique.push_back(n);
         std::stable_sort(unique.begin(), unique.end(), NameLess);
-        names = unique;
+        names = std::move(unique);
         for (uint32_t i = 0; i < names.size(); ++i)
             index[Folded(names[i])] = i;
     }
@@ -141,9 +132,8 @@ bool NameLess(const std::u16string& a, const std::u16string& b)
 
 std::vector<uint8_t> PackBlock(const std::vector<uint8_t>& data, bool force)
 {
-    std::vector<uint8_t> block;
     if (data.empty())
-        return block;
+        return {};
     std::vector<uint8_t> packed;
     {
         auto work = std::make_unique<char[]>(PK_IMPLODE_WORK_SIZE);
@@ -153,30 +143,28 @@ std::vector<uint8_t> PackBlock(const std::vector<uint8_t>& data, bool force)
     }
     const bool usePacked = packed.size() != data.size() && (force || packed.size() < data.size());
     const std::vector<uint8_t>& stored = usePacked ? packed : data;
-    PutU32(block, static_cast<uint32_t>(stored.size()));
-    PutU32(block, static_cast<uint32_t>(data.size()));
-    PutU32(block, Crc32(data));
-    block.insert(block.end(), stored.begin(), stored.end());
-    return block;
+    ByteWriter block;
+    block.U32(static_cast<uint32_t>(stored.size()));
+    block.U32(static_cast<uint32_t>(data.size()));
+    block.U32(Crc32(data));
+    block.Append(stored);
+    return std::move(block.bytes);
 }
 
 std::vector<uint8_t> PackNames(const std::vector<std::u16string>& names)
 {
-    std::vector<uint8_t> out;
+    ByteWriter out;
     uint32_t total = 8;
     for (const std::u16string& n : names)
         total += 2 * static_cast<uint32_t>(n.size() + 1);
-    PutU32(out, static_cast<uint32_t>(names.size()));
-    PutU32(out, total);
+    out.U32(static_cast<uint32_t>(names.size()));
+    out.U32(total);
     for (const std::u16string& n : names) {
-        for (char16_t c : n) {
-            out.push_back(static_cast<uint8_t>(c));
-            out.push_back(static_cast<uint8_t>(c >> 8));
-        }
-        out.push_back(0);
-        out.push_back(0);
+        for (char16_t c : n)
+            out.U16(c);
+        out.U16(0);
     }
-    return out;
+    return std::move(out.bytes);
 }
 
 bool ZpkWriter::Add(const std::string& name, std::vector<uint8_t> data, Storage storage,
@@ -260,29 +248,28 @@ std::vector<uint8_t> ZpkWriter::Build() const
         });
     }
 
-    std::vector<uint8_t> tables;
+    ByteWriter tables;
     for (NameTable* table : {folders, files})
-        for (int set = 0; set < 2; ++set) {
-            const std::vector<uint8_t> block = PackBlock(PackNames(table[set].names));
-            tables.insert(tables.end(), block.begin(), block.end());
-        }
+        for (int set = 0; set < 2; ++set)
+            tables.Append(PackBlock(PackNames(table[set].names)));
     for (int set = 0; set < 2; ++set)
-        PutU32(tables, static_cast<uint32_t>(m_indexArrays[set].size()));
+        tables.U32(static_cast<uint32_t>(m_indexArrays[set].size()));
     for (int set = 0; set < 2; ++set)
         for (uint32_t v : m_indexArrays[set])
-            PutU32(tables, v);
+            tables.U32(v);
     for (const auto& record : m_records)
-        tables.insert(tables.end(), record.begin(), record.end());
+        tables.Append(record);
 
-    std::vector<uint8_t> out(m_preamble.begin(), m_preamble.end());
-    out.push_back(0x1A);
-    PutU32(out, 6);
-    PutU32(out, count);
-    PutU32(out, static_cast<uint32_t>(m_records.size()));
-    out.resize(out.size() + 20, 0);
+    ByteWriter out;
+    out.bytes.assign(m_preamble.begin(), m_preamble.end());
+    out.U8(0x1A);
+    out.U32(6);
+    out.U32(count);
+    out.U32(static_cast<uint32_t>(m_records.size()));
+    out.bytes.resize(out.bytes.size() + 20, 0);
 
     std::vector<uint64_t> offsets(count);
-    uint64_t offset = out.size() + 2 * 40 * uint64_t(count) + tables.size();
+    uint64_t offset = out.Pos() + 2 * 40 * uint64_t(count) + tables.Pos();
     for (uint32_t i = 0; i < count; ++i) {
         offsets[i] = offset;
         offset += data[i].bytes.size();
@@ -290,31 +277,25 @@ std::vector<uint8_t> ZpkWriter::Build() const
     for (int set = 0; set < 2; ++set) {
         for (const Row& row : rows[set]) {
             const Data& d = data[row.entry];
-            PutU32(out, d.packed ? 1 : 0);
-            PutU32(out, row.folder);
-            PutU32(out, row.file);
-            PutU32(out, static_cast<uint32_t>(m_entries[row.entry].data.size()));
-            PutU32(out, static_cast<uint32_t>(d.packed ? d.bytes.size() - 12 : d.bytes.size()));
-            PutU32(out, 0);
-            PutU64(out, offsets[row.entry]);
-            PutU64(out, 0);
+            out.U32(d.packed ? 1 : 0);
+            out.U32(row.folder);
+            out.U32(row.file);
+            out.U32(static_cast<uint32_t>(m_entries[row.entry].data.size()));
+            out.U32(static_cast<uint32_t>(d.packed ? d.bytes.size() - 12 : d.bytes.size()));
+            out.U32(0);
+            out.U64(offsets[row.entry]);
+            out.U64(0);
         }
     }
-    out.insert(out.end(), tables.begin(), tables.end());
+    out.Append(tables.bytes);
     for (const Data& d : data)
-        out.insert(out.end(), d.bytes.begin(), d.bytes.end());
-    return out;
+        out.Append(d.bytes);
+    return std::move(out.bytes);
 }
 
 bool ZpkWriter::Write(const std::filesystem::path& path) const
 {
-    const std::vector<uint8_t> bytes = Build();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return !file.fail();
+    return toolscommon::WriteFileBytes(path, Build());
 }
 
 } // namespace zpk

@@ -6,6 +6,7 @@
 
 #include "TempDir.h"
 #include "win32/Win32Directory.h"
+#include "WorkingDirectory.h"
 
 namespace {
 
@@ -15,19 +16,6 @@ std::u16string EnginePath(const char* posix, uint32_t count = WIN32_MAX_PATH)
     uint32_t length = Win32_PosixToEnginePath(posix, buffer, count);
     return length ? std::u16string(buffer, length) : std::u16string(u"<failed>");
 }
-
-// Runs a test in a folder and goes back afterwards.
-class InFolder {
-  public:
-    explicit InFolder(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~InFolder() { std::filesystem::current_path(m_previous); }
-
-  private:
-    std::filesystem::path m_previous;
-};
 
 } // namespace
 
@@ -46,7 +34,7 @@ TEST(Win32Directory, PosixPathsTakeTheEngineForm)
 TEST(Win32Directory, CurrentDirectoryIsReportedInTheEngineForm)
 {
     TempDir folder;
-    InFolder inside(folder.Path());
+    WorkingDirectory inside(folder.Path());
     char16_t buffer[WIN32_MAX_PATH];
     uint32_t length = Win32_GetCurrentDirectory(buffer, WIN32_MAX_PATH);
     ASSERT_NE(0u, length);
@@ -54,7 +42,7 @@ TEST(Win32Directory, CurrentDirectoryIsReportedInTheEngineForm)
     EXPECT_EQ(0u, Win32_GetCurrentDirectory(buffer, 3));
     EXPECT_EQ(0u, Win32_GetCurrentDirectory(nullptr, WIN32_MAX_PATH));
     {
-        InFolder root("/");
+        WorkingDirectory root("/");
         ASSERT_EQ(2u, Win32_GetCurrentDirectory(buffer, WIN32_MAX_PATH));
         EXPECT_EQ(u"C:", std::u16string(buffer));
     }
@@ -67,7 +55,7 @@ TEST(Win32Directory, CurrentDirectoryLongerThanTheLimitCannotBeRead)
     while (deep.native().size() < WIN32_MAX_PATH + 20)
         deep /= std::string(40, 'd');
     std::filesystem::create_directories(deep);
-    InFolder inside(deep);
+    WorkingDirectory inside(deep);
     char16_t buffer[1024];
     EXPECT_EQ(0u, Win32_GetCurrentDirectory(buffer, 1024));
 }

@@ -1,40 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fstream>
-#include <iterator>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "win32/Win32File.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The engine's form of a POSIX path: drive prefix and backslashes.
-std::string EnginePath(const fs::path& path)
-{
-    std::string text = "C:" + path.string();
-    for (char& c : text)
-        if (c == '/')
-            c = '\\';
-    return text;
-}
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> FolderNames(const fs::path& folder)
 {
@@ -44,29 +20,6 @@ std::vector<std::string> FolderNames(const fs::path& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// Lowers the file-size limit of the process for a while, so writes beyond it
-// fail as on a full disk.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-
-  private:
-    rlimit m_previous;
-    void (*m_previousHandler)(int);
-};
 
 } // namespace
 
@@ -98,18 +51,18 @@ TEST(Win32File, ResolvePathTurnsEnginePathsIntoPosixPaths)
 TEST(Win32File, ComponentsAreFoundInAnyLetterCase)
 {
     TempDir dir;
-    WriteText(dir / "textures/textures.zpk", "archive");
+    WriteBytes(dir / "textures/textures.zpk", "archive");
 
     std::string posix;
-    ASSERT_EQ(1, Win32_ResolvePath(EnginePath(dir / "Textures/Textures.ZPK").c_str(), posix));
+    ASSERT_EQ(1, Win32_ResolvePath(EnginePathText(dir / "Textures/Textures.ZPK").c_str(), posix));
     EXPECT_EQ((dir / "textures/textures.zpk").string(), posix);
 
     // A missing component and everything after it stay as given.
-    ASSERT_EQ(1, Win32_ResolvePath(EnginePath(dir / "TEXTURES/New/File.txt").c_str(), posix));
+    ASSERT_EQ(1, Win32_ResolvePath(EnginePathText(dir / "TEXTURES/New/File.txt").c_str(), posix));
     EXPECT_EQ((dir / "textures/New/File.txt").string(), posix);
 
     Win32File file;
-    ASSERT_EQ(1, file.OpenRead(EnginePath(dir / "Textures/Textures.ZPK").c_str()));
+    ASSERT_EQ(1, file.OpenRead(EnginePathText(dir / "Textures/Textures.ZPK").c_str()));
     char text[7];
     ASSERT_EQ(1, file.Read(text, 7));
     EXPECT_EQ("archive", std::string(text, 7));
@@ -118,21 +71,21 @@ TEST(Win32File, ComponentsAreFoundInAnyLetterCase)
 TEST(Win32File, ExactCaseWinsAndOtherwiseTheFirstNameByBytes)
 {
     TempDir dir;
-    WriteText(dir / "Data/a.txt", "upper");
-    WriteText(dir / "data/a.txt", "lower");
+    WriteBytes(dir / "Data/a.txt", "upper");
+    WriteBytes(dir / "data/a.txt", "lower");
     std::string posix;
-    ASSERT_EQ(1, Win32_ResolvePath(EnginePath(dir / "data/A.TXT").c_str(), posix));
+    ASSERT_EQ(1, Win32_ResolvePath(EnginePathText(dir / "data/A.TXT").c_str(), posix));
     EXPECT_EQ((dir / "data/a.txt").string(), posix);
-    ASSERT_EQ(1, Win32_ResolvePath(EnginePath(dir / "DATA/a.txt").c_str(), posix));
+    ASSERT_EQ(1, Win32_ResolvePath(EnginePathText(dir / "DATA/a.txt").c_str(), posix));
     EXPECT_EQ((dir / "Data/a.txt").string(), posix);
 }
 
 TEST(Win32File, RelativePathsStartAtTheCurrentDirectory)
 {
     TempDir dir;
-    WriteText(dir / "levels/one.vmp", "level");
+    WriteBytes(dir / "levels/one.vmp", "level");
     fs::path previous = fs::current_path();
-    ASSERT_EQ(1, Win32_SetCurrentDirectory(EnginePath(dir.Path()).c_str()));
+    ASSERT_EQ(1, Win32_SetCurrentDirectory(EnginePathText(dir.Path()).c_str()));
     Win32File file;
     int opened = file.OpenRead("Levels\\ONE.vmp");
     uint64_t size = 0;
@@ -146,9 +99,9 @@ TEST(Win32File, RelativePathsStartAtTheCurrentDirectory)
 TEST(Win32File, ReadsAreAllOrNothing)
 {
     TempDir dir;
-    WriteText(dir / "f.bin", "0123456789");
+    WriteBytes(dir / "f.bin", "0123456789");
     Win32File file;
-    ASSERT_EQ(1, file.OpenRead(EnginePath(dir / "f.bin").c_str()));
+    ASSERT_EQ(1, file.OpenRead(EnginePathText(dir / "f.bin").c_str()));
     EXPECT_TRUE(file.IsOpen());
     EXPECT_FALSE(file.IsWriting());
     uint64_t size = 0, position = 99;
@@ -172,9 +125,9 @@ TEST(Win32File, ReadsAreAllOrNothing)
 TEST(Win32File, PositionedReadsLeaveTheFilePositionAlone)
 {
     TempDir dir;
-    WriteText(dir / "f.bin", "abcdefghij");
+    WriteBytes(dir / "f.bin", "abcdefghij");
     Win32File file;
-    ASSERT_EQ(1, file.OpenRead(EnginePath(dir / "f.bin").c_str()));
+    ASSERT_EQ(1, file.OpenRead(EnginePathText(dir / "f.bin").c_str()));
     ASSERT_EQ(1, file.SetPosition(2));
     char buffer[4];
     ASSERT_EQ(1, file.ReadAt(6, buffer, 4));
@@ -193,61 +146,61 @@ TEST(Win32File, FoldersAndMissingFilesDoNotOpen)
     TempDir dir;
     fs::create_directories(dir / "folder");
     Win32File file;
-    EXPECT_EQ(0, file.OpenRead(EnginePath(dir / "folder").c_str()));
-    EXPECT_EQ(0, file.OpenRead(EnginePath(dir / "missing.txt").c_str()));
+    EXPECT_EQ(0, file.OpenRead(EnginePathText(dir / "folder").c_str()));
+    EXPECT_EQ(0, file.OpenRead(EnginePathText(dir / "missing.txt").c_str()));
     EXPECT_EQ(0, file.OpenRead(nullptr));
-    EXPECT_EQ(0, file.OpenWrite(EnginePath(dir / "folder").c_str(), 0));
-    EXPECT_EQ(0, file.OpenWrite(EnginePath(dir / "nofolder/new.txt").c_str(), 0));
-    EXPECT_EQ(0, file.OpenWrite((EnginePath(dir / "new") + "\\").c_str(), 0));
+    EXPECT_EQ(0, file.OpenWrite(EnginePathText(dir / "folder").c_str(), 0));
+    EXPECT_EQ(0, file.OpenWrite(EnginePathText(dir / "nofolder/new.txt").c_str(), 0));
+    EXPECT_EQ(0, file.OpenWrite((EnginePathText(dir / "new") + "\\").c_str(), 0));
     EXPECT_FALSE(file.IsOpen());
 }
 
 TEST(Win32File, WritingReplacesTheOldFileOnlyAtClose)
 {
     TempDir dir;
-    WriteText(dir / "level.vmp", "old contents");
+    WriteBytes(dir / "level.vmp", "old contents");
     Win32File file;
-    ASSERT_EQ(1, file.OpenWrite(EnginePath(dir / "LEVEL.vmp").c_str(), 0));
+    ASSERT_EQ(1, file.OpenWrite(EnginePathText(dir / "LEVEL.vmp").c_str(), 0));
     EXPECT_TRUE(file.IsWriting());
     ASSERT_EQ(1, file.Write("new", 3));
-    EXPECT_EQ("old contents", ReadText(dir / "level.vmp"));
+    EXPECT_EQ("old contents", ReadBytes(dir / "level.vmp"));
     uint64_t size = 0;
     ASSERT_EQ(1, file.GetSize(size));
     EXPECT_EQ(3u, size);
     char buffer[3];
     EXPECT_EQ(0, file.Read(buffer, 3)); // not open for reading
     ASSERT_EQ(1, file.Close());
-    EXPECT_EQ("new", ReadText(dir / "level.vmp"));
+    EXPECT_EQ("new", ReadBytes(dir / "level.vmp"));
     EXPECT_EQ(std::vector<std::string>{"level.vmp"}, FolderNames(dir.Path()));
 }
 
 TEST(Win32File, AnAbandonedWriteLeavesTheOldFile)
 {
     TempDir dir;
-    WriteText(dir / "level.vmp", "old");
+    WriteBytes(dir / "level.vmp", "old");
     {
         Win32File file;
-        ASSERT_EQ(1, file.OpenWrite(EnginePath(dir / "level.vmp").c_str(), 0));
+        ASSERT_EQ(1, file.OpenWrite(EnginePathText(dir / "level.vmp").c_str(), 0));
         ASSERT_EQ(1, file.Write("half written", 12));
     } // destroyed without Close
-    EXPECT_EQ("old", ReadText(dir / "level.vmp"));
+    EXPECT_EQ("old", ReadBytes(dir / "level.vmp"));
     {
         Win32File file;
-        ASSERT_EQ(1, file.OpenWrite(EnginePath(dir / "level.vmp").c_str(), 0));
+        ASSERT_EQ(1, file.OpenWrite(EnginePathText(dir / "level.vmp").c_str(), 0));
         ASSERT_EQ(1, file.Write("half written", 12));
         file.Abandon();
         EXPECT_FALSE(file.IsOpen());
     }
-    EXPECT_EQ("old", ReadText(dir / "level.vmp"));
+    EXPECT_EQ("old", ReadBytes(dir / "level.vmp"));
     EXPECT_EQ(std::vector<std::string>{"level.vmp"}, FolderNames(dir.Path()));
 }
 
 TEST(Win32File, AWriteErrorIsStickyAndReportedAtClose)
 {
     TempDir dir;
-    WriteText(dir / "level.vmp", "old");
+    WriteBytes(dir / "level.vmp", "old");
     Win32File file;
-    ASSERT_EQ(1, file.OpenWrite(EnginePath(dir / "level.vmp").c_str(), 0));
+    ASSERT_EQ(1, file.OpenWrite(EnginePathText(dir / "level.vmp").c_str(), 0));
     std::string big(4096, 'x');
     {
         FileSizeLimit limit(1000);
@@ -258,7 +211,7 @@ TEST(Win32File, AWriteErrorIsStickyAndReportedAtClose)
     EXPECT_EQ(0, file.Flush());
     EXPECT_EQ(0, file.Close());
     EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ("old", ReadText(dir / "level.vmp"));
+    EXPECT_EQ("old", ReadBytes(dir / "level.vmp"));
     EXPECT_EQ(std::vector<std::string>{"level.vmp"}, FolderNames(dir.Path()));
 }
 
@@ -266,63 +219,63 @@ TEST(Win32File, AFileHasOneWriterAtATime)
 {
     TempDir dir;
     Win32File first, second;
-    ASSERT_EQ(1, first.OpenWrite(EnginePath(dir / "a.txt").c_str(), 1));
-    EXPECT_EQ(0, second.OpenWrite(EnginePath(dir / "a.txt").c_str(), 0));
+    ASSERT_EQ(1, first.OpenWrite(EnginePathText(dir / "a.txt").c_str(), 1));
+    EXPECT_EQ(0, second.OpenWrite(EnginePathText(dir / "a.txt").c_str(), 0));
     ASSERT_EQ(1, first.Write("first", 5));
     ASSERT_EQ(1, first.Flush());
     ASSERT_EQ(1, first.Close());
-    ASSERT_EQ(1, second.OpenWrite(EnginePath(dir / "a.txt").c_str(), 0));
+    ASSERT_EQ(1, second.OpenWrite(EnginePathText(dir / "a.txt").c_str(), 0));
     ASSERT_EQ(1, second.Close());
-    EXPECT_EQ("", ReadText(dir / "a.txt"));
+    EXPECT_EQ("", ReadBytes(dir / "a.txt"));
 }
 
 TEST(Win32File, WritingThroughALinkReplacesTheLinkedFile)
 {
     TempDir dir;
-    WriteText(dir / "real/level.vmp", "old");
+    WriteBytes(dir / "real/level.vmp", "old");
     fs::create_symlink(dir / "real/level.vmp", dir / "link.vmp");
     Win32File file;
-    ASSERT_EQ(1, file.OpenWrite(EnginePath(dir / "link.vmp").c_str(), 0));
+    ASSERT_EQ(1, file.OpenWrite(EnginePathText(dir / "link.vmp").c_str(), 0));
     ASSERT_EQ(1, file.Write("new", 3));
     ASSERT_EQ(1, file.Close());
     EXPECT_TRUE(fs::is_symlink(dir / "link.vmp"));
-    EXPECT_EQ("new", ReadText(dir / "real/level.vmp"));
+    EXPECT_EQ("new", ReadBytes(dir / "real/level.vmp"));
 }
 
 TEST(Win32File, ReadOnlyFilesAreReplacedAndDeleted)
 {
     TempDir dir;
-    WriteText(dir / "ro.txt", "old");
-    ASSERT_EQ(1, Win32_SetFileAttributes(EnginePath(dir / "ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(FILE_ATTRIBUTE_READONLY, Win32_GetFileAttributes(EnginePath(dir / "RO.TXT").c_str()));
+    WriteBytes(dir / "ro.txt", "old");
+    ASSERT_EQ(1, Win32_SetFileAttributes(EnginePathText(dir / "ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(FILE_ATTRIBUTE_READONLY, Win32_GetFileAttributes(EnginePathText(dir / "RO.TXT").c_str()));
 
     Win32File file;
-    ASSERT_EQ(1, file.OpenWrite(EnginePath(dir / "ro.txt").c_str(), 0));
+    ASSERT_EQ(1, file.OpenWrite(EnginePathText(dir / "ro.txt").c_str(), 0));
     ASSERT_EQ(1, file.Write("new", 3));
     ASSERT_EQ(1, file.Close());
-    EXPECT_EQ("new", ReadText(dir / "ro.txt"));
+    EXPECT_EQ("new", ReadBytes(dir / "ro.txt"));
 
-    ASSERT_EQ(1, Win32_SetFileAttributes(EnginePath(dir / "ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(1, Win32_DeleteFile(EnginePath(dir / "ro.txt").c_str()));
+    ASSERT_EQ(1, Win32_SetFileAttributes(EnginePathText(dir / "ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(1, Win32_DeleteFile(EnginePathText(dir / "ro.txt").c_str()));
     EXPECT_FALSE(fs::exists(dir / "ro.txt"));
-    EXPECT_EQ(0, Win32_DeleteFile(EnginePath(dir / "ro.txt").c_str()));
+    EXPECT_EQ(0, Win32_DeleteFile(EnginePathText(dir / "ro.txt").c_str()));
 }
 
 TEST(Win32File, AttributesFoldersAndDeletion)
 {
     TempDir dir;
-    WriteText(dir / "plain.txt", "x");
-    WriteText(dir / ".hidden", "x");
-    EXPECT_EQ(FILE_ATTRIBUTE_NORMAL, Win32_GetFileAttributes(EnginePath(dir / "plain.txt").c_str()));
-    EXPECT_EQ(FILE_ATTRIBUTE_HIDDEN, Win32_GetFileAttributes(EnginePath(dir / ".hidden").c_str()));
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Win32_GetFileAttributes(EnginePath(dir / "missing").c_str()));
+    WriteBytes(dir / "plain.txt", "x");
+    WriteBytes(dir / ".hidden", "x");
+    EXPECT_EQ(FILE_ATTRIBUTE_NORMAL, Win32_GetFileAttributes(EnginePathText(dir / "plain.txt").c_str()));
+    EXPECT_EQ(FILE_ATTRIBUTE_HIDDEN, Win32_GetFileAttributes(EnginePathText(dir / ".hidden").c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Win32_GetFileAttributes(EnginePathText(dir / "missing").c_str()));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, Win32_GetFileAttributes(nullptr));
 
-    EXPECT_EQ(1, Win32_CreateDirectory(EnginePath(dir / "Sub").c_str()));
-    EXPECT_EQ(0, Win32_CreateDirectory(EnginePath(dir / "sub").c_str())); // exists in another case
-    EXPECT_EQ(0, Win32_CreateDirectory(EnginePath(dir / "none/deeper").c_str()));
-    EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, Win32_GetFileAttributes(EnginePath(dir / "SUB\\").c_str()));
-    EXPECT_EQ(0, Win32_DeleteFile(EnginePath(dir / "sub").c_str()));
+    EXPECT_EQ(1, Win32_CreateDirectory(EnginePathText(dir / "Sub").c_str()));
+    EXPECT_EQ(0, Win32_CreateDirectory(EnginePathText(dir / "sub").c_str())); // exists in another case
+    EXPECT_EQ(0, Win32_CreateDirectory(EnginePathText(dir / "none/deeper").c_str()));
+    EXPECT_EQ(FILE_ATTRIBUTE_DIRECTORY, Win32_GetFileAttributes(EnginePathText(dir / "SUB\\").c_str()));
+    EXPECT_EQ(0, Win32_DeleteFile(EnginePathText(dir / "sub").c_str()));
     EXPECT_TRUE(fs::is_directory(dir / "Sub"));
 }
 
@@ -356,36 +309,36 @@ TEST(Win32File, PatternsMatchLikeTheWindowsFinder)
 TEST(Win32File, ListingsAreSortedIgnoringCase)
 {
     TempDir dir;
-    WriteText(dir / "levels/b.vmp", "");
-    WriteText(dir / "levels/A.vmp", "");
-    WriteText(dir / "levels/c.VMP", "");
-    WriteText(dir / "levels/a.txt", "");
-    WriteText(dir / "levels/.hidden.vmp", "");
+    WriteBytes(dir / "levels/b.vmp", "");
+    WriteBytes(dir / "levels/A.vmp", "");
+    WriteBytes(dir / "levels/c.VMP", "");
+    WriteBytes(dir / "levels/a.txt", "");
+    WriteBytes(dir / "levels/.hidden.vmp", "");
     fs::create_directories(dir / "levels/Dir.vmp");
 
     std::vector<Win32_FindData> found;
-    ASSERT_EQ(1, Win32_FindFiles(EnginePath(dir / "Levels/*.vmp").c_str(), found));
+    ASSERT_EQ(1, Win32_FindFiles(EnginePathText(dir / "Levels/*.vmp").c_str(), found));
     std::vector<std::string> names;
     for (const auto& entry : found)
         names.push_back(entry.name + (entry.isDirectory ? "/" : ""));
     EXPECT_EQ((std::vector<std::string>{".hidden.vmp", "A.vmp", "b.vmp", "c.VMP", "Dir.vmp/"}), names);
 
-    ASSERT_EQ(1, Win32_FindFiles(EnginePath(dir / "levels/*").c_str(), found));
+    ASSERT_EQ(1, Win32_FindFiles(EnginePathText(dir / "levels/*").c_str(), found));
     EXPECT_EQ(6u, found.size()); // "." and ".." are never listed
 
-    ASSERT_EQ(1, Win32_FindFiles(EnginePath(dir / "levels/B.VMP").c_str(), found));
+    ASSERT_EQ(1, Win32_FindFiles(EnginePathText(dir / "levels/B.VMP").c_str(), found));
     ASSERT_EQ(1u, found.size());
     EXPECT_EQ("b.vmp", found[0].name);
 
     // A folder reached through a link is the same folder.
     fs::create_directory_symlink(dir / "levels", dir / "linked");
     std::vector<Win32_FindData> folders;
-    ASSERT_EQ(1, Win32_FindFiles(EnginePath(dir / "*").c_str(), folders));
+    ASSERT_EQ(1, Win32_FindFiles(EnginePathText(dir / "*").c_str(), folders));
     ASSERT_EQ(2u, folders.size());
     EXPECT_TRUE(folders[0].isDirectory && folders[1].isDirectory);
     EXPECT_EQ(folders[0].inode, folders[1].inode);
     EXPECT_EQ(folders[0].device, folders[1].device);
 
-    EXPECT_EQ(0, Win32_FindFiles(EnginePath(dir / "missing/*").c_str(), found));
+    EXPECT_EQ(0, Win32_FindFiles(EnginePathText(dir / "missing/*").c_str(), found));
     EXPECT_TRUE(found.empty());
 }

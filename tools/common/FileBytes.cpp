@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-namespace images {
+namespace toolscommon {
 
 bool WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
@@ -11,7 +11,7 @@ bool WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t
         return false;
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     file.close();
-    return static_cast<bool>(file);
+    return !file.fail();
 }
 
-} // namespace images
+} // namespace toolscommon

@@ -1,0 +1,106 @@
+// The patch's part of the cull: its level-of-detail tree against the view,
+// collecting the visible blocks for the ground draw and the visible water
+// pieces for the water draw.
+#include "Q_TerrainPatch.h"
+
+#include "Q_Rasterizer.h"
+
+namespace {
+
+// The last water piece the cull added: neighbouring nodes may lead to the same
+// piece, which must be drawn once.
+const Q_WaterPiece* g_pLastWaterPiece = nullptr;
+
+// Whether a water piece's sphere may be seen.  The pieces and their spheres
+// are made by the water surface; no patch carries a piece before it does, so
+// until then there is nothing to test.
+int32_t IsWaterPieceVisible(const Q_TerrainPatch& /*patch*/, const Q_WaterPiece* /*piece*/)
+{
+    return 0;
+}
+
+// The first and last node of the given depth below (or at) the node: the
+// subtrees of the tree are consecutive ranges at every depth.
+void DescendantRange(uint32_t node, uint32_t firstOfDepth, uint32_t& first, uint32_t& last)
+{
+    first = node;
+    last = node;
+    while (first < firstOfDepth) {
+        first = 4 * first + 4;
+        last = 4 * last + 7;
+    }
+}
+
+} // namespace
+
+int32_t Q_TerrainPatch::Collect(Q_List<Q_PatchBlock*>& list, int32_t fullyInside)
+{
+    g_pLastWaterPiece = nullptr;
+    m_visibleWaterPieces.Clear();
+    if (!m_pNodes || !m_pNodeCentres || !m_pNodeRadii || !m_pBlocks)
+        return 0;
+    for (uint32_t root = 0; root < 4; ++root) {
+        if (fullyInside)
+            CollectSubtree(root, list);
+        else
+            CullNode(root, list, 0, 0);
+    }
+    return m_visibleWaterPieces.count != 0 ? 1 : 0;
+}
+
+void Q_TerrainPatch::CullNode(uint32_t node, Q_List<Q_PatchBlock*>& list, int32_t inside, int32_t waterOnly)
+{
+    const Q_LODNode& entry = m_pNodes[node];
+    if ((entry.flags & Q_LODNodeFlags::kEmpty) || m_pNodeRadii[node] == 0.0f)
+        return;
+    const bool leaf = node >= Q_PatchTree::kFirstLeaf;
+    int32_t visible = 0;
+    if (!waterOnly) {
+        visible = Rasterizer_ClassifySphere(m_pNodeCentres[node], m_pNodeRadii[node], &inside);
+        if (visible && leaf) {
+            list.AddTail(&m_pBlocks[entry.flags & Q_LODNodeFlags::kBlockMask]);
+            return;
+        }
+    }
+    if (entry.waterPiece) {
+        if (entry.waterPiece != g_pLastWaterPiece && IsWaterPieceVisible(*this, entry.waterPiece)) {
+            m_visibleWaterPieces.AddTail(entry.waterPiece);
+            g_pLastWaterPiece = entry.waterPiece;
+        }
+        if (waterOnly)
+            return;
+    }
+    if (!visible) {
+        // Water surfaces lie above the ground's sphere: an unseen node with
+        // water below it may still show its water.
+        if (entry.flags & Q_LODNodeFlags::kWaterMask)
+            waterOnly = 1;
+        else if (!waterOnly)
+            return;
+    }
+    if (leaf)
+        return;
+    for (uint32_t child = 4 * node + 4; child < 4 * node + 8; ++child) {
+        if (inside)
+            CollectSubtree(child, list);
+        else
+            CullNode(child, list, 0, waterOnly);
+    }
+}
+
+void Q_TerrainPatch::CollectSubtree(uint32_t node, Q_List<Q_PatchBlock*>& list)
+{
+    uint32_t first = 0, last = 0;
+    DescendantRange(node, Q_PatchTree::kFirstLeaf, first, last);
+    for (uint32_t leaf = first; leaf <= last; ++leaf) {
+        const uint32_t flags = m_pNodes[leaf].flags;
+        if ((flags & (Q_LODNodeFlags::kInternal | Q_LODNodeFlags::kEmpty)) == 0)
+            list.AddTail(&m_pBlocks[flags & Q_LODNodeFlags::kBlockMask]);
+    }
+    if (node >= Q_PatchTree::kFirstLeaf)
+        return;
+    DescendantRange(node, Q_PatchTree::kFirstDepth2, first, last);
+    for (uint32_t depth2 = first; depth2 <= last; ++depth2)
+        if (m_pNodes[depth2].waterPiece)
+            m_visibleWaterPieces.AddTail(m_pNodes[depth2].waterPiece);
+}

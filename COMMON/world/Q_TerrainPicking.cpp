@@ -1,0 +1,150 @@
+// Picking: the first ground point along a ray or a segment, which turns a
+// mouse click into a terrain position.  The segment's projection is walked
+// tile by tile along its major axis, so a long ray costs one row or column
+// walk across the map and stops at the first triangle it hits.
+#include "Q_Terrain.h"
+
+#include "Q_Geometry.h"
+
+#include <cmath>
+
+namespace {
+
+// Grid index of a clipped coordinate (never negative), kept below the limit.
+uint32_t CellOf(float world, uint32_t limit)
+{
+    int32_t cell = static_cast<int32_t>(world / 2.0f);
+    if (cell < 0)
+        cell = 0;
+    if (static_cast<uint32_t>(cell) >= limit)
+        cell = static_cast<int32_t>(limit) - 1;
+    return static_cast<uint32_t>(cell);
+}
+
+} // namespace
+
+int32_t Q_Terrain::PickRay(const Q_Vec3& origin, const Q_Vec3& direction, Q_Vec3* hit, Q_Vec3* normal)
+{
+    const Q_Vec3 end(origin.x + 1000000.0f * direction.x, origin.y + 1000000.0f * direction.y,
+                     origin.z + 1000000.0f * direction.z);
+    return IntersectSegment(Q_Segment(origin, end), hit, normal);
+}
+
+int32_t Q_Terrain::TestTile(uint32_t column, uint32_t row, const Q_Segment& segment, int32_t firstFirst,
+                            Q_Vec3* hit, Q_Vec3* normal) const
+{
+    const uint32_t columns = m_nVertexColumns;
+    const Q_TerrainVertex& v00 = m_pVertices[column + row * columns];
+    const Q_TerrainVertex& v10 = m_pVertices[column + 1 + row * columns];
+    const Q_TerrainVertex& v01 = m_pVertices[column + (row + 1) * columns];
+    const Q_TerrainVertex& v11 = m_pVertices[column + 1 + (row + 1) * columns];
+    const float x = static_cast<float>(2 * column);
+    const float y = static_cast<float>(2 * row);
+    const Q_Vec3 a(x, y, v00.height);
+    const Q_Vec3 b(x + 2.0f, y, v10.height);
+    const Q_Vec3 c(x, y + 2.0f, v01.height);
+    const Q_Vec3 d(x + 2.0f, y + 2.0f, v11.height);
+    for (int32_t attempt = 0; attempt < 2; ++attempt) {
+        const bool first = (attempt == 0) == (firstFirst != 0);
+        const Q_Plane& plane = first ? v00.plane1 : v00.plane2;
+        Q_Vec3 point;
+        const bool crossed =
+            first ? Q_IntersectSegmentTriangle(segment.start, segment.end, a, b, c, plane, &point)
+                  : Q_IntersectSegmentTriangle(segment.start, segment.end, b, c, d, plane, &point);
+        if (crossed) {
+            if (hit)
+                *hit = point;
+            if (normal)
+                normal->Set(plane.a, plane.b, plane.c);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int32_t Q_Terrain::IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q_Vec3* normal)
+{
+    if (!m_pVertices || m_nWidth == 0 || m_nHeight == 0)
+        return 0;
+    Q_Segment s = segment;
+    if (!s.ClipX(0.0f, static_cast<float>(m_nWorldWidth) - 0.01f))
+        return 0;
+    if (!s.ClipY(0.0f, static_cast<float>(m_nWorldHeight) - 0.01f))
+        return 0;
+    const float x0 = s.start.x, y0 = s.start.y, z0 = s.start.z;
+    const float x1 = s.end.x, y1 = s.end.y, z1 = s.end.z;
+    const uint32_t c0 = CellOf(x0, m_nWidth), r0 = CellOf(y0, m_nHeight);
+    const uint32_t c1 = CellOf(x1, m_nWidth), r1 = CellOf(y1, m_nHeight);
+    const float dx = x1 - x0;
+    const float dy = y1 - y0;
+    const int32_t sx = dx > 0.0f ? 1 : -1;
+    const int32_t sy = dy > 0.0f ? 1 : -1;
+
+    if (dx == 0.0f && dy == 0.0f) {
+        // Straight down (or up): the plane the height query uses at the point.
+        const Q_TerrainVertex& v = m_pVertices[c0 + r0 * m_nVertexColumns];
+        const Q_Plane& plane = std::fmod(x0, 2.0f) + std::fmod(y0, 2.0f) < 2.0f ? v.plane1 : v.plane2;
+        const float h = GetGroundHeight(x0, y0);
+        if (!((h >= z0 && h <= z1) || (h >= z1 && h <= z0)))
+            return 0;
+        if (hit)
+            hit->Set(x0, y0, h);
+        if (normal)
+            normal->Set(plane.a, plane.b, plane.c);
+        return 1;
+    }
+
+    if (std::fabs(dx) > std::fabs(dy)) {
+        // x-major: row by row, the columns the segment crosses within each.
+        float xs = x0;
+        float xe = x1;
+        float step = 0.0f;
+        if (dy != 0.0f) {
+            const float Y = dy > 0.0f ? static_cast<float>(2 * (r0 + 1)) : static_cast<float>(2 * r0);
+            xe = x0 + dx * (Y - y0) / dy;
+            step = 2.0f * dx / std::fabs(dy);
+        }
+        for (uint32_t r = r0;; r += static_cast<uint32_t>(sy)) {
+            if (dx > 0.0f ? xe > x1 : xe < x1)
+                xe = x1;
+            const uint32_t cs = CellOf(xs, m_nWidth), ce = CellOf(xe, m_nWidth);
+            for (uint32_t c = cs;; c += static_cast<uint32_t>(sx)) {
+                if (TestTile(c, r, s, dx > 0.0f, hit, normal))
+                    return 1;
+                if (c == ce)
+                    break;
+            }
+            if (r == r1)
+                break;
+            xs = xe;
+            xe += step;
+        }
+        return 0;
+    }
+
+    // y-major: column by column, the rows the segment crosses within each.
+    float ys = y0;
+    float ye = y1;
+    float step = 0.0f;
+    if (dx != 0.0f) {
+        const float X = dx > 0.0f ? static_cast<float>(2 * (c0 + 1)) : static_cast<float>(2 * c0);
+        ye = y0 + dy * (X - x0) / dx;
+        step = 2.0f * dy / std::fabs(dx);
+    }
+    for (uint32_t c = c0;; c += static_cast<uint32_t>(sx)) {
+        if (dy > 0.0f ? ye > y1 : ye < y1)
+            ye = y1;
+        const uint32_t rs = CellOf(ys, m_nHeight), re = CellOf(ye, m_nHeight);
+        for (uint32_t r = rs;; r += static_cast<uint32_t>(sy)) {
+            if (TestTile(c, r, s, dy > 0.0f, hit, normal))
+                return 1;
+            if (r == re)
+                break;
+        }
+        if (c == c1)
+            break;
+        ys = ye;
+        ye += step;
+    }
+    return 0;
+}

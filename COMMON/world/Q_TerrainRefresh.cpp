@@ -1,0 +1,84 @@
+// What the editor calls after it changed the ground: the refresh of all or of
+// listed patches, and the memory statistics of the map.
+#include "Q_Terrain.h"
+
+void Q_Terrain::RefreshAllPatches(int32_t rebuild, int32_t relight)
+{
+    m_bBusy = 1;
+    Q_TerrainPatch::s_bRelight = relight;
+    // Row by row: a vertex normal takes the planes of its left and upper
+    // neighbours, which an earlier patch may own.
+    const uint32_t count = m_nPatchColumns * m_nPatchRows;
+    for (uint32_t i = 0; i < count && m_pPatches; ++i)
+        RefreshPatch(m_pPatches[i], rebuild);
+    // The top tree culls with the patch spheres: keep its spheres around the
+    // ground as it is now, not as it was when the terrain was made.
+    for (uint32_t root = 0; root < 4 && m_pPatches; ++root)
+        ComputeTopSphere(root);
+    m_bBusy = 0;
+    CollectVisiblePatches();
+}
+
+void Q_Terrain::RefreshPatches(Q_List<Q_TerrainPatch*>& patches, int32_t rebuild, int32_t relight)
+{
+    m_bBusy = 1;
+    Q_TerrainPatch::s_bRelight = relight;
+    for (Q_ListNode<Q_TerrainPatch*>* node = patches.head; node; node = node->next)
+        if (node->item)
+            RefreshPatch(*node->item, rebuild);
+    // The top tree culls with the patch spheres: keep its spheres around the
+    // ground as it is now, not as it was when the terrain was made.
+    for (uint32_t root = 0; root < 4 && m_pPatches; ++root)
+        ComputeTopSphere(root);
+    m_bBusy = 0;
+    CollectVisiblePatches();
+}
+
+void Q_Terrain::RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild)
+{
+    patch.m_bDirty = 1;
+    if (rebuild)
+        patch.ComputePlanesAndNormals();
+    // The water surface's rebuild starts with this refresh of the patch's
+    // drawing data (heights, relit colours, water codes, spheres); the water
+    // mesh itself is rebuilt there too once the patches carry one.
+    patch.RefreshLOD();
+    if (patch.m_fHighestHeight > m_fHighestHeight)
+        m_fHighestHeight = patch.m_fHighestHeight;
+    if (patch.m_fLowestHeight < m_fLowestHeight)
+        m_fLowestHeight = patch.m_fLowestHeight;
+}
+
+uint32_t Q_Terrain::ComputeMemorySize()
+{
+    uint64_t size = sizeof(Q_Terrain);
+    const uint32_t patchCount = m_pPatches ? m_nPatchColumns * m_nPatchRows : 0;
+    for (uint32_t i = 0; i < patchCount; ++i) {
+        const Q_TerrainPatch& patch = m_pPatches[i];
+        size += sizeof(Q_TerrainPatch);
+        if (patch.m_pNodes)
+            size += Q_PatchTree::kNodeCount * sizeof(Q_LODNode);
+        if (patch.m_pNodeCentres)
+            size += Q_PatchTree::kNodeCount * sizeof(Q_Vec3);
+        if (patch.m_pNodeRadii)
+            size += Q_PatchTree::kNodeCount * sizeof(float);
+        if (patch.m_pBlocks)
+            size += uint64_t(patch.m_nBlockCount) * sizeof(Q_PatchBlock);
+        if (patch.m_pPatchVertices)
+            size += uint64_t(patch.m_nWidth + 1) * (patch.m_nHeight + 1) * sizeof(Q_GroundVertex);
+        // The water surface's vertices, pieces and piece spheres are counted
+        // here once the patches carry them.
+    }
+    if (m_pVertices)
+        size += uint64_t(VertexCount()) * sizeof(Q_TerrainVertex);
+    if (m_pTileCodes)
+        size += VertexCount();
+    size += uint64_t(m_waterBodies.count) * sizeof(Q_WaterBody);
+    if (m_pIndexScratch)
+        size += kIndexScratchSize * sizeof(uint16_t);
+    size += uint64_t(m_tileSetEntries.count) * sizeof(Q_TileSetEntry);
+    size += uint64_t(m_visibleBlocks.count) * sizeof(Q_PatchBlock*);
+    size += uint64_t(m_visibleWaterPatches.count) * sizeof(Q_TerrainPatch*);
+    m_nMemorySize = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+    return m_nMemorySize;
+}

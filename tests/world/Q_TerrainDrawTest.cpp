@@ -1,0 +1,206 @@
+#include "TerrainFixture.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace {
+
+// The camera looks straight down from `height` above (cx, cy) with y up on the
+// screen and a 90 degree field of view: it sees the square of half-width
+// `height` around (cx, cy) on the ground.
+class Q_TerrainDrawTest : public TerrainFixture {
+  protected:
+    void LookDown(float cx, float cy, float height, float zFar = 0.0f)
+    {
+        Rasterizer_SetProjection(nullptr, 1.5707964f, 1.0f, 1.0f,
+                                 zFar > 0.0f ? zFar : 4.0f * height + 100.0f);
+        Rasterizer_SetView(nullptr, Q_Vec3(cx, cy, height), Q_Vec3(cx, cy, 0.0f), Q_Vec3(0.0f, 1.0f, 0.0f));
+    }
+
+    std::vector<Q_PatchBlock*> Visible() const
+    {
+        std::vector<Q_PatchBlock*> blocks;
+        for (auto* node = terrain->m_visibleBlocks.head; node; node = node->next)
+            blocks.push_back(node->item);
+        return blocks;
+    }
+
+    // Draws one frame on a black background; the pixels shown (0xRRGGBB).
+    std::vector<uint32_t> DrawFrame(uint32_t* triangles = nullptr)
+    {
+        Rast_Clear(3, Q_Color(0xFF000000u));
+        Rast_BeginScene();
+        const uint32_t drawn = terrain->Draw();
+        if (triangles)
+            *triangles = drawn;
+        Rast_EndScene();
+        Rast_Present();
+        std::vector<uint32_t> shown = window->ReadPixels();
+        for (uint32_t& pixel : shown)
+            pixel &= 0xFFFFFF;
+        return shown;
+    }
+};
+
+TEST_F(Q_TerrainDrawTest, PatchesOutsideTheViewAreNotCollected)
+{
+    Q_Terrain& t = Make(64, 64); // 2 x 2 patches of 32 x 32 tiles
+    t.RefreshAllPatches(1, 1);
+    LookDown(16.0f, 16.0f, 10.0f); // sees x, y in [6, 26]: inside the first patch
+    t.CollectVisiblePatches();
+    const std::vector<Q_PatchBlock*> blocks = Visible();
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_LT(blocks.size(), 256u); // not the whole patch
+    for (const Q_PatchBlock* block : blocks) {
+        EXPECT_EQ(block->patch, &t.m_pPatches[0]);
+        // Every block collected touches the seen square (blocks are 4 units wide).
+        const Q_TerrainVertex* first = block->vertices[0];
+        const uint32_t index = static_cast<uint32_t>(first - t.m_pVertices);
+        const float x = 2.0f * static_cast<float>(index % t.m_nVertexColumns);
+        const float y = 2.0f * static_cast<float>(index / t.m_nVertexColumns);
+        EXPECT_GT(x + 4.0f, 6.0f - 3.0f);
+        EXPECT_LT(x, 26.0f + 3.0f);
+        EXPECT_GT(y + 4.0f, 6.0f - 3.0f);
+        EXPECT_LT(y, 26.0f + 3.0f);
+    }
+    // The block under the camera is there.
+    const Q_PatchBlock* centre = t.m_ppVertexBlocks[8 + 8 * t.m_nVertexColumns];
+    ASSERT_NE(centre, nullptr);
+    EXPECT_NE(std::find(blocks.begin(), blocks.end(), centre), blocks.end());
+}
+
+TEST_F(Q_TerrainDrawTest, AWholeMapInViewCollectsEveryBlockOnce)
+{
+    Q_Terrain& t = Make(64, 64);
+    t.RefreshAllPatches(1, 1);
+    LookDown(64.0f, 64.0f, 200.0f);
+    t.CollectVisiblePatches();
+    const std::vector<Q_PatchBlock*> blocks = Visible();
+    EXPECT_EQ(blocks.size(), 4u * 256u);
+    EXPECT_EQ(std::set<Q_PatchBlock*>(blocks.begin(), blocks.end()).size(), blocks.size());
+}
+
+TEST_F(Q_TerrainDrawTest, AViewAwayFromTheMapCollectsNothing)
+{
+    Q_Terrain& t = Make(64, 64);
+    t.RefreshAllPatches(1, 1);
+    LookDown(400.0f, 400.0f, 10.0f);
+    t.CollectVisiblePatches();
+    EXPECT_EQ(t.m_visibleBlocks.count, 0u);
+    EXPECT_EQ(t.m_visibleWaterPatches.count, 0u);
+}
+
+TEST_F(Q_TerrainDrawTest, RaisedGroundIsStillCollectedAfterItsPatchRefresh)
+{
+    // The top tree's spheres follow the patch spheres when patches refresh, so
+    // ground raised well above its first bounds is not culled away.
+    Q_Terrain& t = Make(64, 64);
+    t.RefreshAllPatches(1, 1);
+    for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i)
+        t.m_pVertices[i].height = 300.0f;
+    t.RefreshAllPatches(1, 0);
+    // 10 units above the raised ground, seeing nothing as deep as its first bounds.
+    LookDown(100.0f, 100.0f, 310.0f, 50.0f);
+    t.CollectVisiblePatches();
+    ASSERT_GT(t.m_visibleBlocks.count, 0u);
+    for (const Q_PatchBlock* block : Visible())
+        EXPECT_EQ(block->patch, &t.m_pPatches[3]);
+}
+
+TEST_F(Q_TerrainDrawTest, VisibleBlocksAreSortedByTexture)
+{
+    Q_Terrain& t = Make(8, 8); // 16 blocks
+    // Stand-in handles, only compared here and never drawn.
+    auto fake = [](uintptr_t value) { return reinterpret_cast<Q_TextureHandle>(value); };
+    const uintptr_t keys[4] = {0x300, 0x100, 0x200, 0x100};
+    for (uint32_t r = 0; r < 8; r += 2)
+        for (uint32_t c = 0; c < 8; c += 2)
+            At(c, r).texture = fake(keys[(c / 2 + r / 2) % 4]);
+    t.RefreshAllPatches(1, 1);
+    LookDown(8.0f, 8.0f, 50.0f);
+    t.CollectVisiblePatches();
+    const std::vector<Q_PatchBlock*> blocks = Visible();
+    ASSERT_EQ(blocks.size(), 16u);
+    for (size_t i = 1; i < blocks.size(); ++i)
+        EXPECT_LE(reinterpret_cast<uintptr_t>(blocks[i - 1]->texture),
+                  reinterpret_cast<uintptr_t>(blocks[i]->texture));
+    for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i)
+        t.m_pVertices[i].texture = nullptr;
+    t.m_pPatches[0].ClearBlockTextures();
+}
+
+TEST_F(Q_TerrainDrawTest, GroundIsDrawnWhereItLiesWithItsVertexColours)
+{
+    Q_Terrain& t = Make(8, 8); // 16 x 16 world units
+    for (uint32_t r = 0; r <= 8; ++r)
+        for (uint32_t c = 0; c <= 8; ++c)
+            At(c, r).color = c <= 4 ? 0xFFFF0000u : 0xFF00FF00u;
+    t.RefreshAllPatches(1, 1);
+    // A point (x, y, 0) lands on the pixel (32 + 3.2 (x - 8), 32 - 3.2 (y - 8)).
+    LookDown(8.0f, 8.0f, 10.0f);
+    t.CollectVisiblePatches();
+    uint32_t triangles = 0;
+    const std::vector<uint32_t> shown = DrawFrame(&triangles);
+    EXPECT_EQ(triangles, 16u * 8u);
+    auto pixel = [&](float x, float y) {
+        const int32_t px = static_cast<int32_t>(32.0f + 3.2f * (x - 8.0f));
+        const int32_t py = static_cast<int32_t>(32.0f - 3.2f * (y - 8.0f));
+        return shown[static_cast<size_t>(py) * 64 + static_cast<size_t>(px)];
+    };
+    EXPECT_EQ(pixel(4.0f, 8.0f), 0xFF0000u); // the red half
+    EXPECT_EQ(pixel(4.0f, 4.0f), 0xFF0000u);
+    EXPECT_EQ(pixel(12.0f, 12.0f), 0x00FF00u); // the green half
+    EXPECT_EQ(shown[1 * 64 + 1], 0x000000u);   // beyond the map: the background
+    EXPECT_EQ(shown[62 * 64 + 62], 0x000000u);
+    EXPECT_EQ(pixel(0.2f, 8.0f) & 0xFF0000u, pixel(0.2f, 8.0f)); // the black border fades in
+    EXPECT_LT(pixel(0.2f, 8.0f), 0xFF0000u);
+}
+
+TEST_F(Q_TerrainDrawTest, NothingIsDrawnWhenNothingIsInView)
+{
+    Q_Terrain& t = Make(8, 8);
+    t.RefreshAllPatches(1, 1);
+    LookDown(400.0f, 400.0f, 10.0f);
+    t.CollectVisiblePatches();
+    uint32_t triangles = 1;
+    const std::vector<uint32_t> shown = DrawFrame(&triangles);
+    EXPECT_EQ(triangles, 0u);
+    EXPECT_EQ(shown[32 * 64 + 32], 0x000000u);
+}
+
+TEST_F(Q_TerrainDrawTest, FramesAppendToTheGroundBufferUntilItIsFull)
+{
+    Q_Terrain& t = Make(2, 2); // one block of nine vertices
+    t.RefreshAllPatches(1, 1);
+    LookDown(2.0f, 2.0f, 10.0f);
+    t.CollectVisiblePatches();
+    Q_Terrain::s_nGroundWritePosition = 0;
+    DrawFrame();
+    EXPECT_EQ(Q_Terrain::s_nGroundWritePosition, 9u);
+    DrawFrame();
+    EXPECT_EQ(Q_Terrain::s_nGroundWritePosition, 18u);
+    EXPECT_EQ(Q_Terrain::s_nGroundLockFlags, Q_Terrain::kLockNoOverwrite);
+    // 1195 + 9 does not fit: the next frame discards the buffer and starts over.
+    Q_Terrain::s_nGroundWritePosition = 1195;
+    DrawFrame();
+    EXPECT_EQ(Q_Terrain::s_nGroundWritePosition, 9u);
+}
+
+TEST_F(Q_TerrainDrawTest, ABigRunIsSplitIntoBatchesOfAtMost133Blocks)
+{
+    Q_Terrain& t = Make(32, 32); // 256 blocks of one (null) texture
+    t.RefreshAllPatches(1, 1);
+    LookDown(32.0f, 32.0f, 100.0f);
+    t.CollectVisiblePatches();
+    ASSERT_EQ(t.m_visibleBlocks.count, 256u);
+    Q_Terrain::s_nGroundWritePosition = 0;
+    uint32_t triangles = 0;
+    const std::vector<uint32_t> shown = DrawFrame(&triangles);
+    EXPECT_EQ(triangles, 256u * 8u);
+    // 133 blocks fill 1197 vertices; the other 123 start a discarded buffer.
+    EXPECT_EQ(Q_Terrain::s_nGroundWritePosition, 123u * 9u);
+    EXPECT_EQ(shown[32 * 64 + 32], 0xFFFFFFu); // white ground, lit by the defaults
+}
+
+} // namespace
