@@ -343,7 +343,7 @@ int32_t Q_World::RebuildPathGrids(int32_t ignoreMasks)
 
 int32_t Q_World::RebuildPathGrid(uint32_t index, int32_t ignoreMasks)
 {
-    if (!m_pPathingCategories || !m_pTerrain)
+    if (!m_pPathingCategories || !m_pTerrain || index >= m_nPathingCategoryCount)
         return 0;
     Q_PathingCategory& entry = m_pPathingCategories[index];
     if (!entry.grid)

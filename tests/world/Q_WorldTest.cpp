@@ -496,6 +496,7 @@ TEST(Q_World, EntryZeroTakesTheLimitsOfEntryThree)
     EXPECT_EQ(world.GetPathingCategory(0)->maxSlope, 35.0f);
     EXPECT_EQ(world.GetPathingCategory(0)->maxDepth, 3.5f);
 
+    EXPECT_EQ(world.RebuildPathGrid(4, 0), 0);
     world.SetPathingLimits(4, 9.0f, 90.0f); // no such entry: nothing changes
     for (int32_t i = 0; i < 4; ++i) {
         EXPECT_NE(world.GetPathingCategory(i)->maxDepth, 9.0f);
