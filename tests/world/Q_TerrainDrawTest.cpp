@@ -1,6 +1,14 @@
 #include "TerrainFixture.h"
 
+#include "Q_Image.h"
+#include "Q_Material.h"
+#include "Q_TextureMgr.h"
+#include "Q_SinTable.h"
+#include "d3d/D3DCallLog.h"
+#include "d3d/D3DFaults.h"
+
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <vector>
 
@@ -40,6 +48,21 @@ class Q_TerrainDrawTest : public TerrainFixture {
         for (uint32_t& pixel : shown)
             pixel &= 0xFFFFFF;
         return shown;
+    }
+
+    // The ground vertex buffer's vertices as the last frame left them.
+    std::vector<Q_GroundVertex> BufferVertices(uint32_t first, uint32_t count)
+    {
+        Q_VertexBuffer* buffer = Q_HandleToObject(terrain->m_hGroundVB);
+        void* data = nullptr;
+        uint32_t bytes = 0;
+        std::vector<Q_GroundVertex> vertices;
+        if (!buffer || buffer->Lock(0x10, &data, &bytes) < 0 || !data) // read only
+            return vertices;
+        const Q_GroundVertex* all = static_cast<const Q_GroundVertex*>(data);
+        vertices.assign(all + first, all + first + count);
+        buffer->Unlock();
+        return vertices;
     }
 };
 
@@ -201,6 +224,167 @@ TEST_F(Q_TerrainDrawTest, ABigRunIsSplitIntoBatchesOfAtMost133Blocks)
     // 133 blocks fill 1197 vertices; the other 123 start a discarded buffer.
     EXPECT_EQ(Q_Terrain::s_nGroundWritePosition, 123u * 9u);
     EXPECT_EQ(shown[32 * 64 + 32], 0xFFFFFFu); // white ground, lit by the defaults
+}
+
+TEST_F(Q_TerrainDrawTest, TheLakeBedSwaysExceptWhereTheShorePinsIt)
+{
+    Q_Terrain& t = Make(2, 2);
+    // Bit 0: lake vertex; bit 31: pinned by a shore water triangle.
+    At(1, 1).flags |= Q_TerrainVertexFlags::kLake;
+    At(0, 1).flags |= Q_TerrainVertexFlags::kLake | Q_TerrainVertexFlags::kPinned;
+    t.RefreshAllPatches(1, 1);
+    // The water surface hangs its pieces at the block's parent node; the ground
+    // only asks whether there is one.
+    alignas(8) static unsigned char piece[16];
+    t.m_pPatches[0].m_pNodes[20].waterPiece = reinterpret_cast<Q_WaterPiece*>(piece);
+    t.m_fWaterPhase = 30.0f;
+    LookDown(2.0f, 2.0f, 10.0f);
+    t.CollectVisiblePatches();
+    Q_Terrain::s_nGroundWritePosition = 0;
+    DrawFrame();
+    std::vector<Q_GroundVertex> drawn = BufferVertices(0, 9);
+    ASSERT_EQ(drawn.size(), 9u);
+    Q_BuildSinTable();
+    const float ax = 57.29578f * 2.0f;
+    const float moved =
+        2.0f +
+        Q_TableSin(static_cast<int32_t>(std::nearbyint(10.0f * std::fmod(ax + 30.0f, 360.0f)))) / 24.0f;
+    EXPECT_FLOAT_EQ(drawn[4].x, moved); // the open-water lake vertex
+    EXPECT_NE(drawn[4].z, 0.0f);
+    EXPECT_EQ(drawn[3].x, 0.0f); // pinned
+    EXPECT_EQ(drawn[3].z, 0.0f);
+    EXPECT_EQ(drawn[5].x, 4.0f);                            // dry
+    EXPECT_EQ(t.m_pPatches[0].m_pPatchVertices[4].x, 2.0f); // the patch's own copy stays put
+
+    t.m_bWaves = 0;
+    Q_Terrain::s_nGroundWritePosition = 0;
+    DrawFrame();
+    EXPECT_EQ(BufferVertices(0, 9)[4].x, 2.0f);
+    t.m_pPatches[0].m_pNodes[20].waterPiece = nullptr;
+}
+
+TEST_F(Q_TerrainDrawTest, CloudShadowCoordinatesWrapEveryShadowSize)
+{
+    Q_Terrain& t = Make(32, 2); // the last block's third column lies at x = 64
+    t.RefreshAllPatches(1, 1);
+    LookDown(32.0f, 2.0f, 60.0f);
+    t.CollectVisiblePatches();
+    Q_Terrain::s_nGroundWritePosition = 0;
+    DrawFrame();
+    // Offset (32, 32) with size 64: u = tx / 64, v = (64 - ty) / 64.
+    const Q_GroundVertex* v = t.m_pPatches[0].m_pPatchVertices;
+    EXPECT_FLOAT_EQ(v[30].u1, 60.0f / 64.0f);
+    EXPECT_FLOAT_EQ(v[32].u1, 1.0f); // 64 wraps to 0 and is drawn as 64 on the third column
+    EXPECT_FLOAT_EQ(v[0].v1, 1.0f);
+    EXPECT_FLOAT_EQ(v[2 * 33].v1, 60.0f / 64.0f);
+    // Block coordinates, as written for the first block: v = 1 on the first
+    // row, 0 on the last.
+    const std::vector<Q_GroundVertex> drawn = BufferVertices(0, 9);
+    ASSERT_EQ(drawn.size(), 9u);
+    for (uint32_t k = 0; k < 9; ++k) {
+        EXPECT_EQ(drawn[k].u0, 0.5f * static_cast<float>(k % 3)) << k;
+        EXPECT_EQ(drawn[k].v0, 0.5f * static_cast<float>(2 - k / 3)) << k;
+    }
+}
+
+TEST_F(Q_TerrainDrawTest, CloudShadowsStayOffTheGroundOnAVoodooCard)
+{
+    Q_Terrain& t = Make(2, 2);
+    t.RefreshAllPatches(1, 1);
+    Q_Material* ground = Q_HandleToObject(t.m_hGroundMaterial);
+    ASSERT_NE(ground, nullptr);
+    // A small texture of our own stands in for the cloud layer's.
+    static uint32_t pixels[4] = {0xFF808080u, 0xFF808080u, 0xFF808080u, 0xFF808080u};
+    auto fill = [](Q_Image* image, void*) -> int32_t {
+        image->nWidth = image->nHeight = 2;
+        image->nBitsPerPixel = 32;
+        image->nFormat = Q_TEXFORMAT_ARGB32;
+        image->bAlpha = 1;
+        image->pPixels = pixels;
+        return 1;
+    };
+    const Q_TextureHandle clouds = Q_TextureMgr::CreateTexture(Q_String("clouds"), fill, nullptr, 0);
+    ASSERT_NE(clouds, nullptr);
+    t.m_hCloudShadowTexture = clouds;
+    LookDown(2.0f, 2.0f, 10.0f);
+    t.CollectVisiblePatches();
+    Rasterizer_VoodooFlag = 1;
+    DrawFrame();
+    EXPECT_EQ(ground->stages[1].texture, nullptr);
+    Rasterizer_VoodooFlag = 0;
+    DrawFrame();
+    EXPECT_EQ(ground->stages[1].texture, clouds);
+    t.m_bCloudShadows = 0;
+    DrawFrame();
+    EXPECT_EQ(ground->stages[1].texture, nullptr);
+    t.m_hCloudShadowTexture = nullptr;
+    Q_TextureMgr::ReleaseTexture(clouds);
+}
+
+// A 2 x 2 texture of one colour (a CPU-side pixel word, 0xRRGGBBAA).
+template <uint32_t Colour> Q_TextureHandle SolidTexture(const char* name)
+{
+    static uint32_t pixels[4] = {Colour, Colour, Colour, Colour};
+    auto fill = [](Q_Image* image, void*) -> int32_t {
+        image->nWidth = image->nHeight = 2;
+        image->nBitsPerPixel = 32;
+        image->nFormat = Q_TEXFORMAT_ARGB32;
+        image->bAlpha = 1;
+        image->pPixels = pixels;
+        return 1;
+    };
+    return Q_TextureMgr::CreateTexture(Q_String(name), fill, nullptr, 0);
+}
+
+TEST_F(Q_TerrainDrawTest, EachTextureRunIsOneDrawWithItsTexture)
+{
+    Q_Terrain& t = Make(8, 8); // 4 x 4 blocks
+    const Q_TextureHandle red = SolidTexture<0xFF0000FFu>("red ground");
+    const Q_TextureHandle blue = SolidTexture<0x0000FFFFu>("blue ground");
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(blue, nullptr);
+    // A chequer board of blocks: the two textures alternate in grid order.
+    for (uint32_t r = 0; r < 8; r += 2)
+        for (uint32_t c = 0; c < 8; c += 2)
+            At(c, r).texture = (c / 2 + r / 2) % 2 ? blue : red;
+    t.RefreshAllPatches(1, 1);
+    LookDown(8.0f, 8.0f, 10.0f);
+    t.CollectVisiblePatches();
+    ASSERT_EQ(t.m_visibleBlocks.count, 16u);
+    D3DCallLog::Clear();
+    D3DCallLog::Enable(true);
+    const std::vector<uint32_t> shown = DrawFrame();
+    const size_t draws = D3DCallLog::Count("IDirect3DDevice7::DrawIndexedPrimitiveVB");
+    D3DCallLog::Enable(false);
+    D3DCallLog::Clear();
+    EXPECT_EQ(draws, 2u);
+    auto pixel = [&](float x, float y) {
+        const int32_t px = static_cast<int32_t>(32.0f + 3.2f * (x - 8.0f));
+        const int32_t py = static_cast<int32_t>(32.0f - 3.2f * (y - 8.0f));
+        return shown[static_cast<size_t>(py) * 64 + static_cast<size_t>(px)];
+    };
+    EXPECT_EQ(pixel(6.0f, 6.0f), 0xFF0000u);  // block (1, 1): red
+    EXPECT_EQ(pixel(10.0f, 6.0f), 0x0000FFu); // block (2, 1): blue
+    EXPECT_EQ(pixel(10.0f, 10.0f), 0xFF0000u);
+    // The terrain gives the vertex textures back when it goes.
+}
+
+TEST_F(Q_TerrainDrawTest, ABufferThatCannotBeLockedDrawsNothingAndPutsTheStatesBack)
+{
+    Q_Terrain& t = Make(8, 8);
+    t.RefreshAllPatches(1, 1);
+    LookDown(8.0f, 8.0f, 10.0f);
+    t.CollectVisiblePatches();
+    const int32_t lighting = Rast_GetLighting();
+    const int32_t colorVertex = Rast_GetColorVertex();
+    D3DFaults::FailCall("IDirect3DVertexBuffer7::Lock", E_FAIL);
+    uint32_t triangles = 1;
+    const std::vector<uint32_t> shown = DrawFrame(&triangles);
+    D3DFaults::Reset();
+    EXPECT_EQ(triangles, 0u);
+    EXPECT_EQ(shown[32 * 64 + 32], 0x000000u);
+    EXPECT_EQ(Rast_GetLighting(), lighting);
+    EXPECT_EQ(Rast_GetColorVertex(), colorVertex);
 }
 
 } // namespace

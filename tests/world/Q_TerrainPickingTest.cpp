@@ -1,0 +1,104 @@
+#include "TerrainFixture.h"
+
+#include <cmath>
+
+namespace {
+
+class Q_TerrainPickingTest : public TerrainFixture {
+  protected:
+    // A created terrain whose heights are height(column, row), refreshed.
+    template <class F> Q_Terrain& MakeShaped(uint32_t w, uint32_t h, F height)
+    {
+        Q_Terrain& t = Make(w, h);
+        for (uint32_t r = 0; r <= h; ++r)
+            for (uint32_t c = 0; c <= w; ++c)
+                At(c, r).height = height(c, r);
+        t.RefreshAllPatches(1, 0);
+        return t;
+    }
+};
+
+TEST_F(Q_TerrainPickingTest, ARayStraightDownHitsTheGroundHeight)
+{
+    // z = x / 2: the plane's normal leans back against the slope.
+    Q_Terrain& t = MakeShaped(8, 8, [](uint32_t c, uint32_t) { return static_cast<float>(c); });
+    Q_Vec3 hit, normal;
+    ASSERT_EQ(t.PickRay(Q_Vec3(5.0f, 7.0f, 100.0f), Q_Vec3(0.0f, 0.0f, -1.0f), &hit, &normal), 1);
+    EXPECT_FLOAT_EQ(hit.x, 5.0f);
+    EXPECT_FLOAT_EQ(hit.y, 7.0f);
+    EXPECT_NEAR(hit.z, 2.5f, 1e-5f);
+    EXPECT_NEAR(normal.x, -1.0f / std::sqrt(5.0f), 1e-5f);
+    EXPECT_NEAR(normal.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(normal.z, 2.0f / std::sqrt(5.0f), 1e-5f);
+    // A vertical segment that ends above the ground does not reach it.
+    EXPECT_EQ(
+        t.IntersectSegment(Q_Segment(Q_Vec3(5.0f, 7.0f, 100.0f), Q_Vec3(5.0f, 7.0f, 3.0f)), &hit, nullptr),
+        0);
+    // Outside the map there is no ground.
+    EXPECT_EQ(t.PickRay(Q_Vec3(-5.0f, 7.0f, 100.0f), Q_Vec3(0.0f, 0.0f, -1.0f), &hit, nullptr), 0);
+}
+
+TEST_F(Q_TerrainPickingTest, SlantedSegmentsHitTheFirstGroundPointInEveryDirection)
+{
+    Q_Terrain& t = MakeShaped(16, 16, [](uint32_t, uint32_t) { return 0.0f; });
+    struct Case {
+        Q_Vec3 start, end, hit;
+    };
+    const Case cases[] = {
+        // x-major, walking row 0 from column 0 upward to column 5.
+        {{1.0f, 0.5f, 10.0f}, {21.0f, 0.5f, -10.0f}, {11.0f, 0.5f, 0.0f}},
+        // x-major backwards, across rows.
+        {{15.0f, 3.0f, 10.0f}, {1.0f, 10.0f, -4.0f}, {5.0f, 8.0f, 0.0f}},
+        // y-major forwards and backwards.
+        {{0.5f, 1.0f, 10.0f}, {0.5f, 21.0f, -10.0f}, {0.5f, 11.0f, 0.0f}},
+        {{20.0f, 30.0f, 6.0f}, {17.0f, 18.0f, -6.0f}, {18.5f, 24.0f, 0.0f}},
+        // Starting outside the map: clipped to it first.
+        {{-10.0f, 4.0f, 12.0f}, {10.0f, 4.0f, -8.0f}, {2.0f, 4.0f, 0.0f}},
+        // Grazing the map's first row along its border.
+        {{1.0f, 0.0f, 1.0f}, {9.0f, 0.0f, -1.0f}, {5.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        Q_Vec3 hit, normal;
+        ASSERT_EQ(t.IntersectSegment(Q_Segment(c.start, c.end), &hit, &normal), 1)
+            << c.start.x << " " << c.start.y;
+        EXPECT_NEAR(hit.x, c.hit.x, 1e-4f) << c.start.x;
+        EXPECT_NEAR(hit.y, c.hit.y, 1e-4f) << c.start.x;
+        EXPECT_NEAR(hit.z, 0.0f, 1e-4f) << c.start.x;
+        EXPECT_FLOAT_EQ(normal.z, 1.0f);
+    }
+}
+
+TEST_F(Q_TerrainPickingTest, SegmentsThatMissTheGroundInsideTheMapFindNothing)
+{
+    Q_Terrain& t = MakeShaped(8, 8, [](uint32_t, uint32_t) { return 0.0f; }); // 16 x 16 units
+    const Q_Segment misses[] = {
+        {{1.0f, 1.0f, 10.0f}, {15.0f, 15.0f, 5.0f}},       // stays above the ground
+        {{-10.0f, -10.0f, 10.0f}, {-5.0f, -5.0f, -10.0f}}, // stays outside the map
+        {{12.0f, 4.0f, 1.0f}, {22.0f, 4.0f, -1.0f}},       // reaches z = 0 only beyond the last column
+        {{4.0f, 30.0f, 5.0f}, {4.0f, 20.0f, -5.0f}},       // beyond the last row
+    };
+    for (const Q_Segment& s : misses) {
+        Q_Vec3 hit(7.0f, 7.0f, 7.0f);
+        EXPECT_EQ(t.IntersectSegment(s, &hit, nullptr), 0) << s.start.x << " " << s.start.y;
+    }
+    // Just inside the far edge it hits.
+    Q_Vec3 hit;
+    ASSERT_EQ(
+        t.IntersectSegment(Q_Segment(Q_Vec3(10.0f, 4.0f, 1.0f), Q_Vec3(20.0f, 4.0f, -1.0f)), &hit, nullptr),
+        1);
+    EXPECT_NEAR(hit.x, 15.0f, 1e-4f);
+}
+
+TEST_F(Q_TerrainPickingTest, AHillInFrontHidesTheGroundBehindIt)
+{
+    // A ridge at column 4; a shallow ray from the left meets its near face.
+    Q_Terrain& t = MakeShaped(8, 8, [](uint32_t c, uint32_t) { return c == 4 ? 6.0f : 0.0f; });
+    Q_Vec3 hit;
+    ASSERT_EQ(
+        t.IntersectSegment(Q_Segment(Q_Vec3(1.0f, 5.0f, 4.0f), Q_Vec3(15.0f, 5.0f, 0.5f)), &hit, nullptr), 1);
+    EXPECT_GT(hit.x, 6.0f);
+    EXPECT_LE(hit.x, 8.0f);
+    EXPECT_NEAR(hit.z, t.GetGroundHeight(hit.x, hit.y), 1e-3f);
+}
+
+} // namespace
