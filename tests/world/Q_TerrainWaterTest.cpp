@@ -318,6 +318,32 @@ TEST_F(Q_TerrainWaterTest, CloudShadowsOnTheWaterFollowTheGroundsMapping)
         EXPECT_EQ(before[i].u1, after[i].u1);
 }
 
+TEST_F(Q_TerrainWaterTest, OnlyPiecesWhoseSphereIsInViewAreCollectedEachOnce)
+{
+    Q_Terrain& t = Make(16, 16);
+    for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i) {
+        t.m_pVertices[i].flags |= kLake;
+        t.m_pVertices[i].waterBody = 1;
+    }
+    t.m_waterBodies.AddTail(Q_WaterBody{1, 3.0f});
+    t.RefreshAllPatches(1, 1);
+    LookDown(4.0f, 4.0f, 5.0f); // the water plane at z = 3 is seen over about [2, 6]
+    std::vector<uint32_t> nodes;
+    for (auto* node = t.m_pPatches[0].m_visibleWaterPieces.head; node; node = node->next)
+        nodes.push_back(node->item->node);
+    std::vector<uint32_t> unique = nodes;
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    EXPECT_EQ(unique.size(), nodes.size());
+    EXPECT_NE(std::find(nodes.begin(), nodes.end(), 20u), nodes.end());
+    EXPECT_EQ(std::find(nodes.begin(), nodes.end(), 35u), nodes.end()); // world [24, 32)
+    EXPECT_LT(nodes.size(), 16u);
+    ASSERT_EQ(t.m_visibleWaterPatches.count, 1u);
+
+    LookDown(400.0f, 400.0f, 5.0f);
+    EXPECT_EQ(t.m_visibleWaterPatches.count, 0u);
+}
+
 TEST_F(Q_TerrainWaterTest, VisibleWaterIsStreamedInBatchesBelowTheBufferSize)
 {
     Q_Terrain& t = Make(16, 16); // one patch of 16 full pieces of 96 vertices
@@ -410,9 +436,13 @@ TEST_F(Q_TerrainWaterTest, WaterIsNotDrawnWithoutItsMaterial)
 TEST_F(Q_TerrainWaterTest, RebuildingTheSurfacesFollowsChangedLakes)
 {
     Q_Terrain& t = Make(16, 16);
+    const uint32_t dry = t.ComputeMemorySize();
     Lake(4, 4, 7, 7, 3, 5.5f);
     t.RebuildWaterSurfaces();
     EXPECT_EQ(t.m_pPatches[0].m_nWaterVertexCount, 48u);
+    // The statistics count the water vertices, the piece and its sphere.
+    EXPECT_GE(t.ComputeMemorySize(), dry + 48 * sizeof(Q_WaterVertex) + sizeof(Q_WaterPiece) +
+                                         sizeof(Q_Vec3) + 4 + sizeof(Q_WaterBody));
     LookDown(12.0f, 12.0f, 10.0f);
     EXPECT_EQ(t.m_pPatches[0].m_visibleWaterPieces.count, 1u);
 
@@ -428,7 +458,8 @@ TEST_F(Q_TerrainWaterTest, RebuildingTheSurfacesFollowsChangedLakes)
     uint32_t drawn = 1;
     DrawFrame(&drawn);
     EXPECT_EQ(drawn, 0u);
-    EXPECT_GT(t.ComputeMemorySize(), 0u);
+    LookDown(400.0f, 400.0f, 10.0f); // no visible blocks to count
+    EXPECT_EQ(t.ComputeMemorySize(), dry + sizeof(Q_WaterBody));
 }
 
 } // namespace
