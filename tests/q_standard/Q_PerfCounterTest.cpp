@@ -1,20 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "FakeClock.h"
 #include "Q_PerfCounter.h"
 #include "win32/Win32Time.h"
 
-namespace {
-
-uint64_t FixedClock()
-{
-    return 2'500'000'000u; // 2.5 s
-}
-
-} // namespace
-
 TEST(Q_PerfCounter, SamplesTheCounter)
 {
-    Win32_ClockHook previous = Win32_SetClockHook(FixedClock);
+    FakeClock clock(2'500'000'000u); // 2.5 s
     Q_PerfCounter counter;
     EXPECT_EQ(0, counter.start);
     EXPECT_EQ(1, counter.QueryFrequency());
@@ -22,7 +14,6 @@ TEST(Q_PerfCounter, SamplesTheCounter)
     counter.Start();
     EXPECT_EQ(25'000'000, counter.start);
     EXPECT_EQ(0, counter.reserved);
-    Win32_SetClockHook(previous);
 }
 
 TEST(Q_PerfCounter, WithoutACounterTheFrequencyIsZero)

@@ -1,54 +1,31 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-
+#include "FakeClock.h"
 #include "Q_Timer.h"
 #include "win32/Win32Time.h"
 
 namespace {
 
-std::atomic<uint64_t> g_nanoseconds{0};
-
-uint64_t FakeClock()
-{
-    return g_nanoseconds.load();
-}
-
-void SetClockMs(uint64_t ms)
-{
-    g_nanoseconds = ms * 1'000'000u;
-}
-
 // Runs the timers of a test on a clock the test sets, with or without the
 // performance counter.
 class Q_TimerTest : public testing::Test {
   protected:
-    void SetUp() override
-    {
-        SetClockMs(1'000'000);
-        m_previous = Win32_SetClockHook(FakeClock);
-    }
-    void TearDown() override
-    {
-        Win32_SetClockHook(m_previous);
-        Win32_SetPerformanceCounterPresent(true);
-    }
+    void SetUp() override { clock.SetMilliseconds(1'000'000); }
 
-  private:
-    Win32_ClockHook m_previous = nullptr;
+    FakeClock clock;
 };
 
 } // namespace
 
 TEST_F(Q_TimerTest, CountsMillisecondsOfTheCounterSinceReset)
 {
-    SetClockMs(123'456);
+    clock.SetMilliseconds(123'456);
     Q_Timer timer;
     EXPECT_EQ(123'456u, timer.GetTimeMs());
     EXPECT_EQ(0u, timer.GetElapsedMs());
-    SetClockMs(123'500);
+    clock.SetMilliseconds(123'500);
     EXPECT_EQ(44u, timer.GetElapsedMs());
-    SetClockMs(124'000);
+    clock.SetMilliseconds(124'000);
     EXPECT_EQ(544u, timer.Update());
     timer.Reset();
     EXPECT_EQ(0u, timer.GetElapsedMs());
@@ -57,9 +34,9 @@ TEST_F(Q_TimerTest, CountsMillisecondsOfTheCounterSinceReset)
 TEST_F(Q_TimerTest, ElapsedSinceAMarkOfAnEarlierTotal)
 {
     Q_Timer timer;
-    SetClockMs(1'000'100);
+    clock.SetMilliseconds(1'000'100);
     uint64_t mark = timer.Update();
-    SetClockMs(1'000'350);
+    clock.SetMilliseconds(1'000'350);
     EXPECT_EQ(250u, timer.GetElapsedSince(mark));
     EXPECT_EQ(350u, timer.GetElapsedMs());
 }
@@ -90,19 +67,19 @@ TEST_F(Q_TimerTest, DiffWithTheFallbackClockWrapsAt32Bits)
 TEST_F(Q_TimerTest, FallbackClockKeepsCountingAcrossItsWrap)
 {
     Win32_SetPerformanceCounterPresent(false);
-    SetClockMs(0x100000000u - 16);
+    clock.SetMilliseconds(0x100000000u - 16);
     Q_Timer timer;
     EXPECT_EQ(0xFFFFFFF0u, timer.GetTimeMs());
-    SetClockMs(0x100000000u + 16);
+    clock.SetMilliseconds(0x100000000u + 16);
     EXPECT_EQ(16u, timer.GetTimeMs());
     EXPECT_EQ(32u, timer.GetElapsedMs());
 }
 
 TEST_F(Q_TimerTest, CounterThatStepsBackAddsTheNewReading)
 {
-    SetClockMs(5'000);
+    clock.SetMilliseconds(5'000);
     Q_Timer timer;
-    SetClockMs(4'000);
+    clock.SetMilliseconds(4'000);
     EXPECT_EQ(4'000u, timer.GetElapsedMs());
 }
 

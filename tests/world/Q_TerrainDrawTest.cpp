@@ -87,10 +87,13 @@ TEST_F(Q_TerrainDrawTest, PatchesOutsideTheViewAreNotCollected)
         EXPECT_GT(y + 4.0f, 6.0f - 3.0f);
         EXPECT_LT(y, 26.0f + 3.0f);
     }
-    // The block under the camera is there.
-    const Q_PatchBlock* centre = t.m_ppVertexBlocks[8 + 8 * t.m_nVertexColumns];
-    ASSERT_NE(centre, nullptr);
-    EXPECT_NE(std::find(blocks.begin(), blocks.end(), centre), blocks.end());
+    // Every block wholly inside the seen square is there, once.
+    for (uint32_t r = 4; r <= 10; r += 2)
+        for (uint32_t c = 4; c <= 10; c += 2) {
+            const Q_PatchBlock* seen = t.m_ppVertexBlocks[c + r * t.m_nVertexColumns];
+            ASSERT_NE(seen, nullptr);
+            EXPECT_EQ(std::count(blocks.begin(), blocks.end(), seen), 1) << c << ", " << r;
+        }
 }
 
 TEST_F(Q_TerrainDrawTest, AWholeMapInViewCollectsEveryBlockOnce)

@@ -85,7 +85,7 @@ struct NameTable {
             if (seen.emplace(Folded(n), true).second)
                 unique.push_back(n);
         std::stable_sort(unique.begin(), unique.end(), NameLess);
-        names = unique;
+        names = std::move(unique);
         for (uint32_t i = 0; i < names.size(); ++i)
             index[Folded(names[i])] = i;
     }

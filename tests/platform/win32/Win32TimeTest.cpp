@@ -1,29 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-
+#include "FakeClock.h"
 #include "win32/Win32Time.h"
 
 namespace {
 
-std::atomic<uint64_t> g_nanoseconds{0};
-
-uint64_t FakeClock()
-{
-    return g_nanoseconds.load();
-}
-
 class Win32TimeTest : public testing::Test {
   protected:
-    void SetUp() override { m_previous = Win32_SetClockHook(FakeClock); }
-    void TearDown() override
-    {
-        Win32_SetClockHook(m_previous);
-        Win32_SetPerformanceCounterPresent(true);
-    }
-
-  private:
-    Win32_ClockHook m_previous = nullptr;
+    FakeClock clock;
 };
 
 } // namespace
@@ -31,7 +15,7 @@ class Win32TimeTest : public testing::Test {
 TEST_F(Win32TimeTest, CounterTicksInHundredNanosecondSteps)
 {
     int64_t frequency = 0, count = 0;
-    g_nanoseconds = 1'234'567'891u;
+    clock.SetNanoseconds(1'234'567'891u);
     EXPECT_EQ(1, Win32_QueryPerformanceFrequency(&frequency));
     EXPECT_EQ(10'000'000, frequency);
     EXPECT_EQ(1, Win32_QueryPerformanceCounter(&count));
@@ -40,9 +24,9 @@ TEST_F(Win32TimeTest, CounterTicksInHundredNanosecondSteps)
 
 TEST_F(Win32TimeTest, MillisecondClockWrapsAt32Bits)
 {
-    g_nanoseconds = 1'234'567'891u;
+    clock.SetNanoseconds(1'234'567'891u);
     EXPECT_EQ(1'234u, Win32_TimeGetTime());
-    g_nanoseconds = (0x100000000ull + 5) * 1'000'000u;
+    clock.SetNanoseconds((0x100000000ull + 5) * 1'000'000u);
     EXPECT_EQ(5u, Win32_TimeGetTime());
     EXPECT_EQ(TIMERR_NOERROR, Win32_TimeBeginPeriod(1));
     EXPECT_EQ(TIMERR_NOERROR, Win32_TimeEndPeriod(1));
