@@ -221,6 +221,8 @@ TEST_F(Q_TerrainWaterTest, EachLakeLiesAtItsOwnLevel)
     Q_Terrain& t = Make(16, 16);
     Lake(0, 0, 4, 4, 1, 2.0f);
     Lake(8, 8, 12, 12, 2, 7.0f);
+    At(2, 2).waterBody = 0;   // no lake of its own: takes the level found last
+    At(10, 10).waterBody = 5; // a lake without an entry: the same
     t.RefreshAllPatches(1, 1);
     const Q_TerrainPatch& patch = t.m_pPatches[0];
     ASSERT_GT(patch.m_nWaterVertexCount, 0u);
