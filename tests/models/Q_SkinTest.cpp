@@ -10,6 +10,7 @@
 #include "SkinWriter.h"
 #include "TempDir.h"
 #include "TestFiles.h"
+#include "ZpkWriter.h"
 
 using models::SkinFile;
 
@@ -77,6 +78,26 @@ TEST(Q_Skin, LoadFromWithoutAMountReadsTheDisk)
     ASSERT_TRUE(skin.LoadFrom(WriteSkinFile(dir, "a.skn", models::WriteSkin(models::FourPositionSkin())),
                               nullptr, nullptr, 0));
     ExpectFourPositionSkin(skin);
+}
+
+TEST(Q_Skin, LoadsFromTheMountedArchiveItIsGivenWholeOrAsAStream)
+{
+    TempDir dir;
+    zpk::ZpkWriter writer;
+    ASSERT_TRUE(writer.Add("Models\\hero.skn", models::WriteSkin(models::FourPositionSkin())));
+    ASSERT_TRUE(writer.Write(dir / "Models.zpk"));
+    Q_MountHandle mount = Q_File::MountArchive(Q_String(EnginePathText(dir / "Models.zpk").c_str()), 1, 0);
+    ASSERT_NE(mount, nullptr);
+    const Q_String path("Models\\hero.skn");
+    std::vector<uint8_t> scratch(4096);
+    Q_Skin skin;
+    EXPECT_TRUE(skin.LoadFrom(path, mount, scratch.data(), static_cast<uint32_t>(scratch.size())));
+    ExpectFourPositionSkin(skin);
+    EXPECT_TRUE(skin.LoadFrom(path, mount, scratch.data(), 16));
+    ExpectFourPositionSkin(skin);
+    EXPECT_FALSE(skin.LoadFrom(Q_String("Models\\other.skn"), mount, nullptr, 0));
+    ExpectEmpty(skin);
+    Q_File::UnmountArchive(mount);
 }
 
 TEST(Q_Skin, RefusesWrongVersionsMissingFilesAndFilesThatBreakTheirOwnIndices)
