@@ -3,7 +3,9 @@
 #include "Q_DecalBatch.h"
 #include "Q_Material.h"
 #include "Q_TerrainDecal.h"
+#include "Q_TextureMgr.h"
 #include "d3d/D3DCallLog.h"
+#include "d3d/D3DDrawTypes.h"
 
 #include <cmath>
 #include <limits>
@@ -324,6 +326,87 @@ TEST_F(Q_TerrainDecalTest, DrawIsOneIndexedDrawAndNothingWithoutMaterialOrMesh)
     EXPECT_EQ(draws(), 1u);
     decal.Build(t, 100.0f, 10.0f, 4.0f, 4.0f, 0.0f); // off the map: nothing laid
     EXPECT_EQ(draws(), 0u);
+}
+
+// An 8 x 8 decal texture (pixel words 0xRRGGBBAA, top row first): a clear
+// border, red in the upper half and blue in the lower half inside it.
+Q_TextureHandle DecalTexture()
+{
+    static uint32_t pixels[64];
+    for (uint32_t row = 0; row < 8; ++row)
+        for (uint32_t column = 0; column < 8; ++column) {
+            const bool border = row == 0 || row == 7 || column == 0 || column == 7;
+            pixels[column + 8 * row] = border ? 0x00000000u : row < 4 ? 0xFF0000FFu : 0x0000FFFFu;
+        }
+    auto fill = [](Q_Image* image, void*) -> int32_t {
+        image->nWidth = image->nHeight = 8;
+        image->nBitsPerPixel = 32;
+        image->nFormat = Q_TEXFORMAT_ARGB32;
+        image->bAlpha = 1;
+        image->pPixels = pixels;
+        return 1;
+    };
+    return Q_TextureMgr::CreateTexture(Q_String("decal"), fill, nullptr, 0);
+}
+
+TEST_F(Q_TerrainDecalTest, ADecalShowsOnTheGroundWhereItWasPlaced)
+{
+    Q_Terrain& t = Make(8, 8); // world 0..16, green ground
+    for (uint32_t r = 0; r <= 8; ++r)
+        for (uint32_t c = 0; c <= 8; ++c)
+            At(c, r).color = 0xFF00FF00u;
+    t.RefreshAllPatches(1, 1);
+    const Q_TextureHandle texture = DecalTexture();
+    ASSERT_NE(texture, nullptr);
+    Q_Material material;
+    material.SetSingleTexture(texture);
+
+    // Straight down from 10 above the map's middle: the point (x, y) lands on
+    // the pixel (32 + 3.2 (x - 8), 32 - 3.2 (y - 8)), y up on the screen.
+    Rasterizer_SetProjection(nullptr, 1.5707964f, 1.0f, 1.0f, 100.0f);
+    Rasterizer_SetView(nullptr, Q_Vec3(8.0f, 8.0f, 10.0f), Q_Vec3(8.0f, 8.0f, 0.0f),
+                       Q_Vec3(0.0f, 1.0f, 0.0f));
+    t.CollectVisiblePatches();
+
+    Q_TerrainDecal own, batched;
+    own.Create(0, 10.0f, 0);
+    own.SetMaterial(&material);
+    batched.Create(0, 10.0f, 1);
+    batched.SetMaterial(&material);
+
+    Rast_Clear(3, Q_Color(0xFF000000u));
+    Rast_BeginScene();
+    t.Draw();
+    const int32_t lighting = Rast_SetLighting(0, 1);
+    const int32_t colorVertex = Rast_SetColorVertex(1);
+    Rast_SetAlphaBlend(1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    own.Build(t, 10.0f, 6.0f, 4.0f, 4.0f, 0.0f); // x 8..12, y 4..8
+    own.Draw();
+    batched.Build(t, 4.0f, 12.0f, 4.0f, 4.0f, 3.1415927f); // x and y 2..6 / 10..14, upside down
+    DecalBatch_Flush();
+    Rast_SetAlphaBlend(0, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    Rast_SetColorVertex(colorVertex);
+    Rast_SetLighting(lighting, 1);
+    Rast_EndScene();
+    Rast_Present();
+    const std::vector<uint32_t> shown = window->ReadPixels();
+    auto pixel = [&](float x, float y) {
+        const int32_t px = static_cast<int32_t>(32.0f + 3.2f * (x - 8.0f));
+        const int32_t py = static_cast<int32_t>(32.0f - 3.2f * (y - 8.0f));
+        return shown[static_cast<size_t>(py) * 64 + static_cast<size_t>(px)] & 0xFFFFFFu;
+    };
+    EXPECT_EQ(pixel(10.0f, 7.0f), 0xFF0000u); // the texture's top on the rectangle's far side
+    EXPECT_EQ(pixel(10.0f, 5.0f), 0x0000FFu);
+    EXPECT_EQ(pixel(9.0f, 5.0f), 0x0000FFu);
+    EXPECT_EQ(pixel(13.0f, 6.0f), 0x00FF00u); // the mesh beyond the rectangle stays clear
+    EXPECT_EQ(pixel(10.0f, 9.0f), 0x00FF00u);
+    EXPECT_EQ(pixel(4.0f, 6.0f), 0x00FF00u);  // away from both decals
+    EXPECT_EQ(pixel(4.0f, 11.0f), 0xFF0000u); // the turned one: red below
+    EXPECT_EQ(pixel(4.0f, 13.0f), 0x0000FFu);
+    EXPECT_EQ(pixel(7.0f, 12.0f), 0x00FF00u);
+
+    material.SetSingleTexture(nullptr);
+    Q_TextureMgr::ReleaseTexture(texture);
 }
 
 } // namespace
