@@ -9,6 +9,7 @@
 #include "Q_Matrix4.h"
 #include "Q_Rasterizer.h"
 #include "Q_String.h"
+#include "Q_VertexBuffer.h"
 #include "d3d/D3DWindow.h"
 #include "d3d/Direct3D.h"
 #include "d3d/Direct3DDevice.h"
@@ -791,6 +792,9 @@ D3DWindow* D3D7_GetWindow()
 
 void D3D7_ResetDriver()
 {
+    // The vertex-buffer entries the start-up filled go too (the shut-down
+    // keeps them), so a buffer asked for afterwards is refused as at start.
+    Q_VertexBuffer::ResetDriver();
     D3D7_ReleaseDevice();
     D3D7_ForgetDevices();
     g_hWnd = nullptr;

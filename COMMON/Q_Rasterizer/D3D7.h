@@ -73,5 +73,6 @@ const DDGAMMARAMP& D3D7_GetGammaRamp();
 // The window the first creation adopted, null before.
 D3DWindow* D3D7_GetWindow();
 // Returns the driver to its state at program start: no window, no
-// enumeration, the default display mode (a host that starts over; tests).
+// enumeration, the default display mode, no vertex-buffer driver entries (a
+// host that starts over; tests).
 void D3D7_ResetDriver();

@@ -79,6 +79,13 @@ void Q_VertexBuffer::InstallDriver(int32_t modeWord)
     g_driver.pfnRelease = &D3D7_ReleaseVertexBuffer;
 }
 
+void Q_VertexBuffer::ResetDriver()
+{
+    ReleaseAll();
+    g_driver = Q_VertexBufferDriver{};
+    g_modeWord = 0;
+}
+
 int32_t Q_VertexBuffer::GetModeWord()
 {
     return g_modeWord;

@@ -43,6 +43,12 @@ class Q_VertexBuffer {
 
     // Stores the mode word and fills the driver entries (rasterizer start-up).
     static void InstallDriver(int32_t modeWord);
+    // Releases what the list still holds and empties the driver entries and
+    // the mode word, as at program start: a buffer asked for afterwards is
+    // refused (null) instead of ending in the fatal path.  The rasterizer's
+    // shut-down keeps the entries; D3D7_ResetDriver (a host that starts over,
+    // tests) calls this.
+    static void ResetDriver();
     // Empties the list (rasterizer start-up); buffers still in it are released.
     static void ResetList();
     // A new buffer of `vertexCount` vertices of the format; flags bits 0-1

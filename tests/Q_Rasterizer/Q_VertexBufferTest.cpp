@@ -213,3 +213,15 @@ TEST_F(Q_VertexBufferDeathTest, CreatingWithoutTheRasterizerIsFatal)
         },
         testing::ExitedWithCode(1), "Orvane Fatal: Rasterizer Not Installed\\.");
 }
+
+TEST_F(Q_VertexBufferTest, ADriverResetRefusesBuffersAsBeforeAnyStartUp)
+{
+    REQUIRE_WINDOW(32, 32);
+    StartRasterizer();
+    ASSERT_NE(Q_VertexBuffer::Create("VB", kFvf, 4, 0, nullptr, 0, 0), nullptr);
+    Rasterizer_Shutdown();
+    D3D7_ResetDriver();
+    EXPECT_EQ(Q_VertexBuffer::Create("VB", kFvf, 4, 0, nullptr, 0, 0), nullptr);
+    EXPECT_EQ(Q_VertexBuffer::GetCount(), 0u);
+    EXPECT_EQ(Q_VertexBuffer::GetModeWord(), 0);
+}
