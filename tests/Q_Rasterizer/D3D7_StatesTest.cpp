@@ -178,8 +178,10 @@ TEST_F(D3D7_States, UncachedStatesGoStraightToTheDevice)
     EXPECT_EQ(Rast_SetFogColor(Q_Color(0xFF00FF00u)), D3D_OK);
     EXPECT_EQ(Rast_SetFogColor(Q_Color(0xFF00FF00u)), 0);
     EXPECT_EQ(Sent(), (Entry{"47, 3", "47, 3", "34, 4278255360"}));
-    EXPECT_EQ(Rast_SetReservedState(5), 0);
+    // The reserved state outlives the device: only what this test stores is known.
+    Rast_SetReservedState(5);
     EXPECT_EQ(Rast_SetReservedState(6), 5);
+    EXPECT_EQ(Rast_SetReservedState(0), 6);
     EXPECT_EQ(Sent().size(), 3u);
 }
 

@@ -35,6 +35,9 @@ class TerrainFixture : public ::testing::Test {
     {
         Rasterizer_Shutdown();
         D3D7_ResetDriver();
+        // The ground stream's write position outlives every terrain: each
+        // test starts at the buffer's start, as the first in a program does.
+        Q_Terrain::s_nGroundWritePosition = 0;
     }
 
     // A created terrain of w x h tiles.
