@@ -363,7 +363,7 @@ TEST_F(Q_MiniMapTest, BuildKeepsTheCallersViewport)
     EXPECT_FLOAT_EQ(after.maxZ, 0.75f);
 }
 
-TEST_F(Q_MiniMapTest, WorldWithoutTerrainGivesNothing)
+TEST_F(Q_MiniMapTest, WorldWithoutTerrainOrTerrainWithoutCodesGivesNothing)
 {
     Make(16, 16);
     Q_Terrain* terrain = world->m_pTerrain;
@@ -373,6 +373,12 @@ TEST_F(Q_MiniMapTest, WorldWithoutTerrainGivesNothing)
     EXPECT_EQ(miniMap->GetPixels(), nullptr);
     world->m_pTerrain = terrain;
     EXPECT_EQ(miniMap->Build(*world, 128, nullptr), 0);
+    EXPECT_EQ(miniMap->GetPixels(), nullptr);
+    // Nor does a terrain without ground codes.
+    uint8_t* codes = terrain->m_pTileCodes;
+    terrain->m_pTileCodes = nullptr;
+    EXPECT_EQ(miniMap->Build(*world, 128, terrain), 0);
+    terrain->m_pTileCodes = codes;
     EXPECT_EQ(miniMap->GetPixels(), nullptr);
 }
 
