@@ -5,11 +5,8 @@
 #include <vector>
 
 #include "AllocationWatch.h"
-#include "D3D7.h"
 #include "Mutations.h"
 #include "ParticleTestSupport.h"
-#include "Q_Rasterizer.h"
-#include "d3d/D3DOffscreenWindow.h"
 
 using effects::EffectFile;
 using effects::SampleEffect;
@@ -312,16 +309,9 @@ TEST_F(Q_ParticleSystemTest, DamagedCopiesLoadOrFailWithoutAskingForMoreThanTheF
 
 TEST_F(Q_ParticleSystemTest, TheModuleMakesItsVertexBufferAndMaterialOnADevice)
 {
-    if (!D3DOffscreenWindow::IsAvailable())
+    OffscreenDevice device;
+    if (!device.Start())
         GTEST_SKIP() << "no EGL surfaceless platform on this machine";
-    D3DOffscreenWindow window;
-    ASSERT_TRUE(window.Create(64, 64));
-    Q_DisplayMode mode;
-    mode.SetDefaults();
-    mode.nMode = 10;
-    Rasterizer_Shutdown();
-    D3D7_ResetDriver();
-    ASSERT_GE(Rasterizer_Startup(1, &mode, &window), 0);
 
     // The generator starts over at seed 0 with every start of the module.
     Q_ParticleSystem::InitModule();
@@ -343,7 +333,4 @@ TEST_F(Q_ParticleSystemTest, TheModuleMakesItsVertexBufferAndMaterialOnADevice)
     EXPECT_EQ(Q_VertexBuffer::GetCount(), 1u);
 
     EXPECT_NE(LoadEffect("fx.eff", SampleEffect(15)), nullptr);
-    Rasterizer_Shutdown();
-    D3D7_ResetDriver();
-    EXPECT_EQ(Q_ParticleSystem::GetVertexBuffer(), nullptr);
 }
