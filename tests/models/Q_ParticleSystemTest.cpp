@@ -6,6 +6,7 @@
 
 #include "AllocationWatch.h"
 #include "Mutations.h"
+#include "ZpkWriter.h"
 #include "ParticleTestSupport.h"
 
 using effects::EffectFile;
@@ -333,4 +334,29 @@ TEST_F(Q_ParticleSystemTest, TheModuleMakesItsVertexBufferAndMaterialOnADevice)
     EXPECT_EQ(Q_VertexBuffer::GetCount(), 1u);
 
     EXPECT_NE(LoadEffect("fx.eff", SampleEffect(15)), nullptr);
+}
+
+TEST_F(Q_ParticleSystemTest, LoadsAnEffectAndItsAtlasFromAMountedArchive)
+{
+    EffectFile effect = SampleEffect(15);
+    effect.descriptions[0].atlas = "torch.atl";
+    effects::AtlasFile atlas;
+    atlas.frameCount = 4;
+    atlas.columns = 2;
+    zpk::ZpkWriter writer;
+    ASSERT_TRUE(writer.Add("Effects\\torch.eff", effects::WriteEffect(effect)));
+    ASSERT_TRUE(writer.Add("Effects\\torch.atl", effects::WriteAtlas(atlas)));
+    ASSERT_TRUE(writer.Write(dir / "Effects.zpk"));
+    Q_MountHandle mount = Q_File::MountArchive(EnginePath(dir / "Effects.zpk"), 1, 0);
+    ASSERT_NE(mount, nullptr);
+
+    Q_ParticleSystem* loaded = Q_ParticleSystem::FromHandle(Q_ParticleSystem::Load("Effects\\torch.eff", 0));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Text(loaded->name), "torch");
+    Q_ParticleDesc* spark = At(loaded->descriptions, 0);
+    ASSERT_NE(spark->atlas, nullptr);
+    EXPECT_EQ(spark->atlas->frameCount, 4u);
+    EXPECT_EQ(Text(spark->atlas->name), "Effects\\torch.atl");
+    EXPECT_EQ(At(loaded->descriptions, 1)->atlas, nullptr);
+    Q_File::UnmountArchive(mount);
 }
