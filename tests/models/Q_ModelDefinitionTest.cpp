@@ -489,6 +489,12 @@ TEST(Q_ModelDefinition, DamagedCopiesFailOrLoadAndNeverAllocateHugely)
         AllocationStats stats = Measure([&] { result = d.Load(path, nullptr, 0, true); });
         // Records cost a few times their least size in the file.
         EXPECT_LE(stats.total, 64 * mutant.bytes.size() + 8192) << mutant.what;
+        // Every fifth copy again without its embedded block: that skip reads sizes too.
+        if (index % 5 == 0) {
+            Q_ModelDefinition skipped;
+            AllocationStats skipStats = Measure([&] { skipped.Load(path, nullptr, 0, false); });
+            EXPECT_LE(skipStats.total, 64 * mutant.bytes.size() + 8192) << mutant.what;
+        }
         if (++index % 7 == 0) {
             Q_ModelDefinition whole;
             std::vector<uint8_t> scratch(mutant.bytes.size() + 16);
