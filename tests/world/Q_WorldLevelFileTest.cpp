@@ -10,6 +10,7 @@
 #include "PathingFixtures.h"
 #include "Q_RegionBuilder.h"
 #include "Q_RegionMap.h"
+#include "Q_StartPaths.h"
 #include "RecordFile.h"
 #include "TempDir.h"
 
@@ -46,8 +47,31 @@ class LevelFolder {
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
+    std::filesystem::path Root() const { return m_temp / ""; }
+
   private:
     TempDir m_temp;
+};
+
+// The start folder pointed at a temporary folder for the life of the object.
+class StartFolder {
+  public:
+    explicit StartFolder(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+        Q_RefreshStartDir();
+        std::filesystem::current_path(m_previous);
+    }
+    ~StartFolder()
+    {
+        std::filesystem::current_path(m_previous);
+        Q_RefreshStartDir();
+    }
+    StartFolder(const StartFolder&) = delete;
+    StartFolder& operator=(const StartFolder&) = delete;
+
+  private:
+    std::filesystem::path m_previous;
 };
 
 // The host's four categories.
@@ -356,6 +380,25 @@ TEST(Q_WorldLevelFile, AFileWithoutAWholeVersionFailsAndKeepsTheFileNameAsMapKey
     }
     Q_World world;
     EXPECT_EQ(OpenLevel(world, folder.Path("missing.vmp")), 0);
+}
+
+TEST(Q_WorldLevelFile, ARelativePathNamesAFileOfTheStartFoldersLevelsFolder)
+{
+    LevelFolder folder;
+    Q_World world;
+    FillSmallLevel(world);
+    ASSERT_EQ(world.Save(folder.Path("Levels\\River Map.vmp")), 1);
+    std::vector<uint8_t> bytes = folder.Bytes("Levels/River Map.vmp");
+    SetVersion(bytes, 0.45f);
+    folder.SetBytes("Levels/Old Map.vmp", bytes);
+
+    StartFolder start(folder.Root());
+    Q_World loaded;
+    ASSERT_EQ(OpenLevel(loaded, Q_String("River Map.vmp")), 1);
+    EXPECT_EQ(loaded.m_nTreeCount, 4u);
+    // The map key is the file's name until the stored name replaces it.
+    EXPECT_EQ(OpenLevel(loaded, Q_String("Old Map.vmp")), 0);
+    EXPECT_TRUE(loaded.m_mapKey == Q_String("Old Map"));
 }
 
 TEST(Q_WorldLevelFile, AVersion067FileHasNoFogOfWarColour)
