@@ -150,6 +150,18 @@ class Q_Terrain {
     // run of blocks with the same texture.
     void DrawGround();
 
+    // --- the water surface ---
+
+    // Rebuilds the water mesh of every patch (after a level was read).
+    void RebuildWaterSurfaces();
+    // With the water texture animation on: the current frame of the water
+    // sheet and the cloud shadows' drift on the visible water.
+    void AnimateWaterTexture();
+    // Draws the visible water with the identity transform, lighting and Z
+    // writes off (both put back); the caller has alpha blending on.  The
+    // water vertices drawn.
+    uint32_t DrawWater();
+
     // The ground buffer's write position (vertices already used) and the lock
     // flags of its next lock; both persist from frame to frame, so frames
     // append to the buffer until it is full and then discard it.

@@ -52,6 +52,7 @@ Q_TerrainPatch::~Q_TerrainPatch()
 {
     Release();
     m_visibleWaterPieces.Clear();
+    m_waterPieces.Clear();
 }
 
 void Q_TerrainPatch::Release()
@@ -66,6 +67,8 @@ void Q_TerrainPatch::Release()
     m_pNodeCentres = nullptr;
     delete[] m_pNodeRadii;
     m_pNodeRadii = nullptr;
+    FreeWater();
+    m_nWaterVertexCount = 0;
     m_bTemplateBuilt = 0;
     m_nOriginX = m_nOriginY = 0;
     m_nWidth = m_nHeight = 0;

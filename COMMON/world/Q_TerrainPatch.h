@@ -11,12 +11,12 @@
 #include "Q_Texture.h"
 #include "Q_TerrainVertex.h"
 #include "Q_Vec3.h"
+#include "Q_WaterPiece.h"
 
 #include <cstdint>
 
 class Q_Terrain;
 class Q_TerrainPatch;
-struct Q_WaterPiece;
 
 // The ground vertex format 0x2C2 as the device takes it.
 struct Q_GroundVertex {
@@ -92,6 +92,20 @@ class Q_TerrainPatch {
     // surface (BuildWaterSurface, AnimateWater) joins the patch here.
     int32_t Collect(Q_List<Q_PatchBlock*>& list, int32_t fullyInside);
 
+    // --- the water surface ---
+
+    // Rebuilds the water pieces and vertices from the water triangles of the
+    // patch's tiles (after refreshing the tree when dirty); built = 1 when the
+    // patch has water.  1, or 0 when the refresh fails.
+    int32_t BuildWaterSurface(int32_t* built);
+    // Streams the visible water pieces into the water vertex buffer; the
+    // vertices drawn.
+    uint32_t DrawWater();
+    // Rewrites the texture coordinates of the visible water pieces: frame
+    // (column, row) of the water sheet, given as indices of the frame table's
+    // floats (twice the column and row), and the drifting cloud shadows.
+    void AnimateWater(uint32_t columnIndex, uint32_t rowIndex);
+
     // Set by the patch refreshes: while it is set, RefreshLOD recomputes the
     // drawn vertex colours from the terrain's lights.
     static int32_t s_bRelight;
@@ -123,6 +137,10 @@ class Q_TerrainPatch {
     uint32_t m_nWaterPieceCounter = 0;
     // The water surface's pieces, vertices and spheres join the patch with
     // the water mesh; the cull fills this list and the water draw reads it.
+    Q_List<Q_WaterPiece> m_waterPieces;
+    Q_WaterVertex* m_pWaterVertices = nullptr; // the pieces' vertices, piece after piece
+    Q_Vec3* m_pWaterPieceCentres = nullptr;    // by piece index
+    float* m_pWaterPieceRadii = nullptr;
     Q_List<Q_WaterPiece*> m_visibleWaterPieces;
 
   private:
@@ -134,4 +152,22 @@ class Q_TerrainPatch {
     void BuildIndexTemplate();
     void CullNode(uint32_t node, Q_List<Q_PatchBlock*>& list, int32_t inside, int32_t waterOnly);
     void CollectSubtree(uint32_t node, Q_List<Q_PatchBlock*>& list);
+    // The water surface's passes over a node's square of tiles [x0, x1) x [y0, y1).
+    uint32_t CountWater(uint32_t node, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);
+    uint32_t CountWaterTriangles(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);
+    void FillWater(uint32_t node, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);
+    void FillWaterPiece(uint32_t node, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);
+    // The levels a piece's corners took: their sum and count give the
+    // piece's mean level; the last lake looked up serves corners without one.
+    struct WaterLevels {
+        float sum = 0.0f;
+        uint32_t count = 0;
+        int32_t lastId = 0;
+        float lastLevel = 0.0f;
+    };
+    // The water quad of tile (column, row) of the square: corners (c, r),
+    // (c + 1, r), (c + 1, r + 1), (c, r + 1); the tile's water code.
+    uint32_t BuildTileWater(uint32_t column, uint32_t row, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1,
+                            Q_WaterVertex quad[4], WaterLevels& levels);
+    void FreeWater();
 };

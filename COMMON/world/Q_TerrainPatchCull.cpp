@@ -11,12 +11,15 @@ namespace {
 // piece, which must be drawn once.
 const Q_WaterPiece* g_pLastWaterPiece = nullptr;
 
-// Whether a water piece's sphere may be seen.  The pieces and their spheres
-// are made by the water surface; no patch carries a piece before it does, so
-// until then there is nothing to test.
-int32_t IsWaterPieceVisible(const Q_TerrainPatch& /*patch*/, const Q_WaterPiece* /*piece*/)
+// Whether a water piece's sphere may be seen.
+int32_t IsWaterPieceVisible(const Q_TerrainPatch& patch, const Q_WaterPiece* piece)
 {
-    return 0;
+    if (!patch.m_pWaterPieceCentres || !patch.m_pWaterPieceRadii ||
+        piece->index >= patch.m_nWaterPieceCounter)
+        return 0;
+    int32_t inside = 0;
+    return Rasterizer_ClassifySphere(patch.m_pWaterPieceCentres[piece->index],
+                                     patch.m_pWaterPieceRadii[piece->index], &inside);
 }
 
 // The first and last node of the given depth below (or at) the node: the

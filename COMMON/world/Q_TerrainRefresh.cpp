@@ -39,10 +39,10 @@ void Q_Terrain::RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild)
     patch.m_bDirty = 1;
     if (rebuild)
         patch.ComputePlanesAndNormals();
-    // The water surface's rebuild starts with this refresh of the patch's
-    // drawing data (heights, relit colours, water codes, spheres); the water
-    // mesh itself is rebuilt there too once the patches carry one.
-    patch.RefreshLOD();
+    // The water surface's rebuild starts with the refresh of the patch's
+    // drawing data (heights, relit colours, water codes, spheres).
+    int32_t built = 0;
+    patch.BuildWaterSurface(&built);
     if (patch.m_fHighestHeight > m_fHighestHeight)
         m_fHighestHeight = patch.m_fHighestHeight;
     if (patch.m_fLowestHeight < m_fLowestHeight)
@@ -66,8 +66,13 @@ uint32_t Q_Terrain::ComputeMemorySize()
             size += uint64_t(patch.m_nBlockCount) * sizeof(Q_PatchBlock);
         if (patch.m_pPatchVertices)
             size += uint64_t(patch.m_nWidth + 1) * (patch.m_nHeight + 1) * sizeof(Q_GroundVertex);
-        // The water surface's vertices, pieces and piece spheres are counted
-        // here once the patches carry them.
+        if (patch.m_pWaterVertices)
+            size += uint64_t(patch.m_nWaterVertexCount) * sizeof(Q_WaterVertex);
+        size += uint64_t(patch.m_waterPieces.count) * sizeof(Q_WaterPiece);
+        if (patch.m_pWaterPieceCentres)
+            size += uint64_t(patch.m_nWaterPieceCounter) * sizeof(Q_Vec3);
+        if (patch.m_pWaterPieceRadii)
+            size += uint64_t(patch.m_nWaterPieceCounter) * sizeof(float);
     }
     if (m_pVertices)
         size += uint64_t(VertexCount()) * sizeof(Q_TerrainVertex);
