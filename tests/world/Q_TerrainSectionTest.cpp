@@ -12,7 +12,9 @@
 #include "TgaWriter.h"
 #include "TileSetWriter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -256,6 +258,55 @@ TEST_F(Q_TerrainSectionTest, WriteReadWriteGivesTheSameBytes)
 
     const std::vector<uint8_t> second = Write(*back);
     EXPECT_EQ(second, first);
+}
+
+TEST_F(Q_TerrainSectionTest, LargestFlatMapPacksSmallAndComesBack)
+{
+    Q_Terrain& t = Make(256, 256);
+    for (uint32_t i = 0; i < 257 * 257; ++i)
+        t.m_pVertices[i].flags = Q_TerrainVertexFlags::kDefault; // no random water translucency
+    // The reader normalises the wind direction (which may move the last bit
+    // of a direction normalised before): one that stays as it is.
+    t.m_windDirection = Q_Vec3(1.0f, 0.0f, 0.0f);
+    t.RefreshAllPatches(1, 1);
+    const std::vector<uint8_t> first = Write(t);
+    EXPECT_LT(first.size(), 10000u); // 257 x 257 x 21 = 1387029 bytes before packing
+    int ok = -1;
+    std::unique_ptr<Q_Terrain> back = Read(first, 0.68f, ok);
+    ASSERT_EQ(ok, 1);
+    EXPECT_EQ(back->m_nWidth, 256u);
+    EXPECT_EQ(Write(*back), first);
+}
+
+TEST_F(Q_TerrainSectionTest, NamesNoVertexUsesGiveBackTheirTextures)
+{
+    TempDir dir;
+    StartFolder start(dir.Path());
+    for (const char* name : {"used.tga", "unused.tga"})
+        ASSERT_TRUE(WriteTexture(dir / name));
+    TerrainSectionSpec spec;
+    spec.names = {"unused.tga", "used.tga"};
+    spec.vertices.resize(9);
+    spec.vertices[0].texture = 1;
+    const uint32_t before = Q_TextureMgr::GetTextureCount();
+    auto t = ReadOk(spec);
+    if (!t->m_pVertices[0].texture)
+        GTEST_SKIP() << "the texture manager cannot load TGA files here";
+    EXPECT_EQ(TextureName(t->m_pVertices[0].texture), "used.tga");
+    const uint32_t held = Q_TextureMgr::GetTextureCount();
+    t.reset();
+    // Only the water texture, which the terrain never gives up, stays.
+    EXPECT_EQ(Q_TextureMgr::GetTextureCount(), held - 1);
+    EXPECT_LE(held, before + 2);
+}
+
+TEST_F(Q_TerrainSectionTest, CreatedTerrainReadsNoSection)
+{
+    const std::vector<uint8_t> bytes = TerrainSectionBytes(TerrainSectionSpec{});
+    file.SetBytes(bytes);
+    Q_Terrain& t = Make(4, 4);
+    EXPECT_EQ(file.Load([&](Q_File& f) { return t.ReadSection(f, 0.68f); }), 0);
+    EXPECT_EQ(t.m_nWidth, 4u);
 }
 
 TEST_F(Q_TerrainSectionTest, TextureThatFailsToLoadLeavesItsVerticesBare)
@@ -502,7 +553,8 @@ TEST_F(Q_TerrainSectionTest, DamagedCopiesFailWithoutHugeAllocations)
         int ok = -1;
         const AllocationStats stats =
             Measure([&] { ok = file.Load([&](Q_File& f) { return t->ReadSection(f, 0.68f); }); });
-        EXPECT_LE(stats.largest, 64u * mutant.bytes.size() + 65536u) << mutant.what;
+        // A 2 x 2 terrain's own arrays are the largest requests.
+        EXPECT_LE(stats.largest, 16u * mutant.bytes.size() + 8192u) << mutant.what;
         if (ok == 1) {
             ++succeeded;
             EXPECT_EQ(t->m_nWidth, 2u) << mutant.what;
