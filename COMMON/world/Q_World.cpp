@@ -1,0 +1,486 @@
+#include "Q_World.h"
+
+#include "Q_BitSet.h"
+#include "Q_PathGrid.h"
+#include "Q_RegionBuilder.h"
+#include "Q_RegionMap.h"
+#include "Q_Terrain.h"
+
+#include <cstring>
+
+namespace {
+
+// Frees one record array and zeroes its pointer and count.
+template <class T> void ReleaseArray(T*& records, uint32_t& count)
+{
+    delete[] records;
+    records = nullptr;
+    count = 0;
+}
+
+// The category names that an old level file stored, in its order.
+const char* const kOldLayout4[] = {"PATHING_CATEGORY_CLIMBER", "PATHING_CATEGORY_FLOATER",
+                                   "PATHING_CATEGORY_HORSE", "PATHING_CATEGORY_WALKER"};
+const char* const kOldLayout5[] = {"PATHING_CATEGORY_AI", "PATHING_CATEGORY_CLIMBER",
+                                   "PATHING_CATEGORY_FLOATER", "PATHING_CATEGORY_HORSE",
+                                   "PATHING_CATEGORY_WALKER"};
+
+} // namespace
+
+Q_World::Q_World()
+    : m_nSetting1(0), m_nSetting2(0), m_nStartPointCount(0), m_bHorseSpawn(0), m_bWolfSpawn(0),
+      m_nSetting3(1), m_nGameTypes(kDefaultGameTypes), m_miniMap(), m_pTerrain(nullptr),
+      m_lakeColorStart(0xFFFFFFFFu), m_lakeColorEnd(0xFF26805Fu), m_nColorRangeStart(0), m_nColorRangeEnd(4),
+      m_nMaxLakeDepth(32), m_fogOfWarColor(0.25f, 0.5f, 0.5f, 0.3f), m_pPathingCategories(nullptr),
+      m_nPathingCategoryCount(0), m_pWaterBodySummary(nullptr), m_nWaterBodySummaryCount(0),
+      m_pRegionHeights(nullptr), m_nRegionHeightCount(0), m_pBuildings(nullptr), m_pEffects(nullptr),
+      m_pObjects(nullptr), m_pPlayers(nullptr), m_pSounds(nullptr), m_pStaticObjects(nullptr),
+      m_pUnits(nullptr), m_pTrees(nullptr), m_pRicePlants(nullptr), m_pWaypoints(nullptr),
+      m_pDefensivePoints(nullptr), m_pSpawnPoints(nullptr), m_pStartPoints(nullptr),
+      m_pWaterGatherPoints(nullptr), m_pLights(nullptr), m_pForestAlerts(nullptr), m_pCameraPoints(nullptr),
+      m_pNameBlob(nullptr), m_nWaypointCount(0), m_nDefensivePointCount(0), m_nSpawnPointCount(0),
+      m_nBuildingCount(0), m_nEffectCount(0), m_nObjectCount(0), m_nPlayerCount(0), m_nSoundCount(0),
+      m_nStaticObjectCount(0), m_nUnitCount(0), m_nTreeCount(0), m_nRicePlantCount(0),
+      m_nStartPointRecordCount(0), m_nWaterGatherPointCount(0), m_nLightCount(0), m_nForestAlertCount(0),
+      m_nCameraPointCount(0), m_nNameBlobSize(0)
+{
+    AllocatePathingCategories();
+}
+
+Q_World::~Q_World()
+{
+    Clear();
+}
+
+void Q_World::Clear()
+{
+    delete m_pTerrain;
+    m_pTerrain = nullptr;
+    ReleaseRecords();
+    // Deleting the entries deletes their grids, region maps and masks.
+    delete[] m_pPathingCategories;
+    m_pPathingCategories = nullptr;
+    m_nPathingCategoryCount = 0;
+    ReleaseArray(m_pWaterBodySummary, m_nWaterBodySummaryCount);
+    ReleaseArray(m_pRegionHeights, m_nRegionHeightCount);
+    m_name.Clear();
+    m_description.Clear();
+    m_nSetting1 = 0;
+    m_nSetting2 = 0;
+    m_nSetting3 = 1;
+    m_nGameTypes = kDefaultGameTypes;
+}
+
+void Q_World::ReleaseRecords()
+{
+    ReleaseBuildingRecords();
+    ReleaseEffectRecords();
+    ReleaseObjectRecords();
+    ReleasePlayerRecords();
+    ReleaseSoundRecords();
+    ReleaseStaticObjectRecords();
+    ReleaseUnitRecords();
+    ReleaseNameTable();
+    ReleaseTreeRecords();
+    ReleaseRiceRecords();
+    ReleaseWaypointRecords();
+    ReleaseDefensivePointRecords();
+    ReleaseSpawnPointRecords();
+    ReleaseStartPointRecords();
+    ReleaseWaterGatherRecords();
+    ReleaseLightRecords();
+    ReleaseForestAlertRecords();
+    ReleaseCameraPointRecords();
+    m_names.RemoveAll();
+}
+
+void Q_World::ReleaseBuildingRecords()
+{
+    ReleaseArray(m_pBuildings, m_nBuildingCount);
+}
+void Q_World::ReleaseEffectRecords()
+{
+    ReleaseArray(m_pEffects, m_nEffectCount);
+}
+void Q_World::ReleaseObjectRecords()
+{
+    ReleaseArray(m_pObjects, m_nObjectCount);
+}
+void Q_World::ReleasePlayerRecords()
+{
+    ReleaseArray(m_pPlayers, m_nPlayerCount);
+}
+void Q_World::ReleaseSoundRecords()
+{
+    ReleaseArray(m_pSounds, m_nSoundCount);
+}
+void Q_World::ReleaseStaticObjectRecords()
+{
+    ReleaseArray(m_pStaticObjects, m_nStaticObjectCount);
+}
+void Q_World::ReleaseUnitRecords()
+{
+    ReleaseArray(m_pUnits, m_nUnitCount);
+}
+void Q_World::ReleaseTreeRecords()
+{
+    ReleaseArray(m_pTrees, m_nTreeCount);
+}
+void Q_World::ReleaseRiceRecords()
+{
+    ReleaseArray(m_pRicePlants, m_nRicePlantCount);
+}
+void Q_World::ReleaseWaypointRecords()
+{
+    ReleaseArray(m_pWaypoints, m_nWaypointCount);
+}
+void Q_World::ReleaseDefensivePointRecords()
+{
+    ReleaseArray(m_pDefensivePoints, m_nDefensivePointCount);
+}
+void Q_World::ReleaseSpawnPointRecords()
+{
+    ReleaseArray(m_pSpawnPoints, m_nSpawnPointCount);
+}
+void Q_World::ReleaseStartPointRecords()
+{
+    ReleaseArray(m_pStartPoints, m_nStartPointRecordCount);
+}
+void Q_World::ReleaseWaterGatherRecords()
+{
+    ReleaseArray(m_pWaterGatherPoints, m_nWaterGatherPointCount);
+}
+void Q_World::ReleaseLightRecords()
+{
+    ReleaseArray(m_pLights, m_nLightCount);
+}
+void Q_World::ReleaseForestAlertRecords()
+{
+    ReleaseArray(m_pForestAlerts, m_nForestAlertCount);
+}
+void Q_World::ReleaseCameraPointRecords()
+{
+    ReleaseArray(m_pCameraPoints, m_nCameraPointCount);
+}
+
+void Q_World::ReleaseNameTable()
+{
+    ReleaseArray(m_pNameBlob, m_nNameBlobSize);
+}
+
+void Q_World::PackNameTable(const Q_StringArray& names)
+{
+    ReleaseNameTable();
+    const uint32_t size = names.GetPackedSize();
+    m_pNameBlob = new uint8_t[size ? size : 1];
+    if (names.Pack(m_pNameBlob, size))
+        m_nNameBlobSize = size;
+    else
+        ReleaseNameTable();
+}
+
+Q_String* Q_World::GetName(int32_t index) const
+{
+    // A negative index (kNoName) converts to a value above any count.
+    return m_names.GetAt(static_cast<uint32_t>(index));
+}
+
+void Q_World::ResetLights(const Q_Color& ambientColor, float ambientValue)
+{
+    if (!m_pTerrain)
+        return;
+    ReleaseLightRecords();
+    m_pLights = new Q_WorldLight[4];
+    std::memset(static_cast<void*>(m_pLights), 0, 4 * sizeof(Q_WorldLight));
+    m_nLightCount = 4;
+
+    Q_WorldLight& ambient = m_pLights[0];
+    ambient.ambient = ambientColor.packed;
+    ambient.range = ambientValue;
+    ambient.type = Q_WorldLightType::kAmbient;
+    ambient.group = 1;
+    ambient.scriptName = kNoName;
+
+    // Records 1..3 from the terrain's lights 2, 0 and 1.
+    static const uint32_t kSources[3] = {2, 0, 1};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const Q_TerrainLight& source = m_pTerrain->m_lights[kSources[i]];
+        Q_WorldLight& light = m_pLights[i + 1];
+        light.diffuse = source.color.packed;
+        light.direction = source.direction;
+        light.type = Q_WorldLightType::kDirectional;
+        light.group = i == 0 ? 1 : 2;
+        light.scriptName = kNoName;
+    }
+}
+
+void Q_World::AllocatePathingCategories()
+{
+    if (m_pPathingCategories)
+        return;
+    m_pPathingCategories = new Q_PathingCategory[kCategoryCount];
+    m_nPathingCategoryCount = kCategoryCount;
+}
+
+void Q_World::SetPathingCategories(const Q_PathingCategoryDesc* descs, uint32_t count, size_t stride)
+{
+    AllocatePathingCategories();
+    const uint32_t cells = m_pTerrain ? m_pTerrain->m_nWidth * m_pTerrain->m_nHeight : 0;
+    // The array has four entries whatever the host describes.
+    if (count > m_nPathingCategoryCount)
+        count = m_nPathingCategoryCount;
+    if (!descs)
+        count = 0;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(descs);
+    for (uint32_t j = 0; j < count; ++j) {
+        const Q_PathingCategoryDesc& desc =
+            *reinterpret_cast<const Q_PathingCategoryDesc*>(bytes + j * stride);
+        Q_PathingCategory& entry = m_pPathingCategories[j];
+        // Called on fresh entries; whatever an entry still held is replaced.
+        entry.ReleasePathing();
+        entry.name = desc.categoryName;
+        entry.type = desc.type;
+        entry.maxSlope = desc.maxSlope;
+        entry.maxDepth = desc.maxDepth;
+        if (desc.type != 0 && desc.type != 1) {
+            entry.mask = new Q_BitSet;
+            if (cells > 0) {
+                entry.mask->Init(cells);
+                entry.mask->SetAll();
+            }
+        }
+        entry.grid = new Q_PathGrid;
+        if (desc.type != 1)
+            entry.regionMap = new Q_RegionMap;
+    }
+}
+
+int32_t Q_World::FindPathingCategory(const Q_String& name) const
+{
+    if (!m_pPathingCategories)
+        return -1;
+    // The game has no climbers or horses of its own pathing.
+    if (name == Q_String("PATHING_CATEGORY_CLIMBER") || name == Q_String("PATHING_CATEGORY_HORSE"))
+        return -1;
+    for (uint32_t i = 0; i < m_nPathingCategoryCount; ++i)
+        if (m_pPathingCategories[i].name == name)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void Q_World::ApplyOldPathingCategories(uint32_t layout, const float (*limits)[2], uint32_t limitCount,
+                                        const Q_BitSet* masks, uint32_t maskCount)
+{
+    const char* const* names;
+    uint32_t stored;
+    if (layout == 4) {
+        names = kOldLayout4;
+        stored = 4;
+    } else if (layout == 5) {
+        names = kOldLayout5;
+        stored = 5;
+    } else {
+        return;
+    }
+    for (uint32_t k = 0; k < stored; ++k) {
+        const int32_t i = FindPathingCategory(Q_String(names[k]));
+        if (i < 0)
+            continue;
+        Q_PathingCategory& entry = m_pPathingCategories[i];
+        if (limits && k < limitCount) {
+            entry.maxSlope = limits[k][0];
+            entry.maxDepth = limits[k][1];
+        }
+        const bool aiOfLayout5 = layout == 5 && k == 0;
+        if (!aiOfLayout5 && masks && k < maskCount && entry.mask)
+            entry.mask->Copy(masks[k]);
+    }
+}
+
+Q_PathingCategory* Q_World::GetPathingCategory(int32_t index) const
+{
+    if (!m_pPathingCategories || index < 0 || static_cast<uint32_t>(index) >= kCategoryCount ||
+        static_cast<uint32_t>(index) >= m_nPathingCategoryCount)
+        return nullptr;
+    return &m_pPathingCategories[index];
+}
+
+Q_PathGrid* Q_World::GetPathGrid(int32_t index) const
+{
+    const Q_PathingCategory* entry = GetPathingCategory(index);
+    return entry ? entry->grid : nullptr;
+}
+
+Q_RegionMap* Q_World::GetRegionMap(int32_t index) const
+{
+    const Q_PathingCategory* entry = GetPathingCategory(index);
+    return entry ? entry->regionMap : nullptr;
+}
+
+Q_BitSet* Q_World::GetPathMask(int32_t index) const
+{
+    const Q_PathingCategory* entry = GetPathingCategory(index);
+    return entry ? entry->mask : nullptr;
+}
+
+void Q_World::SetPathingLimits(uint32_t index, float maxDepth, float maxSlope)
+{
+    if (index > 3 || !m_pPathingCategories)
+        return;
+    m_pPathingCategories[index].maxDepth = maxDepth;
+    m_pPathingCategories[index].maxSlope = maxSlope;
+    RebuildPathGrid(index, 0);
+}
+
+int32_t Q_World::RebuildPathGrids(int32_t ignoreMasks)
+{
+    if (!m_pPathingCategories || !m_pTerrain)
+        return 0;
+    for (uint32_t i = 0; i < m_nPathingCategoryCount; ++i)
+        RebuildPathGrid(i, ignoreMasks);
+    return 1;
+}
+
+int32_t Q_World::RebuildPathGrid(uint32_t index, int32_t ignoreMasks)
+{
+    if (!m_pPathingCategories || !m_pTerrain || index >= m_nPathingCategoryCount)
+        return 0;
+    Q_PathingCategory& entry = m_pPathingCategories[index];
+    if (!entry.grid)
+        return 1;
+    const Q_BitSet* mask = entry.mask;
+    if (index == 0 || index == 1) {
+        const Q_PathingCategory* lender = GetPathingCategory(3);
+        // Entry 0 takes entry 3's limits for good.
+        if (index == 0 && lender) {
+            entry.maxSlope = lender->maxSlope;
+            entry.maxDepth = lender->maxDepth;
+        }
+        mask = lender ? lender->mask : nullptr;
+    }
+    entry.grid->Create(*m_pTerrain, entry.maxSlope, entry.maxDepth, ignoreMasks ? nullptr : mask);
+
+    // Nothing may stand on the map's border ring.
+    const uint32_t w = m_pTerrain->m_nWidth;
+    const uint32_t h = m_pTerrain->m_nHeight;
+    if (w == 0 || h == 0)
+        return 1;
+    for (uint32_t x = 0; x < w; ++x) {
+        entry.grid->Block(x, 0);
+        entry.grid->Block(x, h - 1);
+    }
+    for (uint32_t y = 1; y + 1 < h; ++y) {
+        entry.grid->Block(0, y);
+        entry.grid->Block(w - 1, y);
+    }
+    return 1;
+}
+
+int32_t Q_World::BuildRegionMaps()
+{
+    if (!m_pTerrain || !m_pPathingCategories)
+        return 0;
+    RebuildPathGrids(0);
+    static const uint32_t kRegionCategories[3] = {0, 2, 3};
+    for (uint32_t index : kRegionCategories) {
+        Q_PathingCategory* entry = GetPathingCategory(static_cast<int32_t>(index));
+        if (!entry || !entry->regionMap || !entry->grid)
+            return 0;
+        Q_RegionBuilder builder;
+        if (index == 0)
+            builder.SetSquareMode(1);
+        builder.Build(*m_pTerrain, *entry->grid);
+        entry->regionMap->BuildFromRegions(builder);
+        entry->regionsBuilt = 1;
+    }
+    ComputeRegionHeights(GetRegionMap(0));
+    return 1;
+}
+
+void Q_World::ComputeRegionHeights(const Q_RegionMap* map)
+{
+    if (!map)
+        return;
+    const uint32_t n = map->GetSectorCount();
+    if (n == 0)
+        return;
+    ReleaseArray(m_pRegionHeights, m_nRegionHeightCount);
+    m_pRegionHeights = new float[n];
+    m_nRegionHeightCount = n;
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < n; ++i) {
+        m_pRegionHeights[i] = 0.0f;
+        ComputeRegionHeight(map, i, m_pRegionHeights);
+        sum += m_pRegionHeights[i];
+    }
+    const float mean = sum / static_cast<float>(n);
+    for (uint32_t i = 0; i < n; ++i)
+        m_pRegionHeights[i] -= mean;
+}
+
+void Q_World::ComputeRegionHeight(const Q_RegionMap* map, uint32_t index, float* table) const
+{
+    if (!map || !table || !m_pTerrain)
+        return;
+    const Q_Sector* sector = map->GetSector(index);
+    if (!sector)
+        return;
+    const float x0 = 2.0f * static_cast<float>(sector->minX);
+    const float y0 = 2.0f * static_cast<float>(sector->minY);
+    const float x1 = 2.0f * static_cast<float>(sector->maxX);
+    const float y1 = 2.0f * static_cast<float>(sector->maxY);
+    const float dx = (x1 - x0) / 10.0f;
+    const float dy = (y1 - y0) / 10.0f;
+    float sum = 0.0f;
+    for (uint32_t r = 0; r < 10; ++r) {
+        const float y = y0 + static_cast<float>(r) * dy;
+        for (uint32_t c = 0; c < 10; ++c)
+            sum += m_pTerrain->GetGroundHeight(x0 + static_cast<float>(c) * dx, y);
+    }
+    table[index] = sum / 100.0f;
+}
+
+int32_t Q_World::SealUnreachableRegions(uint32_t group)
+{
+    int32_t changed = 0;
+    for (uint32_t category = 0; category < kCategoryCount; ++category)
+        if (SealCategoryRegions(group, category))
+            changed = 1;
+    return changed;
+}
+
+int32_t Q_World::SealCategoryRegions(uint32_t group, uint32_t category)
+{
+    const Q_RegionMap* map = GetRegionMap(static_cast<int32_t>(category));
+    if (!map)
+        return 0;
+    int32_t sealed = 0;
+    for (uint32_t i = 0; i < map->GetSectorCount(); ++i) {
+        if (map->GetRegionGroup(i) != group) {
+            BlockRegion(group, category, i);
+            sealed = 1;
+        }
+    }
+    return sealed;
+}
+
+void Q_World::BlockRegion(uint32_t group, uint32_t category, uint32_t region)
+{
+    (void)group;
+    if (region == Q_RegionMap::kNone)
+        return;
+    const Q_RegionMap* map = GetRegionMap(static_cast<int32_t>(category));
+    Q_BitSet* mask = GetPathMask(static_cast<int32_t>(category));
+    if (!map || !mask)
+        return;
+    const Q_Sector* sector = map->GetSector(region);
+    if (!sector)
+        return;
+    const uint32_t w = m_pTerrain ? m_pTerrain->m_nWidth : 0;
+    // The map was built for this terrain; its bounds lie inside it.
+    if (sector->maxX >= Q_RegionMap::kMaxSide || sector->maxY >= Q_RegionMap::kMaxSide)
+        return;
+    for (uint32_t y = sector->minY; y <= sector->maxY; ++y)
+        for (uint32_t x = sector->minX; x <= sector->maxX; ++x)
+            mask->ClearBit(x + y * w);
+}

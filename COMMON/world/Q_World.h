@@ -1,0 +1,181 @@
+// Q_World: one level in the form the level file stores it - the map's name
+// and settings, the preview image, the terrain, the lake display and
+// fog-of-war colours, the name table, seventeen arrays of fixed-size records,
+// the four pathing categories with their masks, grids and region maps, the
+// region heights and the water-body summary.
+//
+// The host fills the record arrays just before it saves and turns them back
+// into its own objects just after it has loaded; in between they are normally
+// empty.  Record arrays are allocated with new[] of their record type and the
+// world frees them with delete[].
+//
+// The categories have fixed roles by index whatever their names: entry 3 lends
+// its limits to entry 0 and its mask to entries 0 and 1, entry 0's regions are
+// squares of at most 10 x 10 tiles and give the region heights, entry 1 has no
+// regions.
+#pragma once
+
+#include "Q_Color.h"
+#include "Q_File.h"
+#include "Q_PathingCategory.h"
+#include "Q_String.h"
+#include "Q_StringArray.h"
+#include "Q_WorldRecords.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class Q_BitSet;
+class Q_PathGrid;
+class Q_RegionMap;
+class Q_Terrain;
+
+class Q_World {
+  public:
+    static constexpr uint32_t kMiniMapSide = 128;
+    static constexpr uint32_t kCategoryCount = 4;
+    static constexpr uint16_t kDefaultGameTypes = 15;
+    static constexpr uint16_t kGameTypeSurvival = 0x0001;
+    static constexpr uint16_t kGameTypeRazing = 0x0002;
+    static constexpr uint16_t kGameTypeChecking = 0x8000; // the host's, while it checks a level
+
+    Q_World();
+    ~Q_World();
+    Q_World(const Q_World&) = delete;
+    Q_World& operator=(const Q_World&) = delete;
+
+    // Deletes the terrain, the records, the pathing categories (count 0), the
+    // water-body summary and the region heights; empties name and description
+    // and resets settings 1 to 3 and the game types.  Colours, lake settings,
+    // start point count, spawn flags, mini-map and map key keep their values.
+    void Clear();
+
+    // Frees every record array and the name blob and empties the name table.
+    void ReleaseRecords();
+    void ReleaseBuildingRecords();
+    void ReleaseEffectRecords();
+    void ReleaseObjectRecords();
+    void ReleasePlayerRecords();
+    void ReleaseSoundRecords();
+    void ReleaseStaticObjectRecords();
+    void ReleaseUnitRecords();
+    void ReleaseTreeRecords();
+    void ReleaseRiceRecords();
+    void ReleaseWaypointRecords();
+    void ReleaseDefensivePointRecords();
+    void ReleaseSpawnPointRecords();
+    void ReleaseStartPointRecords();
+    void ReleaseWaterGatherRecords();
+    void ReleaseLightRecords();
+    void ReleaseForestAlertRecords();
+    void ReleaseCameraPointRecords();
+
+    void ReleaseNameTable();
+    // The packed form of the names into the name blob, for Save.
+    void PackNameTable(const Q_StringArray& names);
+    // The name table's string at the index; null for an index out of range
+    // (kNoName included).
+    Q_String* GetName(int32_t index) const;
+
+    // Four lights: the ambient one, then directional lights from the
+    // terrain's lights 2 (group 1), 0 and 1 (group 2).  Nothing without a terrain.
+    void ResetLights(const Q_Color& ambientColor, float ambientValue);
+
+    // Pathing categories.
+    void AllocatePathingCategories();
+    // Fills entries 0 .. count - 1 (at most 4) from the host's descriptions,
+    // which lie `stride` bytes apart (the host's own record size): new masks
+    // that block nothing, new empty grids and region maps.
+    void SetPathingCategories(const Q_PathingCategoryDesc* descs, uint32_t count,
+                              size_t stride = sizeof(Q_PathingCategoryDesc));
+    // The entry of that name; -1 when none, always for the climber and horse.
+    int32_t FindPathingCategory(const Q_String& name) const;
+    // Limits and masks of an old level file (layout 4 or 5) onto the entries of
+    // the same names.
+    void ApplyOldPathingCategories(uint32_t layout, const float (*limits)[2], uint32_t limitCount,
+                                   const Q_BitSet* masks, uint32_t maskCount);
+    Q_PathingCategory* GetPathingCategory(int32_t index) const;
+    Q_PathGrid* GetPathGrid(int32_t index) const;
+    Q_RegionMap* GetRegionMap(int32_t index) const;
+    Q_BitSet* GetPathMask(int32_t index) const;
+    void SetPathingLimits(uint32_t index, float maxDepth, float maxSlope);
+    int32_t RebuildPathGrids(int32_t ignoreMasks);
+    int32_t RebuildPathGrid(uint32_t index, int32_t ignoreMasks);
+    // Grids, the region maps of entries 0, 2 and 3 and the region heights.
+    int32_t BuildRegionMaps();
+    void ComputeRegionHeights(const Q_RegionMap* map);
+    void ComputeRegionHeight(const Q_RegionMap* map, uint32_t index, float* table) const;
+    // Blocks, in every category's mask, the regions whose group is not `group`.
+    int32_t SealUnreachableRegions(uint32_t group);
+    int32_t SealCategoryRegions(uint32_t group, uint32_t category);
+    void BlockRegion(uint32_t group, uint32_t category, uint32_t region);
+
+    // The level file.
+    int32_t Load(const Q_String& path);
+    int32_t Save(const Q_String& path);
+
+    Q_String m_name;
+    Q_String m_description;
+    uint32_t m_nSetting1;
+    uint32_t m_nSetting2;
+    uint32_t m_nStartPointCount;
+    uint32_t m_bHorseSpawn; // a "CREATURE_HORSE" spawn point exists
+    uint32_t m_bWolfSpawn;  // a "CREATURE_WOLF" spawn point exists
+    uint32_t m_nSetting3;
+    uint16_t m_nGameTypes;
+    uint16_t m_miniMap[kMiniMapSide * kMiniMapSide]; // RGB 5-6-5, row-major
+    Q_Terrain* m_pTerrain;                           // owned
+    Q_File m_File;                                   // open only inside Load and Save
+    Q_String m_mapKey;                               // name of per-map resources
+    Q_Color m_lakeColorStart;
+    Q_Color m_lakeColorEnd;
+    uint32_t m_nColorRangeStart;
+    uint32_t m_nColorRangeEnd;
+    uint32_t m_nMaxLakeDepth;
+    Q_StringArray m_names; // sorted ignoring case; records refer to names by index
+    Q_Color m_fogOfWarColor;
+    Q_PathingCategory* m_pPathingCategories; // owned array
+    uint32_t m_nPathingCategoryCount;
+    Q_WaterBodySummary* m_pWaterBodySummary;
+    uint32_t m_nWaterBodySummaryCount;
+    float* m_pRegionHeights; // one per region of entry 0's region map, less their mean
+    uint32_t m_nRegionHeightCount;
+
+    Q_WorldObject* m_pBuildings;
+    Q_ScaledWorldObject* m_pEffects;
+    Q_ScaledWorldObject* m_pObjects;
+    Q_WorldPlayer* m_pPlayers;
+    Q_WorldSound* m_pSounds;
+    Q_ScaledWorldObject* m_pStaticObjects;
+    Q_WorldObject* m_pUnits;
+    Q_WorldTree* m_pTrees;
+    Q_WorldRicePlant* m_pRicePlants;
+    Q_WorldWaypoint* m_pWaypoints;
+    Q_WorldDefensivePoint* m_pDefensivePoints;
+    Q_WorldSpawnPoint* m_pSpawnPoints;
+    Q_WorldStartPoint* m_pStartPoints;
+    Q_WorldWaterGatherPoint* m_pWaterGatherPoints;
+    Q_WorldLight* m_pLights;
+    Q_WorldForestAlert* m_pForestAlerts;
+    Q_WorldCameraPoint* m_pCameraPoints;
+    uint8_t* m_pNameBlob; // a packed Q_StringArray
+
+    uint32_t m_nWaypointCount;
+    uint32_t m_nDefensivePointCount;
+    uint32_t m_nSpawnPointCount;
+    uint32_t m_nBuildingCount;
+    uint32_t m_nEffectCount;
+    uint32_t m_nObjectCount;
+    uint32_t m_nPlayerCount;
+    uint32_t m_nSoundCount;
+    uint32_t m_nStaticObjectCount;
+    uint32_t m_nUnitCount;
+    uint32_t m_nTreeCount;
+    uint32_t m_nRicePlantCount;
+    uint32_t m_nStartPointRecordCount;
+    uint32_t m_nWaterGatherPointCount;
+    uint32_t m_nLightCount;
+    uint32_t m_nForestAlertCount;
+    uint32_t m_nCameraPointCount;
+    uint32_t m_nNameBlobSize;
+};
