@@ -1,5 +1,7 @@
 #include "Q_World.h"
 
+#include "AllocationWatch.h"
+#include "Mutations.h"
 #include "Q_LevelVersion.h"
 #include "TempDir.h"
 #include "TerrainFixture.h"
@@ -117,4 +119,39 @@ TEST_F(Q_WorldLevelFileTerrain, ATerrainWithoutLakesStoresNoSummary)
     EXPECT_EQ(loaded->m_pWaterBodySummary, nullptr);
     ASSERT_NE(loaded->m_pTerrain, nullptr);
     EXPECT_EQ(loaded->m_pTerrain->m_nHeight, 4u);
+}
+
+TEST_F(Q_WorldLevelFileTerrain, DamagedLevelsWithATerrainFailWithoutCrashingOrAllocatingHugely)
+{
+    MakeLevel();
+    ASSERT_EQ(world->Save(Path("good.vmp")), 1);
+    const std::vector<uint8_t> good = Bytes("good.vmp");
+
+    // Every field of the terrain section before its packed block, and the
+    // counts after it.
+    mutation::MutationPlan plan;
+    plan.cutStep = 61;
+    plan.everyOffset = false;
+    plan.randomCases = 150;
+    const size_t section = 4 + world->m_name.GetSerializedSize() + 5 + 24 + 2 + 32768 + 4;
+    for (size_t at = section - 4; at < section + 160; at += 4)
+        plan.fields.push_back(at);
+    for (size_t at = good.size() - 200; at + 4 <= good.size(); at += 4)
+        plan.fields.push_back(at);
+
+    for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
+        {
+            std::ofstream out(temp / "damaged.vmp", std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(mutant.bytes.data()),
+                      static_cast<std::streamsize>(mutant.bytes.size()));
+        }
+        Q_World damaged;
+        int result = -1;
+        const AllocationStats stats = Measure([&] { result = damaged.Load(Path("damaged.vmp")); });
+        EXPECT_TRUE(result == 0 || result == 1) << mutant.what;
+        EXPECT_LT(stats.largest, 4 * good.size() + (1u << 20)) << mutant.what;
+        if (mutant.what.rfind("cut to ", 0) == 0) {
+            EXPECT_EQ(result, 0) << mutant.what;
+        }
+    }
 }
