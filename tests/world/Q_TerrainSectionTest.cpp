@@ -533,37 +533,45 @@ TEST_F(Q_TerrainSectionTest, SectionsThatCannotBeReadFail)
 
 TEST_F(Q_TerrainSectionTest, DamagedCopiesFailWithoutHugeAllocations)
 {
-    TerrainSectionSpec spec;
-    spec.names = {"a.tga", "b.tga"};
-    spec.waterBodies = {{1, 0.5f}};
-    spec.tileSetName = "None";
-    spec.waterIndex = 1;
-    spec.vertices.resize(9);
-    for (uint32_t i = 0; i < 9; ++i) {
-        spec.vertices[i].height = static_cast<float>(i);
-        spec.vertices[i].texture = static_cast<int32_t>(i % 3) - 1;
-    }
-    const std::vector<uint8_t> good = TerrainSectionBytes(spec);
-    mutation::MutationPlan plan;
-    plan.randomCases = 200;
-    int succeeded = 0;
-    for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
-        file.SetBytes(mutant.bytes);
-        auto t = std::make_unique<Q_Terrain>();
-        int ok = -1;
-        const AllocationStats stats =
-            Measure([&] { ok = file.Load([&](Q_File& f) { return t->ReadSection(f, 0.68f); }); });
-        // A 2 x 2 terrain's own arrays are the largest requests.
-        EXPECT_LE(stats.largest, 16u * mutant.bytes.size() + 8192u) << mutant.what;
-        if (ok == 1) {
-            ++succeeded;
-            EXPECT_EQ(t->m_nWidth, 2u) << mutant.what;
-            EXPECT_EQ(t->m_nHeight, 2u) << mutant.what;
-        } else {
-            EXPECT_EQ(ok, 0) << mutant.what;
+    // The current layout with every optional part, and older ones.
+    const struct {
+        float version;
+        int randomCases;
+    } layouts[] = {{0.68f, 200}, {0.66f, 60}, {0.55f, 60}, {0.36f, 60}, {0.32f, 60}};
+    for (const auto& layout : layouts) {
+        TerrainSectionSpec spec;
+        spec.version = layout.version;
+        spec.names = {"a.tga", "b.tga"};
+        spec.waterBodies = {{1, 0.5f}};
+        spec.tileSetName = "None";
+        spec.waterIndex = 1;
+        spec.vertices.resize(9);
+        for (uint32_t i = 0; i < 9; ++i) {
+            spec.vertices[i].height = static_cast<float>(i);
+            spec.vertices[i].texture = static_cast<int32_t>(i % 3) - 1;
         }
+        const std::vector<uint8_t> good = TerrainSectionBytes(spec);
+        mutation::MutationPlan plan;
+        plan.randomCases = layout.randomCases;
+        int succeeded = 0;
+        for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
+            file.SetBytes(mutant.bytes);
+            auto t = std::make_unique<Q_Terrain>();
+            int ok = -1;
+            const AllocationStats stats = Measure(
+                [&] { ok = file.Load([&](Q_File& f) { return t->ReadSection(f, layout.version); }); });
+            // A 2 x 2 terrain's own arrays are the largest requests.
+            EXPECT_LE(stats.largest, 16u * mutant.bytes.size() + 8192u) << layout.version << mutant.what;
+            if (ok == 1) {
+                ++succeeded;
+                EXPECT_EQ(t->m_nWidth, 2u) << layout.version << mutant.what;
+                EXPECT_EQ(t->m_nHeight, 2u) << layout.version << mutant.what;
+            } else {
+                EXPECT_EQ(ok, 0) << layout.version << mutant.what;
+            }
+        }
+        EXPECT_GT(succeeded, 0) << layout.version;
     }
-    EXPECT_GT(succeeded, 0);
 }
 
 class Q_TerrainTileSetFileTest : public TerrainFixture {
