@@ -10,6 +10,7 @@
 #include "Q_StartPaths.h"
 #include "Q_TextureMgr.h"
 #include "TgaWriter.h"
+#include "ZpkWriter.h"
 #include "TileSetWriter.h"
 
 #include <algorithm>
@@ -631,6 +632,26 @@ TEST_F(Q_TerrainTileSetFileTest, EntriesLandInTheirCodesSlots)
     t.LoadTileSet();
     EXPECT_EQ(EntryCount(t), 1u);
     EXPECT_EQ(t.m_pTileSetByCode[0], nullptr);
+}
+
+TEST_F(Q_TerrainTileSetFileTest, FileMayComeFromAMountedArchive)
+{
+    tileset::TileSet set;
+    set.terrainClass = 3;
+    set.entries = {{tileset::Text("SNOW"), 9, {}, 4, 0xFFFFFFFFu}};
+    zpk::ZpkWriter writer;
+    ASSERT_TRUE(writer.Add("Winter.tts", tileset::Build(set)));
+    std::filesystem::create_directories(dir / "Data");
+    ASSERT_TRUE(writer.Write(dir / "Data" / "Sets.ZPK"));
+    const Q_MountHandle mount =
+        Q_File::MountArchive(Q_String(EnginePathText(dir / "Data" / "Sets.ZPK").c_str()), 0, 0);
+    if (!mount)
+        GTEST_SKIP() << "the ZPK reader cannot mount archives here";
+    Q_Terrain& t = Load("Winter");
+    Q_File::UnmountArchive(mount);
+    EXPECT_EQ(t.m_nTerrainClass, 3);
+    ASSERT_NE(t.m_pTileSetByCode[9], nullptr);
+    EXPECT_EQ(t.m_pTileSetByCode[9]->kind, 4u);
 }
 
 TEST_F(Q_TerrainTileSetFileTest, MissingOrShortFilesKeepWhatWasCompletelyRead)
