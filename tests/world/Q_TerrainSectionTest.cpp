@@ -114,11 +114,11 @@ class Q_TerrainSectionTest : public TerrainFixture {
         return t;
     }
 
-    std::unique_ptr<Q_Terrain> ReadOk(const TerrainSectionSpec& spec)
+    std::unique_ptr<Q_Terrain> ReadOk(const TerrainSectionLayout& section)
     {
         int ok = -1;
-        auto t = Read(TerrainSectionBytes(spec), spec.version, ok);
-        EXPECT_EQ(ok, 1) << spec.version;
+        auto t = Read(TerrainSectionBytes(section), section.version, ok);
+        EXPECT_EQ(ok, 1) << section.version;
         return t;
     }
 
@@ -285,12 +285,12 @@ TEST_F(Q_TerrainSectionTest, NamesNoVertexUsesGiveBackTheirTextures)
     StartFolder start(dir.Path());
     for (const char* name : {"used.tga", "unused.tga"})
         ASSERT_TRUE(WriteTexture(dir / name));
-    TerrainSectionSpec spec;
-    spec.names = {"unused.tga", "used.tga"};
-    spec.vertices.resize(9);
-    spec.vertices[0].texture = 1;
+    TerrainSectionLayout section;
+    section.names = {"unused.tga", "used.tga"};
+    section.vertices.resize(9);
+    section.vertices[0].texture = 1;
     const uint32_t before = Q_TextureMgr::GetTextureCount();
-    auto t = ReadOk(spec);
+    auto t = ReadOk(section);
     if (!t->m_pVertices[0].texture)
         GTEST_SKIP() << "the texture manager cannot load TGA files here";
     EXPECT_EQ(TextureName(t->m_pVertices[0].texture), "used.tga");
@@ -303,7 +303,7 @@ TEST_F(Q_TerrainSectionTest, NamesNoVertexUsesGiveBackTheirTextures)
 
 TEST_F(Q_TerrainSectionTest, CreatedTerrainReadsNoSection)
 {
-    const std::vector<uint8_t> bytes = TerrainSectionBytes(TerrainSectionSpec{});
+    const std::vector<uint8_t> bytes = TerrainSectionBytes(TerrainSectionLayout{});
     file.SetBytes(bytes);
     Q_Terrain& t = Make(4, 4);
     EXPECT_EQ(file.Load([&](Q_File& f) { return t.ReadSection(f, 0.68f); }), 0);
@@ -312,21 +312,21 @@ TEST_F(Q_TerrainSectionTest, CreatedTerrainReadsNoSection)
 
 TEST_F(Q_TerrainSectionTest, TextureThatFailsToLoadLeavesItsVerticesBare)
 {
-    TerrainSectionSpec spec;
-    spec.names = {"missing.tga"};
-    spec.vertices.resize(9);
-    spec.vertices[0].texture = 0;
-    spec.vertices[1].texture = 5; // outside the list
-    auto t = ReadOk(spec);
+    TerrainSectionLayout section;
+    section.names = {"missing.tga"};
+    section.vertices.resize(9);
+    section.vertices[0].texture = 0;
+    section.vertices[1].texture = 5; // outside the list
+    auto t = ReadOk(section);
     for (uint32_t i = 0; i < 9; ++i)
         EXPECT_EQ(t->m_pVertices[i].texture, nullptr) << i;
 }
 
 TEST_F(Q_TerrainSectionTest, LightsBeforeVersion056AreOneDirection)
 {
-    TerrainSectionSpec spec;
-    spec.version = 0.55f;
-    auto old = ReadOk(spec);
+    TerrainSectionLayout section;
+    section.version = 0.55f;
+    auto old = ReadOk(section);
     Q_Terrain defaults;
     EXPECT_EQ(old->m_lights[0].direction.z, -1.0f);
     EXPECT_EQ(old->m_lights[2].direction.z, -1.0f);
@@ -334,34 +334,34 @@ TEST_F(Q_TerrainSectionTest, LightsBeforeVersion056AreOneDirection)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(old->m_lights[i].color.packed, defaults.m_lights[i].color.packed) << i;
 
-    spec.version = 0.56f;
-    auto current = ReadOk(spec);
+    section.version = 0.56f;
+    auto current = ReadOk(section);
     EXPECT_EQ(current->m_lights[1].direction.y, 1.0f);
     EXPECT_EQ(current->m_lights[2].direction.x, 1.0f);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(current->m_lights[i].color.packed, spec.colors[i]) << i;
+        EXPECT_EQ(current->m_lights[i].color.packed, section.colors[i]) << i;
 }
 
 TEST_F(Q_TerrainSectionTest, CloudSettingsFollowTheVersion)
 {
-    TerrainSectionSpec spec;
-    spec.version = 0.65f;
-    auto t = ReadOk(spec);
+    TerrainSectionLayout section;
+    section.version = 0.65f;
+    auto t = ReadOk(section);
     EXPECT_EQ(t->m_fWindSpeed, 20.0f);
     EXPECT_EQ(t->m_fMaxWindSpeed, 100.0f);
     EXPECT_EQ(t->m_fInitialHumidity, 10.0f);
     EXPECT_EQ(t->m_fMinHumidity, 0.0f);
     EXPECT_EQ(t->m_fMaxHumidity, 100.0f);
 
-    spec.version = 0.66f;
-    t = ReadOk(spec);
+    section.version = 0.66f;
+    t = ReadOk(section);
     EXPECT_EQ(t->m_fMaxWindSpeed, 90.0f);
     EXPECT_EQ(t->m_fInitialHumidity, 30.0f);
     EXPECT_EQ(t->m_fMinHumidity, 5.0f);
     EXPECT_EQ(t->m_fMaxHumidity, 80.0f);
 
-    spec.maxHumidity = 0.0f; // never set: the tool's start values
-    t = ReadOk(spec);
+    section.maxHumidity = 0.0f; // never set: the tool's start values
+    t = ReadOk(section);
     EXPECT_EQ(t->m_fWindSpeed, 10.0f);
     EXPECT_EQ(t->m_fMaxWindSpeed, 100.0f);
     EXPECT_EQ(t->m_fInitialHumidity, 10.0f);
@@ -381,24 +381,24 @@ TEST_F(Q_TerrainSectionTest, WindSpeedIsClampedAndOlderFilesStoreItWhole)
         {0.45f, 0.0f, 37, 37.0f},   {0.45f, 0.0f, 250, 100.0f}, {0.46f, 55.5f, 99, 55.5f},
     };
     for (const auto& c : cases) {
-        TerrainSectionSpec spec;
-        spec.version = c.version;
-        spec.windSpeed = c.stored;
-        spec.windWord = c.word;
-        auto t = ReadOk(spec);
+        TerrainSectionLayout section;
+        section.version = c.version;
+        section.windSpeed = c.stored;
+        section.windWord = c.word;
+        auto t = ReadOk(section);
         EXPECT_EQ(t->m_fWindSpeed, c.speed) << c.version << " " << c.stored << " " << c.word;
     }
 }
 
 TEST_F(Q_TerrainSectionTest, WindDirectionIsNormalisedAndDefaultsBeforeVersion033)
 {
-    TerrainSectionSpec spec;
-    auto t = ReadOk(spec);
+    TerrainSectionLayout section;
+    auto t = ReadOk(section);
     EXPECT_EQ(t->m_windDirection.x, 0.0f);
     EXPECT_EQ(t->m_windDirection.y, 1.0f);
 
-    spec.version = 0.32f;
-    t = ReadOk(spec);
+    section.version = 0.32f;
+    t = ReadOk(section);
     EXPECT_FLOAT_EQ(t->m_windDirection.x, std::sqrt(0.5f));
     EXPECT_FLOAT_EQ(t->m_windDirection.y, std::sqrt(0.5f));
     EXPECT_EQ(t->m_windDirection.z, 0.0f);
@@ -406,9 +406,9 @@ TEST_F(Q_TerrainSectionTest, WindDirectionIsNormalisedAndDefaultsBeforeVersion03
     EXPECT_EQ(t->m_fShadowBrightness, 0.5f);
     EXPECT_EQ(t->m_fLightOffset, 0.9f);
 
-    spec.version = 0.68f;
-    spec.windDirection[1] = 0.0f;
-    t = ReadOk(spec);
+    section.version = 0.68f;
+    section.windDirection[1] = 0.0f;
+    t = ReadOk(section);
     EXPECT_EQ(t->m_windDirection.x, 0.0f);
     EXPECT_EQ(t->m_windDirection.y, 0.0f);
     EXPECT_EQ(t->m_fShadowBrightness, 0.25f);
@@ -440,11 +440,11 @@ TEST_F(Q_TerrainSectionTest, WaterTextureFromTheListOnlyAfterVersion047)
         {0.68f, 7, "models\\texture\\waterpattern.tga"},
     };
     for (const auto& c : cases) {
-        TerrainSectionSpec spec;
-        spec.version = c.version;
-        spec.names = {"a.tga", "b.tga", "lake.tga"};
-        spec.waterIndex = c.index;
-        auto t = ReadOk(spec);
+        TerrainSectionLayout section;
+        section.version = c.version;
+        section.names = {"a.tga", "b.tga", "lake.tga"};
+        section.waterIndex = c.index;
+        auto t = ReadOk(section);
         if (!t->m_hWaterTexture)
             GTEST_SKIP() << "the texture manager cannot load TGA files here";
         EXPECT_EQ(TextureName(t->m_hWaterTexture), c.water) << c.version << " " << c.index;
@@ -453,17 +453,17 @@ TEST_F(Q_TerrainSectionTest, WaterTextureFromTheListOnlyAfterVersion047)
 
 TEST_F(Q_TerrainSectionTest, OlderSectionsCarryWholeVertexRecordsAndDroppedWords)
 {
-    TerrainSectionSpec spec;
-    spec.version = 0.36f; // the word after the lights and the one after the water index
-    spec.waterBodies = {{4, 1.5f}, {-9, 2.0f}};
-    spec.vertices.resize(9);
-    spec.vertices[4].color = 0xFF123456u;
-    spec.vertices[4].flags = 0x30000FFCu;
-    spec.vertices[4].height = 2.5f;
-    spec.vertices[4].waterBody = 4;
-    spec.vertices[4].shades = 0x0102;
-    spec.vertices[4].tileCode = 77;
-    auto t = ReadOk(spec);
+    TerrainSectionLayout section;
+    section.version = 0.36f; // the word after the lights and the one after the water index
+    section.waterBodies = {{4, 1.5f}, {-9, 2.0f}};
+    section.vertices.resize(9);
+    section.vertices[4].color = 0xFF123456u;
+    section.vertices[4].flags = 0x30000FFCu;
+    section.vertices[4].height = 2.5f;
+    section.vertices[4].waterBody = 4;
+    section.vertices[4].shades = 0x0102;
+    section.vertices[4].tileCode = 77;
+    auto t = ReadOk(section);
     const Q_TerrainVertex& v = t->m_pVertices[4];
     EXPECT_EQ(v.color, 0xFF123456u);
     EXPECT_EQ(v.flags, 0x30000FFCu);
@@ -480,8 +480,8 @@ TEST_F(Q_TerrainSectionTest, OlderSectionsCarryWholeVertexRecordsAndDroppedWords
     EXPECT_EQ(bodies.head->next->item.level, 2.0f);
 
     // 0.67 is the first version of the 21-byte records.
-    spec.version = 0.67f;
-    t = ReadOk(spec);
+    section.version = 0.67f;
+    t = ReadOk(section);
     EXPECT_EQ(t->m_pVertices[4].color, 0x00123456u);
     EXPECT_EQ(t->m_pVertices[4].flags, 0u);
 }
@@ -499,16 +499,16 @@ TEST_F(Q_TerrainSectionTest, SectionsThatCannotBeReadFail)
         {"records of the other size", 3, 3, 0.66f},
     };
     for (const Case& c : cases) {
-        TerrainSectionSpec spec;
-        spec.columns = c.columns;
-        spec.rows = c.rows;
+        TerrainSectionLayout section;
+        section.columns = c.columns;
+        section.rows = c.rows;
         int ok = -1;
-        Read(TerrainSectionBytes(spec), c.readAs, ok);
+        Read(TerrainSectionBytes(section), c.readAs, ok);
         EXPECT_EQ(ok, 0) << c.what;
     }
 
     // The pack header of a section without names, tile set or water lies at 120.
-    const std::vector<uint8_t> good = TerrainSectionBytes(TerrainSectionSpec{});
+    const std::vector<uint8_t> good = TerrainSectionBytes(TerrainSectionLayout{});
     int ok = -1;
     Read(good, 0.68f, ok);
     ASSERT_EQ(ok, 1);
@@ -540,18 +540,18 @@ TEST_F(Q_TerrainSectionTest, DamagedCopiesFailWithoutHugeAllocations)
         int randomCases;
     } layouts[] = {{0.68f, 200}, {0.66f, 60}, {0.55f, 60}, {0.36f, 60}, {0.32f, 60}};
     for (const auto& layout : layouts) {
-        TerrainSectionSpec spec;
-        spec.version = layout.version;
-        spec.names = {"a.tga", "b.tga"};
-        spec.waterBodies = {{1, 0.5f}};
-        spec.tileSetName = "None";
-        spec.waterIndex = 1;
-        spec.vertices.resize(9);
+        TerrainSectionLayout section;
+        section.version = layout.version;
+        section.names = {"a.tga", "b.tga"};
+        section.waterBodies = {{1, 0.5f}};
+        section.tileSetName = "None";
+        section.waterIndex = 1;
+        section.vertices.resize(9);
         for (uint32_t i = 0; i < 9; ++i) {
-            spec.vertices[i].height = static_cast<float>(i);
-            spec.vertices[i].texture = static_cast<int32_t>(i % 3) - 1;
+            section.vertices[i].height = static_cast<float>(i);
+            section.vertices[i].texture = static_cast<int32_t>(i % 3) - 1;
         }
-        const std::vector<uint8_t> good = TerrainSectionBytes(spec);
+        const std::vector<uint8_t> good = TerrainSectionBytes(section);
         mutation::MutationPlan plan;
         plan.randomCases = layout.randomCases;
         int succeeded = 0;
