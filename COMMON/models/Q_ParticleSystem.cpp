@@ -111,9 +111,10 @@ int ReadDescs(Q_File& file, uint32_t version, const Q_String& folder, Q_List<Q_P
     return 1;
 }
 
-template <class T> const T* FindByName(const Q_List<T*>& list, const Q_String& name)
+// The first item of the list with the name, null when none has it.
+template <class T> T* FindByName(Q_List<T*>& list, const Q_String& name)
 {
-    for (const auto* node = list.head; node; node = node->next)
+    for (auto* node = list.head; node; node = node->next)
         if (node->item->name == name)
             return node->item;
     return nullptr;
@@ -324,14 +325,12 @@ void Q_ParticleSystem::ResolveNames()
 {
     for (auto* list : {&startEmitters, &triggeredEmitters})
         for (auto* node = list->head; node; node = node->next)
-            node->item->description =
-                const_cast<Q_ParticleDesc*>(FindByName(descriptions, node->item->descriptionName));
+            node->item->description = FindByName(descriptions, node->item->descriptionName);
     for (auto* node = descriptions.head; node; node = node->next) {
         for (auto* link = node->item->subEmitterLinks.head; link; link = link->next)
-            link->item.target =
-                const_cast<Q_ParticleEmitter*>(FindByName(triggeredEmitters, link->item.name));
+            link->item.target = FindByName(triggeredEmitters, link->item.name);
         for (auto* link = node->item->chainLinks.head; link; link = link->next)
-            link->item.target = const_cast<Q_ParticleDesc*>(FindByName(descriptions, link->item.name));
+            link->item.target = FindByName(descriptions, link->item.name);
     }
 }
 

@@ -79,7 +79,7 @@ TEST_F(Q_ParticleAtlasCacheTest, MissingShortAndCelllessAtlasesAreNotLoaded)
 {
     EXPECT_EQ(cache.Load(EnginePath(dir / "missing.atl")), nullptr);
     effects::Bytes cut = effects::WriteAtlas(Sample(3));
-    cut.resize(cut.size() - 1);
+    cut.pop_back();
     EXPECT_EQ(cache.Load(WriteFixture(dir, "cut.atl", cut)), nullptr);
     AtlasFile noColumns = Sample(3);
     noColumns.columns = 0;

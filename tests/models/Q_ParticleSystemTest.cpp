@@ -131,8 +131,8 @@ TEST_F(Q_ParticleSystemTest, RefusesFilesItCannotReadAndAddsNothing)
     EXPECT_EQ(Q_ParticleSystem::Load(WriteFixture(dir, "empty.eff", {}), 0), nullptr);
     EXPECT_EQ(Q_ParticleSystem::Load(EnginePath(dir / "missing.eff"), 0), nullptr);
     // A record cut short: the whole file is refused.
-    effects::Bytes cut = effects::WriteEffect(SampleEffect(15));
-    cut.resize(cut.size() - 3);
+    const effects::Bytes whole = effects::WriteEffect(SampleEffect(15));
+    const effects::Bytes cut(whole.begin(), whole.end() - 3);
     EXPECT_EQ(Q_ParticleSystem::Load(WriteFixture(dir, "cut.eff", cut), 0), nullptr);
 
     EXPECT_EQ(Q_ParticleSystem::GetLoadedCount(), 0u);
