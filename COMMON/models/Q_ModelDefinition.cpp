@@ -29,18 +29,6 @@ template <typename T> bool ReadRecords(Q_File& file, T*& out, uint32_t count)
     return true;
 }
 
-// Bytes of one bone box in the file: five words and the stored box (half
-// extents, centre, rotation).
-constexpr uint64_t kBoneBoxBytes = 5 * 4 + 12 + 12 + 16;
-
-// Loads one attached effect through the particle module; null when the effect
-// does not load.
-Q_ModelEffectHandle LoadEffect(const Q_String& file)
-{
-    (void)file;
-    return nullptr;
-}
-
 } // namespace
 
 bool Q_ModelDefinition::Load(const Q_String& path, void* scratch, uint32_t scratchCapacity, bool loadEmbedded)
@@ -107,8 +95,7 @@ void Q_ModelDefinition::Reset()
     m_pEffects = nullptr;
     delete[] m_pEffectHandles;
     m_pEffectHandles = nullptr;
-    m_nBoneBoxGroups = 0;
-    m_nBoneBoxes = 0;
+    m_BoneBoxes.Free();
     delete[] m_pEventData;
     m_pEventData = nullptr;
     delete[] m_pVariantMeshes;
@@ -181,7 +168,7 @@ bool Q_ModelDefinition::ReadFile(Q_File& file, bool loadEmbedded)
         if (m_nEffectCount)
             LoadEffects();
     }
-    if (!ReadBoneBoxes(file))
+    if (!m_BoneBoxes.Read(file))
         return false;
     if (!MakeRecords(file, m_pVariantMeshes, m_nVariantCount, 4) ||
         (m_nVariantCount && !file.Read(m_pVariantMeshes, 4, m_nVariantCount)))
@@ -228,48 +215,19 @@ bool Q_ModelDefinition::ReadEmbedded(Q_File& file, bool loadEmbedded)
     return count == 0 || file.Read(m_pEmbeddedValues, 4, count);
 }
 
-bool Q_ModelDefinition::ReadBoneBoxes(Q_File& file)
-{
-    uint32_t version = 0, groups = 0;
-    if (!ReadU32(file, version) || version != Q_MODEL_RECORD_VERSION || !ReadU32(file, groups))
-        return false;
-    if (groups == 0)
-        return true;
-    if (!file.HasRemaining(4, groups))
-        return false;
-    uint32_t* boxCounts = new uint32_t[groups];
-    bool read = file.Read(boxCounts, 4, groups) != 0;
-    uint32_t boxes = 0;
-    for (uint32_t g = 0; read && g < groups; ++g) {
-        for (uint32_t b = 0; read && b < boxCounts[g]; ++b) {
-            uint32_t boxVersion = 0;
-            uint8_t rest[kBoneBoxBytes - 4];
-            read = ReadU32(file, boxVersion) && boxVersion == Q_MODEL_RECORD_VERSION &&
-                   file.Read(rest, 1, sizeof(rest));
-            boxes += read ? 1 : 0;
-        }
-    }
-    delete[] boxCounts;
-    if (!read)
-        return false;
-    m_nBoneBoxGroups = groups;
-    m_nBoneBoxes = boxes;
-    return true;
-}
-
 // The effect files are named relative to the "EFFECT" folder below the
 // working directory; a failed effect leaves its handle null and the model
 // loads all the same.
 void Q_ModelDefinition::LoadEffects()
 {
-    m_pEffectHandles = new Q_ModelEffectHandle[m_nEffectCount];
+    m_pEffectHandles = new Q_ParticleSystemHandle[m_nEffectCount];
     Q_String remembered;
     remembered.SetToCurrentDirectory(false);
     Q_String effects(remembered);
     effects.Append(Q_String("\\EFFECT"));
     Q_File::SetWorkingDirectory(effects);
     for (uint32_t e = 0; e < m_nEffectCount; ++e)
-        m_pEffectHandles[e] = LoadEffect(m_pEffects[e].effectFile);
+        m_pEffectHandles[e] = Q_ParticleSystem::Load(m_pEffects[e].effectFile, 1);
     Q_File::SetWorkingDirectory(remembered);
 }
 

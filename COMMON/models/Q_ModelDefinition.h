@@ -13,13 +13,12 @@
 
 #include <cstdint>
 
+#include "Q_BoneBoxTable.h"
 #include "Q_File.h"
 #include "Q_ModelRecords.h"
+#include "Q_ParticleSystem.h"
 #include "Q_String.h"
 #include "Q_StringArray.h"
-
-// The template of a loaded particle effect (the particle module's handle).
-using Q_ModelEffectHandle = void*;
 
 class Q_ModelDefinition {
   public:
@@ -111,21 +110,20 @@ class Q_ModelDefinition {
     // number); null when it does not lie wholly inside the data.
     const uint8_t* GetEventPayload(uint32_t event, uint32_t* size) const;
     // The loaded template of an attached effect; null when it did not load.
-    Q_ModelEffectHandle GetEffectHandle(uint32_t effect) const
+    Q_ParticleSystemHandle GetEffectHandle(uint32_t effect) const
     {
         return effect < m_nEffectCount && m_pEffectHandles ? m_pEffectHandles[effect] : nullptr;
     }
 
-    // The bone-box table as read: its groups and the boxes of each.
-    uint32_t GetBoneBoxGroupCount() const { return m_nBoneBoxGroups; }
-    uint32_t GetBoneBoxCount() const { return m_nBoneBoxes; }
+    // The bone-attached boxes; the first box of the first group bounds a
+    // placed object.
+    const Q_BoneBoxTable& GetBoneBoxes() const { return m_BoneBoxes; }
 
   private:
     bool Open(Q_File& file, const Q_String& path, Q_MountHandle mount, void* scratch,
               uint32_t scratchCapacity);
     bool ReadFile(Q_File& file, bool loadEmbedded);
     bool ReadEmbedded(Q_File& file, bool loadEmbedded);
-    bool ReadBoneBoxes(Q_File& file);
     void LoadEffects();
 
     int32_t m_nVersion = 0;
@@ -155,11 +153,8 @@ class Q_ModelDefinition {
     Q_TextureResource* m_pTextureResources = nullptr;
     Q_ChildModelRef* m_pChildren = nullptr;
     Q_EffectRef* m_pEffects = nullptr;
-    Q_ModelEffectHandle* m_pEffectHandles = nullptr;
-    // The bone-box table is checked and counted here until the bone-box
-    // records are kept with the definition.
-    uint32_t m_nBoneBoxGroups = 0;
-    uint32_t m_nBoneBoxes = 0;
+    Q_ParticleSystemHandle* m_pEffectHandles = nullptr;
+    Q_BoneBoxTable m_BoneBoxes;
     uint8_t* m_pEventData = nullptr;
     int32_t* m_pVariantMeshes = nullptr;
     Q_NamedRecord* m_pNamedRecords = nullptr;

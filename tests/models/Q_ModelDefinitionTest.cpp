@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AllocationWatch.h"
+#include "EffectWriter.h"
 #include "ModelTestSupport.h"
 #include "ModelWriter.h"
 #include "Mutations.h"
@@ -44,7 +45,7 @@ void ExpectEmpty(const Q_ModelDefinition& d)
     EXPECT_EQ(d.GetEvents(), nullptr);
     EXPECT_EQ(d.GetEventData(), nullptr);
     EXPECT_EQ(d.GetEmbeddedNames(), nullptr);
-    EXPECT_EQ(d.GetBoneBoxGroupCount(), 0u);
+    EXPECT_EQ(d.GetBoneBoxes().GetGroupCount(), 0u);
 }
 
 // The smallest file of a version: empty header, no embedded data, all counts 0
@@ -136,8 +137,21 @@ TEST(Q_ModelDefinition, LoadsEveryFieldOfAVersion302FileAsWritten)
     ASSERT_EQ(fire->valueCount, 3u);
     EXPECT_EQ(fire->values[2], 10u);
 
-    EXPECT_EQ(d.GetBoneBoxGroupCount(), 2u);
-    EXPECT_EQ(d.GetBoneBoxCount(), 2u);
+    const Q_BoneBoxTable& boxes = d.GetBoneBoxes();
+    EXPECT_TRUE(boxes.IsValid());
+    ASSERT_EQ(boxes.GetGroupCount(), 2u);
+    EXPECT_EQ(boxes.GetBoxCount(0), 2u);
+    EXPECT_EQ(boxes.GetBoxCount(1), 0u);
+    Q_BoneBox box;
+    ASSERT_TRUE(boxes.GetBox(0, 0, box));
+    EXPECT_TRUE(box.FollowsBone());
+    EXPECT_EQ(box.GetBone(), 1);
+    EXPECT_EQ(box.GetUseRotation(), 1u);
+    EXPECT_EQ(box.box.halfExtents.z, 2.0f);
+    EXPECT_EQ(box.box.centre.z, 1.5f);
+    EXPECT_EQ(box.box.rotation.z, 1.0f);
+    ASSERT_TRUE(boxes.GetBox(0, 1, box));
+    EXPECT_FALSE(box.FollowsBone());
 
     ASSERT_EQ(d.GetVariantCount(), 3u);
     EXPECT_EQ(d.GetVariantMesh(0), 0);
@@ -320,16 +334,24 @@ TEST(Q_ModelDefinition, RefusesAWrongRecordVersionAndIsLeftEmpty)
 TEST(Q_ModelDefinition, ReadsEmptyBoneBoxGroupsAndTables)
 {
     ModelFile m = models::SampleModel();
-    m.boneBoxes.groups = {{}, {models::BoneBox{}}, {}, {models::BoneBox{}, models::BoneBox{}}};
+    models::BoneBoxRecord last;
+    last.bone = 4;
+    m.boneBoxes.groups = {{}, {models::BoneBoxRecord{}}, {}, {models::BoneBoxRecord{}, last}};
     Q_ModelDefinition d;
     ASSERT_TRUE(LoadModel(d, m));
-    EXPECT_EQ(d.GetBoneBoxGroupCount(), 4u);
-    EXPECT_EQ(d.GetBoneBoxCount(), 3u);
-    EXPECT_EQ(d.GetVariantCount(), 3u);
+    const Q_BoneBoxTable& boxes = d.GetBoneBoxes();
+    ASSERT_EQ(boxes.GetGroupCount(), 4u);
+    EXPECT_EQ(boxes.GetBoxCount(0), 0u);
+    EXPECT_EQ(boxes.GetBoxCount(3), 2u);
+    Q_BoneBox box;
+    ASSERT_TRUE(boxes.GetBox(3, 1, box));
+    EXPECT_EQ(box.GetBone(), 4);
+    EXPECT_EQ(d.GetVariantCount(), 3u); // the sections after the table read on
 
     m.boneBoxes.groups.clear();
     ASSERT_TRUE(LoadModel(d, m));
-    EXPECT_EQ(d.GetBoneBoxGroupCount(), 0u);
+    EXPECT_FALSE(d.GetBoneBoxes().IsValid());
+    EXPECT_EQ(d.GetBoneBoxes().GetGroupCount(), 0u);
     EXPECT_EQ(d.GetVariantCount(), 3u);
 }
 
@@ -410,22 +432,37 @@ TEST(Q_ModelDefinition, LoadsFromTheMountedArchiveItIsGiven)
     Q_File::UnmountArchive(mount);
 }
 
-TEST(Q_ModelDefinition, LoadingEffectsLeavesTheWorkingDirectoryAsItWas)
+TEST(Q_ModelDefinition, LoadsItsEffectsFromTheEffectFolderAndPutsTheWorkingDirectoryBack)
 {
+    Q_ParticleSystem::UnloadAll();
     TempDir dir;
-    std::filesystem::create_directories(dir / "EFFECT");
-    const Q_String path = WriteFixture(dir, "m.mdl", models::WriteModel(models::SampleModel()));
+    models::WriteFile(dir / "EFFECT" / "torch_fire.eff", effects::WriteEffect(effects::SampleEffect(14)));
+    models::ModelFile m = models::SampleModel();
+    models::EffectRef missing;
+    missing.effectFile = "no_such.eff";
+    m.effects.push_back(missing);
+    const Q_String path = WriteFixture(dir, "m.mdl", models::WriteModel(m));
     WorkingDirectory here(dir.Path());
     Q_String before;
     before.SetToCurrentDirectory(false);
+
     Q_ModelDefinition d;
     ASSERT_TRUE(d.Load(path, nullptr, 0, false));
     Q_String after;
     after.SetToCurrentDirectory(false);
     EXPECT_EQ(Text(after), Text(before));
+    const Q_ParticleSystem* fire = Q_ParticleSystem::FromHandle(d.GetEffectHandle(0));
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(Text(fire->name), "torch_fire");
     // An effect that does not load leaves its handle null; the model loads.
-    EXPECT_EQ(d.GetEffectHandle(0), nullptr);
     EXPECT_EQ(d.GetEffectHandle(1), nullptr);
+    EXPECT_EQ(d.GetEffectHandle(2), nullptr);
+
+    // A second model naming the same effect shares its template.
+    Q_ModelDefinition again;
+    ASSERT_TRUE(again.Load(path, nullptr, 0, false));
+    EXPECT_EQ(again.GetEffectHandle(0), d.GetEffectHandle(0));
+    Q_ParticleSystem::UnloadAll();
 }
 
 TEST(Q_ModelDefinition, DamagedCopiesFailOrLoadAndNeverAllocateHugely)
@@ -452,6 +489,12 @@ TEST(Q_ModelDefinition, DamagedCopiesFailOrLoadAndNeverAllocateHugely)
         AllocationStats stats = Measure([&] { result = d.Load(path, nullptr, 0, true); });
         // Records cost a few times their least size in the file.
         EXPECT_LE(stats.total, 64 * mutant.bytes.size() + 8192) << mutant.what;
+        // Every fifth copy again without its embedded block: that skip reads sizes too.
+        if (index % 5 == 0) {
+            Q_ModelDefinition skipped;
+            AllocationStats skipStats = Measure([&] { skipped.Load(path, nullptr, 0, false); });
+            EXPECT_LE(skipStats.total, 64 * mutant.bytes.size() + 8192) << mutant.what;
+        }
         if (++index % 7 == 0) {
             Q_ModelDefinition whole;
             std::vector<uint8_t> scratch(mutant.bytes.size() + 16);

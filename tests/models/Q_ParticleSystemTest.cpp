@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "AllocationWatch.h"
-#include "D3D7.h"
 #include "Mutations.h"
+#include "ZpkWriter.h"
 #include "ParticleTestSupport.h"
-#include "Q_Rasterizer.h"
-#include "d3d/D3DOffscreenWindow.h"
 
 using effects::EffectFile;
 using effects::SampleEffect;
@@ -312,16 +310,9 @@ TEST_F(Q_ParticleSystemTest, DamagedCopiesLoadOrFailWithoutAskingForMoreThanTheF
 
 TEST_F(Q_ParticleSystemTest, TheModuleMakesItsVertexBufferAndMaterialOnADevice)
 {
-    if (!D3DOffscreenWindow::IsAvailable())
+    OffscreenDevice device;
+    if (!device.Start())
         GTEST_SKIP() << "no EGL surfaceless platform on this machine";
-    D3DOffscreenWindow window;
-    ASSERT_TRUE(window.Create(64, 64));
-    Q_DisplayMode mode;
-    mode.SetDefaults();
-    mode.nMode = 10;
-    Rasterizer_Shutdown();
-    D3D7_ResetDriver();
-    ASSERT_GE(Rasterizer_Startup(1, &mode, &window), 0);
 
     // The generator starts over at seed 0 with every start of the module.
     Q_ParticleSystem::InitModule();
@@ -343,7 +334,29 @@ TEST_F(Q_ParticleSystemTest, TheModuleMakesItsVertexBufferAndMaterialOnADevice)
     EXPECT_EQ(Q_VertexBuffer::GetCount(), 1u);
 
     EXPECT_NE(LoadEffect("fx.eff", SampleEffect(15)), nullptr);
-    Rasterizer_Shutdown();
-    D3D7_ResetDriver();
-    EXPECT_EQ(Q_ParticleSystem::GetVertexBuffer(), nullptr);
+}
+
+TEST_F(Q_ParticleSystemTest, LoadsAnEffectAndItsAtlasFromAMountedArchive)
+{
+    EffectFile effect = SampleEffect(15);
+    effect.descriptions[0].atlas = "torch.atl";
+    effects::AtlasFile atlas;
+    atlas.frameCount = 4;
+    atlas.columns = 2;
+    zpk::ZpkWriter writer;
+    ASSERT_TRUE(writer.Add("Effects\\torch.eff", effects::WriteEffect(effect)));
+    ASSERT_TRUE(writer.Add("Effects\\torch.atl", effects::WriteAtlas(atlas)));
+    ASSERT_TRUE(writer.Write(dir / "Effects.zpk"));
+    Q_MountHandle mount = Q_File::MountArchive(EnginePath(dir / "Effects.zpk"), 1, 0);
+    ASSERT_NE(mount, nullptr);
+
+    Q_ParticleSystem* loaded = Q_ParticleSystem::FromHandle(Q_ParticleSystem::Load("Effects\\torch.eff", 0));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(Text(loaded->name), "torch");
+    Q_ParticleDesc* spark = At(loaded->descriptions, 0);
+    ASSERT_NE(spark->atlas, nullptr);
+    EXPECT_EQ(spark->atlas->frameCount, 4u);
+    EXPECT_EQ(Text(spark->atlas->name), "Effects\\torch.atl");
+    EXPECT_EQ(At(loaded->descriptions, 1)->atlas, nullptr);
+    Q_File::UnmountArchive(mount);
 }

@@ -91,26 +91,6 @@ void PutEffect(Bytes& out, const EffectRef& e)
     PutWordList(out, e.values);
 }
 
-void PutBoneBoxes(Bytes& out, const BoneBoxTable& table)
-{
-    PutU32(out, table.version);
-    PutU32(out, uint32_t(table.groups.size()));
-    for (const auto& group : table.groups)
-        PutU32(out, uint32_t(group.size()));
-    for (const auto& group : table.groups) {
-        for (const BoneBox& box : group) {
-            PutU32(out, box.version);
-            PutU32(out, box.attachKind);
-            PutI32(out, box.bone);
-            PutU32(out, box.reserved2);
-            PutU32(out, box.useRotation);
-            PutVec3(out, box.halfExtents);
-            PutVec3(out, box.centre);
-            PutQuat(out, box.rotation);
-        }
-    }
-}
-
 void PutEvent(Bytes& out, const AnimEvent& e)
 {
     PutU32(out, e.version);
@@ -215,7 +195,7 @@ Bytes WriteModel(const ModelFile& model)
     if (model.version == 302)
         for (const EffectRef& e : model.effects)
             PutEffect(out, e);
-    PutBoneBoxes(out, model.boneBoxes);
+    AppendBoneBoxTable(out, model.boneBoxes);
     for (int32_t mesh : model.variantMeshes)
         PutI32(out, mesh);
     for (const NamedRecord& r : model.namedRecords)
@@ -290,14 +270,14 @@ ModelFile SampleModel()
     fire.values = {8, 9, 10};
     m.effects = {fire};
 
-    BoneBox box;
+    BoneBoxRecord box;
     box.attachKind = 1;
     box.bone = 1;
     box.useRotation = 1;
     box.halfExtents = {0.5f, 1.0f, 2.0f};
     box.centre = {0.0f, 0.0f, 1.5f};
     box.rotation = {0.0f, 0.0f, 0.0f, 1.0f};
-    m.boneBoxes.groups = {{box, BoneBox{}}, {}};
+    m.boneBoxes.groups = {{box, BoneBoxRecord{}}, {}};
 
     m.variantMeshes = {0, 1, -1};
     NamedRecord r;

@@ -16,13 +16,12 @@
 //     indices, four optional bit sets (u32 presence, then the set)
 //   children by record version (100 to 103)
 //   302 only: effects
-//   bone-box table: u32 100, u32 group count, the box counts, the boxes
-//     (u32 100, attach kind, bone, reserved 2, use rotation, half extents,
-//     centre, rotation w x y z)
+//   bone-box table (BoneBoxWriter.h)
 //   variant-to-mesh table (i32); named records; events; the event data (only
 //     when the event count is not 0); texture resources
 #pragma once
 
+#include "BoneBoxWriter.h"
 #include "ModelBytes.h"
 
 #include <optional>
@@ -114,22 +113,6 @@ struct NamedRecord {
     uint32_t word5 = 0;
 };
 
-struct BoneBox {
-    uint32_t version = 100;
-    uint32_t attachKind = 0;
-    int32_t bone = -1;
-    uint32_t reserved2 = 0xFFFFFFFFu;
-    uint32_t useRotation = 0;
-    Vec3 halfExtents{1.0f, 1.0f, 1.0f};
-    Vec3 centre;
-    Quat rotation;
-};
-
-struct BoneBoxTable {
-    uint32_t version = 100;
-    std::vector<std::vector<BoneBox>> groups;
-};
-
 struct ModelFile {
     uint32_t version = 302;
     uint32_t groupId = 0xFFFFFFFFu;
@@ -142,7 +125,7 @@ struct ModelFile {
     std::vector<ModelAnimation> animations;
     std::vector<ChildModelRef> children;
     std::vector<EffectRef> effects; // written by version 302 only
-    BoneBoxTable boneBoxes;
+    BoneBoxTableFile boneBoxes;
     std::vector<int32_t> variantMeshes;
     std::vector<NamedRecord> namedRecords;
     std::vector<AnimEvent> events;
