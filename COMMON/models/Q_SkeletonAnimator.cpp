@@ -224,18 +224,22 @@ void Q_SkeletonAnimator::ExtractRootMotion(Channel& channel, int32_t wrapCount, 
         return;
     }
 
-    // Wrapped: the way to the clip's end plus the way from its start.
+    // Wrapped: the way to the clip's end plus the way from its start.  Both
+    // the move and the turn are taken from the root's own pose at the new
+    // position: the loop-corrected one already holds the clip's whole turn,
+    // which the two parts cover between them.
     Q_Vec3 sp(0.0f, 0.0f, 0.0f), ep(0.0f, 0.0f, 0.0f);
     Q_Quaternion sq, eq;
     ReadTrack(channel.clip, 0.0f, 0, sp, sq);
     ReadTrack(channel.clip, 1.0f, 0, ep, eq);
     const Q_Vec3& rp = channel.rootPosition;
+    const Q_Quaternion& rq = channel.rootRotation;
     if (channel.clock.GetSpeed() > 0.0f) {
         channel.motionPosition = Plus(Minus(ep, pp), Minus(rp, sp));
-        channel.motionRotation = Times(TimesConjugate(eq, pq), TimesConjugate(cq, sq));
+        channel.motionRotation = Times(TimesConjugate(eq, pq), TimesConjugate(rq, sq));
     } else {
         channel.motionPosition = Plus(Minus(ep, rp), Minus(pp, sp));
-        channel.motionRotation = Times(TimesConjugate(eq, cq), TimesConjugate(pq, sq));
+        channel.motionRotation = Times(TimesConjugate(eq, rq), TimesConjugate(pq, sq));
     }
 }
 

@@ -28,6 +28,7 @@ models::SkeletonTrack PositionTrack(std::vector<float> times, std::vector<models
 // keys; "hand" under the arm, 1 along x, ending the chain.
 // Clip 0 "slide" (1 s): the root moves from (0, 0, 0) to (10, 0, 0).
 // Clip 1 "hold" (2 s): the root stays at (0, 0, 7); the other bones rest.
+// Clip 2 "turn" (1 s): the root turns from 0 to 90 degrees about z.
 models::SkeletonFile FiveBones()
 {
     models::SkeletonFile s;
@@ -57,7 +58,15 @@ models::SkeletonFile FiveBones()
     hold.name = "hold";
     hold.length = 2.0f;
     hold.tracks = {PositionTrack({0.0f, 1.0f}, {{0, 0, 7}, {0, 0, 7}}), {}, {}, {}, {}};
-    s.clips = {slide, hold};
+    models::SkeletonClip turn;
+    turn.name = "turn";
+    turn.length = 1.0f;
+    models::SkeletonTrack spin;
+    spin.times = {0.0f, 1.0f};
+    spin.hasRotations = 1;
+    spin.rotations = {{1, 0, 0, 0}, {kSin45, 0, 0, kSin45}};
+    turn.tracks = {spin, {}, {}, {}, {}};
+    s.clips = {slide, hold, turn};
     return s;
 }
 
@@ -158,6 +167,32 @@ TEST_F(Q_SkeletonAnimatorTest, RootMotionIsTheRootsMoveSinceTheLastUpdateAcrossT
     ExpectNear(animator.GetSecondaryMotionPosition(), 2, 0, 0, "copied to the secondary");
 }
 
+// A turn about z by the degrees, as a quaternion.
+void ExpectTurn(const Q_Quaternion& q, float degrees, const char* what)
+{
+    const float half = degrees * 0.017453292f / 2.0f;
+    EXPECT_NEAR(q.w, std::cos(half), kNear) << what;
+    EXPECT_NEAR(q.x, 0.0f, kNear) << what;
+    EXPECT_NEAR(q.y, 0.0f, kNear) << what;
+    EXPECT_NEAR(q.z, std::sin(half), kNear) << what;
+}
+
+TEST_F(Q_SkeletonAnimatorTest, RootTurnsAreTheTurnSinceTheLastUpdateAndCountTheLoopOnce)
+{
+    animator.SetPrimaryClip(2, 0, 1, -1, -1, 0, 0);
+    animator.PlayBoth(0, 1);
+    animator.UpdatePrimary(200);
+    animator.UpdatePrimary(300);
+    ExpectTurn(animator.GetPrimaryMotionRotation(), 9.0f, "forward");
+    ExpectNear(animator.GetPrimaryMotionPosition(), 0, 0, 0, "no move");
+    // 81 to 9 degrees over the end of the loop: 9 to the end and 9 from the
+    // start, not the clip's whole turn again on top.
+    animator.UpdatePrimary(900);
+    animator.UpdatePrimary(1100);
+    ASSERT_TRUE(animator.PrimaryWrapped());
+    ExpectTurn(animator.GetPrimaryMotionRotation(), 18.0f, "wrapped");
+}
+
 TEST_F(Q_SkeletonAnimatorTest, SettingTheCurrentPrimaryClipChangesNothing)
 {
     animator.PlayBoth(0, 1);
@@ -192,7 +227,7 @@ TEST_F(Q_SkeletonAnimatorTest, ANewPrimaryClipKeepsThePhaseOnBothClocksWhenAsked
     EXPECT_NEAR(animator.GetPrimaryPosition(), 0.3f, kNear);
 
     // A clip the skeleton does not have is refused.
-    animator.SetPrimaryClip(2, 800, 1, -1, -1, 0, 0);
+    animator.SetPrimaryClip(3, 800, 1, -1, -1, 0, 0);
     animator.SetPrimaryClip(-1, 800, 1, -1, -1, 0, 0);
     EXPECT_EQ(animator.GetPrimaryClip(), 0);
 }
