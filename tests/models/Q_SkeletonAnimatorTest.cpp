@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "AllocationWatch.h"
 #include "ModelTestSupport.h"
 #include "Q_SkeletonAnimator.h"
 #include "Q_SkeletonManager.h"
@@ -260,6 +261,22 @@ TEST_F(Q_SkeletonAnimatorTest, UpdateBothPosesOnlyTheRootGroup)
     ExpectNear(Origin(M(2)), 2.5f, 0, 2, "arm");
     ExpectNear(animator.GetPrimaryMotionPosition(), 2.5f, 0, 0, "root motion");
     EXPECT_NEAR(animator.GetSecondaryPosition(), 0.5f, kNear);
+}
+
+TEST_F(Q_SkeletonAnimatorTest, UpdatesAndClipSwitchesAllocateNothing)
+{
+    animator.PlayBoth(0, 1);
+    const AllocationStats stats = Measure([this] {
+        for (uint32_t tick = 0; tick < 3000; tick += 70) {
+            animator.UpdatePrimary(tick);
+            animator.UpdateBoth(tick + 10);
+            animator.UpdateSecondary(tick + 20);
+        }
+        animator.SetPrimaryClip(1, 3000, 1, -1, -1, 1, 0);
+        animator.SetSecondaryClip(2, 3000, 1, -1, -1, 0, 0);
+        animator.SetPosition(0.5f, 1);
+    });
+    EXPECT_EQ(stats.count, 0u);
 }
 
 TEST_F(Q_SkeletonAnimatorTest, SetPositionStopsBothClocksAndPosesTheRootOnlyWhenAsked)
