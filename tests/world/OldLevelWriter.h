@@ -94,7 +94,8 @@ struct OldLevel {
     std::string description = "Kept from long ago";
     uint32_t settings[6] = {7, 8, 2, 1, 0, 9};
     uint16_t gameTypes = 5;
-    // Every version.
+    // Every version: the terrain section (empty for none), the lake values.
+    std::vector<uint8_t> terrain;
     uint32_t lake[5] = {0x80112233u, 0xFF445566u, 3, 9, 40};
     uint32_t count = 2;
     // The old pathing block (0.50 to 0.58): pairs {slope, depth}.
@@ -140,7 +141,10 @@ inline std::vector<uint8_t> Bytes(const OldLevel& level)
         for (uint32_t i = 0; i < 128 * 128; ++i)
             w.U32(MiniMapPixel(i));
     }
-    w.U32(0); // no terrain
+    if (level.terrain.empty())
+        w.U32(0);
+    else
+        w.U32(1).Append(level.terrain);
     for (uint32_t value : level.lake)
         w.U32(value);
     w.U32(0); // no name blob

@@ -3,6 +3,10 @@
 #include "AllocationWatch.h"
 #include "Mutations.h"
 #include "OldLevelWriter.h"
+#include "PathingFixtures.h"
+#include "Q_PathGrid.h"
+#include "Q_RegionBuilder.h"
+#include "Q_RegionMap.h"
 #include "Q_LevelVersion.h"
 #include "TempDir.h"
 
@@ -76,6 +80,20 @@ OldLevel LevelOf(float version)
         level.masks.resize(4);
     }
     return level;
+}
+
+// A region map of three regions, serialised.
+std::vector<uint8_t> SmallRegionMap()
+{
+    BareTerrain ground(6, 4, 1.0f);
+    Q_PathGrid grid;
+    grid.Create(ground.terrain, 90.0f, 10.0f, nullptr);
+    DrawGrid(grid, {"######", "#..#.#", "#....#", "######"});
+    Q_RegionBuilder builder;
+    builder.Build(ground.terrain, grid);
+    Q_RegionMap map;
+    map.BuildFromRegions(builder);
+    return Serialized(map);
 }
 
 // The records hold the stored bytes as far as both sizes reach.
@@ -272,6 +290,34 @@ TEST(Q_WorldOlderLevels, OldBlockCountsAboveTheVersionsEntriesAreTakenAsTheLimit
     ExpectRecords(world.m_pLights, world.m_nLightCount, kLights, grids);
 }
 
+TEST(Q_WorldOlderLevels, TheOldBlocksGridsAndRegionMapsAreReadPast)
+{
+    LevelFolder folder;
+    for (float version : {0.51f, 0.57f}) {
+        SCOPED_TRACE(version);
+        OldLevel level = LevelOf(version);
+        level.regionMaps = {SmallRegionMap(), SmallRegionMap()};
+        level.gridCount = 3;
+        folder.SetBytes("maps.vmp", Bytes(level));
+        Q_World world;
+        ASSERT_EQ(OpenLevel(world, folder.Path("maps.vmp")), 1);
+        ExpectRecords(world.m_pStartPoints, world.m_nStartPointRecordCount, kStartPoints, level);
+        // The world keeps its own, for the host to build again.
+        EXPECT_EQ(world.GetRegionMap(0)->GetSectorCount(), 0u);
+        EXPECT_EQ(world.GetPathingCategory(0)->regionsBuilt, 0u);
+        EXPECT_EQ(world.GetPathGrid(0)->GetWidth(), 0u);
+
+        // A damaged map fails the load.
+        std::vector<uint8_t> bytes = Bytes(level);
+        const std::vector<uint8_t> map = SmallRegionMap();
+        const auto at = std::search(bytes.begin(), bytes.end(), map.begin(), map.end());
+        ASSERT_NE(at, bytes.end());
+        bytes.resize(static_cast<size_t>(at - bytes.begin()) + map.size() / 2);
+        folder.SetBytes("maps.vmp", bytes);
+        EXPECT_EQ(OpenLevel(world, folder.Path("maps.vmp")), 0);
+    }
+}
+
 TEST(Q_WorldOlderLevels, Versions059To061AddForestAlertsThenCameraPoints)
 {
     struct Case {
@@ -423,9 +469,11 @@ TEST(Q_WorldOlderLevels, DamagedOldLevelsFailWithoutCrashingOrAllocatingHugely)
     LevelFolder folder;
     for (float version : {0.49f, 0.54f, 0.57f, 0.58f, 0.61f, 0.64f, 0.66f}) {
         SCOPED_TRACE(version);
-        const std::vector<uint8_t> good = Bytes(LevelOf(version));
+        OldLevel level = LevelOf(version);
+        if (version < 0.59f)
+            level.regionMaps = {SmallRegionMap()};
+        const std::vector<uint8_t> good = Bytes(level);
         // Every 32-bit field outside the mini-map may be a count.
-        const OldLevel level = LevelOf(version);
         const size_t miniMapEnd =
             version >= 0.65f ? 4 + Serialized(Q_String(level.name.c_str())).size() +
                                    Serialized(Q_String(level.description.c_str())).size() + 24 + 2 + 65536
