@@ -14,14 +14,6 @@ namespace {
 using Q_LevelFile::ReadFloat;
 using Q_LevelFile::ReadU32;
 
-int ReadTerrainSection(Q_Terrain& terrain, Q_File& file, float version)
-{
-    (void)terrain;
-    (void)file;
-    (void)version;
-    return 0; // the terrain section's reader is not in this build yet
-}
-
 // Smallest stored category: type, an empty name (the isAnsi byte and a count),
 // two limits and the mask, regions-built and grid flags.
 constexpr uint32_t kMinCategoryBytes = 4 + 5 + 4 + 4 + 4 + 4 + 4;
@@ -98,7 +90,7 @@ int ReadTerrain(Q_World& world, float version)
         return 1;
     delete world.m_pTerrain;
     world.m_pTerrain = new Q_Terrain;
-    if (!ReadTerrainSection(*world.m_pTerrain, world.m_File, version)) {
+    if (!world.m_pTerrain->ReadSection(world.m_File, version)) {
         // A half-read terrain is never left for the views to draw.
         delete world.m_pTerrain;
         world.m_pTerrain = nullptr;

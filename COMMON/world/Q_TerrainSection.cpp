@@ -211,7 +211,7 @@ int32_t Q_Terrain::WriteSection(Q_File& file)
 
 int32_t Q_Terrain::ReadSection(Q_File& file, float v)
 {
-    // 1. The texture names.
+    // The texture names.
     uint32_t blobSize = 0;
     if (!ReadU32(file, blobSize) || blobSize > file.GetRemaining())
         return 0;
@@ -224,7 +224,7 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
         names.Unpack(blob.data(), blobSize);
     }
 
-    // 2. The tile set and its archive.
+    // The tile set and its archive.
     uint32_t hasTileSet = 0;
     if (!ReadU32(file, hasTileSet))
         return 0;
@@ -239,7 +239,7 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
         MountTileSetArchive();
     }
 
-    // 3. The lights: one direction (lights 0 and 2) before 0.56.
+    // The lights: one direction (lights 0 and 2) before 0.56.
     Q_Vec3 directions[3];
     Q_Color colors[3];
     for (uint32_t i = 0; i < 3; ++i) {
@@ -259,12 +259,12 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
         directions[2] = directions[0];
     }
 
-    // 4.
+    // A word of the oldest files that nothing uses.
     uint32_t dropped = 0;
     if (v < 0.38f && !ReadU32(file, dropped))
         return 0;
 
-    // 5. The water bodies.
+    // The water bodies.
     m_waterBodies.Clear();
     uint32_t hasWater = 0;
     if (!ReadU32(file, hasWater))
@@ -281,7 +281,8 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
         }
     }
 
-    // 6. to 8. Wind and clouds.
+    // Wind and clouds; settings a version lacks keep their defaults, and a
+    // terrain whose clouds were never set gets the clouds tool's start values.
     if (v >= 0.46f) {
         if (!ReadF32(file, m_fWindSpeed))
             return 0;
@@ -309,7 +310,7 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
     else if (m_fWindSpeed > 100.0f)
         m_fWindSpeed = 100.0f;
 
-    // 9. The wind direction.
+    // The wind direction.
     if (v >= 0.33f) {
         if (!ReadVec3(file, m_windDirection))
             return 0;
@@ -318,11 +319,11 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
     }
     m_windDirection.Normalize();
 
-    // 10.
+    // The lighting parameters.
     if (v >= 0.40f && (!ReadF32(file, m_fShadowBrightness) || !ReadF32(file, m_fLightOffset)))
         return 0;
 
-    // 11. The grid.
+    // The grid.
     uint32_t columns = 0;
     uint32_t rows = 0;
     if (!ReadU32(file, columns) || !ReadU32(file, rows))
@@ -330,7 +331,7 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
     const uint32_t width = columns - 1;
     const uint32_t height = rows - 1;
 
-    // 12. The water texture.
+    // The water texture: the default one unless a version after 0.47 names it.
     const Q_String* waterName = nullptr;
     if (v >= 0.35f) {
         int32_t waterIndex = -1;
@@ -342,7 +343,7 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
             waterName = names.GetAt(static_cast<uint32_t>(waterIndex));
     }
 
-    // 15. The vertex block, unpacked before the terrain is made so that a
+    // The vertex block, unpacked before the terrain is made so that a
     // damaged block costs no terrain-sized allocation.
     if (width < kMinSize || height < kMinSize || width > kMaxSize || height > kMaxSize)
         return 0;
@@ -365,7 +366,7 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
         return 0;
     stored = std::vector<uint8_t>();
 
-    // 13. and 14. The terrain, then the lights read (Create sets the defaults).
+    // The terrain, then the lights read (Create sets the defaults).
     if (!Create(width, height, waterName))
         return 0;
     if (v >= 0.56f) {
@@ -378,7 +379,7 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
         m_lights[2].direction = directions[0];
     }
 
-    // 16. The ground textures, from the start folder.
+    // The ground textures, from the start folder.
     const uint32_t nameCount = names.GetCount();
     std::vector<Q_TextureHandle> textures(nameCount, nullptr);
     std::vector<uint8_t> used(nameCount, 0);
@@ -392,7 +393,7 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
         Q_TextureMgr::SetTextureFolder(previousFolder);
     }
 
-    // 17. The vertices.
+    // The vertices.
     for (uint32_t i = 0; i < vertexCount; ++i) {
         const uint8_t* record = &records[size_t{i} * recordSize];
         const Q_TerrainVertexRecord::Fields fields = recordSize == Q_TerrainVertexRecord::kSize
@@ -417,7 +418,7 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
         if (!used[i] && textures[i])
             Q_TextureMgr::ReleaseTexture(textures[i]);
 
-    // 18.
+    // The lakes' surfaces, then planes, normals and lit colours.
     records.reset();
     RebuildWaterSurfaces();
     RefreshAllPatches(1, 1);

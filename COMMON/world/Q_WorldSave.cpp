@@ -25,13 +25,6 @@ template <typename T> int WriteArray(Q_File& file, const T* records, uint32_t co
     return WriteRecordArray(file, records, count, sizeof(T));
 }
 
-int WriteTerrainSection(Q_Terrain& terrain, Q_File& file)
-{
-    (void)terrain;
-    (void)file;
-    return 0; // the terrain section's writer is not in this build yet
-}
-
 // Field 18: the pathing categories, then the region heights.
 int WritePathingCategories(Q_World& world, Q_File& file)
 {
@@ -108,7 +101,7 @@ int WriteLevel(Q_World& world, Q_File& file)
 
     // Fields 7 and 8: the terrain.
     if (!WriteU32(file, world.m_pTerrain ? 1 : 0) ||
-        (world.m_pTerrain && !WriteTerrainSection(*world.m_pTerrain, file)))
+        (world.m_pTerrain && !world.m_pTerrain->WriteSection(file)))
         return 0;
 
     // Fields 9 to 14: the lake display and the fog of war.

@@ -10,6 +10,7 @@
 #include "Q_StartPaths.h"
 #include "Q_TextureMgr.h"
 #include "TgaWriter.h"
+#include "ZpkWriter.h"
 #include "TileSetWriter.h"
 
 #include <algorithm>
@@ -113,11 +114,11 @@ class Q_TerrainSectionTest : public TerrainFixture {
         return t;
     }
 
-    std::unique_ptr<Q_Terrain> ReadOk(const TerrainSectionSpec& spec)
+    std::unique_ptr<Q_Terrain> ReadOk(const TerrainSectionLayout& section)
     {
         int ok = -1;
-        auto t = Read(TerrainSectionBytes(spec), spec.version, ok);
-        EXPECT_EQ(ok, 1) << spec.version;
+        auto t = Read(TerrainSectionBytes(section), section.version, ok);
+        EXPECT_EQ(ok, 1) << section.version;
         return t;
     }
 
@@ -284,12 +285,12 @@ TEST_F(Q_TerrainSectionTest, NamesNoVertexUsesGiveBackTheirTextures)
     StartFolder start(dir.Path());
     for (const char* name : {"used.tga", "unused.tga"})
         ASSERT_TRUE(WriteTexture(dir / name));
-    TerrainSectionSpec spec;
-    spec.names = {"unused.tga", "used.tga"};
-    spec.vertices.resize(9);
-    spec.vertices[0].texture = 1;
+    TerrainSectionLayout section;
+    section.names = {"unused.tga", "used.tga"};
+    section.vertices.resize(9);
+    section.vertices[0].texture = 1;
     const uint32_t before = Q_TextureMgr::GetTextureCount();
-    auto t = ReadOk(spec);
+    auto t = ReadOk(section);
     if (!t->m_pVertices[0].texture)
         GTEST_SKIP() << "the texture manager cannot load TGA files here";
     EXPECT_EQ(TextureName(t->m_pVertices[0].texture), "used.tga");
@@ -302,7 +303,7 @@ TEST_F(Q_TerrainSectionTest, NamesNoVertexUsesGiveBackTheirTextures)
 
 TEST_F(Q_TerrainSectionTest, CreatedTerrainReadsNoSection)
 {
-    const std::vector<uint8_t> bytes = TerrainSectionBytes(TerrainSectionSpec{});
+    const std::vector<uint8_t> bytes = TerrainSectionBytes(TerrainSectionLayout{});
     file.SetBytes(bytes);
     Q_Terrain& t = Make(4, 4);
     EXPECT_EQ(file.Load([&](Q_File& f) { return t.ReadSection(f, 0.68f); }), 0);
@@ -311,21 +312,21 @@ TEST_F(Q_TerrainSectionTest, CreatedTerrainReadsNoSection)
 
 TEST_F(Q_TerrainSectionTest, TextureThatFailsToLoadLeavesItsVerticesBare)
 {
-    TerrainSectionSpec spec;
-    spec.names = {"missing.tga"};
-    spec.vertices.resize(9);
-    spec.vertices[0].texture = 0;
-    spec.vertices[1].texture = 5; // outside the list
-    auto t = ReadOk(spec);
+    TerrainSectionLayout section;
+    section.names = {"missing.tga"};
+    section.vertices.resize(9);
+    section.vertices[0].texture = 0;
+    section.vertices[1].texture = 5; // outside the list
+    auto t = ReadOk(section);
     for (uint32_t i = 0; i < 9; ++i)
         EXPECT_EQ(t->m_pVertices[i].texture, nullptr) << i;
 }
 
 TEST_F(Q_TerrainSectionTest, LightsBeforeVersion056AreOneDirection)
 {
-    TerrainSectionSpec spec;
-    spec.version = 0.55f;
-    auto old = ReadOk(spec);
+    TerrainSectionLayout section;
+    section.version = 0.55f;
+    auto old = ReadOk(section);
     Q_Terrain defaults;
     EXPECT_EQ(old->m_lights[0].direction.z, -1.0f);
     EXPECT_EQ(old->m_lights[2].direction.z, -1.0f);
@@ -333,34 +334,34 @@ TEST_F(Q_TerrainSectionTest, LightsBeforeVersion056AreOneDirection)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(old->m_lights[i].color.packed, defaults.m_lights[i].color.packed) << i;
 
-    spec.version = 0.56f;
-    auto current = ReadOk(spec);
+    section.version = 0.56f;
+    auto current = ReadOk(section);
     EXPECT_EQ(current->m_lights[1].direction.y, 1.0f);
     EXPECT_EQ(current->m_lights[2].direction.x, 1.0f);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(current->m_lights[i].color.packed, spec.colors[i]) << i;
+        EXPECT_EQ(current->m_lights[i].color.packed, section.colors[i]) << i;
 }
 
 TEST_F(Q_TerrainSectionTest, CloudSettingsFollowTheVersion)
 {
-    TerrainSectionSpec spec;
-    spec.version = 0.65f;
-    auto t = ReadOk(spec);
+    TerrainSectionLayout section;
+    section.version = 0.65f;
+    auto t = ReadOk(section);
     EXPECT_EQ(t->m_fWindSpeed, 20.0f);
     EXPECT_EQ(t->m_fMaxWindSpeed, 100.0f);
     EXPECT_EQ(t->m_fInitialHumidity, 10.0f);
     EXPECT_EQ(t->m_fMinHumidity, 0.0f);
     EXPECT_EQ(t->m_fMaxHumidity, 100.0f);
 
-    spec.version = 0.66f;
-    t = ReadOk(spec);
+    section.version = 0.66f;
+    t = ReadOk(section);
     EXPECT_EQ(t->m_fMaxWindSpeed, 90.0f);
     EXPECT_EQ(t->m_fInitialHumidity, 30.0f);
     EXPECT_EQ(t->m_fMinHumidity, 5.0f);
     EXPECT_EQ(t->m_fMaxHumidity, 80.0f);
 
-    spec.maxHumidity = 0.0f; // never set: the tool's start values
-    t = ReadOk(spec);
+    section.maxHumidity = 0.0f; // never set: the tool's start values
+    t = ReadOk(section);
     EXPECT_EQ(t->m_fWindSpeed, 10.0f);
     EXPECT_EQ(t->m_fMaxWindSpeed, 100.0f);
     EXPECT_EQ(t->m_fInitialHumidity, 10.0f);
@@ -380,24 +381,24 @@ TEST_F(Q_TerrainSectionTest, WindSpeedIsClampedAndOlderFilesStoreItWhole)
         {0.45f, 0.0f, 37, 37.0f},   {0.45f, 0.0f, 250, 100.0f}, {0.46f, 55.5f, 99, 55.5f},
     };
     for (const auto& c : cases) {
-        TerrainSectionSpec spec;
-        spec.version = c.version;
-        spec.windSpeed = c.stored;
-        spec.windWord = c.word;
-        auto t = ReadOk(spec);
+        TerrainSectionLayout section;
+        section.version = c.version;
+        section.windSpeed = c.stored;
+        section.windWord = c.word;
+        auto t = ReadOk(section);
         EXPECT_EQ(t->m_fWindSpeed, c.speed) << c.version << " " << c.stored << " " << c.word;
     }
 }
 
 TEST_F(Q_TerrainSectionTest, WindDirectionIsNormalisedAndDefaultsBeforeVersion033)
 {
-    TerrainSectionSpec spec;
-    auto t = ReadOk(spec);
+    TerrainSectionLayout section;
+    auto t = ReadOk(section);
     EXPECT_EQ(t->m_windDirection.x, 0.0f);
     EXPECT_EQ(t->m_windDirection.y, 1.0f);
 
-    spec.version = 0.32f;
-    t = ReadOk(spec);
+    section.version = 0.32f;
+    t = ReadOk(section);
     EXPECT_FLOAT_EQ(t->m_windDirection.x, std::sqrt(0.5f));
     EXPECT_FLOAT_EQ(t->m_windDirection.y, std::sqrt(0.5f));
     EXPECT_EQ(t->m_windDirection.z, 0.0f);
@@ -405,9 +406,9 @@ TEST_F(Q_TerrainSectionTest, WindDirectionIsNormalisedAndDefaultsBeforeVersion03
     EXPECT_EQ(t->m_fShadowBrightness, 0.5f);
     EXPECT_EQ(t->m_fLightOffset, 0.9f);
 
-    spec.version = 0.68f;
-    spec.windDirection[1] = 0.0f;
-    t = ReadOk(spec);
+    section.version = 0.68f;
+    section.windDirection[1] = 0.0f;
+    t = ReadOk(section);
     EXPECT_EQ(t->m_windDirection.x, 0.0f);
     EXPECT_EQ(t->m_windDirection.y, 0.0f);
     EXPECT_EQ(t->m_fShadowBrightness, 0.25f);
@@ -439,11 +440,11 @@ TEST_F(Q_TerrainSectionTest, WaterTextureFromTheListOnlyAfterVersion047)
         {0.68f, 7, "models\\texture\\waterpattern.tga"},
     };
     for (const auto& c : cases) {
-        TerrainSectionSpec spec;
-        spec.version = c.version;
-        spec.names = {"a.tga", "b.tga", "lake.tga"};
-        spec.waterIndex = c.index;
-        auto t = ReadOk(spec);
+        TerrainSectionLayout section;
+        section.version = c.version;
+        section.names = {"a.tga", "b.tga", "lake.tga"};
+        section.waterIndex = c.index;
+        auto t = ReadOk(section);
         if (!t->m_hWaterTexture)
             GTEST_SKIP() << "the texture manager cannot load TGA files here";
         EXPECT_EQ(TextureName(t->m_hWaterTexture), c.water) << c.version << " " << c.index;
@@ -452,17 +453,17 @@ TEST_F(Q_TerrainSectionTest, WaterTextureFromTheListOnlyAfterVersion047)
 
 TEST_F(Q_TerrainSectionTest, OlderSectionsCarryWholeVertexRecordsAndDroppedWords)
 {
-    TerrainSectionSpec spec;
-    spec.version = 0.36f; // the word after the lights and the one after the water index
-    spec.waterBodies = {{4, 1.5f}, {-9, 2.0f}};
-    spec.vertices.resize(9);
-    spec.vertices[4].color = 0xFF123456u;
-    spec.vertices[4].flags = 0x30000FFCu;
-    spec.vertices[4].height = 2.5f;
-    spec.vertices[4].waterBody = 4;
-    spec.vertices[4].shades = 0x0102;
-    spec.vertices[4].tileCode = 77;
-    auto t = ReadOk(spec);
+    TerrainSectionLayout section;
+    section.version = 0.36f; // the word after the lights and the one after the water index
+    section.waterBodies = {{4, 1.5f}, {-9, 2.0f}};
+    section.vertices.resize(9);
+    section.vertices[4].color = 0xFF123456u;
+    section.vertices[4].flags = 0x30000FFCu;
+    section.vertices[4].height = 2.5f;
+    section.vertices[4].waterBody = 4;
+    section.vertices[4].shades = 0x0102;
+    section.vertices[4].tileCode = 77;
+    auto t = ReadOk(section);
     const Q_TerrainVertex& v = t->m_pVertices[4];
     EXPECT_EQ(v.color, 0xFF123456u);
     EXPECT_EQ(v.flags, 0x30000FFCu);
@@ -479,8 +480,8 @@ TEST_F(Q_TerrainSectionTest, OlderSectionsCarryWholeVertexRecordsAndDroppedWords
     EXPECT_EQ(bodies.head->next->item.level, 2.0f);
 
     // 0.67 is the first version of the 21-byte records.
-    spec.version = 0.67f;
-    t = ReadOk(spec);
+    section.version = 0.67f;
+    t = ReadOk(section);
     EXPECT_EQ(t->m_pVertices[4].color, 0x00123456u);
     EXPECT_EQ(t->m_pVertices[4].flags, 0u);
 }
@@ -498,16 +499,16 @@ TEST_F(Q_TerrainSectionTest, SectionsThatCannotBeReadFail)
         {"records of the other size", 3, 3, 0.66f},
     };
     for (const Case& c : cases) {
-        TerrainSectionSpec spec;
-        spec.columns = c.columns;
-        spec.rows = c.rows;
+        TerrainSectionLayout section;
+        section.columns = c.columns;
+        section.rows = c.rows;
         int ok = -1;
-        Read(TerrainSectionBytes(spec), c.readAs, ok);
+        Read(TerrainSectionBytes(section), c.readAs, ok);
         EXPECT_EQ(ok, 0) << c.what;
     }
 
     // The pack header of a section without names, tile set or water lies at 120.
-    const std::vector<uint8_t> good = TerrainSectionBytes(TerrainSectionSpec{});
+    const std::vector<uint8_t> good = TerrainSectionBytes(TerrainSectionLayout{});
     int ok = -1;
     Read(good, 0.68f, ok);
     ASSERT_EQ(ok, 1);
@@ -533,37 +534,45 @@ TEST_F(Q_TerrainSectionTest, SectionsThatCannotBeReadFail)
 
 TEST_F(Q_TerrainSectionTest, DamagedCopiesFailWithoutHugeAllocations)
 {
-    TerrainSectionSpec spec;
-    spec.names = {"a.tga", "b.tga"};
-    spec.waterBodies = {{1, 0.5f}};
-    spec.tileSetName = "None";
-    spec.waterIndex = 1;
-    spec.vertices.resize(9);
-    for (uint32_t i = 0; i < 9; ++i) {
-        spec.vertices[i].height = static_cast<float>(i);
-        spec.vertices[i].texture = static_cast<int32_t>(i % 3) - 1;
-    }
-    const std::vector<uint8_t> good = TerrainSectionBytes(spec);
-    mutation::MutationPlan plan;
-    plan.randomCases = 200;
-    int succeeded = 0;
-    for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
-        file.SetBytes(mutant.bytes);
-        auto t = std::make_unique<Q_Terrain>();
-        int ok = -1;
-        const AllocationStats stats =
-            Measure([&] { ok = file.Load([&](Q_File& f) { return t->ReadSection(f, 0.68f); }); });
-        // A 2 x 2 terrain's own arrays are the largest requests.
-        EXPECT_LE(stats.largest, 16u * mutant.bytes.size() + 8192u) << mutant.what;
-        if (ok == 1) {
-            ++succeeded;
-            EXPECT_EQ(t->m_nWidth, 2u) << mutant.what;
-            EXPECT_EQ(t->m_nHeight, 2u) << mutant.what;
-        } else {
-            EXPECT_EQ(ok, 0) << mutant.what;
+    // The current layout with every optional part, and older ones.
+    const struct {
+        float version;
+        int randomCases;
+    } layouts[] = {{0.68f, 200}, {0.66f, 60}, {0.55f, 60}, {0.36f, 60}, {0.32f, 60}};
+    for (const auto& layout : layouts) {
+        TerrainSectionLayout section;
+        section.version = layout.version;
+        section.names = {"a.tga", "b.tga"};
+        section.waterBodies = {{1, 0.5f}};
+        section.tileSetName = "None";
+        section.waterIndex = 1;
+        section.vertices.resize(9);
+        for (uint32_t i = 0; i < 9; ++i) {
+            section.vertices[i].height = static_cast<float>(i);
+            section.vertices[i].texture = static_cast<int32_t>(i % 3) - 1;
         }
+        const std::vector<uint8_t> good = TerrainSectionBytes(section);
+        mutation::MutationPlan plan;
+        plan.randomCases = layout.randomCases;
+        int succeeded = 0;
+        for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
+            file.SetBytes(mutant.bytes);
+            auto t = std::make_unique<Q_Terrain>();
+            int ok = -1;
+            const AllocationStats stats = Measure(
+                [&] { ok = file.Load([&](Q_File& f) { return t->ReadSection(f, layout.version); }); });
+            // A 2 x 2 terrain's own arrays are the largest requests.
+            EXPECT_LE(stats.largest, 16u * mutant.bytes.size() + 8192u) << layout.version << mutant.what;
+            if (ok == 1) {
+                ++succeeded;
+                EXPECT_EQ(t->m_nWidth, 2u) << layout.version << mutant.what;
+                EXPECT_EQ(t->m_nHeight, 2u) << layout.version << mutant.what;
+            } else {
+                EXPECT_EQ(ok, 0) << layout.version << mutant.what;
+            }
+        }
+        EXPECT_GT(succeeded, 0) << layout.version;
     }
-    EXPECT_GT(succeeded, 0);
 }
 
 class Q_TerrainTileSetFileTest : public TerrainFixture {
@@ -623,6 +632,26 @@ TEST_F(Q_TerrainTileSetFileTest, EntriesLandInTheirCodesSlots)
     t.LoadTileSet();
     EXPECT_EQ(EntryCount(t), 1u);
     EXPECT_EQ(t.m_pTileSetByCode[0], nullptr);
+}
+
+TEST_F(Q_TerrainTileSetFileTest, FileMayComeFromAMountedArchive)
+{
+    tileset::TileSet set;
+    set.terrainClass = 3;
+    set.entries = {{tileset::Text("SNOW"), 9, {}, 4, 0xFFFFFFFFu}};
+    zpk::ZpkWriter writer;
+    ASSERT_TRUE(writer.Add("Winter.tts", tileset::Build(set)));
+    std::filesystem::create_directories(dir / "Data");
+    ASSERT_TRUE(writer.Write(dir / "Data" / "Sets.ZPK"));
+    const Q_MountHandle mount =
+        Q_File::MountArchive(Q_String(EnginePathText(dir / "Data" / "Sets.ZPK").c_str()), 0, 0);
+    if (!mount)
+        GTEST_SKIP() << "the ZPK reader cannot mount archives here";
+    Q_Terrain& t = Load("Winter");
+    Q_File::UnmountArchive(mount);
+    EXPECT_EQ(t.m_nTerrainClass, 3);
+    ASSERT_NE(t.m_pTileSetByCode[9], nullptr);
+    EXPECT_EQ(t.m_pTileSetByCode[9]->kind, 4u);
 }
 
 TEST_F(Q_TerrainTileSetFileTest, MissingOrShortFilesKeepWhatWasCompletelyRead)

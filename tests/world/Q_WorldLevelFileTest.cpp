@@ -468,8 +468,9 @@ TEST(Q_WorldLevelFile, DamagedLevelsFailWithoutCrashingOrAllocatingHugely)
     for (size_t at = fogEnd; at + 4 <= good.size(); at += 4)
         if (at < fogEnd + 400 || good.size() - at < 1200)
             plan.fields.push_back(at);
-    plan.fields.push_back(4 + world.m_name.GetSerializedSize() - 0); // after the name: the description
     plan.fields.push_back(5);                                        // the name's count
+    plan.fields.push_back(4 + world.m_name.GetSerializedSize() + 1); // the description's count
+    plan.fields.push_back(fogEnd - 28);                              // the terrain present flag
 
     for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
         folder.SetBytes("damaged.vmp", mutant.bytes);

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-struct TerrainSectionSpec {
+struct TerrainSectionLayout {
     float version = 0.68f;
     std::vector<std::string> names; // sorted by the builder
     std::string tileSetName;        // empty: no tile set
@@ -34,7 +34,7 @@ struct TerrainSectionSpec {
     std::vector<Q_TerrainVertexRecord::Fields> vertices;
 };
 
-inline std::vector<uint8_t> TerrainSectionBytes(const TerrainSectionSpec& s)
+inline std::vector<uint8_t> TerrainSectionBytes(const TerrainSectionLayout& s)
 {
     const float v = s.version;
     ByteWriter out;
