@@ -7,6 +7,9 @@
 #include "Q_PathGrid.h"
 #include "Q_RegionBuilder.h"
 #include "Q_RegionMap.h"
+#include "Q_Terrain.h"
+#include "TerrainFixture.h"
+#include "TerrainSectionBuilder.h"
 #include "Q_LevelVersion.h"
 #include "TempDir.h"
 
@@ -172,6 +175,53 @@ TEST(Q_WorldOlderLevels, Version049EndsAfterTheSpawnPointsAndLeavesTheRestAlone)
     EXPECT_EQ(world.m_fogOfWarColor.packed, 0x11223344u);
     ExpectCategory(world, 0, 10.0f, 0.0f);
     EXPECT_FALSE(world.m_File.IsOpen());
+}
+
+// Levels with a terrain: its section makes the terrain on the headless
+// rasterizer.
+class Q_WorldOlderLevelsWithTerrain : public TerrainFixture {};
+
+TEST_F(Q_WorldOlderLevelsWithTerrain, TheTerrainSectionIsReadWithTheFilesVersion)
+{
+    LevelFolder folder;
+    for (float version : {0.49f, 0.56f, 0.57f, 0.58f, 0.61f, 0.64f, 0.66f}) {
+        SCOPED_TRACE(version);
+        OldLevel level = LevelOf(version);
+        TerrainSectionLayout section;
+        section.version = version;
+        section.columns = 4;
+        level.terrain = TerrainSectionBytes(section);
+        folder.SetBytes("terrain.vmp", Bytes(level));
+        Q_World world;
+        ASSERT_EQ(OpenLevel(world, folder.Path("terrain.vmp")), 1);
+        ASSERT_NE(world.m_pTerrain, nullptr);
+        EXPECT_EQ(world.m_pTerrain->m_nVertexColumns, 4u);
+        EXPECT_EQ(world.m_nMaxLakeDepth, 40u);
+        ExpectFirstGroup(world, level);
+        if (version >= 0.57f) {
+            ExpectRecords(world.m_pLights, world.m_nLightCount, kLights, level);
+            continue;
+        }
+        // The ambient light of the file and three from the terrain's lights.
+        ASSERT_EQ(world.m_nLightCount, 4u);
+        EXPECT_EQ(world.m_pLights[0].type, 4u);
+        EXPECT_EQ(world.m_pLights[0].ambient, level.ambientColor);
+        EXPECT_EQ(world.m_pLights[0].range, level.ambientValue);
+        EXPECT_EQ(world.m_pLights[1].diffuse, world.m_pTerrain->m_lights[2].color.packed);
+        EXPECT_EQ(world.m_pLights[2].diffuse, world.m_pTerrain->m_lights[0].color.packed);
+        EXPECT_EQ(world.m_pLights[3].type, 3u);
+    }
+
+    // A damaged section fails the load and leaves no terrain.
+    OldLevel level = LevelOf(0.58f);
+    TerrainSectionLayout section;
+    section.version = 0.58f;
+    level.terrain = TerrainSectionBytes(section);
+    level.terrain[level.terrain.size() - 3] ^= 0x5A; // inside the packed vertices
+    folder.SetBytes("terrain.vmp", Bytes(level));
+    Q_World world;
+    EXPECT_EQ(OpenLevel(world, folder.Path("terrain.vmp")), 0);
+    EXPECT_EQ(world.m_pTerrain, nullptr);
 }
 
 TEST(Q_WorldOlderLevels, VersionsBefore057ReadThePathingBlockAsFarAsTheyHadIt)
