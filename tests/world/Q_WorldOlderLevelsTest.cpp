@@ -99,6 +99,17 @@ std::vector<uint8_t> SmallRegionMap()
     return Serialized(map);
 }
 
+// Where the terrain present flag lies in the file of the level.
+size_t TerrainFlagAt(const OldLevel& level)
+{
+    if (level.version < 0.57f)
+        return 4 + 8; // the ambient value and colour
+    if (level.version < 0.65f)
+        return 4;
+    return 4 + Serialized(Q_String(level.name.c_str())).size() +
+           Serialized(Q_String(level.description.c_str())).size() + 24 + 2 + 65536;
+}
+
 // The records hold the stored bytes as far as both sizes reach.
 template <typename T>
 void ExpectRecords(const T* records, uint32_t count, uint32_t array, const OldLevel& level)
@@ -222,6 +233,46 @@ TEST_F(Q_WorldOlderLevelsWithTerrain, TheTerrainSectionIsReadWithTheFilesVersion
     Q_World world;
     EXPECT_EQ(OpenLevel(world, folder.Path("terrain.vmp")), 0);
     EXPECT_EQ(world.m_pTerrain, nullptr);
+}
+
+TEST_F(Q_WorldOlderLevelsWithTerrain, DamagedOldLevelsWithATerrainFailWithoutHugeAllocations)
+{
+    LevelFolder folder;
+    for (float version : {0.55f, 0.65f}) {
+        SCOPED_TRACE(version);
+        OldLevel level = LevelOf(version);
+        TerrainSectionLayout section;
+        section.version = version;
+        section.columns = 5;
+        section.rows = 4;
+        level.terrain = TerrainSectionBytes(section);
+        const std::vector<uint8_t> good = Bytes(level);
+        // The fields from the terrain flag on, the terrain's counts among them.
+        const size_t from = TerrainFlagAt(level);
+        mutation::MutationPlan plan;
+        plan.seed = 7;
+        plan.cutStep = version >= 0.65f ? 211 : 3;
+        plan.everyOffset = false;
+        plan.randomCases = 150;
+        for (size_t at = from; at + 4 <= good.size() && at < from + 800; at += 4)
+            plan.fields.push_back(at);
+
+        for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
+            folder.SetBytes("damaged.vmp", mutant.bytes);
+            Q_World loaded;
+            loaded.Clear();
+            SetHostCategories(loaded);
+            int result = -1;
+            const AllocationStats stats = Measure([&] { result = loaded.Load(folder.Path("damaged.vmp")); });
+            EXPECT_TRUE(result == 0 || result == 1) << mutant.what;
+            // Making the terrain takes buffers of its own besides the file's.
+            EXPECT_LT(stats.largest, 4 * good.size() + (1u << 20)) << mutant.what;
+            if (mutant.what.rfind("cut to ", 0) == 0) {
+                EXPECT_EQ(result, 0) << mutant.what;
+            }
+            EXPECT_FALSE(loaded.m_File.IsOpen()) << mutant.what;
+        }
+    }
 }
 
 TEST(Q_WorldOlderLevels, VersionsBefore057ReadThePathingBlockAsFarAsTheyHadIt)
@@ -524,10 +575,7 @@ TEST(Q_WorldOlderLevels, DamagedOldLevelsFailWithoutCrashingOrAllocatingHugely)
             level.regionMaps = {SmallRegionMap()};
         const std::vector<uint8_t> good = Bytes(level);
         // Every 32-bit field outside the mini-map may be a count.
-        const size_t miniMapEnd =
-            version >= 0.65f ? 4 + Serialized(Q_String(level.name.c_str())).size() +
-                                   Serialized(Q_String(level.description.c_str())).size() + 24 + 2 + 65536
-                             : 4;
+        const size_t miniMapEnd = TerrainFlagAt(level);
         mutation::MutationPlan plan;
         plan.seed = static_cast<uint32_t>(version * 100.0f);
         plan.cutStep = version >= 0.65f ? 97 : 5;
