@@ -1,0 +1,127 @@
+// Q_ParticleSystem: one particle effect.  The same class serves as the
+// template of an effect file -- loaded once, shared by every instance of the
+// effect -- and as a running instance made from a template.
+//
+// The static part is the particle module: the shared particle vertex buffer
+// and material, the scratch buffer effect files are read into, the list of
+// loaded templates and the two process-wide stores that every emitter and
+// particle description read from any effect file is copied into.  Templates
+// refer to those copies by pointer; the stores keep them until the process
+// ends.
+#pragma once
+
+#include <cstdint>
+
+#include "Q_AABox.h"
+#include "Q_List.h"
+#include "Q_MaterialMgr.h"
+#include "Q_Matrix4.h"
+#include "Q_ParticleDesc.h"
+#include "Q_ParticleEmitter.h"
+#include "Q_Quaternion.h"
+#include "Q_Random.h"
+#include "Q_String.h"
+#include "Q_Vec3.h"
+#include "Q_VertexBuffer.h"
+
+class Q_ParticleSystem;
+
+// A loaded template as callers hold it: its node of the loaded-effect list.
+using Q_ParticleSystemHandle = Q_ListNode<Q_ParticleSystem>*;
+
+class Q_ParticleSystem {
+  public:
+    // The header word every effect file carries after its version.
+    static constexpr uint32_t kFormatWord = 4;
+    // Effect files of this version and older are not read.
+    static constexpr uint32_t kOldestUnreadVersion = 6;
+    // Effect files are read whole into the module's scratch buffer.
+    static constexpr uint32_t kScratchSize = 10000;
+    // The shared particle vertex buffer: position, diffuse colour and one
+    // texture coordinate pair.
+    static constexpr uint32_t kVertexFormat = 0x142;
+    static constexpr uint32_t kVertexCount = 2000;
+
+    Q_ParticleSystem();
+    ~Q_ParticleSystem();
+    Q_ParticleSystem(const Q_ParticleSystem&) = delete;
+    Q_ParticleSystem& operator=(const Q_ParticleSystem&) = delete;
+
+    // The module.
+
+    // Seeds the particle random generator with 0, makes the particle vertex
+    // buffer and the scratch buffer and gets the particle material.
+    static void InitModule();
+    // Frees every template's user data and destroys the templates; handles
+    // given out before find nothing afterwards.
+    static void UnloadAll();
+    // The template of an effect file, read once: a later load of a file of
+    // the same name (from any folder) raises the use count and answers the
+    // first handle.  With addPrefix the names read from the file are made
+    // unique to it ("File_Name").  Null for a missing, empty, over-long or
+    // damaged file, a wrong format word and versions 6 and older.
+    static Q_ParticleSystemHandle Load(const Q_String& path, int addPrefix);
+    static Q_ParticleSystemHandle FindLoaded(const Q_String& name);
+    static Q_ParticleSystem* FromHandle(Q_ParticleSystemHandle handle);
+
+    static Q_List<Q_ParticleEmitter>& GetEmitterStore();
+    static Q_List<Q_ParticleDesc>& GetDescStore();
+    static Q_Random& GetRandom();
+    static Q_VertexBuffer* GetVertexBuffer();
+    static Q_MaterialHandle GetMaterial();
+    static uint32_t GetLoadedCount();
+
+    // The template and instance.
+
+    // The particle limit of an instance; 0 counts as 1.
+    void SetMaxParticles(uint32_t count);
+    void SetPosition(const Q_Vec3& value) { position = value; }
+    // Stores the orientation; both matrices are the identity until the next
+    // update rebuilds them.
+    void SetOrientation(const Q_Quaternion& value);
+    // Links emitters to their descriptions and descriptions to their chained
+    // descriptions and sub-emitters by name; a name that matches nothing
+    // leaves its target null.
+    void ResolveNames();
+    // True when a walk from any triggered emitter or any description meets a
+    // name twice.
+    bool HasCycle() const;
+
+    Q_List<Q_ParticleEmitter*> startEmitters;
+    Q_List<Q_ParticleEmitter*> triggeredEmitters;
+    Q_List<Q_ParticleDesc*> descriptions;
+    uint8_t* userData = nullptr; // the template's block; instances share it
+    uint32_t userDataSize = 0;
+    Q_String name;
+    uint32_t lastTick = 0;
+    uint32_t previousTick = 0;
+    Q_Vec3 position;
+    Q_Vec3 previousPosition;
+    Q_Quaternion orientation;
+    float baseAngle = 0.0f;
+    Q_Vec3 baseAxis{0.0f, 0.0f, 1.0f};
+    float spinRate = 0.0f;
+    Q_Vec3 spinAxis{0.0f, 0.0f, 1.0f};
+    float spinAngle = 0.0f;
+    Q_Matrix4 spinMatrix;
+    Q_Matrix4 inverseOrientationMatrix;
+    Q_Vec3 velocity;
+    uint32_t started = 0;
+    uint32_t noMoreTransitions = 0;
+    uint32_t allDone = 1;
+    uint32_t level = 0;
+    uint32_t levelFlag = 0;
+    uint32_t useCount = 0;
+    float speed = 1.0f;
+    float scale = 1.0f;
+    uint32_t particleLimit = 32;
+    Q_ParticleSystem** ownerSlot = nullptr;
+    float gizmoLength = 1.0f;
+    Q_Vec3 emissionOffset;
+    Q_Vec3 emissionPoint;
+    Q_AABox bounds;
+    uint32_t instantiated = 0;
+
+  private:
+    int ReadSettings(Q_File& file, uint32_t version);
+};

@@ -1,0 +1,203 @@
+#include "Q_MiniMap.h"
+
+#include "Q_Color.h"
+#include "Q_Material.h"
+#include "Q_RUTQuad.h"
+#include "Q_RasterTypes.h"
+#include "Q_RasterizerTable.h"
+#include "Q_Terrain.h"
+#include "Q_World.h"
+
+#include <cstring>
+
+namespace {
+
+// Target and Z buffer.
+constexpr uint32_t kClearTargetAndDepth = 3;
+
+Q_String KeyedName(const char* prefix, const Q_String& key)
+{
+    Q_String name(prefix);
+    name += key;
+    return name;
+}
+
+} // namespace
+
+Q_MiniMap::Q_MiniMap()
+    : m_nOffsetX(0), m_nOffsetY(0), m_nSize(0), m_nWidth(0), m_nHeight(0), m_nRowStride(0), m_sourceCorners(),
+      m_nMarginX(0), m_nMarginY(0), m_nRequestedSize(0), m_nOutputSize(0), m_hMaterial(nullptr)
+{
+}
+
+Q_MiniMap::~Q_MiniMap()
+{
+    Reset();
+}
+
+void Q_MiniMap::Reset()
+{
+    m_final.Release();
+    m_filtered.Release();
+    m_base.Release();
+    m_nOffsetX = 0;
+    m_nOffsetY = 0;
+    m_nSize = 0;
+    m_nWidth = 0;
+    m_nHeight = 0;
+    m_nRowStride = 0;
+    m_nMarginX = 0;
+    m_nMarginY = 0;
+    m_nRequestedSize = 0;
+    m_nOutputSize = 0;
+    m_hMaterial = nullptr;
+}
+
+int32_t Q_MiniMap::Build(Q_World& world, uint32_t requestedSize, Q_Terrain* terrain)
+{
+    Reset();
+    if (!world.m_pTerrain || !terrain)
+        return 0;
+    m_mapKey = world.m_mapKey;
+    m_hMaterial = Q_MaterialMgr::GetMaterial(KeyedName("MiniMap_", m_mapKey), nullptr, 0);
+    m_nRequestedSize = requestedSize;
+    m_nOutputSize = kOutputSize;
+
+    if (!BuildBase(*terrain) || !BuildFiltered())
+        return 0;
+    if (!m_final.Create(KeyedName("MiniMap_", m_mapKey), kOutputSize, kTextureFlags))
+        return 0;
+    // The picture is read from the buffer; the final texture is not uploaded again.
+    if (!m_final.GetPixels() || !m_filtered.GetPixels() || m_final.GetSize() != m_filtered.GetSize())
+        return 0;
+    const size_t count = size_t{m_final.GetSize()} * m_final.GetSize();
+    std::memcpy(m_final.GetPixels(), m_filtered.GetPixels(), count * sizeof(uint32_t));
+    return 1;
+}
+
+Q_Color Q_MiniMap::TileColor(const Q_Terrain& terrain, uint32_t column, uint32_t row) const
+{
+    const uint8_t* codes = terrain.m_pTileCodes;
+    auto code = [&](uint32_t c, uint32_t r) { return codes[c + r * m_nRowStride]; };
+    Q_Color colour(kNoColor);
+    const bool evenRow = (row & 1) == 0;
+    const bool evenColumn = (column & 1) == 0;
+    if (evenRow && evenColumn) {
+        terrain.GetTileSetColor(code(column, row), colour);
+        return colour;
+    }
+
+    // Between block corners the colour is the mean of the corners around the
+    // vertex; a ground type without a colour adds black.
+    uint8_t around[4];
+    uint32_t n = 0;
+    if (evenRow) {
+        around[n++] = code(column - 1, row);
+        around[n++] = code(column + 1, row);
+    } else if (evenColumn) {
+        around[n++] = code(column, row - 1);
+        around[n++] = code(column, row + 1);
+    } else {
+        around[n++] = code(column - 1, row - 1);
+        around[n++] = code(column + 1, row - 1);
+        around[n++] = code(column - 1, row + 1);
+        around[n++] = code(column + 1, row + 1);
+    }
+    float r = 0.0f, g = 0.0f, b = 0.0f;
+    for (uint32_t k = 0; k < n; ++k) {
+        Q_Color entry;
+        if (terrain.GetTileSetColor(around[k], entry)) {
+            r += entry.r;
+            g += entry.g;
+            b += entry.b;
+        }
+    }
+    const float count = static_cast<float>(n);
+    colour.Set(r / count, g / count, b / count, 1.0f);
+    return colour;
+}
+
+int32_t Q_MiniMap::BuildBase(const Q_Terrain& terrain)
+{
+    m_nWidth = terrain.m_nWidth;
+    m_nHeight = terrain.m_nHeight;
+    m_nRowStride = m_nWidth + 1;
+    m_nSize = Q_NextPowerOfTwo(m_nWidth > m_nHeight ? m_nWidth : m_nHeight);
+    m_nOffsetX = (m_nSize - m_nWidth) >> 1;
+    m_nOffsetY = (m_nSize - m_nHeight) >> 1;
+
+    if (!m_base.Create(KeyedName("BaseMiniMap_", m_mapKey), m_nSize, kTextureFlags))
+        return 0;
+    uint32_t* pixels = m_base.GetPixels();
+    if (!pixels || !terrain.m_pVertices || !terrain.m_pTileCodes)
+        return 0;
+    // The water test marks pinned shore corners in the vertices, as it does
+    // wherever it runs.
+    auto& mutableTerrain = const_cast<Q_Terrain&>(terrain);
+    const Q_Color water(kWaterRed, kWaterGreen, kWaterBlue, 1.0f);
+    for (uint32_t i = 0; i < m_nHeight; ++i) {
+        for (uint32_t j = 0; j < m_nWidth; ++j) {
+            Q_TerrainVertex& vertex = terrain.m_pVertices[j + i * m_nRowStride];
+            Q_Color colour = mutableTerrain.TestWaterTriangles(&vertex) ? water : TileColor(terrain, j, i);
+            colour *= Q_Color(terrain.ComputeLitColor(vertex));
+            const uint32_t x = m_nOffsetX + j;
+            const uint32_t y = m_nHeight + m_nOffsetY - i - 1;
+            pixels[x + size_t{y} * m_nSize] = colour.GetRGBA();
+        }
+    }
+    return m_base.Upload();
+}
+
+int32_t Q_MiniMap::BuildFiltered()
+{
+    if (!m_filtered.Create(KeyedName("FilteredMiniMap_", m_mapKey), kOutputSize, kTextureFlags))
+        return 0;
+    m_nMarginX = m_nMarginY = m_nRequestedSize < kOutputSize ? (kOutputSize - m_nRequestedSize) >> 1 : 0;
+
+    // The square of the base image that just holds the map's longer side.
+    const uint32_t m = m_nOffsetX < m_nOffsetY ? m_nOffsetX : m_nOffsetY;
+    const float t = static_cast<float>(m) / static_cast<float>(m_nSize);
+    m_sourceCorners[0] = Q_Vec2(t, t);
+    m_sourceCorners[1] = Q_Vec2(1.0f - t, t);
+    m_sourceCorners[2] = Q_Vec2(t, 1.0f - t);
+    m_sourceCorners[3] = Q_Vec2(1.0f - t, 1.0f - t);
+
+    // The texture filtering of this draw scales the base image to the target.
+    Q_Viewport kept;
+    Rast_GetViewport(&kept);
+    Q_Viewport target;
+    target.x = 0;
+    target.y = 0;
+    target.width = kOutputSize;
+    target.height = kOutputSize;
+    target.minZ = 0.0f;
+    target.maxZ = 1.0f;
+    Rast_SetViewport(target);
+    Rast_Clear(kClearTargetAndDepth, Q_Color::Black);
+    Rast_BeginScene();
+    Q_Material* material = Q_HandleToObject(m_hMaterial);
+    if (material)
+        material->SetSingleTexture(m_base.GetHandle());
+    const float left = static_cast<float>(m_nMarginX);
+    const float top = static_cast<float>(m_nMarginY);
+    Q_RUTDrawQuad(left, top, static_cast<float>(kOutputSize - 2 * m_nMarginX),
+                  static_cast<float>(kOutputSize - 2 * m_nMarginY), m_sourceCorners[0], m_sourceCorners[1],
+                  m_sourceCorners[2], m_sourceCorners[3], material, 0, Q_Color::White, kQuadDepth);
+    Rast_EndScene();
+    m_filtered.ReadBack(nullptr);
+    m_filtered.Upload();
+    Rast_SetViewport(kept);
+
+    m_base.Release();
+    return 1;
+}
+
+int32_t Q_MiniMap::StoreInWorld(Q_World& world) const
+{
+    const uint32_t* pixels = m_final.GetPixels();
+    if (!pixels || m_final.GetSize() != Q_World::kMiniMapSide)
+        return 0;
+    for (uint32_t k = 0; k < Q_World::kMiniMapSide * Q_World::kMiniMapSide; ++k)
+        world.m_miniMap[k] = Q_RGBAToRGB565(pixels[k]);
+    return 1;
+}
