@@ -6,6 +6,7 @@
 
 #include "../Q_Rasterizer/RUTRecorder.h"
 #include "../Q_Rasterizer/RUTScene.h"
+#include "AllocationWatch.h"
 #include "ModelTestSupport.h"
 #include "MeshWriter.h"
 #include "Q_AnimatedMesh.h"
@@ -368,6 +369,30 @@ TEST_F(Q_AnimatedMeshSkinning, APositionNoVertexUsesIsSkippedEvenAsTheLastElemen
     mesh.Skin(&animator, &skin);
     ExpectNear(Vertex(1).position, 0, 1, 0, "skinned");
     ExpectNear(Vertex(3).position, 0, 0, 0, "skinned");
+}
+
+TEST_F(Q_AnimatedMeshSkinning, PlayingPosingAndSkinningAllocateNothing)
+{
+    models::MeshFile file = models::QuadMesh();
+    file.keyedCounts[0] = 4;
+    file.animations = {TwoKeys(models::MeshKeyedBit(0) | models::MeshMorphBit(0), 4, 0.0f, 1.0f)};
+    LoadSkin(models::FourPositionSkin());
+    const Q_String path = WriteFixture(dir, "quad.msh", models::WriteMesh(file));
+    // The watch sees the vertex array of a load.
+    EXPECT_GT(Measure([&] { mesh.Load(path, &manager); }).count, 0u);
+    ASSERT_NE(mesh.GetMesh(), nullptr);
+    mesh.GetFirstClock().Play(0, 1);
+    mesh.GetSecondClock().Play(0, 1);
+    const AllocationStats stats = Measure([this] {
+        for (uint32_t tick = 0; tick < 3000; tick += 70) {
+            mesh.Advance(tick);
+            mesh.Pose(tick);
+            mesh.Skin(&animator, &skin);
+        }
+        mesh.SetAnimation(1);
+        mesh.SetAnimation(0);
+    });
+    EXPECT_EQ(stats.count, 0u);
 }
 
 namespace {
