@@ -378,8 +378,10 @@ TEST_F(Q_AnimatedMeshSkinning, PlayingPosingAndSkinningAllocateNothing)
     file.animations = {TwoKeys(models::MeshKeyedBit(0) | models::MeshMorphBit(0), 4, 0.0f, 1.0f)};
     LoadSkin(models::FourPositionSkin());
     const Q_String path = WriteFixture(dir, "quad.msh", models::WriteMesh(file));
-    // The watch sees the vertex array of a load.
-    EXPECT_GT(Measure([&] { mesh.Load(path, &manager); }).count, 0u);
+    // The watch sees the vertex array of a load, unless a memory checker has
+    // replaced the allocation operators.
+    if (Measure([&] { mesh.Load(path, &manager); }).count == 0)
+        GTEST_SKIP() << "the allocation watch is not in effect";
     ASSERT_NE(mesh.GetMesh(), nullptr);
     mesh.GetFirstClock().Play(0, 1);
     mesh.GetSecondClock().Play(0, 1);
