@@ -137,6 +137,7 @@ Q_ParticleSystem::Q_ParticleSystem()
 
 Q_ParticleSystem::~Q_ParticleSystem()
 {
+    ForgetQueued();
     emitterInstances.Clear();
     pendingEmitters.Clear();
     freeParticles.Clear();
@@ -452,8 +453,18 @@ uint32_t Q_ParticleSystem::GetLastBatchCount()
     return Draw().lastBatches;
 }
 
+void Q_ParticleSystem::ForgetQueued()
+{
+    if (!particleArray)
+        return;
+    Q_List<Q_Particle*>& queue = Draw().queue;
+    for (auto* node = queue.head; node;)
+        node = node->item->owner == this ? queue.Remove(node) : node->next;
+}
+
 void Q_ParticleSystem::BuildParticles()
 {
+    ForgetQueued();
     freeParticles.Init(32, 32);
     delete[] particleArray;
     if (particleLimit > kMaxParticleLimit)
@@ -642,6 +653,11 @@ void Q_ParticleSystem::RenderAll()
     draw.lastBatches = 0;
     if (!draw.queue.count)
         return;
+    // Without a device there is nothing to draw with.
+    if (!Rasterizer_IsInstalled()) {
+        draw.queue.Init(500, 100);
+        return;
+    }
     // The queue in an array to sort it.
     const uint32_t count = draw.queue.count;
     Q_Particle** sorted = new Q_Particle*[count];

@@ -170,5 +170,7 @@ class Q_ParticleSystem {
 
   private:
     void BuildParticles();
+    // Takes this instance's particles out of the draw queue before they go.
+    void ForgetQueued();
     int ReadSettings(Q_File& file, uint32_t version);
 };
