@@ -403,11 +403,12 @@ void Q_Particle::StartSubEmitter(uint32_t key)
     Q_ParticleEmitter* sub = description->FindSubEmitter(key);
     if (!sub)
         return;
-    if (description->zeroVelocityOnTransition)
+    const int zeroVelocity = description->zeroVelocityOnTransition;
+    if (zeroVelocity)
         velocity.Clear();
     const Q_Vec3 at =
         IsLocal() ? Add(ToWorld(localPosition), emitterPosition ? *emitterPosition : Q_Vec3()) : position;
-    owner->AddPendingEmitter(*sub, Sub(at, owner->position));
+    owner->AddPendingEmitter(*sub, Sub(at, owner->position), !zeroVelocity);
 }
 
 uint32_t Q_Particle::Draw(Q_ParticleVertex* vertices, const Q_LookAt& view)

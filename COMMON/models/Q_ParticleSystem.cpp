@@ -6,6 +6,9 @@
 #include "Q_Camera.h"
 #include "Q_File.h"
 #include "Q_Material.h"
+#include "Q_RUTBox.h"
+#include "Q_RUTLine.h"
+#include "Q_RUTSphere.h"
 #include "Q_Rasterizer.h"
 #include "Q_RasterizerTable.h"
 #include "Q_ParticleFileIO.h"
@@ -564,15 +567,16 @@ void Q_ParticleSystem::Reset()
     pendingEmitters.Init(4, 4);
 }
 
-void Q_ParticleSystem::AddPendingEmitter(const Q_ParticleEmitter& emitter, const Q_Vec3& offset)
+void Q_ParticleSystem::AddPendingEmitter(const Q_ParticleEmitter& emitter, const Q_Vec3& offset,
+                                         int inheritVelocity)
 {
     Q_ParticleEmitter& copy = pendingEmitters.AddTail(emitter)->item;
     copy.owner = this;
     copy.originOffset = offset;
-    if (copy.description && copy.description->zeroVelocityOnTransition)
-        copy.inheritedVelocity.Clear();
-    else
+    if (inheritVelocity)
         copy.inheritedVelocity = velocity;
+    else
+        copy.inheritedVelocity.Clear();
 }
 
 void Q_ParticleSystem::Update(const Q_LookAt& view, const Q_Matrix4& viewMatrix, uint32_t tick)
@@ -645,6 +649,60 @@ void Q_ParticleSystem::Update(const Q_LookAt& view, const Q_Matrix4& viewMatrix,
     }
     if (allDone)
         Stop();
+    if ((draw.debugAxes || draw.debugEmitters || draw.debugBounds) && Rasterizer_IsInstalled())
+        DrawDebug(draw.debugAxes, draw.debugEmitters, draw.debugBounds);
+}
+
+void Q_ParticleSystem::DrawDebug(int axes, int emitters, int box)
+{
+    const Q_Color red(1.0f, 0.0f, 0.0f, 1.0f), green(0.0f, 1.0f, 0.0f, 1.0f), blue(0.0f, 0.0f, 1.0f, 1.0f);
+    auto along = [](const Q_Vec3& from, const Q_Matrix4& m, int row, float length) {
+        return Q_Vec3(from.x + m.m[4 * row] * length, from.y + m.m[4 * row + 1] * length,
+                      from.z + m.m[4 * row + 2] * length);
+    };
+    auto at = [](const Q_Vec3& where, const Q_Matrix4& rotation) {
+        Q_Matrix4 world = rotation;
+        world.SetTranslation(where);
+        return world;
+    };
+    if (axes) {
+        const float length = gizmoLength > 1.0f ? gizmoLength : 1.0f;
+        Rasterizer_SetWorld(Q_Matrix4());
+        Q_RUTDrawLine(position, along(position, spinMatrix, 0, length), red);
+        Q_RUTDrawLine(position, along(position, spinMatrix, 1, length), green);
+        Q_RUTDrawLine(position, along(position, spinMatrix, 2, length), blue);
+        Rasterizer_SetWorld(at(position, spinMatrix));
+        Q_RUTDrawWireSphere(0.5f, blue.packed, 5, 4);
+    }
+    if (emitters) {
+        for (auto* node = emitterInstances.head; node; node = node->next) {
+            const Q_ParticleEmitter& emitter = node->item;
+            Rasterizer_SetWorld(Q_Matrix4());
+            Q_RUTDrawLine(emitter.position, along(emitter.position, emitter.rotationMatrix, 0, 0.5f), red);
+            Q_RUTDrawLine(emitter.position, along(emitter.position, emitter.rotationMatrix, 1, 1.0f), green);
+            Q_RUTDrawLine(emitter.position, along(emitter.position, emitter.rotationMatrix, 2, 0.5f), blue);
+            if (emitter.path.count > 1) {
+                auto placed = [&](const Q_Vec3& point) {
+                    Q_Vec3 p = point;
+                    p.Transform(spinMatrix);
+                    return Q_Vec3(p.x + position.x, p.y + position.y, p.z + position.z);
+                };
+                for (auto* key = emitter.path.head; key->next; key = key->next)
+                    Q_RUTDrawLine(placed(key->item.point), placed(key->next->item.point), blue);
+                if (emitter.pathMode == Q_ParticleEmitter::kPathLoop)
+                    Q_RUTDrawLine(placed(emitter.path.tail->item.point),
+                                  placed(emitter.path.head->item.point), blue);
+            }
+            Rasterizer_SetWorld(at(emitter.position, Q_Matrix4()));
+            Q_RUTDrawWireSphere(0.3f, green.packed, 5, 4);
+        }
+    }
+    if (box) {
+        Rasterizer_SetWorld(at(bounds.centre, Q_Matrix4()));
+        Q_RUTDrawBox(2.0f * bounds.halfExtents.x, 2.0f * bounds.halfExtents.y, 2.0f * bounds.halfExtents.z,
+                     green);
+    }
+    Rasterizer_SetWorld(Q_Matrix4());
 }
 
 void Q_ParticleSystem::RenderAll()

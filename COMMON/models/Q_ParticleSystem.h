@@ -116,7 +116,7 @@ class Q_ParticleSystem {
     }
     uint32_t GetFreeCount() const { return freeParticles.count; }
     // A sub-emitter started by a particle; it runs from the next update.
-    void AddPendingEmitter(const Q_ParticleEmitter& emitter, const Q_Vec3& originOffset);
+    void AddPendingEmitter(const Q_ParticleEmitter& emitter, const Q_Vec3& originOffset, int inheritVelocity);
     void SetPosition(const Q_Vec3& value) { position = value; }
     // Stores the orientation; both matrices are the identity until the next
     // update rebuilds them.
@@ -172,5 +172,6 @@ class Q_ParticleSystem {
     void BuildParticles();
     // Takes this instance's particles out of the draw queue before they go.
     void ForgetQueued();
+    void DrawDebug(int axes, int emitters, int box);
     int ReadSettings(Q_File& file, uint32_t version);
 };

@@ -391,3 +391,23 @@ TEST_F(Q_ParticleDrawTest, DrawsQueuedParticlesInBatchesOf500)
     Q_ParticleSystem::RenderAll();
     EXPECT_EQ(Q_ParticleSystem::GetLastBatchCount(), 0u);
 }
+
+TEST_F(Q_ParticleDrawTest, DrawsTheDebugGizmosOfARunningSystem)
+{
+    OffscreenDevice device;
+    if (!device.Start())
+        GTEST_SKIP() << "no headless EGL";
+    Q_ParticleSystem::InitModule();
+    EffectEmitter walker = Continuous(10.0f);
+    walker.path = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
+    walker.pathMode = Q_ParticleEmitter::kPathLoop;
+    Run(OneEmitter(walker));
+    Q_ParticleSystem::SetDebugFlags(1, 1, 1);
+    Rast_ResetTriangleCount();
+    UpdateTo(100);
+    Q_ParticleSystem::SetDebugFlags(0, 0, 0);
+    EXPECT_EQ(Live(), 1u);
+    EXPECT_EQ(Rasterizer_WorldMatrix.m[12], 0.0f); // the world matrix is put back
+    Q_ParticleSystem::RenderAll();
+    EXPECT_EQ(Q_ParticleSystem::GetLastBatchCount(), 1u);
+}
