@@ -271,8 +271,6 @@ void Q_Particle::Update(const Q_LookAt& view, const Q_Matrix4& /*viewMatrix*/, f
         } else {
             h = Sub(centre, emitterAt);
         }
-        if (description->faceBackwards)
-            h.Negate();
         h.z = 0.0f;
         h.Normalize();
         float cosine = h.y;

@@ -481,8 +481,11 @@ void Q_ParticleEmitter::Update(const Q_LookAt& view, const Q_Matrix4& viewMatrix
     if (g_eventHook)
         for (auto* node = events.head; node; node = node->next)
             if (!node->item.fired && node->item.time <= age) {
-                g_eventHook(owner->userData ? owner->userData + node->item.userDataOffset : nullptr,
-                            node->item.value, owner);
+                // An offset past the user data hands the hook no data.
+                uint8_t* data = owner->userData && node->item.userDataOffset < owner->userDataSize
+                                    ? owner->userData + node->item.userDataOffset
+                                    : nullptr;
+                g_eventHook(data, node->item.value, owner);
                 node->item.fired = 1;
             }
 

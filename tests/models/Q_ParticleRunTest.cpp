@@ -318,6 +318,75 @@ TEST_F(Q_ParticleRunTest, BuildsAParticleArrayOfTheLimitAndNoLargerThanItsMaximu
     EXPECT_EQ(instance->GetFreeCount(), Q_ParticleSystem::kMaxParticleLimit);
 }
 
+TEST_F(Q_ParticleRunTest, EmitsForItsDurationOnly)
+{
+    EffectEmitter once = Continuous(10.0f);
+    once.emissionMode = Q_ParticleEmitter::kForDuration;
+    once.duration = 0.5f;
+    Run(OneEmitter(once));
+    for (uint32_t tick = 100; tick <= 1000; tick += 100)
+        UpdateTo(tick);
+    const uint32_t live = Live();
+    EXPECT_GE(live, 3u);
+    EXPECT_LE(live, 4u);
+    EXPECT_EQ(FirstEmitter()->active, 0u);
+}
+
+TEST_F(Q_ParticleRunTest, PausesBetweenTheOnPartsOfItsCycle)
+{
+    EffectEmitter cycle = Continuous(10.0f);
+    cycle.emissionMode = Q_ParticleEmitter::kOnOff;
+    cycle.duration = 0.5f;
+    cycle.offTime = 1.0f;
+    Run(OneEmitter(cycle));
+    bool paused = false;
+    for (uint32_t tick = 100; tick <= 3000; tick += 100) {
+        UpdateTo(tick);
+        paused = paused || FirstEmitter()->paused;
+    }
+    EXPECT_TRUE(paused);
+    EXPECT_GT(Live(), 0u);
+    EXPECT_LT(Live(), 30u); // fewer than a continuous emitter's 30
+}
+
+namespace {
+
+struct FiredEvent {
+    uint8_t* data;
+    uint32_t value;
+};
+std::vector<FiredEvent> g_fired;
+
+void RecordEvent(uint8_t* data, uint32_t value, Q_ParticleSystem*)
+{
+    g_fired.push_back({data, value});
+}
+
+} // namespace
+
+TEST_F(Q_ParticleRunTest, FiresEachEventOnceItsTimeHasComeAndNeverPointsPastTheUserData)
+{
+    EffectEmitter timed = Continuous(1.0f);
+    timed.events = {{0.25f, 2, 7, "flash"}, {0.5f, 100, 8, "far"}};
+    EffectFile effect = OneEmitter(timed);
+    effect.userData = {1, 2, 3, 4};
+    g_fired.clear();
+    Q_ParticleEmitter::SetEventHook(RecordEvent);
+    Run(effect);
+    UpdateTo(200);
+    EXPECT_TRUE(g_fired.empty());
+    UpdateTo(300);
+    UpdateTo(1000);
+    UpdateTo(2000);
+    Q_ParticleEmitter::SetEventHook(nullptr);
+    ASSERT_EQ(g_fired.size(), 2u);
+    EXPECT_EQ(g_fired[0].value, 7u);
+    ASSERT_NE(g_fired[0].data, nullptr);
+    EXPECT_EQ(*g_fired[0].data, 3);
+    EXPECT_EQ(g_fired[1].value, 8u);
+    EXPECT_EQ(g_fired[1].data, nullptr);
+}
+
 // ---- the instance pool ----
 
 TEST_F(Q_ParticleRunTest, PoolMakes512InstancesForACountOf0)

@@ -221,3 +221,14 @@ TEST(Q_Particle, LiesFlatInTheGroundPlaneForFlatOrientations)
     for (const Q_ParticleVertex& v : vertices)
         EXPECT_NEAR(v.z, 3.0f, kTolerance);
 }
+
+TEST(Q_Particle, TurnsAroundWhenItFacesBackwards)
+{
+    Q_ParticleDesc desc;
+    desc.orientationType = 12;
+    desc.faceBackwards = 1;
+    LoneParticle p(desc);
+    p.particle.velocity.Set(1.0f, 0.0f, 0.0f);
+    p.Step(0.1f);
+    EXPECT_NEAR(p.particle.angle, 90.0f, 1e-3f); // -90 turned by 180
+}
