@@ -1,5 +1,6 @@
 #include "Win32Profile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -295,11 +296,15 @@ void Win32Profile::Load()
         ::close(fd);
         return;
     }
+    // Room for the file as it was when opened, growing (up to one byte past the
+    // limit) if it grows while it is read.
     std::string bytes;
-    bytes.resize(kMaxFileBytes + 1);
+    bytes.resize(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kMaxFileBytes) + 1);
     size_t have = 0;
     bool ok = true;
-    while (have < bytes.size()) {
+    while (have <= kMaxFileBytes) {
+        if (have == bytes.size())
+            bytes.resize(std::min(bytes.size() * 2, kMaxFileBytes + 1));
         ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
         if (n < 0 && errno == EINTR)
             continue;
