@@ -1,5 +1,6 @@
 #include "Q_MeshData.h"
 
+#include "Q_ModelFile.h"
 #include "Q_Rasterizer.h"
 
 namespace {
@@ -12,39 +13,22 @@ constexpr uint32_t kElementSize[Q_MESH_STREAMS] = {sizeof(Q_Vec3), sizeof(Q_Vec3
 // count, flags, length and one key time.
 constexpr uint64_t kMinAnimationBytes = 5 + 4 + 4 + 4 + 4;
 
-bool ReadU32(Q_File& file, uint32_t& value)
-{
-    return file.Read(&value, 4, 1) != 0;
-}
-
 bool ReadF32(Q_File& file, float& value)
 {
     return file.Read(&value, 4, 1) != 0;
-}
-
-// Reads count records stored as held into a new array; nothing is allocated
-// for 0 records or when the file does not hold them all.
-template <typename T> bool ReadArray(Q_File& file, T*& out, uint32_t count)
-{
-    if (count == 0)
-        return true;
-    if (!file.HasRemaining(sizeof(T), count))
-        return false;
-    out = new T[count];
-    return file.Read(out, sizeof(T), count) != 0;
 }
 
 // One key's copy of the streams the flags store.
 bool ReadKeyStreams(Q_File& file, uint32_t flags, const uint32_t* keyedCount, Q_Vec3*& positions,
                     Q_Vec3*& normals, Q_Color*& colors, Q_Vec2*& texcoords)
 {
-    if ((flags & Q_MeshKeyedFlag(Q_MESH_POSITIONS)) && !ReadArray(file, positions, keyedCount[0]))
+    if ((flags & Q_MeshKeyedFlag(Q_MESH_POSITIONS)) && !Q_ReadModelArray(file, positions, keyedCount[0]))
         return false;
-    if ((flags & Q_MeshKeyedFlag(Q_MESH_NORMALS)) && !ReadArray(file, normals, keyedCount[1]))
+    if ((flags & Q_MeshKeyedFlag(Q_MESH_NORMALS)) && !Q_ReadModelArray(file, normals, keyedCount[1]))
         return false;
-    if ((flags & Q_MeshKeyedFlag(Q_MESH_COLORS)) && !ReadArray(file, colors, keyedCount[2]))
+    if ((flags & Q_MeshKeyedFlag(Q_MESH_COLORS)) && !Q_ReadModelArray(file, colors, keyedCount[2]))
         return false;
-    if ((flags & Q_MeshKeyedFlag(Q_MESH_TEXCOORDS)) && !ReadArray(file, texcoords, keyedCount[3]))
+    if ((flags & Q_MeshKeyedFlag(Q_MESH_TEXCOORDS)) && !Q_ReadModelArray(file, texcoords, keyedCount[3]))
         return false;
     return true;
 }
@@ -95,12 +79,10 @@ bool Q_MeshData::LoadFrom(const Q_String& path, Q_MountHandle mount, void* scrat
 {
     Reset();
     Q_File file;
-    int opened = mount ? file.OpenInMemoryIn(path, scratch, scratchCapacity, mount)
-                       : file.OpenInMemory(path, scratch, scratchCapacity);
     // Too large for the scratch buffer (or not readable whole): read it as a
-    // stream, from the disk or any mounted archive.
-    if (!opened)
-        opened = file.OpenRead(path);
+    // stream, from the disk or any mounted archive, whatever the mount.
+    const bool opened =
+        Q_OpenModelInMemory(file, path, mount, scratch, scratchCapacity) || file.OpenRead(path);
     bool loaded = opened && ReadFile(file);
     file.Close();
     if (!loaded)
@@ -111,39 +93,39 @@ bool Q_MeshData::LoadFrom(const Q_String& path, Q_MountHandle mount, void* scrat
 bool Q_MeshData::ReadFile(Q_File& file)
 {
     uint32_t version = 0;
-    if (!ReadU32(file, version) || version != 1)
+    if (!Q_ReadModelU32(file, version) || version != 1)
         return false;
     m_nVersion = version;
     if (!m_Name.Read(file) || !m_MaterialName.Read(file))
         return false;
-    if (!ReadU32(file, m_nAnimationCount) || !ReadU32(file, m_nTriangleCount) ||
-        !ReadU32(file, m_nVertexCount))
+    if (!Q_ReadModelU32(file, m_nAnimationCount) || !Q_ReadModelU32(file, m_nTriangleCount) ||
+        !Q_ReadModelU32(file, m_nVertexCount))
         return false;
     if (m_nAnimationCount == 0 || m_nTriangleCount == 0 || m_nVertexCount == 0)
         return false;
     for (uint32_t s = 0; s < Q_MESH_STREAMS; ++s)
-        if (!ReadU32(file, m_nStreamCount[s]))
+        if (!Q_ReadModelU32(file, m_nStreamCount[s]))
             return false;
     for (uint32_t s = 0; s < Q_MESH_STREAMS; ++s)
-        if (!ReadU32(file, m_nKeyedCount[s]))
+        if (!Q_ReadModelU32(file, m_nKeyedCount[s]))
             return false;
 
-    if (!ReadArray(file, m_pPositions, m_nStreamCount[Q_MESH_POSITIONS]) ||
-        !ReadArray(file, m_pNormals, m_nStreamCount[Q_MESH_NORMALS]) ||
-        !ReadArray(file, m_pColors, m_nStreamCount[Q_MESH_COLORS]) ||
-        !ReadArray(file, m_pTexcoords, m_nStreamCount[Q_MESH_TEXCOORDS]))
+    if (!Q_ReadModelArray(file, m_pPositions, m_nStreamCount[Q_MESH_POSITIONS]) ||
+        !Q_ReadModelArray(file, m_pNormals, m_nStreamCount[Q_MESH_NORMALS]) ||
+        !Q_ReadModelArray(file, m_pColors, m_nStreamCount[Q_MESH_COLORS]) ||
+        !Q_ReadModelArray(file, m_pTexcoords, m_nStreamCount[Q_MESH_TEXCOORDS]))
         return false;
     if (m_nTriangleCount > 0xFFFFFFFFu / 3 || !file.HasRemaining(6, m_nTriangleCount) ||
-        !ReadArray(file, m_pTriangles, m_nTriangleCount * 3))
+        !Q_ReadModelArray(file, m_pTriangles, m_nTriangleCount * 3))
         return false;
     for (uint32_t s = 0; s < Q_MESH_STREAMS; ++s)
-        if (m_nStreamCount[s] && !ReadArray(file, m_pElementIndex[s], m_nVertexCount))
+        if (m_nStreamCount[s] && !Q_ReadModelArray(file, m_pElementIndex[s], m_nVertexCount))
             return false;
     for (uint32_t s = 0; s < Q_MESH_STREAMS; ++s) {
         if (!m_nStreamCount[s])
             continue;
-        if (!ReadArray(file, m_pUseCounts[s], m_nStreamCount[s]) ||
-            !ReadArray(file, m_pVerticesByElement[s], m_nVertexCount))
+        if (!Q_ReadModelArray(file, m_pUseCounts[s], m_nStreamCount[s]) ||
+            !Q_ReadModelArray(file, m_pVerticesByElement[s], m_nVertexCount))
             return false;
     }
 
@@ -171,9 +153,9 @@ bool Q_MeshData::ReadAnimation(Q_File& file, Q_MeshAnimation& animation)
     if (!animation.name.Read(file))
         return false;
     uint32_t keyCount = 0;
-    if (!ReadU32(file, keyCount) || keyCount == 0)
+    if (!Q_ReadModelU32(file, keyCount) || keyCount == 0)
         return false;
-    if (!ReadU32(file, animation.flags) || !ReadF32(file, animation.length))
+    if (!Q_ReadModelU32(file, animation.flags) || !ReadF32(file, animation.length))
         return false;
 
     // Every key holds its time and the flagged streams: bound the key count
@@ -184,7 +166,7 @@ bool Q_MeshData::ReadAnimation(Q_File& file, Q_MeshAnimation& animation)
             keyBytes += uint64_t(m_nKeyedCount[s]) * kElementSize[s];
     if (!file.HasRemaining(keyBytes, keyCount))
         return false;
-    if (!ReadArray(file, animation.keyTimes, keyCount))
+    if (!Q_ReadModelArray(file, animation.keyTimes, keyCount))
         return false;
     if (!ReadKeyStreams(file, animation.flags, m_nKeyedCount, animation.key0Positions, animation.key0Normals,
                         animation.key0Colors, animation.key0Texcoords))

@@ -1,11 +1,8 @@
 #include "Q_ModelDefinition.h"
 
-namespace {
+#include "Q_ModelFile.h"
 
-bool ReadU32(Q_File& file, uint32_t& value)
-{
-    return file.Read(&value, 4, 1) != 0;
-}
+namespace {
 
 // A new array of count default records, made only when the file holds at
 // least count records of their smallest size.
@@ -63,14 +60,11 @@ bool Q_ModelDefinition::LoadFrom(const Q_String& path, Q_MountHandle mount, void
 bool Q_ModelDefinition::Open(Q_File& file, const Q_String& path, Q_MountHandle mount, void* scratch,
                              uint32_t scratchCapacity)
 {
-    if (scratch && scratchCapacity) {
-        int opened = mount ? file.OpenInMemoryIn(path, scratch, scratchCapacity, mount)
-                           : file.OpenInMemory(path, scratch, scratchCapacity);
-        if (opened)
-            return true;
-    }
-    // No buffer, or the file does not fit it: read it as a stream.
-    return (mount ? file.OpenReadIn(path, mount) : file.OpenRead(path)) != 0;
+    // Only into a buffer given (a file never takes its own here); no buffer, or
+    // the file does not fit it: read it as a stream.
+    if (scratch && scratchCapacity && Q_OpenModelInMemory(file, path, mount, scratch, scratchCapacity))
+        return true;
+    return Q_OpenModelStream(file, path, mount) != 0;
 }
 
 void Q_ModelDefinition::Reset()
@@ -124,10 +118,10 @@ void Q_ModelDefinition::Reset()
 bool Q_ModelDefinition::ReadFile(Q_File& file, bool loadEmbedded)
 {
     uint32_t version = 0;
-    if (!ReadU32(file, version) || version < 300 || version > 302)
+    if (!Q_ReadModelU32(file, version) || version < 300 || version > 302)
         return false;
     m_nVersion = int32_t(version);
-    if (!ReadU32(file, m_nGroupId) || !m_HeaderName.Read(file))
+    if (!Q_ReadModelU32(file, m_nGroupId) || !m_HeaderName.Read(file))
         return false;
     if (!ReadEmbedded(file, loadEmbedded))
         return false;
@@ -188,12 +182,12 @@ bool Q_ModelDefinition::ReadFile(Q_File& file, bool loadEmbedded)
 bool Q_ModelDefinition::ReadEmbedded(Q_File& file, bool loadEmbedded)
 {
     uint32_t size = 0;
-    if (!ReadU32(file, size) || !file.HasRemaining(1, size))
+    if (!Q_ReadModelU32(file, size) || !file.HasRemaining(1, size))
         return false;
     uint64_t position = 0;
     if (!loadEmbedded) {
         uint32_t count = 0;
-        if (!file.Tell(position) || !file.Seek(position + size) || !ReadU32(file, count) ||
+        if (!file.Tell(position) || !file.Seek(position + size) || !Q_ReadModelU32(file, count) ||
             !file.HasRemaining(4, count))
             return false;
         return file.Tell(position) && file.Seek(position + uint64_t(count) * 4);
@@ -209,7 +203,7 @@ bool Q_ModelDefinition::ReadEmbedded(Q_File& file, bool loadEmbedded)
     if (!unpacked)
         return false;
     uint32_t count = 0;
-    if (!ReadU32(file, count) || !MakeRecords(file, m_pEmbeddedValues, count, 4))
+    if (!Q_ReadModelU32(file, count) || !MakeRecords(file, m_pEmbeddedValues, count, 4))
         return false;
     m_nEmbeddedValueCount = count;
     return count == 0 || file.Read(m_pEmbeddedValues, 4, count);

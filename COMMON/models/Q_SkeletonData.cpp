@@ -1,5 +1,7 @@
 #include "Q_SkeletonData.h"
 
+#include "Q_ModelFile.h"
+
 namespace {
 
 // The least a bone takes in the file: an empty name (5 bytes) and four words.
@@ -9,27 +11,11 @@ constexpr uint64_t kMinBoneBytes = 5 + 16;
 constexpr uint64_t kMinClipBytes = 5 + 4;
 constexpr uint64_t kTrackHeaderBytes = 12;
 
-bool ReadU32(Q_File& file, uint32_t& value)
-{
-    return file.Read(&value, 4, 1) != 0;
-}
-
-// Reads count records stored as held into a new array; nothing is allocated
-// for 0 records or when the file does not hold them all.
-template <typename T> bool ReadArray(Q_File& file, T*& out, uint32_t count)
-{
-    if (count == 0)
-        return true;
-    if (!file.HasRemaining(sizeof(T), count))
-        return false;
-    out = new T[count];
-    return file.Read(out, sizeof(T), count) != 0;
-}
-
 bool ReadTrack(Q_File& file, Q_BoneTrack& track)
 {
     uint32_t keyCount = 0, hasPositions = 0, hasRotations = 0;
-    if (!ReadU32(file, keyCount) || !ReadU32(file, hasPositions) || !ReadU32(file, hasRotations))
+    if (!Q_ReadModelU32(file, keyCount) || !Q_ReadModelU32(file, hasPositions) ||
+        !Q_ReadModelU32(file, hasRotations))
         return false;
     if (keyCount == 0)
         return true;
@@ -37,11 +23,11 @@ bool ReadTrack(Q_File& file, Q_BoneTrack& track)
     if (!file.HasRemaining(keyBytes, keyCount))
         return false;
     track.keyCount = keyCount;
-    if (!ReadArray(file, track.keyTimes, keyCount))
+    if (!Q_ReadModelArray(file, track.keyTimes, keyCount))
         return false;
-    if (hasPositions && !ReadArray(file, track.positions, keyCount))
+    if (hasPositions && !Q_ReadModelArray(file, track.positions, keyCount))
         return false;
-    if (hasRotations && !ReadArray(file, track.rotations, keyCount))
+    if (hasRotations && !Q_ReadModelArray(file, track.rotations, keyCount))
         return false;
     return true;
 }
@@ -83,12 +69,10 @@ bool Q_SkeletonData::LoadFrom(const Q_String& path, Q_MountHandle mount, void* s
 {
     Reset();
     Q_File file;
-    int opened = mount ? file.OpenInMemoryIn(path, scratch, scratchCapacity, mount)
-                       : file.OpenInMemory(path, scratch, scratchCapacity);
     // Too large for the scratch buffer (or not readable whole): read it as a
     // stream from the same place.
-    if (!opened)
-        opened = mount ? file.OpenReadIn(path, mount) : file.OpenRead(path);
+    const bool opened = Q_OpenModelInMemory(file, path, mount, scratch, scratchCapacity) ||
+                        Q_OpenModelStream(file, path, mount);
     bool loaded = opened && ReadFile(file);
     file.Close();
     if (!loaded)
@@ -99,22 +83,23 @@ bool Q_SkeletonData::LoadFrom(const Q_String& path, Q_MountHandle mount, void* s
 bool Q_SkeletonData::ReadFile(Q_File& file)
 {
     uint32_t version = 0;
-    if (!ReadU32(file, version) || version != 101)
+    if (!Q_ReadModelU32(file, version) || version != 101)
         return false;
     m_nVersion = version;
     uint32_t boneCount = 0, valueCount = 0, clipCount = 0, rootBone = 0;
-    if (!ReadU32(file, boneCount) || !ReadU32(file, valueCount) || !ReadU32(file, clipCount) ||
-        !ReadU32(file, rootBone))
+    if (!Q_ReadModelU32(file, boneCount) || !Q_ReadModelU32(file, valueCount) ||
+        !Q_ReadModelU32(file, clipCount) || !Q_ReadModelU32(file, rootBone))
         return false;
     // The root motion is always carried by bone 0.
     if (rootBone != 0)
         return false;
 
-    if (!ReadArray(file, m_pValues, valueCount))
+    if (!Q_ReadModelArray(file, m_pValues, valueCount))
         return false;
     m_nValueCount = valueCount;
-    if (!ReadArray(file, m_pBoneVectorsA, boneCount) || !ReadArray(file, m_pBoneVectorsB, boneCount) ||
-        !ReadArray(file, m_pBoneRotations, boneCount))
+    if (!Q_ReadModelArray(file, m_pBoneVectorsA, boneCount) ||
+        !Q_ReadModelArray(file, m_pBoneVectorsB, boneCount) ||
+        !Q_ReadModelArray(file, m_pBoneRotations, boneCount))
         return false;
 
     if (!file.HasRemaining(kMinBoneBytes, boneCount))
@@ -126,8 +111,8 @@ bool Q_SkeletonData::ReadFile(Q_File& file)
     for (uint32_t b = 0; b < boneCount; ++b) {
         Q_Bone& bone = m_pBones[b];
         uint32_t parent = 0;
-        if (!bone.name.Read(file) || !ReadU32(file, bone.flags) || !ReadU32(file, parent) ||
-            !ReadU32(file, bone.word1) || !ReadU32(file, bone.word2))
+        if (!bone.name.Read(file) || !Q_ReadModelU32(file, bone.flags) || !Q_ReadModelU32(file, parent) ||
+            !Q_ReadModelU32(file, bone.word1) || !Q_ReadModelU32(file, bone.word2))
             return false;
         bone.parent = int32_t(parent);
         // The animator multiplies by the parent's matrix: a parent outside the

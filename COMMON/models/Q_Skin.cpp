@@ -1,5 +1,7 @@
 #include "Q_Skin.h"
 
+#include "Q_ModelFile.h"
+
 namespace {
 
 constexpr uint32_t kSkinVersion = 1;
@@ -28,12 +30,10 @@ bool Q_Skin::LoadFrom(const Q_String& path, Q_MountHandle mount, void* scratch, 
 {
     Reset();
     Q_File file;
-    int opened = mount ? file.OpenInMemoryIn(path, scratch, scratchCapacity, mount)
-                       : file.OpenInMemory(path, scratch, scratchCapacity);
     // Too large for the scratch buffer (or not readable whole): read it as a
     // stream from the same place.
-    if (!opened)
-        opened = mount ? file.OpenReadIn(path, mount) : file.OpenRead(path);
+    const bool opened = Q_OpenModelInMemory(file, path, mount, scratch, scratchCapacity) ||
+                        Q_OpenModelStream(file, path, mount);
     bool loaded = opened && ReadFile(file);
     if (!file.Close())
         loaded = false;

@@ -233,6 +233,13 @@ int Q_File::Close()
     return result;
 }
 
+void Q_File::Abandon()
+{
+    if (m_kind == kDisk && m_write)
+        m_disk.Abandon();
+    Close();
+}
+
 // Data
 
 int Q_File::Read(void* buffer, uint32_t itemSize, uint32_t count)

@@ -73,6 +73,9 @@ class Q_File {
     // 0 for a file that was not open, and for a written file whose writes did
     // not all succeed or that could not replace the old file.
     int Close();
+    // Closes the file; a file opened for writing drops everything written and
+    // the old file of that name stays as it was.
+    void Abandon();
 
     int IsOpen() const { return m_kind != kClosed; }
     int CanWrite() const { return m_kind == kDisk || m_write; }

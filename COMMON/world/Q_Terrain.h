@@ -238,6 +238,18 @@ class Q_Terrain {
     // Recomputes and returns the bytes the terrain uses.
     uint32_t ComputeMemorySize();
 
+    // --- the level file's terrain section and the tile-set file ---
+
+    // Writes the terrain's section of the level file; 1 (write errors show
+    // when the level file is closed).
+    int32_t WriteSection(Q_File& file);
+    // Reads a section stored by a level file of that version into a freshly
+    // constructed terrain and creates it; 0 for a damaged section.
+    int32_t ReadSection(Q_File& file, float version);
+    // Reads "Terrain\" + tile-set name (+ ".tts") into the tile-set entries
+    // and the code table; a missing file leaves them empty.
+    void LoadTileSet();
+
     // --- the terrain's data, read and written by the engine's other parts ---
 
     // Triangle list of one 2 x 2-tile block whose nine vertices are numbered

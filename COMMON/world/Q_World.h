@@ -113,6 +113,15 @@ class Q_World {
     // The level file.
     int32_t Load(const Q_String& path);
     int32_t Save(const Q_String& path);
+    // The readers of the ranges of stored versions: each reads everything
+    // after the version field from m_File; 1/0.
+    int32_t ReadVersion049(); // 0.49 to 0.56
+    int32_t ReadVersion057(); // 0.57
+    int32_t ReadVersion058(); // 0.58
+    int32_t ReadVersion059(); // 0.59 to 0.61
+    int32_t ReadVersion062(); // 0.62 to 0.64
+    int32_t ReadVersion065(); // 0.65 and 0.66
+    int32_t ReadVersion067(); // 0.67 and later
 
     Q_String m_name;
     Q_String m_description;

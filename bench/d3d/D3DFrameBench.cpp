@@ -1,6 +1,7 @@
 // An empty frame (begin, clear of colour and Z, end, present) on a 1024 x 768
 // offscreen surface, through the rasterizer table and as the same GL work done
 // directly, in one run; prints both rates and their ratio.
+#include "GLBench.h"
 #include "Q_Color.h"
 #include "Q_Rasterizer.h"
 #include "d3d/D3DGL.h"
@@ -39,8 +40,7 @@ void BM_RasterizerFrame(benchmark::State& state)
         Rast_Present();
         glFinish();
     }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    SetRateCounter(state, 1, "fps");
     Rasterizer_Shutdown();
 }
 
@@ -51,40 +51,23 @@ void BM_RawGLFrame(benchmark::State& state)
         state.SkipWithError("no offscreen GL");
         return;
     }
-    // The same objects the layer makes: a colour texture and a depth-stencil
-    // renderbuffer on a framebuffer, copied to the window's framebuffer.
-    GLuint texture = 0, depth = 0, framebuffer = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kWidth, kHeight);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    // The same objects the layer makes, copied to the window's framebuffer.
+    RawGLTarget target(kWidth, kHeight);
     for (auto _ : state) {
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
         glEnable(GL_SCISSOR_TEST);
         glScissor(0, 0, kWidth, kHeight);
         glClearColor(0x20 / 255.0f, 0x40 / 255.0f, 0x60 / 255.0f, 1.0f);
         glClearDepth(1.0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         window.SwapBuffers();
         glFinish();
     }
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteRenderbuffers(1, &depth);
-    glDeleteTextures(1, &texture);
+    SetRateCounter(state, 1, "fps");
 }
 
 // Frames per second of both loops, measured over a fixed time each.
@@ -127,13 +110,7 @@ class RateReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv)
 {
     // Interleaved repetitions unless asked otherwise.
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
     RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleaved(argc, argv, reporter);
     return 0;
 }

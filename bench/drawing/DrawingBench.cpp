@@ -7,6 +7,7 @@
 // Vertices are in clip space (identity transforms), unlit, without Z test.
 // Prints the medians of both loops of each pair and their ratios.
 #include "D3D7.h"
+#include "GLBench.h"
 #include "Q_Color.h"
 #include "Q_Image.h"
 #include "Q_Material.h"
@@ -124,41 +125,6 @@ struct Rasterizer {
     ~Rasterizer() { Rasterizer_Shutdown(); }
 };
 
-// What the layer draws into: a colour texture with a depth-stencil renderbuffer
-// on a framebuffer of the surface's size.
-struct RawTarget {
-    GLuint texture = 0, depth = 0, framebuffer = 0;
-
-    RawTarget()
-    {
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSize, kSize);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-    }
-    ~RawTarget()
-    {
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteRenderbuffers(1, &depth);
-        glDeleteTextures(1, &texture);
-    }
-};
-
-void SetRateCounter(benchmark::State& state, double perIteration, const char* name)
-{
-    state.counters[name] = benchmark::Counter(perIteration * static_cast<double>(state.iterations()),
-                                              benchmark::Counter::kIsRate);
-}
-
 void BM_RasterizerLargeBuffer(benchmark::State& state)
 {
     Rasterizer rasterizer;
@@ -193,7 +159,7 @@ void BM_RawGLLargeBuffer(benchmark::State& state)
         state.SkipWithError("no offscreen GL");
         return;
     }
-    RawTarget target;
+    RawGLTarget target(kSize, kSize);
     std::vector<ColourVertex> grid = GridTriangles();
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
@@ -268,7 +234,7 @@ void BM_RawGLSmallBuffers(benchmark::State& state)
         state.SkipWithError("no offscreen GL");
         return;
     }
-    RawTarget target;
+    RawGLTarget target(kSize, kSize);
     GLuint textures[2] = {};
     glGenTextures(2, textures);
     for (int i = 0; i < 2; ++i) {
@@ -367,14 +333,8 @@ int main(int argc, char** argv)
 {
     g_texels[0].assign(16 * 16, 0xFF8040FFu); // 0xRRGGBBAA
     g_texels[1].assign(16 * 16, 0x40FF80FFu);
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
     RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleaved(argc, argv, reporter);
     std::printf("\n");
     return 0;
 }

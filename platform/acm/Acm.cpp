@@ -9,6 +9,7 @@
 
 #include "AcmImaAdpcm.h"
 #include "AcmMsAdpcm.h"
+#include "CallFaults.h"
 
 // Version 4.00 of the manager.
 constexpr uint32_t kAcmVersion = 0x04000000;
@@ -34,27 +35,8 @@ std::set<HACMSTREAM>& Streams()
     return streams;
 }
 
-struct Fault {
-    MMRESULT result = 0;
-    int times = 0; // -1: every call
-};
-Fault g_faults[int(AcmCall::Count)];
-int g_callCounts[int(AcmCall::Count)];
+CallFaults<AcmCall, MMRESULT> g_faults;
 std::atomic<uint32_t> g_reportedVersion{0};
-
-// Counts the call; true and the result when a fault is set for it.
-bool Faulted(AcmCall call, MMRESULT& result)
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    ++g_callCounts[int(call)];
-    Fault& fault = g_faults[int(call)];
-    if (fault.times == 0)
-        return false;
-    if (fault.times > 0)
-        --fault.times;
-    result = fault.result;
-    return true;
-}
 
 bool IsStream(HACMSTREAM stream)
 {
@@ -158,7 +140,7 @@ MMRESULT acmStreamOpen(HACMSTREAM* stream, HACMDRIVER driver, const WAVEFORMATEX
     if (stream && !(flags & ACM_STREAMOPENF_QUERY))
         *stream = nullptr;
     MMRESULT faulted;
-    if (Faulted(AcmCall::StreamOpen, faulted))
+    if (g_faults.Check(AcmCall::StreamOpen, faulted))
         return faulted;
     if ((flags & ~(ACM_STREAMOPENF_QUERY | ACM_STREAMOPENF_NONREALTIME)) != 0)
         return MMSYSERR_INVALFLAG;
@@ -186,7 +168,7 @@ MMRESULT acmStreamOpen(HACMSTREAM* stream, HACMDRIVER driver, const WAVEFORMATEX
 MMRESULT acmStreamSize(HACMSTREAM stream, uint32_t input, uint32_t* output, uint32_t flags)
 {
     MMRESULT faulted;
-    if (Faulted(AcmCall::StreamSize, faulted))
+    if (g_faults.Check(AcmCall::StreamSize, faulted))
         return faulted;
     if (!IsStream(stream))
         return MMSYSERR_INVALHANDLE;
@@ -209,7 +191,7 @@ MMRESULT acmStreamSize(HACMSTREAM stream, uint32_t input, uint32_t* output, uint
 MMRESULT acmStreamPrepareHeader(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t flags)
 {
     MMRESULT faulted;
-    if (Faulted(AcmCall::PrepareHeader, faulted))
+    if (g_faults.Check(AcmCall::PrepareHeader, faulted))
         return faulted;
     if (!IsStream(stream))
         return MMSYSERR_INVALHANDLE;
@@ -232,7 +214,7 @@ MMRESULT acmStreamPrepareHeader(HACMSTREAM stream, ACMSTREAMHEADER* header, uint
 MMRESULT acmStreamUnprepareHeader(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t flags)
 {
     MMRESULT faulted;
-    if (Faulted(AcmCall::UnprepareHeader, faulted))
+    if (g_faults.Check(AcmCall::UnprepareHeader, faulted))
         return faulted;
     if (!IsStream(stream))
         return MMSYSERR_INVALHANDLE;
@@ -255,7 +237,7 @@ MMRESULT acmStreamUnprepareHeader(HACMSTREAM stream, ACMSTREAMHEADER* header, ui
 MMRESULT acmStreamConvert(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t flags)
 {
     MMRESULT faulted;
-    if (Faulted(AcmCall::StreamConvert, faulted))
+    if (g_faults.Check(AcmCall::StreamConvert, faulted))
         return faulted;
     if (!IsStream(stream))
         return MMSYSERR_INVALHANDLE;
@@ -314,7 +296,7 @@ MMRESULT acmStreamConvert(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t f
 MMRESULT acmStreamClose(HACMSTREAM stream, uint32_t flags)
 {
     MMRESULT faulted;
-    if (Faulted(AcmCall::StreamClose, faulted))
+    if (g_faults.Check(AcmCall::StreamClose, faulted))
         return faulted;
     if (flags != 0)
         return MMSYSERR_INVALFLAG;
@@ -329,28 +311,22 @@ MMRESULT acmStreamClose(HACMSTREAM stream, uint32_t flags)
 
 void Acm_SetFault(AcmCall call, MMRESULT result, int times)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_faults[int(call)] = Fault{result, times};
+    g_faults.Set(call, result, times);
 }
 
 void Acm_ClearFaults()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    for (Fault& fault : g_faults)
-        fault = Fault{};
+    g_faults.Clear();
 }
 
 int Acm_CallCount(AcmCall call)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_callCounts[int(call)];
+    return g_faults.Count(call);
 }
 
 void Acm_ResetCallCounts()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    for (int& count : g_callCounts)
-        count = 0;
+    g_faults.ResetCounts();
 }
 
 void Acm_SetReportedVersion(uint32_t version)

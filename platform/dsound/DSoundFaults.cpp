@@ -1,33 +1,19 @@
 #include "DSoundFaults.h"
 
+#include "CallFaults.h"
+
 #include <atomic>
-#include <mutex>
 
 namespace {
 
-struct Fault {
-    HRESULT result = DS_OK;
-    int times = 0; // -1: every call
-};
-
-std::mutex g_mutex;
-Fault g_faults[int(DSoundCall::Count)];
-int g_counts[int(DSoundCall::Count)];
+CallFaults<DSoundCall, HRESULT> g_faults;
 std::atomic<int> g_liveObjects{0};
 
 } // namespace
 
 bool DSound_CheckFault(DSoundCall call, HRESULT& result)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    ++g_counts[int(call)];
-    Fault& fault = g_faults[int(call)];
-    if (fault.times == 0)
-        return false;
-    if (fault.times > 0)
-        --fault.times;
-    result = fault.result;
-    return true;
+    return g_faults.Check(call, result);
 }
 
 void DSound_ObjectCreated()
@@ -42,28 +28,22 @@ void DSound_ObjectDestroyed()
 
 void DSound_SetFault(DSoundCall call, HRESULT result, int times)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_faults[int(call)] = Fault{result, times};
+    g_faults.Set(call, result, times);
 }
 
 void DSound_ClearFaults()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    for (Fault& fault : g_faults)
-        fault = Fault{};
+    g_faults.Clear();
 }
 
 int DSound_CallCount(DSoundCall call)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_counts[int(call)];
+    return g_faults.Count(call);
 }
 
 void DSound_ResetCallCounts()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    for (int& count : g_counts)
-        count = 0;
+    g_faults.ResetCounts();
 }
 
 int DSound_LiveObjectCount()

@@ -6,6 +6,7 @@
 
 #include "AllocationWatch.h"
 #include "D3D7.h"
+#include "LoadMutants.h"
 #include "MatWriter.h"
 #include "MeshWriter.h"
 #include "ModelTestSupport.h"
@@ -208,7 +209,6 @@ TEST(Q_MeshData, RefusesFilesThatBreakTheFormatAndIsLeftEmpty)
 
 TEST(Q_MeshData, DamagedCopiesFailOrLoadWithinTheirArraysAndNeverAllocateHugely)
 {
-    TempDir dir;
     const models::Bytes good = models::WriteMesh(WavingQuad());
     mutation::MutationPlan plan;
     plan.seed = 41;
@@ -216,31 +216,16 @@ TEST(Q_MeshData, DamagedCopiesFailOrLoadWithinTheirArraysAndNeverAllocateHugely)
     for (std::size_t at = 0; at + 4 <= good.size(); at += 4)
         plan.fields.push_back(at);
     plan.fields.resize(std::min<std::size_t>(plan.fields.size(), 40)); // the header's counts
-    int loaded = 0, refused = 0, index = 0;
-    for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
-        const Q_String path = WriteFixture(dir, "m.msh", mutant.bytes);
-        Q_MeshData mesh;
-        bool result = false;
-        AllocationStats stats = Measure([&] { result = mesh.Load(path, nullptr, 0); });
-        EXPECT_LE(stats.total, 16 * mutant.bytes.size() + 4096) << mutant.what;
-        // Every seventh copy again as a stream, through a scratch buffer too small for it.
-        if (++index % 7 == 0) {
-            Q_MeshData streamed;
-            uint8_t small[8];
-            EXPECT_EQ(streamed.Load(path, small, sizeof(small)), result) << mutant.what;
-        }
-        if (!result) {
-            ++refused;
-            continue;
-        }
-        ++loaded;
+    const auto check = [](const Q_MeshData& mesh, const std::string& what) {
         for (uint32_t t = 0; t < mesh.GetTriangleCount() * 3; ++t)
-            ASSERT_LT(mesh.GetTriangles()[t], mesh.GetVertexCount()) << mutant.what;
+            ASSERT_LT(mesh.GetTriangles()[t], mesh.GetVertexCount()) << what;
         for (uint32_t a = 0; a < mesh.GetAnimationCount(); ++a)
-            ASSERT_GE(mesh.GetKeyCount(a), 1u) << mutant.what;
-    }
-    EXPECT_GT(loaded, 50);
-    EXPECT_GT(refused, 500);
+            ASSERT_GE(mesh.GetKeyCount(a), 1u) << what;
+    };
+    MutantLoads counts;
+    ASSERT_NO_FATAL_FAILURE(counts = LoadMutants<Q_MeshData>(good, plan, "m.msh", 16, check));
+    EXPECT_GT(counts.loaded, 50);
+    EXPECT_GT(counts.refused, 500);
 }
 
 TEST(Q_MeshData, LoadsFromTheMountedArchiveItIsGiven)

@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "AllocationWatch.h"
+#include "LoadMutants.h"
 #include "ModelTestSupport.h"
-#include "Mutations.h"
 #include "Q_SkeletonData.h"
 #include "SkeletonWriter.h"
 #include "ZpkWriter.h"
@@ -180,38 +179,22 @@ TEST(Q_SkeletonData, RefusesFilesThatBreakTheFormatAndIsLeftEmpty)
 
 TEST(Q_SkeletonData, DamagedCopiesFailOrLoadWithinTheirArraysAndNeverAllocateHugely)
 {
-    TempDir dir;
     const models::Bytes good = models::WriteSkeleton(models::ThreeBoneSkeleton());
     mutation::MutationPlan plan;
     plan.seed = 43;
     plan.randomCases = 300;
     plan.fields = {4, 8, 12, 16};
-    int loaded = 0, refused = 0, index = 0;
-    for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
-        const Q_String path = WriteFixture(dir, "m.skl", mutant.bytes);
-        Q_SkeletonData skeleton;
-        bool result = false;
-        AllocationStats stats = Measure([&] { result = skeleton.Load(path, nullptr, 0); });
-        // A clip costs its in-memory record for a few bytes of file.
-        EXPECT_LE(stats.total, 32 * mutant.bytes.size() + 4096) << mutant.what;
-        // Every seventh copy again as a stream, through a scratch buffer too small for it.
-        if (++index % 7 == 0) {
-            Q_SkeletonData streamed;
-            uint8_t small[8];
-            EXPECT_EQ(streamed.Load(path, small, sizeof(small)), result) << mutant.what;
-        }
-        if (!result) {
-            ++refused;
-            continue;
-        }
-        ++loaded;
+    const auto check = [](const Q_SkeletonData& skeleton, const std::string& what) {
         for (uint32_t b = 0; b < skeleton.GetBoneCount(); ++b) {
             const int32_t parent = skeleton.GetBone(b)->parent;
-            ASSERT_TRUE(parent >= -1 && parent < int32_t(skeleton.GetBoneCount())) << mutant.what;
+            ASSERT_TRUE(parent >= -1 && parent < int32_t(skeleton.GetBoneCount())) << what;
         }
-    }
-    EXPECT_GT(loaded, 50);
-    EXPECT_GT(refused, 500);
+    };
+    // A clip costs its in-memory record for a few bytes of file.
+    MutantLoads counts;
+    ASSERT_NO_FATAL_FAILURE(counts = LoadMutants<Q_SkeletonData>(good, plan, "m.skl", 32, check));
+    EXPECT_GT(counts.loaded, 50);
+    EXPECT_GT(counts.refused, 500);
 }
 
 TEST(Q_SkeletonData, LoadsFromTheMountedArchiveItIsGivenWholeOrAsAStream)

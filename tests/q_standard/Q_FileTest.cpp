@@ -395,6 +395,21 @@ TEST(Q_File, ASaveReplacesTheOldFileOnlyWhenEveryWriteSucceeded)
     EXPECT_EQ(1u, std::distance(fs::directory_iterator(dir.root), fs::directory_iterator()));
 }
 
+TEST(Q_File, AnAbandonedSaveKeepsTheOldFile)
+{
+    DataDir dir;
+    WriteBytes(dir / "level.vmp", "old level");
+    Q_File file;
+    ASSERT_EQ(1, file.OpenWrite(EnginePath(dir / "level.vmp"), 0));
+    ASSERT_EQ(1, file.Write("new", 1, 3, 0));
+    file.Abandon();
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(0, file.Close());
+    EXPECT_EQ("old level", ReadBytes(dir / "level.vmp"));
+    EXPECT_EQ(1u, std::distance(fs::directory_iterator(dir.root), fs::directory_iterator()));
+    file.Abandon(); // nothing open: nothing happens
+}
+
 TEST(Q_File, NamesWithAccentsReachTheDiskAsUtf8)
 {
     DataDir dir;

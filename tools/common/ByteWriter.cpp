@@ -4,10 +4,10 @@
 
 namespace toolscommon {
 
-void ByteWriter::Unsigned(uint64_t v, int size)
+void AppendLE(std::vector<uint8_t>& bytes, uint64_t value, int size)
 {
     for (int i = 0; i < size; ++i)
-        bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
 void ByteWriter::F32(float v)

@@ -8,6 +8,9 @@
 
 namespace toolscommon {
 
+// Appends the low `size` bytes of value, little-endian.
+void AppendLE(std::vector<uint8_t>& bytes, uint64_t value, int size);
+
 struct ByteWriter {
     std::vector<uint8_t> bytes;
 
@@ -26,7 +29,7 @@ struct ByteWriter {
     void String(const std::u16string& text, bool ansi);
 
   private:
-    void Unsigned(uint64_t v, int size);
+    void Unsigned(uint64_t v, int size) { AppendLE(bytes, v, size); }
 };
 
 // Stores the low `size` bytes of value at offset, little-endian, growing the

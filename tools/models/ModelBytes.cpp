@@ -1,7 +1,9 @@
 #include "ModelBytes.h"
 
-#include <cstring>
-#include <fstream>
+#include "ByteWriter.h"
+#include "FileBytes.h"
+
+#include <bit>
 
 namespace models {
 
@@ -18,21 +20,17 @@ Color ColorFromArgb(uint32_t argb)
 
 void PutU16(Bytes& out, uint32_t value)
 {
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
+    toolscommon::AppendLE(out, value, 2);
 }
 
 void PutU32(Bytes& out, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
+    toolscommon::AppendLE(out, value, 4);
 }
 
 void PutF32(Bytes& out, float value)
 {
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    PutU32(out, bits);
+    PutU32(out, std::bit_cast<uint32_t>(value));
 }
 
 void PutVec2(Bytes& out, const Vec2& value)
@@ -83,11 +81,7 @@ bool WriteFile(const std::filesystem::path& path, const Bytes& bytes)
     std::error_code error;
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path(), error);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(file);
+    return toolscommon::WriteFileBytes(path, bytes);
 }
 
 } // namespace models

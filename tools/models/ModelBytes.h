@@ -1,5 +1,6 @@
-// Little-endian appenders shared by the mesh and skeleton writers, and the
-// plain records (vectors, colours, rotations) the two formats store.
+// Little-endian appenders shared by the model-data writers (mesh, skeleton,
+// skin, bone boxes, models), and the plain records (vectors, colours,
+// rotations) the mesh and skeleton formats store.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,10 @@
 #include "WaveWriter.h"
 
+#include "ByteWriter.h"
+#include "FileBytes.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <limits>
 
 namespace wave {
@@ -76,14 +77,12 @@ void PutU8(Bytes& out, uint32_t value)
 
 void PutU16(Bytes& out, uint32_t value)
 {
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
+    toolscommon::AppendLE(out, value, 2);
 }
 
 void PutU32(Bytes& out, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(value >> (8 * i)));
+    toolscommon::AppendLE(out, value, 4);
 }
 
 void PutId(Bytes& out, const char* id)
@@ -342,11 +341,7 @@ bool WriteFile(const std::filesystem::path& path, const Bytes& bytes)
     std::error_code error;
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path(), error);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
+    return toolscommon::WriteFileBytes(path, bytes);
 }
 
 } // namespace wave

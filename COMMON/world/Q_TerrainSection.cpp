@@ -1,0 +1,476 @@
+// The terrain's section of the level file and the tile-set file it names.
+//
+// The section: the texture names in use (a packed Q_StringArray), the tile
+// set, the three lights, the water bodies, wind and clouds, the lighting
+// parameters, the grid size, the water texture's index and then every vertex,
+// packed as one block (Q_Pack) of Q_TerrainVertexRecord.  It grew over the
+// level versions 0.33 to 0.67; the reader takes the version of the level file
+// and every test against it uses the 32-bit float constant.
+//
+// Everything read is checked against what the file still holds before it is
+// used or allocated: a damaged section fails to load and never makes the
+// terrain allocate more than its data could stand for.
+#include "Q_Terrain.h"
+
+#include "Q_Array.h"
+#include "Q_Pack.h"
+#include "Q_StartPaths.h"
+#include "Q_StringArray.h"
+#include "Q_TerrainVertexRecord.h"
+#include "Q_TextureMgr.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Load flags of the ground textures: opaque, 16-bit.
+constexpr uint32_t kGroundTextureFlags = 0x440;
+// A packed block stands for at most this many bytes per stored byte (the best
+// implode match: 518 bytes in 22 bits).
+constexpr uint64_t kMostUnpackedPerStored = 190;
+
+int ReadU32(Q_File& file, uint32_t& value)
+{
+    return file.Read(&value, 4, 1);
+}
+
+int ReadS32(Q_File& file, int32_t& value)
+{
+    return file.Read(&value, 4, 1);
+}
+
+int ReadF32(Q_File& file, float& value)
+{
+    return file.Read(&value, 4, 1);
+}
+
+int ReadVec3(Q_File& file, Q_Vec3& value)
+{
+    float xyz[3];
+    if (!file.Read(xyz, 4, 3))
+        return 0;
+    value = Q_Vec3(xyz[0], xyz[1], xyz[2]);
+    return 1;
+}
+
+void WriteU32(Q_File& file, uint32_t value)
+{
+    file.Write(&value, 4, 1, 0);
+}
+
+void WriteF32(Q_File& file, float value)
+{
+    file.Write(&value, 4, 1, 0);
+}
+
+void WriteVec3(Q_File& file, const Q_Vec3& value)
+{
+    const float xyz[3] = {value.x, value.y, value.z};
+    file.Write(xyz, 4, 3, 0);
+}
+
+// The name of the texture behind a handle; empty for none.
+Q_String TextureName(Q_TextureHandle handle)
+{
+    Q_String name;
+    if (Q_Texture* texture = handle ? Q_TextureMgr::GetTexture(handle) : nullptr)
+        texture->GetName(name);
+    return name;
+}
+
+// Puts the working directory back when the tile-set file has been read.
+class SavedWorkingDirectory {
+  public:
+    SavedWorkingDirectory() : m_saved(Q_File::GetWorkingDirectory(m_path, Q_StartPathsRecord::MaxPath)) {}
+    ~SavedWorkingDirectory()
+    {
+        if (m_saved)
+            Q_File::SetWorkingDirectory(Q_String(m_path));
+    }
+    SavedWorkingDirectory(const SavedWorkingDirectory&) = delete;
+    SavedWorkingDirectory& operator=(const SavedWorkingDirectory&) = delete;
+
+  private:
+    char16_t m_path[Q_StartPathsRecord::MaxPath] = {};
+    int m_saved;
+};
+
+} // namespace
+
+int32_t Q_Terrain::WriteSection(Q_File& file)
+{
+    const uint32_t vertexCount = m_pVertices ? VertexCount() : 0;
+
+    // Every distinct texture name in vertex order, then the water texture's.
+    // Vertices share handles: each handle's name is asked for once.
+    std::vector<Q_TextureHandle> handles;
+    Q_Array<Q_String> names;
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        const Q_TextureHandle texture = m_pVertices[i].texture;
+        if (!texture || std::find(handles.begin(), handles.end(), texture) != handles.end())
+            continue;
+        handles.push_back(texture);
+        const Q_String name = TextureName(texture);
+        if (!name.IsEmpty())
+            names.AddUnique(name);
+    }
+    const Q_String waterName = TextureName(m_hWaterTexture);
+    if (!waterName.IsEmpty())
+        names.AddUnique(waterName);
+
+    Q_StringArray sorted;
+    sorted.SetSorted(names);
+    const uint32_t blobSize = sorted.GetPackedSize();
+    std::vector<uint8_t> blob(blobSize);
+    sorted.Pack(blob.data(), blobSize);
+    WriteU32(file, blobSize);
+    file.Write(blob.data(), 1, blobSize, 0);
+
+    // The index of each handle's name in the sorted list.
+    std::vector<int32_t> handleIndices(handles.size(), -1);
+    for (size_t h = 0; h < handles.size(); ++h) {
+        int index = -1;
+        const Q_String name = TextureName(handles[h]);
+        if (!name.IsEmpty() && sorted.Find(name, &index))
+            handleIndices[h] = index;
+    }
+
+    const uint32_t hasTileSet = m_tileSetName.IsEmpty() ? 0u : 1u;
+    WriteU32(file, hasTileSet);
+    if (hasTileSet) {
+        m_tileSetName.Write(file);
+        WriteU32(file, static_cast<uint32_t>(m_nDetailLevel));
+    }
+    for (const Q_TerrainLight& light : m_lights)
+        WriteVec3(file, light.direction);
+    for (const Q_TerrainLight& light : m_lights)
+        light.color.Write(file);
+
+    const uint32_t hasWater = m_waterBodies.head ? 1u : 0u;
+    WriteU32(file, hasWater);
+    if (hasWater) {
+        uint32_t count = 0;
+        for (const Q_ListNode<Q_WaterBody>* node = m_waterBodies.head; node; node = node->next)
+            ++count;
+        WriteU32(file, count);
+        for (const Q_ListNode<Q_WaterBody>* node = m_waterBodies.head; node; node = node->next) {
+            WriteU32(file, static_cast<uint32_t>(node->item.id));
+            WriteF32(file, node->item.level);
+        }
+    }
+
+    WriteF32(file, m_fWindSpeed);
+    WriteF32(file, m_fMaxWindSpeed);
+    WriteF32(file, m_fInitialHumidity);
+    WriteF32(file, m_fMinHumidity);
+    WriteF32(file, m_fMaxHumidity);
+    WriteVec3(file, m_windDirection);
+    WriteF32(file, m_fShadowBrightness);
+    WriteF32(file, m_fLightOffset);
+    WriteU32(file, m_nVertexColumns);
+    WriteU32(file, m_nVertexRows);
+
+    int waterIndex = -1;
+    if (waterName.IsEmpty() || !sorted.Find(waterName, &waterIndex))
+        waterIndex = -1;
+    WriteU32(file, static_cast<uint32_t>(waterIndex));
+
+    // The vertex block, row by row.
+    const uint32_t blockSize = vertexCount * Q_TerrainVertexRecord::kSize;
+    std::vector<uint8_t> records(blockSize);
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        const Q_TerrainVertex& v = m_pVertices[i];
+        Q_TerrainVertexRecord::Fields fields;
+        fields.height = v.height;
+        fields.color = v.color;
+        fields.shades = v.GetShades();
+        fields.tileCode = m_pTileCodes ? m_pTileCodes[i] : 0;
+        if (v.texture) {
+            const size_t h =
+                static_cast<size_t>(std::find(handles.begin(), handles.end(), v.texture) - handles.begin());
+            fields.texture = handleIndices[h];
+        }
+        fields.waterBody = v.waterBody;
+        fields.flags = v.flags;
+        Q_TerrainVertexRecord::Encode(fields, &records[size_t{i} * Q_TerrainVertexRecord::kSize]);
+    }
+    Q_PackHeader header{};
+    std::vector<uint8_t> stored(blockSize);
+    const uint32_t storedSize =
+        blockSize ? Q_Pack(records.data(), blockSize, stored.data(), blockSize, header) : 0;
+    if (!storedSize)
+        header = Q_PackHeader{};
+    file.Write(&header, sizeof header, 1, 0);
+    if (storedSize)
+        file.Write(stored.data(), 1, storedSize, 0);
+    return 1;
+}
+
+int32_t Q_Terrain::ReadSection(Q_File& file, float v)
+{
+    // The texture names.
+    uint32_t blobSize = 0;
+    if (!ReadU32(file, blobSize) || blobSize > file.GetRemaining())
+        return 0;
+    Q_StringArray names;
+    if (blobSize) {
+        std::vector<uint8_t> blob(blobSize);
+        if (!file.Read(blob.data(), 1, blobSize))
+            return 0;
+        // A list that does not unpack leaves the vertices without textures.
+        names.Unpack(blob.data(), blobSize);
+    }
+
+    // The tile set and its archive.
+    uint32_t hasTileSet = 0;
+    if (!ReadU32(file, hasTileSet))
+        return 0;
+    if (hasTileSet) {
+        if (!m_tileSetName.Read(file))
+            return 0;
+        LoadTileSet();
+        uint32_t detail = 0;
+        if (!ReadU32(file, detail))
+            return 0;
+        m_nDetailLevel = static_cast<int32_t>(detail);
+        MountTileSetArchive();
+    }
+
+    // The lights: one direction (lights 0 and 2) before 0.56.
+    Q_Vec3 directions[3];
+    Q_Color colors[3];
+    for (uint32_t i = 0; i < 3; ++i) {
+        directions[i] = m_lights[i].direction;
+        colors[i] = m_lights[i].color;
+    }
+    if (v >= 0.56f) {
+        for (Q_Vec3& direction : directions)
+            if (!ReadVec3(file, direction))
+                return 0;
+        for (Q_Color& color : colors)
+            if (!color.Read(file))
+                return 0;
+    } else {
+        if (!ReadVec3(file, directions[0]))
+            return 0;
+        directions[2] = directions[0];
+    }
+
+    // A word of the oldest files that nothing uses.
+    uint32_t dropped = 0;
+    if (v < 0.38f && !ReadU32(file, dropped))
+        return 0;
+
+    // The water bodies.
+    m_waterBodies.Clear();
+    uint32_t hasWater = 0;
+    if (!ReadU32(file, hasWater))
+        return 0;
+    if (hasWater) {
+        uint32_t count = 0;
+        if (!ReadU32(file, count) || !file.HasRemaining(8, count))
+            return 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            Q_WaterBody body;
+            if (!ReadS32(file, body.id) || !ReadF32(file, body.level))
+                return 0;
+            m_waterBodies.AddTail(body);
+        }
+    }
+
+    // Wind and clouds; settings a version lacks keep their defaults, and a
+    // terrain whose clouds were never set gets the clouds tool's start values.
+    if (v >= 0.46f) {
+        if (!ReadF32(file, m_fWindSpeed))
+            return 0;
+        if (v >= 0.66f) {
+            if (!ReadF32(file, m_fMaxWindSpeed) || !ReadF32(file, m_fInitialHumidity) ||
+                !ReadF32(file, m_fMinHumidity) || !ReadF32(file, m_fMaxHumidity))
+                return 0;
+        }
+    } else {
+        uint32_t speed = 0;
+        if (!ReadU32(file, speed))
+            return 0;
+        m_fWindSpeed = static_cast<float>(speed);
+    }
+    if (m_fMaxHumidity == 0.0f) {
+        m_fWindSpeed = 10.0f;
+        m_fMaxWindSpeed = 100.0f;
+        m_fInitialHumidity = 10.0f;
+        m_fMinHumidity = 0.0f;
+        m_fMaxHumidity = 100.0f;
+    }
+    // A speed that is not a number would stop the cloud shadows' drift for good.
+    if (!(m_fWindSpeed >= 0.0f))
+        m_fWindSpeed = 0.0f;
+    else if (m_fWindSpeed > 100.0f)
+        m_fWindSpeed = 100.0f;
+
+    // The wind direction.
+    if (v >= 0.33f) {
+        if (!ReadVec3(file, m_windDirection))
+            return 0;
+    } else {
+        m_windDirection = Q_Vec3(1.0f, 1.0f, 0.0f);
+    }
+    m_windDirection.Normalize();
+
+    // The lighting parameters.
+    if (v >= 0.40f && (!ReadF32(file, m_fShadowBrightness) || !ReadF32(file, m_fLightOffset)))
+        return 0;
+
+    // The grid.
+    uint32_t columns = 0;
+    uint32_t rows = 0;
+    if (!ReadU32(file, columns) || !ReadU32(file, rows))
+        return 0;
+    const uint32_t width = columns - 1;
+    const uint32_t height = rows - 1;
+
+    // The water texture: the default one unless a version after 0.47 names it.
+    const Q_String* waterName = nullptr;
+    if (v >= 0.35f) {
+        int32_t waterIndex = -1;
+        if (!ReadS32(file, waterIndex))
+            return 0;
+        if (v <= 0.46f && !ReadU32(file, dropped))
+            return 0;
+        if (waterIndex != -1 && v > 0.47f && waterIndex >= 0)
+            waterName = names.GetAt(static_cast<uint32_t>(waterIndex));
+    }
+
+    // The vertex block, unpacked before the terrain is made so that a
+    // damaged block costs no terrain-sized allocation.
+    if (width < kMinSize || height < kMinSize || width > kMaxSize || height > kMaxSize)
+        return 0;
+    const uint32_t recordSize = v > 0.66f ? Q_TerrainVertexRecord::kSize : Q_TerrainVertexRecord::kOldSize;
+    const uint32_t vertexCount = columns * rows;
+    const uint32_t expected = vertexCount * recordSize;
+    Q_PackHeader header{};
+    if (!file.Read(&header, sizeof header, 1))
+        return 0;
+    if (header.unpackedSize != expected || header.storedSize == 0 || header.storedSize > file.GetRemaining())
+        return 0;
+    if (header.storedSize != header.unpackedSize &&
+        uint64_t{header.unpackedSize} > uint64_t{header.storedSize} * kMostUnpackedPerStored)
+        return 0;
+    std::vector<uint8_t> stored(header.storedSize);
+    if (!file.Read(stored.data(), 1, header.storedSize))
+        return 0;
+    std::unique_ptr<uint8_t[]> records(Q_UnpackToNew(stored.data(), header.storedSize, header));
+    if (!records)
+        return 0;
+    stored = std::vector<uint8_t>();
+
+    // The terrain, then the lights read (Create sets the defaults).
+    if (!Create(width, height, waterName))
+        return 0;
+    if (v >= 0.56f) {
+        for (uint32_t i = 0; i < 3; ++i) {
+            m_lights[i].direction = directions[i];
+            m_lights[i].color = colors[i];
+        }
+    } else {
+        m_lights[0].direction = directions[0];
+        m_lights[2].direction = directions[0];
+    }
+
+    // The ground textures, from the start folder.
+    const uint32_t nameCount = names.GetCount();
+    std::vector<Q_TextureHandle> textures(nameCount, nullptr);
+    std::vector<uint8_t> used(nameCount, 0);
+    {
+        const Q_String previousFolder = Q_TextureMgr::GetTextureFolder();
+        Q_String start;
+        start.SetToStartDir();
+        Q_TextureMgr::SetTextureFolder(start);
+        for (uint32_t i = 0; i < nameCount; ++i)
+            textures[i] = Q_TextureMgr::LoadTexture(*names.GetAt(i), kGroundTextureFlags);
+        Q_TextureMgr::SetTextureFolder(previousFolder);
+    }
+
+    // The vertices.
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        const uint8_t* record = &records[size_t{i} * recordSize];
+        const Q_TerrainVertexRecord::Fields fields = recordSize == Q_TerrainVertexRecord::kSize
+                                                         ? Q_TerrainVertexRecord::Decode(record)
+                                                         : Q_TerrainVertexRecord::DecodeOld(record);
+        Q_TerrainVertex& vertex = m_pVertices[i];
+        vertex.height = fields.height;
+        vertex.color = fields.color;
+        vertex.SetShades(fields.shades);
+        m_pTileCodes[i] = fields.tileCode;
+        vertex.texture = nullptr;
+        if (fields.texture >= 0 && static_cast<uint32_t>(fields.texture) < nameCount) {
+            vertex.texture = textures[static_cast<uint32_t>(fields.texture)];
+            used[static_cast<uint32_t>(fields.texture)] = 1;
+        }
+        vertex.waterBody = fields.waterBody;
+        vertex.flags = fields.flags;
+    }
+    // A name no vertex uses (the water texture's, for one) would otherwise
+    // keep its texture for the life of the program.
+    for (uint32_t i = 0; i < nameCount; ++i)
+        if (!used[i] && textures[i])
+            Q_TextureMgr::ReleaseTexture(textures[i]);
+
+    // The lakes' surfaces, then planes, normals and lit colours.
+    records.reset();
+    RebuildWaterSurfaces();
+    RefreshAllPatches(1, 1);
+    return 1;
+}
+
+void Q_Terrain::LoadTileSet()
+{
+    SavedWorkingDirectory savedDirectory;
+    Q_String folder;
+    folder.SetToStartDir();
+    folder.AddTrailingBackslash();
+    folder += "Terrain";
+    Q_File::SetWorkingDirectory(folder);
+
+    Q_String name(m_tileSetName);
+    if (!name.HasExtension())
+        name.AddExtension(Q_String("tts"));
+
+    for (Q_ListNode<Q_TileSetEntry*>* node = m_tileSetEntries.head; node; node = node->next)
+        delete node->item;
+    m_tileSetEntries.Clear();
+    std::memset(m_pTileSetByCode, 0, sizeof(m_pTileSetByCode));
+
+    Q_File file;
+    if (!file.OpenRead(name))
+        return;
+    // The version is not checked: the version-4 layout is taken.
+    uint32_t version = 0;
+    int32_t terrainClass = 0;
+    Q_String text;
+    uint32_t count = 0;
+    if (!ReadU32(file, version) || !ReadS32(file, terrainClass))
+        return;
+    m_nTerrainClass = terrainClass;
+    if (!text.Read(file) || !ReadU32(file, count))
+        return;
+    // Each entry is read whole before it is kept, so a count larger than the
+    // file ends at its last complete entry.
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t code = 0;
+        uint32_t kind = 0;
+        Q_Color color;
+        if (!text.Read(file) || !file.Read(&code, 1, 1) || !text.Read(file) || !ReadU32(file, kind) ||
+            !color.Read(file))
+            break;
+        auto* entry = new Q_TileSetEntry;
+        entry->code = code;
+        entry->kind = kind;
+        entry->color = color;
+        m_tileSetEntries.AddTail(entry);
+        m_pTileSetByCode[code] = entry;
+    }
+    file.Close();
+}

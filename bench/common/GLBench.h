@@ -1,0 +1,29 @@
+// Pieces shared by the benchmarks that time the rasterizer next to the same GL
+// work done directly.
+#pragma once
+
+#include "d3d/D3DGL.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+// What the layer draws into, made by hand for the raw GL loops: a colour
+// texture with a depth-stencil renderbuffer on a framebuffer of the surface's
+// size.  Left bound as GL_FRAMEBUFFER; deleted with the object.
+struct RawGLTarget {
+    GLuint texture = 0, depth = 0, framebuffer = 0;
+
+    RawGLTarget(int32_t width, int32_t height);
+    ~RawGLTarget();
+    RawGLTarget(const RawGLTarget&) = delete;
+    RawGLTarget& operator=(const RawGLTarget&) = delete;
+};
+
+// The counter `name`: perIteration units a loop, as a rate per second.
+void SetRateCounter(benchmark::State& state, double perIteration, const char* name);
+
+// Runs the benchmarks chosen on the command line with their repetitions
+// interleaved at random (unless the command line says otherwise), so that a
+// busy machine slows both loops of a pair alike; reports through `reporter`.
+void RunInterleaved(int argc, char** argv, benchmark::BenchmarkReporter& reporter);

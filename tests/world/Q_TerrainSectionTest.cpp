@@ -1,0 +1,683 @@
+#include "AllocationWatch.h"
+#include "Mutations.h"
+#include "RecordFile.h"
+#include "TempDir.h"
+#include "TerrainFixture.h"
+#include "TerrainSectionBuilder.h"
+#include "TestFiles.h"
+
+#include "ImageRgba.h"
+#include "Q_StartPaths.h"
+#include "Q_TextureMgr.h"
+#include "TgaWriter.h"
+#include "ZpkWriter.h"
+#include "TileSetWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Points the start folder at a temporary folder for one test.
+class StartFolder {
+  public:
+    explicit StartFolder(const std::filesystem::path& folder)
+    {
+        std::memcpy(m_saved, Q_StartPaths.m_szStartDir, sizeof(m_saved));
+        std::string text = "C:" + folder.string();
+        for (char& c : text)
+            if (c == '/')
+                c = '\\';
+        std::memset(Q_StartPaths.m_szStartDir, 0, sizeof(Q_StartPaths.m_szStartDir));
+        for (size_t i = 0; i < text.size() && i + 1 < Q_StartPathsRecord::MaxPath; ++i)
+            Q_StartPaths.m_szStartDir[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+    }
+    ~StartFolder() { std::memcpy(Q_StartPaths.m_szStartDir, m_saved, sizeof(m_saved)); }
+
+  private:
+    char16_t m_saved[Q_StartPathsRecord::MaxPath];
+};
+
+// Reads little-endian fields off the front of a section.
+class Fields {
+  public:
+    explicit Fields(const std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
+    uint32_t U32()
+    {
+        const uint32_t v = mutation::GetU32(m_bytes, m_at);
+        m_at += 4;
+        return v;
+    }
+    float F32()
+    {
+        const uint32_t bits = U32();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    std::vector<uint8_t> Take(size_t n)
+    {
+        std::vector<uint8_t> out(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_at),
+                                 m_bytes.begin() + static_cast<std::ptrdiff_t>(m_at + n));
+        m_at += n;
+        return out;
+    }
+    size_t Left() const { return m_bytes.size() - m_at; }
+
+  private:
+    const std::vector<uint8_t>& m_bytes;
+    size_t m_at = 0;
+};
+
+std::string Narrow(const Q_String& s)
+{
+    std::string out;
+    for (uint32_t i = 0; i < s.GetLength(); ++i)
+        out.push_back(static_cast<char>(s.GetWide()[i]));
+    return out;
+}
+
+// A small texture file, its folders made first.
+bool WriteTexture(const std::filesystem::path& path)
+{
+    std::filesystem::create_directories(path.parent_path());
+    return images::WriteTga(path, images::ImageRgba(4, 4, images::Rgba(10, 200, 30)));
+}
+
+std::string TextureName(Q_TextureHandle handle)
+{
+    Q_String name;
+    if (Q_Texture* texture = Q_TextureMgr::GetTexture(handle))
+        texture->GetName(name);
+    return Narrow(name);
+}
+
+class Q_TerrainSectionTest : public TerrainFixture {
+  protected:
+    std::vector<uint8_t> Write(Q_Terrain& t)
+    {
+        EXPECT_EQ(file.Save([&](Q_File& f) { return t.WriteSection(f); }), 1);
+        return file.Bytes();
+    }
+
+    // A fresh terrain read from the bytes; the reader's result in `ok`.
+    std::unique_ptr<Q_Terrain> Read(const std::vector<uint8_t>& bytes, float version, int& ok)
+    {
+        file.SetBytes(bytes);
+        auto t = std::make_unique<Q_Terrain>();
+        ok = file.Load([&](Q_File& f) { return t->ReadSection(f, version); });
+        return t;
+    }
+
+    std::unique_ptr<Q_Terrain> ReadOk(const TerrainSectionLayout& section)
+    {
+        int ok = -1;
+        auto t = Read(TerrainSectionBytes(section), section.version, ok);
+        EXPECT_EQ(ok, 1) << section.version;
+        return t;
+    }
+
+    RecordFile file;
+};
+
+TEST_F(Q_TerrainSectionTest, PlainTerrainIsWrittenFieldByField)
+{
+    Q_Terrain& t = Make(2, 2);
+    At(1, 1).color = 0xFF123456u;
+    At(2, 2).height = 3.0f;
+    const std::vector<uint8_t> bytes = Write(t);
+
+    Fields f(bytes);
+    const uint32_t blobSize = f.U32();
+    EXPECT_EQ(blobSize, 8u); // no texture at all: the empty list
+    const std::vector<uint8_t> blob = f.Take(blobSize);
+    EXPECT_EQ(mutation::GetU32(blob, 0), 0u);
+    EXPECT_EQ(f.U32(), 0u); // no tile set: no name, no detail level
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(f.F32(), t.m_lights[i].direction.x);
+        EXPECT_EQ(f.F32(), t.m_lights[i].direction.y);
+        EXPECT_EQ(f.F32(), t.m_lights[i].direction.z);
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(f.U32(), t.m_lights[i].color.packed);
+    EXPECT_EQ(f.U32(), 0u); // no water bodies: the flag alone
+    EXPECT_EQ(f.F32(), 1.0f);
+    EXPECT_EQ(f.F32(), 100.0f);
+    EXPECT_EQ(f.F32(), 10.0f);
+    EXPECT_EQ(f.F32(), 0.0f);
+    EXPECT_EQ(f.F32(), 100.0f);
+    EXPECT_EQ(f.F32(), 1.0f); // wind direction as held, not normalised
+    EXPECT_EQ(f.F32(), 1.0f);
+    EXPECT_EQ(f.F32(), 0.0f);
+    EXPECT_EQ(f.F32(), 0.5f);
+    EXPECT_EQ(f.F32(), 0.9f);
+    EXPECT_EQ(f.U32(), 3u);
+    EXPECT_EQ(f.U32(), 3u);
+    EXPECT_EQ(f.U32(), t.m_hWaterTexture ? 0u : 0xFFFFFFFFu);
+    Q_PackHeader header{f.U32(), f.U32(), f.U32()};
+    EXPECT_EQ(header.unpackedSize, 9u * 21u);
+    ASSERT_EQ(f.Left(), header.storedSize);
+    const std::vector<uint8_t> stored = f.Take(header.storedSize);
+    uint8_t records[9 * 21] = {};
+    ASSERT_EQ(Q_Unpack(stored.data(), header.storedSize, records, sizeof records, header), 189u);
+    const auto centre = Q_TerrainVertexRecord::Decode(records + 4 * 21);
+    EXPECT_EQ(centre.color, 0x00123456u);
+    EXPECT_EQ(centre.texture, -1);
+    EXPECT_EQ(centre.flags, At(1, 1).flags);
+    EXPECT_EQ(Q_TerrainVertexRecord::Decode(records + 8 * 21).height, 3.0f);
+}
+
+TEST_F(Q_TerrainSectionTest, WriteReadWriteGivesTheSameBytes)
+{
+    TempDir dir;
+    StartFolder start(dir.Path());
+    for (const char* name : {"grass.tga", "Rock.tga", "sand.tga"})
+        ASSERT_TRUE(WriteTexture(dir / name));
+    ASSERT_TRUE(WriteTexture(dir / "Textures" / "models" / "texture" / "waterpattern.tga"));
+    tileset::TileSet set;
+    set.setName = tileset::Text("Meadow");
+    set.entries.push_back({tileset::Text("GRASS"), 3, tileset::Text("grass2"), 1, 0xFF00FF00u});
+    ASSERT_TRUE(tileset::WriteFile(set, dir / "Terrain" / "Meadow.tts"));
+
+    Q_Terrain& t = Make(4, 2);
+    Q_TextureMgr::SetTextureFolder(Q_String(EnginePathText(dir.Path()).c_str()));
+    const Q_TextureHandle grass = Q_TextureMgr::LoadTexture(Q_String("grass.tga"), 0x440);
+    const Q_TextureHandle rock = Q_TextureMgr::LoadTexture(Q_String("Rock.tga"), 0x440);
+    Q_TextureMgr::SetTextureFolder(Q_String());
+    if (!grass || !rock || !t.m_hWaterTexture)
+        GTEST_SKIP() << "the texture manager cannot load TGA files here";
+    for (uint32_t i = 0; i < 15; ++i) {
+        Q_TerrainVertex& v = t.m_pVertices[i];
+        v.height = 0.25f * static_cast<float>(i) - 1.0f;
+        v.color = 0x00010203u * i;
+        v.SetShades(static_cast<uint16_t>(0x1111u * i));
+        v.waterBody = static_cast<int32_t>(i % 3);
+        v.flags = Q_TerrainVertexFlags::kDefault | (i & 3u) | (i & 4u ? Q_TerrainVertexFlags::kPinned : 0u);
+        t.m_pTileCodes[i] = static_cast<uint8_t>(250 + i % 6);
+    }
+    At(0, 0).texture = rock;
+    At(2, 0).texture = grass;
+    At(0, 2).texture = grass;
+    t.m_tileSetName = Q_String("Meadow");
+    t.m_nDetailLevel = 3;
+    t.m_lights[1].direction = Q_Vec3(0.0f, 0.0f, -1.0f);
+    t.m_lights[2].color = Q_Color(0xFF336699u);
+    t.m_waterBodies.AddTail(Q_WaterBody{1, 0.5f});
+    t.m_waterBodies.AddTail(Q_WaterBody{2, -0.25f});
+    t.m_fWindSpeed = 42.0f;
+    t.m_fMaxWindSpeed = 60.0f;
+    t.m_fInitialHumidity = 11.0f;
+    t.m_fMinHumidity = 2.0f;
+    t.m_fMaxHumidity = 70.0f;
+    t.m_windDirection = Q_Vec3(0.0f, 1.0f, 0.0f);
+    t.m_fShadowBrightness = 0.3f;
+    t.m_fLightOffset = 0.8f;
+    // As the editor holds it: refreshed, the shore's water corners pinned.
+    t.RefreshAllPatches(1, 1);
+    const std::vector<uint8_t> first = Write(t);
+
+    // The names sorted without regard to case, the water texture's among them.
+    Fields f(first);
+    f.U32();
+    Q_StringArray names;
+    const std::vector<uint8_t> blob = f.Take(mutation::GetU32(first, 0));
+    ASSERT_EQ(names.Unpack(blob.data(), static_cast<uint32_t>(blob.size())), 1);
+    ASSERT_EQ(names.GetCount(), 3u);
+    EXPECT_EQ(Narrow(*names[0]), "grass.tga");
+    EXPECT_EQ(Narrow(*names[1]), "models\\texture\\waterpattern.tga");
+    EXPECT_EQ(Narrow(*names[2]), "Rock.tga");
+
+    int ok = -1;
+    std::unique_ptr<Q_Terrain> back = Read(first, 0.68f, ok);
+    ASSERT_EQ(ok, 1);
+    EXPECT_EQ(back->m_nWidth, 4u);
+    EXPECT_EQ(back->m_nHeight, 2u);
+    EXPECT_EQ(Narrow(back->m_tileSetName), "Meadow");
+    EXPECT_EQ(back->m_nDetailLevel, 3);
+    EXPECT_EQ(back->m_nTerrainClass, 1);
+    ASSERT_NE(back->m_pTileSetByCode[3], nullptr);
+    EXPECT_EQ(back->m_pTileSetByCode[3]->color.packed, 0xFF00FF00u);
+    EXPECT_EQ(TextureName(back->m_pVertices[0].texture), "Rock.tga");
+    EXPECT_EQ(TextureName(back->m_pVertices[2].texture), "grass.tga");
+    EXPECT_EQ(back->m_pVertices[2].texture, back->m_pVertices[10].texture);
+    EXPECT_EQ(back->m_pVertices[1].texture, nullptr);
+    EXPECT_EQ(TextureName(back->m_hWaterTexture), "models\\texture\\waterpattern.tga");
+    EXPECT_EQ(back->m_lights[2].color.packed, 0xFF336699u);
+    EXPECT_EQ(back->m_lights[1].direction.z, -1.0f);
+    for (uint32_t i = 0; i < 15; ++i) {
+        EXPECT_EQ(back->m_pVertices[i].height, t.m_pVertices[i].height) << i;
+        EXPECT_EQ(back->m_pVertices[i].flags, t.m_pVertices[i].flags) << i;
+        EXPECT_EQ(back->m_pTileCodes[i], t.m_pTileCodes[i]) << i;
+    }
+    // The file's plane heights are in place: the ground follows the heights.
+    EXPECT_FLOAT_EQ(back->GetGroundHeight(2.0f, 0.0f), t.m_pVertices[1].height);
+
+    const std::vector<uint8_t> second = Write(*back);
+    EXPECT_EQ(second, first);
+}
+
+TEST_F(Q_TerrainSectionTest, LargestFlatMapPacksSmallAndComesBack)
+{
+    Q_Terrain& t = Make(256, 256);
+    for (uint32_t i = 0; i < 257 * 257; ++i)
+        t.m_pVertices[i].flags = Q_TerrainVertexFlags::kDefault; // no random water translucency
+    // The reader normalises the wind direction (which may move the last bit
+    // of a direction normalised before): one that stays as it is.
+    t.m_windDirection = Q_Vec3(1.0f, 0.0f, 0.0f);
+    t.RefreshAllPatches(1, 1);
+    const std::vector<uint8_t> first = Write(t);
+    EXPECT_LT(first.size(), 10000u); // 257 x 257 x 21 = 1387029 bytes before packing
+    int ok = -1;
+    std::unique_ptr<Q_Terrain> back = Read(first, 0.68f, ok);
+    ASSERT_EQ(ok, 1);
+    EXPECT_EQ(back->m_nWidth, 256u);
+    EXPECT_EQ(Write(*back), first);
+}
+
+TEST_F(Q_TerrainSectionTest, NamesNoVertexUsesGiveBackTheirTextures)
+{
+    TempDir dir;
+    StartFolder start(dir.Path());
+    for (const char* name : {"used.tga", "unused.tga"})
+        ASSERT_TRUE(WriteTexture(dir / name));
+    TerrainSectionLayout section;
+    section.names = {"unused.tga", "used.tga"};
+    section.vertices.resize(9);
+    section.vertices[0].texture = 1;
+    const uint32_t before = Q_TextureMgr::GetTextureCount();
+    auto t = ReadOk(section);
+    if (!t->m_pVertices[0].texture)
+        GTEST_SKIP() << "the texture manager cannot load TGA files here";
+    EXPECT_EQ(TextureName(t->m_pVertices[0].texture), "used.tga");
+    const uint32_t held = Q_TextureMgr::GetTextureCount();
+    t.reset();
+    // Only the water texture, which the terrain never gives up, stays.
+    EXPECT_EQ(Q_TextureMgr::GetTextureCount(), held - 1);
+    EXPECT_LE(held, before + 2);
+}
+
+TEST_F(Q_TerrainSectionTest, CreatedTerrainReadsNoSection)
+{
+    const std::vector<uint8_t> bytes = TerrainSectionBytes(TerrainSectionLayout{});
+    file.SetBytes(bytes);
+    Q_Terrain& t = Make(4, 4);
+    EXPECT_EQ(file.Load([&](Q_File& f) { return t.ReadSection(f, 0.68f); }), 0);
+    EXPECT_EQ(t.m_nWidth, 4u);
+}
+
+TEST_F(Q_TerrainSectionTest, TextureThatFailsToLoadLeavesItsVerticesBare)
+{
+    TerrainSectionLayout section;
+    section.names = {"missing.tga"};
+    section.vertices.resize(9);
+    section.vertices[0].texture = 0;
+    section.vertices[1].texture = 5; // outside the list
+    auto t = ReadOk(section);
+    for (uint32_t i = 0; i < 9; ++i)
+        EXPECT_EQ(t->m_pVertices[i].texture, nullptr) << i;
+}
+
+TEST_F(Q_TerrainSectionTest, LightsBeforeVersion056AreOneDirection)
+{
+    TerrainSectionLayout section;
+    section.version = 0.55f;
+    auto old = ReadOk(section);
+    Q_Terrain defaults;
+    EXPECT_EQ(old->m_lights[0].direction.z, -1.0f);
+    EXPECT_EQ(old->m_lights[2].direction.z, -1.0f);
+    EXPECT_EQ(old->m_lights[1].direction.y, defaults.m_lights[1].direction.y);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(old->m_lights[i].color.packed, defaults.m_lights[i].color.packed) << i;
+
+    section.version = 0.56f;
+    auto current = ReadOk(section);
+    EXPECT_EQ(current->m_lights[1].direction.y, 1.0f);
+    EXPECT_EQ(current->m_lights[2].direction.x, 1.0f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(current->m_lights[i].color.packed, section.colors[i]) << i;
+}
+
+TEST_F(Q_TerrainSectionTest, CloudSettingsFollowTheVersion)
+{
+    TerrainSectionLayout section;
+    section.version = 0.65f;
+    auto t = ReadOk(section);
+    EXPECT_EQ(t->m_fWindSpeed, 20.0f);
+    EXPECT_EQ(t->m_fMaxWindSpeed, 100.0f);
+    EXPECT_EQ(t->m_fInitialHumidity, 10.0f);
+    EXPECT_EQ(t->m_fMinHumidity, 0.0f);
+    EXPECT_EQ(t->m_fMaxHumidity, 100.0f);
+
+    section.version = 0.66f;
+    t = ReadOk(section);
+    EXPECT_EQ(t->m_fMaxWindSpeed, 90.0f);
+    EXPECT_EQ(t->m_fInitialHumidity, 30.0f);
+    EXPECT_EQ(t->m_fMinHumidity, 5.0f);
+    EXPECT_EQ(t->m_fMaxHumidity, 80.0f);
+
+    section.maxHumidity = 0.0f; // never set: the tool's start values
+    t = ReadOk(section);
+    EXPECT_EQ(t->m_fWindSpeed, 10.0f);
+    EXPECT_EQ(t->m_fMaxWindSpeed, 100.0f);
+    EXPECT_EQ(t->m_fInitialHumidity, 10.0f);
+    EXPECT_EQ(t->m_fMinHumidity, 0.0f);
+    EXPECT_EQ(t->m_fMaxHumidity, 100.0f);
+}
+
+TEST_F(Q_TerrainSectionTest, WindSpeedIsClampedAndOlderFilesStoreItWhole)
+{
+    const struct {
+        float version;
+        float stored;
+        uint32_t word;
+        float speed;
+    } cases[] = {
+        {0.68f, 250.0f, 0, 100.0f}, {0.68f, -3.0f, 0, 0.0f},    {0.68f, NAN, 0, 0.0f},
+        {0.45f, 0.0f, 37, 37.0f},   {0.45f, 0.0f, 250, 100.0f}, {0.46f, 55.5f, 99, 55.5f},
+    };
+    for (const auto& c : cases) {
+        TerrainSectionLayout section;
+        section.version = c.version;
+        section.windSpeed = c.stored;
+        section.windWord = c.word;
+        auto t = ReadOk(section);
+        EXPECT_EQ(t->m_fWindSpeed, c.speed) << c.version << " " << c.stored << " " << c.word;
+    }
+}
+
+TEST_F(Q_TerrainSectionTest, WindDirectionIsNormalisedAndDefaultsBeforeVersion033)
+{
+    TerrainSectionLayout section;
+    auto t = ReadOk(section);
+    EXPECT_EQ(t->m_windDirection.x, 0.0f);
+    EXPECT_EQ(t->m_windDirection.y, 1.0f);
+
+    section.version = 0.32f;
+    t = ReadOk(section);
+    EXPECT_FLOAT_EQ(t->m_windDirection.x, std::sqrt(0.5f));
+    EXPECT_FLOAT_EQ(t->m_windDirection.y, std::sqrt(0.5f));
+    EXPECT_EQ(t->m_windDirection.z, 0.0f);
+    // No lighting parameters before 0.40 either.
+    EXPECT_EQ(t->m_fShadowBrightness, 0.5f);
+    EXPECT_EQ(t->m_fLightOffset, 0.9f);
+
+    section.version = 0.68f;
+    section.windDirection[1] = 0.0f;
+    t = ReadOk(section);
+    EXPECT_EQ(t->m_windDirection.x, 0.0f);
+    EXPECT_EQ(t->m_windDirection.y, 0.0f);
+    EXPECT_EQ(t->m_fShadowBrightness, 0.25f);
+    EXPECT_EQ(t->m_fLightOffset, 0.75f);
+}
+
+TEST_F(Q_TerrainSectionTest, WaterTextureFromTheListOnlyAfterVersion047)
+{
+    TempDir dir;
+    StartFolder start(dir.Path());
+    for (const char* name : {"Textures\\models\\texture\\waterpattern.tga", "Textures\\lake.tga"}) {
+        std::string path = name;
+        for (char& c : path)
+            if (c == '\\')
+                c = '/';
+        ASSERT_TRUE(WriteTexture(dir / path));
+    }
+    const struct {
+        float version;
+        int32_t index;
+        const char* water;
+    } cases[] = {
+        {0.68f, 2, "lake.tga"},
+        {0.48f, 2, "lake.tga"},
+        {0.47f, 2, "models\\texture\\waterpattern.tga"},
+        {0.45f, 2, "models\\texture\\waterpattern.tga"},
+        {0.34f, 2, "models\\texture\\waterpattern.tga"},
+        {0.68f, -1, "models\\texture\\waterpattern.tga"},
+        {0.68f, 7, "models\\texture\\waterpattern.tga"},
+    };
+    for (const auto& c : cases) {
+        TerrainSectionLayout section;
+        section.version = c.version;
+        section.names = {"a.tga", "b.tga", "lake.tga"};
+        section.waterIndex = c.index;
+        auto t = ReadOk(section);
+        if (!t->m_hWaterTexture)
+            GTEST_SKIP() << "the texture manager cannot load TGA files here";
+        EXPECT_EQ(TextureName(t->m_hWaterTexture), c.water) << c.version << " " << c.index;
+    }
+}
+
+TEST_F(Q_TerrainSectionTest, OlderSectionsCarryWholeVertexRecordsAndDroppedWords)
+{
+    TerrainSectionLayout section;
+    section.version = 0.36f; // the word after the lights and the one after the water index
+    section.waterBodies = {{4, 1.5f}, {-9, 2.0f}};
+    section.vertices.resize(9);
+    section.vertices[4].color = 0xFF123456u;
+    section.vertices[4].flags = 0x30000FFCu;
+    section.vertices[4].height = 2.5f;
+    section.vertices[4].waterBody = 4;
+    section.vertices[4].shades = 0x0102;
+    section.vertices[4].tileCode = 77;
+    auto t = ReadOk(section);
+    const Q_TerrainVertex& v = t->m_pVertices[4];
+    EXPECT_EQ(v.color, 0xFF123456u);
+    EXPECT_EQ(v.flags, 0x30000FFCu);
+    EXPECT_EQ(v.height, 2.5f);
+    EXPECT_EQ(v.waterBody, 4);
+    EXPECT_EQ(v.GetShades(), 0x0102);
+    EXPECT_EQ(t->m_pTileCodes[4], 77);
+    Q_List<Q_WaterBody> bodies;
+    t->GetWaterBodies(bodies);
+    ASSERT_NE(bodies.head, nullptr);
+    EXPECT_EQ(bodies.head->item.id, 4);
+    ASSERT_NE(bodies.head->next, nullptr);
+    EXPECT_EQ(bodies.head->next->item.id, -9);
+    EXPECT_EQ(bodies.head->next->item.level, 2.0f);
+
+    // 0.67 is the first version of the 21-byte records.
+    section.version = 0.67f;
+    t = ReadOk(section);
+    EXPECT_EQ(t->m_pVertices[4].color, 0x00123456u);
+    EXPECT_EQ(t->m_pVertices[4].flags, 0u);
+}
+
+TEST_F(Q_TerrainSectionTest, SectionsThatCannotBeReadFail)
+{
+    struct Case {
+        const char* what;
+        uint32_t columns, rows;
+        float readAs;
+    } cases[] = {
+        {"one tile wide", 2, 3, 0.68f},
+        {"257 tiles high", 3, 258, 0.68f},
+        {"no columns", 0, 3, 0.68f},
+        {"records of the other size", 3, 3, 0.66f},
+    };
+    for (const Case& c : cases) {
+        TerrainSectionLayout section;
+        section.columns = c.columns;
+        section.rows = c.rows;
+        int ok = -1;
+        Read(TerrainSectionBytes(section), c.readAs, ok);
+        EXPECT_EQ(ok, 0) << c.what;
+    }
+
+    // The pack header of a section without names, tile set or water lies at 120.
+    const std::vector<uint8_t> good = TerrainSectionBytes(TerrainSectionLayout{});
+    int ok = -1;
+    Read(good, 0.68f, ok);
+    ASSERT_EQ(ok, 1);
+    ASSERT_EQ(mutation::GetU32(good, 124), 9u * 21u);
+    const struct {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    } damaged[] = {
+        {"a CRC that does not match", 128, mutation::GetU32(good, 128) ^ 1u},
+        {"an unpacked size one too large", 124, 9u * 21u + 1u},
+        {"a stored size beyond the file", 120, 0x7FFFFFFFu},
+        {"a stored size of 0", 120, 0},
+        {"a name list longer than the file", 0, 0xFFFFFFF0u},
+    };
+    for (const auto& d : damaged) {
+        std::vector<uint8_t> bytes = good;
+        mutation::PutU32(bytes, d.at, d.value);
+        Read(bytes, 0.68f, ok);
+        EXPECT_EQ(ok, 0) << d.what;
+    }
+}
+
+TEST_F(Q_TerrainSectionTest, DamagedCopiesFailWithoutHugeAllocations)
+{
+    // The current layout with every optional part, and older ones.
+    const struct {
+        float version;
+        int randomCases;
+    } layouts[] = {{0.68f, 200}, {0.66f, 60}, {0.55f, 60}, {0.36f, 60}, {0.32f, 60}};
+    for (const auto& layout : layouts) {
+        TerrainSectionLayout section;
+        section.version = layout.version;
+        section.names = {"a.tga", "b.tga"};
+        section.waterBodies = {{1, 0.5f}};
+        section.tileSetName = "None";
+        section.waterIndex = 1;
+        section.vertices.resize(9);
+        for (uint32_t i = 0; i < 9; ++i) {
+            section.vertices[i].height = static_cast<float>(i);
+            section.vertices[i].texture = static_cast<int32_t>(i % 3) - 1;
+        }
+        const std::vector<uint8_t> good = TerrainSectionBytes(section);
+        mutation::MutationPlan plan;
+        plan.randomCases = layout.randomCases;
+        int succeeded = 0;
+        for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
+            file.SetBytes(mutant.bytes);
+            auto t = std::make_unique<Q_Terrain>();
+            int ok = -1;
+            const AllocationStats stats = Measure(
+                [&] { ok = file.Load([&](Q_File& f) { return t->ReadSection(f, layout.version); }); });
+            // A 2 x 2 terrain's own arrays are the largest requests.
+            EXPECT_LE(stats.largest, 16u * mutant.bytes.size() + 8192u) << layout.version << mutant.what;
+            if (ok == 1) {
+                ++succeeded;
+                EXPECT_EQ(t->m_nWidth, 2u) << layout.version << mutant.what;
+                EXPECT_EQ(t->m_nHeight, 2u) << layout.version << mutant.what;
+            } else {
+                EXPECT_EQ(ok, 0) << layout.version << mutant.what;
+            }
+        }
+        EXPECT_GT(succeeded, 0) << layout.version;
+    }
+}
+
+class Q_TerrainTileSetFileTest : public TerrainFixture {
+  protected:
+    void SetUp() override
+    {
+        TerrainFixture::SetUp();
+        start = std::make_unique<StartFolder>(dir.Path());
+    }
+    void TearDown() override
+    {
+        TerrainFixture::TearDown();
+        start.reset();
+    }
+    Q_Terrain& Load(const char* name)
+    {
+        Q_Terrain& t = Make(2, 2);
+        t.m_tileSetName = Q_String(name);
+        t.LoadTileSet();
+        return t;
+    }
+    static uint32_t EntryCount(const Q_Terrain& t)
+    {
+        uint32_t n = 0;
+        for (auto* node = t.m_tileSetEntries.head; node; node = node->next)
+            ++n;
+        return n;
+    }
+
+    TempDir dir;
+    std::unique_ptr<StartFolder> start;
+};
+
+TEST_F(Q_TerrainTileSetFileTest, EntriesLandInTheirCodesSlots)
+{
+    tileset::TileSet set;
+    set.terrainClass = 2;
+    set.setName = tileset::Text("Desert");
+    set.entries = {{tileset::Text("SAND"), 200, tileset::Text("sand2"), 5, 0xFFC0B080u},
+                   {tileset::Text("ROCK"), 0, tileset::Text(""), 7, 0x80808080u}};
+    set.tiles = {tileset::Text("sand_01.tga")};
+    ASSERT_TRUE(tileset::WriteFile(set, dir / "Terrain" / "Desert.tts"));
+
+    Q_Terrain& t = Load("Desert");
+    EXPECT_EQ(t.m_nTerrainClass, 2);
+    ASSERT_EQ(EntryCount(t), 2u);
+    ASSERT_NE(t.m_pTileSetByCode[200], nullptr);
+    EXPECT_EQ(t.m_pTileSetByCode[200]->kind, 5u);
+    EXPECT_EQ(t.m_pTileSetByCode[200]->color.packed, 0xFFC0B080u);
+    EXPECT_EQ(t.m_pTileSetByCode[0]->kind, 7u);
+    EXPECT_EQ(t.GetTileKindAtVertex(0, 0), 7u);
+
+    // Loading again starts from an empty list; an extension given is kept.
+    set.entries.resize(1);
+    ASSERT_TRUE(tileset::WriteFile(set, dir / "Terrain" / "Desert.set"));
+    t.m_tileSetName = Q_String("Desert.set");
+    t.LoadTileSet();
+    EXPECT_EQ(EntryCount(t), 1u);
+    EXPECT_EQ(t.m_pTileSetByCode[0], nullptr);
+}
+
+TEST_F(Q_TerrainTileSetFileTest, FileMayComeFromAMountedArchive)
+{
+    tileset::TileSet set;
+    set.terrainClass = 3;
+    set.entries = {{tileset::Text("SNOW"), 9, {}, 4, 0xFFFFFFFFu}};
+    zpk::ZpkWriter writer;
+    ASSERT_TRUE(writer.Add("Winter.tts", tileset::Build(set)));
+    std::filesystem::create_directories(dir / "Data");
+    ASSERT_TRUE(writer.Write(dir / "Data" / "Sets.ZPK"));
+    const Q_MountHandle mount =
+        Q_File::MountArchive(Q_String(EnginePathText(dir / "Data" / "Sets.ZPK").c_str()), 0, 0);
+    if (!mount)
+        GTEST_SKIP() << "the ZPK reader cannot mount archives here";
+    Q_Terrain& t = Load("Winter");
+    Q_File::UnmountArchive(mount);
+    EXPECT_EQ(t.m_nTerrainClass, 3);
+    ASSERT_NE(t.m_pTileSetByCode[9], nullptr);
+    EXPECT_EQ(t.m_pTileSetByCode[9]->kind, 4u);
+}
+
+TEST_F(Q_TerrainTileSetFileTest, MissingOrShortFilesKeepWhatWasCompletelyRead)
+{
+    Q_Terrain& t = Load("Nowhere");
+    EXPECT_EQ(EntryCount(t), 0u);
+
+    tileset::TileSet set;
+    set.entries = {{tileset::Text("A"), 1, {}, 1, 0xFF000001u}, {tileset::Text("B"), 2, {}, 2, 0xFF000002u}};
+    set.entryCount = 0xFFFFFFFFu; // far more than the file holds
+    std::vector<uint8_t> bytes = tileset::Build(set);
+    WriteBytes(dir / "Terrain" / "Short.tts", std::vector<uint8_t>(bytes.begin(), bytes.end() - 10));
+    t.m_tileSetName = Q_String("Short");
+    const AllocationStats stats = Measure([&] { t.LoadTileSet(); });
+    EXPECT_LT(stats.largest, 4096u);
+    EXPECT_EQ(EntryCount(t), 1u);
+    EXPECT_NE(t.m_pTileSetByCode[1], nullptr);
+    EXPECT_EQ(t.m_pTileSetByCode[2], nullptr);
+
+    // The working directory is put back.
+    char16_t before[260] = {};
+    ASSERT_EQ(Q_File::GetWorkingDirectory(before, 260), 1);
+    t.LoadTileSet();
+    char16_t after[260] = {};
+    ASSERT_EQ(Q_File::GetWorkingDirectory(after, 260), 1);
+    EXPECT_EQ(std::u16string(before), std::u16string(after));
+}
+
+} // namespace

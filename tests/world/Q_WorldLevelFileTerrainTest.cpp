@@ -1,0 +1,157 @@
+#include "Q_World.h"
+
+#include "AllocationWatch.h"
+#include "Mutations.h"
+#include "Q_LevelVersion.h"
+#include "TempDir.h"
+#include "TerrainFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A world that owns a created terrain of the headless rasterizer; the world
+// goes before the rasterizer does.
+class Q_WorldLevelFileTerrain : public TerrainFixture {
+  protected:
+    void TearDown() override
+    {
+        world.reset();
+        loaded.reset();
+        TerrainFixture::TearDown();
+    }
+
+    // An 8 x 8 terrain with lake 3 under vertex (2, 2) and lake 7 under (6, 6),
+    // and gather points at those vertices and on dry ground.
+    void MakeLevel()
+    {
+        Make(8, 8);
+        At(2, 2).waterBody = 3;
+        At(6, 6).waterBody = 7;
+        terrain->m_waterBodies.AddTail(Q_WaterBody{3, 0.5f});
+        terrain->m_waterBodies.AddTail(Q_WaterBody{7, 1.5f});
+        // A read terrain's wind direction is normalised; a created one's is not.
+        terrain->m_windDirection = Q_Vec3(0.6f, 0.8f, 0.0f);
+        world = std::make_unique<Q_World>();
+        world->m_pTerrain = terrain.release();
+        world->m_name = "Lakes";
+        const float points[4][2] = {{4.0f, 4.0f}, {4.5f, 4.5f}, {12.0f, 12.0f}, {8.0f, 8.0f}};
+        world->m_nWaterGatherPointCount = 4;
+        world->m_pWaterGatherPoints = new Q_WorldWaterGatherPoint[4];
+        for (int i = 0; i < 4; ++i)
+            world->m_pWaterGatherPoints[i].position = Q_Vec3(points[i][0], points[i][1], 0.0f);
+    }
+
+    std::vector<uint8_t> Bytes(const char* name) const
+    {
+        std::ifstream in(temp / name, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    Q_String Path(const char* name) const
+    {
+        std::string text = "C:" + (temp / name).string();
+        for (char& c : text)
+            if (c == '/')
+                c = '\\';
+        return Q_String(text.c_str());
+    }
+
+    TempDir temp;
+    std::unique_ptr<Q_World> world;
+    std::unique_ptr<Q_World> loaded;
+};
+
+} // namespace
+
+TEST_F(Q_WorldLevelFileTerrain, ALevelWithTerrainComesBackByteForByteWithItsWaterBodySummary)
+{
+    MakeLevel();
+    ASSERT_EQ(world->Save(Path("lakes.vmp")), 1);
+
+    loaded = std::make_unique<Q_World>();
+    ASSERT_EQ(loaded->Load(Path("lakes.vmp")), 1);
+    ASSERT_NE(loaded->m_pTerrain, nullptr);
+    EXPECT_EQ(loaded->m_pTerrain->m_nWidth, 8u);
+    // Two gather points stand in lake 3, one in lake 7, one on dry ground.
+    ASSERT_EQ(loaded->m_nWaterBodySummaryCount, 2u);
+    EXPECT_EQ(loaded->m_pWaterBodySummary[0].id, 3u);
+    EXPECT_EQ(loaded->m_pWaterBodySummary[0].gatherPoints, 2u);
+    EXPECT_EQ(loaded->m_pWaterBodySummary[1].id, 7u);
+    EXPECT_EQ(loaded->m_pWaterBodySummary[1].gatherPoints, 1u);
+
+    ASSERT_EQ(loaded->Save(Path("again.vmp")), 1);
+    const std::vector<uint8_t> first = Bytes("lakes.vmp");
+    const std::vector<uint8_t> second = Bytes("again.vmp");
+    ASSERT_EQ(second.size(), first.size());
+    const auto differ = std::mismatch(first.begin(), first.end(), second.begin());
+    EXPECT_TRUE(differ.first == first.end()) << "first difference at byte " << (differ.first - first.begin());
+}
+
+TEST_F(Q_WorldLevelFileTerrain, GatherPointsAreCountedOnlyWhenTheirArrayIsStored)
+{
+    MakeLevel();
+    world->m_nWaterGatherPointCount = 0; // the array is there, but empty
+    ASSERT_EQ(world->Save(Path("lakes.vmp")), 1);
+    loaded = std::make_unique<Q_World>();
+    ASSERT_EQ(loaded->Load(Path("lakes.vmp")), 1);
+    ASSERT_EQ(loaded->m_nWaterBodySummaryCount, 2u);
+    EXPECT_EQ(loaded->m_pWaterBodySummary[0].gatherPoints, 0u);
+    EXPECT_EQ(loaded->m_pWaterGatherPoints, nullptr);
+}
+
+TEST_F(Q_WorldLevelFileTerrain, ATerrainWithoutLakesStoresNoSummary)
+{
+    Make(4, 4);
+    world = std::make_unique<Q_World>();
+    world->m_pTerrain = terrain.release();
+    ASSERT_EQ(world->Save(Path("dry.vmp")), 1);
+    loaded = std::make_unique<Q_World>();
+    ASSERT_EQ(loaded->Load(Path("dry.vmp")), 1);
+    EXPECT_EQ(loaded->m_nWaterBodySummaryCount, 0u);
+    EXPECT_EQ(loaded->m_pWaterBodySummary, nullptr);
+    ASSERT_NE(loaded->m_pTerrain, nullptr);
+    EXPECT_EQ(loaded->m_pTerrain->m_nHeight, 4u);
+}
+
+TEST_F(Q_WorldLevelFileTerrain, DamagedLevelsWithATerrainFailWithoutCrashingOrAllocatingHugely)
+{
+    MakeLevel();
+    ASSERT_EQ(world->Save(Path("good.vmp")), 1);
+    const std::vector<uint8_t> good = Bytes("good.vmp");
+
+    // Every field of the terrain section before its packed block, and the
+    // counts after it.
+    mutation::MutationPlan plan;
+    plan.cutStep = 61;
+    plan.everyOffset = false;
+    plan.randomCases = 150;
+    const size_t section = 4 + world->m_name.GetSerializedSize() + 5 + 24 + 2 + 32768 + 4;
+    for (size_t at = section - 4; at < section + 160; at += 4)
+        plan.fields.push_back(at);
+    for (size_t at = good.size() - 200; at + 4 <= good.size(); at += 4)
+        plan.fields.push_back(at);
+
+    for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
+        {
+            std::ofstream out(temp / "damaged.vmp", std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(mutant.bytes.data()),
+                      static_cast<std::streamsize>(mutant.bytes.size()));
+        }
+        Q_World damaged;
+        int result = -1;
+        const AllocationStats stats = Measure([&] { result = damaged.Load(Path("damaged.vmp")); });
+        EXPECT_TRUE(result == 0 || result == 1) << mutant.what;
+        EXPECT_LT(stats.largest, 4 * good.size() + (1u << 20)) << mutant.what;
+        if (mutant.what.rfind("cut to ", 0) == 0) {
+            EXPECT_EQ(result, 0) << mutant.what;
+        }
+    }
+}
