@@ -13,6 +13,9 @@
 #include "DemoNames.h"
 #include "DemoTerrain.h"
 #include "Q_File.h"
+#include "Q_MeshData.h"
+#include "Q_ModelDefinition.h"
+#include "Q_SkeletonData.h"
 #include "Q_StartPaths.h"
 #include "Q_Terrain.h"
 #include "TempDir.h"
@@ -274,6 +277,30 @@ TEST_F(DemoLayout, ArchivesMountAndServeTheFilesTheDatabaseNames)
         EXPECT_TRUE(Opens(Q_String(Wide(std::string(m.name) + ".skl").c_str()), models.Handle()));
     }
     EXPECT_TRUE(OpensAsTga(Q_String("models\\texture\\waterpattern.tga"), textures.Handle(), 64));
+}
+
+TEST_F(DemoLayout, EveryModelItsMeshAndItsSkeletonLoad)
+{
+    Mount models(dir / "models" / "Models.ZPK", 1);
+    ASSERT_TRUE(models.Handle());
+    for (const demo::DemoModel& m : demo::Models()) {
+        const std::string name = m.name;
+        Q_ModelDefinition model;
+        ASSERT_TRUE(model.LoadFrom(Q_String((name + ".mdl").c_str()), models.Handle(), nullptr, 0, false))
+            << name;
+        EXPECT_EQ(model.GetMeshCount(), 1u);
+        EXPECT_EQ(model.GetAnimationCount(), 1u);
+        Q_MeshData mesh;
+        ASSERT_TRUE(mesh.LoadFrom(Q_String((name + ".msh").c_str()), models.Handle(), nullptr, 0)) << name;
+        EXPECT_EQ(mesh.GetVertexCount(), 24u);
+        EXPECT_EQ(mesh.GetTriangleCount(), 12u);
+        EXPECT_EQ(Text(mesh.GetMaterialName()), Wide(name));
+        Q_SkeletonData skeleton;
+        ASSERT_TRUE(skeleton.LoadFrom(Q_String((name + ".skl").c_str()), models.Handle(), nullptr, 0))
+            << name;
+        EXPECT_EQ(skeleton.GetBoneCount(), 1u);
+        EXPECT_EQ(skeleton.GetClipCount(), 1u);
+    }
 }
 
 TEST_F(DemoLayout, TileSetLoadsAndEachDetailArchiveHoldsItsTiles)
