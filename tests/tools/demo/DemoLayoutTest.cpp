@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,12 @@
 #include "CEnumTables.h"
 #include "DemoNames.h"
 #include "DemoTerrain.h"
+#include "D3D7.h"
 #include "Q_File.h"
+#include "Q_Material.h"
+#include "Q_Rasterizer.h"
+#include "Q_TextureMgr.h"
+#include "d3d/D3DOffscreenWindow.h"
 #include "Q_MeshData.h"
 #include "Q_ModelDefinition.h"
 #include "Q_SkeletonData.h"
@@ -329,6 +335,57 @@ TEST_F(DemoLayout, TileSetLoadsAndEachDetailArchiveHoldsItsTiles)
         for (const std::string& name : names)
             EXPECT_TRUE(OpensAsTga(Q_String(name.c_str()), archive.Handle(), level.size)) << name;
     }
+}
+
+// The engine's texture manager needs a running rasterizer: a headless one.
+class DemoLayoutRendering : public DemoLayout {
+  protected:
+    void SetUp() override
+    {
+        DemoLayout::SetUp();
+        Reset();
+        if (!D3DOffscreenWindow::IsAvailable())
+            GTEST_SKIP() << "no EGL surfaceless platform on this machine";
+        window = std::make_unique<D3DOffscreenWindow>();
+        ASSERT_TRUE(window->Create(64, 64));
+        Q_DisplayMode mode;
+        mode.SetDefaults();
+        mode.nMode = 10;
+        ASSERT_GE(Rasterizer_Startup(1, &mode, window.get()), 0);
+    }
+    void TearDown() override
+    {
+        Reset();
+        window.reset();
+    }
+    static void Reset()
+    {
+        Rasterizer_Shutdown();
+        D3D7_ResetDriver();
+    }
+    std::unique_ptr<D3DOffscreenWindow> window;
+};
+
+TEST_F(DemoLayoutRendering, MaterialsLoadTheirTexturesAndTilesLoadFromTheirArchive)
+{
+    StartFolder start(dir.Path());
+    {
+        Mount textures(dir / "textures" / "Textures.ZPK", 1);
+        ASSERT_TRUE(textures.Handle());
+        for (const char* file : {"peasant.mat", "ricewild.mat", "shadow.mat", "clanremap1.mat"}) {
+            Q_Material material;
+            ASSERT_EQ(material.Read(Q_String(file)), 1) << file;
+            EXPECT_NE(material.stages[0].texture, nullptr) << file;
+            Q_TextureMgr::ReleaseTexture(material.stages[0].texture);
+        }
+    }
+    Mount tiles(dir / "Terrain" / (std::string(demo::kTileSetName) + "_MEDIUM.ZPK"), 0);
+    ASSERT_TRUE(tiles.Handle());
+    const Q_TextureHandle tile = Q_TextureMgr::LoadTexture(Q_String("BINARY_DG\\DDDG00.TGA"), 1024);
+    EXPECT_NE(tile, nullptr);
+    Q_TextureMgr::ReleaseTexture(tile);
+    // Without flat names the folder counts.
+    EXPECT_EQ(Q_TextureMgr::LoadTexture(Q_String("DDDG00.TGA"), 1024), nullptr);
 }
 
 // Every regular file below the folder with its bytes.
