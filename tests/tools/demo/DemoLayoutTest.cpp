@@ -21,6 +21,8 @@
 #include "d3d/D3DOffscreenWindow.h"
 #include "Q_MeshData.h"
 #include "Q_ModelDefinition.h"
+#include "Q_ParticleAtlasCache.h"
+#include "Q_ParticleSystem.h"
 #include "Q_SkeletonData.h"
 #include "Q_StartPaths.h"
 #include "Q_Terrain.h"
@@ -386,6 +388,21 @@ TEST_F(DemoLayoutRendering, MaterialsLoadTheirTexturesAndTilesLoadFromTheirArchi
     Q_TextureMgr::ReleaseTexture(tile);
     // Without flat names the folder counts.
     EXPECT_EQ(Q_TextureMgr::LoadTexture(Q_String("DDDG00.TGA"), 1024), nullptr);
+}
+
+// The atlas loads its texture through the texture manager.
+TEST_F(DemoLayoutRendering, EveryEffectLoadsWithItsAtlas)
+{
+    Mount effects(dir / "effects" / "Effects.ZPK", 1);
+    ASSERT_TRUE(effects.Handle());
+    Q_ParticleSystem::UnloadAll();
+    Q_ParticleAtlasCache::Module().Clear();
+    for (const demo::DemoEffect& e : demo::Effects())
+        EXPECT_NE(Q_ParticleSystem::Load(Q_String(e.fileName), 1), nullptr) << e.fileName;
+    EXPECT_EQ(Q_ParticleSystem::GetLoadedCount(), demo::Effects().size());
+    EXPECT_EQ(Q_ParticleAtlasCache::Module().GetCount(), 1u);
+    Q_ParticleSystem::UnloadAll();
+    Q_ParticleAtlasCache::Module().Clear();
 }
 
 // Every regular file below the folder with its bytes.
