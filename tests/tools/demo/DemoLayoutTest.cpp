@@ -18,6 +18,7 @@
 #include "Q_Material.h"
 #include "Q_Rasterizer.h"
 #include "Q_TextureMgr.h"
+#include "Q_WaveReader.h"
 #include "d3d/D3DOffscreenWindow.h"
 #include "Q_MeshData.h"
 #include "Q_ModelDefinition.h"
@@ -258,12 +259,11 @@ TEST_F(DemoLayout, ArchivesMountAndServeTheFilesTheDatabaseNames)
     for (const auto& row : ReadRows(tables, "Data_Effects", {"FileName"}))
         EXPECT_TRUE(Opens(Q_String(row[0].c_str()), effects.Handle()));
     for (const auto& row : ReadRows(tables, "Data_Sounds", {"FileName"})) {
-        Q_File file;
-        ASSERT_TRUE(file.OpenReadIn(Q_String(row[0].c_str()), sounds.Handle()));
-        char riff[12] = {};
-        ASSERT_TRUE(file.Read(riff, 1, 12));
-        EXPECT_EQ(std::string(riff, 4), "RIFF");
-        EXPECT_EQ(std::string(riff + 8, 4), "WAVE");
+        Q_WaveReader wave;
+        ASSERT_EQ(wave.OpenFile(Q_String(row[0].c_str()), sounds.Handle()), 0);
+        EXPECT_EQ(wave.GetFormat()->nSamplesPerSec, 22050u);
+        EXPECT_GT(wave.GetDataSize(), 0u);
+        wave.Close();
     }
     // Shadows come from "Textures\<folder>\<file>", decals from "Models\<folder>\<file>",
     // team masks and clan remaps by their bare names; all through the mounted archives.
