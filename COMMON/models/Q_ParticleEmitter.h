@@ -12,12 +12,15 @@
 
 #include "Q_File.h"
 #include "Q_List.h"
+#include "Q_Matrix4.h"
+#include "Q_RasterTypes.h"
 #include "Q_ParticleDesc.h"
 #include "Q_Quaternion.h"
 #include "Q_String.h"
 #include "Q_Vec3.h"
 
 class Q_ParticleSystem;
+class Q_Particle;
 
 // One point of an emitter's path.
 struct Q_EmitterKey {
@@ -38,6 +41,24 @@ struct Q_EmitterEvent {
     uint32_t fired = 0;
     uint32_t reserved[2] = {0, 0};
 };
+
+// One evaluated pose of a running emitter.
+struct Q_EmitterState {
+    Q_Vec3 position;
+    Q_Vec3 originOffset;
+    Q_Vec3 pathPosition;
+    Q_Vec3 pathVelocity;
+    Q_Matrix4 rotationMatrix;
+    const Q_ListNode<Q_EmitterKey>* pathNode = nullptr;
+    float pathDistance = 0.0f;
+    float rotationAngle = 0.0f;
+    float orbitAngle = 0.0f;
+    uint32_t pathDirection = 0; // 0 forward, 1 backward
+};
+
+// The event hook: (the owner's user data at the event's offset, the event's
+// value, the owner).
+using Q_EmitterEventHook = void (*)(uint8_t* data, uint32_t value, Q_ParticleSystem* owner);
 
 class Q_ParticleEmitter {
   public:
@@ -78,6 +99,23 @@ class Q_ParticleEmitter {
     // True when the emitter's name is in the visited list already; otherwise
     // the name is added and its description walks on.
     bool HasCycle(Q_NameList& visited) const;
+
+    // Running copies.
+
+    static void SetEventHook(Q_EmitterEventHook hook);
+    // Begins emitting (after the start delay) from the start of the pose;
+    // nothing while already active.
+    void Start();
+    void StopEmitting() { active = 0; }
+    // Gives every live particle back to the owner.
+    void KillAll();
+    void Update(const Q_LookAt& view, const Q_Matrix4& viewMatrix, float dt);
+    // One particle that is age seconds old.
+    void Emit(const Q_LookAt& view, const Q_Matrix4& viewMatrix, float age);
+    // The pose t seconds after the previous pose.
+    void EvaluatePose(float t, Q_EmitterState& out) const;
+    // The owner's scale; 1 without owner.
+    float Scale() const;
 
     Q_ParticleSystem* owner = nullptr;
     Q_ParticleDesc* description = nullptr;
@@ -125,7 +163,26 @@ class Q_ParticleEmitter {
     float pathLength = 0.0f;
     Q_String descriptionName;
 
+    // The state of a running copy.
+    Q_List<Q_Particle*> particles;
+    Q_Vec3 position;
+    Q_Matrix4 rotationMatrix;
+    Q_Matrix4 inverseRotationMatrix;
+    uint32_t active = 0;
+    float delayTimer = 0.0f;
+    float sequentialPhase = 0.0f;
+    uint32_t atlasFrameCounter = 0;
+    uint32_t paused = 0;
+    float emissionAccumulator = 0.0f;
+    float age = 0.0f;
+    float offCycleTimer = 0.0f;
+    Q_Vec3 inheritedVelocity;
+    Q_EmitterState pose;
+    Q_EmitterState previousPose;
+
   private:
+    Q_Vec3 ShapePoint(bool local);
+    void ReturnDead();
     void CopySettings(const Q_ParticleEmitter& other);
     // Builds the path's keys from the points; without points it is one key at
     // the origin.

@@ -16,6 +16,7 @@
 #include "Q_List.h"
 #include "Q_MaterialMgr.h"
 #include "Q_Matrix4.h"
+#include "Q_Particle.h"
 #include "Q_ParticleDesc.h"
 #include "Q_ParticleEmitter.h"
 #include "Q_Quaternion.h"
@@ -25,6 +26,9 @@
 #include "Q_VertexBuffer.h"
 
 class Q_ParticleSystem;
+
+// Called with the system at the start of every update.
+using Q_ParticleSystemHook = void (*)(Q_ParticleSystem* system);
 
 // A loaded template as callers hold it: its node of the loaded-effect list.
 using Q_ParticleSystemHandle = Q_ListNode<Q_ParticleSystem>*;
@@ -70,11 +74,49 @@ class Q_ParticleSystem {
     static Q_VertexBuffer* GetVertexBuffer();
     static Q_MaterialHandle GetMaterial();
     static uint32_t GetLoadedCount();
+    // The wind that particles with wind drift in.
+    static const Q_Vec3& GetWind();
+    static void SetPreUpdateHook(Q_ParticleSystemHook hook);
+    // Debug drawing of the systems' axes, their emitters and their bounds.
+    static void SetDebugFlags(int axes, int emitters, int bounds);
+    // Draws, back to front, every particle the updates queued since the last
+    // call, and empties the queue.
+    static void RenderAll();
+    // Particles queued for the next RenderAll.
+    static uint32_t GetQueuedCount();
+    // The draw's batches of the last RenderAll.
+    static uint32_t GetLastBatchCount();
+
+    // The largest particle array an instance makes; limits stored above it
+    // are read as this.
+    static constexpr uint32_t kMaxParticleLimit = 65536;
+    // Particles per batch of the draw.
+    static constexpr uint32_t kBatchParticles = 500;
 
     // The template and instance.
 
-    // The particle limit of an instance; 0 counts as 1.
+    // Makes this an instance of the loaded template; 0 (unchanged) for a
+    // handle that names no loaded template.
+    int Instantiate(Q_ParticleSystemHandle handle);
+    // The particle limit of an instance; 0 counts as 1.  Drops everything and
+    // builds a new particle array.
     void SetMaxParticles(uint32_t count);
+    // Starts the start emitters; nothing while started.
+    void Start(uint32_t tick);
+    // Ends emission; the particles finish their lives.
+    void Stop();
+    // Gives back every particle and drops every emitter instance.
+    void Reset();
+    void Update(const Q_LookAt& view, const Q_Matrix4& viewMatrix, uint32_t tick);
+    Q_Particle* TakeFreeParticle() { return freeParticles.PopHead(); }
+    void ReturnParticle(Q_Particle* particle)
+    {
+        if (particle)
+            freeParticles.AddTail(particle);
+    }
+    uint32_t GetFreeCount() const { return freeParticles.count; }
+    // A sub-emitter started by a particle; it runs from the next update.
+    void AddPendingEmitter(const Q_ParticleEmitter& emitter, const Q_Vec3& originOffset, int inheritVelocity);
     void SetPosition(const Q_Vec3& value) { position = value; }
     // Stores the orientation; both matrices are the identity until the next
     // update rebuilds them.
@@ -87,9 +129,13 @@ class Q_ParticleSystem {
     // name twice.
     bool HasCycle() const;
 
+    Q_List<Q_ParticleEmitter> emitterInstances;
     Q_List<Q_ParticleEmitter*> startEmitters;
     Q_List<Q_ParticleEmitter*> triggeredEmitters;
+    Q_List<Q_ParticleEmitter> pendingEmitters;
     Q_List<Q_ParticleDesc*> descriptions;
+    Q_List<Q_Particle*> freeParticles;
+    Q_Particle* particleArray = nullptr;
     uint8_t* userData = nullptr; // the template's block; instances share it
     uint32_t userDataSize = 0;
     Q_String name;
@@ -123,5 +169,9 @@ class Q_ParticleSystem {
     uint32_t instantiated = 0;
 
   private:
+    void BuildParticles();
+    // Takes this instance's particles out of the draw queue before they go.
+    void ForgetQueued();
+    void DrawDebug(int axes, int emitters, int box);
     int ReadSettings(Q_File& file, uint32_t version);
 };
