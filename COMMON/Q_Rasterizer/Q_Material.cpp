@@ -181,6 +181,17 @@ void Q_Material::ClearStages()
     }
 }
 
+void Q_Material::SetStageWords(uint32_t stage, const Q_MaterialStage& words)
+{
+    if (stage >= Q_MATERIAL_STAGES)
+        return;
+    stages[stage].texture = words.texture;
+    stages[stage].word1 = words.word1;
+    changed = 1;
+    if ((words.word1 & 0x1Fu) != 1)
+        stageMask |= 1u << stage;
+}
+
 int Q_Material::Read(const Q_String& path)
 {
     SetDefaults();

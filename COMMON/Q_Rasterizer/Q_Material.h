@@ -90,6 +90,11 @@ class Q_Material {
     // other handle stores null and clears the bit.  Stages above 7 are ignored.
     void SetTexture(Q_TextureHandle texture, uint32_t stage);
 
+    // Writes the stage's texture and word 1 (stages above 7 are ignored),
+    // marks the material changed and adds the stage to the mask unless its
+    // colour operation is 1 (the stage is off).
+    void SetStageWords(uint32_t stage, const Q_MaterialStage& words);
+
     // Presets used by the editor and the terrain to build materials in code.
     // Stage 0 modulates texture x diffuse in colour and alpha (clamped, linear,
     // no mip-maps); a null texture puts stage 0 back to its default and clears
