@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../Q_Rasterizer/RUTRecorder.h"
+#include "MeshWriter.h"
+#include "ModelTestSupport.h"
+#include "ModelWriter.h"
+#include "Q_AnimatedMesh.h"
+#include "Q_MeshManager.h"
+#include "Q_Model.h"
+#include "Q_ModelDefinition.h"
+#include "Q_ModelFileCache.h"
+#include "Q_ModelSystem.h"
+#include "Q_Random.h"
+#include "Q_SkeletonAnimator.h"
+#include "Q_SkeletonManager.h"
+#include "Q_SkinCache.h"
+#include "SkeletonWriter.h"
+#include "SkinWriter.h"
+
+namespace {
+
+// A model of one skeleton, the quad mesh with its skin for variant 0 (variant
+// 1 maps to no mesh), one looping animation over both skeleton clips and one
+// child shown in variant 0.  Skeleton and child files are named as the
+// model files name them, by full path; meshes and skins by name in the model
+// folder.
+models::ModelFile ParentModel(const TempDir& dir)
+{
+    models::ModelFile m;
+    m.groupId = 7;
+    m.names = {EnginePath(dir / "three.skl").GetAnsi()};
+    m.meshes = {{"quad.msh", "four.skn"}};
+    m.variantMeshes = {0, -1};
+    models::ModelAnimation idle;
+    idle.totalWeight = 2;
+    idle.flags = 1;
+    models::AnimVariant first;
+    first.clipIndex = 0;
+    first.childSet = models::MakeBitSet(1, {0});
+    models::AnimVariant second;
+    second.clipIndex = 1;
+    idle.variants = {first, second};
+    m.animations = {idle};
+    models::ChildModelRef child;
+    child.modelName = EnginePath(dir / "child.mdl").GetAnsi();
+    child.variantSet = models::MakeBitSet(2, {0});
+    child.randomSource = 1;
+    m.children = {child};
+    return m;
+}
+
+// A child with its own copy of the mesh and no skeleton.
+models::ModelFile ChildModel()
+{
+    models::ModelFile m;
+    m.groupId = 7;
+    m.meshes = {{"quad.msh", ""}};
+    m.variantMeshes = {0, 0};
+    models::ModelAnimation idle;
+    idle.variants = {models::AnimVariant{}};
+    m.animations = {idle};
+    return m;
+}
+
+class Q_ModelTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        models::WriteFile(dir / "three.skl", models::WriteSkeleton(models::ThreeBoneSkeleton()));
+        models::WriteFile(dir / "quad.msh", models::WriteMesh(models::QuadMesh()));
+        models::WriteFile(dir / "four.skn", models::WriteSkin(models::FourPositionSkin()));
+        WriteModel("child.mdl", ChildModel());
+        ASSERT_TRUE(system.Init(&random, &random, EnginePath(dir.Path()), 0));
+    }
+
+    Q_String WriteModel(const std::string& name, const models::ModelFile& file)
+    {
+        return WriteFixture(dir, name, models::WriteModel(file));
+    }
+
+    Q_ModelRef Ref(const Q_String& path, int32_t variant = 0) { return Q_ModelRef{&system, path, variant}; }
+
+    TempDir dir;
+    Q_Random random;
+    Q_ModelSystem system;
+};
+
+} // namespace
+
+TEST(Q_ModelSystem, InitNeedsBothRandomSourcesAndShutdownDropsTheCaches)
+{
+    Q_Random random;
+    Q_ModelSystem system;
+    EXPECT_EQ(system.Init(&random, nullptr, Q_String("C:\\Models"), 0), 0);
+    EXPECT_EQ(system.GetModelFileCache(), nullptr);
+    int32_t value = 5;
+    EXPECT_EQ(system.RandomBelowFirst(10, value), 0);
+    EXPECT_EQ(value, -1);
+
+    ASSERT_EQ(system.Init(&random, &random, Q_String("C:\\Models"), 1), 1);
+    EXPECT_NE(system.GetModelFileCache(), nullptr);
+    EXPECT_NE(system.GetSkeletonManager(), nullptr);
+    EXPECT_NE(system.GetMeshManager(), nullptr);
+    EXPECT_NE(system.GetSkinCache(), nullptr);
+    EXPECT_EQ(system.GetMeshManager()->GetPurge(), 1);
+    EXPECT_EQ(system.GetEffectPool().GetFreeCount(), Q_ModelSystem::kEffectInstances);
+    EXPECT_EQ(system.RandomBelowSecond(10, value), 1);
+    EXPECT_GE(value, 0);
+    EXPECT_LT(value, 10);
+
+    system.Shutdown();
+    EXPECT_EQ(system.GetModelFileCache(), nullptr);
+    EXPECT_EQ(system.GetSkinCache(), nullptr);
+    EXPECT_EQ(system.GetPurge(), 0);
+    EXPECT_EQ(system.GetEffectPool().GetFreeCount(), 0u);
+}
+
+TEST_F(Q_ModelTest, LoadBuildsSkeletonMeshSkinAndChildThroughTheCaches)
+{
+    Q_Model model;
+    ASSERT_TRUE(model.Load(Ref(WriteModel("parent.mdl", ParentModel(dir))))) << model.GetStatus();
+    EXPECT_EQ(model.GetStatus(), Q_MODEL_STATUS_IDLE);
+    EXPECT_EQ(model.IsLoaded(), 1u);
+    ASSERT_NE(model.GetSkeletonAnimator(), nullptr);
+    EXPECT_EQ(model.GetSkeletonAnimator()->GetCrossFadeDuration(), 0.3f);
+    EXPECT_EQ(model.GetBoneCount(), 3u);
+    EXPECT_EQ(model.GetBoneFlags(2), 2u);
+    EXPECT_EQ(model.GetBoneFlags(3), 0u);
+    ASSERT_NE(model.GetAnimatedMesh(), nullptr);
+    EXPECT_EQ(model.GetAnimatedMesh()->GetVertexCount(), 4u);
+    EXPECT_NE(model.GetSkin(), nullptr);
+    ASSERT_EQ(model.GetChildCount(), 1u);
+    Q_Model* child = model.GetChild(0);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetRandomSource(), 1u);
+    EXPECT_EQ(child->GetSkeletonAnimator(), nullptr);
+    EXPECT_EQ(child->GetModelVariant(), 0);
+    EXPECT_EQ(model.GetChild(1), nullptr);
+
+    // Parent and child share one mesh entry, and one definition per file.
+    const Q_MeshData* mesh = model.GetAnimatedMesh()->GetMesh();
+    EXPECT_EQ(system.GetMeshManager()->GetUseCount(mesh), 2);
+    EXPECT_EQ(system.GetModelFileCache()->GetEntryCount(), 2u);
+    Q_String name;
+    model.GetDefinitionName(name);
+    EXPECT_EQ(name, EnginePath(dir / "parent.mdl"));
+}
+
+TEST_F(Q_ModelTest, RefusedReferencesAndFailedStepsLeaveTheirStatus)
+{
+    const Q_String parent = WriteModel("parent.mdl", ParentModel(dir));
+    struct Case {
+        const char* what;
+        Q_ModelRef reference;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"no model system", Q_ModelRef{nullptr, parent, 0}, Q_MODEL_STATUS_LOADING},
+        {"variant -1", Ref(parent, -1), Q_MODEL_STATUS_LOADING},
+        {"empty name", Ref(Q_String(), 0), Q_MODEL_STATUS_LOADING},
+        {"missing file", Ref(EnginePath(dir / "none.mdl")), Q_MODEL_STATUS_LOADING},
+        {"variant without a mesh", Ref(parent, 1), Q_MODEL_STATUS_MESH_FAILED},
+        {"variant beyond the table", Ref(parent, 2), Q_MODEL_STATUS_MESH_FAILED},
+    };
+    for (const Case& c : cases) {
+        Q_Model model;
+        EXPECT_FALSE(model.Load(c.reference)) << c.what;
+        EXPECT_EQ(model.GetStatus(), c.status) << c.what;
+        EXPECT_EQ(model.GetAnimatedMesh(), nullptr) << c.what;
+        EXPECT_EQ(model.GetChildCount(), 0u) << c.what;
+    }
+
+    models::ModelFile orphan = ParentModel(dir);
+    orphan.children[0].modelName = EnginePath(dir / "lost.mdl").GetAnsi();
+    Q_Model model;
+    EXPECT_FALSE(model.Load(Ref(WriteModel("orphan.mdl", orphan))));
+    EXPECT_EQ(model.GetStatus(), Q_MODEL_STATUS_CHILD_FAILED);
+    EXPECT_EQ(model.GetChild(0), nullptr);
+}
+
+TEST_F(Q_ModelTest, MissingSkeletonAndSkinFilesDoNotFailTheLoad)
+{
+    models::ModelFile file = ParentModel(dir);
+    file.names = {EnginePath(dir / "gone.skl").GetAnsi()};
+    file.meshes[0].skinFile = "gone.skn";
+    Q_Model model;
+    ASSERT_TRUE(model.Load(Ref(WriteModel("bare.mdl", file))));
+    EXPECT_EQ(model.GetSkeletonAnimator(), nullptr);
+    EXPECT_EQ(model.HasSkeleton(), 0u);
+    EXPECT_EQ(model.GetSkin(), nullptr);
+    EXPECT_EQ(model.GetBoneCount(), 0u);
+    EXPECT_EQ(model.GetRootHeight(), 0.0f);
+    Q_Vec3 position(1, 2, 3);
+    model.GetBonePosition(0, position);
+    EXPECT_EQ(position.x, 0.0f);
+}
+
+TEST_F(Q_ModelTest, FreeGivesSkeletonMeshAndSkinBackToTheirCaches)
+{
+    Q_Model model;
+    ASSERT_TRUE(model.Load(Ref(WriteModel("parent.mdl", ParentModel(dir)))));
+    const Q_MeshData* mesh = model.GetAnimatedMesh()->GetMesh();
+    const Q_SkeletonData* skeleton = model.GetSkeletonAnimator()->GetSkeleton();
+    const Q_Skin* skin = model.GetSkin();
+    EXPECT_EQ(system.GetSkeletonManager()->GetUseCount(skeleton), 1);
+    EXPECT_EQ(system.GetSkinCache()->GetUseCount(skin), 1);
+
+    // A second load of the same model holds no more than the first.
+    ASSERT_TRUE(model.Load(Ref(EnginePath(dir / "parent.mdl"))));
+    EXPECT_EQ(system.GetMeshManager()->GetUseCount(mesh), 2);
+    EXPECT_EQ(system.GetSkeletonManager()->GetUseCount(skeleton), 1);
+    EXPECT_EQ(system.GetSkinCache()->GetUseCount(skin), 1);
+
+    model.Free();
+    EXPECT_EQ(model.IsLoaded(), 0u);
+    EXPECT_EQ(model.GetStatus(), Q_MODEL_STATUS_IDLE);
+    EXPECT_EQ(system.GetMeshManager()->GetUseCount(mesh), 0);
+    EXPECT_EQ(system.GetSkeletonManager()->GetUseCount(skeleton), 0);
+    EXPECT_EQ(system.GetSkinCache()->GetUseCount(skin), 0);
+}
+
+TEST_F(Q_ModelTest, AModelOutlivingTheCachesFreesWithoutTouchingThem)
+{
+    Q_Model model;
+    ASSERT_TRUE(model.Load(Ref(WriteModel("parent.mdl", ParentModel(dir)))));
+    system.Shutdown();
+    model.Free();
+    EXPECT_EQ(model.GetAnimatedMesh(), nullptr);
+}
+
+TEST_F(Q_ModelTest, WithoutTextureResourcesTheDefaultMaterialIsUsedAndVariantsAreIgnored)
+{
+    Q_Model model;
+    ASSERT_TRUE(model.Load(Ref(WriteModel("parent.mdl", ParentModel(dir)))));
+    EXPECT_EQ(model.GetTextureResourceCount(), 0u);
+    model.SetMaterialVariant(0);
+    model.SetMaterialVariant(5);
+    EXPECT_EQ(model.GetTextureResourceIndex(), -1);
+    EXPECT_EQ(model.GetTexture(), nullptr);
+}
+
+TEST_F(Q_ModelTest, PlayingSelectsTheVariantAndShowsItsChildren)
+{
+    Q_Model model;
+    ASSERT_TRUE(model.Load(Ref(WriteModel("parent.mdl", ParentModel(dir)))));
+    EXPECT_EQ(model.FindDefaultAnimation(), 0);
+    EXPECT_EQ(model.GetAnimationVariantCount(0), 2u);
+    EXPECT_EQ(model.GetAnimationVariantCount(4), 0u);
+    EXPECT_EQ(model.PlayAnimation(0, 0, 0, 0), 0);
+    EXPECT_EQ(model.GetCurrentAnimation(), 0);
+    EXPECT_EQ(model.GetCurrentVariant(), 0);
+    EXPECT_EQ(model.GetLooping(), 1u);
+    EXPECT_EQ(model.GetSkeletonAnimator()->GetPrimaryClip(), 0);
+    EXPECT_EQ(model.GetChildrenOfVariant().TestBit(0), 1);
+    // Propagated to the child of the same group.
+    EXPECT_EQ(model.GetChild(0)->GetCurrentAnimation(), 0);
+
+    model.SelectAnimation(0, 1, 0, 0, 0, 1, 0, 0);
+    EXPECT_EQ(model.GetSkeletonAnimator()->GetPrimaryClip(), 1);
+    EXPECT_EQ(model.GetHold(), 1u);
+    EXPECT_EQ(model.GetChildrenOfVariant().TestBit(0), 0);
+    // Playing the current animation only clears the hold.
+    EXPECT_EQ(model.PlayAnimation(0, 0, 0, 0), 0);
+    EXPECT_EQ(model.GetHold(), 0u);
+    EXPECT_EQ(model.GetCurrentVariant(), 1);
+}
+
+TEST_F(Q_ModelTest, UpdatePoseAtExplicitTicksPosesTheSkeletonAndTheMesh)
+{
+    Q_Model model;
+    ASSERT_TRUE(model.Load(Ref(WriteModel("parent.mdl", ParentModel(dir)))));
+    model.PlayAnimation(0, 0, 0, 0);
+    Q_Matrix4 world;
+    model.UpdatePose(0, world);
+    const float start = model.GetSkeletonAnimator()->GetSecondaryPosition();
+    model.UpdatePose(250, world);
+    EXPECT_NE(model.GetSkeletonAnimator()->GetSecondaryPosition(), start);
+    EXPECT_NE(model.GetAnimatedMesh()->GetVertices(), nullptr);
+}
+
+TEST_F(Q_ModelTest, ABoxWithoutABoneIsReturnedUntransformed)
+{
+    Q_Model model;
+    Q_BoneBox box;
+    const Q_BoneBox before = box;
+    model.GetBoundingBox(0, 0, box);
+    EXPECT_EQ(box.GetBone(), before.GetBone());
+}
+
+namespace {
+
+class Q_ModelDrawing : public RUTRecorder {
+  protected:
+    void SetUp() override
+    {
+        RUTRecorder::SetUp();
+        // Mesh vertices are not a format the recorder reads: only the call.
+        self = this;
+        Rast_DrawIndexedTriangleList = [](const void*, uint32_t, uint32_t, const uint16_t*,
+                                          uint32_t) -> HRESULT {
+            self->calls.emplace_back();
+            self->calls.back().name = "DrawIndexedTriangleList";
+            return 0;
+        };
+        models::WriteFile(dir / "three.skl", models::WriteSkeleton(models::ThreeBoneSkeleton()));
+        models::WriteFile(dir / "quad.msh", models::WriteMesh(models::QuadMesh()));
+        models::WriteFile(dir / "four.skn", models::WriteSkin(models::FourPositionSkin()));
+        models::WriteFile(dir / "child.mdl", models::WriteModel(ChildModel()));
+        ASSERT_TRUE(system.Init(&random, &random, EnginePath(dir.Path()), 0));
+    }
+
+    size_t Count(const std::string& name) const
+    {
+        size_t n = 0;
+        for (const RUTCall& call : calls)
+            n += call.name == name;
+        return n;
+    }
+
+    static inline Q_ModelDrawing* self = nullptr;
+    TempDir dir;
+    Q_Random random;
+    Q_ModelSystem system;
+};
+
+} // namespace
+
+TEST_F(Q_ModelDrawing, DrawsTheMeshAndTheShownChildThenRestoresTheWorldMatrix)
+{
+    Q_Model model;
+    ASSERT_TRUE(model.Load(
+        Q_ModelRef{&system, WriteFixture(dir, "parent.mdl", models::WriteModel(ParentModel(dir))), 0}));
+    Q_Matrix4 world;
+    world.SetTranslationXYZ(5, 0, 0);
+
+    model.Draw(world);
+    // No animation yet: the child is not part of any variant.
+    EXPECT_EQ(Count("DrawIndexedTriangleList"), 1u);
+
+    calls.clear();
+    model.PlayAnimation(0, 0, 0, 0);
+    model.UpdatePose(0, world);
+    model.Draw(world);
+    EXPECT_EQ(Count("DrawIndexedTriangleList"), 2u);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().name, "SetWorldTransform");
+    EXPECT_EQ(calls.back().world.m[12], 5.0f);
+}
