@@ -13,6 +13,12 @@
 #include "Q_SkeletonManager.h"
 #include "Q_SkinCache.h"
 
+#include <algorithm>
+#include <cstring>
+
+Q_ModelEventHandler* Q_ModelEventHandlers = nullptr;
+uint32_t Q_ModelEventHandlerCount = 0;
+
 const char* const Q_MODEL_DEFAULT_MATERIAL = "DEFAULT_MODELSYSTEM_MATERIAL";
 
 namespace {
@@ -732,4 +738,241 @@ int32_t Q_Model::SelectAnimation(int32_t a, int32_t v, uint32_t tick, int32_t ro
     m_FiredPrimary.ClearAll();
     m_FiredSecondary.ClearAll();
     return a;
+}
+
+const Q_AnimClock* Q_Model::PrimaryClock() const
+{
+    if (m_pAnimator)
+        return &m_pAnimator->GetPrimaryClock();
+    if (m_pMesh)
+        return &m_pMesh->GetFirstClock();
+    return nullptr;
+}
+
+float Q_Model::PrimaryPosition() const
+{
+    const Q_AnimClock* clock = PrimaryClock();
+    return clock ? clock->GetPosition() : 0.0f;
+}
+
+float Q_Model::PrimaryPositionAt(uint32_t tick) const
+{
+    const Q_AnimClock* clock = PrimaryClock();
+    if (!clock)
+        return 0.0f;
+    Q_AnimClock copy = *clock;
+    return copy.PeekPosition(tick);
+}
+
+bool Q_Model::PrimaryWrapped(float p) const
+{
+    if (!m_bLooping)
+        return false;
+    const float q = m_fPreviousPosition;
+    if (m_fSpeed >= 0.0f)
+        return q <= 1.0f && p < q;
+    return q >= 0.0f && p <= 1.0f && p > q;
+}
+
+bool Q_Model::PrimaryEnded(float p) const
+{
+    if (m_bLooping)
+        return false;
+    return m_fSpeed >= 0.0f ? p >= 1.0f : p <= 0.0f;
+}
+
+bool Q_Model::RepickVariant(float position, int32_t request, bool& pending, uint32_t& target)
+{
+    if (m_nCurrentAnimation < 0 || !m_pDefinition)
+        return false;
+    const Q_AnimClock* clock = PrimaryClock();
+    if (m_bHold || !clock || !clock->IsPlaying() || clock->IsPaused())
+        return true;
+    if (m_pDefinition->GetAnimationCount() == 0)
+        return false;
+    const Q_ModelAnimation* animation =
+        m_pDefinition->GetAnimation(static_cast<uint32_t>(m_nCurrentAnimation));
+    if (!animation || !animation->ChoosesRandomVariant() || animation->variantCount <= 1 ||
+        !(PrimaryWrapped(position) || PrimaryEnded(position)))
+        return true;
+    uint32_t next = 0;
+    if (request != -1) {
+        next = static_cast<uint32_t>(request) < animation->variantCount ? static_cast<uint32_t>(request) : 0;
+    } else {
+        const int32_t drawn = DrawVariant(static_cast<uint32_t>(m_nCurrentAnimation));
+        if (drawn < 0)
+            return false;
+        next = static_cast<uint32_t>(drawn);
+    }
+    if (static_cast<int32_t>(m_nNextVariant) != m_nCurrentVariant) {
+        pending = true;
+        target = m_nNextVariant;
+    }
+    m_nNextVariant = next;
+    return true;
+}
+
+bool Q_Model::EventTriggers(float t, float p, float q, float speed, bool wrap)
+{
+    p = std::clamp(p, 0.0f, 1.0f);
+    q = std::clamp(q, 0.0f, 1.0f);
+    if (speed >= 0.0f) {
+        if (p >= q)
+            return q <= t && t <= p;
+        return wrap && (t >= q || t <= p);
+    }
+    if (p <= q)
+        return p <= t && t <= q;
+    return wrap && (t >= p || t <= q);
+}
+
+bool Q_Model::CollectEvents(int32_t a, int32_t v, float from, float position, bool wrap, Q_BitSet& triggered,
+                            Q_BitSet& fired, bool& fullPose)
+{
+    if (!m_bEventsEnabled || a < 0 || v < 0 || !m_pDefinition)
+        return false;
+    const Q_AnimVariant* variant =
+        m_pDefinition->GetVariant(static_cast<uint32_t>(a), static_cast<uint32_t>(v));
+    if (!variant || variant->eventIndexCount == 0)
+        return false;
+    const uint32_t count = variant->eventIndexCount;
+    if (triggered.bitCount < count)
+        triggered.Init(count);
+    if (fired.bitCount < count)
+        fired.Init(count);
+    triggered.ClearAll();
+    bool collected = false;
+    for (uint32_t k = 0; k < count; ++k) {
+        if (fired.TestBit(k))
+            continue;
+        const Q_AnimEvent* event = m_pDefinition->GetEvent(variant->eventIndices[k]);
+        if (!event || !EventTriggers(event->position, position, from, m_fSpeed, wrap))
+            continue;
+        triggered.SetBit(k);
+        collected = true;
+        if (event->fullPose)
+            fullPose = true;
+    }
+    return collected;
+}
+
+void Q_Model::DispatchEvent(uint32_t event) const
+{
+    if (!Q_ModelEventHandlers)
+        return;
+    uint32_t size = 0;
+    const uint8_t* payload = m_pDefinition->GetEventPayload(event, &size);
+    if (!payload || size < 4)
+        return;
+    int32_t handler = 0;
+    std::memcpy(&handler, payload, 4);
+    if (handler < 0 || static_cast<uint32_t>(handler) >= Q_ModelEventHandlerCount ||
+        !Q_ModelEventHandlers[handler])
+        return;
+    Q_ModelEventHandlers[handler](payload + 4, size - 4, m_nEventContext);
+}
+
+void Q_Model::FireEvents(Q_BitSet& triggered, Q_BitSet& fired, int32_t a, int32_t v)
+{
+    if (!m_bEventsEnabled || !m_bPositionMoved || a < 0 || v < 0)
+        return;
+    const Q_AnimVariant* variant =
+        m_pDefinition->GetVariant(static_cast<uint32_t>(a), static_cast<uint32_t>(v));
+    if (!variant || !m_pDefinition->GetEventData() || m_pDefinition->GetEventCount() == 0)
+        return;
+    for (uint32_t k = 0; k < variant->eventIndexCount; ++k) {
+        if (!triggered.TestBit(k) || fired.TestBit(k))
+            continue;
+        DispatchEvent(variant->eventIndices[k]);
+        fired.SetBit(k);
+    }
+    triggered.ClearAll();
+    m_bPositionMoved = 0;
+}
+
+void Q_Model::Advance(uint32_t tick, int32_t rootOnly, int32_t force, int32_t variantRequest)
+{
+    m_bPositionMoved = 0;
+    m_fPreviousPosition = PrimaryPosition();
+    m_nLastAdvanceTick = tick;
+    const float position = PrimaryPositionAt(tick);
+    if (PrimaryWrapped(position) || force) {
+        m_FiredPrimary.ClearAll();
+        m_FiredSecondary.ClearAll();
+    }
+    const int32_t animation = m_nCurrentAnimation;
+    const int32_t variant = m_nCurrentVariant;
+    bool pending = false;
+    uint32_t target = 0;
+    if (m_bRepickVariants && !RepickVariant(position, variantRequest, pending, target))
+        return;
+
+    bool fullPose = false;
+    const bool secondary = pending && CollectEvents(animation, static_cast<int32_t>(target), 0.0f, position,
+                                                    false, m_TriggeredSecondary, m_FiredSecondary, fullPose);
+    const bool primary = CollectEvents(animation, variant, m_fPreviousPosition, position, !pending,
+                                       m_TriggeredPrimary, m_FiredPrimary, fullPose);
+
+    if (m_pAnimator) {
+        const bool rootPose = rootOnly && !fullPose;
+        if (pending)
+            SelectAnimation(m_nCurrentAnimation, static_cast<int32_t>(target), tick, rootPose ? 1 : 0, 1, 0,
+                            1, 1);
+        else if (rootPose)
+            m_pAnimator->UpdateBoth(tick);
+        else
+            m_pAnimator->UpdatePrimary(tick);
+        m_PrimaryMotionPosition = m_pAnimator->GetPrimaryMotionPosition();
+        m_PrimaryMotionRotation = m_pAnimator->GetPrimaryMotionRotation();
+        m_SecondaryMotionPosition = m_pAnimator->GetSecondaryMotionPosition();
+        m_SecondaryMotionRotation = m_pAnimator->GetSecondaryMotionRotation();
+    }
+    if (m_pMesh)
+        m_pMesh->Advance(tick);
+    if (PrimaryPosition() != m_fPreviousPosition || force)
+        m_bPositionMoved = 1;
+
+    if (primary)
+        FireEvents(m_TriggeredPrimary, m_FiredPrimary, animation, variant);
+    if (secondary)
+        FireEvents(m_TriggeredSecondary, m_FiredSecondary, m_nCurrentAnimation, m_nCurrentVariant);
+
+    for (uint32_t i = 0; i < m_nChildCount; ++i)
+        if (ChildTakesPart(i))
+            m_pChildren[i].Advance(tick, rootOnly, 0, m_nCurrentVariant);
+    if (pending)
+        m_FiredPrimary.Copy(m_FiredSecondary);
+}
+
+void Q_Model::SetAnimationPosition(float position, int32_t evaluateRoot, int32_t skipIndependent,
+                                   int32_t fire)
+{
+    position = std::clamp(position, 0.0f, 1.0f);
+    if (!m_pDefinition)
+        return;
+    m_fPreviousPosition = PrimaryPosition();
+    if (m_pAnimator)
+        m_pAnimator->SetPosition(position, evaluateRoot);
+    if (m_pMesh) {
+        m_pMesh->GetFirstClock().SetPosition(position, 1);
+        m_pMesh->GetSecondClock().SetPosition(position, 1);
+    }
+    for (uint32_t i = 0; i < m_nChildCount; ++i) {
+        const Q_ChildModelRef* record = GetChildRecord(i);
+        if (skipIndependent && record->independent)
+            continue;
+        m_pChildren[i].SetAnimationPosition(position, 0, 1, 1);
+    }
+    if (!fire || !m_bEventsEnabled || m_nCurrentAnimation < 0 || m_nCurrentVariant < 0 ||
+        !m_pDefinition->GetEventData())
+        return;
+    const Q_AnimVariant* variant = m_pDefinition->GetVariant(static_cast<uint32_t>(m_nCurrentAnimation),
+                                                             static_cast<uint32_t>(m_nCurrentVariant));
+    if (!variant)
+        return;
+    for (uint32_t k = 0; k < variant->eventIndexCount; ++k) {
+        const Q_AnimEvent* event = m_pDefinition->GetEvent(variant->eventIndices[k]);
+        if (event && EventTriggers(event->position, position, m_fPreviousPosition, m_fSpeed, true))
+            DispatchEvent(variant->eventIndices[k]);
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "Q_AnimClock.h"
 #include "Q_BitSet.h"
 #include "Q_BoneBox.h"
 #include "Q_File.h"
@@ -42,6 +43,14 @@ constexpr int32_t Q_MODEL_STATUS_MESH_FAILED = 10;
 constexpr int32_t Q_MODEL_STATUS_SKIN_FAILED = 11;
 constexpr int32_t Q_MODEL_STATUS_CHILD_FAILED = 12;
 constexpr int32_t Q_MODEL_STATUS_IDLE = 14;
+
+// An animation event's handler: the handler's data (the payload after its
+// handler number), its size and the model's event context.
+using Q_ModelEventHandler = void (*)(const void* data, uint32_t size, uint32_t context);
+// The handler table the host program installs; null: events are not
+// dispatched.  A handler number at or beyond the count is skipped.
+extern Q_ModelEventHandler* Q_ModelEventHandlers;
+extern uint32_t Q_ModelEventHandlerCount;
 
 // The material of a model without texture resources.
 extern const char* const Q_MODEL_DEFAULT_MATERIAL;
@@ -102,6 +111,13 @@ class Q_Model {
     int32_t PlayAnimation(int32_t animation, uint32_t tick, int32_t rootOnly, int32_t skipIndependent);
     int32_t FindDefaultAnimation() const;
     uint32_t GetAnimationVariantCount(int32_t animation) const;
+    // Moves the animation to the tick on both channels and the mesh clocks,
+    // switches random variants at the end of a cycle, advances the children
+    // and fires the events passed over.
+    void Advance(uint32_t tick, int32_t rootOnly, int32_t force, int32_t variantRequest);
+    // Puts every clock at the position (0..1); with fire set, the events
+    // between the previous position and this one are dispatched at once.
+    void SetAnimationPosition(float position, int32_t evaluateRoot, int32_t skipIndependent, int32_t fire);
     void SetEventsEnabled(uint32_t on) { m_bEventsEnabled = on; }
     void SetRandomSource(uint32_t value) { m_nRandomSource = value; }
 
@@ -150,6 +166,17 @@ class Q_Model {
     void PlaceEffects(const Q_Matrix4& world);
     int32_t DrawVariant(uint32_t animation);
     bool SecondaryWrapped(float position) const;
+    float PrimaryPosition() const;
+    float PrimaryPositionAt(uint32_t tick) const;
+    const Q_AnimClock* PrimaryClock() const;
+    bool PrimaryWrapped(float position) const;
+    bool PrimaryEnded(float position) const;
+    bool RepickVariant(float position, int32_t request, bool& pending, uint32_t& target);
+    bool CollectEvents(int32_t animation, int32_t variant, float from, float position, bool wrap,
+                       Q_BitSet& triggered, Q_BitSet& fired, bool& fullPose);
+    void FireEvents(Q_BitSet& triggered, Q_BitSet& fired, int32_t animation, int32_t variant);
+    void DispatchEvent(uint32_t event) const;
+    static bool EventTriggers(float t, float p, float q, float speed, bool wrap);
 
     int32_t m_nStatus = Q_MODEL_STATUS_IDLE;
     uint32_t m_bLoaded = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -348,4 +349,139 @@ TEST_F(Q_ModelDrawing, DrawsTheMeshAndTheShownChildThenRestoresTheWorldMatrix)
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().name, "SetWorldTransform");
     EXPECT_EQ(calls.back().world.m[12], 5.0f);
+}
+
+namespace {
+
+std::vector<uint32_t> g_Dispatched;
+uint32_t g_Context = 0;
+
+void RecordEvent(const void* data, uint32_t size, uint32_t context)
+{
+    uint32_t id = 0;
+    if (size >= 4)
+        std::memcpy(&id, data, 4);
+    g_Dispatched.push_back(id);
+    g_Context = context;
+}
+
+// The parent model with events at the given positions on variant 0, each
+// with handler 0 and its position in hundredths as data.
+models::ModelFile EventModel(const TempDir& dir, const std::vector<float>& positions)
+{
+    models::ModelFile m = ParentModel(dir);
+    for (float t : positions) {
+        models::AnimEvent event;
+        event.position = t;
+        event.payloadOffset = static_cast<uint32_t>(m.eventData.size());
+        event.payloadSize = 8;
+        const uint32_t words[2] = {0, static_cast<uint32_t>(t * 100.0f + 0.5f)};
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(words);
+        m.eventData.insert(m.eventData.end(), bytes, bytes + 8);
+        m.animations[0].variants[0].eventIndices.push_back(static_cast<uint32_t>(m.events.size()));
+        m.events.push_back(event);
+    }
+    return m;
+}
+
+class Q_ModelEvents : public Q_ModelTest {
+  protected:
+    void SetUp() override
+    {
+        Q_ModelTest::SetUp();
+        g_Dispatched.clear();
+        Q_ModelEventHandlers = handlers;
+        Q_ModelEventHandlerCount = 1;
+    }
+    void TearDown() override
+    {
+        Q_ModelEventHandlers = nullptr;
+        Q_ModelEventHandlerCount = 0;
+    }
+
+    Q_ModelEventHandler handlers[1] = {RecordEvent};
+};
+
+} // namespace
+
+TEST_F(Q_ModelEvents, SetAnimationPositionFiresTheEventsPassedOver)
+{
+    struct Case {
+        const char* what;
+        float speed, from, to;
+        std::vector<uint32_t> fired;
+    };
+    const Case cases[] = {
+        {"forward over 0.5", 1.0f, 0.4f, 0.6f, {50}},
+        {"forward across the wrap, in list order", 1.0f, 0.9f, 0.1f, {5, 95}},
+        {"backward over 0.5", -1.0f, 0.6f, 0.4f, {50}},
+        {"from exactly the event", 1.0f, 0.5f, 0.55f, {50}},
+        {"short of the event", 1.0f, 0.1f, 0.4f, {}},
+    };
+    Q_Model model;
+    ASSERT_TRUE(model.Load(Ref(WriteModel("events.mdl", EventModel(dir, {0.05f, 0.5f, 0.95f})))));
+    model.PlayAnimation(0, 0, 0, 0);
+    model.SetEventContext(77);
+    for (const Case& c : cases) {
+        model.SetSpeed(c.speed);
+        model.SetAnimationPosition(c.from, 0, 0, 0);
+        g_Dispatched.clear();
+        model.SetAnimationPosition(c.to, 0, 0, 1);
+        EXPECT_EQ(g_Dispatched, c.fired) << c.what;
+    }
+    EXPECT_EQ(g_Context, 77u);
+
+    model.SetEventsEnabled(0);
+    model.SetSpeed(1.0f);
+    model.SetAnimationPosition(0.0f, 0, 0, 0);
+    g_Dispatched.clear();
+    model.SetAnimationPosition(1.0f, 0, 0, 1);
+    EXPECT_TRUE(g_Dispatched.empty());
+}
+
+TEST_F(Q_ModelEvents, AdvanceFiresAnEventOncePerCycle)
+{
+    Q_Model model;
+    ASSERT_TRUE(model.Load(Ref(WriteModel("events.mdl", EventModel(dir, {0.5f})))));
+    model.PlayAnimation(0, 0, 0, 0);
+    // The walk clip lasts 1.5 seconds: 600 ms is position 0.4.
+    const struct {
+        uint32_t tick;
+        size_t dispatched;
+    } steps[] = {{600, 0}, {900, 1}, {1050, 1}, {1200, 1}, {2250, 2}, {2300, 2}};
+    for (const auto& step : steps) {
+        model.Advance(step.tick, 0, 0, -1);
+        EXPECT_EQ(g_Dispatched.size(), step.dispatched) << "tick " << step.tick;
+    }
+}
+
+TEST_F(Q_ModelEvents, HandlerNumbersBeyondTheTableAndEventsWithoutHandlersAreSkipped)
+{
+    models::ModelFile file = EventModel(dir, {0.5f});
+    file.eventData[0] = 3; // handler 3 of a table of one
+    Q_Model model;
+    ASSERT_TRUE(model.Load(Ref(WriteModel("events.mdl", file))));
+    model.PlayAnimation(0, 0, 0, 0);
+    model.SetAnimationPosition(0.4f, 0, 0, 0);
+    model.SetAnimationPosition(0.6f, 0, 0, 1);
+    EXPECT_TRUE(g_Dispatched.empty());
+
+    Q_ModelEventHandlers = nullptr;
+    Q_Model plain;
+    ASSERT_TRUE(plain.Load(Ref(WriteModel("plain.mdl", EventModel(dir, {0.5f})))));
+    plain.PlayAnimation(0, 0, 0, 0);
+    plain.SetAnimationPosition(0.4f, 0, 0, 0);
+    plain.SetAnimationPosition(0.6f, 0, 0, 1);
+    EXPECT_TRUE(g_Dispatched.empty());
+}
+
+TEST_F(Q_ModelTest, AChildOfAnotherGroupKeepsItsOwnAnimation)
+{
+    models::ModelFile child = ChildModel();
+    child.groupId = 9;
+    WriteModel("child.mdl", child);
+    Q_Model model;
+    ASSERT_TRUE(model.Load(Ref(WriteModel("parent.mdl", ParentModel(dir)))));
+    model.PlayAnimation(0, 0, 0, 0);
+    EXPECT_EQ(model.GetChild(0)->GetCurrentAnimation(), -1);
 }
