@@ -485,3 +485,45 @@ TEST_F(Q_ModelTest, AChildOfAnotherGroupKeepsItsOwnAnimation)
     model.PlayAnimation(0, 0, 0, 0);
     EXPECT_EQ(model.GetChild(0)->GetCurrentAnimation(), -1);
 }
+
+TEST_F(Q_ModelTest, ARandomVariantAnimationSwitchesToTheRequestedVariantAtTheEndOfACycle)
+{
+    models::ModelFile file = ParentModel(dir);
+    file.animations[0].flags = 3; // loops, picks variants at random
+    Q_Model model;
+    ASSERT_TRUE(model.Load(Ref(WriteModel("random.mdl", file))));
+    model.PlayAnimation(0, 0, 0, 0);
+    EXPECT_EQ(model.GetCurrentVariant(), 0);
+    EXPECT_LT(model.GetNextVariant(), 2u);
+
+    Q_Matrix4 world;
+    // Within the first cycle nothing is re-picked, whatever the request.
+    model.Advance(700, 0, 0, 1);
+    EXPECT_EQ(model.GetCurrentVariant(), 0);
+    // The cycle end at 1600 ms (1.5 s clip) prepares the requested variant;
+    // the one at 3100 ms switches to it, on its own clip.
+    for (uint32_t tick = 800; tick < 3100; tick += 100) {
+        model.Advance(tick, 0, 0, 1);
+        model.UpdatePose(tick, world);
+        // The unseeded generator prepared variant 0 at the start: no switch.
+        ASSERT_EQ(model.GetCurrentVariant(), 0) << tick;
+    }
+    EXPECT_EQ(model.GetNextVariant(), 1u);
+    model.Advance(3100, 0, 0, 1);
+    model.UpdatePose(3100, world);
+    EXPECT_EQ(model.GetCurrentVariant(), 1);
+    EXPECT_EQ(model.GetSkeletonAnimator()->GetPrimaryClip(), 1);
+}
+
+TEST_F(Q_ModelTest, HoldKeepsTheVariantAcrossCycleEnds)
+{
+    models::ModelFile file = ParentModel(dir);
+    file.animations[0].flags = 3;
+    Q_Model model;
+    ASSERT_TRUE(model.Load(Ref(WriteModel("random.mdl", file))));
+    model.SelectAnimation(0, 0, 0, 0, 0, 1, 0, 0);
+    for (uint32_t tick = 100; tick <= 6000; tick += 100)
+        model.Advance(tick, 0, 0, 1);
+    EXPECT_EQ(model.GetCurrentVariant(), 0);
+    EXPECT_EQ(model.GetSkeletonAnimator()->GetPrimaryClip(), 0);
+}
