@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "../Q_Rasterizer/RUTRecorder.h"
+#include "../Q_Rasterizer/RUTScene.h"
 #include "MeshWriter.h"
 #include "ModelTestSupport.h"
 #include "ModelWriter.h"
 #include "Q_AnimatedMesh.h"
+#include "Q_MaterialMgr.h"
 #include "Q_MeshManager.h"
 #include "Q_Model.h"
 #include "Q_ModelDefinition.h"
@@ -526,4 +528,53 @@ TEST_F(Q_ModelTest, HoldKeepsTheVariantAcrossCycleEnds)
         model.Advance(tick, 0, 0, 1);
     EXPECT_EQ(model.GetCurrentVariant(), 0);
     EXPECT_EQ(model.GetSkeletonAnimator()->GetPrimaryClip(), 0);
+}
+
+namespace {
+
+// A started rasterizer, for the material and texture managers.
+class Q_ModelScene : public RUTScene {
+  protected:
+    void SetUp() override
+    {
+        RUTScene::SetUp();
+        models::WriteFile(dir / "three.skl", models::WriteSkeleton(models::ThreeBoneSkeleton()));
+        models::WriteFile(dir / "quad.msh", models::WriteMesh(models::QuadMesh()));
+        models::WriteFile(dir / "four.skn", models::WriteSkin(models::FourPositionSkin()));
+        models::WriteFile(dir / "child.mdl", models::WriteModel(ChildModel()));
+        ASSERT_TRUE(system.Init(&random, &random, EnginePath(dir.Path()), 0));
+    }
+
+    TempDir dir;
+    Q_Random random;
+    Q_ModelSystem system;
+};
+
+} // namespace
+
+TEST_F(Q_ModelScene, TextureResourcesNameTheMaterialAndTheVariantPicksItsTexture)
+{
+    REQUIRE_FRAME();
+    models::ModelFile file = ParentModel(dir);
+    models::TextureResource skins;
+    skins.indices = {1, -1};
+    skins.names = {"Textures\\base.tga", "Textures\\red.tga"};
+    file.textureResources = {skins};
+    Q_Model model;
+    ASSERT_TRUE(
+        model.Load(Q_ModelRef{&system, WriteFixture(dir, "skinned.mdl", models::WriteModel(file)), 0}));
+    EXPECT_EQ(model.GetTextureResourceCount(), 1u);
+    EXPECT_EQ(Q_MaterialMgr::GetMaterialFolder(), EnginePath(dir.Path()));
+    // Loading applied resource 0: variant 0 takes the second name.
+    EXPECT_EQ(model.GetTextureResourceIndex(), 0);
+    ASSERT_NE(model.GetAnimatedMesh()->GetMaterial(), nullptr);
+    EXPECT_EQ(model.GetAnimatedMesh()->GetMaterial()->name, Q_String("red.mat"));
+    ASSERT_NE(model.GetMaterial(), nullptr);
+    EXPECT_EQ(model.GetMaterial()->name, Q_String("base.mat"));
+    EXPECT_EQ(model.GetChild(0)->GetTextureResourceIndex(), -1); // the child has no resources
+
+    model.SetMaterialVariant(1);
+    EXPECT_EQ(model.GetTextureResourceIndex(), 0);
+    model.Free();
+    EndFrame();
 }
