@@ -578,3 +578,24 @@ TEST_F(Q_ModelScene, TextureResourcesNameTheMaterialAndTheVariantPicksItsTexture
     model.Free();
     EndFrame();
 }
+
+TEST_F(Q_ModelScene, DrawShowsTheMeshWhereTheWorldMatrixPutsIt)
+{
+    REQUIRE_FRAME();
+    Q_Model model;
+    ASSERT_TRUE(model.Load(
+        Q_ModelRef{&system, WriteFixture(dir, "parent.mdl", models::WriteModel(ParentModel(dir))), 0}));
+    model.SetSkinning(0);
+    // The unit quad scaled to 8 x 8 around the origin, in the middle of the view.
+    Q_Matrix4 world;
+    world.Scale(Q_Vec3(8, 8, 1));
+    world.SetTranslationXYZ(-4, -4, 0);
+    model.UpdatePose(0, world);
+    Rast_SetLighting(0, 1);
+    Rast_SetCullMode(1);
+    model.Draw(world);
+    EndFrame();
+    EXPECT_NE(At(32, 32), 0u);
+    EXPECT_EQ(At(2, 2), 0u);
+    EXPECT_EQ(At(61, 61), 0u);
+}
