@@ -525,7 +525,12 @@ void Q_Model::PlaceEffects(const Q_Matrix4& world)
         }
         if (!slot) {
             Q_ParticleSystemHandle handle = m_pDefinition->GetEffectHandle(i);
-            if (!handle || !m_pSystem->GetEffectPool().Acquire(handle, &slot))
+            if (!handle)
+                continue;
+            // The pool keeps the slot as the instance's owner and empties it
+            // when it takes the instance back.
+            slot = m_pSystem->GetEffectPool().Acquire(handle, &slot);
+            if (!slot)
                 continue;
         }
         const Q_EffectRef* record = m_pDefinition->GetEffect(i);

@@ -22,6 +22,9 @@
 #include "Q_SkinCache.h"
 #include "SkeletonWriter.h"
 #include "SkinWriter.h"
+#include "EffectWriter.h"
+#include "WorkingDirectory.h"
+#include "Q_ParticleSystem.h"
 
 namespace {
 
@@ -598,4 +601,40 @@ TEST_F(Q_ModelScene, DrawShowsTheMeshWhereTheWorldMatrixPutsIt)
     EXPECT_NE(At(32, 32), 0u);
     EXPECT_EQ(At(2, 2), 0u);
     EXPECT_EQ(At(61, 61), 0u);
+}
+
+TEST_F(Q_ModelTest, AnEffectOfTheVariantIsAcquiredPlacedAndStoppedAgain)
+{
+    Q_ParticleSystem::UnloadAll();
+    models::WriteFile(dir / "EFFECT" / "fire.eff", effects::WriteEffect(effects::SampleEffect(14)));
+    models::ModelFile file = ParentModel(dir);
+    models::EffectRef fire;
+    fire.effectFile = "fire.eff";
+    fire.variantSet = models::MakeBitSet(2, {0});
+    file.effects = {fire};
+    file.animations[0].variants[0].effectSet = models::MakeBitSet(1, {0});
+    const Q_String path = WriteModel("fire.mdl", file);
+    Q_Model model;
+    {
+        WorkingDirectory here(dir.Path());
+        ASSERT_TRUE(model.Load(Ref(path)));
+    }
+    ASSERT_EQ(model.GetEffectCount(), 1u);
+    Q_Matrix4 world;
+    world.SetTranslationXYZ(3, 4, 5);
+    model.UpdatePose(0, world);
+    // Not part of any variant yet.
+    EXPECT_EQ(model.GetEffectInstance(0), nullptr);
+
+    model.PlayAnimation(0, 0, 0, 0);
+    model.UpdatePose(10, world);
+    Q_ParticleSystem* instance = model.GetEffectInstance(0);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(system.GetEffectPool().GetActiveCount(), 1u);
+    EXPECT_EQ(instance->position.x, 3.0f);
+    EXPECT_EQ(instance->position.z, 5.0f);
+
+    model.Free();
+    EXPECT_EQ(instance->ownerSlot, nullptr);
+    Q_ParticleSystem::UnloadAll();
 }
