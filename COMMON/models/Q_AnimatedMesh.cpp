@@ -34,6 +34,28 @@ void ForEachGroup(const Q_MeshData& mesh, uint32_t stream, Q_MeshVertex* vertice
     }
 }
 
+// One stream of a pose: an element past the keyed count takes the base stream,
+// an unmorphed animation holds the lower key, a morphed one blends the two keys.
+template <class T, class Store>
+void MorphStream(const Q_MeshData& mesh, uint32_t stream, uint32_t animation, const T* a, const T* b,
+                 const T* base, float f, Q_MeshVertex* vertices, Store store)
+{
+    const uint32_t keyed = mesh.GetKeyedCount(stream);
+    const bool morph = mesh.IsKeyed(animation, stream) && mesh.IsMorphed(animation, stream);
+    ForEachGroup(
+        mesh, stream, vertices,
+        [&](uint32_t e) -> T {
+            if (e >= keyed)
+                return base[e];
+            if (!morph)
+                return a[e];
+            T value;
+            value.Lerp(a[e], b[e], f);
+            return value;
+        },
+        store);
+}
+
 Q_Vec3 Relative(const Q_Vec3& v, const Q_Vec3& point)
 {
     return Q_Vec3(v.x - point.x, v.y - point.y, v.z - point.z);
@@ -153,24 +175,9 @@ void Q_AnimatedMesh::MorphPositions(uint32_t lo, uint32_t hi, float f)
             m_pVertices[v].position = Q_Vec3(0.0f, 0.0f, 0.0f);
         return;
     }
-    const Q_Vec3* a = mesh.GetPositions(m_nAnimation, lo);
-    const Q_Vec3* b = mesh.GetPositions(m_nAnimation, hi);
-    const Q_Vec3* base = mesh.GetBasePositions();
-    const uint32_t keyed = mesh.GetKeyedCount(Q_MESH_POSITIONS);
-    const bool morph =
-        mesh.IsKeyed(m_nAnimation, Q_MESH_POSITIONS) && mesh.IsMorphed(m_nAnimation, Q_MESH_POSITIONS);
-    ForEachGroup(
-        mesh, Q_MESH_POSITIONS, m_pVertices,
-        [&](uint32_t e) {
-            if (e >= keyed)
-                return base[e];
-            if (!morph)
-                return a[e];
-            Q_Vec3 value;
-            value.Lerp(a[e], b[e], f);
-            return value;
-        },
-        [](Q_MeshVertex& vertex, const Q_Vec3& value) { vertex.position = value; });
+    MorphStream(mesh, Q_MESH_POSITIONS, m_nAnimation, mesh.GetPositions(m_nAnimation, lo),
+                mesh.GetPositions(m_nAnimation, hi), mesh.GetBasePositions(), f, m_pVertices,
+                [](Q_MeshVertex& vertex, const Q_Vec3& value) { vertex.position = value; });
 }
 
 void Q_AnimatedMesh::MorphNormals(uint32_t lo, uint32_t hi, float f)
@@ -182,24 +189,9 @@ void Q_AnimatedMesh::MorphNormals(uint32_t lo, uint32_t hi, float f)
             m_pVertices[v].normal = Q_Vec3(0.0f, 0.0f, 1.0f);
         return;
     }
-    const Q_Vec3* a = mesh.GetNormals(m_nAnimation, lo);
-    const Q_Vec3* b = mesh.GetNormals(m_nAnimation, hi);
-    const Q_Vec3* base = mesh.GetBaseNormals();
-    const uint32_t keyed = mesh.GetKeyedCount(Q_MESH_NORMALS);
-    const bool morph =
-        mesh.IsKeyed(m_nAnimation, Q_MESH_NORMALS) && mesh.IsMorphed(m_nAnimation, Q_MESH_NORMALS);
-    ForEachGroup(
-        mesh, Q_MESH_NORMALS, m_pVertices,
-        [&](uint32_t e) {
-            if (e >= keyed)
-                return base[e];
-            if (!morph)
-                return a[e];
-            Q_Vec3 value;
-            value.Lerp(a[e], b[e], f);
-            return value;
-        },
-        [](Q_MeshVertex& vertex, const Q_Vec3& value) { vertex.normal = value; });
+    MorphStream(mesh, Q_MESH_NORMALS, m_nAnimation, mesh.GetNormals(m_nAnimation, lo),
+                mesh.GetNormals(m_nAnimation, hi), mesh.GetBaseNormals(), f, m_pVertices,
+                [](Q_MeshVertex& vertex, const Q_Vec3& value) { vertex.normal = value; });
 }
 
 void Q_AnimatedMesh::MorphColors(uint32_t lo, uint32_t hi, float f)
@@ -211,24 +203,9 @@ void Q_AnimatedMesh::MorphColors(uint32_t lo, uint32_t hi, float f)
             m_pVertices[v].diffuse = Q_MESH_DEFAULT_DIFFUSE;
         return;
     }
-    const Q_Color* a = mesh.GetColors(m_nAnimation, lo);
-    const Q_Color* b = mesh.GetColors(m_nAnimation, hi);
-    const Q_Color* base = mesh.GetBaseColors();
-    const uint32_t keyed = mesh.GetKeyedCount(Q_MESH_COLORS);
-    const bool morph =
-        mesh.IsKeyed(m_nAnimation, Q_MESH_COLORS) && mesh.IsMorphed(m_nAnimation, Q_MESH_COLORS);
-    ForEachGroup(
-        mesh, Q_MESH_COLORS, m_pVertices,
-        [&](uint32_t e) -> uint32_t {
-            if (e >= keyed)
-                return base[e].packed;
-            if (!morph)
-                return a[e].packed;
-            Q_Color value;
-            value.Lerp(a[e], b[e], f);
-            return value.packed;
-        },
-        [](Q_MeshVertex& vertex, uint32_t value) { vertex.diffuse = value; });
+    MorphStream(mesh, Q_MESH_COLORS, m_nAnimation, mesh.GetColors(m_nAnimation, lo),
+                mesh.GetColors(m_nAnimation, hi), mesh.GetBaseColors(), f, m_pVertices,
+                [](Q_MeshVertex& vertex, const Q_Color& value) { vertex.diffuse = value.packed; });
 }
 
 void Q_AnimatedMesh::MorphTexcoords(uint32_t lo, uint32_t hi, float f)
@@ -242,27 +219,12 @@ void Q_AnimatedMesh::MorphTexcoords(uint32_t lo, uint32_t hi, float f)
         }
         return;
     }
-    const Q_Vec2* a = mesh.GetTexcoords(m_nAnimation, lo);
-    const Q_Vec2* b = mesh.GetTexcoords(m_nAnimation, hi);
-    const Q_Vec2* base = mesh.GetBaseTexcoords();
-    const uint32_t keyed = mesh.GetKeyedCount(Q_MESH_TEXCOORDS);
-    const bool morph =
-        mesh.IsKeyed(m_nAnimation, Q_MESH_TEXCOORDS) && mesh.IsMorphed(m_nAnimation, Q_MESH_TEXCOORDS);
-    ForEachGroup(
-        mesh, Q_MESH_TEXCOORDS, m_pVertices,
-        [&](uint32_t e) {
-            if (e >= keyed)
-                return base[e];
-            if (!morph)
-                return a[e];
-            Q_Vec2 value;
-            value.Lerp(a[e], b[e], f);
-            return value;
-        },
-        [](Q_MeshVertex& vertex, const Q_Vec2& value) {
-            vertex.u = value.x;
-            vertex.v = value.y;
-        });
+    MorphStream(mesh, Q_MESH_TEXCOORDS, m_nAnimation, mesh.GetTexcoords(m_nAnimation, lo),
+                mesh.GetTexcoords(m_nAnimation, hi), mesh.GetBaseTexcoords(), f, m_pVertices,
+                [](Q_MeshVertex& vertex, const Q_Vec2& value) {
+                    vertex.u = value.x;
+                    vertex.v = value.y;
+                });
 }
 
 void Q_AnimatedMesh::Skin(const Q_SkeletonAnimator* animator, const Q_Skin* skin)
