@@ -1,6 +1,6 @@
 #include "ViewScene.h"
 
-#include "PngFile.h"
+#include "PngWriter.h"
 #include "ViewFixture.h"
 
 #include <array>

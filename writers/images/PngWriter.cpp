@@ -1,4 +1,4 @@
-#include "PngFile.h"
+#include "PngWriter.h"
 
 #include <algorithm>
 #include <array>
