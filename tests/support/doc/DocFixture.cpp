@@ -3,7 +3,6 @@
 #include "DemoLayout.h"
 #include "TestEnvironment.h"
 
-#include "D3D7.h"
 #include "Q_Rasterizer.h"
 #include "Q_StartPaths.h"
 #include "Q_Terrain.h"
@@ -72,24 +71,15 @@ void DocFixture::TearDown()
 
 void DocEngineFixture::SetUp()
 {
-    Rasterizer_Shutdown();
-    D3D7_ResetDriver();
+    // The ground stream's write position outlives every terrain: each test
+    // starts at the buffer's start, as the first in a program does.
     Q_Terrain::s_nGroundWritePosition = 0;
-    if (!D3DOffscreenWindow::IsAvailable())
-        GTEST_SKIP() << "no EGL surfaceless platform on this machine";
-    m_window = std::make_unique<D3DOffscreenWindow>();
-    ASSERT_TRUE(m_window->Create(64, 64));
-    Q_DisplayMode mode;
-    mode.SetDefaults();
-    mode.nMode = 10;
-    ASSERT_GE(Rasterizer_Startup(1, &mode, m_window.get()), 0);
+    START_HEADLESS(m_rasterizer, 64, 64);
     DocFixture::SetUp();
 }
 
 void DocEngineFixture::TearDown()
 {
     DocFixture::TearDown();
-    Rasterizer_Shutdown();
-    D3D7_ResetDriver();
-    m_window.reset();
+    HeadlessRasterizer::Reset();
 }

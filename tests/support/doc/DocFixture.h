@@ -10,7 +10,7 @@
 #include "DataDir.h"
 #include "WedDoc.h"
 
-#include "d3d/D3DOffscreenWindow.h"
+#include "HeadlessRasterizer.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +51,7 @@ class DocEngineFixture : public DocFixture {
     void SetUp() override;
     void TearDown() override;
 
-  private:
-    std::unique_ptr<D3DOffscreenWindow> m_window;
+    HeadlessRasterizer m_rasterizer;
 };
 
 // Lays out the demo folder into `root` (a copy of one laid out once per test
