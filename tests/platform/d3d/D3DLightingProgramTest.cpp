@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,67 @@ TEST_F(D3DLightingProgramTest, LightsAddUpAndTheSumIsClamped)
     // lighting, which must give the same.
     s.lights.resize(1);
     ExpectLitAsDirect3D(s);
+}
+
+TEST_F(D3DLightingProgramTest, LitDrawsGenerateCoordinatesAndFogAsUnlitOnesDo)
+{
+    // A texture of 4 x 4 colours read along the camera-space normal, and
+    // linear fog half-way at the points' depth of 5.
+    std::vector<uint32_t> texels;
+    for (uint32_t i = 0; i < 16; ++i)
+        texels.push_back(0xFF000000u | (i * 0x3B1F57u & 0xFFFFFFu));
+    IDirectDrawSurface7* texture = MakeTexture(4, 4, texels);
+    ASSERT_NE(texture, nullptr);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    auto bits = [](float value) {
+        DWORD word;
+        std::memcpy(&word, &value, sizeof word);
+        return word;
+    };
+    device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 1);
+    device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0xFF000080u);
+    device->SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, D3DFOG_LINEAR);
+    device->SetRenderState(D3DRENDERSTATE_FOGSTART, bits(0.0f));
+    device->SetRenderState(D3DRENDERSTATE_FOGEND, bits(10.0f));
+    for (LitPoint& p : points)
+        p.colour1 = 0xFFFFFFFFu;
+
+    // Unlit: fixed function shows the vertex colour.
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
+    Clear(0xFF000000);
+    device->BeginScene();
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_POINTLIST, kLitFvf, points.data(), static_cast<DWORD>(points.size()), 0),
+              D3D_OK);
+    device->EndScene();
+    const std::vector<uint32_t> unlit = Pixels();
+
+    // Lit by a point light that reaches none of them, white by the emissive colour.
+    Scene s;
+    s.material.dcvEmissive = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
+    s.material.dcvDiffuse = D3DCOLORVALUE{0.0f, 0.0f, 0.0f, 1.0f};
+    s.lights = {Point({0.0f, 0.0f, -50.0f}, 1.0f, 1.0f, 0.0f, 0.0f)};
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, 1);
+    const std::vector<uint32_t> lit = Draw(s);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+
+    ASSERT_EQ(lit.size(), unlit.size());
+    int differing = 0, brightest = 0;
+    for (size_t i = 0; i < lit.size(); ++i) {
+        brightest = std::max(brightest, Red(unlit[i]));
+        const bool same = std::abs(Red(lit[i]) - Red(unlit[i])) <= 1 &&
+                          std::abs(Green(lit[i]) - Green(unlit[i])) <= 1 &&
+                          std::abs(Blue(lit[i]) - Blue(unlit[i])) <= 1;
+        differing += same ? 0 : 1;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_LE(brightest, 0xFF / 2 + 2); // half of every colour is the fog's
 }
 
 } // namespace
