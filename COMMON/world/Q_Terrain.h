@@ -226,6 +226,7 @@ class Q_Terrain {
     static Q_TerrainVertex* GetListedVertex(Q_TerrainVertex* const* list, int32_t i);
     void GetListedVertexCoords(Q_TerrainVertex* const* list, int32_t i, uint32_t* column,
                                uint32_t* row) const;
+    // Fills the list with the water bodies {id, level}, in the terrain's order.
     void GetWaterBodies(Q_List<Q_WaterBody>& out) const;
     // 1 and the colour of the tile-set entry of the code; 0 without one.
     int32_t GetTileSetColor(uint8_t code, Q_Color& out) const;
