@@ -638,3 +638,66 @@ TEST_F(Q_ModelTest, AnEffectOfTheVariantIsAcquiredPlacedAndStoppedAgain)
     EXPECT_EQ(instance->ownerSlot, nullptr);
     Q_ParticleSystem::UnloadAll();
 }
+
+// A model whose one effect is shown only when forced on.
+namespace {
+models::ModelFile EffectModel(const TempDir& dir)
+{
+    models::WriteFile(dir / "EFFECT" / "fire.eff", effects::WriteEffect(effects::SampleEffect(14)));
+    models::ModelFile file = ParentModel(dir);
+    models::EffectRef fire;
+    fire.effectFile = "fire.eff";
+    fire.variantSet = models::MakeBitSet(2, {0});
+    file.effects = {fire};
+    return file;
+}
+} // namespace
+
+TEST_F(Q_ModelTest, HiddenAndFreedEffectsGoBackToThePoolEveryTime)
+{
+    Q_ParticleSystem::UnloadAll();
+    const Q_String path = WriteModel("fire.mdl", EffectModel(dir));
+    const Q_EffectPool& pool = system.GetEffectPool();
+    WorkingDirectory here(dir.Path());
+    Q_Matrix4 world;
+    // Far more frees than the pool has instances.
+    for (uint32_t round = 0; round < 3 * Q_ModelSystem::kEffectInstances; ++round) {
+        Q_Model model;
+        ASSERT_TRUE(model.Load(Ref(path))) << round;
+        model.GetEffectsForcedOn().SetBit(0);
+        model.UpdatePose(round, world);
+        ASSERT_NE(model.GetEffectInstance(0), nullptr) << round;
+        ASSERT_EQ(pool.GetActiveCount(), 1u) << round;
+        if (round % 2) {
+            // Hidden: given back at once, shown again from the pool.
+            model.GetEffectsForcedOn().ClearBit(0);
+            model.UpdatePose(round, world);
+            EXPECT_EQ(model.GetEffectInstance(0), nullptr) << round;
+            ASSERT_EQ(pool.GetActiveCount(), 0u) << round;
+            model.GetEffectsForcedOn().SetBit(0);
+            model.UpdatePose(round, world);
+            ASSERT_NE(model.GetEffectInstance(0), nullptr) << round;
+        }
+        model.Free();
+        ASSERT_EQ(pool.GetActiveCount(), 0u) << round;
+        ASSERT_EQ(pool.GetFreeCount(), Q_ModelSystem::kEffectInstances) << round;
+    }
+    Q_ParticleSystem::UnloadAll();
+}
+
+TEST_F(Q_ModelTest, AModelFreedAfterThePoolShutDownTouchesNoInstance)
+{
+    Q_ParticleSystem::UnloadAll();
+    const Q_String path = WriteModel("fire.mdl", EffectModel(dir));
+    WorkingDirectory here(dir.Path());
+    Q_Model model;
+    ASSERT_TRUE(model.Load(Ref(path)));
+    model.GetEffectsForcedOn().SetBit(0);
+    model.UpdatePose(0, Q_Matrix4());
+    ASSERT_NE(model.GetEffectInstance(0), nullptr);
+    system.GetEffectPool().Clear(); // as the model system's shut-down does
+    EXPECT_EQ(model.GetEffectInstance(0), nullptr);
+    model.Free(); // the instance is gone: nothing to stop or give back
+    EXPECT_EQ(system.GetEffectPool().GetActiveCount(), 0u);
+    Q_ParticleSystem::UnloadAll();
+}
