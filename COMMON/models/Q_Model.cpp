@@ -494,8 +494,10 @@ Q_Matrix4 Q_Model::ChildAttachment(uint32_t child) const
             parentPart.SetIdentity();
     if (record->GetChildAttachKind() == 1 && record->GetChildBone() >= 0) {
         Q_Matrix4 childPart;
+        // Invert gives 0 when it inverted the frame; a singular one leaves
+        // the child part the identity.
         if (m_pChildren[child].BoneFrame(static_cast<uint32_t>(record->GetChildBone()), childPart) &&
-            childPart.Invert())
+            childPart.Invert() == 0)
             attachment = childPart;
     }
     attachment.Multiply(parentPart);
