@@ -1,5 +1,6 @@
 #include "CTeamColorCombo.h"
 
+#include "CPlayerProperties.h"
 #include "Q_TeamColors.h"
 #include "WedControlRules.h"
 
@@ -9,8 +10,6 @@
 #include <iterator>
 
 namespace {
-
-constexpr CTeamColorChoice kChoices[] = {{0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}};
 
 wxColour FromColorRef(uint32_t colorRef)
 {
@@ -26,19 +25,13 @@ CTeamColorCombo::CTeamColorCombo(wxWindow* parent, wxWindowID id)
     Fill();
 }
 
-const CTeamColorChoice* CTeamColorCombo::GetChoices(size_t* count)
-{
-    *count = std::size(kChoices);
-    return kChoices;
-}
-
 void CTeamColorCombo::Fill()
 {
     if (m_bFilled)
         return;
-    for (const CTeamColorChoice& choice : kChoices) {
-        const uint32_t colorRef = Q_TeamColors::GetColor(choice.id).GetABGR() & 0x00FFFFFFu;
-        const int n = Append(wxString::FromUTF8(Wed_TeamColorName(choice.id)));
+    for (const CPlayerProperties::TeamColor& choice : CPlayerProperties::kTeamColors) {
+        const uint32_t colorRef = Q_TeamColors::GetColor(choice.value).GetABGR() & 0x00FFFFFFu;
+        const int n = Append(wxString::FromUTF8(Wed_TeamColorName(choice.value)));
         SetClientData(unsigned(n), reinterpret_cast<void*>(uintptr_t(colorRef)));
     }
     m_bFilled = true;

@@ -1,6 +1,6 @@
 #include "CWedRecentFiles.h"
 
-#include "Win32Profile.h"
+#include "win32/Win32Profile.h"
 
 #include <algorithm>
 #include <filesystem>
