@@ -298,7 +298,8 @@ void CMainFrame::OnUpdateNeedsMap(wxUpdateUIEvent& event)
 void CMainFrame::OnNotAvailable(wxCommandEvent& event)
 {
     SetIgnoreButtons();
-    wxString what = GetMenuBar()->GetLabelText(event.GetId());
+    wxMenuItem* item = GetMenuBar()->FindItem(event.GetId());
+    wxString what = item ? item->GetItemLabelText() : wxString();
     if (what.empty())
         what = "This command";
     SetStatusText(what + ": not part of this version of the editor yet.", 0);

@@ -4,6 +4,7 @@
 #include "MainFrm.h"
 #include "WedDoc.h"
 #include "WedDocTemplate.h"
+#include "WedFrameTitle.h"
 #include "WedTestScenario.h"
 
 #include <wx/cmdline.h>
