@@ -242,7 +242,9 @@ void CMainFrame::SetStatus(int pane, const wxString& text)
 
 void CMainFrame::OnTimer(wxTimerEvent& event)
 {
-    if (!m_pDoc || !m_pView || !m_bAppActive || !m_pView->IsEngineStarted())
+    // The view itself decides what a tick does before its engine runs (it may
+    // still owe its first initial update).
+    if (!m_pDoc || !m_pView || !m_bAppActive)
         return;
     if (event.GetId() == kDrawTimerId)
         m_pView->OnTimerDraw();
@@ -267,7 +269,7 @@ void CMainFrame::ActivateViewUnderCursor()
 void CMainFrame::OnActivateApp(wxActivateEvent& event)
 {
     m_bAppActive = event.GetActive();
-    if (m_pDoc)
+    if (m_pDoc && m_pView && m_pView->IsEngineStarted())
         m_pDoc->m_nFrameActivation = m_bAppActive ? 1 : 0;
     if (m_bAppActive && Rasterizer_IsInstalled()) {
         if (Rast_RestoreSurfaces)

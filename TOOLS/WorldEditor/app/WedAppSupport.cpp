@@ -11,6 +11,8 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -117,6 +119,12 @@ namespace {
 
 int EngineMessageBox(const char* text, const char* caption, uint32_t flags)
 {
+    // Under a window test nobody is there to answer: the text goes to
+    // standard error and the box answers as its first button would.
+    if (std::getenv("ZOLMARK_TEST_SCENARIO")) {
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+        return (flags & 0xF) == MB_YESNO || (flags & 0xF) == MB_YESNOCANCEL ? IDYES : IDOK;
+    }
     // The engine's texts are in the ANSI code page (Windows-1252).
     const wxString wideText(text, wxCSConv(wxFONTENCODING_CP1252));
     const wxString wideCaption(caption, wxCSConv(wxFONTENCODING_CP1252));

@@ -9,6 +9,7 @@
 #include "WedTestProbe.h"
 
 #include "Q_Terrain.h"
+#include "Q_TerrainVertex.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -123,11 +124,15 @@ void CWedTestScenario::Record(const std::string& key, const std::string& value)
     m_Log.flush();
 }
 
-void CWedTestScenario::Screenshot(const std::string& label)
+wxImage CWedTestScenario::Screenshot(const std::string& label)
 {
-    const wxRect rect = m_pFrame->GetScreenRect();
+    // The frame and whatever window is shown over it.
+    wxRect rect = m_pFrame->GetScreenRect();
+    for (wxWindow* window : wxTopLevelWindows)
+        if (window->IsShown())
+            rect.Union(window->GetScreenRect());
     if (rect.width <= 0 || rect.height <= 0)
-        return;
+        return wxImage();
     wxScreenDC screen;
     wxBitmap bitmap(rect.width, rect.height, 24);
     {
@@ -138,6 +143,27 @@ void CWedTestScenario::Screenshot(const std::string& label)
         m_strOutput + "/" + m_strName + "-" + std::to_string(++m_nShot) + "-" + label + ".png";
     bitmap.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
     Record("screenshot", file);
+    return bitmap.ConvertToImage();
+}
+
+bool CWedTestScenario::ViewDiffers(const wxImage& before, const wxImage& after) const
+{
+    // The 3D view's rectangle inside the frame's picture.
+    wxRect view = m_pFrame->GetRasterView()->GetScreenRect();
+    wxRect shot = m_pFrame->GetScreenRect();
+    for (wxWindow* window : wxTopLevelWindows)
+        if (window->IsShown())
+            shot.Union(window->GetScreenRect());
+    view.Offset(-shot.GetTopLeft());
+    view.Intersect(wxRect(0, 0, before.GetWidth(), before.GetHeight()));
+    if (!before.IsOk() || !after.IsOk() || before.GetSize() != after.GetSize() || view.IsEmpty())
+        return false;
+    for (int y = view.GetTop(); y <= view.GetBottom(); ++y)
+        for (int x = view.GetLeft(); x <= view.GetRight(); ++x)
+            if (before.GetRed(x, y) != after.GetRed(x, y) || before.GetGreen(x, y) != after.GetGreen(x, y) ||
+                before.GetBlue(x, y) != after.GetBlue(x, y))
+                return true;
+    return false;
 }
 
 void CWedTestScenario::PointAt(wxWindow* window)
@@ -188,10 +214,9 @@ void CWedTestScenario::AddNewLevelThroughDialog()
         Key('N', wxMOD_CONTROL);
         return true;
     });
-    Add("the New Level dialog is up", [this] {
-        auto* dialog = dynamic_cast<CNewLevelDialog*>(ModalDialog());
-        if (!dialog)
-            return false;
+    Add("the New Level dialog is up", [this] { return dynamic_cast<CNewLevelDialog*>(ModalDialog()) != nullptr; });
+    Wait(700);
+    Add("picture of the New Level dialog", [this] {
         Screenshot("new-level-dialog");
         return true;
     });
@@ -216,6 +241,18 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
         Record(prefix + "title", m_pFrame->GetTitle().utf8_string());
         Record(prefix + "path", m_pTemplate->GetPath());
         Record(prefix + "modified", m_pDoc->IsModified() ? "1" : "0");
+        // The ground's heights and colours, folded into one number (FNV-1a).
+        uint64_t hash = 14695981039346656037ull;
+        auto fold = [&hash](const void* data, size_t size) {
+            for (size_t i = 0; i < size; ++i)
+                hash = (hash ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+        };
+        if (terrain && terrain->m_pVertices)
+            for (uint32_t i = 0; i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i) {
+                fold(&terrain->m_pVertices[i].height, sizeof(float));
+                fold(&terrain->m_pVertices[i].color, sizeof(uint32_t));
+            }
+        Record(prefix + "terrain", std::to_string(hash));
         return true;
     });
 }
@@ -234,7 +271,7 @@ void CWedTestScenario::BuildNewSave()
     });
     Wait(700);
     Add("picture before the camera moves", [this] {
-        Screenshot("before-camera");
+        m_Before = Screenshot("before-camera");
         m_pSimulator->KeyDown(WXK_UP);
         return true;
     });
@@ -245,7 +282,7 @@ void CWedTestScenario::BuildNewSave()
     });
     Wait(500);
     Add("picture after the camera moved", [this] {
-        Screenshot("after-camera");
+        Record("camera_moved", ViewDiffers(m_Before, Screenshot("after-camera")) ? "1" : "0");
         return true;
     });
     Add("Save by its key", [this] {

@@ -17,6 +17,7 @@
 //                 keeps the frame, No closes.
 #pragma once
 
+#include <wx/image.h>
 #include <wx/timer.h>
 
 #include <fstream>
@@ -48,7 +49,8 @@ class CWedTestScenario : public wxEvtHandler {
 
     // Helpers of the steps.
     void Record(const std::string& key, const std::string& value);
-    void Screenshot(const std::string& label);
+    wxImage Screenshot(const std::string& label);
+    bool ViewDiffers(const wxImage& before, const wxImage& after) const;
     void PointAt(wxWindow* window);
     wxWindow* ModalDialog() const;
     bool NoModalDialog() const;
@@ -73,6 +75,7 @@ class CWedTestScenario : public wxEvtHandler {
     long m_nStepStart = 0;
     long m_nWaitUntil = 0;
     int m_nShot = 0;
+    wxImage m_Before;
     std::vector<std::string> m_Boxes;
     wxTimer m_Timer;
     wxUIActionSimulator* m_pSimulator;
