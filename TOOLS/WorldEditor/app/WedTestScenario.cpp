@@ -259,6 +259,50 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
 
 // --- the scenarios ---
 
+void CWedTestScenario::AddSaveAs(const std::string& level)
+{
+    Add("the Save As dialog is up", [this] { return dynamic_cast<wxFileDialog*>(ModalDialog()) != nullptr; });
+    Wait(1000);
+    Add("type the level's path", [this, level] {
+        wxWindow* dialog = ModalDialog();
+        if (!dialog)
+            return false;
+        PointAt(dialog);
+        Key('A', wxMOD_CONTROL);
+        m_pSimulator->Text(level.c_str());
+        return true;
+    });
+    Wait(300);
+    Add("accept the file", [this] {
+        Key(WXK_RETURN);
+        return true;
+    });
+    Add("the level is saved", [this, level] {
+        return NoModalDialog() && !m_pDoc->IsModified() && m_pTemplate->GetPath() == level;
+    });
+}
+
+void CWedTestScenario::AddClose()
+{
+    Add("close the frame", [this] {
+        m_Boxes.clear();
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->Close(); });
+        return true;
+    });
+}
+
+void CWedTestScenario::AddAnswer(const std::string& answer, int keyCode, int modifiers)
+{
+    Add("the save question", [this] { return !m_Boxes.empty(); });
+    Wait(700);
+    Add("answer " + answer, [this, keyCode, modifiers] {
+        m_Boxes.clear();
+        PointAt(m_pFrame);
+        Key(keyCode, modifiers);
+        return true;
+    });
+}
+
 void CWedTestScenario::BuildNewSave()
 {
     const std::string level = Env("ZOLMARK_TEST_LEVEL");
@@ -290,34 +334,13 @@ void CWedTestScenario::BuildNewSave()
         Key('S', wxMOD_CONTROL);
         return true;
     });
-    Add("the Save As dialog is up", [this] { return dynamic_cast<wxFileDialog*>(ModalDialog()) != nullptr; });
-    Wait(1000);
-    Add("type the level's path", [this, level] {
-        wxWindow* dialog = ModalDialog();
-        if (!dialog)
-            return false;
-        PointAt(dialog);
-        Key('A', wxMOD_CONTROL);
-        m_pSimulator->Text(level.c_str());
-        return true;
-    });
-    Wait(300);
-    Add("accept the file", [this] {
-        Key(WXK_RETURN);
-        return true;
-    });
-    Add("the level is saved", [this, level] {
-        return NoModalDialog() && !m_pDoc->IsModified() && m_pTemplate->GetPath() == level;
-    });
+    AddSaveAs(level);
     AddRecordLevel("saved_");
     Add("picture of the saved level", [this] {
         Screenshot("saved");
         return true;
     });
-    Add("close", [this] {
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->Close(); });
-        return true;
-    });
+    AddClose();
 }
 
 void CWedTestScenario::BuildReopen()
@@ -330,17 +353,8 @@ void CWedTestScenario::BuildReopen()
         Screenshot("opened");
         return true;
     });
-    Add("close", [this] {
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->Close(); });
-        return true;
-    });
-    Add("the save question", [this] { return !m_Boxes.empty(); });
-    Wait(700);
-    Add("answer No", [this] {
-        PointAt(m_pFrame);
-        Key('N', wxMOD_ALT);
-        return true;
-    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
 }
 
 void CWedTestScenario::BuildNewCancel()
@@ -353,13 +367,7 @@ void CWedTestScenario::BuildNewCancel()
         Key('N', wxMOD_CONTROL);
         return true;
     });
-    Add("the save question", [this] { return !m_Boxes.empty(); });
-    Wait(700);
-    Add("answer No", [this] {
-        PointAt(m_pFrame);
-        Key('N', wxMOD_ALT);
-        return true;
-    });
+    AddAnswer("No", 'N', wxMOD_ALT);
     Add("the New Level dialog is up", [this] { return dynamic_cast<CNewLevelDialog*>(ModalDialog()) != nullptr; });
     Wait(300);
     Add("Cancel in the New Level dialog", [this] {
@@ -375,17 +383,10 @@ void CWedTestScenario::BuildNewCancel()
     AddRecordLevel("after_cancel_");
     Add("picture after Cancel", [this] {
         Screenshot("after-cancel");
-        m_Boxes.clear();
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->Close(); });
         return true;
     });
-    Add("the save question at close", [this] { return !m_Boxes.empty(); });
-    Wait(700);
-    Add("answer No", [this] {
-        PointAt(m_pFrame);
-        Key('N', wxMOD_ALT);
-        return true;
-    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
 }
 
 void CWedTestScenario::BuildCloseQuestion()
@@ -394,27 +395,12 @@ void CWedTestScenario::BuildCloseQuestion()
     AddStart();
     AddNewLevelThroughDialog();
     Add("Save As by the menu command", [this] {
-        if (!NoModalDialog())
-            return false;
         m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_FILE_SAVE_AS); });
         return true;
     });
-    Add("the Save As dialog is up", [this] { return dynamic_cast<wxFileDialog*>(ModalDialog()) != nullptr; });
-    Wait(1000);
-    Add("type the level's path", [this, level] {
-        wxWindow* dialog = ModalDialog();
-        if (!dialog)
-            return false;
-        PointAt(dialog);
-        Key('A', wxMOD_CONTROL);
-        m_pSimulator->Text(level.c_str());
-        Key(WXK_RETURN);
-        return true;
-    });
-    Add("the level is saved", [this] { return NoModalDialog() && !m_pDoc->IsModified(); });
+    AddSaveAs(level);
     AddRecordLevel("saved_");
     Add("Level Settings", [this] {
-        m_Boxes.clear();
         m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_LEVEL_SETTINGS); });
         return true;
     });
@@ -426,8 +412,7 @@ void CWedTestScenario::BuildCloseQuestion()
         wxWindow* dialog = ModalDialog();
         if (!dialog)
             return false;
-        wxWindow* name = dialog->FindWindow(int(CLevelProperties::IDC_MAP_NAME));
-        PointAt(name);
+        PointAt(dialog->FindWindow(int(CLevelProperties::IDC_MAP_NAME)));
         m_pSimulator->MouseClick();
         Key('A', wxMOD_CONTROL);
         m_pSimulator->Text("Edited Map");
@@ -445,32 +430,16 @@ void CWedTestScenario::BuildCloseQuestion()
     });
     Add("the dialog is gone", [this] { return NoModalDialog(); });
     AddRecordLevel("edited_");
-    Add("close", [this] {
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->Close(); });
-        return true;
-    });
-    Add("the save question", [this] { return !m_Boxes.empty(); });
-    Wait(700);
-    Add("answer Cancel", [this] {
-        PointAt(m_pFrame);
-        Key(WXK_ESCAPE);
-        return true;
-    });
+    AddClose();
+    AddAnswer("Cancel", WXK_ESCAPE, 0);
     Wait(700);
     Add("the frame stays", [this] {
         if (!NoModalDialog())
             return false;
         Record("after_cancel_shown", m_pFrame->IsShown() ? "1" : "0");
         Screenshot("after-cancel");
-        m_Boxes.clear();
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->Close(); });
         return true;
     });
-    Add("the save question again", [this] { return !m_Boxes.empty(); });
-    Wait(700);
-    Add("answer No", [this] {
-        PointAt(m_pFrame);
-        Key('N', wxMOD_ALT);
-        return true;
-    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
 }

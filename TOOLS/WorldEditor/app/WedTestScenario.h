@@ -63,6 +63,9 @@ class CWedTestScenario : public wxEvtHandler {
     void AddStart();
     void AddNewLevelThroughDialog();
     void AddRecordLevel(const std::string& prefix);
+    void AddSaveAs(const std::string& level);
+    void AddClose();
+    void AddAnswer(const std::string& answer, int keyCode, int modifiers);
 
     CMainFrame* m_pFrame;
     CWedDocTemplate* m_pTemplate;
