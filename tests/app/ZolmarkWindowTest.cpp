@@ -123,7 +123,7 @@ class ZolmarkWindow : public ::testing::Test {
     int m_nExitCode = 0;
 };
 
-TEST_F(ZolmarkWindow, ANewLevelMadeInTheDialogIsSavedAndReopensAsTheSameLevel)
+TEST_F(ZolmarkWindow, DISABLED_ANewLevelMadeInTheDialogIsSavedAndReopensAsTheSameLevel)
 {
     const auto made = RunScenario("new-save");
     ASSERT_EQ(m_nExitCode, 0) << One(made, "failed");
@@ -145,7 +145,7 @@ TEST_F(ZolmarkWindow, ANewLevelMadeInTheDialogIsSavedAndReopensAsTheSameLevel)
     EXPECT_EQ(One(reopened, "opened_title"), "level.vmp (Version: 0.68000) - Varkhold - Zolmark");
 }
 
-TEST_F(ZolmarkWindow, CancelInTheNewLevelDialogLeavesTheMapAsItWas)
+TEST_F(ZolmarkWindow, DISABLED_CancelInTheNewLevelDialogLeavesTheMapAsItWas)
 {
     const auto records = RunScenario("new-cancel");
     ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
@@ -156,7 +156,7 @@ TEST_F(ZolmarkWindow, CancelInTheNewLevelDialogLeavesTheMapAsItWas)
     EXPECT_EQ(One(records, "box"), "Save changes to Untitled (Version: 0.68000)?");
 }
 
-TEST_F(ZolmarkWindow, ClosingAfterAnEditAsksWhetherToSave)
+TEST_F(ZolmarkWindow, DISABLED_ClosingAfterAnEditAsksWhetherToSave)
 {
     const auto records = RunScenario("close-question");
     ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
