@@ -515,7 +515,6 @@ class CWedDoc {
     IWedWaitCursor* m_pWaitCursor = nullptr;
     IWedTitleSink* m_pTitleSink = nullptr;
     std::vector<IWedView*> m_Views;
-    uint32_t m_nViewsGeneration = 0;
     bool m_bModified = false;
     IWedHistoryListener* m_pHistoryListener = nullptr;
     // The step that was current when the mark was last cleared; null when
