@@ -43,6 +43,12 @@ Q_Terrain::Q_Terrain()
 Q_Terrain::~Q_Terrain()
 {
     Clear();
+    // Nobody else holds the two buffers: kept registered, every terrain of
+    // every level loaded would add two more until the rasterizer shuts down.
+    // A handle the shut-down already released finds nothing.
+    Q_VertexBuffer::Release(m_hGroundVB);
+    Q_VertexBuffer::Release(m_hWaterVB);
+    m_hGroundVB = m_hWaterVB = nullptr;
     m_visibleWaterPatches.Clear();
     m_visibleBlocks.Clear();
     m_waterBodies.Clear();

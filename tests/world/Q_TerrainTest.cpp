@@ -190,14 +190,21 @@ TEST_F(Q_TerrainTest, ASecondCreateIsRefused)
     EXPECT_EQ(t.m_nWidth, 4u);
 }
 
-TEST_F(Q_TerrainTest, DeletedTerrainsLeaveTheirBuffersToTheManager)
+TEST_F(Q_TerrainTest, DeletedTerrainsGiveTheirBuffersBack)
 {
     const uint32_t before = Q_VertexBuffer::GetCount();
-    {
-        Make(4, 4);
-    }
-    terrain.reset();
+    Make(4, 4);
     EXPECT_EQ(Q_VertexBuffer::GetCount(), before + 2);
+    terrain.reset();
+    EXPECT_EQ(Q_VertexBuffer::GetCount(), before);
+}
+
+TEST_F(Q_TerrainTest, ATerrainOutlivingTheRasterizerIsDeletedSafely)
+{
+    Make(4, 4);
+    Rasterizer_Shutdown(); // releases every buffer, the terrain's too
+    terrain.reset();
+    EXPECT_EQ(Q_VertexBuffer::GetCount(), 0u);
 }
 
 TEST_F(Q_TerrainTest, DeletingTheTerrainGivesUpEveryGroundTextureHowManyVerticesShareIt)
