@@ -190,21 +190,30 @@ TEST_F(Q_TerrainTest, ASecondCreateIsRefused)
     EXPECT_EQ(t.m_nWidth, 4u);
 }
 
-TEST_F(Q_TerrainTest, DeletedTerrainsGiveTheirBuffersBack)
+TEST_F(Q_TerrainTest, DeletedTerrainsGiveBothVertexBuffersBack)
 {
     const uint32_t before = Q_VertexBuffer::GetCount();
     Make(4, 4);
     EXPECT_EQ(Q_VertexBuffer::GetCount(), before + 2);
     terrain.reset();
     EXPECT_EQ(Q_VertexBuffer::GetCount(), before);
-}
 
-TEST_F(Q_TerrainTest, ATerrainOutlivingTheRasterizerIsDeletedSafely)
-{
+    // Terrain after terrain, as opening level after level does.
+    for (int i = 0; i < 5; ++i) {
+        Make(8, 8);
+        terrain.reset();
+        Q_Terrain unused; // never created: its buffers exist all the same
+    }
+    EXPECT_EQ(Q_VertexBuffer::GetCount(), before);
+
+    // A terrain that outlives the rasterizer releases nothing of the next one.
     Make(4, 4);
-    Rasterizer_Shutdown(); // releases every buffer, the terrain's too
+    ASSERT_TRUE(rasterizer.Start());
+    Q_Terrain next;
+    const uint32_t withNext = Q_VertexBuffer::GetCount();
     terrain.reset();
-    EXPECT_EQ(Q_VertexBuffer::GetCount(), 0u);
+    EXPECT_EQ(Q_VertexBuffer::GetCount(), withNext);
+    EXPECT_NE(Q_HandleToObject(next.m_hGroundVB), nullptr);
 }
 
 TEST_F(Q_TerrainTest, DeletingTheTerrainGivesUpEveryGroundTextureHowManyVerticesShareIt)
