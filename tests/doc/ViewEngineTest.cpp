@@ -55,6 +55,21 @@ TEST_F(ViewEngineTest, StartRunsTheRasterizerSoundAndPlayerAndStopShutsThemDown)
     EXPECT_FALSE(CSoundFX::IsInitialized());
 }
 
+TEST_F(ViewEngineTest, AStoppedEngineStartsAgainOnANewWindow)
+{
+    ASSERT_TRUE(engine.Start(&window, inputWindow.Handle(), false));
+    engine.Stop();
+    D3DOffscreenWindow second;
+    ASSERT_TRUE(second.Create(32, 32));
+    DInputWindow secondInput;
+    ASSERT_TRUE(engine.Start(&second, secondInput.Handle(), false));
+    int32_t width = 0, height = 0;
+    Rast_GetScreenSize(&width, &height);
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 32);
+    engine.Stop();
+}
+
 TEST_F(ViewEngineTest, TheSavedMuteSettingMutesTheSound)
 {
     ASSERT_TRUE(engine.Start(&window, inputWindow.Handle(), true));
@@ -86,6 +101,29 @@ TEST_F(ViewEngineTest, TheListenerStandsAtTheCameraTargetEvenWhenTheEyeIsOnIt)
     EXPECT_EQ(position.z, 6.0f);
     engine.PlaceListener(Q_Vec3(4.0f, 5.0f, 6.0f), Q_Vec3(4.0f, 5.0f, 6.0f), Q_Vec3(0.0f, 0.0f, 1.0f));
     EXPECT_EQ(CSoundFX::GetListenerPosition().x, 4.0f);
+}
+
+TEST_F(ViewEngineTest, TheDeviceIsRebuiltOnlyForAClientAreaOfAtLeast100PixelsAndAnActiveEditor)
+{
+    EXPECT_FALSE(CViewEngine::CanResizeDevice(400, 300, true, false)); // no rasterizer yet
+    ASSERT_TRUE(engine.Start(&window, inputWindow.Handle(), false));
+    EXPECT_TRUE(CViewEngine::CanResizeDevice(100, 100, true, false));
+    EXPECT_FALSE(CViewEngine::CanResizeDevice(99, 400, true, false));
+    EXPECT_FALSE(CViewEngine::CanResizeDevice(400, 99, true, false));
+    EXPECT_FALSE(CViewEngine::CanResizeDevice(400, 300, false, false));
+    EXPECT_FALSE(CViewEngine::CanResizeDevice(400, 300, true, true));
+}
+
+TEST_F(ViewEngineTest, ARebuiltDeviceTakesTheWindowsNewSize)
+{
+    ASSERT_TRUE(engine.Start(&window, inputWindow.Handle(), false));
+    window.SetWindowPos(0, 0, 160, 120);
+    ASSERT_TRUE(CViewEngine::ResizeDevice(160, 120));
+    Q_Viewport viewport;
+    Rasterizer_GetViewport(&viewport);
+    EXPECT_EQ(viewport.width, 160u);
+    EXPECT_EQ(viewport.height, 120u);
+    EXPECT_TRUE(Rast_IsDeviceReady());
 }
 
 } // namespace

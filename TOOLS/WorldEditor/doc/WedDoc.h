@@ -21,6 +21,7 @@
 #include "CEditorLight.h"
 #include "CForest.h"
 #include "CHistoryStep.h"
+#include "CPositionSnapshot.h"
 #include "CLakeList.h"
 #include "CMapMarker.h"
 #include "CMapObject.h"
@@ -28,6 +29,7 @@
 #include "CNewLevelDlg.h"
 #include "CObjectType.h"
 #include "CPlayerSlot.h"
+#include "CRandomTerrainValues.h"
 #include "CRiceField.h"
 #include "CTerrainBrush.h"
 #include "CTileSet.h"
@@ -167,7 +169,10 @@ class CWedDoc {
     // symmetry and returns FALSE.)
     int32_t OnNewDocumentCancelled() { return 0; }
     // File Open.  Before the engine runs only the path is remembered
-    // (m_strPendingPath) and TRUE returned.
+    // (m_strPendingPath) and TRUE returned.  FALSE for a file that does not
+    // exist (nothing changed) or that the world could not read (no map left;
+    // WantsNewLevelDialog() is then false and the application calls
+    // OnNewDocument() to start an empty document, as after start-up).
     int32_t OnOpenDocument(const Q_String& path);
     // Opens the remembered path once the engine runs; FALSE when there is none
     // or the open failed.
@@ -197,6 +202,17 @@ class CWedDoc {
     bool RebuildLakes();
     // Every terrain vertex gets the terrain type's code.
     void FillTerrainType(uint8_t code);
+
+    // Create Random Terrain, after the user confirmed: the values go into
+    // the document and a new terrain of their size replaces the old one.  A
+    // size the terrain cannot take is refused with a message first; FALSE and
+    // nothing changed then.
+    int32_t CreateRandomTerrain(const CRandomTerrainValues& values);
+
+    // Before New, Open, a dropped file or closing: whether the application
+    // must ask the unsaved-changes question (Yes saves, No goes on, Cancel
+    // stops).  Without a map there is nothing to save: the mark is cleared.
+    bool NeedsSaveQuestion();
 
     // The modified mark.
     // The mark follows the history: the document is modified when an edit
@@ -248,6 +264,35 @@ class CWedDoc {
     bool IsInHistory(const Q_ListNode<CHistoryStep*>* node) const;
     // GetTotalSize summed over every step.
     uint32_t GetHistorySize() const;
+
+    // --- script names ---
+
+    // Adds a name to the registry of names in use (empty names are not kept).
+    void RegisterName(const Q_String& name);
+    // Takes one entry of the name out of the registry.
+    void UnregisterName(const Q_String& name);
+    bool IsNameRegistered(const Q_String& name) const;
+
+    // --- keeping placed things on the ground ---
+
+    // After a height change: the passability display, then objects, tag
+    // points and water gather points follow the ground (a water gather point
+    // that finds no passable water any more is removed).
+    void SettleObjectsOnTerrain();
+    void ReheightTagPoints();
+    void SnapAllWaterGatherPoints();
+    // Puts a placed or moved water gather point on the nearest passable water,
+    // or removes it (the marker is deleted) when there is none.
+    void SnapWaterGatherPoint(CMapMarker* marker);
+    // The passable water nearest to p in pathing category 3; false when none.
+    bool FindWaterGatherPosition(const Q_Vec3& p, Q_Vec3& out) const;
+    // Appends where every object, tag point and water gather point stands.
+    void TakePositionSnapshot(Q_List<CPositionSnapshot>& snapshot) const;
+    // Puts them back, consuming the records; a water gather point removed
+    // since comes back with its id.
+    void RestorePositionSnapshot(Q_List<CPositionSnapshot>& snapshot);
+    // The shown passability of the selected pathing category, rebuilt.
+    void RecomputePassability();
 
     // --- clearing operations ---
 
@@ -447,7 +492,13 @@ class CWedDoc {
     void StartupFailed();
     void CopyWorldColorsIn();
     void ClearViewWorkLists();
+    void ClearSelectionAndFootprint();
     void FreePassabilityDisplay();
+    // The parts of emptying the document that New, Open, DeleteContents and
+    // close share.
+    void ReleaseTileSet();
+    void ClearWorld();
+    void DeletePlacedThings();
 
     // The windows' interfaces and the framework's document state.
     IWedMessageSink* m_pMessageSink = nullptr;

@@ -33,6 +33,13 @@ bool CWedDoc::IsEngineStarted() const
     return m_pView ? m_pView->IsEngineStarted() : Rasterizer_IsInstalled() != 0;
 }
 
+bool CWedDoc::NeedsSaveQuestion()
+{
+    if (!m_bMapLoaded)
+        SetModifiedFlag(false);
+    return IsModified();
+}
+
 bool CWedDoc::RunMapChecks()
 {
     return true;
@@ -55,6 +62,32 @@ void CWedDoc::FillTerrainType(uint8_t code)
     uint32_t count = terrain->m_nVertexColumns * terrain->m_nVertexRows;
     for (uint32_t i = 0; i < count; ++i)
         terrain->m_pTileCodes[i] = code;
+}
+
+void CWedDoc::ReleaseTileSet()
+{
+    if (m_pTileSet) {
+        m_pTileSet->ReleaseTextures();
+        delete m_pTileSet;
+        m_pTileSet = nullptr;
+    }
+}
+
+void CWedDoc::ClearWorld()
+{
+    if (m_bMapLoaded || m_World.m_pTerrain)
+        m_World.Clear();
+    m_bMapLoaded = 0;
+}
+
+void CWedDoc::DeletePlacedThings()
+{
+    m_UniqueNames.Reset();
+    DeleteTagPoints();
+    DeleteSounds();
+    DeleteObjects();
+    DeleteLights();
+    m_Lakes.RemoveAll();
 }
 
 int32_t CWedDoc::OnNewDocument()
@@ -91,15 +124,8 @@ int32_t CWedDoc::OnNewDocument()
     DeleteContents();
     m_strPathName.Clear();
     ClearViewWorkLists();
-    if (m_bMapLoaded) {
-        m_World.Clear();
-        m_bMapLoaded = 0;
-    }
-    if (m_pTileSet) {
-        m_pTileSet->ReleaseTextures();
-        delete m_pTileSet;
-        m_pTileSet = nullptr;
-    }
+    ClearWorld();
+    ReleaseTileSet();
     m_Forest.Clear();
     m_Rice.Clear();
 
@@ -137,12 +163,7 @@ int32_t CWedDoc::OnNewDocument()
     m_Rice.Init(uint32_t(width) * uint32_t(height), &m_ModelCatalog, &m_RiceType);
     m_RingOffsets.Build(width + 1, height + 1);
 
-    m_UniqueNames.Reset();
-    DeleteTagPoints();
-    DeleteSounds();
-    DeleteObjects();
-    DeleteLights();
-    m_Lakes.RemoveAll();
+    DeletePlacedThings();
     ResetHistory();
 
     uint32_t cells = uint32_t(2 * width) * uint32_t(2 * height);
@@ -177,6 +198,37 @@ int32_t CWedDoc::OnNewDocument()
     return 1;
 }
 
+int32_t CWedDoc::CreateRandomTerrain(const CRandomTerrainValues& values)
+{
+    if (std::optional<WedFieldError> error = values.Validate()) {
+        ShowMessageText(error->text, WedButtons::kOK, WedIcon::kWarning, error->stringId);
+        return 0;
+    }
+    if (!IsEngineStarted())
+        return 0;
+    values.StoreInto(m_nRandomTerrain);
+    int32_t side = *values.GetTileSize();
+    CWedWaitScope wait(m_pWaitCursor);
+    delete m_World.m_pTerrain;
+    m_World.m_pTerrain = nullptr;
+    delete[] m_pVertexValues;
+    m_pVertexValues = nullptr;
+    Q_Terrain* terrain = new Q_Terrain;
+    if (!terrain->Create(uint32_t(side), uint32_t(side), nullptr)) {
+        delete terrain;
+        m_bMapLoaded = 0;
+        UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kRedraw);
+        return 0;
+    }
+    m_World.m_pTerrain = terrain;
+    m_nMapWidth = m_nMapHeight = side;
+    m_pVertexValues = new int32_t[size_t(side + 1) * size_t(side + 1)]();
+    m_bMapLoaded = 1;
+    SetModifiedFlag(true);
+    UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kMapCreatedOrOpened);
+    return 1;
+}
+
 int32_t CWedDoc::OnOpenDocument(const Q_String& path)
 {
     // The framework's part: the file must exist; then the old contents go.
@@ -195,22 +247,10 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
     ClearViewWorkLists();
     m_Forest.RemoveTrees();
     m_Rice.RemovePlants();
-    if (m_bMapLoaded) {
-        m_World.Clear();
-        m_bMapLoaded = 0;
-    }
-    if (m_pTileSet) {
-        m_pTileSet->ReleaseTextures();
-        delete m_pTileSet;
-        m_pTileSet = nullptr;
-    }
+    ClearWorld();
+    ReleaseTileSet();
     ResetPlayers();
-    m_UniqueNames.Reset();
-    DeleteTagPoints();
-    DeleteSounds();
-    DeleteObjects();
-    DeleteLights();
-    m_Lakes.RemoveAll();
+    DeletePlacedThings();
     ResetHistory();
 
     m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount, sizeof(CPathingCategoryRecord));
@@ -329,28 +369,13 @@ void CWedDoc::DeleteContents()
 {
     delete[] m_pVertexValues;
     m_pVertexValues = nullptr;
-    m_Selection.Clear();
-    for (CBrushVertex& entry : m_Footprint)
-        entry = CBrushVertex{};
-    m_nFootprintCount = 0;
+    ClearSelectionAndFootprint();
     m_Forest.Clear();
     m_Rice.Clear();
-    if (m_bMapLoaded || m_World.m_pTerrain) {
-        m_World.Clear();
-        m_bMapLoaded = 0;
-    }
-    if (m_pTileSet) {
-        m_pTileSet->ReleaseTextures();
-        delete m_pTileSet;
-        m_pTileSet = nullptr;
-    }
+    ClearWorld();
+    ReleaseTileSet();
     ResetPlayers();
-    m_UniqueNames.Reset();
-    DeleteTagPoints();
-    DeleteSounds();
-    DeleteObjects();
-    DeleteLights();
-    m_Lakes.RemoveAll();
+    DeletePlacedThings();
     FreePassabilityDisplay();
 }
 
@@ -361,22 +386,10 @@ void CWedDoc::OnCloseDocument()
     m_pVertexValues = nullptr;
     m_Forest.RemoveTrees();
     m_Rice.RemovePlants();
-    if (m_bMapLoaded || m_World.m_pTerrain) {
-        m_World.Clear();
-        m_bMapLoaded = 0;
-    }
-    if (m_pTileSet) {
-        m_pTileSet->ReleaseTextures();
-        delete m_pTileSet;
-        m_pTileSet = nullptr;
-    }
+    ClearWorld();
+    ReleaseTileSet();
     ResetPlayers();
-    m_UniqueNames.Reset();
-    DeleteTagPoints();
-    DeleteSounds();
-    DeleteObjects();
-    DeleteLights();
-    m_Lakes.RemoveAll();
+    DeletePlacedThings();
     FreePassabilityDisplay();
     SetModifiedFlag(false);
     m_strPathName.Clear();
