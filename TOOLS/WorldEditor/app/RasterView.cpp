@@ -667,18 +667,22 @@ void CRasterView::SetPaintColor(uint32_t abgr)
 // table already reaches this point with the tick's state.
 void CRasterView::RunToolAction(CViewToolAction action, const CViewToolTick& tick)
 {
-    switch (action) {
-    case CViewToolAction::SelectVertices:
-        Wed_SelectFootprintVertices(*m_pDoc, !tick.bControl);
-        break;
-    default:
-        break;
-    }
+    if (!m_pTerrainTools)
+        m_pTerrainTools = std::make_unique<CViewTerrainTools>(*m_pDoc);
+    if (m_pTerrainTools->Run(action, tick))
+        Redraw();
 }
 
 void CRasterView::RunToolRelease(uint32_t, const CViewToolTick&) {}
 void CRasterView::RunObjectTool(const CViewToolTick&) {}
-void CRasterView::PushPullWithoutHit(int32_t) {}
+void CRasterView::PushPullWithoutHit(int32_t direction)
+{
+    // The selection moves with the mouse even off the terrain.
+    CViewToolTick tick;
+    tick.bLeft = true;
+    tick.dy = -direction;
+    RunToolAction(CViewToolAction::PushPull, tick);
+}
 void CRasterView::DeselectAll(uint32_t) {}
 void CRasterView::DeleteSelected(uint32_t) {}
 

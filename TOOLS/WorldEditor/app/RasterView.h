@@ -15,6 +15,7 @@
 #include "ViewEngine.h"
 #include "ViewInput.h"
 #include "ViewScene.h"
+#include "ViewTerrainTools.h"
 #include "WedView.h"
 #include "WedViewServices.h"
 
@@ -170,6 +171,7 @@ class CRasterView : public wxGLCanvas,
     // The lakes under the footprint, filled by every stamp.
     Q_List<int32_t> m_lakeIds;
     Q_List<int32_t> m_lakeIds2;
+    std::unique_ptr<CViewTerrainTools> m_pTerrainTools; // the terrain tools' steps
     std::vector<CViewHighlight> m_footprint;
     std::vector<CViewHighlight> m_selection;
     bool m_bRedraw = true;
