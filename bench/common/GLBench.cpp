@@ -1,5 +1,6 @@
 #include "GLBench.h"
 
+#include <cstdio>
 #include <vector>
 
 RawGLTarget::RawGLTarget(int32_t width, int32_t height)
@@ -41,4 +42,39 @@ void RunInterleaved(int argc, char** argv, benchmark::BenchmarkReporter& reporte
     benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+}
+
+void RatioReporter::AddRatio(std::string what, std::string functionA, std::string labelA, std::string functionB,
+                             std::string labelB)
+{
+    m_ratios.push_back(Ratio{std::move(what), std::move(functionA), std::move(labelA), std::move(functionB),
+                             std::move(labelB)});
+}
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& run : runs) {
+        if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+            continue;
+        for (const std::string& name : m_counters) {
+            auto counter = run.counters.find(name);
+            if (counter != run.counters.end()) {
+                m_rates[run.run_name.function_name] = counter->second.value;
+                break;
+            }
+        }
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+void RatioReporter::Finalize()
+{
+    ConsoleReporter::Finalize();
+    for (const Ratio& ratio : m_ratios) {
+        const double a = m_rates[ratio.functionA], b = m_rates[ratio.functionB];
+        if (a > 0.0 && b > 0.0)
+            std::printf("\nmedian %s: %s %.4g, %s %.4g, ratio %.3f", ratio.what.c_str(), ratio.labelA.c_str(), a,
+                        ratio.labelB.c_str(), b, a / b);
+    }
+    std::printf("\n");
 }

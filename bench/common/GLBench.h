@@ -7,6 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 // What the layer draws into, made by hand for the raw GL loops: a colour
 // texture with a depth-stencil renderbuffer on a framebuffer of the surface's
@@ -27,3 +30,25 @@ void SetRateCounter(benchmark::State& state, double perIteration, const char* na
 // interleaved at random (unless the command line says otherwise), so that a
 // busy machine slows both loops of a pair alike; reports through `reporter`.
 void RunInterleaved(int argc, char** argv, benchmark::BenchmarkReporter& reporter);
+
+// Prints, after the runs, the ratio of two benchmarks' median rates: the
+// counter of the given names each benchmark reports (its first one found).
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    explicit RatioReporter(std::vector<std::string> counters) : m_counters(std::move(counters)) {}
+    // "median <what>: <labelA> a, <labelB> b, ratio a / b" for the two
+    // benchmark functions.
+    void AddRatio(std::string what, std::string functionA, std::string labelA, std::string functionB,
+                  std::string labelB);
+
+    void ReportRuns(const std::vector<Run>& runs) override;
+    void Finalize() override;
+
+  private:
+    struct Ratio {
+        std::string what, functionA, labelA, functionB, labelB;
+    };
+    std::vector<std::string> m_counters;
+    std::vector<Ratio> m_ratios;
+    std::map<std::string, double> m_rates;
+};

@@ -184,7 +184,7 @@ void CWedDoc::Construct(const CWedDocSetup& setup)
 
     m_CurrentBrush.m_nId = 1;
     CopyWorldColorsIn();
-    m_fToolBlend = 0.5f;
+    m_fRoughenRange = 0.5f;
     m_nWaterPointDensity = 80;
 
     LoadSettings();

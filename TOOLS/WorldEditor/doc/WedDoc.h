@@ -427,7 +427,7 @@ class CWedDoc {
     Q_Color m_LakeColorEnd;
     float m_fColorRangeStart = 0.0f;
     float m_fColorRangeEnd = 0.0f;
-    float m_fToolBlend = 0.5f;
+    float m_fRoughenRange = 0.5f;
     int32_t m_bFlattenFixed = 0;
     float m_fFlattenHeight = 0.0f;
     Q_String m_strWaterTexture{"waterpattern.tga"};
