@@ -505,7 +505,6 @@ class CWedDoc {
     IWedWaitCursor* m_pWaitCursor = nullptr;
     IWedTitleSink* m_pTitleSink = nullptr;
     std::vector<IWedView*> m_Views;
-    uint32_t m_nViewsGeneration = 0;
     bool m_bModified = false;
     // The step that was current when the mark was last cleared; null when
     // that step has left the history, so no undo or redo can reach it.
