@@ -1,5 +1,6 @@
 #include "GLBench.h"
 
+#include <cstdio>
 #include <vector>
 
 RawGLTarget::RawGLTarget(int32_t width, int32_t height)
@@ -41,4 +42,33 @@ void RunInterleaved(int argc, char** argv, benchmark::BenchmarkReporter& reporte
     benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+}
+
+void PairReporter::AddPair(std::string what, std::string engine, std::string raw)
+{
+    m_pairs.push_back({std::move(what), std::move(engine), std::move(raw)});
+}
+
+void PairReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& run : runs) {
+        if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+            continue;
+        std::string name = run.run_name.function_name;
+        if (!run.run_name.args.empty())
+            name += "/" + run.run_name.args;
+        m_medians[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+void PairReporter::Finalize()
+{
+    ConsoleReporter::Finalize();
+    for (const Pair& pair : m_pairs) {
+        const double engine = m_medians[pair.engine], raw = m_medians[pair.raw];
+        if (engine > 0.0 && raw > 0.0)
+            std::printf("median %s: engine %.4g ms, raw %.4g ms, time ratio %.3f, speed ratio %.3f\n",
+                        pair.what.c_str(), engine * 1e3, raw * 1e3, engine / raw, raw / engine);
+    }
 }

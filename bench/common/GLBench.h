@@ -7,6 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 // What the layer draws into, made by hand for the raw GL loops: a colour
 // texture with a depth-stencil renderbuffer on a framebuffer of the surface's
@@ -27,3 +30,20 @@ void SetRateCounter(benchmark::State& state, double perIteration, const char* na
 // interleaved at random (unless the command line says otherwise), so that a
 // busy machine slows both loops of a pair alike; reports through `reporter`.
 void RunInterleaved(int argc, char** argv, benchmark::BenchmarkReporter& reporter);
+
+// Prints, after the console report, the median real time of each pair of
+// loops (the engine's and the raw one doing the same work) and their ratios.
+// Runs are named by function and arguments ("BM_Save", "BM_Draw/64").
+class PairReporter : public benchmark::ConsoleReporter {
+  public:
+    void AddPair(std::string what, std::string engine, std::string raw);
+    void ReportRuns(const std::vector<Run>& runs) override;
+    void Finalize() override;
+
+  private:
+    struct Pair {
+        std::string what, engine, raw;
+    };
+    std::vector<Pair> m_pairs;
+    std::map<std::string, double> m_medians; // real time of one iteration, seconds
+};
