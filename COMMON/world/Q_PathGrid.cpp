@@ -59,7 +59,11 @@ int Q_PathGrid::Build(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, c
                                   &depth);
             if (depth > maxWaterDepth)
                 passable = false;
-            if (mask && !mask->TestBit(x + y * w))
+            // A mask blocks only the tiles it holds a clear bit for: one
+            // made before the terrain was known, or a level's that is
+            // shorter than the terrain, leaves the rest to the other tests.
+            const uint32_t bit = x + y * w;
+            if (mask && bit < mask->bitCount && !mask->TestBit(bit))
                 passable = false;
             if (passable)
                 m_Cells.SetBit(x + y * w);

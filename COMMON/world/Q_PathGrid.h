@@ -29,7 +29,7 @@ class Q_PathGrid {
     // Recomputes every bit from the terrain: a tile is passable when neither
     // of its triangles is steeper than maxSlope (degrees), the water at its
     // centre is no deeper than maxWaterDepth and the mask (when given) has its
-    // bit set; a mask shorter than the grid leaves the tiles past it blocked.
+    // bit set; tiles past the end of a shorter mask are not blocked by it.
     // Always 0.
     int Build(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask);
     // Clears the tile's bit.

@@ -43,6 +43,7 @@ Q_Terrain::Q_Terrain()
 Q_Terrain::~Q_Terrain()
 {
     Clear();
+    ReleaseBuffers();
     m_visibleWaterPatches.Clear();
     m_visibleBlocks.Clear();
     m_waterBodies.Clear();
@@ -60,6 +61,15 @@ int32_t Q_Terrain::CreateBuffers()
     m_pIndexScratch = new uint16_t[kIndexScratchSize]();
     m_hWaterVB = Q_VertexBuffer::Create(Q_String("WATER_VB"), kWaterFVF, kBufferVertices, 0, nullptr, 0, 0);
     return m_hWaterVB ? 1 : 0;
+}
+
+// A handle kept over a rasterizer shut-down is stale and releases nothing.
+void Q_Terrain::ReleaseBuffers()
+{
+    Q_VertexBuffer::Release(m_hGroundVB);
+    Q_VertexBuffer::Release(m_hWaterVB);
+    m_hGroundVB = nullptr;
+    m_hWaterVB = nullptr;
 }
 
 void Q_Terrain::BuildWaterFrameTable()
@@ -192,8 +202,7 @@ void Q_Terrain::Clear()
     delete[] m_pVertexPatches;
     m_pVertexPatches = nullptr;
     m_nVertexColumns = m_nVertexRows = 0;
-    // The vertex buffers stay with the vertex-buffer manager, which releases
-    // them all at the rasterizer's shut-down.
+    // The vertex buffers stay until the terrain is deleted.
 }
 
 void Q_Terrain::UpdateAnimation(uint32_t now)

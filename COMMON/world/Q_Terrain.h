@@ -80,6 +80,8 @@ class Q_Terrain {
     // index scratch.  0 when the ground buffer could not be made (then nothing
     // else is done); else 1 when the water buffer exists.
     int32_t CreateBuffers();
+    // Gives both vertex buffers back to the vertex-buffer manager (deletion).
+    void ReleaseBuffers();
     // Builds a terrain of w x h tiles: vertices with their defaults, patches,
     // tile codes, materials, water texture (the given name, or the default
     // pattern when null), host light, top tree, translucencies and vertex links.

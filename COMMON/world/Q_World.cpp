@@ -25,6 +25,22 @@ const char* const kOldLayout5[] = {"PATHING_CATEGORY_AI", "PATHING_CATEGORY_CLIM
                                    "PATHING_CATEGORY_FLOATER", "PATHING_CATEGORY_HORSE",
                                    "PATHING_CATEGORY_WALKER"};
 
+// Grows a mask that holds fewer bits than the terrain has tiles (one made
+// before the terrain was known, or an old level's) to one bit per tile: the
+// bits it held keep their values, the added ones block nothing.
+void FitMaskToTiles(Q_BitSet& mask, uint32_t tiles)
+{
+    if (mask.bitCount >= tiles)
+        return;
+    Q_BitSet fitted;
+    fitted.Init(tiles);
+    fitted.SetAll();
+    for (uint32_t i = 0; i < mask.bitCount; ++i)
+        if (!mask.TestBit(i))
+            fitted.ClearBit(i);
+    mask.Copy(fitted);
+}
+
 } // namespace
 
 Q_World::Q_World()
@@ -480,6 +496,8 @@ void Q_World::BlockRegion(uint32_t group, uint32_t category, uint32_t region)
     // The map was built for this terrain; its bounds lie inside it.
     if (sector->maxX >= Q_RegionMap::kMaxSide || sector->maxY >= Q_RegionMap::kMaxSide)
         return;
+    if (m_pTerrain)
+        FitMaskToTiles(*mask, w * m_pTerrain->m_nHeight);
     for (uint32_t y = sector->minY; y <= sector->maxY; ++y)
         for (uint32_t x = sector->minX; x <= sector->maxX; ++x)
             mask->ClearBit(x + y * w);

@@ -69,6 +69,16 @@ class BareTerrain {
     }
 };
 
+// The number of passable tiles of the grid.
+inline uint32_t PassableCount(const Q_PathGrid& grid)
+{
+    uint32_t n = 0;
+    for (uint32_t y = 0; y < grid.GetHeight(); ++y)
+        for (uint32_t x = 0; x < grid.GetWidth(); ++x)
+            n += grid.IsPassable(x, y) ? 1 : 0;
+    return n;
+}
+
 // A grid from rows of text, row 0 first: '.' passable, anything else blocked.
 inline void DrawGrid(Q_PathGrid& grid, const std::vector<std::string>& rows)
 {

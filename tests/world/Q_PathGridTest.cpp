@@ -277,7 +277,7 @@ TEST(Q_PathGridBuild, WaterAsDeepAsTheLimitStillPasses)
     EXPECT_EQ(grid.GetCells().setCount, 24u);
 }
 
-TEST(Q_PathGridBuild, TheMaskBlocksItsClearTilesAndEverythingPastItsEnd)
+TEST(Q_PathGridBuild, TheMaskBlocksOnlyTheClearTilesItHolds)
 {
     BareTerrain ground(4, 4);
     Q_BitSet mask;
@@ -289,13 +289,20 @@ TEST(Q_PathGridBuild, TheMaskBlocksItsClearTilesAndEverythingPastItsEnd)
     EXPECT_EQ(grid.IsPassable(1, 2), 0u);
     EXPECT_EQ(grid.GetCells().setCount, 15u);
 
+    // A mask shorter than the terrain (an old level's, or one made before
+    // the terrain was known) leaves the tiles past its end passable.
     Q_BitSet shortMask;
     shortMask.Init(10);
     shortMask.SetAll();
+    shortMask.ClearBit(9);
     grid.Create(ground.terrain, 90.0f, 0.0f, &shortMask);
-    EXPECT_EQ(grid.GetCells().setCount, 10u);
-    EXPECT_NE(grid.IsPassable(1, 2), 0u); // bit 9
-    EXPECT_EQ(grid.IsPassable(2, 2), 0u); // bit 10, past the mask
+    EXPECT_EQ(grid.GetCells().setCount, 15u);
+    EXPECT_EQ(grid.IsPassable(1, 2), 0u); // bit 9, clear in the mask
+    EXPECT_NE(grid.IsPassable(2, 2), 0u); // bit 10, past the mask
+
+    const Q_BitSet empty;
+    grid.Create(ground.terrain, 90.0f, 0.0f, &empty);
+    EXPECT_EQ(grid.GetCells().setCount, 16u);
 }
 
 namespace {

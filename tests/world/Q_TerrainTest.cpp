@@ -190,14 +190,35 @@ TEST_F(Q_TerrainTest, ASecondCreateIsRefused)
     EXPECT_EQ(t.m_nWidth, 4u);
 }
 
-TEST_F(Q_TerrainTest, DeletedTerrainsLeaveTheirBuffersToTheManager)
+TEST_F(Q_TerrainTest, DeletedTerrainsGiveBothVertexBuffersBack)
 {
     const uint32_t before = Q_VertexBuffer::GetCount();
-    {
-        Make(4, 4);
-    }
-    terrain.reset();
+    Make(4, 4);
     EXPECT_EQ(Q_VertexBuffer::GetCount(), before + 2);
+    terrain.reset();
+    EXPECT_EQ(Q_VertexBuffer::GetCount(), before);
+
+    // Terrain after terrain, as opening level after level does.
+    for (int i = 0; i < 5; ++i) {
+        Make(8, 8);
+        terrain.reset();
+        Q_Terrain unused; // never created: its buffers exist all the same
+    }
+    EXPECT_EQ(Q_VertexBuffer::GetCount(), before);
+
+    // A terrain that outlives the rasterizer releases nothing of the next one.
+    Make(4, 4);
+    Rasterizer_Shutdown();
+    D3D7_ResetDriver();
+    Q_DisplayMode mode;
+    mode.SetDefaults();
+    mode.nMode = 10;
+    ASSERT_GE(Rasterizer_Startup(1, &mode, window.get()), 0);
+    Q_Terrain next;
+    const uint32_t withNext = Q_VertexBuffer::GetCount();
+    terrain.reset();
+    EXPECT_EQ(Q_VertexBuffer::GetCount(), withNext);
+    EXPECT_NE(Q_HandleToObject(next.m_hGroundVB), nullptr);
 }
 
 TEST_F(Q_TerrainTest, DeletingTheTerrainGivesUpEveryGroundTextureHowManyVerticesShareIt)

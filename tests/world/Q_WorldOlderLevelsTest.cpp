@@ -235,6 +235,69 @@ TEST_F(Q_WorldOlderLevelsWithTerrain, TheTerrainSectionIsReadWithTheFilesVersion
     EXPECT_EQ(world.m_pTerrain, nullptr);
 }
 
+TEST_F(Q_WorldOlderLevelsWithTerrain, OldLevelsWithoutAWalkerOrAIMaskArePassableAndStaySoWhenSaved)
+{
+    // 0.53 applies no masks, 0.56's old table has no AI entry and 0.58 does
+    // not take the AI's: entry 3's mask stays empty, and entries 0 and 1
+    // use it.
+    LevelFolder folder;
+    for (float version : {0.53f, 0.56f, 0.58f}) {
+        SCOPED_TRACE(version);
+        OldLevel level = LevelOf(version);
+        TerrainSectionLayout section;
+        section.version = version;
+        section.columns = 7;
+        section.rows = 7;
+        level.terrain = TerrainSectionBytes(section);
+        folder.SetBytes("old.vmp", Bytes(level));
+        Q_World world;
+        ASSERT_EQ(OpenLevel(world, folder.Path("old.vmp")), 1);
+        ASSERT_NE(world.m_pTerrain, nullptr);
+        ASSERT_EQ(world.m_pTerrain->m_nWidth, 6u);
+        ASSERT_EQ(world.BuildRegionMaps(), 1);
+        // Flat dry ground: the 4 x 4 tiles inside the border ring.
+        for (int32_t i : {0, 1, 3})
+            EXPECT_EQ(PassableCount(*world.GetPathGrid(i)), 16u) << i;
+        EXPECT_GT(world.GetRegionMap(0)->GetSectorCount(), 0u);
+
+        // The saved grids keep the passable tiles, and so does a rebuild
+        // of the saved level.
+        ASSERT_EQ(world.Save(folder.Path("saved.vmp")), 1);
+        Q_World saved;
+        ASSERT_EQ(OpenLevel(saved, folder.Path("saved.vmp")), 1);
+        for (int32_t i : {0, 3}) // the horses' grid is never read by name
+            EXPECT_EQ(PassableCount(*saved.GetPathGrid(i)), 16u) << i;
+        ASSERT_EQ(saved.RebuildPathGrids(0), 1);
+        for (int32_t i : {0, 1, 3})
+            EXPECT_EQ(PassableCount(*saved.GetPathGrid(i)), 16u) << i;
+    }
+}
+
+TEST_F(Q_WorldOlderLevelsWithTerrain, SealingARegionOfAnOldLevelSizesItsEmptyMask)
+{
+    LevelFolder folder;
+    OldLevel level = LevelOf(0.58f);
+    TerrainSectionLayout section;
+    section.version = 0.58f;
+    section.columns = 7;
+    section.rows = 7;
+    level.terrain = TerrainSectionBytes(section);
+    folder.SetBytes("old.vmp", Bytes(level));
+    Q_World world;
+    ASSERT_EQ(OpenLevel(world, folder.Path("old.vmp")), 1);
+    ASSERT_EQ(world.GetPathMask(3)->bitCount, 0u);
+    ASSERT_EQ(world.BuildRegionMaps(), 1);
+    const uint32_t region = world.GetRegionMap(3)->GetRegionAt(5.0f, 5.0f);
+    ASSERT_NE(region, Q_RegionMap::kNone);
+    world.BlockRegion(0, 3, region);
+    const Q_BitSet* mask = world.GetPathMask(3);
+    EXPECT_EQ(mask->bitCount, 36u);
+    EXPECT_EQ(mask->TestBit(2 + 2 * 6), 0); // inside the sealed region
+    EXPECT_EQ(mask->TestBit(0), 1);         // outside it
+    ASSERT_EQ(world.RebuildPathGrids(0), 1);
+    EXPECT_EQ(world.GetPathGrid(3)->IsPassable(2, 2), 0u);
+}
+
 TEST_F(Q_WorldOlderLevelsWithTerrain, DamagedOldLevelsWithATerrainFailWithoutHugeAllocations)
 {
     LevelFolder folder;

@@ -1,5 +1,6 @@
 #include "Q_World.h"
 
+#include "PathingFixtures.h"
 #include "Q_PathGrid.h"
 #include "Q_RegionMap.h"
 #include "Q_Terrain.h"
@@ -71,15 +72,6 @@ void SetCategories(Q_World& world)
 {
     const std::vector<HostCategory> c = HostCategories();
     world.SetPathingCategories(c.data(), 4, sizeof(HostCategory));
-}
-
-uint32_t PassableCount(const Q_PathGrid& grid)
-{
-    uint32_t n = 0;
-    for (uint32_t y = 0; y < grid.GetHeight(); ++y)
-        for (uint32_t x = 0; x < grid.GetWidth(); ++x)
-            n += grid.IsPassable(x, y) ? 1 : 0;
-    return n;
 }
 
 Q_StringArray SortedNames(const std::vector<const char*>& texts)

@@ -1,0 +1,81 @@
+// The 3D view's camera moves: what the arrow keys, the mouse drags and the
+// wheel do to the view's orbit camera, and how a panned camera follows the
+// ground.  Window-free: the view hands in the key and button states it polled
+// and the client size; the moves end with Q_Camera::Apply, which sets the
+// rasterizer's view while it is installed.
+#pragma once
+
+#include <cstdint>
+
+class Q_Camera;
+class Q_Terrain;
+class Q_Vec3;
+
+// The keys one keyboard tick reads.
+struct CViewKeys {
+    bool bUp = false;
+    bool bDown = false;
+    bool bLeft = false;
+    bool bRight = false;
+    bool bSpace = false;
+    bool bDelete = false;
+    bool bShift = false;
+    bool bControl = false;
+    bool bAlt = false;
+
+    bool AnyArrow() const { return bUp || bDown || bLeft || bRight; }
+};
+
+// The buttons and modifiers of a mouse drag.
+struct CViewDrag {
+    bool bRight = false;
+    bool bMiddle = false;
+    bool bShift = false;
+    bool bControl = false;
+    bool bAlt = false;
+};
+
+class CViewCamera {
+  public:
+    // The pitch range of orbiting by keys and drags, and of the wheel (degrees).
+    static constexpr float kMinOrbitPitch = 15.0f;
+    static constexpr float kMaxOrbitPitch = 89.9f;
+    static constexpr float kMinWheelPitch = 0.1f;
+    static constexpr float kMaxWheelPitch = 89.9f;
+
+    explicit CViewCamera(Q_Camera& camera) : m_camera(camera) {}
+
+    // Degrees of yaw per pixel across and of pitch per pixel down the client
+    // area; 0 for an empty client area (nothing turns then).
+    static float YawPerPixel(int32_t clientWidth);
+    static float PitchPerPixel(int32_t clientHeight);
+    // The pan factor F: |eye - target| x scroll speed / (far - near); 0 when
+    // the clip range is empty.
+    float PanFactor(float scrollSpeed) const;
+
+    // One keyboard tick's camera move (arrow keys with their modifiers);
+    // nothing without an arrow key.  The terrain is needed for the pan.
+    void KeyboardMove(const CViewKeys& keys, int32_t clientWidth, int32_t clientHeight, float scrollSpeed,
+                      Q_Terrain& terrain);
+    // A mouse drag by (dx, dy) pixels; false when the buttons and keys move
+    // nothing (the right button alone belongs to the tools).
+    bool MouseDrag(const CViewDrag& drag, int32_t dx, int32_t dy, int32_t clientWidth, int32_t clientHeight,
+                   float scrollSpeed, Q_Terrain& terrain);
+    // The wheel turned by `delta` (120 a notch, positive away from the user).
+    // Fractions of a notch count as fractions.
+    void Wheel(double delta, bool bShift, bool bControl);
+
+    // Moves the target by the pan vector, keeps it on the map and lifts or
+    // lowers it by the change of the ground (water depth included) since the
+    // last follow; applies the camera.
+    void Follow(const Q_Vec3& pan, Q_Terrain& terrain);
+    // Pitch in degrees, clamped to [low, high]; yaw and distance stay.
+    void SetPitchClamped(float pitchDegrees, float low, float high);
+
+    float GetPreviousGroundHeight() const { return m_fPreviousGroundHeight; }
+    void SetPreviousGroundHeight(float height) { m_fPreviousGroundHeight = height; }
+
+  private:
+    Q_Camera& m_camera;
+    float m_fPreviousGroundHeight = 0.0f;
+};

@@ -1,0 +1,99 @@
+#include "ViewEngine.h"
+
+#include "CSoundFX.h"
+#include "Q_Input.h"
+#include "Q_Rasterizer.h"
+#include "Q_String.h"
+#include "Q_TextureMgr.h"
+#include "Q_Vec3.h"
+#include "Sound.h"
+
+namespace {
+
+// The display mode the view asks for: windowed, 32 bits, mode word 6.
+Q_DisplayMode ViewDisplayMode()
+{
+    Q_DisplayMode mode;
+    mode.nMode = 10;
+    mode.nBitsPerPixel = 32;
+    mode.bFullScreen = 0;
+    mode.nReserved = 0;
+    mode.nParam = 6;
+    mode.bStencil = 0;
+    return mode;
+}
+
+} // namespace
+
+bool CViewEngine::Start(D3DWindow* window, DInputHwnd inputWindow, bool bMuted)
+{
+    if (m_bStarted)
+        return true;
+    const Q_DisplayMode mode = ViewDisplayMode();
+    if (Rasterizer_Startup(1, &mode, window) < 0)
+        return false;
+    Input_Init(nullptr, inputWindow, kKeyboardBuffer);
+    // A machine without sound runs the editor silent: the result is kept and
+    // every later sound call checks it.
+    m_bSound = Sound_Init(window, kSoundPeriodMs, kSoundResolutionMs, kSoundChannels, 0, 0, 0) == 0 &&
+               Sound_IsInitialized();
+    if (m_bSound) {
+        Sound_SetRolloffFactor(kRolloffFactor);
+        CSoundFX::Init(kSoundChannels);
+        if (bMuted)
+            Sound_Mute(this);
+    }
+    Q_TextureMgr::SetTextureFolder(Q_String(u"TEXTURES"));
+    m_bStarted = true;
+    return true;
+}
+
+void CViewEngine::Stop()
+{
+    if (!m_bStarted)
+        return;
+    if (m_bSound) {
+        CSoundFX::Shutdown(0.0f);
+        Sound_Shutdown();
+        m_bSound = false;
+    }
+    Input_Shutdown();
+    Rasterizer_Shutdown();
+    m_bStarted = false;
+}
+
+void CViewEngine::PlaceListener(const Q_Vec3& eye, const Q_Vec3& target, const Q_Vec3& up)
+{
+    if (!m_bSound)
+        return;
+    CSoundFX::SetListenerPosition(target);
+    Q_Vec3 front(target.x - eye.x, target.y - eye.y, target.z - eye.z);
+    if (front.LengthSquared() == 0.0f)
+        return; // no direction to face: the listener keeps the last one
+    front.Normalize();
+    CSoundFX::SetListenerOrientation(front, up);
+}
+
+void CViewEngine::UpdateSounds()
+{
+    if (m_bSound)
+        CSoundFX::Update();
+}
+
+void CViewEngine::PauseSounds()
+{
+    if (m_bSound)
+        CSoundFX::PauseAll(0.0f);
+}
+
+void CViewEngine::ResumeSounds()
+{
+    if (m_bSound)
+        CSoundFX::ResumeAll(0.0f);
+}
+
+void CViewEngine::Mute(void* owner)
+{
+    if (m_bSound)
+        Sound_Mute(owner);
+}

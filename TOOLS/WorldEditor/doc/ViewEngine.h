@@ -1,0 +1,56 @@
+// The engine the 3D view runs: the rasterizer on the view's window, the input
+// module, the sound module with the editor's sound-effect player and the
+// texture folder, started once at the view's first initial update and shut
+// down when the view goes.  Window-free: the view hands in its drawing
+// window and its input window; tests start it on an offscreen surface.
+//
+// Sound is optional: when the sound module does not start (no audio device)
+// the editor runs silent and every sound call here does nothing.
+#pragma once
+
+#include "dinput/DInputMessage.h"
+
+#include <cstdint>
+
+class D3DWindow;
+class Q_Vec3;
+
+class CViewEngine {
+  public:
+    // The sound module's service period and resolution (milliseconds) and
+    // its channels, as the editor asks for them.
+    static constexpr uint32_t kSoundPeriodMs = 40;
+    static constexpr uint32_t kSoundResolutionMs = 5;
+    static constexpr uint32_t kSoundChannels = 30;
+    static constexpr float kRolloffFactor = 10.0f;
+    static constexpr uint32_t kKeyboardBuffer = 50;
+
+    CViewEngine() = default;
+    ~CViewEngine() { Stop(); }
+    CViewEngine(const CViewEngine&) = delete;
+    CViewEngine& operator=(const CViewEngine&) = delete;
+
+    // Starts everything: false when the rasterizer could not be started on
+    // the window (the caller ends the program then).  `bMuted` is the saved
+    // mute setting.  Does nothing once started.
+    bool Start(D3DWindow* window, DInputHwnd inputWindow, bool bMuted);
+    // Shuts down in the reverse order: the player, sound, input, rasterizer.
+    void Stop();
+
+    bool IsStarted() const { return m_bStarted; }
+    bool IsSoundStarted() const { return m_bSound; }
+
+    // The listener at the camera target, facing from the eye towards it; a
+    // camera whose eye is on its target keeps the last direction.
+    void PlaceListener(const Q_Vec3& eye, const Q_Vec3& target, const Q_Vec3& up);
+    // The positional sounds follow the listener (the redraw timer).
+    void UpdateSounds();
+    void PauseSounds();
+    void ResumeSounds();
+    // Mutes for the owner, or unmutes with null.
+    void Mute(void* owner);
+
+  private:
+    bool m_bStarted = false;
+    bool m_bSound = false;
+};

@@ -1,0 +1,453 @@
+// CWedDoc: the map document, the editor's only document.  One instance lives as
+// long as the program runs and is reused for every New, Open and Save.  It
+// holds the map being edited (the world with its terrain), every editor list of
+// things placed on the map, the catalogues read from the game database, the
+// undo history, the tool state that the frame and the 3D view share, and the
+// per-user settings.
+//
+// The document knows no window.  What it needs of them it reaches through the
+// small interfaces it is given: views it tells of changes (IWedView), message
+// boxes (IWedMessageSink), the 3D view's services (IWedViewServices), the wait
+// cursor and the title.  Without them it still works, silently.
+//
+// Construction opens the game database of the program folder (on this system,
+// the data folder the editor starts in).  When that fails the document cannot
+// be built: the fatal message "OpenArchives() failed.\n" is shown and the
+// process ends (see Wed_SetStartupFailureHandler for tests).
+#pragma once
+
+#include "CBrushVertex.h"
+#include "CEffectCatalog.h"
+#include "CEditorLight.h"
+#include "CForest.h"
+#include "CHistoryStep.h"
+#include "CLakeList.h"
+#include "CMapMarker.h"
+#include "CMapObject.h"
+#include "CModelCatalog.h"
+#include "CNewLevelDlg.h"
+#include "CObjectType.h"
+#include "CPlayerSlot.h"
+#include "CRiceField.h"
+#include "CTerrainBrush.h"
+#include "CTileSet.h"
+#include "WedCatalogs.h"
+#include "WedHints.h"
+#include "WedMessages.h"
+#include "WedTitle.h"
+#include "WedView.h"
+#include "WedViewServices.h"
+#include "WedWaitCursor.h"
+
+#include "CDataTables.h"
+#include "CEnumTables.h"
+#include "Q_Array.h"
+#include "Q_BitSet.h"
+#include "Q_Color.h"
+#include "Q_File.h"
+#include "Q_GameCamera.h"
+#include "Q_Handle.h"
+#include "Q_List.h"
+#include "Q_MaterialMgr.h"
+#include "Q_Random.h"
+#include "Q_RingOffsetTable.h"
+#include "Q_String.h"
+#include "Q_TeamColors.h"
+#include "Q_TextureDriver.h"
+#include "Q_Vec3.h"
+#include "Q_World.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class Q_Terrain;
+class Q_TerrainPatch;
+
+// Thrown by the constructor when the start-up failure handler returns (a test's
+// handler, or a debugger that resumed): the document is never half built.
+class CWedStartupError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// What happens after the fatal start-up message was shown: by default the
+// process ends with exit code 1 (or stops in an attached debugger).  A handler
+// that returns makes the constructor throw CWedStartupError.  Returns the
+// previous handler; null restores the default.
+using WedStartupFailureHandler = void (*)();
+WedStartupFailureHandler Wed_SetStartupFailureHandler(WedStartupFailureHandler handler);
+
+// The settings of the editor's own start-up that the engine does not decide.
+struct CWedDocSetup {
+    // The program folder in the engine's path form ("C:\home\me\Demo"), without
+    // a trailing backslash.  Empty: the process's working directory.
+    Q_String programFolder;
+    // Seed of m_Random; 0: the millisecond clock.
+    uint32_t randomSeed = 0;
+};
+
+class CWedDoc {
+  public:
+    static constexpr uint32_t kFootprintMax = 900;
+    static constexpr uint32_t kPlayerCount = 10;
+    static constexpr uint32_t kPathingCategoryCount = 4;
+    static constexpr uint32_t kHistoryMaxSteps = 10;
+    // The show flags' default ("ViewOptions").
+    static constexpr int32_t kDefaultViewOptions = 8959;
+    static constexpr const char* kDefaultBrushFileName = "TempBrushes.wbr";
+
+    // "ViewOptions" bits.
+    enum ViewOption : uint32_t {
+        kViewObjects = 1u << 0,
+        kViewClouds = 1u << 1,
+        kViewEffects = 1u << 2,
+        kViewForest = 1u << 3,
+        kViewRice = 1u << 4,
+        kViewSoundPoints = 1u << 5,
+        kViewTagPoints = 1u << 6,
+        kViewWater = 1u << 7,
+        kViewEmitters = 1u << 8,
+        kViewSoundRanges = 1u << 9,
+        kViewNormals = 1u << 10,
+        kViewGrid = 1u << 11,
+        kViewAnimate = 1u << 13,
+    };
+
+    // The size choices of the New Level dialog.
+    enum SizeChoice : int32_t {
+        kSizeSmall = 0,     // 64 x 64 tiles
+        kSizeMedium = 1,    // 128 x 128
+        kSizeLarge = 2,     // 196 x 196
+        kSizeVeryLarge = 3, // 256 x 256
+        kSizeCustom = 4,    // half the dialog's custom width and height
+    };
+
+    CWedDoc();
+    explicit CWedDoc(const CWedDocSetup& setup);
+    ~CWedDoc();
+    CWedDoc(const CWedDoc&) = delete;
+    CWedDoc& operator=(const CWedDoc&) = delete;
+
+    // --- the windows' interfaces ---
+
+    // The document keeps the pointers; the owner clears them (null) before the
+    // object goes.
+    void SetMessageSink(IWedMessageSink* sink) { m_pMessageSink = sink; }
+    void SetViewServices(IWedViewServices* services) { m_pView = services; }
+    void SetWaitCursor(IWedWaitCursor* cursor) { m_pWaitCursor = cursor; }
+    void SetTitleSink(IWedTitleSink* sink) { m_pTitleSink = sink; }
+    IWedMessageSink* GetMessageSink() const { return m_pMessageSink; }
+    IWedViewServices* GetViewServices() const { return m_pView; }
+    IWedWaitCursor* GetWaitCursor() const { return m_pWaitCursor; }
+
+    // Views: register to be told of changes; the registration unregisters
+    // when it goes.
+    [[nodiscard]] CWedViewRegistration RegisterView(IWedView* view) { return CWedViewRegistration(this, view); }
+    // Tells every registered view but the sender, in registration order.  A
+    // view may unregister itself or others while being told.
+    void UpdateAllViews(IWedView* sender, WedOrigin origin, WedHint hint);
+
+    // A message box with the text of the string-table id, or with a text.
+    WedAnswer ShowMessage(uint32_t stringId, WedButtons buttons = WedButtons::kOK, WedIcon icon = WedIcon::kNone);
+    WedAnswer ShowMessageText(const std::string& text, WedButtons buttons = WedButtons::kOK,
+                              WedIcon icon = WedIcon::kNone, uint32_t stringId = 0);
+
+    // --- the document's life (the framework's part is the application's) ---
+
+    // File New.  The first call at start-up (and the first after a failed
+    // open) creates no map.  Otherwise the New Level dialog's values
+    // (m_NewLevelDlg, filled by the dialog after OK) make a new map.  A size the
+    // terrain cannot take is refused with a message before anything changes.
+    // TRUE/FALSE as the framework's.
+    int32_t OnNewDocument();
+    // The New Level dialog was cancelled: nothing changes.  (The application
+    // runs the dialog first and calls OnNewDocument only after OK; this is for
+    // symmetry and returns FALSE.)
+    int32_t OnNewDocumentCancelled() { return 0; }
+    // File Open.  Before the engine runs only the path is remembered
+    // (m_strPendingPath) and TRUE returned.
+    int32_t OnOpenDocument(const Q_String& path);
+    // Opens the remembered path once the engine runs; FALSE when there is none
+    // or the open failed.
+    int32_t OpenPendingDocument();
+    // Save, Save As.  FALSE without a map, when the checks refuse the map or
+    // the file could not be written; the old file then stays as it was and
+    // the document stays modified.
+    int32_t OnSaveDocument(const Q_String& path);
+    // Empties the map and the lists (the framework calls it before New and Open).
+    void DeleteContents();
+    // The frame closes the document.
+    void OnCloseDocument();
+    // True when File New shows the New Level dialog: false for the first New
+    // at start-up and the first after a failed open, which create no map.
+    bool WantsNewLevelDialog() const { return !m_bFirstNew; }
+    // The rendering engine runs: the 3D view says so, or without a view the
+    // rasterizer is installed.
+    bool IsEngineStarted() const;
+    // The checks a map must pass before it is saved; true when it passes.
+    bool RunMapChecks();
+    // The hand-over of the document's lists to the world's records before a
+    // save, and back after an open, kind by kind.
+    void Bake();
+    void Unbake();
+    // The lake list from the terrain's water bodies; false when it cannot be
+    // rebuilt.
+    bool RebuildLakes();
+    // Every terrain vertex gets the terrain type's code.
+    void FillTerrainType(uint8_t code);
+
+    // The modified mark.
+    bool IsModified() const { return m_bModified; }
+    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+    // Path of the file the document was opened from or saved to (engine form);
+    // empty before.
+    const Q_String& GetPathName() const { return m_strPathName; }
+    void SetPathName(const Q_String& path) { m_strPathName = path; }
+    // The title: what the application passed (its file name or "Untitled"),
+    // with " (Version: 0.68000)" after it while a map is loaded.
+    void SetTitle(const std::string& title);
+    const std::string& GetTitle() const { return m_strTitle; }
+
+    bool HasMap() const { return m_World.m_pTerrain != nullptr; }
+    Q_Terrain* GetTerrain() const { return m_World.m_pTerrain; }
+
+    // --- ids, history ---
+
+    // The next id of a placed thing: the counter advances first, so the first
+    // id handed out is 2.
+    int32_t TakeNextId() { return ++m_nNextId; }
+    // Deletes every step and starts again with the root "Start History".
+    void ResetHistory();
+    // Deletes every step, root included.
+    void DeleteHistory();
+    CHistoryStep* GetCurrentStep() const { return m_pCurrentStep ? m_pCurrentStep->item : nullptr; }
+
+    // --- clearing operations ---
+
+    void DeleteObjects();
+    void DeleteLights();
+    void DeleteSounds();
+    void DeleteTagPoints();
+    void ResetPlayers();
+    void ResetObjectTypes();
+
+    // --- the game database and the settings ---
+
+    bool OpenArchives();
+    bool LoadPathingCategories();
+    bool LoadSoundEvents();
+    bool LoadUnitShadows();
+    bool LoadBuildingDecals();
+    bool LoadForestAlerts();
+    bool LoadShadowMaterials();
+    void ListTileSets();
+    void LoadSettings();
+    void SaveSettings();
+    // The show flags as a "ViewOptions" mask, and back.
+    int32_t GetViewOptions() const;
+    void SetViewOptions(int32_t mask);
+
+    // The start-up folder + "\" + relative (engine form).
+    Q_String ProgramPath(const char* relative) const;
+
+    // ===== members, in declaration order =====
+
+    // History and ids
+    int32_t m_nNextId = 1;
+    Q_List<CHistoryStep*> m_History{16, 16};          // owned steps, root first
+    Q_ListNode<CHistoryStep*>* m_pCurrentStep = nullptr; // node of the step applied last
+    IWedViewServices* m_pView = nullptr;               // the 3D view, null until it attaches
+    Q_GameCamera m_GameCamera;
+    Q_Random m_Random;
+
+    // New-map input
+    CNewLevelDlg m_NewLevelDlg;
+    Q_String m_strPendingPath;
+
+    // Terrain editing state
+    int32_t* m_pVertexValues = nullptr; // (w+1)(h+1), owned
+    int32_t m_bMapLoaded = 0;
+    int32_t m_bGameCameraActive = 0;
+    int32_t m_bFirstNew = 1;
+    int32_t m_nFrameActivation = 0;
+    int32_t m_nViewActivation = 0;
+    Q_MaterialHandle m_hShadowMaterial = nullptr;
+    Q_MaterialHandle m_hHorseShadowMaterial = nullptr;
+    Q_TextureHandle m_hShadowTexture = nullptr;
+    Q_TextureHandle m_hHorseShadowTexture = nullptr;
+    Q_BitSet m_DirtyPatchBits;
+    Q_List<Q_TerrainPatch*> m_DirtyPatches;
+    Q_List<CBrushVertex> m_Selection;
+    Q_List<CBrushVertex> m_ChangedVertices;
+    CBrushVertex m_Footprint[kFootprintMax];
+    int32_t m_nFootprintCount = 0;
+    int32_t m_PolyCounts[4] = {0, 0, 0, 0};
+    float m_fScrollSpeed = 2.0f;
+    uint32_t m_dwSelectionColor = 0xFF00FF00u;
+    uint32_t m_dwAddBrushColor = 0xFF00FF00u;
+    uint32_t m_dwDeleteBrushColor = 0xFF0000FFu;
+    uint32_t m_dwTileSelectColor = 0xFFDF4800u;
+    uint32_t m_dwPaintColor = 0xFFFFFFFFu; // red in the lowest byte
+    Q_String m_strProgramFolder;
+    Q_String m_strDefaultBrushFile{"defBrush.wbr"};
+    Q_String m_strLakeBrushFile;
+    Q_String m_strRiverBrushFile;
+    Q_String m_strHeightBrushFile;
+    Q_String m_strTextureBrushFile;
+    Q_String m_strSmoothBrushFile;
+    Q_String m_strMoveBrushFile;
+    Q_String m_strPaintBrushFile;
+    Q_String m_strPathDataBrushFile;
+    Q_String m_strSelectBrushFile;
+    Q_String m_strVeggieBrushFile;
+    Q_String m_strFlattenBrushFile;
+    Q_String m_strRoughenBrushFile;
+    Q_String m_strVdfPath;
+    float m_fBackClip = 300.0f;
+    CTerrainBrush m_CurrentBrush;
+    int32_t m_nFillMode = 0;
+    int32_t m_nShadeMode = 0;
+    int32_t m_nCameraMode = 32782;
+    uint32_t m_nToolMode = 256;
+    int32_t m_nPickMode = 0;
+    float m_fNearPlane = 5.0f;
+    int32_t m_nStatWindowX = -1;
+    int32_t m_nStatWindowY = -1;
+    int32_t m_nMuteToken = 0;
+    int32_t m_bShowClouds = 1;
+    int32_t m_bShowObjects = 1;
+    int32_t m_bShowGrid = 0;
+    int32_t m_bFreezeVisibility = 0;
+    int32_t m_bAnimate = 1;
+    int32_t m_bShowForest = 1;
+    int32_t m_bShowRice = 1;
+    int32_t m_bShowWater = 1;
+    int32_t m_bShowTagPoints = 1;
+    int32_t m_bShowNormals = 0;
+    int32_t m_bShowEffects = 1;
+    int32_t m_bShowSoundPoints = 1;
+    int32_t m_bShowEmitters = 0;
+    int32_t m_bShowSoundRanges = 1;
+    int32_t m_nLakeToolMode = 0;
+    int32_t m_nLakeToolValue = 0;
+    float m_fFixedTranslucency = 0.4f;
+    int32_t m_bBatchMode = 0;
+    int32_t m_bCheckHorses = 0;
+
+    // Tile set and database
+    Q_List<Q_String> m_TileSetNames{10, 1};
+    CTileSet* m_pTileSet = nullptr; // owned, null without a map
+    uint8_t m_nSelectedTerrainType = 0;
+    int32_t m_nTexturePaintWord = 0;
+    CDataTables m_DataTables;
+    CEnumTables m_EnumTables;
+    int32_t m_nRandomTerrain[4] = {0, 0, 1, 70};
+    Q_TeamColors m_TeamColors;
+    CPlayerSlot m_Players[kPlayerCount];
+
+    // The map
+    Q_World m_World;
+    int32_t m_nSizeChoice = -1;
+    int32_t m_nMapWidth = 0; // tiles
+    int32_t m_nMapHeight = 0;
+    float m_fMaxLakeDepth = 0.0f;
+    Q_Color m_LakeColorStart;
+    Q_Color m_LakeColorEnd;
+    float m_fColorRangeStart = 0.0f;
+    float m_fColorRangeEnd = 0.0f;
+    float m_fToolBlend = 0.5f;
+    int32_t m_bFlattenFixed = 0;
+    float m_fFlattenHeight = 0.0f;
+    Q_String m_strWaterTexture{"waterpattern.tga"};
+    Q_String m_strCloudMap{"cloudmap.tga"};
+    Q_Color m_FogOfWarColor{0.25f, 0.5f, 0.5f, 0.3f};
+    CPathingCategoryRecord m_PathingCategories[kPathingCategoryCount];
+    int32_t m_nPassabilityCategory = -1;
+    int32_t m_bShowPassability = 0;
+    int32_t m_nPassabilityPaint = 0;
+    int32_t m_bPassabilityBuilt = 0;
+    int32_t m_bGenerateRegions = 1;
+    Q_BitSet m_PassableBits;
+    Q_BitSet m_MaskBits;
+    CModelCatalog m_ModelCatalog;
+    CEffectCatalog m_EffectCatalog;
+    Q_RingOffsetTable m_RingOffsets;
+    CForest m_Forest;
+    CRiceField m_Rice;
+
+    // Lists and catalogues
+    Q_Array<Q_String> m_UniqueNames{100, 10};
+    int32_t m_nSelectedObjectType = -1;
+    Q_Array<CObjectType> m_ObjectTypes{100, 10};
+    Q_List<CMapObject*> m_Objects{100, 10}; // owned
+    Q_List<CMapObject*> m_VisibleObjects;
+    Q_List<CMapObject*> m_BlendedObjects;
+    CMapObject* m_pDragObject = nullptr;
+    Q_Array<CUnitShadow> m_UnitShadows{4, 4};
+    Q_Array<CBuildingDecalEntry> m_BuildingDecals{4, 4};
+    Q_Array<CForestAlertEntry> m_ForestAlerts{4, 4};
+    int32_t m_nSelectedSoundEvent = -1;
+    Q_Array<CSoundEventEntry> m_SoundEvents{10, 10};
+    Q_List<CMapMarker*> m_Sounds{25, 10}; // owned
+    Q_List<CMapMarker*> m_VisibleSounds;
+    CMapMarker* m_pSelectedSound = nullptr;
+    Q_Array<CForestType> m_ForestTypes{10, 10};
+    CObjectType m_RiceType;
+    int32_t m_nForestToolWords[3] = {1, 100, 0};
+    CLakeList m_Lakes;
+    int32_t m_nTagKind = 3;
+    Q_List<CMapMarker*> m_Waypoints{10, 10}; // owned, as are the marker lists below
+    Q_List<CMapMarker*> m_DefensivePoints{10, 10};
+    Q_List<CMapMarker*> m_SpawnPoints{10, 10};
+    Q_List<CNamedValue*> m_TagValues{10, 10};
+    Q_List<CMapMarker*> m_StartPoints{10, 0};
+    Q_List<CMapMarker*> m_WaterGathers{10, 10};
+    Q_List<CMapMarker*> m_CameraPoints{10, 10};
+    Q_Vec3 m_vWaterCursor;
+    Q_Vec3 m_vWaterCursorSnapped;
+    int32_t m_nWaterPointDensity = 80;
+    Q_List<CMapMarker*> m_TagDrawList;
+    CMapMarker* m_pSelectedCameraPoint = nullptr;
+    Q_List<CEditorLight*> m_Lights{100, 10}; // owned
+    Q_List<CEditorLight*> m_VisibleLights;
+    CEditorLight* m_pSelectedLight = nullptr;
+
+  private:
+    friend class CWedViewRegistration;
+    void AddView(IWedView* view);
+    void RemoveView(IWedView* view);
+    void Construct(const CWedDocSetup& setup);
+    void StartupFailed();
+    void CopyWorldColorsIn();
+    void ClearViewWorkLists();
+    void FreePassabilityDisplay();
+
+    // The windows' interfaces and the framework's document state.
+    IWedMessageSink* m_pMessageSink = nullptr;
+    IWedWaitCursor* m_pWaitCursor = nullptr;
+    IWedTitleSink* m_pTitleSink = nullptr;
+    std::vector<IWedView*> m_Views;
+    uint32_t m_nViewsGeneration = 0;
+    bool m_bModified = false;
+    Q_String m_strPathName;
+    std::string m_strTitle;
+    std::string m_strBaseTitle;
+    // The three archives OpenArchives mounted.
+    Q_MountHandle m_hModelsArchive = nullptr;
+    Q_MountHandle m_hEffectsArchive = nullptr;
+    Q_MountHandle m_hTexturesArchive = nullptr;
+};
+
+// AddUnique of the document's record arrays: the index of the record whose
+// key (first string) equals the new one's, ignoring case, else the index of an
+// appended copy (the array grows by its step when full).
+bool Wed_SameKey(const Q_String& a, const Q_String& b);
+template <class T> uint32_t Wed_AddUnique(Q_Array<T>& array, const T& record)
+{
+    for (uint32_t i = 0; i < array.count; ++i)
+        if (Wed_SameKey(array.items[i].Key(), record.Key()))
+            return i;
+    return uint32_t(array.Add(record));
+}

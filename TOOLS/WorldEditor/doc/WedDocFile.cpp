@@ -1,0 +1,384 @@
+// New, open, save and close: the document's part of the file commands.  The
+// application's framework glue asks the user (New Level dialog, file dialogs,
+// the unsaved-changes question) and then calls these.
+#include "WedDoc.h"
+
+#include "WedStrings.h"
+
+#include "Q_LevelVersion.h"
+#include "Q_Rasterizer.h"
+#include "Q_Terrain.h"
+#include "Q_TerrainVertex.h"
+
+#include <string>
+
+namespace {
+
+// Wind speed (0..1) of the clouds from the terrain's humidity settings; 0 when
+// the humidity range is empty.
+float WindSpeedOf(const Q_Terrain& terrain)
+{
+    float range = terrain.m_fMaxHumidity - terrain.m_fMinHumidity;
+    if (!(range != 0.0f))
+        return 0.0f;
+    float speed =
+        (terrain.m_fInitialHumidity - terrain.m_fMinHumidity) * (terrain.m_fMaxWindSpeed / 100.0f) / range;
+    return speed == speed ? speed : 0.0f;
+}
+
+} // namespace
+
+bool CWedDoc::IsEngineStarted() const
+{
+    return m_pView ? m_pView->IsEngineStarted() : Rasterizer_IsInstalled() != 0;
+}
+
+bool CWedDoc::RunMapChecks()
+{
+    return true;
+}
+
+void CWedDoc::Bake() {}
+
+void CWedDoc::Unbake() {}
+
+bool CWedDoc::RebuildLakes()
+{
+    return true;
+}
+
+void CWedDoc::FillTerrainType(uint8_t code)
+{
+    Q_Terrain* terrain = GetTerrain();
+    if (!terrain || !terrain->m_pTileCodes)
+        return;
+    uint32_t count = terrain->m_nVertexColumns * terrain->m_nVertexRows;
+    for (uint32_t i = 0; i < count; ++i)
+        terrain->m_pTileCodes[i] = code;
+}
+
+int32_t CWedDoc::OnNewDocument()
+{
+    if (m_bFirstNew) {
+        // The framework's New at start-up (or the recovery after a failed
+        // open): an empty document, no map.
+        DeleteContents();
+        m_strPathName.Clear();
+        m_bFirstNew = 0;
+        SetModifiedFlag(false);
+        return 1;
+    }
+
+    // Everything that can refuse the new map is decided before anything is
+    // touched, so a refused New leaves the map as it was.
+    int32_t width = m_nMapWidth, height = m_nMapHeight;
+    if (std::optional<std::pair<int32_t, int32_t>> size = m_NewLevelDlg.GetTileSize()) {
+        width = size->first;
+        height = size->second;
+    }
+    if (width < int32_t(Q_Terrain::kMinSize) || width > int32_t(Q_Terrain::kMaxSize) ||
+        height < int32_t(Q_Terrain::kMinSize) || height > int32_t(Q_Terrain::kMaxSize)) {
+        ShowMessageText(Wed_FormatStringId(IDS_MAP_SIZE_REFUSED,
+                                           {std::to_string(Q_Terrain::kMinSize), std::to_string(Q_Terrain::kMaxSize),
+                                            std::to_string(width), std::to_string(height)}),
+                        WedButtons::kOK, WedIcon::kWarning, IDS_MAP_SIZE_REFUSED);
+        return 0;
+    }
+    if (!IsEngineStarted())
+        return 0;
+
+    CWedWaitScope wait(m_pWaitCursor);
+    DeleteContents();
+    m_strPathName.Clear();
+    ClearViewWorkLists();
+    if (m_bMapLoaded) {
+        m_World.Clear();
+        m_bMapLoaded = 0;
+    }
+    if (m_pTileSet) {
+        m_pTileSet->ReleaseTextures();
+        delete m_pTileSet;
+        m_pTileSet = nullptr;
+    }
+    m_Forest.Clear();
+    m_Rice.Clear();
+
+    m_nSizeChoice = m_NewLevelDlg.m_nSizeChoice;
+    m_nMapWidth = width;
+    m_nMapHeight = height;
+
+    Q_Terrain* terrain = new Q_Terrain;
+    m_World.m_pTerrain = terrain;
+    if (!terrain->Create(uint32_t(width), uint32_t(height), nullptr)) {
+        m_World.m_pTerrain = nullptr;
+        delete terrain;
+        UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kRedraw);
+        return 0;
+    }
+
+    if (m_pView)
+        m_pView->SetCloudHumidity(terrain->m_fInitialHumidity / 100.0f);
+    terrain->SetWindSpeed(WindSpeedOf(*terrain));
+
+    m_FogOfWarColor = Q_Color(0.25f, 0.5f, 0.5f, 0.3f);
+    m_World.m_fogOfWarColor = m_FogOfWarColor;
+    if (m_pView)
+        m_pView->ResizeDevice();
+    terrain->m_bBusy = 1;
+
+    delete[] m_pVertexValues;
+    m_pVertexValues = new int32_t[size_t(width + 1) * size_t(height + 1)]();
+    m_DirtyPatchBits.Init(terrain->m_nPatchColumns * terrain->m_nPatchRows);
+    m_DirtyPatches.Clear();
+    m_bMapLoaded = 1;
+
+    ResetPlayers();
+    m_Forest.Init(uint32_t(width / 2) * uint32_t(height / 2), &m_ModelCatalog);
+    m_Rice.Init(uint32_t(width) * uint32_t(height), &m_ModelCatalog, &m_RiceType);
+    m_RingOffsets.Build(width + 1, height + 1);
+
+    m_UniqueNames.Reset();
+    DeleteTagPoints();
+    DeleteSounds();
+    DeleteObjects();
+    DeleteLights();
+    m_Lakes.RemoveAll();
+    ResetHistory();
+
+    uint32_t cells = uint32_t(2 * width) * uint32_t(2 * height);
+    m_PassableBits.Init(cells);
+    m_PassableBits.SetAll();
+    m_MaskBits.Init(cells);
+    m_MaskBits.SetAll();
+    m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount, sizeof(CPathingCategoryRecord));
+    m_World.RebuildPathGrids(0);
+    m_bPassabilityBuilt = 1;
+
+    terrain->m_tileSetName = m_NewLevelDlg.m_strTileSet;
+    terrain->m_tileSetName.StripExtension();
+    terrain->m_nDetailLevel = 2;
+    terrain->m_nTerrainClass = -1;
+    terrain->MountTileSetArchive();
+    m_pTileSet = new CTileSet(terrain);
+    m_pTileSet->Open(m_NewLevelDlg.m_strTileSet);
+    FillTerrainType(m_NewLevelDlg.m_nDefaultTileCode);
+
+    m_World.ResetLights(Q_Color(1.0f, 1.0f, 1.0f), 0.25f);
+    Unbake();
+
+    terrain->m_bBusy = 0;
+    terrain->LoadTileSet();
+    if (m_pView)
+        m_pView->ResetTiming();
+
+    SetModifiedFlag(true);
+    SetTitle(m_strBaseTitle);
+    UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kMapCreatedOrOpened);
+    return 1;
+}
+
+int32_t CWedDoc::OnOpenDocument(const Q_String& path)
+{
+    // The framework's part: the file must exist; then the old contents go.
+    if (!Q_File::Exists(path))
+        return 0;
+    DeleteContents();
+    SetModifiedFlag(false);
+
+    if (!IsEngineStarted()) {
+        m_strPendingPath = path;
+        return 1;
+    }
+
+    CWedWaitScope wait(m_pWaitCursor);
+    SetModifiedFlag(true);
+    ClearViewWorkLists();
+    m_Forest.RemoveTrees();
+    m_Rice.RemovePlants();
+    if (m_bMapLoaded) {
+        m_World.Clear();
+        m_bMapLoaded = 0;
+    }
+    if (m_pTileSet) {
+        m_pTileSet->ReleaseTextures();
+        delete m_pTileSet;
+        m_pTileSet = nullptr;
+    }
+    ResetPlayers();
+    m_UniqueNames.Reset();
+    DeleteTagPoints();
+    DeleteSounds();
+    DeleteObjects();
+    DeleteLights();
+    m_Lakes.RemoveAll();
+    ResetHistory();
+
+    m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount, sizeof(CPathingCategoryRecord));
+    if (!m_World.Load(path)) {
+        m_World.Clear();
+        m_bMapLoaded = 0;
+        m_bFirstNew = 1;
+        UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kRedraw);
+        return 0;
+    }
+
+    int32_t result = 1;
+    Q_Terrain* terrain = GetTerrain();
+    if (terrain)
+        m_RingOffsets.Build(int32_t(terrain->m_nWidth) + 1, int32_t(terrain->m_nHeight) + 1);
+    Unbake();
+    CopyWorldColorsIn();
+
+    if (terrain) {
+        m_bMapLoaded = 1;
+        uint32_t w = terrain->m_nWidth, h = terrain->m_nHeight;
+        m_nMapWidth = int32_t(w);
+        m_nMapHeight = int32_t(h);
+        if (!terrain->m_tileSetName.IsEmpty()) {
+            m_pTileSet = new CTileSet(terrain);
+            if (!m_bBatchMode) {
+                Q_String name = terrain->m_tileSetName;
+                name += ".tts";
+                m_pTileSet->Open(name);
+            }
+        }
+        delete[] m_pVertexValues;
+        m_pVertexValues = new int32_t[size_t(w + 1) * size_t(h + 1)]();
+        m_DirtyPatchBits.Init(terrain->m_nPatchColumns * terrain->m_nPatchRows);
+        m_DirtyPatches.Clear();
+        if (!RebuildLakes())
+            result = 0;
+        uint32_t cells = (2 * w) * (2 * h);
+        m_PassableBits.Init(cells);
+        m_PassableBits.SetAll();
+        m_MaskBits.Init(cells);
+        m_MaskBits.SetAll();
+        m_World.RebuildPathGrids(0);
+        if (m_pView)
+            m_pView->SetCloudHumidity(terrain->m_fInitialHumidity / 100.0f);
+        terrain->SetWindSpeed(WindSpeedOf(*terrain));
+        if (!m_bBatchMode && m_pView)
+            m_pView->ResizeDevice();
+        m_bPassabilityBuilt = 0;
+    } else {
+        m_bMapLoaded = 0;
+    }
+    if (m_pView)
+        m_pView->ResetTiming();
+    m_strPathName = path;
+    m_strPendingPath.Clear();
+    SetTitle(m_strBaseTitle);
+    UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kMapCreatedOrOpened);
+    return result;
+}
+
+int32_t CWedDoc::OpenPendingDocument()
+{
+    if (m_strPendingPath.IsEmpty() || !IsEngineStarted())
+        return 0;
+    Q_String path = m_strPendingPath;
+    m_strPendingPath.Clear();
+    return OnOpenDocument(path);
+}
+
+int32_t CWedDoc::OnSaveDocument(const Q_String& path)
+{
+    Q_Terrain* terrain = GetTerrain();
+    if (!terrain)
+        return 0;
+    if (!RunMapChecks())
+        return 0;
+
+    CWedWaitScope wait(m_pWaitCursor);
+    Bake();
+
+    // Water that touches the map's border is drawn fully clear there.
+    for (uint32_t row = 0; row < terrain->m_nVertexRows; ++row) {
+        for (uint32_t column = 0; column < terrain->m_nVertexColumns; ++column) {
+            if (row != 0 && row + 1 != terrain->m_nVertexRows && column != 0 && column + 1 != terrain->m_nVertexColumns)
+                continue;
+            Q_TerrainVertex& vertex = terrain->m_pVertices[column + row * terrain->m_nVertexColumns];
+            if (vertex.flags & Q_TerrainVertexFlags::kLake)
+                vertex.SetTranslucency(1);
+        }
+    }
+
+    m_World.m_lakeColorStart = m_LakeColorStart;
+    m_World.m_lakeColorEnd = m_LakeColorEnd;
+    m_World.m_nMaxLakeDepth = uint32_t(int32_t(m_fMaxLakeDepth));
+    m_World.m_nColorRangeStart = uint32_t(int32_t(m_fColorRangeStart));
+    m_World.m_nColorRangeEnd = uint32_t(int32_t(m_fColorRangeEnd));
+    m_World.m_fogOfWarColor = m_FogOfWarColor;
+    m_World.m_fogOfWarColor.a = 0.3f;
+
+    int32_t result = m_World.Save(path);
+    m_World.ReleaseRecords();
+    if (!result) {
+        // The file layer leaves the old file as it was; the work is still
+        // unsaved.
+        ShowMessageText(Wed_FormatStringId(IDS_SAVE_FAILED, {path.GetAnsi()}), WedButtons::kOK, WedIcon::kError,
+                        IDS_SAVE_FAILED);
+        return 0;
+    }
+    SetModifiedFlag(false);
+    m_strPathName = path;
+    return result;
+}
+
+void CWedDoc::DeleteContents()
+{
+    delete[] m_pVertexValues;
+    m_pVertexValues = nullptr;
+    m_Selection.Clear();
+    for (CBrushVertex& entry : m_Footprint)
+        entry = CBrushVertex{};
+    m_nFootprintCount = 0;
+    m_Forest.Clear();
+    m_Rice.Clear();
+    if (m_bMapLoaded || m_World.m_pTerrain) {
+        m_World.Clear();
+        m_bMapLoaded = 0;
+    }
+    if (m_pTileSet) {
+        m_pTileSet->ReleaseTextures();
+        delete m_pTileSet;
+        m_pTileSet = nullptr;
+    }
+    ResetPlayers();
+    m_UniqueNames.Reset();
+    DeleteTagPoints();
+    DeleteSounds();
+    DeleteObjects();
+    DeleteLights();
+    m_Lakes.RemoveAll();
+    FreePassabilityDisplay();
+}
+
+void CWedDoc::OnCloseDocument()
+{
+    ClearViewWorkLists();
+    delete[] m_pVertexValues;
+    m_pVertexValues = nullptr;
+    m_Forest.RemoveTrees();
+    m_Rice.RemovePlants();
+    if (m_bMapLoaded || m_World.m_pTerrain) {
+        m_World.Clear();
+        m_bMapLoaded = 0;
+    }
+    if (m_pTileSet) {
+        m_pTileSet->ReleaseTextures();
+        delete m_pTileSet;
+        m_pTileSet = nullptr;
+    }
+    ResetPlayers();
+    m_UniqueNames.Reset();
+    DeleteTagPoints();
+    DeleteSounds();
+    DeleteObjects();
+    DeleteLights();
+    m_Lakes.RemoveAll();
+    FreePassabilityDisplay();
+    SetModifiedFlag(false);
+    m_strPathName.Clear();
+    SetTitle(m_strBaseTitle);
+}

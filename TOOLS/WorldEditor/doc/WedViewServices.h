@@ -1,0 +1,26 @@
+// What the document needs of the 3D view.  The view implements it and tells
+// the document (CWedDoc::SetViewServices); tests fake it.  Without a view the
+// document does the work that needs none and skips the rest.
+#pragma once
+
+class IWedViewServices {
+  public:
+    virtual ~IWedViewServices() = default;
+
+    // The rendering engine runs (the view has started the rasterizer).
+    virtual bool IsEngineStarted() const = 0;
+    // Redraws the view at the next tick.
+    virtual void Redraw() = 0;
+    // Empties the view's two work lists (affected lakes, texture changes).
+    virtual void ClearWorkLists() = 0;
+    // The cloud layer's humidity (0..1).
+    virtual void SetCloudHumidity(float humidity) = 0;
+    // Lets the view resize its device to the new terrain.
+    virtual void ResizeDevice() = 0;
+    // Starts the view's frame timing afresh.
+    virtual void ResetTiming() = 0;
+    // Moves the camera to look at the world point (x, y) from above.
+    virtual void LookAt(float x, float y) = 0;
+    // Fits the camera to the whole map.
+    virtual void FitCamera() = 0;
+};

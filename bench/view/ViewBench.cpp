@@ -1,0 +1,382 @@
+// The 3D view's frame on the largest map: 256 x 256 tiles with rolling hills,
+// four tile textures, a lake and the cloud shadows, seen whole from above at
+// 1024 x 768 on an offscreen surface.  Next to it, in the same run, raw GL
+// draws the same ground and water triangles from static buffers with the same
+// textures; prints both rates and their ratio.
+//
+// --write-picture=<file.png> draws one frame of the view and writes it.
+#include "GLBench.h"
+#include "Q_Camera.h"
+#include "Q_Clouds.h"
+#include "Q_CpuTexture.h"
+#include "Q_Material.h"
+#include "Q_Rasterizer.h"
+#include "Q_Terrain.h"
+#include "ViewEngine.h"
+#include "ViewScene.h"
+#include "d3d/D3DGL.h"
+#include "d3d/D3DOffscreenWindow.h"
+#include "dinput/DInputWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWidth = 1024;
+constexpr int32_t kHeight = 768;
+constexpr uint32_t kTiles = 256;
+constexpr uint32_t kTextureSize = 128;
+constexpr uint32_t kTextureCount = 4;
+
+// Colours of the four tile textures, 0xRRGGBBAA.
+constexpr uint32_t kTileColours[kTextureCount] = {0x4E8A3AFFu, 0x8A7A4EFFu, 0x6E6E66FFu, 0x3A6E2EFFu};
+
+void PaintTile(uint32_t* pixels, uint32_t colour)
+{
+    for (uint32_t y = 0; y < kTextureSize; ++y)
+        for (uint32_t x = 0; x < kTextureSize; ++x) {
+            // A soft check so the texture shows.
+            const uint32_t shade = ((x / 16 + y / 16) & 1) ? 0x10 : 0;
+            uint32_t r = ((colour >> 24) & 0xFF) + shade, g = ((colour >> 16) & 0xFF) + shade,
+                     b = ((colour >> 8) & 0xFF) + shade;
+            pixels[y * kTextureSize + x] = (r << 24) | (g << 16) | (b << 8) | 0xFF;
+        }
+}
+
+// The map, its textures and the cloud layer on a started engine.
+struct ViewScene {
+    D3DOffscreenWindow window;
+    DInputWindow inputWindow;
+    CViewEngine engine;
+    std::unique_ptr<Q_Terrain> terrain;
+    Q_CpuTexture tiles[kTextureCount];
+    Q_CpuTexture water;
+    Q_Clouds clouds;
+    Q_Camera camera;
+    CViewScene scene;
+    CViewSceneHost host;
+    CViewSceneState state;
+
+    bool Start()
+    {
+        if (!window.Create(kWidth, kHeight) || !engine.Start(&window, inputWindow.Handle(), true))
+            return false;
+        for (uint32_t i = 0; i < kTextureCount; ++i) {
+            if (!tiles[i].Create(Q_String("BenchTile%u", i), kTextureSize, 0))
+                return false;
+            PaintTile(tiles[i].GetPixels(), kTileColours[i]);
+            tiles[i].Upload();
+        }
+        if (!water.Create(Q_String("BenchWater"), kTextureSize, 0))
+            return false;
+        PaintTile(water.GetPixels(), 0x3060A0FFu);
+        water.Upload();
+
+        terrain = std::make_unique<Q_Terrain>();
+        if (!terrain->Create(kTiles, kTiles, nullptr))
+            return false;
+        const uint32_t columns = terrain->m_nVertexColumns;
+        for (uint32_t r = 0; r <= kTiles; ++r)
+            for (uint32_t c = 0; c <= kTiles; ++c) {
+                Q_TerrainVertex& v = terrain->m_pVertices[c + r * columns];
+                v.height = 6.0f * std::sin(0.05f * static_cast<float>(c)) * std::cos(0.07f * static_cast<float>(r));
+                // Patches of texture in 8 x 8-tile squares.
+                v.texture = tiles[((c / 8) + 3 * (r / 8)) % kTextureCount].GetHandle();
+            }
+        // A lake in the middle of the map.
+        const int32_t lake = 1;
+        for (uint32_t r = 100; r <= 156; ++r)
+            for (uint32_t c = 100; c <= 156; ++c) {
+                Q_TerrainVertex& v = terrain->m_pVertices[c + r * columns];
+                const bool rim = c == 100 || c == 156 || r == 100 || r == 156;
+                v.flags |= rim ? Q_TerrainVertexFlags::kShore : Q_TerrainVertexFlags::kLake;
+                v.waterBody = lake;
+                if (!rim)
+                    v.height = -8.0f;
+            }
+        terrain->m_waterBodies.AddTail(Q_WaterBody{lake, -1.0f});
+        terrain->m_hWaterTexture = water.GetHandle();
+        if (Q_Material* material = Q_HandleToObject(terrain->m_hWaterMaterial))
+            material->SetSingleTexture(water.GetHandle());
+        terrain->RefreshAllPatches(1, 1);
+        terrain->RebuildWaterSurfaces();
+        terrain->m_bBusy = 0;
+
+        if (!clouds.Create(Q_String("EditorCloudTexture"), 1234, 1, 0.99f))
+            return false;
+        clouds.Update(0, 0.5f);
+        terrain->m_hCloudShadowTexture = clouds.GetTexture();
+        terrain->ShowCloudShadows(1);
+
+        // The whole map from high above its south edge.
+        camera.SetProjection(0.7853982f, static_cast<float>(kWidth) / kHeight, 5.0f, 1400.0f);
+        camera.SetTarget(Q_Vec3(256.0f, 256.0f, 0.0f));
+        camera.SetOrbitDegrees(560.0f, -90.0f, 35.0f);
+        camera.Apply();
+        terrain->CollectVisiblePatches();
+
+        state.pTerrain = terrain.get();
+        state.bAnimate = true;
+        state.bShowWater = true;
+        return true;
+    }
+
+    uint32_t Frame(uint32_t timeMs)
+    {
+        scene.Render(state, host, &clouds, 0.5f, timeMs);
+        Rast_Present();
+        return scene.GetCounts().nGroundTriangles + scene.GetCounts().nWaterTriangles;
+    }
+
+    ~ViewScene()
+    {
+        terrain.reset();
+        clouds.Release();
+        for (Q_CpuTexture& tile : tiles)
+            tile.Release();
+        water.Release();
+        engine.Stop();
+    }
+};
+
+// The same triangles in static GL buffers: the visible ground blocks by
+// texture, then the visible water pieces.
+struct RawTriangles {
+    struct Run {
+        GLuint texture;
+        GLsizei first;
+        GLsizei count;
+    };
+    GLuint groundBuffer = 0, waterBuffer = 0, cloudTexture = 0, waterTexture = 0;
+    std::vector<GLuint> textures;
+    std::vector<Run> runs;
+    GLsizei waterVertices = 0;
+
+    static GLuint MakeTexture(const uint32_t* pixels, uint32_t size)
+    {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(size), static_cast<GLsizei>(size), 0, GL_RGBA,
+                     GL_UNSIGNED_INT_8_8_8_8, pixels);
+        return texture;
+    }
+
+    void Build(ViewScene& view)
+    {
+        Q_Terrain& terrain = *view.terrain;
+        std::map<Q_TextureHandle, GLuint> byHandle;
+        for (Q_CpuTexture& tile : view.tiles) {
+            textures.push_back(MakeTexture(tile.GetPixels(), kTextureSize));
+            byHandle[tile.GetHandle()] = textures.back();
+        }
+        waterTexture = MakeTexture(view.water.GetPixels(), kTextureSize);
+        cloudTexture = MakeTexture(view.clouds.GetPixels(), view.clouds.GetSize());
+
+        std::vector<Q_GroundVertex> ground;
+        for (auto* node = terrain.m_visibleBlocks.head; node; node = node->next) {
+            const Q_PatchBlock& block = *node->item;
+            const GLuint texture = byHandle.count(block.texture) ? byHandle[block.texture] : 0;
+            if (runs.empty() || runs.back().texture != texture)
+                runs.push_back(Run{texture, static_cast<GLsizei>(ground.size()), 0});
+            for (uint32_t t = 0; t < 24; ++t) {
+                Q_GroundVertex v = block.patch->m_pPatchVertices[block.indices[terrain.m_blockIndexTemplate[t]]];
+                ground.push_back(v);
+            }
+            runs.back().count += 24;
+        }
+        std::vector<Q_WaterVertex> water;
+        for (auto* node = terrain.m_visibleWaterPatches.head; node; node = node->next)
+            for (auto* piece = node->item->m_visibleWaterPieces.head; piece; piece = piece->next)
+                water.insert(water.end(), node->item->m_pWaterVertices + piece->item->firstVertex,
+                             node->item->m_pWaterVertices + piece->item->firstVertex + piece->item->vertexCount);
+        waterVertices = static_cast<GLsizei>(water.size());
+        glGenBuffers(1, &groundBuffer);
+        glBindBuffer(GL_ARRAY_BUFFER, groundBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ground.size() * sizeof(Q_GroundVertex)), ground.data(),
+                     GL_STATIC_DRAW);
+        glGenBuffers(1, &waterBuffer);
+        glBindBuffer(GL_ARRAY_BUFFER, waterBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(water.size() * sizeof(Q_WaterVertex)), water.data(),
+                     GL_STATIC_DRAW);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+
+    uint32_t Draw(const Q_Camera& camera) const
+    {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        const double aspect = static_cast<double>(kWidth) / kHeight;
+        const double top = 5.0 * std::tan(0.7853982 / 2.0) / aspect;
+        glFrustum(-top * aspect, top * aspect, -top, top, 5.0, 1400.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        // Looking from the eye at the target, z up (what the camera's view does).
+        const Q_Vec3 f(camera.target.x - camera.eye.x, camera.target.y - camera.eye.y, camera.target.z - camera.eye.z);
+        const float len = f.Length();
+        const float fx = f.x / len, fy = f.y / len, fz = f.z / len;
+        float sx = fy * 1.0f - fz * 0.0f, sy = fz * 0.0f - fx * 1.0f, sz = 0.0f;
+        const float sl = std::sqrt(sx * sx + sy * sy + sz * sz);
+        sx /= sl;
+        sy /= sl;
+        const float ux = sy * fz - sz * fy, uy = sz * fx - sx * fz, uz = sx * fy - sy * fx;
+        const GLfloat m[16] = {sx, ux, -fx, 0, sy, uy, -fy, 0, sz, uz, -fz, 0, 0, 0, 0, 1};
+        glMultMatrixf(m);
+        glTranslatef(-camera.eye.x, -camera.eye.y, -camera.eye.z);
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glEnable(GL_COLOR_SUM);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+        const GLsizei stride = sizeof(Q_GroundVertex);
+        glBindBuffer(GL_ARRAY_BUFFER, groundBuffer);
+        glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<const void*>(0));
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, reinterpret_cast<const void*>(12));
+        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, reinterpret_cast<const void*>(16));
+        for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
+            glActiveTexture(unit);
+            glClientActiveTexture(unit);
+            glEnable(GL_TEXTURE_2D);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(unit == GL_TEXTURE0 ? 20 : 28));
+        }
+        glBindTexture(GL_TEXTURE_2D, cloudTexture);
+        glActiveTexture(GL_TEXTURE0);
+        uint32_t triangles = 0;
+        for (const Run& run : runs) {
+            glBindTexture(GL_TEXTURE_2D, run.texture);
+            glDrawArrays(GL_TRIANGLES, run.first, run.count);
+            triangles += static_cast<uint32_t>(run.count / 3);
+        }
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+        glDisable(GL_COLOR_SUM);
+
+        // The water: translucent, no depth writes, water texture and cloud shadows.
+        const GLsizei waterStride = sizeof(Q_WaterVertex);
+        glBindBuffer(GL_ARRAY_BUFFER, waterBuffer);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        glVertexPointer(3, GL_FLOAT, waterStride, reinterpret_cast<const void*>(0));
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, waterStride, reinterpret_cast<const void*>(12));
+        for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
+            glClientActiveTexture(unit);
+            glTexCoordPointer(2, GL_FLOAT, waterStride, reinterpret_cast<const void*>(unit == GL_TEXTURE0 ? 16 : 24));
+        }
+        glBindTexture(GL_TEXTURE_2D, waterTexture);
+        glDrawArrays(GL_TRIANGLES, 0, waterVertices);
+        triangles += static_cast<uint32_t>(waterVertices / 3);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return triangles;
+    }
+};
+
+void BM_ViewFrame(benchmark::State& state)
+{
+    ViewScene view;
+    if (!view.Start()) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    uint32_t time = 0, triangles = 0;
+    for (auto _ : state) {
+        triangles = view.Frame(time += 16);
+        glFinish();
+    }
+    SetRateCounter(state, 1, "fps");
+    state.counters["triangles"] = triangles;
+}
+
+void BM_RawGLFrame(benchmark::State& state)
+{
+    ViewScene view;
+    if (!view.Start()) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    view.Frame(0); // the visible sets and the water pieces of the view
+    RawTriangles raw;
+    raw.Build(view);
+    RawGLTarget target(kWidth, kHeight);
+    uint32_t triangles = 0;
+    for (auto _ : state) {
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        triangles = raw.Draw(view.camera);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        view.window.SwapBuffers();
+        glFinish();
+    }
+    SetRateCounter(state, 1, "fps");
+    state.counters["triangles"] = triangles;
+}
+
+BENCHMARK(BM_ViewFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_RawGLFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+
+class RateReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+                continue;
+            const double seconds = run.GetAdjustedRealTime() * 1e-3; // milliseconds per frame
+            const double fps = seconds > 0.0 ? 1.0 / seconds : 0.0;
+            (run.benchmark_name().find("View") != std::string::npos ? m_view : m_raw) = fps;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        if (m_view > 0.0 && m_raw > 0.0)
+            std::printf("\nmedian frames per second at %dx%d: view %.1f, raw GL %.1f, ratio %.3f\n", kWidth,
+                        kHeight, m_view, m_raw, m_view / m_raw);
+    }
+
+  private:
+    double m_view = 0.0;
+    double m_raw = 0.0;
+};
+
+} // namespace
+
+#include "PngWriter.h"
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--write-picture=", 16) == 0) {
+            ViewScene view;
+            if (!view.Start())
+                return 1;
+            view.Frame(0);
+            return WritePng(argv[i] + 16, kWidth, kHeight, view.window.ReadPixels()) ? 0 : 1;
+        }
+    }
+    RateReporter reporter;
+    RunInterleaved(argc, argv, reporter);
+    return 0;
+}

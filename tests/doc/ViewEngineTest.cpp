@@ -1,0 +1,91 @@
+#include "ViewEngine.h"
+
+#include "CSoundFX.h"
+#include "D3D7.h"
+#include "Q_Input.h"
+#include "Q_Rasterizer.h"
+#include "Q_TextureMgr.h"
+#include "Sound.h"
+#include "d3d/D3DOffscreenWindow.h"
+#include "dinput/DInputWindow.h"
+#include "dsound/DSound.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ViewEngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        Input_ResetModule();
+        D3D7_ResetDriver();
+        if (!D3DOffscreenWindow::IsAvailable())
+            GTEST_SKIP() << "no EGL surfaceless platform on this machine";
+        ASSERT_TRUE(window.Create(64, 64));
+    }
+    void TearDown() override
+    {
+        engine.Stop();
+        DSound_ClearFaults();
+        Input_ResetModule();
+        D3D7_ResetDriver();
+    }
+
+    D3DOffscreenWindow window;
+    DInputWindow inputWindow;
+    CViewEngine engine;
+};
+
+TEST_F(ViewEngineTest, StartRunsTheRasterizerSoundAndPlayerAndStopShutsThemDown)
+{
+    ASSERT_TRUE(engine.Start(&window, inputWindow.Handle(), false));
+    EXPECT_TRUE(engine.IsStarted());
+    EXPECT_TRUE(Rasterizer_IsInstalled());
+    EXPECT_TRUE(engine.IsSoundStarted());
+    EXPECT_TRUE(CSoundFX::IsInitialized());
+    EXPECT_EQ(Q_TextureMgr::GetTextureFolder(), Q_String("TEXTURES"));
+    // A second start (a later initial update) changes nothing.
+    EXPECT_TRUE(engine.Start(&window, inputWindow.Handle(), false));
+
+    engine.Stop();
+    EXPECT_FALSE(engine.IsStarted());
+    EXPECT_FALSE(Rasterizer_IsInstalled());
+    EXPECT_FALSE(Sound_IsInitialized());
+    EXPECT_FALSE(CSoundFX::IsInitialized());
+}
+
+TEST_F(ViewEngineTest, TheSavedMuteSettingMutesTheSound)
+{
+    ASSERT_TRUE(engine.Start(&window, inputWindow.Handle(), true));
+    EXPECT_NE(Sound_GetMuteOwner(), nullptr);
+}
+
+TEST_F(ViewEngineTest, WithoutSoundTheEngineRunsSilentAndSoundCallsDoNothing)
+{
+    DSound_SetFault(DSoundCall::DirectSoundCreate, static_cast<HRESULT>(0x88780078));
+    ASSERT_TRUE(engine.Start(&window, inputWindow.Handle(), true));
+    EXPECT_TRUE(engine.IsStarted());
+    EXPECT_FALSE(engine.IsSoundStarted());
+    EXPECT_FALSE(CSoundFX::IsInitialized());
+    engine.PlaceListener(Q_Vec3(0.0f, 0.0f, 10.0f), Q_Vec3(0.0f, 0.0f, 0.0f), Q_Vec3(0.0f, 1.0f, 0.0f));
+    engine.UpdateSounds();
+    engine.PauseSounds();
+    engine.ResumeSounds();
+    engine.Stop();
+    EXPECT_FALSE(Rasterizer_IsInstalled());
+}
+
+TEST_F(ViewEngineTest, TheListenerStandsAtTheCameraTargetEvenWhenTheEyeIsOnIt)
+{
+    ASSERT_TRUE(engine.Start(&window, inputWindow.Handle(), false));
+    engine.PlaceListener(Q_Vec3(10.0f, 0.0f, 0.0f), Q_Vec3(4.0f, 5.0f, 6.0f), Q_Vec3(0.0f, 0.0f, 1.0f));
+    const Q_Vec3& position = CSoundFX::GetListenerPosition();
+    EXPECT_EQ(position.x, 4.0f);
+    EXPECT_EQ(position.y, 5.0f);
+    EXPECT_EQ(position.z, 6.0f);
+    engine.PlaceListener(Q_Vec3(4.0f, 5.0f, 6.0f), Q_Vec3(4.0f, 5.0f, 6.0f), Q_Vec3(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(CSoundFX::GetListenerPosition().x, 4.0f);
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+// The 3D view's window-free parts run on a started offscreen rasterizer: the
+// camera sets the rasterizer's view, picks cast rays through it and the
+// terrain needs the managers its start-up makes.
+#pragma once
+
+#include "D3D7.h"
+#include "Q_Camera.h"
+#include "Q_Rasterizer.h"
+#include "Q_Terrain.h"
+#include "d3d/D3DOffscreenWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class ViewFixture : public ::testing::Test {
+  protected:
+    static constexpr int32_t kWidth = 200;
+    static constexpr int32_t kHeight = 150;
+
+    void SetUp() override
+    {
+        Reset();
+        if (!D3DOffscreenWindow::IsAvailable())
+            GTEST_SKIP() << "no EGL surfaceless platform on this machine";
+        window = std::make_unique<D3DOffscreenWindow>();
+        ASSERT_TRUE(window->Create(kWidth, kHeight));
+        Q_DisplayMode mode;
+        mode.nMode = 10;
+        ASSERT_GE(Rasterizer_Startup(1, &mode, window.get()), 0);
+    }
+    void TearDown() override
+    {
+        terrain.reset();
+        Reset();
+        window.reset();
+    }
+    static void Reset()
+    {
+        Rasterizer_Shutdown();
+        D3D7_ResetDriver();
+        Q_Terrain::s_nGroundWritePosition = 0;
+    }
+
+    // A flat terrain of w x h tiles at `height`, refreshed for drawing and picking.
+    Q_Terrain& MakeTerrain(uint32_t w, uint32_t h, float height = 0.0f)
+    {
+        terrain = std::make_unique<Q_Terrain>();
+        EXPECT_EQ(terrain->Create(w, h, nullptr), 1);
+        for (uint32_t i = 0; i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i)
+            terrain->m_pVertices[i].height = height;
+        terrain->RefreshAllPatches(1, 1);
+        terrain->m_bBusy = 0;
+        return *terrain;
+    }
+
+    // The camera orbiting `target` at the given distance and angles, applied.
+    void Aim(const Q_Vec3& target, float distance, float yaw, float pitch)
+    {
+        camera.SetProjection(0.7853982f, static_cast<float>(kWidth) / kHeight, 5.0f, 300.0f);
+        camera.SetTarget(target);
+        camera.SetOrbitDegrees(distance, yaw, pitch);
+        camera.Apply();
+    }
+
+    std::unique_ptr<D3DOffscreenWindow> window;
+    std::unique_ptr<Q_Terrain> terrain;
+    Q_Camera camera;
+};

@@ -1,0 +1,198 @@
+#include "ViewInput.h"
+
+#include "ViewFixture.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records what the tick asks of the document, the windows and the tools.
+class RecordingHost : public CViewInputHost {
+  public:
+    Q_Terrain* terrain = nullptr;
+    uint32_t toolMode = VIEW_TOOL_PAINT_HEIGHT;
+    int32_t pickMode = VIEW_PICK_NONE;
+    uint32_t paintColor = 0;
+    int redraws = 0;
+    std::vector<std::string> calls;
+    std::vector<CViewToolTick> actionTicks;
+
+    Q_Terrain* GetTerrain() override { return terrain; }
+    uint32_t GetToolMode() override { return toolMode; }
+    int32_t GetPickMode() override { return pickMode; }
+    void SetPickMode(int32_t mode) override { pickMode = mode; }
+    float GetScrollSpeed() override { return 2.0f; }
+    void Redraw() override { ++redraws; }
+    void SetStatusText(const char*) override {}
+    void SendHint(int code) override { calls.push_back("hint " + std::to_string(code)); }
+    void ShowTerrainPointInfo(const Q_Vec3&) override {}
+    void StampFootprint(const Q_Vec3&) override {}
+    void SetPaintColor(uint32_t abgr) override { paintColor = abgr; }
+    void RunToolAction(CViewToolAction action, const CViewToolTick& tick) override
+    {
+        calls.push_back("action " + std::to_string(static_cast<int>(action)) + (tick.bFirst ? " first" : ""));
+        actionTicks.push_back(tick);
+    }
+    void RunToolRelease(uint32_t mode, const CViewToolTick&) override
+    {
+        calls.push_back("release " + std::to_string(mode));
+    }
+    void RunObjectTool(const CViewToolTick&) override { calls.push_back("objects"); }
+    void PushPullWithoutHit(int32_t direction) override
+    {
+        calls.push_back("push/pull " + std::to_string(direction));
+    }
+    void ReleaseRefresh() override { calls.push_back("release refresh"); }
+    void RecomputePassability() override { calls.push_back("passability"); }
+    void EndStroke() override { calls.push_back("end stroke"); }
+    void ClearVertexSelection() override { calls.push_back("clear selection"); }
+    void DeselectAll(uint32_t mode) override { calls.push_back("deselect " + std::to_string(mode)); }
+    void DeleteSelected(uint32_t mode) override { calls.push_back("delete " + std::to_string(mode)); }
+};
+
+const std::string kPaintHeight = "action " + std::to_string(static_cast<int>(CViewToolAction::PaintHeight));
+
+class ViewInputTest : public ViewFixture {
+  protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        host.terrain = &MakeTerrain(32, 32);
+        // Looking down onto the map's centre: the middle of the view is on the ground.
+        Aim(Q_Vec3(32.0f, 32.0f, 0.0f), 60.0f, -45.0f, 30.0f);
+    }
+
+    CViewMouse Mouse(int32_t x, int32_t y, bool left) const
+    {
+        CViewMouse mouse;
+        mouse.x = x;
+        mouse.y = y;
+        mouse.clientWidth = kWidth;
+        mouse.clientHeight = kHeight;
+        mouse.bLeft = left;
+        return mouse;
+    }
+
+    RecordingHost host;
+    CViewInput input{camera, host};
+};
+
+TEST_F(ViewInputTest, AStrokeIsOneFirstStepThenChildrenThenOneRelease)
+{
+    input.OnMouseTick(Mouse(100, 75, true));
+    input.OnMouseTick(Mouse(101, 75, true));
+    input.OnMouseTick(Mouse(102, 76, true));
+    EXPECT_TRUE(input.IsStrokeRunning());
+    input.OnMouseTick(Mouse(102, 76, false));
+    EXPECT_FALSE(input.IsStrokeRunning());
+    const std::vector<std::string> expected = {kPaintHeight + " first", kPaintHeight, kPaintHeight,
+                                               "release refresh", "end stroke"};
+    EXPECT_EQ(host.calls, expected);
+}
+
+TEST_F(ViewInputTest, TheIgnoreButtonsFlagKeepsAClickFromStartingAStroke)
+{
+    input.SetIgnoreButtons();
+    input.OnMouseTick(Mouse(100, 75, true));
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_FALSE(input.GetIgnoreButtons());
+    EXPECT_FALSE(input.IsStrokeRunning());
+}
+
+TEST_F(ViewInputTest, LeavingTheViewWithoutAStrokeIdlesButAStrokeGoesOnOutside)
+{
+    input.OnMouseTick(Mouse(-5, 75, false));
+    EXPECT_TRUE(input.GetIgnoreButtons());
+    EXPECT_TRUE(host.calls.empty());
+
+    input.OnMouseTick(Mouse(100, 75, false)); // back inside: this tick counts every button up
+    input.OnMouseTick(Mouse(100, 75, true));
+    input.OnMouseTick(Mouse(kWidth + 40, 75, true));
+    EXPECT_TRUE(input.IsStrokeRunning());
+    input.OnMouseTick(Mouse(kWidth + 40, 75, false));
+    ASSERT_FALSE(host.calls.empty());
+    EXPECT_EQ(host.calls.back(), "end stroke");
+}
+
+TEST_F(ViewInputTest, ReleasingOffTheTerrainStillBringsThePassabilityUpToDate)
+{
+    host.toolMode = VIEW_TOOL_PATH_DATA;
+    // Aim above the horizon so the cursor's ray misses the map.
+    Aim(Q_Vec3(32.0f, 32.0f, 0.0f), 60.0f, -45.0f, 89.0f);
+    input.OnMouseTick(Mouse(100, 5, true));
+    input.OnMouseTick(Mouse(100, 5, false));
+    const std::vector<std::string> expected = {"passability", "end stroke"};
+    EXPECT_EQ(host.calls, expected);
+}
+
+TEST_F(ViewInputTest, TheEyeDropperTakesTheTerrainColourInPaintOrderAndReturnsToPainting)
+{
+    for (uint32_t i = 0; i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i)
+        terrain->m_pVertices[i].color = 0xFF102030u;
+    host.toolMode = VIEW_TOOL_PAINT_COLOR;
+    host.pickMode = VIEW_PICK_EYE_DROPPER;
+    input.OnMouseTick(Mouse(100, 75, true));
+    EXPECT_EQ(host.paintColor, 0xFF302010u);
+    EXPECT_EQ(host.pickMode, VIEW_PICK_NONE);
+    ASSERT_FALSE(host.calls.empty());
+    EXPECT_EQ(host.calls.front(), "hint 24");
+}
+
+TEST_F(ViewInputTest, ALostCaptureEndsTheStrokeAndTheHeldButtonStartsNoOther)
+{
+    input.OnMouseTick(Mouse(100, 75, true));
+    input.CancelStroke();
+    input.OnMouseTick(Mouse(101, 75, true));
+    EXPECT_FALSE(input.IsStrokeRunning());
+    input.OnMouseTick(Mouse(102, 75, true));
+    EXPECT_FALSE(input.IsStrokeRunning());
+    input.OnMouseTick(Mouse(102, 75, false));
+    input.OnMouseTick(Mouse(103, 75, true));
+    EXPECT_TRUE(input.IsStrokeRunning());
+    const std::vector<std::string> expected = {kPaintHeight + " first", "release refresh", "end stroke",
+                                               kPaintHeight + " first"};
+    EXPECT_EQ(host.calls, expected);
+}
+
+TEST_F(ViewInputTest, AStillMouseWithNoButtonDoesNothing)
+{
+    input.OnMouseTick(Mouse(100, 75, false));
+    const int redraws = host.redraws;
+    input.OnMouseTick(Mouse(100, 75, false));
+    EXPECT_EQ(host.redraws, redraws);
+}
+
+TEST_F(ViewInputTest, PushPullMovesTheSelectionWithTheCursorOffTheTerrain)
+{
+    host.toolMode = VIEW_TOOL_PUSH_PULL;
+    Aim(Q_Vec3(32.0f, 32.0f, 0.0f), 60.0f, -45.0f, 89.0f);
+    input.OnMouseTick(Mouse(100, 5, true));
+    input.OnMouseTick(Mouse(100, 2, true));
+    ASSERT_FALSE(host.calls.empty());
+    EXPECT_EQ(host.calls.back(), "push/pull 1");
+}
+
+TEST_F(ViewInputTest, SpaceDeselectsAndDeleteDeletesForTheCurrentTool)
+{
+    host.toolMode = VIEW_TOOL_LIGHTS;
+    CViewKeys keys;
+    keys.bSpace = true;
+    keys.bDelete = true;
+    input.OnKeyboardTick(keys, kWidth, kHeight);
+    const std::vector<std::string> expected = {"clear selection", "deselect 131072", "delete 131072"};
+    EXPECT_EQ(host.calls, expected);
+}
+
+TEST(FindViewTool, TheObjectToolAndUnknownModesHaveNoLine)
+{
+    EXPECT_EQ(FindViewTool(VIEW_TOOL_OBJECTS), nullptr);
+    EXPECT_EQ(FindViewTool(0x100000), nullptr);
+    ASSERT_NE(FindViewTool(VIEW_TOOL_PATH_DATA), nullptr);
+    EXPECT_EQ(FindViewTool(VIEW_TOOL_PATH_DATA)->release, CViewRelease::Passability);
+    EXPECT_EQ(FindViewTool(VIEW_TOOL_PAINT_TEXTURES)->leftUp, CViewToolAction::TexturePick);
+}
+
+} // namespace

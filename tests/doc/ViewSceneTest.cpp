@@ -1,0 +1,136 @@
+#include "ViewScene.h"
+
+#include "PngWriter.h"
+#include "ViewFixture.h"
+
+#include <array>
+#include <string>
+
+namespace {
+
+// A host that counts the document's draws.
+class CountingHost : public CViewSceneHost {
+  public:
+    int collects = 0, objects = 0, sounds = 0, lights = 0;
+    int32_t closedColumn = -1; // a column of tiles closed by the terrain
+    void CollectVisible(const CViewSceneState&) override { ++collects; }
+    void DrawVisibleObjects() override { ++objects; }
+    void DrawVisibleSounds() override { ++sounds; }
+    void DrawVisibleLights() override { ++lights; }
+    bool HasPassabilityGrid(int32_t) override { return true; }
+    int32_t GetPassabilityClass(uint32_t column, uint32_t) override
+    {
+        return static_cast<int32_t>(column) == closedColumn ? 1 : 0;
+    }
+};
+
+uint8_t Red(uint32_t p) { return static_cast<uint8_t>(p >> 16); }
+uint8_t Green(uint32_t p) { return static_cast<uint8_t>(p >> 8); }
+uint8_t Blue(uint32_t p) { return static_cast<uint8_t>(p); }
+
+class ViewSceneTest : public ViewFixture {
+  protected:
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        MakeTerrain(16, 16);
+        // Straight down onto the map's centre, close enough that the map fills the middle.
+        Aim(Q_Vec3(16.0f, 16.0f, 0.0f), 40.0f, -90.0f, 0.5f);
+        terrain->CollectVisiblePatches();
+    }
+
+    std::vector<uint32_t> Draw(const CViewSceneState& state, const char* picture)
+    {
+        scene.Render(state, host, nullptr, 0.1f, 0);
+        Rast_Present();
+        std::vector<uint32_t> pixels = window->ReadPixels();
+        WritePng(std::string(picture) + ".png", kWidth, kHeight, pixels);
+        return pixels;
+    }
+    uint32_t At(const std::vector<uint32_t>& pixels, int32_t x, int32_t y) const
+    {
+        return pixels[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)];
+    }
+    CViewSceneState State()
+    {
+        CViewSceneState state;
+        state.pTerrain = terrain.get();
+        return state;
+    }
+
+    CViewScene scene;
+    CountingHost host;
+};
+
+TEST_F(ViewSceneTest, WithoutAMapOnlyTheGreyBackgroundIsDrawn)
+{
+    CViewSceneState state;
+    const std::vector<uint32_t> pixels = Draw(state, "ViewScene_NoMap");
+    for (const auto& [x, y] : std::array<std::pair<int, int>, 3>{{{2, 2}, {kWidth - 3, kHeight - 3}, {30, 120}}}) {
+        const uint32_t p = At(pixels, x, y);
+        EXPECT_NEAR(Red(p), 0x80, 1);
+        EXPECT_NEAR(Green(p), 0x80, 1);
+        EXPECT_NEAR(Blue(p), 0x80, 1);
+    }
+    EXPECT_EQ(host.collects, 0);
+    EXPECT_EQ(host.objects, 0);
+}
+
+TEST_F(ViewSceneTest, TheTerrainFillsTheMiddleOfTheViewAndTheDocumentDrawsItsThings)
+{
+    const std::vector<uint32_t> pixels = Draw(State(), "ViewScene_Terrain");
+    const uint32_t middle = At(pixels, kWidth / 2 + 10, kHeight / 2 + 10);
+    EXPECT_FALSE(Red(middle) == 0x80 && Green(middle) == 0x80 && Blue(middle) == 0x80);
+    EXPECT_GT(scene.GetCounts().nGroundTriangles, 0u);
+    EXPECT_EQ(host.collects, 1);
+    EXPECT_EQ(host.objects, 1);
+    EXPECT_EQ(host.sounds, 1);
+    EXPECT_EQ(host.lights, 1);
+}
+
+TEST_F(ViewSceneTest, AFootprintHighlightReddensItsVerticesAndTheNextFrameTakesItBack)
+{
+    // A dark ground, so that the highlight shows.
+    for (uint32_t i = 0; i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i)
+        terrain->m_pVertices[i].color = 0xFF303030u;
+    terrain->RefreshAllPatches(1, 1);
+    const std::vector<uint32_t> plain = Draw(State(), "ViewScene_Plain");
+    // Every vertex of the map under a full-weight brush.
+    std::vector<CViewHighlight> footprint;
+    for (uint32_t i = 0; i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i)
+        footprint.push_back({i, CViewScene::FootprintSpecular(1.0f)});
+    CViewSceneState state = State();
+    state.footprint = footprint;
+    const std::vector<uint32_t> lit = Draw(state, "ViewScene_Footprint");
+    const int32_t x = kWidth / 2 + 10, y = kHeight / 2 + 10;
+    EXPECT_GT(Red(At(lit, x, y)), Red(At(plain, x, y)));
+    EXPECT_EQ(Green(At(lit, x, y)), Green(At(plain, x, y)));
+    const std::vector<uint32_t> again = Draw(State(), "ViewScene_Restored");
+    EXPECT_EQ(At(again, x, y), At(plain, x, y));
+}
+
+TEST_F(ViewSceneTest, HighlightColoursFollowTheWeightAndTheSelectionEdge)
+{
+    EXPECT_EQ(CViewScene::FootprintSpecular(0.0f), 0xFF000000u);
+    EXPECT_EQ(CViewScene::FootprintSpecular(1.0f), 0xFFFF0000u);
+    EXPECT_EQ(CViewScene::SelectionSpecular(false), 0xFFFF00FFu);
+    EXPECT_EQ(CViewScene::SelectionSpecular(true), Q_Color(0.75f, 0.0f, 0.75f, 0.75f).packed);
+}
+
+TEST_F(ViewSceneTest, ThePassabilityOverlayCoversTheClosedTilesOfTheVisibleBlocks)
+{
+    host.closedColumn = 3;
+    scene.BuildPassabilityOverlay(*terrain, host);
+    // Column 3 of a 16-row map: two triangles a tile.
+    const Q_RutMesh& mesh = scene.GetOverlayMesh();
+    ASSERT_EQ(mesh.vertices.count, 16u * 2u * 3u);
+    for (uint32_t i = 0; i < mesh.vertices.count; ++i) {
+        const Q_RutMeshVertex& v = mesh.vertices.items[i];
+        EXPECT_TRUE(v.x == 6.0f || v.x == 8.0f);
+        EXPECT_FLOAT_EQ(v.z, 0.05f);
+    }
+}
+
+} // namespace

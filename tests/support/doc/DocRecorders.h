@@ -1,0 +1,115 @@
+// Recorders and fakes of the interfaces the map document talks to the windows
+// through.  Tests compare what they recorded with a literal list.
+#pragma once
+
+#include "WedDoc.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+// A view that writes down every hint it is told.
+class HintRecorder : public IWedView {
+  public:
+    struct Hint {
+        WedOrigin origin;
+        WedHint hint;
+        bool operator==(const Hint&) const = default;
+    };
+
+    explicit HintRecorder(CWedDoc& doc) : m_registration(doc.RegisterView(this)) {}
+    void OnUpdate(IWedView* sender, WedOrigin origin, WedHint hint) override;
+
+    const std::vector<Hint>& Hints() const { return m_hints; }
+    // Just the codes, for the common comparison.
+    std::vector<WedHint> Codes() const;
+    void Clear() { m_hints.clear(); }
+    void Unregister() { m_registration.Reset(); }
+
+  private:
+    CWedViewRegistration m_registration;
+    std::vector<Hint> m_hints;
+};
+
+// A message sink that writes down every box and answers from a queue of
+// answers (the box's default answer once the queue is empty).  Installs
+// itself into the document for its lifetime.
+class MessageRecorder : public IWedMessageSink {
+  public:
+    explicit MessageRecorder(CWedDoc& doc);
+    ~MessageRecorder() override;
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    WedAnswer ShowMessage(const WedMessage& message) override;
+
+    void Answer(WedAnswer answer) { m_answers.push_back(answer); }
+    const std::vector<WedMessage>& Messages() const { return m_messages; }
+    // The texts of the boxes shown, in order.
+    std::vector<std::string> Texts() const;
+    std::vector<uint32_t> Ids() const;
+    void Clear() { m_messages.clear(); }
+
+  private:
+    CWedDoc& m_doc;
+    IWedMessageSink* m_previous;
+    std::vector<WedMessage> m_messages;
+    std::deque<WedAnswer> m_answers;
+};
+
+// The 3D view's services as a test sets them: the engine started or not, and
+// every call written down by name.
+class FakeViewServices : public IWedViewServices {
+  public:
+    explicit FakeViewServices(CWedDoc& doc, bool engineStarted = true);
+    ~FakeViewServices() override;
+    FakeViewServices(const FakeViewServices&) = delete;
+    FakeViewServices& operator=(const FakeViewServices&) = delete;
+
+    bool IsEngineStarted() const override { return m_bEngineStarted; }
+    void Redraw() override { m_calls.push_back("Redraw"); }
+    void ClearWorkLists() override { m_calls.push_back("ClearWorkLists"); }
+    void SetCloudHumidity(float humidity) override;
+    void ResizeDevice() override { m_calls.push_back("ResizeDevice"); }
+    void ResetTiming() override { m_calls.push_back("ResetTiming"); }
+    void LookAt(float x, float y) override;
+    void FitCamera() override { m_calls.push_back("FitCamera"); }
+
+    void SetEngineStarted(bool started) { m_bEngineStarted = started; }
+    const std::vector<std::string>& Calls() const { return m_calls; }
+    float CloudHumidity() const { return m_fHumidity; }
+    void Clear() { m_calls.clear(); }
+
+  private:
+    CWedDoc& m_doc;
+    IWedViewServices* m_previous;
+    bool m_bEngineStarted;
+    float m_fHumidity = -1.0f;
+    std::vector<std::string> m_calls;
+};
+
+// Counts the wait cursor's scopes; the cursor must be off again afterwards.
+class WaitCursorCounter : public IWedWaitCursor {
+  public:
+    explicit WaitCursorCounter(CWedDoc& doc);
+    ~WaitCursorCounter() override;
+    void BeginWait() override;
+    void EndWait() override { --m_depth; }
+    int Shown() const { return m_shown; }
+    int Depth() const { return m_depth; }
+
+  private:
+    CWedDoc& m_doc;
+    IWedWaitCursor* m_previous;
+    int m_shown = 0;
+    int m_depth = 0;
+};
+
+// The history as names: each step's name with its children's names in
+// brackets ("Paint Height[Paint Height, Paint Height]"), and where the
+// current step is.
+struct HistoryRecord {
+    std::vector<std::string> steps;
+    int current = -1; // index into steps; -1 when the history is empty
+};
+HistoryRecord RecordHistory(const CWedDoc& doc);
