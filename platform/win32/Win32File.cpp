@@ -349,8 +349,9 @@ int Win32File::Read(void* buffer, uint64_t size)
             size -= n;
             continue;
         }
-        // A large read goes straight to the caller's memory.
-        if (size >= kBufferSize)
+        // A large read, and one past the size seen at open, goes straight to
+        // the caller's memory.
+        if (size >= kBufferSize || position >= m_size)
             return ReadAt(position, out, size) ? (m_position = position + size, 1) : 0;
         const size_t capacity = size_t(std::clamp<uint64_t>(m_size, 1, kBufferSize));
         if (!m_buffer || m_bufferCapacity < capacity) {
