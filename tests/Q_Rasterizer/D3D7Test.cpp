@@ -206,7 +206,7 @@ TEST_F(D3D7, SecondCreationKeepsTheModeHeldBefore)
     Q_DisplayMode other = EditorMode();
     other.bFullScreen = 1;
     other.nParam = 9;
-    ASSERT_GE(Rast_CreateDevice(&other, window.get()), 0);
+    ASSERT_GE(Rast_CreateDevice(&other, window), 0);
     EXPECT_EQ(Rast_IsDeviceReady(), 1);
     EXPECT_EQ(Rast_IsFullScreen(), 0);
     EXPECT_EQ(Rast_GetDisplayModeParam(), 6);

@@ -266,7 +266,7 @@ TEST_F(D3D7_Draw, AVertexBufferIsFilledAndDrawnThroughItsHandle)
     Rast_ReleaseDevice();
     EXPECT_EQ(Rast_DrawTriangleListVB(buffer, 0, 3), D3DERR_INVALID_DEVICE);
     Q_DisplayMode mode = EditorMode();
-    ASSERT_GE(Rast_CreateDevice(&mode, window.get()), 0);
+    ASSERT_GE(Rast_CreateDevice(&mode, window), 0);
     D3D7_ReleaseVertexBufferObjects();
     Rast_BeginScene();
     EXPECT_EQ(Rast_DrawTriangleListVB(buffer, 0, 3), DDERR_SURFACELOST);

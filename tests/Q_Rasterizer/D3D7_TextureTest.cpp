@@ -267,7 +267,7 @@ TEST_F(D3D7_TextureTest, TexturesComeBackAfterTheDeviceIsCreatedAgain)
     Rast_ReleaseDevice();
     EXPECT_EQ(record->pSurface, nullptr);
     EXPECT_EQ(D3D7_GetTextureRecordCount(), 1u);
-    ASSERT_GE(Rast_CreateDevice(nullptr, window.get()), 0);
+    ASSERT_GE(Rast_CreateDevice(nullptr, window), 0);
     ASSERT_NE(record->pSurface, nullptr);
     EXPECT_EQ(SurfaceArgb(record->pSurface)[0], 0xFF00FF00u);
     EXPECT_EQ(record->nWidth, 2u);

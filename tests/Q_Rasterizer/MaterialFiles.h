@@ -2,6 +2,7 @@
 // temporary folder and named in the engine's path form.
 #pragma once
 
+#include "EnginePaths.h"
 #include "MatWriter.h"
 #include "Q_String.h"
 #include "TempDir.h"
@@ -9,24 +10,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-// The engine's form of a POSIX path: a drive prefix and backslashes.
-inline Q_String EnginePath(const std::filesystem::path& path)
-{
-    std::string text = "C:" + path.string();
-    for (char& c : text)
-        if (c == '/')
-            c = '\\';
-    return Q_String(text.c_str());
-}
-
-inline std::string Narrow(const Q_String& text)
-{
-    std::string out;
-    for (const char16_t* at = text.GetWide(); at && *at; ++at)
-        out += *at < 0x80 ? char(*at) : '?';
-    return out;
-}
 
 // A temporary folder of material files.
 class MaterialFolder {

@@ -222,10 +222,11 @@ namespace {
 
 class Q_CameraOnTheRasterizer : public RasterizerFixture {
   protected:
-    bool StartRasterizer()
+    // Starts the rasterizer on the 640 x 480 window in the editor's mode.
+    HRESULT StartRasterizer()
     {
         Q_DisplayMode mode = EditorMode();
-        return MakeWindow(640, 480) && Start(&mode) >= 0;
+        return Start(&mode);
     }
 };
 
@@ -233,8 +234,8 @@ class Q_CameraOnTheRasterizer : public RasterizerFixture {
 
 TEST_F(Q_CameraOnTheRasterizer, ProjectionAndViewGoToTheRasterizerOnceItIsInstalled)
 {
-    if (!StartRasterizer())
-        GTEST_SKIP() << "no offscreen surface on this machine";
+    REQUIRE_WINDOW(640, 480);
+    ASSERT_GE(StartRasterizer(), 0);
 
     Q_Camera camera;
     EXPECT_GE(camera.SetProjection(1.2f, 4.0f / 3.0f, 5.0f, 300.0f), 0);

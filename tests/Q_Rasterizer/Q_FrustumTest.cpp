@@ -280,11 +280,10 @@ namespace {
 
 class Q_FrustumOnTheRasterizer : public RasterizerFixture {
   protected:
-    // Starts the rasterizer on a 640 x 480 surface looking north from
-    // (10, 20, 5); false where there is no offscreen surface.
+    // Starts the rasterizer on the 640 x 480 window looking north from (10, 20, 5).
     bool StartLookingNorth()
     {
-        if (!MakeWindow(640, 480) || Start(&mode) < 0)
+        if (Start(&mode) < 0)
             return false;
         Q_Camera camera;
         camera.SetProjection(1.5707964f, 4.0f / 3.0f, 1.0f, 100.0f);
@@ -323,8 +322,8 @@ TEST_F(Q_FrustumOnTheRasterizer, UpdateWithoutARasterizerLeavesTheFrustumAsItWas
 
 TEST_F(Q_FrustumOnTheRasterizer, WholeScreenInAnyFormGivesTheRasterizersOwnPlanes)
 {
-    if (!StartLookingNorth())
-        GTEST_SKIP() << "no offscreen surface on this machine";
+    REQUIRE_WINDOW(640, 480);
+    ASSERT_TRUE(StartLookingNorth());
 
     Q_Frustum whole;
     whole.Update(nullptr, 0, 0);
@@ -352,8 +351,8 @@ TEST_F(Q_FrustumOnTheRasterizer, WholeScreenInAnyFormGivesTheRasterizersOwnPlane
 
 TEST_F(Q_FrustumOnTheRasterizer, RectangleSelectsWhatThePickRayThroughItMeets)
 {
-    if (!StartLookingNorth())
-        GTEST_SKIP() << "no offscreen surface on this machine";
+    REQUIRE_WINDOW(640, 480);
+    ASSERT_TRUE(StartLookingNorth());
 
     // Something 40 units out along the ray through the pixel (100, 100).
     RECT client{0, 0, 640, 480};

@@ -54,7 +54,7 @@ TEST_F(Q_MaterialMgrTest, MissingFileGivesTheSameDefaultMaterialEveryTime)
     EXPECT_EQ(first, second);
     Q_Material* material = Q_HandleToObject(first);
     ASSERT_NE(nullptr, material);
-    EXPECT_EQ("grass.mat", Narrow(material->name));
+    EXPECT_EQ("grass.mat", NarrowText(material->name));
     EXPECT_EQ(1, material->Equals([] {
         Q_Material defaults;
         defaults.name = u"grass.mat";
@@ -70,7 +70,7 @@ TEST_F(Q_MaterialMgrTest, LoadsFromTheMaterialFolderAndTheSubFolderOnce)
     Q_MaterialHandle handle = Q_MaterialMgr::GetMaterial(Q_String(u"bark"), &sub, 0);
     ASSERT_NE(nullptr, Q_HandleToObject(handle));
     EXPECT_EQ(0xFF336699u, Q_HandleToObject(handle)->diffuse.packed);
-    EXPECT_EQ("bark.mat", Narrow(Q_HandleToObject(handle)->name));
+    EXPECT_EQ("bark.mat", NarrowText(Q_HandleToObject(handle)->name));
     // Found by name from now on, whatever sub-folder is asked for.
     EXPECT_EQ(handle, Q_MaterialMgr::GetMaterial(Q_String(u"BARK.MAT"), nullptr, 0));
     EXPECT_EQ(1u, Q_MaterialMgr::GetLoadedCount());
@@ -82,7 +82,7 @@ TEST_F(Q_MaterialMgrTest, AnotherExtensionIsReplacedWhenLoading)
     Q_String name(u"leaf.tga");
     Q_MaterialHandle handle = Q_MaterialMgr::Load(name, nullptr);
     ASSERT_NE(nullptr, handle);
-    EXPECT_EQ("leaf.mat", Narrow(name));
+    EXPECT_EQ("leaf.mat", NarrowText(name));
     EXPECT_EQ(0xFF00FF00u, Q_HandleToObject(handle)->diffuse.packed);
 }
 
@@ -91,7 +91,7 @@ TEST_F(Q_MaterialMgrTest, TheMaterialCarriesTheNameStoredInItsFile)
     folder.Write("a.mat", Named(u"b.mat", 0xFF0000FFu), 2);
     Q_MaterialHandle loaded = Q_MaterialMgr::GetMaterial(Q_String(u"a"), nullptr, 0);
     ASSERT_NE(nullptr, loaded);
-    EXPECT_EQ("b.mat", Narrow(Q_HandleToObject(loaded)->name));
+    EXPECT_EQ("b.mat", NarrowText(Q_HandleToObject(loaded)->name));
     EXPECT_EQ(loaded, Q_MaterialMgr::GetMaterial(Q_String(u"b"), nullptr, 1));
     // A request by the file's own name does not find it, so it loads again.
     Q_MaterialHandle again = Q_MaterialMgr::GetMaterial(Q_String(u"a"), nullptr, 0);
@@ -115,11 +115,11 @@ TEST_F(Q_MaterialMgrTest, FindAppendsTheExtensionOnlyWhenThereIsNone)
     Q_String name(u"sand");
     EXPECT_EQ(1, Q_MaterialMgr::Find(name, &node));
     EXPECT_EQ(made, node);
-    EXPECT_EQ("sand.mat", Narrow(name));
+    EXPECT_EQ("sand.mat", NarrowText(name));
     Q_String other(u"sand.tga");
     EXPECT_EQ(0, Q_MaterialMgr::Find(other, &node));
     EXPECT_EQ(nullptr, node);
-    EXPECT_EQ("sand.tga", Narrow(other));
+    EXPECT_EQ("sand.tga", NarrowText(other));
 }
 
 TEST_F(Q_MaterialMgrTest, AFileThatDoesNotReadGivesADefaultMaterialOfTheAskedName)
@@ -136,7 +136,7 @@ TEST_F(Q_MaterialMgrTest, AFileThatDoesNotReadGivesADefaultMaterialOfTheAskedNam
         Q_MaterialHandle first = Q_MaterialMgr::GetMaterial(Q_String(name), nullptr, 0);
         ASSERT_NE(nullptr, first);
         Q_Material* material = Q_HandleToObject(first);
-        EXPECT_EQ(Narrow(Q_String(name)) + ".mat", Narrow(material->name));
+        EXPECT_EQ(NarrowText(Q_String(name)) + ".mat", NarrowText(material->name));
         EXPECT_EQ(0xFFFFFFFFu, material->diffuse.packed);
         EXPECT_EQ(0x36810044u, material->stages[0].word1);
         // Found again without another read, so the pool is not used up.
@@ -175,7 +175,7 @@ TEST_F(Q_MaterialMgrTest, MoreMaterialsThanThePoolHoldsStillWork)
     EXPECT_EQ(count, handles.size());
     EXPECT_EQ(count, Q_MaterialMgr::GetLoadedCount());
     EXPECT_EQ("1999.mat",
-              Narrow(Q_HandleToObject(Q_MaterialMgr::GetMaterial(Q_String(1999u), nullptr, 1))->name));
+              NarrowText(Q_HandleToObject(Q_MaterialMgr::GetMaterial(Q_String(1999u), nullptr, 1))->name));
 }
 
 TEST_F(Q_MaterialMgrTest, HandlesFindNothingOnceTheManagerIsReleased)
@@ -242,7 +242,7 @@ TEST_F(Q_MaterialMgrTest, MaterialsAreReadFromMountedArchivesToo)
         // A shortened entry fails like a shortened file.
         Q_MaterialHandle fir = Q_MaterialMgr::GetMaterial(Q_String(u"fir"), &sub, 0);
         EXPECT_EQ(0xFFFFFFFFu, Q_HandleToObject(fir)->diffuse.packed);
-        EXPECT_EQ("fir.mat", Narrow(Q_HandleToObject(fir)->name));
+        EXPECT_EQ("fir.mat", NarrowText(Q_HandleToObject(fir)->name));
         Q_File::UnmountArchive(mount);
     }
 }

@@ -88,7 +88,7 @@ TEST(Q_Material, VersionOneSetsTheFiltersOfEveryStageAndNoTexture)
     mat::Material file = Sample();
     Q_Material material;
     ASSERT_EQ(1, material.Read(folder.Write("v1.mat", file, 1)));
-    EXPECT_EQ("stone.mat", Narrow(material.name));
+    EXPECT_EQ("stone.mat", NarrowText(material.name));
     EXPECT_EQ(0u, material.stageMask);
     for (uint32_t i = 0; i < Q_MATERIAL_STAGES; ++i) {
         // Point minification, linear magnification, no mip-mapping, clamp.
@@ -154,7 +154,7 @@ TEST(Q_Material, VersionSixReadsTheTextureFactorAfterTheName)
     MaterialFolder folder;
     Q_Material material;
     ASSERT_EQ(1, material.Read(folder.Write("v6.mat", Sample(), 6)));
-    EXPECT_EQ("stone.mat", Narrow(material.name));
+    EXPECT_EQ("stone.mat", NarrowText(material.name));
     EXPECT_EQ(0x80FF0000u, material.textureFactor.packed);
     EXPECT_EQ(0x11223344u, material.diffuse.packed);
     EXPECT_EQ(0x10000007u, material.stages[7].word1);
@@ -189,7 +189,7 @@ TEST(Q_Material, EveryShortenedFileFailsAndLeavesTheDefaults)
             ASSERT_EQ(0, material.Read(folder.WriteBytes("short.mat", part)))
                 << "version " << version << ", " << size << " of " << whole.size() << " bytes";
             ExpectDefaults(material);
-            EXPECT_EQ("kept.mat", Narrow(material.name));
+            EXPECT_EQ("kept.mat", NarrowText(material.name));
             if (HasFailure())
                 return;
         }
@@ -428,7 +428,7 @@ TEST_F(Q_MaterialOnDevice, VersionFiveLoadsTheTexturesOfItsStagesAndDropsTheMiss
     MaterialFolder folder;
     Q_Material material;
     ASSERT_EQ(1, material.Read(folder.Write("v5.mat", file, 5)));
-    EXPECT_EQ("stone.mat", Narrow(material.name));
+    EXPECT_EQ("stone.mat", NarrowText(material.name));
     // Every stage's words were found where they belong, those after the names included.
     for (uint32_t i = 0; i < Q_MATERIAL_STAGES; ++i) {
         EXPECT_EQ(0x10000000u + i, material.stages[i].word1) << "stage " << i;

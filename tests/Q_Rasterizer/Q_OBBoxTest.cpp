@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "Q_File.h"
@@ -11,33 +9,15 @@
 #include "Q_Matrix4.h"
 #include "Q_Color.h"
 #include "Q_OBBox.h"
+#include "EnginePaths.h"
 #include "RUTRecorder.h"
 #include "RUTScene.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-Q_String EnginePath(const fs::path& path)
-{
-    std::string text = "C:" + path.string();
-    for (char& c : text)
-        if (c == '/')
-            c = '\\';
-    return Q_String(text.c_str());
-}
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The little-endian bytes of the floats, in order.
 std::string FloatBytes(std::initializer_list<float> values)

@@ -174,6 +174,7 @@ TEST_F(Q_RasterizerDeathTest, FatalErrorReleasesTheDeviceBeforeItsBoxShows)
 {
     if (Win32_IsDebuggerPresent())
         GTEST_SKIP() << "a fatal error stops in the debugger";
+    REQUIRE_EGL();
     // The GL driver runs threads of its own: the child starts afresh.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

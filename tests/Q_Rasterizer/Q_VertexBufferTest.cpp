@@ -171,7 +171,7 @@ TEST_F(Q_VertexBufferTest, TheFillCallbackRunsAtCreationAndAfterEveryDeviceCreat
     EXPECT_EQ(data, nullptr);
     Q_DisplayMode mode = EditorMode();
     filler.value = 200;
-    ASSERT_GE(Rast_CreateDevice(&mode, window.get()), 0);
+    ASSERT_GE(Rast_CreateDevice(&mode, window), 0);
     EXPECT_EQ(filler.calls, 2);
     EXPECT_EQ(FirstWord(handle), 205u);
     // Handles and records stay; a buffer without callback comes back empty.

@@ -7,14 +7,15 @@
 
 #include "D3D7_Texture.h"
 #include "DdsWriter.h"
+#include "EnginePaths.h"
 #include "Q_TextureMgr.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 #include "TgaWriter.h"
 #include "d3d/DirectDrawSurface.h"
 #include "d3d/DirectDrawTexture.h"
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 class TextureFixture : public RasterizerFixture {
@@ -27,20 +28,11 @@ class TextureFixture : public RasterizerFixture {
     }
 
     // The engine's form of a path of the data folder.
-    Q_String EnginePath(const std::filesystem::path& relative) const
-    {
-        std::string text = "C:" + (root / relative).string();
-        for (char& c : text)
-            if (c == '/')
-                c = '\\';
-        return Q_String(text.c_str());
-    }
+    Q_String EnginePath(const std::filesystem::path& relative) const { return ::EnginePath(root / relative); }
 
     void WriteBytes(const std::filesystem::path& relative, const std::vector<uint8_t>& bytes) const
     {
-        std::filesystem::create_directories((root / relative).parent_path());
-        std::ofstream out(root / relative, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ::WriteBytes(root / relative, bytes);
     }
 
     Q_String WriteTga(const std::filesystem::path& relative, const images::ImageRgba& image,

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "../Q_Rasterizer/RUTRecorder.h"
-#include "../Q_Rasterizer/RUTScene.h"
+#include "RUTRecorder.h"
+#include "RUTScene.h"
 #include "AllocationWatch.h"
 #include "ModelTestSupport.h"
 #include "MeshWriter.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "../Q_Rasterizer/RUTRecorder.h"
-#include "../Q_Rasterizer/RUTScene.h"
+#include "RUTRecorder.h"
+#include "RUTScene.h"
 #include "ModelTestSupport.h"
 #include "Q_BoneGizmo.h"
 #include "Q_SkeletonAnimator.h"

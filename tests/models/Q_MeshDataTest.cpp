@@ -15,17 +15,11 @@
 #include "Q_MeshData.h"
 #include "Q_Rasterizer.h"
 #include "ZpkWriter.h"
-#include "d3d/D3DOffscreenWindow.h"
+#include "HeadlessRasterizer.h"
 
 using models::MeshFile;
 
 namespace {
-
-std::string Text(const Q_String& s)
-{
-    const char* ansi = s.GetAnsi();
-    return ansi ? ansi : "";
-}
 
 // The quad with a second animation "wave" of three keys that keys positions
 // (first two of four, morphed) and colours (one of two, stepped), and asks for
@@ -59,8 +53,8 @@ TEST(Q_MeshData, LoadsEveryStreamAndTableAsWritten)
     Q_MeshData mesh;
     ASSERT_TRUE(mesh.Load(WriteFixture(dir, "quad.msh", models::WriteMesh(models::QuadMesh())), nullptr, 0));
     EXPECT_EQ(mesh.GetVersion(), 1u);
-    EXPECT_EQ(Text(mesh.GetName()), "quad");
-    EXPECT_EQ(Text(mesh.GetMaterialName()), "quad_material");
+    EXPECT_EQ(NarrowText(mesh.GetName()), "quad");
+    EXPECT_EQ(NarrowText(mesh.GetMaterialName()), "quad_material");
     EXPECT_EQ(mesh.GetAnimationCount(), 1u);
     EXPECT_EQ(mesh.GetTriangleCount(), 2u);
     EXPECT_EQ(mesh.GetVertexCount(), 4u);
@@ -87,7 +81,7 @@ TEST(Q_MeshData, LoadsEveryStreamAndTableAsWritten)
     EXPECT_EQ(mesh.GetUseCounts(Q_MESH_NORMALS)[0], 4u);
     const Q_MeshAnimation* idle = mesh.GetAnimation(0);
     ASSERT_NE(idle, nullptr);
-    EXPECT_EQ(Text(idle->name), "idle");
+    EXPECT_EQ(NarrowText(idle->name), "idle");
     EXPECT_EQ(mesh.GetKeyCount(0), 1u);
     EXPECT_EQ(mesh.GetAnimation(1), nullptr);
     // No device is installed: the material is not looked up.
@@ -250,8 +244,7 @@ TEST(Q_MeshData, LoadsFromTheMountedArchiveItIsGiven)
 // installed: from its file when there is one, else a blank one of its name.
 TEST(Q_MeshData, LooksUpItsMaterialWhileADeviceIsInstalled)
 {
-    if (!D3DOffscreenWindow::IsAvailable())
-        GTEST_SKIP() << "no EGL surfaceless platform on this machine";
+    REQUIRE_EGL();
     TempDir dir;
     mat::Material material;
     material.name = mat::Text("quad_material.mat");
@@ -262,21 +255,15 @@ TEST(Q_MeshData, LooksUpItsMaterialWhileADeviceIsInstalled)
     other.material = "no_such_material";
     const Q_String blank = WriteFixture(dir, "other.msh", models::WriteMesh(other));
 
-    D3DOffscreenWindow window;
-    ASSERT_TRUE(window.Create(64, 64));
-    Q_DisplayMode mode;
-    mode.SetDefaults();
-    mode.nMode = 10;
-    Rasterizer_Shutdown();
-    D3D7_ResetDriver();
-    ASSERT_GE(Rasterizer_Startup(1, &mode, &window), 0);
+    HeadlessRasterizer rasterizer;
+    ASSERT_TRUE(rasterizer.Start(64, 64));
     Q_MaterialMgr::SetMaterialFolder(EnginePath(dir.Path()));
     {
         Q_MeshData mesh;
         ASSERT_TRUE(mesh.Load(quad, nullptr, 0));
         Q_Material* found = mesh.GetMaterial();
         ASSERT_NE(found, nullptr);
-        EXPECT_EQ(Text(found->name), "quad_material.mat");
+        EXPECT_EQ(NarrowText(found->name), "quad_material.mat");
         EXPECT_EQ(found->diffuse.packed, 0xFF112233u);
 
         Q_MeshData second;
@@ -285,6 +272,4 @@ TEST(Q_MeshData, LooksUpItsMaterialWhileADeviceIsInstalled)
         EXPECT_NE(second.GetMaterial(), found);
     }
     Q_MaterialMgr::SetMaterialFolder(Q_String());
-    Rasterizer_Shutdown();
-    D3D7_ResetDriver();
 }

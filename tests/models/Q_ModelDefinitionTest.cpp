@@ -17,12 +17,6 @@ using models::ModelFile;
 
 namespace {
 
-std::string Text(const Q_String& s)
-{
-    const char* ansi = s.GetAnsi();
-    return ansi ? ansi : "";
-}
-
 bool LoadModel(Q_ModelDefinition& definition, const ModelFile& model, bool embedded = false)
 {
     TempDir dir;
@@ -66,22 +60,22 @@ TEST(Q_ModelDefinition, LoadsEveryFieldOfAVersion302FileAsWritten)
     Q_ModelDefinition d;
     ASSERT_TRUE(d.Load(path, nullptr, 0, true));
     EXPECT_EQ(d.GetVersion(), 302);
-    EXPECT_EQ(Text(d.GetFilePath()), Text(path));
+    EXPECT_EQ(NarrowText(d.GetFilePath()), NarrowText(path));
     EXPECT_EQ(d.GetGroupId(), 7u);
-    EXPECT_EQ(Text(d.GetHeaderName()), "hero");
+    EXPECT_EQ(NarrowText(d.GetHeaderName()), "hero");
     ASSERT_NE(d.GetEmbeddedNames(), nullptr);
     ASSERT_EQ(d.GetEmbeddedNames()->GetCount(), 2u);
-    EXPECT_EQ(Text(*d.GetEmbeddedNames()->GetAt(1)), "beta");
+    EXPECT_EQ(NarrowText(*d.GetEmbeddedNames()->GetAt(1)), "beta");
     ASSERT_EQ(d.GetEmbeddedValueCount(), 1u);
     EXPECT_EQ(d.GetEmbeddedValues()[0], 42u);
     EXPECT_EQ(d.GetSlotCount(), 2u);
     EXPECT_EQ(d.GetReservedWord(), 0u);
 
     ASSERT_EQ(d.GetNameCount(), 2u);
-    EXPECT_EQ(Text(*d.GetSkeletonName()), "hero.skl");
+    EXPECT_EQ(NarrowText(*d.GetSkeletonName()), "hero.skl");
     ASSERT_EQ(d.GetMeshCount(), 2u);
-    EXPECT_EQ(Text(d.GetMesh(0)->skinFile), "hero_body.skn");
-    EXPECT_EQ(Text(d.GetMesh(1)->meshFile), "hero_cape.msh");
+    EXPECT_EQ(NarrowText(d.GetMesh(0)->skinFile), "hero_body.skn");
+    EXPECT_EQ(NarrowText(d.GetMesh(1)->meshFile), "hero_cape.msh");
     EXPECT_TRUE(d.GetMesh(1)->skinFile.IsEmpty());
 
     ASSERT_EQ(d.GetAnimationCount(), 2u);
@@ -117,7 +111,7 @@ TEST(Q_ModelDefinition, LoadsEveryFieldOfAVersion302FileAsWritten)
     ASSERT_EQ(d.GetChildCount(), 4u);
     const Q_ChildModelRef* c103 = d.GetChild(3);
     EXPECT_EQ(c103->version, 103u);
-    EXPECT_EQ(Text(c103->modelName), "child103.mdl");
+    EXPECT_EQ(NarrowText(c103->modelName), "child103.mdl");
     EXPECT_EQ(c103->GetParentAttachKind(), 31);
     EXPECT_EQ(c103->GetParentBone(), 32);
     EXPECT_EQ(c103->GetChildAttachKind(), 34);
@@ -127,7 +121,7 @@ TEST(Q_ModelDefinition, LoadsEveryFieldOfAVersion302FileAsWritten)
 
     ASSERT_EQ(d.GetEffectCount(), 1u);
     const Q_EffectRef* fire = d.GetEffect(0);
-    EXPECT_EQ(Text(fire->effectFile), "torch_fire.eff");
+    EXPECT_EQ(NarrowText(fire->effectFile), "torch_fire.eff");
     EXPECT_EQ(fire->attachKind, 1u);
     EXPECT_EQ(fire->boneIndex, 2u);
     EXPECT_EQ(fire->reserved2, 5u);
@@ -159,7 +153,7 @@ TEST(Q_ModelDefinition, LoadsEveryFieldOfAVersion302FileAsWritten)
     EXPECT_EQ(d.GetVariantMesh(2), -1);
 
     ASSERT_EQ(d.GetNamedRecordCount(), 1u);
-    EXPECT_EQ(Text(d.GetNamedRecords()[0].name), "socket");
+    EXPECT_EQ(NarrowText(d.GetNamedRecords()[0].name), "socket");
     EXPECT_EQ(d.GetNamedRecords()[0].words[1], 3u);
     EXPECT_EQ(d.GetNamedRecords()[0].word5, 4u);
 
@@ -181,9 +175,9 @@ TEST(Q_ModelDefinition, LoadsEveryFieldOfAVersion302FileAsWritten)
 
     ASSERT_EQ(d.GetTextureResourceCount(), 1u);
     const Q_TextureResource* skins = d.GetTextureResource(0);
-    EXPECT_EQ(Text(*skins->GetName(0)), "hero_red.tga");
+    EXPECT_EQ(NarrowText(*skins->GetName(0)), "hero_red.tga");
     EXPECT_EQ(skins->GetName(1), nullptr);
-    EXPECT_EQ(Text(*skins->GetName(2)), "hero_blue.tga");
+    EXPECT_EQ(NarrowText(*skins->GetName(2)), "hero_blue.tga");
     EXPECT_EQ(skins->GetName(3), nullptr);
 }
 
@@ -225,7 +219,7 @@ TEST(Q_ModelDefinition, AcceptsOnlyVersions300To302WithTheirCountTables)
         // 300 has no slot word; the rest of the file reads the same.
         EXPECT_EQ(d.GetSlotCount(), version == 300 ? 0u : 2u);
         EXPECT_EQ(d.GetTextureResourceCount(), 1u);
-        EXPECT_EQ(Text(*d.GetTextureResource(0)->GetName(2)), "hero_blue.tga");
+        EXPECT_EQ(NarrowText(*d.GetTextureResource(0)->GetName(2)), "hero_blue.tga");
     }
 }
 
@@ -407,7 +401,7 @@ TEST(Q_ModelDefinition, ReadsWholeThroughTheScratchBufferOrAsAStream)
     EXPECT_TRUE(d.Load(path, scratch.data(), uint32_t(scratch.size()), true));
     EXPECT_EQ(d.GetChildCount(), 4u);
     EXPECT_TRUE(d.Load(path, small, sizeof(small), true));
-    EXPECT_EQ(Text(*d.GetEmbeddedNames()->GetAt(0)), "alpha");
+    EXPECT_EQ(NarrowText(*d.GetEmbeddedNames()->GetAt(0)), "alpha");
     EXPECT_FALSE(d.Load(EnginePath(dir / "missing.mdl"), scratch.data(), uint32_t(scratch.size()), false));
     ExpectEmpty(d);
 }
@@ -450,10 +444,10 @@ TEST(Q_ModelDefinition, LoadsItsEffectsFromTheEffectFolderAndPutsTheWorkingDirec
     ASSERT_TRUE(d.Load(path, nullptr, 0, false));
     Q_String after;
     after.SetToCurrentDirectory(false);
-    EXPECT_EQ(Text(after), Text(before));
+    EXPECT_EQ(NarrowText(after), NarrowText(before));
     const Q_ParticleSystem* fire = Q_ParticleSystem::FromHandle(d.GetEffectHandle(0));
     ASSERT_NE(fire, nullptr);
-    EXPECT_EQ(Text(fire->name), "torch_fire");
+    EXPECT_EQ(NarrowText(fire->name), "torch_fire");
     // An effect that does not load leaves its handle null; the model loads.
     EXPECT_EQ(d.GetEffectHandle(1), nullptr);
     EXPECT_EQ(d.GetEffectHandle(2), nullptr);

@@ -92,9 +92,8 @@ TEST_F(Q_ParticleAtlasCacheTest, MissingShortAndCelllessAtlasesAreNotLoaded)
 
 TEST_F(Q_ParticleAtlasCacheTest, TheTextureIsNamedRelativeToTheAtlasFile)
 {
-    OffscreenDevice device;
-    if (!device.Start())
-        GTEST_SKIP() << "no EGL surfaceless platform on this machine";
+    HeadlessRasterizer device;
+    START_HEADLESS(device, 64, 64);
     std::filesystem::create_directories(dir / "fx");
     ASSERT_TRUE(images::WriteTga(dir / "fx" / "spark.tga", images::ImageRgba(4, 4, 0xFF0000FFu)));
     AtlasFile withTexture = Sample(3);
@@ -115,9 +114,8 @@ TEST_F(Q_ParticleAtlasCacheTest, TheTextureIsNamedRelativeToTheAtlasFile)
 TEST_F(Q_ParticleAtlasCacheTest, DamagedCopiesLoadOrFailWithinTheFilesSize)
 {
     // A damaged texture name is looked for through the texture manager.
-    OffscreenDevice device;
-    if (!device.Start())
-        GTEST_SKIP() << "no EGL surfaceless platform on this machine";
+    HeadlessRasterizer device;
+    START_HEADLESS(device, 64, 64);
     AtlasFile atlas = Sample(3);
     atlas.texture = "spark.tga";
     const effects::Bytes good = effects::WriteAtlas(atlas);

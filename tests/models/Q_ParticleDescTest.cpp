@@ -116,7 +116,7 @@ TEST_F(Q_ParticleDescTest, OnlyARecordNamingAnAtlasGetsOne)
         EXPECT_EQ(At(effect, 1)->atlas, nullptr);
         EXPECT_FALSE(At(effect, 1)->IsTriangle());
         EXPECT_EQ(At(effect, 2)->atlas, nullptr);
-        EXPECT_EQ(Text(At(effect, 2)->name), "missing");
+        EXPECT_EQ(NarrowText(At(effect, 2)->name), "missing");
     }
 }
 
@@ -209,7 +209,7 @@ TEST_F(Q_ParticleDescTest, ACopyHasItsOwnLinksWithTheSameTargets)
     Q_ParticleDesc copy;
     copy.chainLinks.AddTail(Q_EmitterLink{nullptr, 5, "old"});
     copy = source;
-    EXPECT_EQ(Text(copy.name), "src");
+    EXPECT_EQ(NarrowText(copy.name), "src");
     EXPECT_EQ(copy.life, 7.0f);
     ASSERT_EQ(copy.chainLinks.count, 1u);
     EXPECT_NE(copy.chainLinks.head, source.chainLinks.head);

@@ -122,12 +122,12 @@ TEST_F(Q_ParticleEmitterTest, ACopyTakesTheSettingsPathAndEvents)
     Q_ParticleEmitter* emitter = LoadEmitter(stored);
     ASSERT_NE(emitter, nullptr);
     Q_ParticleEmitter copy(*emitter);
-    EXPECT_EQ(Text(copy.name), "jet");
+    EXPECT_EQ(NarrowText(copy.name), "jet");
     EXPECT_EQ(copy.speed, 8.0f);
     EXPECT_EQ(copy.path.count, 2u);
     EXPECT_NE(copy.path.head, emitter->path.head);
     ASSERT_EQ(copy.events.count, 1u);
-    EXPECT_EQ(Text(copy.events.head->item.name), "boom");
+    EXPECT_EQ(NarrowText(copy.events.head->item.name), "boom");
     EXPECT_EQ(copy.description, emitter->description);
 
     Q_NameList visited(4, 4);

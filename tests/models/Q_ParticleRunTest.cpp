@@ -442,9 +442,8 @@ class Q_ParticleDrawTest : public Q_ParticleRunTest {};
 
 TEST_F(Q_ParticleDrawTest, DrawsQueuedParticlesInBatchesOf500)
 {
-    OffscreenDevice device;
-    if (!device.Start())
-        GTEST_SKIP() << "no headless EGL";
+    HeadlessRasterizer device;
+    START_HEADLESS(device, 64, 64);
     Q_ParticleSystem::InitModule();
     EffectEmitter burst = Continuous(1.0f, 501);
     burst.emissionMode = Q_ParticleEmitter::kBurst;
@@ -463,9 +462,8 @@ TEST_F(Q_ParticleDrawTest, DrawsQueuedParticlesInBatchesOf500)
 
 TEST_F(Q_ParticleDrawTest, DrawsTheDebugGizmosOfARunningSystem)
 {
-    OffscreenDevice device;
-    if (!device.Start())
-        GTEST_SKIP() << "no headless EGL";
+    HeadlessRasterizer device;
+    START_HEADLESS(device, 64, 64);
     Q_ParticleSystem::InitModule();
     EffectEmitter walker = Continuous(10.0f);
     walker.path = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};

@@ -55,7 +55,7 @@ TEST_F(Q_ParticleSystemTest, LoadsTheFieldsEveryVersionStoresAndDefaultsTheRest)
         Q_ParticleSystem* effect =
             LoadEffect("fx" + std::to_string(version) + ".eff", WithVersionedFields(version));
         ASSERT_NE(effect, nullptr);
-        EXPECT_EQ(Text(effect->name), "fx" + std::to_string(version));
+        EXPECT_EQ(NarrowText(effect->name), "fx" + std::to_string(version));
         EXPECT_EQ(effect->useCount, 0u);
         EXPECT_EQ(effect->particleLimit, 64u);
         EXPECT_EQ(effect->spinRate, 45.0f);
@@ -69,7 +69,7 @@ TEST_F(Q_ParticleSystemTest, LoadsTheFieldsEveryVersionStoresAndDefaultsTheRest)
         Q_ParticleEmitter* burst = At(effect->triggeredEmitters, 0);
         Q_ParticleDesc* spark = At(effect->descriptions, 0);
         Q_ParticleDesc* smoke = At(effect->descriptions, 1);
-        EXPECT_EQ(Text(spray->name), "spray");
+        EXPECT_EQ(NarrowText(spray->name), "spray");
         EXPECT_EQ(spray->kind, Q_ParticleEmitter::kStartEmitter);
         EXPECT_EQ(burst->kind, Q_ParticleEmitter::kTriggered);
         EXPECT_EQ(spray->shape, Q_ParticleEmitter::kSphere);
@@ -88,7 +88,7 @@ TEST_F(Q_ParticleSystemTest, LoadsTheFieldsEveryVersionStoresAndDefaultsTheRest)
             const Q_EmitterEvent& event = spray->events.head->item;
             EXPECT_EQ(event.time, 0.5f);
             EXPECT_EQ(event.value, 7u);
-            EXPECT_EQ(Text(event.name), "flash");
+            EXPECT_EQ(NarrowText(event.name), "flash");
             EXPECT_EQ(event.fired, 0u);
         }
         EXPECT_EQ(spray->startDelay, version >= 10 ? 0.25f : 0.0f);
@@ -214,7 +214,7 @@ TEST_F(Q_ParticleSystemTest, WithoutPrefixesEachFileStillLinksItsOwnCopies)
     Q_ParticleEmitter* sprayA = At(a->startEmitters, 0);
     Q_ParticleEmitter* sprayB = At(b->startEmitters, 0);
     EXPECT_NE(sprayA, sprayB);
-    EXPECT_EQ(Text(sprayA->name), Text(sprayB->name));
+    EXPECT_EQ(NarrowText(sprayA->name), NarrowText(sprayB->name));
     EXPECT_EQ(sprayA->description, At(a->descriptions, 0));
     EXPECT_EQ(sprayB->description, At(b->descriptions, 0));
     EXPECT_EQ(sprayB->description->life, 9.0f);
@@ -231,11 +231,11 @@ TEST_F(Q_ParticleSystemTest, PrefixesMakeNamesUniqueAndKeepTheLinks)
         Q_ParticleEmitter* burst = At(effect->triggeredEmitters, 0);
         Q_ParticleDesc* spark = At(effect->descriptions, 0);
         Q_ParticleDesc* smoke = At(effect->descriptions, 1);
-        EXPECT_EQ(Text(spray->name), "Torch_spray");
-        EXPECT_EQ(Text(spray->descriptionName), "Torch_spark");
-        EXPECT_EQ(Text(spark->name), "Torch_spark");
-        EXPECT_EQ(Text(spark->chainLinks.head->item.name), "Torch_smoke");
-        EXPECT_EQ(Text(smoke->subEmitterLinks.head->item.name), "Torch_burst");
+        EXPECT_EQ(NarrowText(spray->name), "Torch_spray");
+        EXPECT_EQ(NarrowText(spray->descriptionName), "Torch_spark");
+        EXPECT_EQ(NarrowText(spark->name), "Torch_spark");
+        EXPECT_EQ(NarrowText(spark->chainLinks.head->item.name), "Torch_smoke");
+        EXPECT_EQ(NarrowText(smoke->subEmitterLinks.head->item.name), "Torch_burst");
         EXPECT_EQ(spray->description, spark);
         EXPECT_EQ(spark->FindChain(0), smoke);
         EXPECT_EQ(smoke->FindSubEmitter(0), burst);
@@ -271,7 +271,7 @@ TEST_F(Q_ParticleSystemTest, StringsOfEitherStoredFormRead)
     effect.ansiStrings = true;
     Q_ParticleSystem* loaded = LoadEffect("ansi.eff", effect);
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(Text(At(loaded->startEmitters, 0)->name), "spray");
+    EXPECT_EQ(NarrowText(At(loaded->startEmitters, 0)->name), "spray");
     EXPECT_EQ(At(loaded->startEmitters, 0)->description, At(loaded->descriptions, 0));
 }
 
@@ -310,9 +310,8 @@ TEST_F(Q_ParticleSystemTest, DamagedCopiesLoadOrFailWithoutAskingForMoreThanTheF
 
 TEST_F(Q_ParticleSystemTest, TheModuleMakesItsVertexBufferAndMaterialOnADevice)
 {
-    OffscreenDevice device;
-    if (!device.Start())
-        GTEST_SKIP() << "no EGL surfaceless platform on this machine";
+    HeadlessRasterizer device;
+    START_HEADLESS(device, 64, 64);
 
     // The generator starts over at seed 0 with every start of the module.
     Q_ParticleSystem::InitModule();
@@ -329,7 +328,7 @@ TEST_F(Q_ParticleSystemTest, TheModuleMakesItsVertexBufferAndMaterialOnADevice)
     buffer->Unlock();
     Q_Material* material = Q_HandleToObject(Q_ParticleSystem::GetMaterial());
     ASSERT_NE(material, nullptr);
-    EXPECT_EQ(Text(material->name), "Particle_System_Material.mat");
+    EXPECT_EQ(NarrowText(material->name), "Particle_System_Material.mat");
     // A second start gave up the first buffer.
     EXPECT_EQ(Q_VertexBuffer::GetCount(), 1u);
 
@@ -352,11 +351,11 @@ TEST_F(Q_ParticleSystemTest, LoadsAnEffectAndItsAtlasFromAMountedArchive)
 
     Q_ParticleSystem* loaded = Q_ParticleSystem::FromHandle(Q_ParticleSystem::Load("Effects\\torch.eff", 0));
     ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(Text(loaded->name), "torch");
+    EXPECT_EQ(NarrowText(loaded->name), "torch");
     Q_ParticleDesc* spark = At(loaded->descriptions, 0);
     ASSERT_NE(spark->atlas, nullptr);
     EXPECT_EQ(spark->atlas->frameCount, 4u);
-    EXPECT_EQ(Text(spark->atlas->name), "Effects\\torch.atl");
+    EXPECT_EQ(NarrowText(spark->atlas->name), "Effects\\torch.atl");
     EXPECT_EQ(At(loaded->descriptions, 1)->atlas, nullptr);
     Q_File::UnmountArchive(mount);
 }

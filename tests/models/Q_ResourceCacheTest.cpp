@@ -14,12 +14,6 @@
 
 namespace {
 
-std::string Text(const Q_String& s)
-{
-    const char* ansi = s.GetAnsi();
-    return ansi ? ansi : "";
-}
-
 // A skin file at dir/relative; the first run's influence count tells copies
 // apart.
 Q_String WriteSkin(const TempDir& dir, const std::string& relative, uint32_t marker = 1)
@@ -34,7 +28,7 @@ std::vector<std::string> EntryNames(const Q_SkinCache& cache)
 {
     std::vector<std::string> names;
     for (const Q_SkinCache::Node* node = cache.GetFirstEntry(); node; node = node->next)
-        names.push_back(Text(node->item->name));
+        names.push_back(NarrowText(node->item->name));
     return names;
 }
 

@@ -13,12 +13,6 @@ using models::SkeletonFile;
 
 namespace {
 
-std::string Text(const Q_String& s)
-{
-    const char* ansi = s.GetAnsi();
-    return ansi ? ansi : "";
-}
-
 void ExpectIdentity(const Q_Matrix4& m, const char* what)
 {
     for (int i = 0; i < 16; ++i)
@@ -46,7 +40,7 @@ TEST(Q_SkeletonData, LoadsBonesClipsAndTracksAsWritten)
 
     const Q_Bone* hand = skeleton.GetBone(2);
     ASSERT_NE(hand, nullptr);
-    EXPECT_EQ(Text(hand->name), "hand");
+    EXPECT_EQ(NarrowText(hand->name), "hand");
     EXPECT_EQ(hand->flags, 2u);
     EXPECT_EQ(hand->parent, 1);
     EXPECT_EQ(hand->word1, 0u);
@@ -56,7 +50,7 @@ TEST(Q_SkeletonData, LoadsBonesClipsAndTracksAsWritten)
 
     const Q_Clip* walk = skeleton.GetClip(0);
     ASSERT_NE(walk, nullptr);
-    EXPECT_EQ(Text(walk->name), "walk");
+    EXPECT_EQ(NarrowText(walk->name), "walk");
     EXPECT_FLOAT_EQ(walk->length, 1.5f);
     const Q_BoneTrack* root = skeleton.GetTrack(0, 0);
     ASSERT_EQ(root->keyCount, 3u);
@@ -78,7 +72,7 @@ TEST(Q_SkeletonData, LoadsBonesClipsAndTracksAsWritten)
     EXPECT_EQ(still->rotations, nullptr);
     EXPECT_EQ(skeleton.GetTrack(2, 0), nullptr);
     EXPECT_EQ(skeleton.GetTrack(0, 3), nullptr);
-    EXPECT_EQ(Text(skeleton.GetClip(1)->name), "stand");
+    EXPECT_EQ(NarrowText(skeleton.GetClip(1)->name), "stand");
 }
 
 TEST(Q_SkeletonData, DerivesTheRootMotionFromTheFirstAndLastRootKeys)

@@ -9,6 +9,7 @@
 #include "GameDbFiles.h"
 #include "GameDbWriter.h"
 #include "Q_File.h"
+#include "EnginePaths.h"
 #include "TestFiles.h"
 #include "ZpkWriter.h"
 
@@ -19,12 +20,6 @@ namespace {
 std::u16string Text(const Q_String& s)
 {
     return s.GetWide() ? std::u16string(s.GetWide()) : std::u16string();
-}
-
-// The engine's form of an absolute POSIX path: a drive prefix and backslashes.
-Q_String EnginePath(const std::filesystem::path& path)
-{
-    return Q_String(EnginePathText(path).c_str());
 }
 
 // One table of every column type, a table of fixed-size columns, an empty table

@@ -28,6 +28,7 @@
 #include "AllocationWatch.h"
 #include "Mutations.h"
 #include "TempDir.h"
+#include "EnginePaths.h"
 #include "TestFiles.h"
 #include "ZpkWriter.h"
 
@@ -38,11 +39,6 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Files
-
-Q_String EnginePath(const fs::path& path)
-{
-    return Q_String(EnginePathText(path).c_str());
-}
 
 // Where a reader's bytes come from: a disk file, the same file read into
 // memory, or an entry of a mounted archive, stored or packed.

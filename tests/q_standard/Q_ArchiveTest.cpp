@@ -11,6 +11,7 @@
 #include "Q_Archive.h"
 #include "Q_File.h"
 #include "TempDir.h"
+#include "EnginePaths.h"
 #include "TestFiles.h"
 #include "ZpkWriter.h"
 
@@ -19,12 +20,6 @@ using zpk::Storage;
 using zpk::ZpkWriter;
 
 namespace {
-
-// The engine's form of a POSIX path: drive prefix and backslashes.
-Q_String EnginePath(const fs::path& path)
-{
-    return Q_String(EnginePathText(path).c_str());
-}
 
 std::string Narrow(const Q_String& s)
 {

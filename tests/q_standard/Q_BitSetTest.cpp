@@ -2,6 +2,7 @@
 
 #include "Q_File.h"
 #include "TempDir.h"
+#include "EnginePaths.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -116,11 +117,6 @@ TEST(Q_BitSet, CopyGrowsASmallerSetAndKeepsTheWordsOfALargerOne)
 namespace {
 
 namespace fs = std::filesystem;
-
-Q_String EnginePath(const fs::path& path)
-{
-    return Q_String(EnginePathText(path).c_str());
-}
 
 std::string Words(std::initializer_list<uint32_t> words)
 {

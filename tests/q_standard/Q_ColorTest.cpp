@@ -10,6 +10,7 @@
 #include "Q_File.h"
 #include "Q_String.h"
 #include "TempDir.h"
+#include "EnginePaths.h"
 #include "TestFiles.h"
 
 namespace {
@@ -23,12 +24,6 @@ void ExpectChannels(const Q_Color& c, float r, float g, float b, float a)
     EXPECT_EQ(g, c.g);
     EXPECT_EQ(b, c.b);
     EXPECT_EQ(a, c.a);
-}
-
-// The engine's form of a POSIX path: drive prefix and backslashes.
-Q_String EnginePath(const std::filesystem::path& path)
-{
-    return Q_String(EnginePathText(path).c_str());
 }
 
 std::vector<uint8_t> FileBytes(const std::filesystem::path& path)

@@ -7,18 +7,13 @@
 #include "Q_File.h"
 #include "DataDir.h"
 #include "FileSizeLimit.h"
+#include "EnginePaths.h"
 #include "TestFiles.h"
 #include "WorkingDirectory.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The engine's form of a POSIX path: drive prefix and backslashes.
-Q_String EnginePath(const fs::path& path)
-{
-    return Q_String(EnginePathText(path).c_str());
-}
 
 std::string Narrow(const char16_t* text)
 {
@@ -153,22 +148,6 @@ class ZpkFixture {
 
     std::vector<std::pair<std::string, std::string>> m_entries;
 };
-
-// Until the ZPK reader is in, no archive can be mounted.
-bool ArchivesCanBeMounted()
-{
-    DataDir dir;
-    ZpkFixture zpk;
-    zpk.Add("probe.txt", "x");
-    zpk.Write(dir / "probe.zpk");
-    Q_MountHandle mount = Q_File::MountArchive(EnginePath(dir / "probe.zpk"), 1, 0);
-    Q_File::UnmountArchive(mount);
-    return mount != nullptr;
-}
-
-#define REQUIRE_ARCHIVES()                                                                                   \
-    if (!ArchivesCanBeMounted())                                                                             \
-    GTEST_SKIP() << "the ZPK reader cannot mount archives yet"
 
 } // namespace
 
@@ -591,7 +570,6 @@ TEST(Q_File, WithoutMountsOnlyTheDiskIsAsked)
 
 TEST(Q_File, TheDiskComesBeforeTheArchivesAndTheFirstMountedArchiveBeforeLaterOnes)
 {
-    REQUIRE_ARCHIVES();
     DataDir dir;
     ZpkFixture first, second;
     first.Add("shared.txt", "first");
@@ -639,7 +617,6 @@ TEST(Q_File, TheDiskComesBeforeTheArchivesAndTheFirstMountedArchiveBeforeLaterOn
 
 TEST(Q_File, AnArchiveEntryReadsSeeksAndCopiesLikeAFile)
 {
-    REQUIRE_ARCHIVES();
     DataDir dir;
     ZpkFixture zpk;
     zpk.Add("sound\\hit.wav", "0123456789");
@@ -677,7 +654,6 @@ TEST(Q_File, AnArchiveEntryReadsSeeksAndCopiesLikeAFile)
 
 TEST(Q_File, TheSameArchiveMountedTwiceIsOneMountUntilUnmountedTwice)
 {
-    REQUIRE_ARCHIVES();
     DataDir dir;
     ZpkFixture zpk;
     zpk.Add("tree.mdl", "tree");
@@ -696,7 +672,6 @@ TEST(Q_File, TheSameArchiveMountedTwiceIsOneMountUntilUnmountedTwice)
 
 TEST(Q_File, AFolderIsNeverReadFromAnArchive)
 {
-    REQUIRE_ARCHIVES();
     DataDir dir;
     ZpkFixture zpk;
     zpk.Add("Textures", "an entry named like the folder");

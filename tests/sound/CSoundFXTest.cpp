@@ -64,7 +64,7 @@ class CSoundFXTest : public ::testing::Test {
         return c;
     }
 
-    FakeClock clock;
+    FakeClock clock{kSoundClockStart};
     TempDir temp;
     fs::path root, previous;
 };
@@ -189,7 +189,7 @@ TEST_F(CSoundFXTest, KeepsAStoppedPlayActiveUntilItsEndCallback)
     Sound_Service(0, 0, 0, 0, 0);
     EXPECT_EQ(CSoundFX::Stop(second, 1.0f), 0);
     EXPECT_EQ(Channel(1).active, 1);
-    clock.AdvanceMs(1100);
+    clock.AdvanceMilliseconds(1100);
     Sound_Service(0, 0, 0, 0, 0);
     EXPECT_EQ(Channel(1).active, 0);
     EXPECT_EQ(CSoundFX::Stop(second, 0), 0); // the ended play's handle lasts until the next pass

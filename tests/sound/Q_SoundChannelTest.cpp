@@ -90,7 +90,7 @@ class ChannelTest : public ::testing::Test {
         return volume;
     }
 
-    FakeClock clock;
+    FakeClock clock{kSoundClockStart};
     IDirectSound* ds = nullptr;
     Q_SoundChannel channel;
     Bytes image;
@@ -284,13 +284,13 @@ TEST_F(ChannelTest, StartsAtTheBlockOfASeekTime)
 TEST_F(ChannelTest, FadesInFromSilenceOverTheFadeTimeFromTheStart)
 {
     Prepare(wave::MakePcmWave(Pattern(44100 * 4), 1, 44100, 16), 1, 2.0f);
-    clock.AdvanceMs(500); // waiting for the service does not count
+    clock.AdvanceMilliseconds(500); // waiting for the service does not count
     channel.Service();
     EXPECT_EQ(BufferVolume(), -10000);
-    clock.AdvanceMs(1000);
+    clock.AdvanceMilliseconds(1000);
     channel.Service();
     EXPECT_EQ(BufferVolume(), Q_SoundAttenuation(0.5f));
-    clock.AdvanceMs(1100);
+    clock.AdvanceMilliseconds(1100);
     channel.Service();
     EXPECT_EQ(BufferVolume(), 0);
     EXPECT_EQ(channel.fadeActive, 0);
@@ -307,7 +307,7 @@ TEST_F(ChannelTest, ChangesTheVolumeOnlyByANewFadeWhileOneRuns)
 {
     Prepare(wave::MakePcmWave(Pattern(44100 * 4), 1, 44100, 16), 1, 2.0f);
     channel.Service();
-    clock.AdvanceMs(1000);
+    clock.AdvanceMilliseconds(1000);
     channel.Service();
     EXPECT_EQ(channel.SetVolume(0.5f, 0.0f), 0);
     EXPECT_EQ(channel.volume, 1.0f); // nothing changed
@@ -315,10 +315,10 @@ TEST_F(ChannelTest, ChangesTheVolumeOnlyByANewFadeWhileOneRuns)
     EXPECT_EQ(channel.SetVolume(0.25f, 1.0f), 0);
     channel.Service();
     EXPECT_EQ(BufferVolume(), Q_SoundAttenuation(0.5f));
-    clock.AdvanceMs(500);
+    clock.AdvanceMilliseconds(500);
     channel.Service();
     EXPECT_EQ(BufferVolume(), Q_SoundAttenuation(0.375f));
-    clock.AdvanceMs(600);
+    clock.AdvanceMilliseconds(600);
     channel.Service();
     EXPECT_EQ(channel.volume, 0.25f);
     EXPECT_EQ(BufferVolume(), Q_SoundAttenuation(0.25f));
@@ -327,7 +327,7 @@ TEST_F(ChannelTest, ChangesTheVolumeOnlyByANewFadeWhileOneRuns)
     EXPECT_EQ(channel.volume, 1.0f);
     channel.Service();
     EXPECT_EQ(BufferVolume(), Q_SoundAttenuation(0.25f));
-    clock.AdvanceMs(1100);
+    clock.AdvanceMilliseconds(1100);
     channel.Service();
     EXPECT_EQ(BufferVolume(), 0);
     // With no fade running, a change without a fade time applies at once.
@@ -340,11 +340,11 @@ TEST_F(ChannelTest, StopsAfterAStopFadeAndAtOnceWhenPaused)
     Prepare(wave::MakePcmWave(Pattern(44100 * 4), 1, 44100, 16), 1);
     channel.Service();
     EXPECT_EQ(channel.Stop(1.0f), 0);
-    clock.AdvanceMs(500);
+    clock.AdvanceMilliseconds(500);
     channel.Service();
     EXPECT_EQ(BufferVolume(), Q_SoundAttenuation(0.5f));
     EXPECT_TRUE(g_ends.empty());
-    clock.AdvanceMs(600);
+    clock.AdvanceMilliseconds(600);
     channel.Service();
     EXPECT_EQ(g_ends, std::vector<uint32_t>{42});
     EXPECT_EQ(channel.state, Q_SoundChannel::kStopRequested);
@@ -374,7 +374,7 @@ TEST_F(ChannelTest, PausesAndResumesWhereItStood)
 
     std::vector<int16_t> out = Play(3);
     ASSERT_EQ(channel.Pause(0.5f), 0); // fades out, then pauses
-    clock.AdvanceMs(600);
+    clock.AdvanceMilliseconds(600);
     std::vector<int16_t> more = Play(1);
     out.insert(out.end(), more.begin(), more.end());
     EXPECT_EQ(channel.state, Q_SoundChannel::kPaused);
@@ -398,14 +398,14 @@ TEST_F(ChannelTest, ResumingMovesARunningFadeByThePausedTime)
 {
     Prepare(wave::MakePcmWave(Pattern(44100 * 4), 1, 44100, 16), 1, 2.0f);
     channel.Service();
-    clock.AdvanceMs(1000);
+    clock.AdvanceMilliseconds(1000);
     channel.Service();
     ASSERT_EQ(channel.Pause(0.0f), 0);
-    clock.AdvanceMs(5000);
+    clock.AdvanceMilliseconds(5000);
     ASSERT_EQ(channel.Resume(3.0f), 0); // the running fade goes on, no new one
     channel.Service();
     EXPECT_EQ(BufferVolume(), Q_SoundAttenuation(0.5f));
-    clock.AdvanceMs(1100);
+    clock.AdvanceMilliseconds(1100);
     channel.Service();
     EXPECT_EQ(BufferVolume(), 0);
 }

@@ -71,7 +71,7 @@ class SoundTest : public ::testing::Test {
         return r;
     }
 
-    FakeClock clock;
+    FakeClock clock{kSoundClockStart};
     Bytes tone;
     uint32_t handle = 0;
 };

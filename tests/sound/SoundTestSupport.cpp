@@ -1,45 +1,6 @@
 #include "SoundTestSupport.h"
 
-#include <atomic>
-
 #include "dsound/DSound.h"
-#include "win32/Win32Time.h"
-
-namespace {
-
-std::atomic<uint64_t> g_nanoseconds{0};
-
-uint64_t FakeNow()
-{
-    return g_nanoseconds.load();
-}
-
-} // namespace
-
-FakeClock::FakeClock()
-{
-    g_nanoseconds = 1000ull * 1000000000ull;
-    Win32_SetClockHook(&FakeNow);
-}
-
-FakeClock::~FakeClock()
-{
-    Win32_SetClockHook(nullptr);
-}
-
-void FakeClock::AdvanceMs(uint64_t ms)
-{
-    g_nanoseconds += ms * 1000000ull;
-}
-
-Q_String EnginePath(const std::filesystem::path& path)
-{
-    std::string text = "C:" + path.string();
-    for (char& c : text)
-        if (c == '/')
-            c = '\\';
-    return Q_String(text.c_str());
-}
 
 MixedFrames PullMix(IDirectSound* device, uint32_t frames)
 {

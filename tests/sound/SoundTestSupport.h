@@ -1,28 +1,20 @@
-// Helpers of the sound tests: a clock the tests move by hand, engine paths of
-// temporary files, and pulling the mix of a DirectSound object.
+// Helpers of the sound tests: where their clock starts, and pulling the mix
+// of a DirectSound object.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <vector>
 
+#include "EnginePaths.h"
+#include "FakeClock.h"
 #include "Q_String.h"
 #include "WaveWriter.h"
 
 class IDirectSound;
 
-// Replaces the system clock for the life of the object; starts at 1000 s.
-class FakeClock {
-  public:
-    FakeClock();
-    ~FakeClock();
-    FakeClock(const FakeClock&) = delete;
-    FakeClock& operator=(const FakeClock&) = delete;
-    void AdvanceMs(uint64_t ms);
-};
-
-// "C:\..." with backslashes for a POSIX path.
-Q_String EnginePath(const std::filesystem::path& path);
+// The sound tests' clocks start at 1000 s.
+constexpr uint64_t kSoundClockStart = 1000ull * 1'000'000'000ull;
 
 // The left and right samples of the next `frames` mixed frames.
 struct MixedFrames {

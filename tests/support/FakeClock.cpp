@@ -30,3 +30,8 @@ void FakeClock::SetNanoseconds(uint64_t nanoseconds)
 {
     g_nanoseconds = nanoseconds;
 }
+
+void FakeClock::AdvanceMilliseconds(uint64_t milliseconds)
+{
+    g_nanoseconds += milliseconds * 1'000'000u;
+}

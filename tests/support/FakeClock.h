@@ -15,6 +15,7 @@ class FakeClock {
 
     void SetNanoseconds(uint64_t nanoseconds);
     void SetMilliseconds(uint64_t milliseconds) { SetNanoseconds(milliseconds * 1'000'000u); }
+    void AdvanceMilliseconds(uint64_t milliseconds);
 
   private:
     Win32_ClockHook m_previous;

@@ -4,6 +4,7 @@
 #include "Q_Random.h"
 #include "Q_StartPaths.h"
 #include "Q_TextureMgr.h"
+#include "StartFolder.h"
 #include "TempDir.h"
 #include "TerrainFixture.h"
 #include "TgaWriter.h"
@@ -50,26 +51,6 @@ class Q_CloudsTest : public TerrainFixture {
 
     Q_Clouds clouds;
     int32_t savedVoodoo = 0;
-};
-
-// The fixed image is read from the start folder: the start folder is pointed
-// at a temporary folder while the layer is created.
-class StartFolder {
-  public:
-    explicit StartFolder(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-        Q_RefreshStartDir();
-        std::filesystem::current_path(m_previous);
-    }
-    ~StartFolder()
-    {
-        std::filesystem::current_path(m_previous);
-        Q_RefreshStartDir();
-    }
-
-  private:
-    std::filesystem::path m_previous;
 };
 
 } // namespace
@@ -476,7 +457,7 @@ TEST_F(Q_CloudsTest, TheCloudTextureDraws)
         EXPECT_EQ(Rast_DrawTriangleStrip(quad, 4, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1), D3D_OK);
         Rast_EndScene();
         Rast_Present();
-        std::vector<uint32_t> shown = window->ReadPixels();
+        std::vector<uint32_t> shown = rasterizer.ReadPixels();
         return shown[32 * 64 + 32] & 0xFFFFFF;
     };
     // Full cover: the floor value 96 everywhere.  The words go up as every
@@ -488,7 +469,7 @@ TEST_F(Q_CloudsTest, TheCloudTextureDraws)
     // No cover: the clouds are brighter somewhere on the screen.
     drawn(0.0f);
     uint32_t brightest = 0;
-    for (uint32_t pixel : window->ReadPixels())
+    for (uint32_t pixel : rasterizer.ReadPixels())
         brightest = std::max(brightest, (pixel >> 16) & 0xFF);
     EXPECT_GT(brightest, 110u);
 }

@@ -8,7 +8,7 @@
 #include "Q_Terrain.h"
 #include "Q_TileSetEntry.h"
 #include "Q_World.h"
-#include "d3d/D3DOffscreenWindow.h"
+#include "HeadlessRasterizer.h"
 
 #include <gtest/gtest.h>
 
@@ -48,15 +48,7 @@ class Q_MiniMapTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        Reset();
-        if (!D3DOffscreenWindow::IsAvailable())
-            GTEST_SKIP() << "no EGL surfaceless platform on this machine";
-        window = std::make_unique<D3DOffscreenWindow>();
-        ASSERT_TRUE(window->Create(200, 160));
-        Q_DisplayMode mode;
-        mode.SetDefaults();
-        mode.nMode = 10;
-        ASSERT_GE(Rasterizer_Startup(1, &mode, window.get()), 0);
+        START_HEADLESS(rasterizer, 200, 160);
         world = std::make_unique<Q_World>();
         world->m_mapKey = "Valley";
     }
@@ -64,13 +56,6 @@ class Q_MiniMapTest : public ::testing::Test {
     {
         miniMap.reset();
         world.reset();
-        Reset();
-        window.reset();
-    }
-    static void Reset()
-    {
-        Rasterizer_Shutdown();
-        D3D7_ResetDriver();
     }
 
     // A w x h terrain owned by the world, every code without a colour.
@@ -138,7 +123,7 @@ class Q_MiniMapTest : public ::testing::Test {
     }
     uint32_t Final(uint32_t x, uint32_t y) const { return miniMap->GetPixels()[x + y * 128]; }
 
-    std::unique_ptr<D3DOffscreenWindow> window;
+    HeadlessRasterizer rasterizer;
     std::unique_ptr<Q_World> world;
     std::unique_ptr<Q_MiniMap> miniMap;
 };

@@ -1,6 +1,7 @@
 #include "Q_PathGrid.h"
 
 #include "AllocationWatch.h"
+#include "EnginePaths.h"
 #include "Mutations.h"
 #include "PathingFixtures.h"
 #include "Q_File.h"
@@ -16,15 +17,6 @@
 #include <vector>
 
 namespace {
-
-Q_String EnginePath(const std::filesystem::path& path)
-{
-    std::string text = "C:" + path.string();
-    for (char& c : text)
-        if (c == '/')
-            c = '\\';
-    return Q_String(text.c_str());
-}
 
 // A grid of the size with every bit set.
 void FillGrid(Q_PathGrid& grid, uint32_t width, uint32_t height)

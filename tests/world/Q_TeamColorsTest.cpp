@@ -7,9 +7,9 @@
 #include "Q_Texture.h"
 #include "Q_TextureMgr.h"
 #include "TempDir.h"
-#include "d3d/D3DOffscreenWindow.h"
-#include "d3d/DirectDrawSurface.h"
-#include "d3d/DirectDrawTexture.h"
+#include "EnginePaths.h"
+#include "HeadlessRasterizer.h"
+#include "TextureContents.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +20,6 @@
 #include <vector>
 
 namespace {
-
-Q_String EnginePath(const std::filesystem::path& path)
-{
-    std::string text = "C:" + path.string();
-    for (char& c : text)
-        if (c == '/')
-            c = '\\';
-    return Q_String(text.c_str());
-}
 
 // A "Data_TeamColors" table with one row per colour given.
 gamedb::Database TeamColorDatabase(const std::vector<std::vector<double>>& colours, bool withB = true)
@@ -74,9 +65,8 @@ class Q_TeamColorsTest : public ::testing::Test {
     void TearDown() override
     {
         colors.Clear();
-        Rasterizer_Shutdown();
-        D3D7_ResetDriver();
-        window.reset();
+        HeadlessRasterizer::Reset();
+        rasterizer.DropWindow();
         Q_TextureMgr::Shutdown();
     }
 
@@ -89,52 +79,15 @@ class Q_TeamColorsTest : public ::testing::Test {
         colors.Load();
     }
 
-    bool StartDevice()
-    {
-        if (!D3DOffscreenWindow::IsAvailable())
-            return false;
-        window = std::make_unique<D3DOffscreenWindow>();
-        if (!window->Create(64, 64))
-            return false;
-        Q_DisplayMode mode;
-        mode.SetDefaults();
-        mode.nMode = 10;
-        return Rasterizer_Startup(1, &mode, window.get()) >= 0;
-    }
-
-    static std::vector<uint32_t> SurfaceArgb(Q_TextureHandle handle)
-    {
-        std::vector<uint32_t> argb;
-        Q_Texture* texture = Q_TextureMgr::GetTexture(handle);
-        IDirectDrawSurface7* surface = texture ? texture->GetSurface() : nullptr;
-        if (surface && surface->GetKind() == IDirectDrawSurface7::Kind::Texture)
-            static_cast<DirectDrawTexture*>(surface)->ReadArgb(argb);
-        return argb;
-    }
-
-    static std::string NameOf(Q_TextureHandle handle)
-    {
-        Q_String name;
-        if (Q_Texture* texture = Q_TextureMgr::GetTexture(handle))
-            texture->GetName(name);
-        return name.GetAnsi() ? name.GetAnsi() : "";
-    }
-
     TempDir temp;
     CDataTables tables;
     Q_TeamColors colors;
-    std::unique_ptr<D3DOffscreenWindow> window;
+    HeadlessRasterizer rasterizer;
 };
 
 const std::vector<std::vector<double>> kEightTeams = {
     {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0.5, 0}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {0.5, 0.5, 0.5},
 };
-
-#define REQUIRE_DEVICE()                                                                                     \
-    do {                                                                                                     \
-        if (!StartDevice())                                                                                  \
-            GTEST_SKIP() << "no EGL surfaceless platform on this machine";                                   \
-    } while (0)
 
 } // namespace
 
@@ -211,7 +164,7 @@ TEST_F(Q_TeamColorsTest, TheFillCallbackIgnoresAnEntryNoCacheHolds)
 
 TEST_F(Q_TeamColorsTest, TintsOnlyBlackPixelsWithTheTeamColour)
 {
-    REQUIRE_DEVICE();
+    START_HEADLESS(rasterizer, 64, 64);
     LoadColours(TeamColorDatabase(kEightTeams));
     const std::filesystem::path mask = temp / "mask.tga";
     WriteTga(mask, 2, 2, {0x000000FFu, 0x00000100u, 0x00000080u, 0x12345678u});
@@ -219,9 +172,9 @@ TEST_F(Q_TeamColorsTest, TintsOnlyBlackPixelsWithTheTeamColour)
     // Team 3 is (1, 0.5, 0): black becomes 0xFF7F00, the low byte stays.
     Q_TextureHandle handle = colors.GetTeamTexture(EnginePath(mask), 3);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(NameOf(handle), std::string(EnginePath(mask).GetAnsi()) + "_003");
+    EXPECT_EQ(TextureName(handle), std::string(EnginePath(mask).GetAnsi()) + "_003");
     // What reached the surface, as 0xAARRGGBB words.
-    const std::vector<uint32_t> argb = SurfaceArgb(handle);
+    const std::vector<uint32_t> argb = TextureArgb(handle);
     ASSERT_EQ(argb.size(), 4u);
     EXPECT_EQ(argb[0], 0xFFFF7F00u);
     EXPECT_EQ(argb[1], 0x00000001u);
@@ -231,7 +184,7 @@ TEST_F(Q_TeamColorsTest, TintsOnlyBlackPixelsWithTheTeamColour)
 
 TEST_F(Q_TeamColorsTest, MakesEachMaskAndTeamOnce)
 {
-    REQUIRE_DEVICE();
+    START_HEADLESS(rasterizer, 64, 64);
     LoadColours(TeamColorDatabase(kEightTeams));
     const std::filesystem::path mask = temp / "mask.tga";
     WriteTga(mask, 1, 1, {0x000000FFu});
@@ -247,14 +200,14 @@ TEST_F(Q_TeamColorsTest, MakesEachMaskAndTeamOnce)
     Q_TextureHandle other = colors.GetTeamTexture(name, 7);
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other, first);
-    EXPECT_EQ(NameOf(other), std::string(name.GetAnsi()) + "_007");
+    EXPECT_EQ(TextureName(other), std::string(name.GetAnsi()) + "_007");
     EXPECT_EQ(colors.GetTextures().count, 2u);
-    EXPECT_EQ(NameOf(colors.GetTeamTexture(name, 0)), std::string(name.GetAnsi()) + "_000");
+    EXPECT_EQ(TextureName(colors.GetTeamTexture(name, 0)), std::string(name.GetAnsi()) + "_000");
 }
 
 TEST_F(Q_TeamColorsTest, AMissingMaskIsCachedAndNotTriedAgain)
 {
-    REQUIRE_DEVICE();
+    START_HEADLESS(rasterizer, 64, 64);
     LoadColours(TeamColorDatabase(kEightTeams));
     const Q_String name = EnginePath(temp / "absent.tga");
     EXPECT_EQ(colors.GetTeamTexture(name, 1), nullptr);
@@ -268,7 +221,7 @@ TEST_F(Q_TeamColorsTest, AMissingMaskIsCachedAndNotTriedAgain)
 
 TEST_F(Q_TeamColorsTest, TurnsTheDdsSwitchOffOnlyWhileMaking)
 {
-    REQUIRE_DEVICE();
+    START_HEADLESS(rasterizer, 64, 64);
     LoadColours(TeamColorDatabase(kEightTeams));
     WriteTga(temp / "mask.tga", 1, 1, {0x000000FFu});
     Q_TextureMgr::SetUseDDS(1);

@@ -1,4 +1,5 @@
 #include "TerrainFixture.h"
+#include "StartFolder.h"
 #include "TempDir.h"
 
 #include "Q_Archive.h"
@@ -143,27 +144,6 @@ TEST_F(Q_TerrainAccessorsTest, DetailSuffixNamesTheThreeLevelsOnly)
     }
 }
 
-// Points the start folder at a temporary folder for one test.
-class StartFolder {
-  public:
-    explicit StartFolder(const std::filesystem::path& folder)
-    {
-        std::memcpy(m_saved, Q_StartPaths.m_szStartDir, sizeof(m_saved));
-        std::string text = "C:" + folder.string();
-        for (char& c : text)
-            if (c == '/')
-                c = '\\';
-        // The temporary folder's path is plain ASCII.
-        std::memset(Q_StartPaths.m_szStartDir, 0, sizeof(Q_StartPaths.m_szStartDir));
-        for (size_t i = 0; i < text.size() && i + 1 < Q_StartPathsRecord::MaxPath; ++i)
-            Q_StartPaths.m_szStartDir[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
-    }
-    ~StartFolder() { std::memcpy(Q_StartPaths.m_szStartDir, m_saved, sizeof(m_saved)); }
-
-  private:
-    char16_t m_saved[Q_StartPathsRecord::MaxPath];
-};
-
 TEST_F(Q_TerrainAccessorsTest, TheTileSetArchiveIsMountedOncePerSetAndLevel)
 {
     TempDir dir;
@@ -181,8 +161,7 @@ TEST_F(Q_TerrainAccessorsTest, TheTileSetArchiveIsMountedOncePerSetAndLevel)
     t.m_nDetailLevel = 2;
     t.MountTileSetArchive();
     const Q_MountHandle first = t.m_hTileSetArchive;
-    if (!first)
-        GTEST_SKIP() << "the ZPK reader cannot mount archives here";
+    ASSERT_NE(first, nullptr);
     t.MountTileSetArchive();
     EXPECT_EQ(t.m_hTileSetArchive, first); // the same set and level: mounted once
     Q_String path;

@@ -389,7 +389,7 @@ TEST_F(Q_TerrainDecalTest, ADecalShowsOnTheGroundWhereItWasPlaced)
     Rast_SetLighting(lighting, 1);
     Rast_EndScene();
     Rast_Present();
-    const std::vector<uint32_t> shown = window->ReadPixels();
+    const std::vector<uint32_t> shown = rasterizer.ReadPixels();
     auto pixel = [&](float x, float y) {
         const int32_t px = static_cast<int32_t>(32.0f + 3.2f * (x - 8.0f));
         const int32_t py = static_cast<int32_t>(32.0f - 3.2f * (y - 8.0f));

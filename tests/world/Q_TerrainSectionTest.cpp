@@ -3,7 +3,9 @@
 #include "RecordFile.h"
 #include "TempDir.h"
 #include "TerrainFixture.h"
+#include "StartFolder.h"
 #include "TerrainSectionBuilder.h"
+#include "TextureContents.h"
 #include "TestFiles.h"
 
 #include "ImageRgba.h"
@@ -22,26 +24,6 @@
 #include <vector>
 
 namespace {
-
-// Points the start folder at a temporary folder for one test.
-class StartFolder {
-  public:
-    explicit StartFolder(const std::filesystem::path& folder)
-    {
-        std::memcpy(m_saved, Q_StartPaths.m_szStartDir, sizeof(m_saved));
-        std::string text = "C:" + folder.string();
-        for (char& c : text)
-            if (c == '/')
-                c = '\\';
-        std::memset(Q_StartPaths.m_szStartDir, 0, sizeof(Q_StartPaths.m_szStartDir));
-        for (size_t i = 0; i < text.size() && i + 1 < Q_StartPathsRecord::MaxPath; ++i)
-            Q_StartPaths.m_szStartDir[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
-    }
-    ~StartFolder() { std::memcpy(Q_StartPaths.m_szStartDir, m_saved, sizeof(m_saved)); }
-
-  private:
-    char16_t m_saved[Q_StartPathsRecord::MaxPath];
-};
 
 // Reads little-endian fields off the front of a section.
 class Fields {
@@ -74,27 +56,11 @@ class Fields {
     size_t m_at = 0;
 };
 
-std::string Narrow(const Q_String& s)
-{
-    std::string out;
-    for (uint32_t i = 0; i < s.GetLength(); ++i)
-        out.push_back(static_cast<char>(s.GetWide()[i]));
-    return out;
-}
-
 // A small texture file, its folders made first.
 bool WriteTexture(const std::filesystem::path& path)
 {
     std::filesystem::create_directories(path.parent_path());
     return images::WriteTga(path, images::ImageRgba(4, 4, images::Rgba(10, 200, 30)));
-}
-
-std::string TextureName(Q_TextureHandle handle)
-{
-    Q_String name;
-    if (Q_Texture* texture = Q_TextureMgr::GetTexture(handle))
-        texture->GetName(name);
-    return Narrow(name);
 }
 
 class Q_TerrainSectionTest : public TerrainFixture {
@@ -189,8 +155,9 @@ TEST_F(Q_TerrainSectionTest, WriteReadWriteGivesTheSameBytes)
     const Q_TextureHandle grass = Q_TextureMgr::LoadTexture(Q_String("grass.tga"), 0x440);
     const Q_TextureHandle rock = Q_TextureMgr::LoadTexture(Q_String("Rock.tga"), 0x440);
     Q_TextureMgr::SetTextureFolder(Q_String());
-    if (!grass || !rock || !t.m_hWaterTexture)
-        GTEST_SKIP() << "the texture manager cannot load TGA files here";
+    ASSERT_NE(grass, nullptr);
+    ASSERT_NE(rock, nullptr);
+    ASSERT_NE(t.m_hWaterTexture, nullptr);
     for (uint32_t i = 0; i < 15; ++i) {
         Q_TerrainVertex& v = t.m_pVertices[i];
         v.height = 0.25f * static_cast<float>(i) - 1.0f;
@@ -228,16 +195,16 @@ TEST_F(Q_TerrainSectionTest, WriteReadWriteGivesTheSameBytes)
     const std::vector<uint8_t> blob = f.Take(mutation::GetU32(first, 0));
     ASSERT_EQ(names.Unpack(blob.data(), static_cast<uint32_t>(blob.size())), 1);
     ASSERT_EQ(names.GetCount(), 3u);
-    EXPECT_EQ(Narrow(*names[0]), "grass.tga");
-    EXPECT_EQ(Narrow(*names[1]), "models\\texture\\waterpattern.tga");
-    EXPECT_EQ(Narrow(*names[2]), "Rock.tga");
+    EXPECT_EQ(NarrowText(*names[0]), "grass.tga");
+    EXPECT_EQ(NarrowText(*names[1]), "models\\texture\\waterpattern.tga");
+    EXPECT_EQ(NarrowText(*names[2]), "Rock.tga");
 
     int ok = -1;
     std::unique_ptr<Q_Terrain> back = Read(first, 0.68f, ok);
     ASSERT_EQ(ok, 1);
     EXPECT_EQ(back->m_nWidth, 4u);
     EXPECT_EQ(back->m_nHeight, 2u);
-    EXPECT_EQ(Narrow(back->m_tileSetName), "Meadow");
+    EXPECT_EQ(NarrowText(back->m_tileSetName), "Meadow");
     EXPECT_EQ(back->m_nDetailLevel, 3);
     EXPECT_EQ(back->m_nTerrainClass, 1);
     ASSERT_NE(back->m_pTileSetByCode[3], nullptr);
@@ -291,8 +258,7 @@ TEST_F(Q_TerrainSectionTest, NamesNoVertexUsesGiveBackTheirTextures)
     section.vertices[0].texture = 1;
     const uint32_t before = Q_TextureMgr::GetTextureCount();
     auto t = ReadOk(section);
-    if (!t->m_pVertices[0].texture)
-        GTEST_SKIP() << "the texture manager cannot load TGA files here";
+    ASSERT_NE(t->m_pVertices[0].texture, nullptr);
     EXPECT_EQ(TextureName(t->m_pVertices[0].texture), "used.tga");
     const uint32_t held = Q_TextureMgr::GetTextureCount();
     t.reset();
@@ -445,8 +411,7 @@ TEST_F(Q_TerrainSectionTest, WaterTextureFromTheListOnlyAfterVersion047)
         section.names = {"a.tga", "b.tga", "lake.tga"};
         section.waterIndex = c.index;
         auto t = ReadOk(section);
-        if (!t->m_hWaterTexture)
-            GTEST_SKIP() << "the texture manager cannot load TGA files here";
+        ASSERT_NE(t->m_hWaterTexture, nullptr) << c.version << " " << c.index;
         EXPECT_EQ(TextureName(t->m_hWaterTexture), c.water) << c.version << " " << c.index;
     }
 }
@@ -645,8 +610,7 @@ TEST_F(Q_TerrainTileSetFileTest, FileMayComeFromAMountedArchive)
     ASSERT_TRUE(writer.Write(dir / "Data" / "Sets.ZPK"));
     const Q_MountHandle mount =
         Q_File::MountArchive(Q_String(EnginePathText(dir / "Data" / "Sets.ZPK").c_str()), 0, 0);
-    if (!mount)
-        GTEST_SKIP() << "the ZPK reader cannot mount archives here";
+    ASSERT_NE(mount, nullptr);
     Q_Terrain& t = Load("Winter");
     Q_File::UnmountArchive(mount);
     EXPECT_EQ(t.m_nTerrainClass, 3);

@@ -208,12 +208,7 @@ TEST_F(Q_TerrainTest, DeletedTerrainsGiveBothVertexBuffersBack)
 
     // A terrain that outlives the rasterizer releases nothing of the next one.
     Make(4, 4);
-    Rasterizer_Shutdown();
-    D3D7_ResetDriver();
-    Q_DisplayMode mode;
-    mode.SetDefaults();
-    mode.nMode = 10;
-    ASSERT_GE(Rasterizer_Startup(1, &mode, window.get()), 0);
+    ASSERT_TRUE(rasterizer.Start());
     Q_Terrain next;
     const uint32_t withNext = Q_VertexBuffer::GetCount();
     terrain.reset();

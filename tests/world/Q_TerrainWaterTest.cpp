@@ -70,7 +70,7 @@ class Q_TerrainWaterTest : public TerrainFixture {
             *waterVertices = drawn;
         Rast_EndScene();
         Rast_Present();
-        std::vector<uint32_t> shown = window->ReadPixels();
+        std::vector<uint32_t> shown = rasterizer.ReadPixels();
         for (uint32_t& pixel : shown)
             pixel &= 0xFFFFFF;
         return shown;

@@ -2,6 +2,7 @@
 
 #include "AllocationWatch.h"
 #include "FileSizeLimit.h"
+#include "LevelFolder.h"
 #include "Mutations.h"
 #include "Q_Array.h"
 #include "Q_BitSet.h"
@@ -12,6 +13,7 @@
 #include "Q_RegionMap.h"
 #include "Q_StartPaths.h"
 #include "RecordFile.h"
+#include "StartFolder.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -24,55 +26,6 @@
 #include <vector>
 
 namespace {
-
-// The level files of one test, named by engine paths in a temporary folder.
-class LevelFolder {
-  public:
-    Q_String Path(const char* name) const
-    {
-        std::string text = "C:" + (m_temp / name).string();
-        for (char& c : text)
-            if (c == '/')
-                c = '\\';
-        return Q_String(text.c_str());
-    }
-    std::vector<uint8_t> Bytes(const char* name) const
-    {
-        std::ifstream in(m_temp / name, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
-    void SetBytes(const char* name, const std::vector<uint8_t>& bytes) const
-    {
-        std::ofstream out(m_temp / name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
-    std::filesystem::path Root() const { return m_temp / ""; }
-
-  private:
-    TempDir m_temp;
-};
-
-// The start folder pointed at a temporary folder for the life of the object.
-class StartFolder {
-  public:
-    explicit StartFolder(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-        Q_RefreshStartDir();
-        std::filesystem::current_path(m_previous);
-    }
-    ~StartFolder()
-    {
-        std::filesystem::current_path(m_previous);
-        Q_RefreshStartDir();
-    }
-    StartFolder(const StartFolder&) = delete;
-    StartFolder& operator=(const StartFolder&) = delete;
-
-  private:
-    std::filesystem::path m_previous;
-};
 
 // The host's four categories.
 void SetHostCategories(Q_World& world)

@@ -1,6 +1,7 @@
 #include "Q_World.h"
 
 #include "AllocationWatch.h"
+#include "LevelFolder.h"
 #include "Mutations.h"
 #include "OldLevelWriter.h"
 #include "PathingFixtures.h"
@@ -25,32 +26,6 @@
 using namespace oldlevel;
 
 namespace {
-
-// Level files of one test in a temporary folder, named by engine paths.
-class LevelFolder {
-  public:
-    Q_String Path(const char* name) const
-    {
-        std::string text = "C:" + (m_temp / name).string();
-        for (char& c : text)
-            if (c == '/')
-                c = '\\';
-        return Q_String(text.c_str());
-    }
-    std::vector<uint8_t> Bytes(const char* name) const
-    {
-        std::ifstream in(m_temp / name, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
-    void SetBytes(const char* name, const std::vector<uint8_t>& bytes) const
-    {
-        std::ofstream out(m_temp / name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-
-  private:
-    TempDir m_temp;
-};
 
 // Walkers (no mask), horses (never found by name), floaters and the AI.
 void SetHostCategories(Q_World& world)

@@ -2,15 +2,15 @@
 // look at its bytes, put damaged bytes back and read the record again.
 #pragma once
 
+#include "EnginePaths.h"
 #include "Q_File.h"
 #include "Q_String.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,7 +21,7 @@ class RecordFile {
     template <typename Write> int Save(Write&& write)
     {
         Q_File file;
-        if (!file.OpenWrite(EnginePath(), 0))
+        if (!file.OpenWrite(EnginePath(m_path), 0))
             return 0;
         const int ok = write(file);
         return file.Close() ? ok : 0;
@@ -31,33 +31,23 @@ class RecordFile {
     template <typename Read> int Load(Read&& read)
     {
         Q_File file;
-        if (!file.OpenRead(EnginePath()))
+        if (!file.OpenRead(EnginePath(m_path)))
             return -1;
         return read(file);
     }
 
     std::vector<uint8_t> Bytes() const
     {
-        std::ifstream in(m_path, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        const std::string bytes = ReadBytes(m_path);
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
 
     void SetBytes(const std::vector<uint8_t>& bytes) const
     {
-        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        WriteBytes(m_path, bytes);
     }
 
   private:
-    Q_String EnginePath() const
-    {
-        std::string text = "C:" + m_path.string();
-        for (char& c : text)
-            if (c == '/')
-                c = '\\';
-        return Q_String(text.c_str());
-    }
-
     TempDir m_temp;
     std::filesystem::path m_path = m_temp / "record.bin";
 };

@@ -2,10 +2,8 @@
 // material, light, texture and vertex-buffer managers that its start-up makes.
 #pragma once
 
-#include "D3D7.h"
-#include "Q_Rasterizer.h"
+#include "HeadlessRasterizer.h"
 #include "Q_Terrain.h"
-#include "d3d/D3DOffscreenWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -16,25 +14,17 @@ class TerrainFixture : public ::testing::Test {
     void SetUp() override
     {
         Reset();
-        if (!D3DOffscreenWindow::IsAvailable())
-            GTEST_SKIP() << "no EGL surfaceless platform on this machine";
-        window = std::make_unique<D3DOffscreenWindow>();
-        ASSERT_TRUE(window->Create(64, 64));
-        Q_DisplayMode mode;
-        mode.SetDefaults();
-        mode.nMode = 10;
-        ASSERT_GE(Rasterizer_Startup(1, &mode, window.get()), 0);
+        START_HEADLESS(rasterizer, 64, 64);
     }
     void TearDown() override
     {
         terrain.reset();
         Reset();
-        window.reset();
+        rasterizer.DropWindow();
     }
     static void Reset()
     {
-        Rasterizer_Shutdown();
-        D3D7_ResetDriver();
+        HeadlessRasterizer::Reset();
         // The ground stream's write position outlives every terrain: each
         // test starts at the buffer's start, as the first in a program does.
         Q_Terrain::s_nGroundWritePosition = 0;
@@ -60,6 +50,6 @@ class TerrainFixture : public ::testing::Test {
             terrain->m_pPatches[i].ComputePlanesAndNormals();
     }
 
-    std::unique_ptr<D3DOffscreenWindow> window;
+    HeadlessRasterizer rasterizer;
     std::unique_ptr<Q_Terrain> terrain;
 };

@@ -254,20 +254,6 @@ Q_String CWedDoc::ProgramPath(const char* relative) const
     return path;
 }
 
-// --- history ---
-
-void CWedDoc::DeleteHistory()
-{
-    DeleteAll(m_History);
-    m_pCurrentStep = nullptr;
-}
-
-void CWedDoc::ResetHistory()
-{
-    DeleteHistory();
-    m_pCurrentStep = m_History.AddTail(new CStartHistoryStep(this));
-}
-
 // --- clearing operations ---
 
 void CWedDoc::DeleteObjects()

@@ -199,8 +199,12 @@ class CWedDoc {
     void FillTerrainType(uint8_t code);
 
     // The modified mark.
-    bool IsModified() const { return m_bModified; }
-    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+    // The mark follows the history: the document is modified when an edit
+    // outside the history marked it, or when the current step is not the one
+    // that was current at the last save (or New or Open).  Clearing the mark
+    // makes the current step the save point.
+    bool IsModified() const { return m_bModified || m_pCurrentStep != m_pSavePoint; }
+    void SetModifiedFlag(bool modified = true);
     // Path of the file the document was opened from or saved to (engine form);
     // empty before.
     const Q_String& GetPathName() const { return m_strPathName; }
@@ -223,6 +227,27 @@ class CWedDoc {
     // Deletes every step, root included.
     void DeleteHistory();
     CHistoryStep* GetCurrentStep() const { return m_pCurrentStep ? m_pCurrentStep->item : nullptr; }
+    // Hands an applied step to the history, which owns it from now on.  As a
+    // child it joins the current step (a stroke's later ticks); at the top
+    // level it becomes the current step after the undone steps are discarded
+    // and, past the limits, the oldest step after the root is dropped.  The
+    // root takes no children: a child arriving while the root is current is
+    // added at the top level, so it can be undone.
+    void AddHistoryStep(CHistoryStep* step, bool bAsChild = false);
+    // Deletes the undone steps after the current one.
+    void DiscardRedoSteps();
+    // Undoes or redoes the steps on the way until the target is current.  A
+    // node that is not in the history is ignored.
+    void JumpToHistoryStep(Q_ListNode<CHistoryStep*>* target);
+    void Undo();
+    void Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // The node is the current step or lies before it.
+    bool IsStepApplied(const Q_ListNode<CHistoryStep*>* node) const;
+    bool IsInHistory(const Q_ListNode<CHistoryStep*>* node) const;
+    // GetTotalSize summed over every step.
+    uint32_t GetHistorySize() const;
 
     // --- clearing operations ---
 
@@ -431,6 +456,9 @@ class CWedDoc {
     std::vector<IWedView*> m_Views;
     uint32_t m_nViewsGeneration = 0;
     bool m_bModified = false;
+    // The step that was current when the mark was last cleared; null when
+    // that step has left the history, so no undo or redo can reach it.
+    const Q_ListNode<CHistoryStep*>* m_pSavePoint = nullptr;
     Q_String m_strPathName;
     std::string m_strTitle;
     std::string m_strBaseTitle;

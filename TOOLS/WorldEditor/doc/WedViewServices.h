@@ -23,4 +23,7 @@ class IWedViewServices {
     virtual void LookAt(float x, float y) = 0;
     // Fits the camera to the whole map.
     virtual void FitCamera() = 0;
+    // The history changed (a step added, dropped, discarded, undone or
+    // redone, or the history reset): the History window shows it again.
+    virtual void HistoryChanged() {}
 };

@@ -74,10 +74,13 @@ class FakeViewServices : public IWedViewServices {
     void ResetTiming() override { m_calls.push_back("ResetTiming"); }
     void LookAt(float x, float y) override;
     void FitCamera() override { m_calls.push_back("FitCamera"); }
+    void HistoryChanged() override { ++m_nHistoryChanges; }
 
     void SetEngineStarted(bool started) { m_bEngineStarted = started; }
     const std::vector<std::string>& Calls() const { return m_calls; }
     float CloudHumidity() const { return m_fHumidity; }
+    // How often the document said its history changed.
+    int HistoryChanges() const { return m_nHistoryChanges; }
     void Clear() { m_calls.clear(); }
 
   private:
@@ -85,6 +88,7 @@ class FakeViewServices : public IWedViewServices {
     IWedViewServices* m_previous;
     bool m_bEngineStarted;
     float m_fHumidity = -1.0f;
+    int m_nHistoryChanges = 0;
     std::vector<std::string> m_calls;
 };
 

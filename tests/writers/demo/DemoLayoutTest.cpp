@@ -13,13 +13,12 @@
 #include "CEnumTables.h"
 #include "DemoNames.h"
 #include "DemoTerrain.h"
-#include "D3D7.h"
+#include "EnginePaths.h"
+#include "HeadlessRasterizer.h"
 #include "Q_File.h"
 #include "Q_Material.h"
-#include "Q_Rasterizer.h"
 #include "Q_TextureMgr.h"
 #include "Q_WaveReader.h"
-#include "d3d/D3DOffscreenWindow.h"
 #include "Q_MeshData.h"
 #include "Q_ModelDefinition.h"
 #include "Q_ParticleAtlasCache.h"
@@ -27,42 +26,16 @@
 #include "Q_SkeletonData.h"
 #include "Q_StartPaths.h"
 #include "Q_Terrain.h"
+#include "StartFolder.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 
 namespace {
 
-Q_String EnginePath(const std::filesystem::path& path)
-{
-    return Q_String(EnginePathText(path).c_str());
-}
-
-std::u16string Text(const Q_String& s)
-{
-    return s.GetWide() ? std::u16string(s.GetWide()) : std::u16string();
-}
-
 std::u16string Wide(const std::string& ascii)
 {
     return std::u16string(ascii.begin(), ascii.end());
 }
-
-// Points the start folder at the demo folder for one test.
-class StartFolder {
-  public:
-    explicit StartFolder(const std::filesystem::path& folder)
-    {
-        std::memcpy(m_saved, Q_StartPaths.m_szStartDir, sizeof(m_saved));
-        const std::string text = EnginePathText(folder);
-        std::memset(Q_StartPaths.m_szStartDir, 0, sizeof(Q_StartPaths.m_szStartDir));
-        for (size_t i = 0; i < text.size() && i + 1 < Q_StartPathsRecord::MaxPath; ++i)
-            Q_StartPaths.m_szStartDir[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
-    }
-    ~StartFolder() { std::memcpy(Q_StartPaths.m_szStartDir, m_saved, sizeof(m_saved)); }
-
-  private:
-    char16_t m_saved[Q_StartPathsRecord::MaxPath];
-};
 
 // Mounts an archive of the folder for one test.
 class Mount {
@@ -103,7 +76,7 @@ std::vector<std::vector<std::u16string>> ReadRows(CDataTables& tables, const cha
     while (tables.ReadNextRow()) {
         rows.emplace_back();
         for (const Q_String& v : values)
-            rows.back().push_back(Text(v));
+            rows.back().push_back(WideText(v));
     }
     tables.EndRows();
     return rows;
@@ -233,7 +206,7 @@ TEST_F(DemoLayout, EveryCodeTheLoadersTurnIntoANameHasOne)
             for (uint32_t k = 0; k < enums.GetEntryCount(static_cast<uint32_t>(staticTypes)); ++k) {
                 Q_String name;
                 enums.GetEntryName(static_cast<uint32_t>(staticTypes), k, name);
-                found = found || Text(name) == row[1 + i];
+                found = found || WideText(name) == row[1 + i];
             }
             EXPECT_TRUE(found);
         }
@@ -302,7 +275,7 @@ TEST_F(DemoLayout, EveryModelItsMeshAndItsSkeletonLoad)
         ASSERT_TRUE(mesh.LoadFrom(Q_String((name + ".msh").c_str()), models.Handle(), nullptr, 0)) << name;
         EXPECT_EQ(mesh.GetVertexCount(), 24u);
         EXPECT_EQ(mesh.GetTriangleCount(), 12u);
-        EXPECT_EQ(Text(mesh.GetMaterialName()), Wide(name));
+        EXPECT_EQ(WideText(mesh.GetMaterialName()), Wide(name));
         Q_SkeletonData skeleton;
         ASSERT_TRUE(skeleton.LoadFrom(Q_String((name + ".skl").c_str()), models.Handle(), nullptr, 0))
             << name;
@@ -345,27 +318,9 @@ class DemoLayoutRendering : public DemoLayout {
     void SetUp() override
     {
         DemoLayout::SetUp();
-        Reset();
-        if (!D3DOffscreenWindow::IsAvailable())
-            GTEST_SKIP() << "no EGL surfaceless platform on this machine";
-        window = std::make_unique<D3DOffscreenWindow>();
-        ASSERT_TRUE(window->Create(64, 64));
-        Q_DisplayMode mode;
-        mode.SetDefaults();
-        mode.nMode = 10;
-        ASSERT_GE(Rasterizer_Startup(1, &mode, window.get()), 0);
+        START_HEADLESS(rasterizer, 64, 64);
     }
-    void TearDown() override
-    {
-        Reset();
-        window.reset();
-    }
-    static void Reset()
-    {
-        Rasterizer_Shutdown();
-        D3D7_ResetDriver();
-    }
-    std::unique_ptr<D3DOffscreenWindow> window;
+    HeadlessRasterizer rasterizer;
 };
 
 TEST_F(DemoLayoutRendering, MaterialsLoadTheirTexturesAndTilesLoadFromTheirArchive)

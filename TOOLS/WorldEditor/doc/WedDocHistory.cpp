@@ -1,0 +1,159 @@
+// The document's undo history: a list of applied and undone steps behind a
+// root "Start History", a cursor on the step applied last, and the count and
+// size limits that drop the oldest step.
+#include "WedDoc.h"
+
+#include "WedViewServices.h"
+#include "WedWaitCursor.h"
+
+namespace {
+
+// The history keeps at most this many steps after the root, and drops the
+// oldest when more than kHistorySizeMinSteps steps (root counted) reach
+// kHistorySizeLimit bytes.
+constexpr uint32_t kHistorySizeMinSteps = 3;
+constexpr uint32_t kHistorySizeLimit = 0x1400000;
+
+} // namespace
+
+void CWedDoc::SetModifiedFlag(bool modified)
+{
+    m_bModified = modified;
+    if (!modified)
+        m_pSavePoint = m_pCurrentStep;
+}
+
+void CWedDoc::DeleteHistory()
+{
+    for (Q_ListNode<CHistoryStep*>* node = m_History.head; node; node = node->next)
+        delete node->item;
+    m_History.Clear();
+    m_pCurrentStep = nullptr;
+    m_pSavePoint = nullptr;
+    if (m_pView)
+        m_pView->HistoryChanged();
+}
+
+void CWedDoc::ResetHistory()
+{
+    const bool wasModified = IsModified();
+    DeleteHistory();
+    AddHistoryStep(new CStartHistoryStep(this));
+    // A reset forgets the steps, not whether the map has unsaved changes.
+    m_pSavePoint = m_pCurrentStep;
+    m_bModified = wasModified;
+}
+
+void CWedDoc::AddHistoryStep(CHistoryStep* step, bool bAsChild)
+{
+    if (!step)
+        return;
+    DiscardRedoSteps();
+    const bool atRoot = m_pCurrentStep && m_pCurrentStep == m_History.head;
+    if (bAsChild && m_pCurrentStep && !atRoot) {
+        m_pCurrentStep->item->AddChild(step);
+    } else {
+        const uint32_t steps = m_History.count;
+        const uint32_t bytes = GetHistorySize();
+        if (steps > kHistoryMaxSteps || (steps > kHistorySizeMinSteps && bytes >= kHistorySizeLimit)) {
+            Q_ListNode<CHistoryStep*>* oldest = m_History.head ? m_History.head->next : nullptr;
+            if (oldest) {
+                if (m_pSavePoint == oldest)
+                    m_pSavePoint = nullptr;
+                delete oldest->item;
+                m_History.Remove(oldest);
+            }
+        }
+        m_pCurrentStep = m_History.AddTail(step);
+    }
+    if (m_pView)
+        m_pView->HistoryChanged();
+}
+
+void CWedDoc::DiscardRedoSteps()
+{
+    if (!m_pCurrentStep || !m_pCurrentStep->next)
+        return;
+    for (Q_ListNode<CHistoryStep*>* node = m_pCurrentStep->next; node;) {
+        if (m_pSavePoint == node)
+            m_pSavePoint = nullptr;
+        delete node->item;
+        node = m_History.Remove(node);
+    }
+    if (m_pView)
+        m_pView->HistoryChanged();
+}
+
+bool CWedDoc::IsInHistory(const Q_ListNode<CHistoryStep*>* node) const
+{
+    if (!node)
+        return false;
+    for (const Q_ListNode<CHistoryStep*>* at = m_History.head; at; at = at->next)
+        if (at == node)
+            return true;
+    return false;
+}
+
+bool CWedDoc::IsStepApplied(const Q_ListNode<CHistoryStep*>* node) const
+{
+    if (!node || !node->item)
+        return false;
+    for (const Q_ListNode<CHistoryStep*>* at = m_pCurrentStep; at; at = at->prev)
+        if (at == node)
+            return true;
+    return false;
+}
+
+void CWedDoc::JumpToHistoryStep(Q_ListNode<CHistoryStep*>* target)
+{
+    if (!target || target == m_pCurrentStep || !IsInHistory(target))
+        return;
+    CWedWaitScope wait(m_pWaitCursor);
+    // The results of Undo and Redo are not checked: a step that fails does not
+    // stop the walk.
+    if (IsStepApplied(target)) {
+        while (m_pCurrentStep && m_pCurrentStep != target) {
+            m_pCurrentStep->item->Undo();
+            m_pCurrentStep = m_pCurrentStep->prev;
+        }
+    } else {
+        while (m_pCurrentStep && m_pCurrentStep != target && m_pCurrentStep->next) {
+            m_pCurrentStep = m_pCurrentStep->next;
+            m_pCurrentStep->item->Redo();
+        }
+    }
+    if (m_pView) {
+        m_pView->HistoryChanged();
+        m_pView->Redraw();
+    }
+}
+
+bool CWedDoc::CanUndo() const
+{
+    return m_pCurrentStep && m_pCurrentStep->prev && m_pCurrentStep->prev->item;
+}
+
+bool CWedDoc::CanRedo() const
+{
+    return m_pCurrentStep && m_pCurrentStep->next && m_pCurrentStep->next->item;
+}
+
+void CWedDoc::Undo()
+{
+    if (CanUndo())
+        JumpToHistoryStep(m_pCurrentStep->prev);
+}
+
+void CWedDoc::Redo()
+{
+    if (CanRedo())
+        JumpToHistoryStep(m_pCurrentStep->next);
+}
+
+uint32_t CWedDoc::GetHistorySize() const
+{
+    uint32_t total = 0;
+    for (const Q_ListNode<CHistoryStep*>* node = m_History.head; node; node = node->next)
+        total += uint32_t(node->item->GetTotalSize());
+    return total;
+}
