@@ -2,6 +2,8 @@
 
 #include "ViewFixture.h"
 
+#include "Q_GameCamera.h"
+
 #include <cmath>
 
 namespace {
@@ -175,6 +177,42 @@ TEST_F(ViewCameraTest, TheWheelZoomsRaisesOrTiltsByItsModifiers)
     control.Wheel(-60.0, false, false);
     camera.GetOrbitDegrees(distance, yaw, pitch);
     EXPECT_NEAR(distance, 55.0f, 1e-4f);
+}
+
+TEST_F(ViewCameraTest, FittingWithoutAMapUsesTheViewsFieldOfViewAndAfterAResetTheFirstOrbit)
+{
+    Q_GameCamera game;
+    CViewFit fit;
+    fit.nClientWidth = 400;
+    fit.nClientHeight = 200;
+    fit.bReset = true;
+    CViewCamera::Fit(camera, game, fit);
+    EXPECT_FLOAT_EQ(Rasterizer_CurrentProjection.fov, CViewCamera::kFieldOfView);
+    EXPECT_FLOAT_EQ(Rasterizer_CurrentProjection.aspect, 2.0f);
+    EXPECT_EQ(camera.nearDistance, 5.0f);
+    EXPECT_EQ(camera.farDistance, 300.0f);
+    EXPECT_NEAR(Pitch(), 45.0f, 1e-4f);
+    float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
+    camera.GetOrbitDegrees(distance, yaw, pitch);
+    EXPECT_FLOAT_EQ(distance, 100.0f);
+    EXPECT_NEAR(yaw, -45.0f, 1e-4f);
+}
+
+TEST_F(ViewCameraTest, FittingOnAMapLooksAtItsCentreFromTheGameCameraWithTheDocumentsClipPlanes)
+{
+    MakeTerrain(128, 64);
+    Q_GameCamera game;
+    CViewFit fit;
+    fit.pTerrain = terrain.get();
+    fit.nClientWidth = kWidth;
+    fit.nClientHeight = kHeight;
+    fit.fBackClip = 450.0f;
+    CViewCamera::Fit(camera, game, fit);
+    EXPECT_NEAR(camera.target.x, 128.0f, 1e-3f);
+    EXPECT_NEAR(camera.target.y, 64.0f, 1e-3f);
+    EXPECT_EQ(camera.farDistance, 450.0f);
+    EXPECT_NEAR(Rasterizer_CurrentProjection.zFar, 450.0f, 1e-3f);
+    EXPECT_NEAR(Rasterizer_CurrentLookAt.target.x, 128.0f, 1e-3f);
 }
 
 } // namespace

@@ -88,4 +88,27 @@ TEST_F(ViewEngineTest, TheListenerStandsAtTheCameraTargetEvenWhenTheEyeIsOnIt)
     EXPECT_EQ(CSoundFX::GetListenerPosition().x, 4.0f);
 }
 
+TEST_F(ViewEngineTest, TheDeviceIsRebuiltOnlyForAClientAreaOfAtLeast100PixelsAndAnActiveEditor)
+{
+    EXPECT_FALSE(CViewEngine::CanResizeDevice(400, 300, true, false)); // no rasterizer yet
+    ASSERT_TRUE(engine.Start(&window, inputWindow.Handle(), false));
+    EXPECT_TRUE(CViewEngine::CanResizeDevice(100, 100, true, false));
+    EXPECT_FALSE(CViewEngine::CanResizeDevice(99, 400, true, false));
+    EXPECT_FALSE(CViewEngine::CanResizeDevice(400, 99, true, false));
+    EXPECT_FALSE(CViewEngine::CanResizeDevice(400, 300, false, false));
+    EXPECT_FALSE(CViewEngine::CanResizeDevice(400, 300, true, true));
+}
+
+TEST_F(ViewEngineTest, ARebuiltDeviceTakesTheWindowsNewSize)
+{
+    ASSERT_TRUE(engine.Start(&window, inputWindow.Handle(), false));
+    window.SetWindowPos(0, 0, 160, 120);
+    ASSERT_TRUE(CViewEngine::ResizeDevice(160, 120));
+    Q_Viewport viewport;
+    Rasterizer_GetViewport(&viewport);
+    EXPECT_EQ(viewport.width, 160u);
+    EXPECT_EQ(viewport.height, 120u);
+    EXPECT_TRUE(Rast_IsDeviceReady());
+}
+
 } // namespace

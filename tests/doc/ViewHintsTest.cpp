@@ -33,7 +33,8 @@ TEST(ViewHintReaction, EachHintCodeGetsTheViewsReaction)
 {
     for (const HintCase& hint : kHintCases) {
         SCOPED_TRACE(hint.name);
-        const CViewHintReaction reaction = ViewHintReaction(hint.origin, hint.code);
+        const CViewHintReaction reaction =
+            ViewHintReaction(static_cast<WedOrigin>(hint.origin), static_cast<WedHint>(hint.code));
         EXPECT_EQ(reaction.bTakeRasterizerView, hint.takeView);
         EXPECT_EQ(reaction.bApplyCamera, hint.applyCamera);
         EXPECT_EQ(reaction.bCloudShadows, hint.cloudShadows);

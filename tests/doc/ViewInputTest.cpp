@@ -25,7 +25,7 @@ class RecordingHost : public CViewInputHost {
     float GetScrollSpeed() override { return 2.0f; }
     void Redraw() override { ++redraws; }
     void SetStatusText(const char*) override {}
-    void SendHint(int code) override { calls.push_back("hint " + std::to_string(code)); }
+    void SendHint(WedHint hint) override { calls.push_back("hint " + std::to_string(static_cast<int>(hint))); }
     void ShowTerrainPointInfo(const Q_Vec3&) override {}
     void StampFootprint(const Q_Vec3&) override {}
     void SetPaintColor(uint32_t abgr) override { paintColor = abgr; }

@@ -1,5 +1,8 @@
 #include "ViewScene.h"
 
+#include "ViewInfo.h"
+#include "ViewInput.h"
+
 #include "PngWriter.h"
 #include "ViewFixture.h"
 
@@ -131,6 +134,26 @@ TEST_F(ViewSceneTest, ThePassabilityOverlayCoversTheClosedTilesOfTheVisibleBlock
         EXPECT_TRUE(v.x == 6.0f || v.x == 8.0f);
         EXPECT_FLOAT_EQ(v.z, 0.05f);
     }
+}
+
+TEST(CViewScene, TheFootprintShowsForThePaintingToolsAndNeverWhilePicking)
+{
+    EXPECT_TRUE(CViewScene::FootprintHighlightShown(VIEW_TOOL_PAINT_HEIGHT, VIEW_PICK_NONE, false));
+    EXPECT_TRUE(CViewScene::FootprintHighlightShown(VIEW_TOOL_PAINT_TEXTURES, VIEW_PICK_NONE, false));
+    EXPECT_FALSE(CViewScene::FootprintHighlightShown(VIEW_TOOL_PAINT_HEIGHT, VIEW_PICK_EYE_DROPPER, false));
+    EXPECT_FALSE(CViewScene::FootprintHighlightShown(VIEW_TOOL_OBJECTS, VIEW_PICK_NONE, false));
+    EXPECT_FALSE(CViewScene::FootprintHighlightShown(VIEW_TOOL_PUSH_PULL, VIEW_PICK_NONE, false));
+    EXPECT_FALSE(CViewScene::FootprintHighlightShown(VIEW_TOOL_PATH_DATA, VIEW_PICK_NONE, false));
+    EXPECT_TRUE(CViewScene::FootprintHighlightShown(VIEW_TOOL_PATH_DATA, VIEW_PICK_NONE, true));
+}
+
+TEST_F(ViewSceneTest, TheInfoOfAnUntexturedPointHasNoTextureNameLine)
+{
+    const CViewInfoLines info = ViewTerrainPointInfo(*terrain, Q_Vec3(3.0f, 5.0f, 0.0f));
+    EXPECT_EQ(info.root, "TerrainPoint");
+    const std::vector<std::string> expected = {"Location: 3.00, 5.00, 0.00", "Height: 0.00", "Texture: 0",
+                                               "LakeID: 0", "WaterDelta: 0.00"};
+    EXPECT_EQ(info.children, expected);
 }
 
 } // namespace

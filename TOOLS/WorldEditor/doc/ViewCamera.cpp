@@ -1,6 +1,8 @@
 #include "ViewCamera.h"
 
 #include "Q_Camera.h"
+#include "Q_GameCamera.h"
+#include "Q_Rasterizer.h"
 #include "Q_Terrain.h"
 #include "Q_Vec3.h"
 
@@ -23,6 +25,33 @@ Q_Vec3 Combine(const Q_Vec3& a, float fa, const Q_Vec3& b, float fb)
 }
 
 } // namespace
+
+void CViewCamera::Fit(Q_Camera& camera, Q_GameCamera& gameCamera, const CViewFit& fit)
+{
+    if (fit.bReset)
+        camera.SetOrbitDegrees(kFitDistance, kFitYaw, kFitPitch);
+    if (Q_Terrain* terrain = fit.pTerrain) {
+        // The game camera puts the rasterizer's view where a player sees the
+        // map's centre from (the centre in world units is the size in tiles).
+        gameCamera.Attach(terrain);
+        gameCamera.SetTargetPosition(static_cast<float>(terrain->m_nWidth), static_cast<float>(terrain->m_nHeight));
+        gameCamera.Activate();
+        gameCamera.Update();
+        gameCamera.Reset();
+        const Q_LookAt view = Rasterizer_CurrentLookAt;
+        camera.SetLookAt(view.eye, view.target, view.up);
+        camera.SetProjection(Rasterizer_CurrentProjection.fov, Rasterizer_CurrentProjection.aspect, fit.fNearPlane,
+                             fit.fBackClip);
+        camera.Apply();
+        terrain->m_hCloudShadowTexture = fit.hClouds;
+    } else {
+        const float aspect = fit.nClientHeight > 0
+                                 ? static_cast<float>(fit.nClientWidth) / static_cast<float>(fit.nClientHeight)
+                                 : 1.0f;
+        camera.SetProjection(kFieldOfView, aspect, fit.fNearPlane, fit.fBackClip);
+        camera.Apply();
+    }
+}
 
 float CViewCamera::YawPerPixel(int32_t clientWidth)
 {

@@ -5,11 +5,25 @@
 // rasterizer's view while it is installed.
 #pragma once
 
+#include "Q_TextureDriver.h"
+
 #include <cstdint>
 
 class Q_Camera;
+class Q_GameCamera;
 class Q_Terrain;
 class Q_Vec3;
+
+// What fitting the camera to the map needs.
+struct CViewFit {
+    Q_Terrain* pTerrain = nullptr;      // null without a map
+    Q_TextureHandle hClouds = nullptr;  // the cloud layer's texture, for the cloud shadows
+    int32_t nClientWidth = 0;
+    int32_t nClientHeight = 0;
+    float fNearPlane = 5.0f;
+    float fBackClip = 300.0f;
+    bool bReset = false; // back to the view's first orbit
+};
 
 // The keys one keyboard tick reads.
 struct CViewKeys {
@@ -37,6 +51,18 @@ struct CViewDrag {
 
 class CViewCamera {
   public:
+    // The view's field of view (45 degrees) and its first orbit.
+    static constexpr float kFieldOfView = 0.7853982f;
+    static constexpr float kFitDistance = 100.0f;
+    static constexpr float kFitYaw = -45.0f;
+    static constexpr float kFitPitch = 45.0f;
+
+    // Sets the projection and places the camera: with a map, where the game's
+    // own camera looks at the map's centre from, with the game camera's field
+    // of view and the document's clip planes; without one, the view's field
+    // of view over the client area.  Applies the camera.
+    static void Fit(Q_Camera& camera, Q_GameCamera& gameCamera, const CViewFit& fit);
+
     // The pitch range of orbiting by keys and drags, and of the wheel (degrees).
     static constexpr float kMinOrbitPitch = 15.0f;
     static constexpr float kMaxOrbitPitch = 89.9f;

@@ -48,6 +48,19 @@ bool CViewEngine::Start(D3DWindow* window, DInputHwnd inputWindow, bool bMuted)
     return true;
 }
 
+bool CViewEngine::CanResizeDevice(int32_t width, int32_t height, bool bApplicationActive, bool bResizing)
+{
+    if (width < kMinDeviceSize || height < kMinDeviceSize)
+        return false;
+    return Rasterizer_IsInstalled() && bApplicationActive && !bResizing && !Rast_IsFullScreen();
+}
+
+bool CViewEngine::ResizeDevice(int32_t width, int32_t height)
+{
+    const RECT client{0, 0, width, height};
+    return Rast_ResizeWindow(&client) >= 0;
+}
+
 void CViewEngine::Stop()
 {
     if (!m_bStarted)

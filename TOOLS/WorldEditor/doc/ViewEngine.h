@@ -37,6 +37,16 @@ class CViewEngine {
     // Shuts down in the reverse order: the player, sound, input, rasterizer.
     void Stop();
 
+    // The smallest client area the device is rebuilt for.
+    static constexpr int32_t kMinDeviceSize = 100;
+    // True when a size change may rebuild the device: a client area of at
+    // least 100 x 100, a started windowed rasterizer, an active application
+    // and no rebuild already running.
+    static bool CanResizeDevice(int32_t width, int32_t height, bool bApplicationActive, bool bResizing);
+    // Rebuilds the device at the window's size: false when the new device
+    // could not be made (nothing draws until a later rebuild succeeds).
+    static bool ResizeDevice(int32_t width, int32_t height);
+
     bool IsStarted() const { return m_bStarted; }
     bool IsSoundStarted() const { return m_bSound; }
 

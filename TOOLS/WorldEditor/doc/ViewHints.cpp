@@ -1,28 +1,29 @@
 #include "ViewHints.h"
 
-CViewHintReaction ViewHintReaction(int nOrigin, int nCode)
+CViewHintReaction ViewHintReaction(WedOrigin origin, WedHint hint)
 {
     CViewHintReaction reaction;
-    switch (nCode) {
-    case 3:  // redraw
-    case 24: // the eye dropper picked a colour
-    case 29: // pick mode set or reset
+    switch (hint) {
+    case WedHint::kRedraw:
+    case WedHint::kEyeDropperColor:
+    case WedHint::kPickMode:
         reaction.bRedraw = true;
         break;
-    case 4: // show flags changed
+    case WedHint::kShowFlags:
         reaction.bApplyCamera = true;
         reaction.bRedraw = true;
         break;
-    case 6:  // cloud display changed
-    case 19: // map created or opened
+    case WedHint::kCloudDisplay:
+    case WedHint::kMapCreatedOrOpened:
         reaction.bCloudShadows = true;
         reaction.bRedraw = true;
         break;
-    case 8: // the Objects form is being destroyed: only its own hint deselects
-        reaction.bDeselectObjects = nOrigin == 4;
+    case WedHint::kObjectsFormDestroyed:
+        // Only the Objects form's own hint deselects.
+        reaction.bDeselectObjects = origin == WedOrigin::kToolForm4;
         reaction.bRedraw = true;
         break;
-    case 22: // program options changed
+    case WedHint::kProgramOptions:
         reaction.bTakeRasterizerView = true;
         reaction.bApplyCamera = true;
         reaction.bRedraw = true;

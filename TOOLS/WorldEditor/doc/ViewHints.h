@@ -3,6 +3,8 @@
 // checked without a window.
 #pragma once
 
+#include "WedHints.h"
+
 struct CViewHintReaction {
     // Copy the rasterizer's current view and projection into the orbit camera
     // (after the program options changed them).
@@ -20,5 +22,5 @@ struct CViewHintReaction {
     bool Any() const { return bTakeRasterizerView || bApplyCamera || bCloudShadows || bDeselectObjects || bRedraw; }
 };
 
-// The reaction to hint `nCode` sent from `nOrigin`.
-CViewHintReaction ViewHintReaction(int nOrigin, int nCode);
+// The reaction to `hint` sent from `origin`.
+CViewHintReaction ViewHintReaction(WedOrigin origin, WedHint hint);

@@ -177,12 +177,12 @@ void CViewInput::OnMouseTick(const CViewMouse& mouse)
                     terrain->GetVertexColorAt(colour, tick.hit.x, tick.hit.y);
                     m_host.SetPaintColor(colour.GetABGR());
                     m_host.SetPickMode(VIEW_PICK_NONE);
-                    m_host.SendHint(24);
+                    m_host.SendHint(WedHint::kEyeDropperColor);
                 }
             } else if (pickMode == VIEW_PICK_MAGIC_WAND) {
                 if (left) {
                     m_host.SetPickMode(VIEW_PICK_NONE);
-                    m_host.SendHint(29);
+                    m_host.SendHint(WedHint::kPickMode);
                 }
             } else if (pickMode == VIEW_PICK_NONE) {
                 Dispatch(tick);

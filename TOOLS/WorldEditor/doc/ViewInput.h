@@ -10,6 +10,7 @@
 
 #include "Q_Vec3.h"
 #include "ViewCamera.h"
+#include "WedHints.h"
 
 #include <cstdint>
 
@@ -132,7 +133,7 @@ class CViewInputHost {
     // The frame's status pane 1.
     virtual void SetStatusText(const char* text) = 0;
     // A hint from the view (origin 5).
-    virtual void SendHint(int nCode) = 0;
+    virtual void SendHint(WedHint hint) = 0;
 
     // A pick hit the terrain: refill the Info window, stamp the brush footprint.
     virtual void ShowTerrainPointInfo(const Q_Vec3& point) = 0;

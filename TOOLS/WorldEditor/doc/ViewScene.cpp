@@ -9,6 +9,7 @@
 #include "Q_RUTQuad.h"
 #include "Q_Rasterizer.h"
 #include "Q_Terrain.h"
+#include "ViewInput.h"
 
 namespace {
 
@@ -51,6 +52,29 @@ uint32_t CViewScene::SelectionSpecular(bool bEdge)
     if (bEdge)
         colour *= 0.75f;
     return colour.packed;
+}
+
+bool CViewScene::FootprintHighlightShown(uint32_t nToolMode, int32_t nPickMode, bool bPathPainting)
+{
+    if (nPickMode != VIEW_PICK_NONE)
+        return false;
+    switch (nToolMode) {
+    case VIEW_TOOL_SELECT_VERTICES:
+    case VIEW_TOOL_PAINT_COLOR:
+    case VIEW_TOOL_PAINT_HEIGHT:
+    case VIEW_TOOL_SMOOTH:
+    case VIEW_TOOL_PAINT_TEXTURES:
+    case VIEW_TOOL_LAKES:
+    case VIEW_TOOL_ROUGHEN:
+    case VIEW_TOOL_FOREST:
+    case VIEW_TOOL_FLATTEN:
+    case VIEW_TOOL_RICE:
+        return true;
+    case VIEW_TOOL_PATH_DATA:
+        return bPathPainting;
+    default:
+        return false;
+    }
 }
 
 void CViewScene::Restore(Q_Terrain& terrain, Q_List<uint32_t>& list)

@@ -93,6 +93,10 @@ class CViewScene {
     // selection entry: (1, 0, 1, 1), times 0.75 in every channel at an edge.
     static uint32_t FootprintSpecular(float weight);
     static uint32_t SelectionSpecular(bool bEdge);
+    // True when the tool shows its brush footprint: the painting and terrain
+    // tools, the path-data tool while it paints, and none while a pick mode
+    // is active.
+    static bool FootprintHighlightShown(uint32_t nToolMode, int32_t nPickMode, bool bPathPainting);
 
     // The scene pass: clear, gizmos, the level, overlays, particles.  The
     // caller presents the frame.  `timeMs` is the view's timer; the clouds and
