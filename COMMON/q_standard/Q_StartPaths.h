@@ -6,7 +6,9 @@
 #include <cstdint>
 
 struct Q_StartPathsRecord {
-    static constexpr uint32_t MaxPath = 260;
+    // Long enough for any path the system hands out (its PATH_MAX), so a
+    // folder deeper than the old 260-character limit works.
+    static constexpr uint32_t MaxPath = 4096;
 
     char16_t m_szStartDir[MaxPath];   // the current directory at start-up
     char16_t m_szModuleFile[MaxPath]; // the program file; kept for reference only

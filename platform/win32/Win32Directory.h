@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-constexpr uint32_t WIN32_MAX_PATH = 260;
+// The system's own limit (PATH_MAX): a program or data folder deeper than the
+// 260 characters of the original platform works.
+constexpr uint32_t WIN32_MAX_PATH = 4096;
 
 // Converts an absolute POSIX path (UTF-8) to the engine's form into `buffer` of
 // `count` units.  Returns the length written (without the terminator), or 0 when

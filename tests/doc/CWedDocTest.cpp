@@ -1,52 +1,299 @@
 #include "WedDoc.h"
 
+#include "DemoDatabase.h"
 #include "DocFixture.h"
 #include "DocRecorders.h"
+#include "GameDbWriter.h"
+#include "MessageBoxRecorder.h"
+#include "WedStrings.h"
+
+#include "Q_Fatal.h"
+#include "Q_StartPaths.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
 
 namespace {
 
 using CWedDocConstruction = DocFixture;
+using CWedDocViews = DocFixture;
+
+// Start-up on a demo folder that a case has damaged first.
+class CWedDocStartup : public DemoFolderFixture {
+  public:
+    using DemoFolderFixture::Folder;
+    void WriteDatabase(const std::function<void(gamedb::Database&)>& change)
+    {
+        gamedb::Database db = demo::DemoDatabase();
+        change(db);
+        ASSERT_TRUE(gamedb::WriteFile(db, Folder() / "Varkhold.dat"));
+    }
+    static gamedb::Table& TableOf(gamedb::Database& db, const char* name)
+    {
+        for (gamedb::Table& table : db.tables)
+            if (table.name == name)
+                return table;
+        ADD_FAILURE() << "no table " << name;
+        return db.tables.front();
+    }
+};
+using CWedDocStartupDeathTest = CWedDocStartup;
+
+int g_failures = 0;
+void CountFailure()
+{
+    ++g_failures;
+}
+
+int g_cleanups = 0;
+void CountCleanup(void*)
+{
+    ++g_cleanups;
+}
 
 } // namespace
 
 TEST_F(CWedDocConstruction, StartsWithTheDocumentedDefaults)
 {
-    const CWedDoc& doc = *m_doc;
-    EXPECT_EQ(doc.m_nToolMode, 256u);
-    EXPECT_EQ(doc.m_fBackClip, 300.0f);
-    EXPECT_EQ(doc.m_fNearPlane, 5.0f);
-    EXPECT_EQ(doc.m_fScrollSpeed, 2.0f);
-    EXPECT_EQ(doc.m_nCameraMode, 32782);
-    EXPECT_EQ(doc.m_nStatWindowX, -1);
-    EXPECT_EQ(doc.m_nStatWindowY, -1);
-    EXPECT_EQ(doc.m_fFixedTranslucency, 0.4f);
-    EXPECT_EQ(doc.m_nWaterPointDensity, 80);
-    EXPECT_EQ(doc.m_dwSelectionColor, 0xFF00FF00u);
-    EXPECT_EQ(doc.m_dwAddBrushColor, 0xFF00FF00u);
-    EXPECT_EQ(doc.m_dwDeleteBrushColor, 0xFF0000FFu);
-    EXPECT_EQ(doc.m_dwTileSelectColor, 0xFFDF4800u);
-    EXPECT_EQ(doc.m_dwPaintColor, 0xFFFFFFFFu);
-    EXPECT_EQ(doc.GetViewOptions(), CWedDoc::kDefaultViewOptions);
-    EXPECT_EQ(doc.m_bFreezeVisibility, 0);
-    EXPECT_EQ(doc.m_bMapLoaded, 0);
-    EXPECT_EQ(doc.m_bFirstNew, 1);
+    const CWedDoc& doc = Doc();
+    struct Case {
+        const char* name;
+        double actual;
+        double expected;
+    } cases[] = {
+        {"tool mode", doc.m_nToolMode, 256},
+        {"pick mode", doc.m_nPickMode, 0},
+        {"back clip", doc.m_fBackClip, 300},
+        {"near plane", doc.m_fNearPlane, 5},
+        {"scroll speed", doc.m_fScrollSpeed, 2},
+        {"camera mode", doc.m_nCameraMode, 32782},
+        {"statistics x", doc.m_nStatWindowX, -1},
+        {"statistics y", doc.m_nStatWindowY, -1},
+        {"fixed translucency", doc.m_fFixedTranslucency, 0.4f},
+        {"water point density", doc.m_nWaterPointDensity, 80},
+        {"selection colour", doc.m_dwSelectionColor, 0xFF00FF00u},
+        {"add brush colour", doc.m_dwAddBrushColor, 0xFF00FF00u},
+        {"delete brush colour", doc.m_dwDeleteBrushColor, 0xFF0000FFu},
+        {"tile select colour", doc.m_dwTileSelectColor, 0xFFDF4800u},
+        {"paint colour", doc.m_dwPaintColor, 0xFFFFFFFFu},
+        {"view options", doc.GetViewOptions(), 8959},
+        {"freeze visibility", doc.m_bFreezeVisibility, 0},
+        {"map loaded", doc.m_bMapLoaded, 0},
+        {"first new", doc.m_bFirstNew, 1},
+        {"size choice", doc.m_nSizeChoice, -1},
+        {"passability category", doc.m_nPassabilityCategory, 3},
+        {"generate regions", doc.m_bGenerateRegions, 1},
+        {"tag kind", doc.m_nTagKind, 3},
+        {"selected object type", doc.m_nSelectedObjectType, -1},
+        {"selected sound event", doc.m_nSelectedSoundEvent, -1},
+        {"current brush id", doc.m_CurrentBrush.m_nId, 1},
+        {"footprint count", doc.m_nFootprintCount, 0},
+        {"fog red", doc.m_FogOfWarColor.r, 0.25f},
+        {"fog green", doc.m_FogOfWarColor.g, 0.5f},
+        {"fog blue", doc.m_FogOfWarColor.b, 0.5f},
+        {"fog alpha", doc.m_FogOfWarColor.a, 0.3f},
+        {"tool blend", doc.m_fToolBlend, 0.5f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.actual, c.expected) << c.name;
     EXPECT_EQ(doc.GetTerrain(), nullptr);
     EXPECT_EQ(doc.m_pTileSet, nullptr);
-    EXPECT_EQ(doc.m_nPassabilityCategory, 3);
     EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(doc.m_Lakes.IsAllocated());
+    EXPECT_STREQ(doc.m_strDefaultBrushFile.GetAnsi(), "defBrush.wbr");
+    EXPECT_STREQ(doc.m_strWaterTexture.GetAnsi(), "waterpattern.tga");
+    EXPECT_STREQ(doc.m_strCloudMap.GetAnsi(), "cloudmap.tga");
 }
 
 TEST_F(CWedDocConstruction, HistoryHoldsOnlyItsRootStep)
 {
-    HistoryRecord history = RecordHistory(*m_doc);
+    HistoryRecord history = RecordHistory(Doc());
     EXPECT_EQ(history.steps, std::vector<std::string>{"Start History"});
     EXPECT_EQ(history.current, 0);
+    EXPECT_EQ(Doc().GetCurrentStep()->m_nIcon, -1);
+}
+
+TEST_F(CWedDocConstruction, ResettingTheHistoryLeavesOnlyANewRoot)
+{
+    Doc().ResetHistory();
+    Doc().ResetHistory();
+    EXPECT_EQ(RecordHistory(Doc()).steps, std::vector<std::string>{"Start History"});
 }
 
 TEST_F(CWedDocConstruction, FirstIdHandedOutIsTwo)
 {
-    EXPECT_EQ(m_doc->TakeNextId(), 2);
-    EXPECT_EQ(m_doc->TakeNextId(), 3);
+    EXPECT_EQ(Doc().TakeNextId(), 2);
+    EXPECT_EQ(Doc().TakeNextId(), 3);
+}
+
+TEST_F(CWedDocConstruction, ProgramFolderIsTheStartFolderAndTheWorkingDirectory)
+{
+    Q_String expected = EnginePath(Folder());
+    EXPECT_STREQ(Doc().m_strProgramFolder.GetAnsi(), expected.GetAnsi());
+    EXPECT_EQ(std::u16string(Q_StartPaths.m_szStartDir), std::u16string(expected.GetWide()));
+    EXPECT_EQ(std::filesystem::current_path(), Folder());
+}
+
+TEST_F(CWedDocConstruction, StartUpNewLeavesNoMapAndTheFirstAndLastPlayersEnabled)
+{
+    EXPECT_FALSE(Doc().WantsNewLevelDialog());
+    EXPECT_EQ(Doc().OnNewDocument(), 1);
+    EXPECT_FALSE(Doc().HasMap());
+    EXPECT_FALSE(Doc().IsModified());
+    EXPECT_TRUE(Doc().WantsNewLevelDialog());
+    for (uint32_t i = 0; i < CWedDoc::kPlayerCount; ++i) {
+        const CPlayerSlot& slot = Doc().m_Players[i];
+        SCOPED_TRACE("slot " + std::to_string(i));
+        bool fixed = i == 0 || i == 9;
+        EXPECT_EQ(slot.m_bEnabled, fixed ? 1 : 0);
+        EXPECT_EQ(slot.m_nPlayerNumber, i == 0 ? 0 : i == 9 ? 9 : -1);
+        EXPECT_EQ(slot.m_nClan, i == 0 ? 0 : i == 9 ? 4 : -1);
+        EXPECT_EQ(slot.m_nControl, i == 9 ? CPlayerSlot::kAI : CPlayerSlot::kHuman);
+        EXPECT_EQ(slot.m_nTeamColor, 0);
+        for (int32_t alliance : slot.m_nAlliances)
+            EXPECT_EQ(alliance, CPlayerSlot::kNeutral);
+    }
+}
+
+TEST_F(CWedDocConstruction, AddUniqueKeepsTheFirstRecordOfAKeyIgnoringCase)
+{
+    Q_Array<CUnitShadow> shadows{2, 1};
+    shadows.Reset();
+    EXPECT_EQ(Wed_AddUnique(shadows, CUnitShadow{"ABC", 1.0f}), 0u);
+    EXPECT_EQ(Wed_AddUnique(shadows, CUnitShadow{"abc", 2.0f}), 0u);
+    EXPECT_EQ(Wed_AddUnique(shadows, CUnitShadow{"def", 3.0f}), 1u);
+    EXPECT_EQ(Wed_AddUnique(shadows, CUnitShadow{"ghi", 4.0f}), 2u); // grows past the initial size
+    ASSERT_EQ(shadows.GetCount(), 3u);
+    EXPECT_EQ(shadows[0].fShadowSize, 1.0f);
+}
+
+TEST_F(CWedDocConstruction, AProgramFolderLongerThan260CharactersWorks)
+{
+    std::filesystem::path deep = Folder();
+    while (deep.string().size() <= 300)
+        deep /= "a-rather-long-folder-name";
+    std::filesystem::create_directories(deep);
+    ASSERT_TRUE(DocFixture_WriteDemoFolder(deep));
+    std::filesystem::current_path(deep);
+    MakeDoc();
+    EXPECT_EQ(Doc().m_strProgramFolder.GetLength(), EnginePath(deep).GetLength());
+    EXPECT_EQ(std::u16string(Q_StartPaths.m_szStartDir), std::u16string(EnginePath(deep).GetWide()));
+    EXPECT_EQ(Doc().m_SoundEvents.GetCount(), 3u);
+}
+
+TEST_F(CWedDocStartup, AFailedStartUpShowsTheFatalMessageAndBuildsNoDocument)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CWedDocStartup&)> damage;
+    } cases[] = {
+        {"no database", [](CWedDocStartup& t) { std::filesystem::remove(t.Folder() / "Varkhold.dat"); }},
+        {"no model archive", [](CWedDocStartup& t) { std::filesystem::remove(t.Folder() / "models/Models.ZPK"); }},
+        {"three pathing categories",
+         [](CWedDocStartup& t) {
+             t.WriteDatabase([](gamedb::Database& db) { TableOf(db, "Data_PathingCategory").rows.resize(3); });
+         }},
+        {"no sounds table",
+         [](CWedDocStartup& t) {
+             t.WriteDatabase([](gamedb::Database& db) { TableOf(db, "Data_Sounds").name = "Data_Noises"; });
+         }},
+        {"a unit type without a name",
+         [](CWedDocStartup& t) {
+             t.WriteDatabase([](gamedb::Database& db) { TableOf(db, "Data_Units").rows[0][0] = 99; });
+         }},
+        {"no forest alerts column",
+         [](CWedDocStartup& t) {
+             t.WriteDatabase(
+                 [](gamedb::Database& db) { TableOf(db, "Data_ForestAlerts").columns[3].name = "Effect"; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DocFixture_WriteDemoFolder(Folder()));
+        c.damage(*this);
+        MessageBoxRecorder boxes;
+        g_failures = g_cleanups = 0;
+        Q_AddFatalCleanup(CountCleanup, nullptr);
+        WedStartupFailureHandler previous = Wed_SetStartupFailureHandler(CountFailure);
+        EXPECT_THROW(CWedDoc doc, CWedStartupError);
+        Wed_SetStartupFailureHandler(previous);
+        Q_RemoveFatalCleanup(CountCleanup);
+        EXPECT_EQ(g_cleanups, 1);
+        EXPECT_EQ(g_failures, 1);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "OpenArchives() failed.\n");
+        EXPECT_EQ(boxes.Boxes()[0].caption, "Orvane Fatal");
+    }
+}
+
+TEST_F(CWedDocStartup, FivePathingCategoriesLoadTheFirstFour)
+{
+    WriteDatabase([](gamedb::Database& db) {
+        TableOf(db, "Data_PathingCategory").rows.push_back({3, "Extra", 10.0f, 9.0f});
+    });
+    CWedDoc doc;
+    EXPECT_STREQ(doc.m_PathingCategories[3].desc.displayName.GetAnsi(), "Peasant");
+    EXPECT_STREQ(doc.m_PathingCategories[3].desc.categoryName.GetAnsi(), "PATHING_PEASANT");
+    EXPECT_EQ(doc.m_PathingCategories[0].desc.maxSlope, 45.0f);
+    EXPECT_EQ(doc.m_PathingCategories[1].desc.maxDepth, 0.7f);
+}
+
+TEST_F(CWedDocStartupDeathTest, AFailedStartUpEndsTheProcessWithCode1)
+{
+    if (Q_IsDebuggerPresent())
+        GTEST_SKIP() << "a fatal error stops in the debugger";
+    std::filesystem::remove(Folder() / "Varkhold.dat");
+    EXPECT_EXIT({ CWedDoc doc; }, testing::ExitedWithCode(1), "Orvane Fatal: OpenArchives\\(\\) failed\\.");
+}
+
+TEST_F(CWedDocViews, EveryViewButTheSenderIsToldUntilItsRegistrationGoes)
+{
+    HintRecorder first(Doc());
+    auto second = std::make_unique<HintRecorder>(Doc());
+    Doc().UpdateAllViews(nullptr, WedOrigin::kMainFrame, WedHint::kShowFlags);
+    Doc().UpdateAllViews(&first, WedOrigin::kRasterView, WedHint::kRedraw);
+    second.reset();
+    Doc().UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kMapCreatedOrOpened);
+    EXPECT_EQ(first.Hints(), (std::vector<HintRecorder::Hint>{{WedOrigin::kMainFrame, WedHint::kShowFlags},
+                                                              {WedOrigin::kDocument, WedHint::kMapCreatedOrOpened}}));
+}
+
+namespace {
+
+// A view that, when told, takes another view off the list.
+class Unregistering : public IWedView {
+  public:
+    explicit Unregistering(CWedDoc& doc) : registration(doc.RegisterView(this)) {}
+    void OnUpdate(IWedView*, WedOrigin, WedHint) override
+    {
+        if (victim)
+            victim->Unregister();
+    }
+    CWedViewRegistration registration;
+    HintRecorder* victim = nullptr;
+};
+
+} // namespace
+
+TEST_F(CWedDocViews, AViewTakenOffWhileViewsAreToldIsNotCalled)
+{
+    Unregistering closer(Doc());
+    HintRecorder later(Doc());
+    closer.victim = &later;
+    Doc().UpdateAllViews(nullptr, WedOrigin::kMainFrame, WedHint::kToolChanged);
+    EXPECT_TRUE(later.Hints().empty());
+}
+
+TEST_F(CWedDocViews, MessagesGoToTheSinkWithTheirStringTableText)
+{
+    MessageRecorder boxes(Doc());
+    boxes.Answer(WedAnswer::kNo);
+    EXPECT_EQ(Doc().ShowMessage(IDS_SESSION_NOT_SAVED, WedButtons::kYesNo), WedAnswer::kNo);
+    EXPECT_EQ(Doc().ShowMessage(IDS_CREATE_MAP_FIRST), WedAnswer::kOK);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{
+                                 "Warning: Your current session has not been saved.\nDo you wish to SAVE the current Map?",
+                                 "Please create a new map first."}));
 }

@@ -189,17 +189,17 @@ TEST(Q_Path, RelativePathsAreMadeAbsoluteInTheCurrentDirectory)
     EXPECT_EQ(u"C:\\file", Text(atRoot));
 }
 
-TEST(Q_Path, CurrentDirectoryPastTheLimitGivesAClearedString)
+TEST(Q_Path, CurrentDirectoryDeeperThan260CharactersIsTakenWhole)
 {
     TempDir folder;
     std::filesystem::path deep = folder.Path();
-    while (deep.native().size() < WIN32_MAX_PATH + 20)
+    while (deep.native().size() < 300)
         deep /= std::string(40, 'd');
     std::filesystem::create_directories(deep);
     WorkingDirectory inside(deep);
     Q_String directory = Dirty();
-    directory.SetToCurrentDirectory(true);
-    EXPECT_EQ(0u, directory.GetStoredLength());
+    directory.SetToCurrentDirectory(false);
+    EXPECT_EQ(EngineForm(std::filesystem::current_path()), std::u16string(directory.GetWide()));
 }
 
 TEST(Q_StartPaths, StartDirectoryIsTakenAtStartAndOnRefresh)

@@ -28,6 +28,7 @@
 #include "CNewLevelDlg.h"
 #include "CObjectType.h"
 #include "CPlayerSlot.h"
+#include "CRandomTerrainValues.h"
 #include "CRiceField.h"
 #include "CTerrainBrush.h"
 #include "CTileSet.h"
@@ -197,6 +198,12 @@ class CWedDoc {
     bool RebuildLakes();
     // Every terrain vertex gets the terrain type's code.
     void FillTerrainType(uint8_t code);
+
+    // Create Random Terrain, after the user confirmed: the values go into
+    // the document and a new terrain of their size replaces the old one.  A
+    // size the terrain cannot take is refused with a message first; FALSE and
+    // nothing changed then.
+    int32_t CreateRandomTerrain(const CRandomTerrainValues& values);
 
     // The modified mark.
     // The mark follows the history: the document is modified when an edit

@@ -177,6 +177,37 @@ int32_t CWedDoc::OnNewDocument()
     return 1;
 }
 
+int32_t CWedDoc::CreateRandomTerrain(const CRandomTerrainValues& values)
+{
+    if (std::optional<WedFieldError> error = values.Validate()) {
+        ShowMessageText(error->text, WedButtons::kOK, WedIcon::kWarning, error->stringId);
+        return 0;
+    }
+    if (!IsEngineStarted())
+        return 0;
+    values.StoreInto(m_nRandomTerrain);
+    int32_t side = *values.GetTileSize();
+    CWedWaitScope wait(m_pWaitCursor);
+    delete m_World.m_pTerrain;
+    m_World.m_pTerrain = nullptr;
+    delete[] m_pVertexValues;
+    m_pVertexValues = nullptr;
+    Q_Terrain* terrain = new Q_Terrain;
+    if (!terrain->Create(uint32_t(side), uint32_t(side), nullptr)) {
+        delete terrain;
+        m_bMapLoaded = 0;
+        UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kRedraw);
+        return 0;
+    }
+    m_World.m_pTerrain = terrain;
+    m_nMapWidth = m_nMapHeight = side;
+    m_pVertexValues = new int32_t[size_t(side + 1) * size_t(side + 1)]();
+    m_bMapLoaded = 1;
+    SetModifiedFlag(true);
+    UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kMapCreatedOrOpened);
+    return 1;
+}
+
 int32_t CWedDoc::OnOpenDocument(const Q_String& path)
 {
     // The framework's part: the file must exist; then the old contents go.

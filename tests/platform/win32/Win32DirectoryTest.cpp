@@ -48,16 +48,29 @@ TEST(Win32Directory, CurrentDirectoryIsReportedInTheEngineForm)
     }
 }
 
-TEST(Win32Directory, CurrentDirectoryLongerThanTheLimitCannotBeRead)
+TEST(Win32Directory, CurrentDirectoryLongerThanTheBufferCannotBeRead)
 {
     TempDir folder;
     std::filesystem::path deep = folder.Path();
-    while (deep.native().size() < WIN32_MAX_PATH + 20)
+    while (deep.native().size() < 1024 + 20)
         deep /= std::string(40, 'd');
     std::filesystem::create_directories(deep);
     WorkingDirectory inside(deep);
     char16_t buffer[1024];
     EXPECT_EQ(0u, Win32_GetCurrentDirectory(buffer, 1024));
+}
+
+TEST(Win32Directory, CurrentDirectoryDeeperThan260CharactersIsRead)
+{
+    TempDir folder;
+    std::filesystem::path deep = folder.Path();
+    while (deep.native().size() < 300)
+        deep /= std::string(40, 'd');
+    std::filesystem::create_directories(deep);
+    WorkingDirectory inside(deep);
+    char16_t buffer[1024];
+    EXPECT_EQ(EnginePath(std::filesystem::current_path().c_str()),
+              std::u16string(buffer, Win32_GetCurrentDirectory(buffer, 1024)));
 }
 
 TEST(Win32Directory, ModuleFileIsTheRunningProgram)

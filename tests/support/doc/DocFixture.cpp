@@ -1,20 +1,30 @@
 #include "DocFixture.h"
 
 #include "DemoLayout.h"
+#include "TestEnvironment.h"
 
-#include "D3D7.h"
 #include "Q_Rasterizer.h"
 #include "Q_StartPaths.h"
 #include "Q_Terrain.h"
 
 #include <string>
+#include <system_error>
 
 bool DocFixture_WriteDemoFolder(const std::filesystem::path& root)
 {
-    return demo::WriteDemoFolder(root);
+    // The writer is deterministic: lay it out once, copy it for every test.
+    static const std::filesystem::path master = TestEnvironment_Root() / "demo-master";
+    static const bool written = demo::WriteDemoFolder(master);
+    if (!written)
+        return false;
+    std::error_code error;
+    std::filesystem::copy(master, root,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          error);
+    return !error;
 }
 
-Q_String DocFixture::EnginePath(const std::filesystem::path& path)
+Q_String DemoFolderFixture::EnginePath(const std::filesystem::path& path)
 {
     std::string text = "C:" + path.string();
     for (char& c : text)
@@ -23,11 +33,26 @@ Q_String DocFixture::EnginePath(const std::filesystem::path& path)
     return Q_String(text.c_str());
 }
 
-void DocFixture::SetUp()
+void DemoFolderFixture::SetUp()
 {
     ASSERT_TRUE(DocFixture_WriteDemoFolder(m_data.root)) << "the demo data folder could not be written";
     m_previousFolder = std::filesystem::current_path();
     std::filesystem::current_path(m_data.root);
+}
+
+void DemoFolderFixture::TearDown()
+{
+    if (m_previousFolder) {
+        std::filesystem::current_path(*m_previousFolder);
+        Q_RefreshStartDir();
+    }
+}
+
+void DocFixture::SetUp()
+{
+    DemoFolderFixture::SetUp();
+    if (HasFatalFailure())
+        return;
     MakeDoc();
 }
 
@@ -41,32 +66,20 @@ CWedDoc& DocFixture::MakeDoc()
 void DocFixture::TearDown()
 {
     m_doc.reset();
-    if (m_previousFolder) {
-        std::filesystem::current_path(*m_previousFolder);
-        Q_RefreshStartDir();
-    }
+    DemoFolderFixture::TearDown();
 }
 
 void DocEngineFixture::SetUp()
 {
-    Rasterizer_Shutdown();
-    D3D7_ResetDriver();
+    // The ground stream's write position outlives every terrain: each test
+    // starts at the buffer's start, as the first in a program does.
     Q_Terrain::s_nGroundWritePosition = 0;
-    if (!D3DOffscreenWindow::IsAvailable())
-        GTEST_SKIP() << "no EGL surfaceless platform on this machine";
-    m_window = std::make_unique<D3DOffscreenWindow>();
-    ASSERT_TRUE(m_window->Create(64, 64));
-    Q_DisplayMode mode;
-    mode.SetDefaults();
-    mode.nMode = 10;
-    ASSERT_GE(Rasterizer_Startup(1, &mode, m_window.get()), 0);
+    START_HEADLESS(m_rasterizer, 64, 64);
     DocFixture::SetUp();
 }
 
 void DocEngineFixture::TearDown()
 {
     DocFixture::TearDown();
-    Rasterizer_Shutdown();
-    D3D7_ResetDriver();
-    m_window.reset();
+    HeadlessRasterizer::Reset();
 }

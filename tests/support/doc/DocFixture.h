@@ -1,6 +1,8 @@
-// A map document on the demo data folder: the folder is laid out by the demo
-// writer into a fresh temporary folder, the process works in it, and the
-// document is built there.  DocEngineFixture also runs the rasterizer on a
+// The demo data folder as a test's program folder, and a map document on it.
+//
+// DemoFolderFixture lays the demo folder out (with the demo writer) into a
+// fresh temporary folder and makes it the working directory.  DocFixture also
+// builds the document there.  DocEngineFixture runs the rasterizer on a
 // headless (EGL offscreen) surface first, for the tests that make terrains;
 // it skips only where the machine has no EGL.
 #pragma once
@@ -8,7 +10,7 @@
 #include "DataDir.h"
 #include "WedDoc.h"
 
-#include "d3d/D3DOffscreenWindow.h"
+#include "HeadlessRasterizer.h"
 
 #include <gtest/gtest.h>
 
@@ -16,25 +18,32 @@
 #include <memory>
 #include <optional>
 
-class DocFixture : public ::testing::Test {
+class DemoFolderFixture : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The demo folder (real path), and an engine path ("C:\...") inside it.
+    // The demo folder (real path).
     const std::filesystem::path& Folder() const { return m_data.root; }
+    // The engine's form of a path ("C:\tmp\...").
     static Q_String EnginePath(const std::filesystem::path& path);
     Q_String LevelPath(const char* name) const { return EnginePath(Folder() / "Levels" / name); }
-
-    // Builds the document (again) in the demo folder.
-    CWedDoc& MakeDoc();
-    void DropDoc() { m_doc.reset(); }
-
-    std::unique_ptr<CWedDoc> m_doc;
 
   private:
     DataDir m_data;
     std::optional<std::filesystem::path> m_previousFolder;
+};
+
+class DocFixture : public DemoFolderFixture {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the document (again) in the demo folder.
+    CWedDoc& MakeDoc();
+    CWedDoc& Doc() { return *m_doc; }
+
+    std::unique_ptr<CWedDoc> m_doc;
 };
 
 class DocEngineFixture : public DocFixture {
@@ -42,9 +51,9 @@ class DocEngineFixture : public DocFixture {
     void SetUp() override;
     void TearDown() override;
 
-  private:
-    std::unique_ptr<D3DOffscreenWindow> m_window;
+    HeadlessRasterizer m_rasterizer;
 };
 
-// Lays out the demo folder into `root`; false when it could not be written.
+// Lays out the demo folder into `root` (a copy of one laid out once per test
+// program); false when it could not be written.
 bool DocFixture_WriteDemoFolder(const std::filesystem::path& root);

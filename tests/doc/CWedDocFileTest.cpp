@@ -1,0 +1,292 @@
+#include "WedDoc.h"
+
+#include "DocFixture.h"
+#include "DocRecorders.h"
+#include "FileSizeLimit.h"
+#include "WedStrings.h"
+
+#include "Q_LevelVersion.h"
+#include "Q_Terrain.h"
+#include "Q_TerrainVertex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The document with a 3D view that has started the engine, after the
+// framework's start-up New.
+class CWedDocFile : public DocEngineFixture {
+  protected:
+    void SetUp() override
+    {
+        DocEngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        view = std::make_unique<FakeViewServices>(Doc());
+        boxes = std::make_unique<MessageRecorder>(Doc());
+        hints = std::make_unique<HintRecorder>(Doc());
+        ASSERT_EQ(Doc().OnNewDocument(), 1);
+        Doc().SetTitle("Untitled");
+    }
+    void TearDown() override
+    {
+        hints.reset();
+        boxes.reset();
+        view.reset();
+        DocEngineFixture::TearDown();
+    }
+
+    // File New with the New Level dialog's OK: size choice 0..3, or custom
+    // W x H metres.
+    int32_t NewLevel(int32_t choice, int32_t customWidth = 100, int32_t customHeight = 100)
+    {
+        CNewLevelDlg& dlg = Doc().m_NewLevelDlg;
+        dlg.m_pDoc = &Doc();
+        dlg.OnInitDialog();
+        if (choice == CNewLevelDlg::kCustomChoice) {
+            if (!dlg.m_bCustom)
+                dlg.ToggleCustom();
+            dlg.m_nCustomWidth = customWidth;
+            dlg.m_nCustomHeight = customHeight;
+        } else {
+            if (dlg.m_bCustom)
+                dlg.ToggleCustom();
+            dlg.SelectSize(choice);
+        }
+        EXPECT_FALSE(dlg.OnOK().has_value());
+        return Doc().OnNewDocument();
+    }
+
+    static std::vector<uint8_t> Bytes(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::unique_ptr<FakeViewServices> view;
+    std::unique_ptr<MessageRecorder> boxes;
+    std::unique_ptr<HintRecorder> hints;
+};
+
+using CWedDocPendingOpen = CWedDocFile;
+
+} // namespace
+
+TEST_F(CWedDocFile, NewMakesAMapOfTheChosenSize)
+{
+    struct Case {
+        int32_t choice, customWidth, customHeight;
+        uint32_t width, height;
+    } cases[] = {
+        {0, 0, 0, 64, 64},     {1, 0, 0, 128, 128}, {2, 0, 0, 196, 196},
+        {3, 0, 0, 256, 256},   {4, 200, 100, 100, 50}, {4, 512, 512, 256, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("choice " + std::to_string(c.choice) + " " + std::to_string(c.customWidth));
+        hints->Clear();
+        ASSERT_EQ(NewLevel(c.choice, c.customWidth, c.customHeight), 1);
+        Q_Terrain* terrain = Doc().GetTerrain();
+        ASSERT_NE(terrain, nullptr);
+        EXPECT_EQ(terrain->m_nWidth, c.width);
+        EXPECT_EQ(terrain->m_nHeight, c.height);
+        EXPECT_EQ(Doc().m_nSizeChoice, c.choice);
+        EXPECT_EQ(Doc().m_bMapLoaded, 1);
+        EXPECT_EQ(Doc().m_bPassabilityBuilt, 1);
+        EXPECT_TRUE(Doc().IsModified());
+        EXPECT_EQ(Doc().m_PassableBits.setCount, 4 * c.width * c.height);
+        EXPECT_EQ(Doc().m_Forest.GetCellCount(), (c.width / 2) * (c.height / 2));
+        EXPECT_EQ(Doc().m_Rice.GetCellCount(), c.width * c.height);
+        EXPECT_EQ(terrain->m_bBusy, 0);
+        EXPECT_STREQ(terrain->m_tileSetName.GetAnsi(), "Meadow");
+        ASSERT_NE(Doc().m_pTileSet, nullptr);
+        EXPECT_EQ(RecordHistory(Doc()).steps, std::vector<std::string>{"Start History"});
+        EXPECT_EQ(hints->Codes(), std::vector<WedHint>{WedHint::kMapCreatedOrOpened});
+    }
+    EXPECT_TRUE(boxes->Messages().empty());
+}
+
+TEST_F(CWedDocFile, ANewMapHasTheDefaultFogAndPlayersAndFourLights)
+{
+    Doc().m_FogOfWarColor = Q_Color(1.0f, 0.0f, 0.0f, 1.0f);
+    Doc().m_Players[4].m_bEnabled = 1;
+    ASSERT_EQ(NewLevel(0), 1);
+    EXPECT_EQ(Doc().m_FogOfWarColor.packed, Q_Color(0.25f, 0.5f, 0.5f, 0.3f).packed);
+    EXPECT_EQ(Doc().m_World.m_fogOfWarColor.packed, Doc().m_FogOfWarColor.packed);
+    EXPECT_EQ(Doc().m_Players[4].m_bEnabled, 0);
+    EXPECT_EQ(Doc().m_World.m_nLightCount, 4u);
+    EXPECT_FLOAT_EQ(view->CloudHumidity(), Doc().GetTerrain()->m_fInitialHumidity / 100.0f);
+}
+
+TEST_F(CWedDocFile, ASizeTheTerrainCannotTakeIsRefusedAndTheMapStaysAsItWas)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    Q_Terrain* before = Doc().GetTerrain();
+    Doc().SetModifiedFlag(false);
+    Doc().m_Players[3].m_bEnabled = 1;
+    hints->Clear();
+    struct Case {
+        int32_t width, height; // custom metres, as a caller may pass them
+    } cases[] = {{516, 100}, {100, 600}, {2, 100}, {0, 0}, {-8, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        boxes->Clear();
+        CNewLevelDlg& dlg = Doc().m_NewLevelDlg;
+        dlg.m_nSizeChoice = CNewLevelDlg::kCustomChoice;
+        dlg.m_nCustomWidth = c.width;
+        dlg.m_nCustomHeight = c.height;
+        EXPECT_EQ(Doc().OnNewDocument(), 0);
+        EXPECT_EQ(boxes->Ids(), std::vector<uint32_t>{IDS_MAP_SIZE_REFUSED});
+        EXPECT_EQ(Doc().GetTerrain(), before);
+        EXPECT_EQ(Doc().GetTerrain()->m_nWidth, 64u);
+        EXPECT_EQ(Doc().m_nSizeChoice, 0);
+        EXPECT_FALSE(Doc().IsModified());
+        EXPECT_EQ(Doc().m_Players[3].m_bEnabled, 1);
+    }
+    EXPECT_TRUE(hints->Hints().empty());
+    EXPECT_EQ(boxes->Texts().back(), "A map can be 2 to 256 tiles on each side; -4 x 50 tiles cannot be made.");
+}
+
+TEST_F(CWedDocFile, CancelInTheNewLevelDialogChangesNothing)
+{
+    ASSERT_EQ(NewLevel(1), 1);
+    Q_Terrain* before = Doc().GetTerrain();
+    Doc().m_World.m_name = "Keep";
+    Doc().SetModifiedFlag(false);
+    // The dialog runs first; the application calls OnNewDocument only after OK.
+    CNewLevelDlg& dlg = Doc().m_NewLevelDlg;
+    dlg.OnInitDialog();
+    dlg.SelectSize(3);
+    EXPECT_EQ(Doc().OnNewDocumentCancelled(), 0);
+    EXPECT_EQ(Doc().GetTerrain(), before);
+    EXPECT_STREQ(Doc().m_World.m_name.GetAnsi(), "Keep");
+    EXPECT_FALSE(Doc().IsModified());
+}
+
+TEST_F(CWedDocFile, ASavedLevelOpensAgainWithItsSettingsAndHeights)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    Doc().m_World.m_name = "Round Trip";
+    Doc().m_World.m_nGameTypes = 2;
+    Doc().m_fMaxLakeDepth = 7.9f;
+    Q_Terrain* terrain = Doc().GetTerrain();
+    terrain->m_pVertices[0].flags |= Q_TerrainVertexFlags::kLake; // water on the border
+    terrain->m_pVertices[70].flags |= Q_TerrainVertexFlags::kLake; // and inside
+    uint32_t inner = terrain->m_pVertices[70].GetTranslucency();
+    terrain->m_pVertices[0].height = 1.5f;
+    terrain->m_pVertices[70].height = -2.25f;
+    terrain->m_pVertices[4224].height = 12.0f;
+    const float heights[3] = {1.5f, -2.25f, 12.0f};
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("first.vmp")), 1);
+    EXPECT_FALSE(Doc().IsModified());
+    EXPECT_EQ(terrain->m_pVertices[0].GetTranslucency(), 1u);
+    EXPECT_EQ(terrain->m_pVertices[70].GetTranslucency(), inner);
+
+    hints->Clear();
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("first.vmp")), 1);
+    EXPECT_EQ(hints->Codes(), std::vector<WedHint>{WedHint::kMapCreatedOrOpened});
+    ASSERT_NE(Doc().GetTerrain(), nullptr);
+    EXPECT_EQ(Doc().GetTerrain()->m_nWidth, 64u);
+    EXPECT_STREQ(Doc().m_World.m_name.GetAnsi(), "Round Trip");
+    EXPECT_EQ(Doc().m_World.m_nGameTypes, 2);
+    EXPECT_EQ(Doc().m_fMaxLakeDepth, 7.0f);
+    EXPECT_NEAR(Doc().m_FogOfWarColor.a, 0.3f, 1.0f / 255);
+    EXPECT_TRUE(Doc().IsModified()); // a map just opened counts as changed
+    EXPECT_EQ(Doc().GetTerrain()->m_pVertices[0].GetTranslucency(), 1u);
+
+    EXPECT_STREQ(Doc().GetTerrain()->m_tileSetName.GetAnsi(), "Meadow");
+    for (uint32_t i : {0u, 70u, 4224u})
+        EXPECT_EQ(Doc().GetTerrain()->m_pVertices[i].height, heights[i == 0 ? 0 : i == 70 ? 1 : 2]) << i;
+    EXPECT_STREQ(Doc().GetPathName().GetAnsi(), LevelPath("first.vmp").GetAnsi());
+}
+
+TEST_F(CWedDocFile, AFailedSaveKeepsTheOldFileAndTheModifiedMark)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("level.vmp")), 1);
+    std::vector<uint8_t> before = Bytes(Folder() / "Levels/level.vmp");
+    Doc().m_World.m_name = "Changed";
+    Doc().SetModifiedFlag(true);
+    {
+        FileSizeLimit full(4096);
+        EXPECT_EQ(Doc().OnSaveDocument(LevelPath("level.vmp")), 0);
+    }
+    EXPECT_TRUE(Doc().IsModified());
+    EXPECT_EQ(Bytes(Folder() / "Levels/level.vmp"), before);
+    EXPECT_EQ(boxes->Ids(), std::vector<uint32_t>{IDS_SAVE_FAILED});
+}
+
+TEST_F(CWedDocFile, SavingWithoutAMapIsRefused)
+{
+    EXPECT_EQ(Doc().OnSaveDocument(LevelPath("none.vmp")), 0);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "Levels/none.vmp"));
+}
+
+TEST_F(CWedDocFile, AFileTheWorldRejectsLeavesNoMapAndTheNextNewMakesNone)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    std::ofstream(Folder() / "Levels/broken.vmp", std::ios::binary) << "not a level";
+    hints->Clear();
+    EXPECT_EQ(Doc().OnOpenDocument(LevelPath("broken.vmp")), 0);
+    EXPECT_EQ(hints->Codes(), std::vector<WedHint>{WedHint::kRedraw});
+    EXPECT_FALSE(Doc().HasMap());
+    EXPECT_FALSE(Doc().WantsNewLevelDialog());
+    EXPECT_EQ(Doc().OnNewDocument(), 1); // the framework's recovery
+    EXPECT_FALSE(Doc().HasMap());
+    EXPECT_TRUE(Doc().WantsNewLevelDialog());
+}
+
+TEST_F(CWedDocFile, TheTitleShowsTheVersionOfTheLevelFileReadLast)
+{
+    EXPECT_EQ(Doc().GetTitle(), "Untitled");
+    Q_SetLevelVersion(kLevelVersionSaved);
+    ASSERT_EQ(NewLevel(0), 1);
+    EXPECT_EQ(Doc().GetTitle(), "Untitled (Version: 0.68000)");
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("titled.vmp")), 1);
+    Q_SetLevelVersion(0.65f);
+    Doc().SetTitle("titled.vmp");
+    EXPECT_EQ(Doc().GetTitle(), "titled.vmp (Version: 0.65000)");
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("titled.vmp")), 1);
+    EXPECT_EQ(Doc().GetTitle(), "titled.vmp (Version: 0.68000)");
+    Doc().OnCloseDocument();
+    EXPECT_EQ(Doc().GetTitle(), "titled.vmp");
+    EXPECT_FALSE(Doc().IsModified());
+}
+
+TEST_F(CWedDocPendingOpen, OpeningBeforeTheEngineRunsRemembersThePathAndOpensItLater)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("later.vmp")), 1);
+    Doc().OnCloseDocument();
+    view->SetEngineStarted(false);
+    hints->Clear();
+    EXPECT_EQ(Doc().OnOpenDocument(LevelPath("later.vmp")), 1);
+    EXPECT_FALSE(Doc().HasMap());
+    EXPECT_STREQ(Doc().m_strPendingPath.GetAnsi(), LevelPath("later.vmp").GetAnsi());
+    EXPECT_TRUE(hints->Hints().empty());
+    EXPECT_EQ(Doc().OpenPendingDocument(), 0); // still not started
+
+    view->SetEngineStarted(true);
+    EXPECT_EQ(Doc().OpenPendingDocument(), 1);
+    EXPECT_TRUE(Doc().HasMap());
+    EXPECT_TRUE(Doc().m_strPendingPath.IsEmpty());
+    EXPECT_EQ(hints->Codes(), std::vector<WedHint>{WedHint::kMapCreatedOrOpened});
+}
+
+TEST_F(CWedDocFile, EqualHumiditiesGiveNoWind)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    Q_Terrain* terrain = Doc().GetTerrain();
+    terrain->SetMinHumidity(40);
+    terrain->SetMaxHumidity(40);
+    terrain->SetInitialHumidity(60);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("still.vmp")), 1);
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("still.vmp")), 1);
+    EXPECT_EQ(Doc().GetTerrain()->m_fWindSpeed, 0.0f);
+}

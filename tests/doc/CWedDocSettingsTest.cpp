@@ -1,0 +1,161 @@
+#include "WedDoc.h"
+
+#include "DocFixture.h"
+#include "TestEnvironment.h"
+
+#include "win32/Win32Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class CWedDocSettings : public DocFixture {
+  protected:
+    void SetUp() override
+    {
+        std::filesystem::remove(ProfileFile());
+        DocFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        DocFixture::TearDown();
+        std::filesystem::remove(ProfileFile());
+    }
+    static std::filesystem::path ProfileFile() { return Win32_GetProfileFile(); }
+    static void WriteProfile(const std::string& text)
+    {
+        std::filesystem::create_directories(ProfileFile().parent_path());
+        std::ofstream(ProfileFile(), std::ios::binary) << text;
+    }
+    static std::string ReadProfile()
+    {
+        std::ifstream in(ProfileFile(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+} // namespace
+
+TEST_F(CWedDocSettings, TheProfileLivesInTheTestProgramsOwnConfigFolder)
+{
+    EXPECT_EQ(ProfileFile(), TestEnvironment_ConfigHome() / "Orvane" / "Zolmark.ini");
+}
+
+TEST_F(CWedDocSettings, WithoutAProfileEveryValueTakesItsDefault)
+{
+    const CWedDoc& doc = Doc();
+    for (const Q_String* name : {&doc.m_strLakeBrushFile, &doc.m_strRiverBrushFile, &doc.m_strHeightBrushFile,
+                                 &doc.m_strTextureBrushFile, &doc.m_strSmoothBrushFile, &doc.m_strMoveBrushFile,
+                                 &doc.m_strPaintBrushFile, &doc.m_strPathDataBrushFile, &doc.m_strSelectBrushFile,
+                                 &doc.m_strVeggieBrushFile, &doc.m_strFlattenBrushFile, &doc.m_strRoughenBrushFile})
+        EXPECT_STREQ(name->GetAnsi(), "TempBrushes.wbr");
+    EXPECT_TRUE(doc.m_strVdfPath.IsEmpty());
+    EXPECT_EQ(doc.m_fBackClip, 300.0f);
+    EXPECT_EQ(doc.m_fScrollSpeed, 2.0f);
+    EXPECT_EQ(doc.m_nCameraMode, 32782);
+    EXPECT_EQ(doc.m_nStatWindowX, -1);
+    EXPECT_EQ(doc.m_nStatWindowY, -1);
+    EXPECT_EQ(doc.m_nMuteToken, 0);
+    EXPECT_EQ(doc.GetViewOptions(), 8959);
+}
+
+TEST_F(CWedDocSettings, EveryValueComesBackAfterASaveAndANewStart)
+{
+    CWedDoc& doc = Doc();
+    doc.m_strLakeBrushFile = "lake.wbr";
+    doc.m_strRiverBrushFile = "river.wbr";
+    doc.m_strHeightBrushFile = "height.wbr";
+    doc.m_strTextureBrushFile = "texture.wbr";
+    doc.m_strSmoothBrushFile = "smooth.wbr";
+    doc.m_strMoveBrushFile = "move.wbr";
+    doc.m_strPaintBrushFile = "paint.wbr";
+    doc.m_strPathDataBrushFile = "path data.wbr";
+    doc.m_strSelectBrushFile = "select.wbr";
+    doc.m_strVeggieBrushFile = "veggie.wbr";
+    doc.m_strFlattenBrushFile = "flatten.wbr";
+    doc.m_strRoughenBrushFile = "roughen.wbr";
+    doc.m_strVdfPath = "C:\\data\\caf\xE9.vdf";
+    doc.m_fBackClip = 300.7f;
+    doc.m_fScrollSpeed = 5.0f;
+    doc.m_nCameraMode = 12;
+    doc.m_nStatWindowX = 40;
+    doc.m_nStatWindowY = -7;
+    doc.m_nMuteToken = 1;
+    doc.SetViewOptions(CWedDoc::kViewGrid | CWedDoc::kViewNormals | CWedDoc::kViewObjects);
+    doc.SaveSettings();
+
+    const CWedDoc& again = MakeDoc();
+    EXPECT_STREQ(again.m_strLakeBrushFile.GetAnsi(), "lake.wbr");
+    EXPECT_STREQ(again.m_strRiverBrushFile.GetAnsi(), "river.wbr");
+    EXPECT_STREQ(again.m_strHeightBrushFile.GetAnsi(), "height.wbr");
+    EXPECT_STREQ(again.m_strTextureBrushFile.GetAnsi(), "texture.wbr");
+    EXPECT_STREQ(again.m_strSmoothBrushFile.GetAnsi(), "smooth.wbr");
+    EXPECT_STREQ(again.m_strMoveBrushFile.GetAnsi(), "move.wbr");
+    EXPECT_STREQ(again.m_strPaintBrushFile.GetAnsi(), "paint.wbr");
+    EXPECT_STREQ(again.m_strPathDataBrushFile.GetAnsi(), "path data.wbr");
+    EXPECT_STREQ(again.m_strSelectBrushFile.GetAnsi(), "select.wbr");
+    EXPECT_STREQ(again.m_strVeggieBrushFile.GetAnsi(), "veggie.wbr");
+    EXPECT_STREQ(again.m_strFlattenBrushFile.GetAnsi(), "flatten.wbr");
+    EXPECT_STREQ(again.m_strRoughenBrushFile.GetAnsi(), "roughen.wbr");
+    EXPECT_STREQ(again.m_strVdfPath.GetAnsi(), "C:\\data\\caf\xE9.vdf");
+    EXPECT_EQ(again.m_fBackClip, 300.0f); // kept as an integer
+    EXPECT_EQ(again.m_fScrollSpeed, 5.0f);
+    EXPECT_EQ(again.m_nCameraMode, 12);
+    EXPECT_EQ(again.m_nStatWindowX, 40);
+    EXPECT_EQ(again.m_nStatWindowY, -7);
+    EXPECT_EQ(again.m_nMuteToken, 1);
+    EXPECT_EQ(again.GetViewOptions(), int32_t(CWedDoc::kViewGrid | CWedDoc::kViewNormals | CWedDoc::kViewObjects));
+}
+
+TEST_F(CWedDocSettings, TheProfileKeepsTheOriginalSectionsAndKeys)
+{
+    Doc().SaveSettings();
+    std::string text = ReadProfile();
+    for (const char* line :
+         {"[BrushFiles]", "Lake=TempBrushes.wbr", "PathData=TempBrushes.wbr", "[Paths]", "VDF=", "[Settings]",
+          "Back Clip Plane=300", "Scroll Speed=2", "Camera Mode=32782", "StatWindowX=-1", "StatWindowY=-1",
+          "MuteSounds=0", "ViewOptions=8959"})
+        EXPECT_NE(text.find(std::string(line) + "\n"), std::string::npos) << line;
+}
+
+TEST_F(CWedDocSettings, MuteSoundsIsStoredAsZeroOrOne)
+{
+    WriteProfile("[Settings]\nMuteSounds=305419896\n");
+    EXPECT_EQ(MakeDoc().m_nMuteToken, 1);
+    WriteProfile("[Settings]\nMuteSounds=-5\n");
+    MakeDoc().SaveSettings();
+    EXPECT_NE(ReadProfile().find("MuteSounds=1\n"), std::string::npos);
+}
+
+TEST_F(CWedDocSettings, ViewOptionsDropTheBitsThatBelongToNoFlag)
+{
+    struct Case {
+        int32_t stored;
+        int32_t saved;
+    } cases[] = {{8959, 8959}, {8959 | 0x1000, 8959}, {-1, 0x2FFF}, {0, 0}};
+    for (const Case& c : cases) {
+        WriteProfile("[Settings]\nViewOptions=" + std::to_string(c.stored) + "\n");
+        MakeDoc().SaveSettings();
+        EXPECT_NE(ReadProfile().find("ViewOptions=" + std::to_string(c.saved) + "\n"), std::string::npos)
+            << c.stored;
+    }
+}
+
+TEST_F(CWedDocSettings, ADamagedProfileGivesTheDefaultsForWhatItCannotRead)
+{
+    WriteProfile(std::string("\x01\xFF garbage\n[Settings\nBack Clip Plane=far\nScroll Speed=\n[Settings]\n"
+                             "Camera Mode=7\nViewOptions=12abc\n\0\0\0", 110));
+    const CWedDoc& doc = MakeDoc();
+    EXPECT_EQ(doc.m_fBackClip, 300.0f);
+    EXPECT_EQ(doc.m_fScrollSpeed, 2.0f);
+    EXPECT_EQ(doc.m_nCameraMode, 7);
+    EXPECT_EQ(doc.GetViewOptions(), 8959);
+    EXPECT_STREQ(doc.m_strLakeBrushFile.GetAnsi(), "TempBrushes.wbr");
+}
