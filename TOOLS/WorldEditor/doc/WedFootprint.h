@@ -1,0 +1,36 @@
+// The brush footprint: the terrain vertices under the current brush at the
+// cursor, each with the brush's weight there.  The 3D view stamps it on every
+// tick whose pick ray hits the terrain; the terrain tools build their steps
+// from it or add it to the vertex selection.
+#pragma once
+
+#include "CBrushVertex.h"
+
+#include "Q_List.h"
+#include "Q_Vec3.h"
+
+#include <cstdint>
+
+class CWedDoc;
+
+// Marks the (up to four) patches that draw the vertex as touched by the
+// current edit: each joins the document's dirty-patch list once.
+void Wed_MarkVertexPatches(CWedDoc& doc, uint32_t vertexIndex);
+// Empties the document's dirty-patch list and its bit set (sized to the
+// terrain's patches).
+void Wed_ClearDirtyPatches(CWedDoc& doc);
+
+// Rebuilds the document's footprint around the terrain point: every cell of
+// the brush's falloff map with a weight above 0 that lies on the terrain, the
+// first and last entry of every row and the first and last entry of every
+// column flagged as border.  The ids of the lakes the entries lie in go to
+// `lakes` (each once); `lakes2` is emptied.  With the texture tool the centre
+// snaps to even vertex coordinates.  The touched patches are marked dirty.
+void Wed_StampBrushFootprint(CWedDoc& doc, const Q_Vec3& hit, Q_List<int32_t>* lakes, Q_List<int32_t>* lakes2);
+
+// 1 when one of the entries (searched from the last) has the vertex's index.
+int32_t Wed_IsVertexInFootprint(int32_t count, const CBrushVertex* entries, const CBrushVertex& vertex);
+
+// Adds the footprint to the vertex selection (each vertex once, weight 1; an
+// interior vertex stays interior) or takes it out of it.
+void Wed_SelectFootprintVertices(CWedDoc& doc, bool add);
