@@ -4,8 +4,19 @@
 // draws the same ground and water triangles from static buffers with the same
 // textures; prints both rates and their ratio.
 //
-// --write-picture=<file.png> draws one frame of the view and writes it.
+// Also the editor's start-up on the demo data folder up to its first drawn
+// frame (the document with its database, the engine, the cloud layer, the
+// fitted camera), and a New Level of 256 x 256 tiles, in milliseconds.
+//
+// --write-picture=<file.png> draws one frame of the view and writes it;
+// --write-new-level=<file.png> one frame of a new 256-tile demo level.
+#include "DemoLayout.h"
 #include "GLBench.h"
+#include "PngWriter.h"
+#include "Q_GameCamera.h"
+#include "Q_StartPaths.h"
+#include "ViewCamera.h"
+#include "WedDoc.h"
 #include "Q_Camera.h"
 #include "Q_Clouds.h"
 #include "Q_CpuTexture.h"
@@ -23,6 +34,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -335,6 +348,120 @@ void BM_RawGLFrame(benchmark::State& state)
 BENCHMARK(BM_ViewFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_RawGLFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
 
+// The demo data folder, laid out once per run in a temporary folder that the
+// process works in.
+const std::filesystem::path& DemoFolder()
+{
+    static const std::filesystem::path folder = [] {
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("zolmark_view_bench_" + std::to_string(static_cast<long>(getpid())));
+        std::filesystem::create_directories(path);
+        demo::WriteDemoFolder(path);
+        std::filesystem::current_path(path);
+        Q_RefreshStartDir();
+        return path;
+    }();
+    return folder;
+}
+
+// The editor's start: the document on the demo folder, the engine on the
+// view's window, the clouds, the camera, the first frame.
+struct EditorStart {
+    D3DOffscreenWindow window;
+    DInputWindow inputWindow;
+    std::unique_ptr<CWedDoc> doc;
+    CViewEngine engine;
+    Q_Clouds clouds;
+    Q_Camera camera;
+    CViewScene scene;
+    CViewSceneHost host;
+
+    bool Run()
+    {
+        DemoFolder();
+        doc = std::make_unique<CWedDoc>();
+        if (!window.Create(kWidth, kHeight) || !engine.Start(&window, inputWindow.Handle(), true))
+            return false;
+        doc->LoadShadowMaterials();
+        doc->OnNewDocument(); // the framework's first New makes no map
+        if (!clouds.Create(Q_String("EditorCloudTexture"), 1, 1, 0.99f))
+            return false;
+        return FitAndDraw();
+    }
+
+    bool FitAndDraw()
+    {
+        CViewFit fit;
+        fit.pTerrain = doc->GetTerrain();
+        fit.hClouds = clouds.GetTexture();
+        fit.nClientWidth = kWidth;
+        fit.nClientHeight = kHeight;
+        fit.fNearPlane = doc->m_fNearPlane;
+        fit.fBackClip = doc->m_fBackClip;
+        fit.bReset = true;
+        CViewCamera::Fit(camera, doc->m_GameCamera, fit);
+        if (Q_Terrain* terrain = doc->GetTerrain())
+            terrain->CollectVisiblePatches();
+        CViewSceneState state;
+        state.pTerrain = doc->GetTerrain();
+        state.bAnimate = true;
+        scene.Render(state, host, &clouds, 0.1f, 0);
+        Rast_Present();
+        glFinish();
+        return true;
+    }
+
+    // File New with the largest size on the demo tile set.
+    bool NewLevel()
+    {
+        doc->DeleteContents();
+        doc->m_NewLevelDlg.m_nSizeChoice = CWedDoc::kSizeVeryLarge;
+        doc->m_NewLevelDlg.m_strTileSet = Q_String("Meadow.tts");
+        const int32_t made = doc->OnNewDocument();
+        return made != 0 && doc->GetTerrain();
+    }
+
+    ~EditorStart()
+    {
+        if (Q_Terrain* terrain = doc ? doc->GetTerrain() : nullptr)
+            terrain->m_hCloudShadowTexture = nullptr;
+        clouds.Release();
+        doc.reset();
+        engine.Stop();
+    }
+};
+
+void BM_StartUpToFirstFrame(benchmark::State& state)
+{
+    DemoFolder();
+    for (auto _ : state) {
+        auto start = std::make_unique<EditorStart>();
+        if (!start->Run()) {
+            state.SkipWithError("the editor did not start");
+            return;
+        }
+        state.PauseTiming();
+        start.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartUpToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_NewLevel256(benchmark::State& state)
+{
+    EditorStart start;
+    if (!start.Run()) {
+        state.SkipWithError("the editor did not start");
+        return;
+    }
+    for (auto _ : state)
+        if (!start.NewLevel()) {
+            state.SkipWithError("New Level failed");
+            return;
+        }
+}
+BENCHMARK(BM_NewLevel256)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 class RateReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -344,7 +471,10 @@ class RateReporter : public benchmark::ConsoleReporter {
                 continue;
             const double seconds = run.GetAdjustedRealTime() * 1e-3; // milliseconds per frame
             const double fps = seconds > 0.0 ? 1.0 / seconds : 0.0;
-            (run.benchmark_name().find("View") != std::string::npos ? m_view : m_raw) = fps;
+            if (run.benchmark_name().find("ViewFrame") != std::string::npos)
+                m_view = fps;
+            else if (run.benchmark_name().find("RawGL") != std::string::npos)
+                m_raw = fps;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -363,11 +493,16 @@ class RateReporter : public benchmark::ConsoleReporter {
 
 } // namespace
 
-#include "PngWriter.h"
-
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--write-new-level=", 18) == 0) {
+            const std::string picture = std::filesystem::absolute(argv[i] + 18).string();
+            EditorStart start;
+            if (!start.Run() || !start.NewLevel() || !start.FitAndDraw())
+                return 1;
+            return WritePng(picture, kWidth, kHeight, start.window.ReadPixels()) ? 0 : 1;
+        }
         if (std::strncmp(argv[i], "--write-picture=", 16) == 0) {
             ViewScene view;
             if (!view.Start())

@@ -21,19 +21,9 @@ class CWedDocLoaders : public DemoFolderFixture {
   protected:
     CWedDoc& MakeWith(const std::function<void(gamedb::Database&)>& change)
     {
-        gamedb::Database db = demo::DemoDatabase();
-        change(db);
-        EXPECT_TRUE(gamedb::WriteFile(db, Folder() / "Varkhold.dat"));
+        WriteDatabase(change);
         m_doc = std::make_unique<CWedDoc>();
         return *m_doc;
-    }
-    static gamedb::Table& TableOf(gamedb::Database& db, const char* name)
-    {
-        for (gamedb::Table& table : db.tables)
-            if (table.name == name)
-                return table;
-        ADD_FAILURE() << "no table " << name;
-        return db.tables.front();
     }
     void TearDown() override
     {

@@ -290,3 +290,75 @@ TEST_F(CWedDocFile, EqualHumiditiesGiveNoWind)
     ASSERT_EQ(Doc().OnOpenDocument(LevelPath("still.vmp")), 1);
     EXPECT_EQ(Doc().GetTerrain()->m_fWindSpeed, 0.0f);
 }
+
+TEST_F(CWedDocFile, NewAndSaveShowTheWaitCursorAndTakeItAwayAgain)
+{
+    WaitCursorCounter cursor(Doc());
+    ASSERT_EQ(NewLevel(0), 1);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("wait.vmp")), 1);
+    EXPECT_EQ(cursor.Shown(), 2);
+    EXPECT_EQ(cursor.Depth(), 0);
+}
+
+TEST_F(CWedDocFile, InBatchModeAnOpenedMapsTileSetIsNotOpenedNorTheDeviceResized)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("batch.vmp")), 1);
+    Doc().m_bBatchMode = 1;
+    view->Clear();
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("batch.vmp")), 1);
+    ASSERT_NE(Doc().m_pTileSet, nullptr);
+    EXPECT_TRUE(Doc().m_pTileSet->GetName().IsEmpty());
+    EXPECT_EQ(std::count(view->Calls().begin(), view->Calls().end(), "ResizeDevice"), 0);
+    Doc().m_bBatchMode = 0;
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("batch.vmp")), 1);
+    EXPECT_STREQ(Doc().m_pTileSet->GetName().GetAnsi(), "Meadow.tts");
+    EXPECT_EQ(std::count(view->Calls().begin(), view->Calls().end(), "ResizeDevice"), 1);
+}
+
+TEST_F(CWedDocFile, TheShadowMaterialsLoadOnceTheEngineRuns)
+{
+    EXPECT_TRUE(Doc().LoadShadowMaterials());
+    EXPECT_NE(Doc().m_hShadowMaterial, nullptr);
+    EXPECT_NE(Doc().m_hHorseShadowMaterial, nullptr);
+    EXPECT_NE(Doc().m_hShadowTexture, nullptr);
+    EXPECT_NE(Doc().m_hHorseShadowTexture, nullptr);
+}
+
+TEST_F(CWedDocFile, ClosingEmptiesTheMapAndTheLists)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    Doc().m_Waypoints.AddTail(new CMapMarker(CMarkerKind::kWaypoint));
+    Doc().m_StartPoints.AddTail(new CMapMarker(CMarkerKind::kStartPoint));
+    Doc().m_Lights.AddTail(new CEditorLight);
+    Doc().m_Objects.AddTail(new CMapObject);
+    Doc().m_UniqueNames.Add("Gate");
+    Doc().OnCloseDocument();
+    EXPECT_FALSE(Doc().HasMap());
+    EXPECT_EQ(Doc().m_bMapLoaded, 0);
+    EXPECT_EQ(Doc().m_pTileSet, nullptr);
+    EXPECT_EQ(Doc().m_Waypoints.count + Doc().m_StartPoints.count + Doc().m_Lights.count + Doc().m_Objects.count, 0u);
+    EXPECT_EQ(Doc().m_UniqueNames.GetCount(), 0u);
+    EXPECT_EQ(Doc().m_pVertexValues, nullptr);
+    EXPECT_FALSE(Doc().IsModified());
+    EXPECT_EQ(std::count(view->Calls().begin(), view->Calls().end(), "ClearWorkLists"), 2); // New and close
+}
+
+TEST_F(CWedDocFile, RandomTerrainReplacesTheTerrainOnlyWithASizeItCanTake)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    Q_Terrain* before = Doc().GetTerrain();
+    CRandomTerrainValues values;
+    values.m_nSize = 5;
+    values.m_nHeightRange = 20;
+    EXPECT_EQ(Doc().CreateRandomTerrain(values), 0);
+    EXPECT_EQ(Doc().GetTerrain(), before);
+    EXPECT_EQ(boxes->Ids(), std::vector<uint32_t>{IDS_MAP_SIZE_REFUSED});
+    values.m_nSize = 1;
+    hints->Clear();
+    EXPECT_EQ(Doc().CreateRandomTerrain(values), 1);
+    EXPECT_EQ(Doc().GetTerrain()->m_nWidth, 32u);
+    EXPECT_EQ(Doc().m_nRandomTerrain[0], 1);
+    EXPECT_EQ(Doc().m_nRandomTerrain[2], 20);
+    EXPECT_EQ(hints->Codes(), std::vector<WedHint>{WedHint::kMapCreatedOrOpened});
+}

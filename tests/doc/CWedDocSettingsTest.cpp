@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -48,14 +49,21 @@ TEST_F(CWedDocSettings, TheProfileLivesInTheTestProgramsOwnConfigFolder)
     EXPECT_EQ(ProfileFile(), TestEnvironment_ConfigHome() / "Orvane" / "Zolmark.ini");
 }
 
+// The twelve brush-file members with a name a test gives each.
+const std::pair<Q_String CWedDoc::*, const char*> kBrushFiles[] = {
+    {&CWedDoc::m_strLakeBrushFile, "lake.wbr"},         {&CWedDoc::m_strRiverBrushFile, "river.wbr"},
+    {&CWedDoc::m_strHeightBrushFile, "height.wbr"},     {&CWedDoc::m_strTextureBrushFile, "texture.wbr"},
+    {&CWedDoc::m_strSmoothBrushFile, "smooth.wbr"},     {&CWedDoc::m_strMoveBrushFile, "move.wbr"},
+    {&CWedDoc::m_strPaintBrushFile, "paint.wbr"},       {&CWedDoc::m_strPathDataBrushFile, "path data.wbr"},
+    {&CWedDoc::m_strSelectBrushFile, "select.wbr"},     {&CWedDoc::m_strVeggieBrushFile, "veggie.wbr"},
+    {&CWedDoc::m_strFlattenBrushFile, "flatten.wbr"},   {&CWedDoc::m_strRoughenBrushFile, "roughen.wbr"},
+};
+
 TEST_F(CWedDocSettings, WithoutAProfileEveryValueTakesItsDefault)
 {
     const CWedDoc& doc = Doc();
-    for (const Q_String* name : {&doc.m_strLakeBrushFile, &doc.m_strRiverBrushFile, &doc.m_strHeightBrushFile,
-                                 &doc.m_strTextureBrushFile, &doc.m_strSmoothBrushFile, &doc.m_strMoveBrushFile,
-                                 &doc.m_strPaintBrushFile, &doc.m_strPathDataBrushFile, &doc.m_strSelectBrushFile,
-                                 &doc.m_strVeggieBrushFile, &doc.m_strFlattenBrushFile, &doc.m_strRoughenBrushFile})
-        EXPECT_STREQ(name->GetAnsi(), "TempBrushes.wbr");
+    for (auto [member, name] : kBrushFiles)
+        EXPECT_STREQ((doc.*member).GetAnsi(), "TempBrushes.wbr") << name;
     EXPECT_TRUE(doc.m_strVdfPath.IsEmpty());
     EXPECT_EQ(doc.m_fBackClip, 300.0f);
     EXPECT_EQ(doc.m_fScrollSpeed, 2.0f);
@@ -69,18 +77,8 @@ TEST_F(CWedDocSettings, WithoutAProfileEveryValueTakesItsDefault)
 TEST_F(CWedDocSettings, EveryValueComesBackAfterASaveAndANewStart)
 {
     CWedDoc& doc = Doc();
-    doc.m_strLakeBrushFile = "lake.wbr";
-    doc.m_strRiverBrushFile = "river.wbr";
-    doc.m_strHeightBrushFile = "height.wbr";
-    doc.m_strTextureBrushFile = "texture.wbr";
-    doc.m_strSmoothBrushFile = "smooth.wbr";
-    doc.m_strMoveBrushFile = "move.wbr";
-    doc.m_strPaintBrushFile = "paint.wbr";
-    doc.m_strPathDataBrushFile = "path data.wbr";
-    doc.m_strSelectBrushFile = "select.wbr";
-    doc.m_strVeggieBrushFile = "veggie.wbr";
-    doc.m_strFlattenBrushFile = "flatten.wbr";
-    doc.m_strRoughenBrushFile = "roughen.wbr";
+    for (auto [member, name] : kBrushFiles)
+        doc.*member = name;
     doc.m_strVdfPath = "C:\\data\\caf\xE9.vdf";
     doc.m_fBackClip = 300.7f;
     doc.m_fScrollSpeed = 5.0f;
@@ -92,18 +90,8 @@ TEST_F(CWedDocSettings, EveryValueComesBackAfterASaveAndANewStart)
     doc.SaveSettings();
 
     const CWedDoc& again = MakeDoc();
-    EXPECT_STREQ(again.m_strLakeBrushFile.GetAnsi(), "lake.wbr");
-    EXPECT_STREQ(again.m_strRiverBrushFile.GetAnsi(), "river.wbr");
-    EXPECT_STREQ(again.m_strHeightBrushFile.GetAnsi(), "height.wbr");
-    EXPECT_STREQ(again.m_strTextureBrushFile.GetAnsi(), "texture.wbr");
-    EXPECT_STREQ(again.m_strSmoothBrushFile.GetAnsi(), "smooth.wbr");
-    EXPECT_STREQ(again.m_strMoveBrushFile.GetAnsi(), "move.wbr");
-    EXPECT_STREQ(again.m_strPaintBrushFile.GetAnsi(), "paint.wbr");
-    EXPECT_STREQ(again.m_strPathDataBrushFile.GetAnsi(), "path data.wbr");
-    EXPECT_STREQ(again.m_strSelectBrushFile.GetAnsi(), "select.wbr");
-    EXPECT_STREQ(again.m_strVeggieBrushFile.GetAnsi(), "veggie.wbr");
-    EXPECT_STREQ(again.m_strFlattenBrushFile.GetAnsi(), "flatten.wbr");
-    EXPECT_STREQ(again.m_strRoughenBrushFile.GetAnsi(), "roughen.wbr");
+    for (auto [member, name] : kBrushFiles)
+        EXPECT_STREQ((again.*member).GetAnsi(), name);
     EXPECT_STREQ(again.m_strVdfPath.GetAnsi(), "C:\\data\\caf\xE9.vdf");
     EXPECT_EQ(again.m_fBackClip, 300.0f); // kept as an integer
     EXPECT_EQ(again.m_fScrollSpeed, 5.0f);

@@ -25,20 +25,6 @@ using CWedDocViews = DocFixture;
 class CWedDocStartup : public DemoFolderFixture {
   public:
     using DemoFolderFixture::Folder;
-    void WriteDatabase(const std::function<void(gamedb::Database&)>& change)
-    {
-        gamedb::Database db = demo::DemoDatabase();
-        change(db);
-        ASSERT_TRUE(gamedb::WriteFile(db, Folder() / "Varkhold.dat"));
-    }
-    static gamedb::Table& TableOf(gamedb::Database& db, const char* name)
-    {
-        for (gamedb::Table& table : db.tables)
-            if (table.name == name)
-                return table;
-        ADD_FAILURE() << "no table " << name;
-        return db.tables.front();
-    }
 };
 using CWedDocStartupDeathTest = CWedDocStartup;
 

@@ -55,6 +55,21 @@ TEST_F(ViewEngineTest, StartRunsTheRasterizerSoundAndPlayerAndStopShutsThemDown)
     EXPECT_FALSE(CSoundFX::IsInitialized());
 }
 
+TEST_F(ViewEngineTest, AStoppedEngineStartsAgainOnANewWindow)
+{
+    ASSERT_TRUE(engine.Start(&window, inputWindow.Handle(), false));
+    engine.Stop();
+    D3DOffscreenWindow second;
+    ASSERT_TRUE(second.Create(32, 32));
+    DInputWindow secondInput;
+    ASSERT_TRUE(engine.Start(&second, secondInput.Handle(), false));
+    int32_t width = 0, height = 0;
+    Rast_GetScreenSize(&width, &height);
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 32);
+    engine.Stop();
+}
+
 TEST_F(ViewEngineTest, TheSavedMuteSettingMutesTheSound)
 {
     ASSERT_TRUE(engine.Start(&window, inputWindow.Handle(), true));

@@ -7,6 +7,7 @@
 #include "ViewFixture.h"
 
 #include <array>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -49,7 +50,9 @@ class ViewSceneTest : public ViewFixture {
         scene.Render(state, host, nullptr, 0.1f, 0);
         Rast_Present();
         std::vector<uint32_t> pixels = window->ReadPixels();
-        WritePng(std::string(picture) + ".png", kWidth, kHeight, pixels);
+        // Beside the test program in the build folder, for a person to look at.
+        const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+        WritePng((folder / (std::string(picture) + ".png")).string(), kWidth, kHeight, pixels);
         return pixels;
     }
     uint32_t At(const std::vector<uint32_t>& pixels, int32_t x, int32_t y) const

@@ -1,6 +1,7 @@
 #include "ViewEngine.h"
 
 #include "CSoundFX.h"
+#include "D3D7.h"
 #include "Q_Input.h"
 #include "Q_Rasterizer.h"
 #include "Q_String.h"
@@ -70,8 +71,12 @@ void CViewEngine::Stop()
         Sound_Shutdown();
         m_bSound = false;
     }
-    Input_Shutdown();
+    // Input and the device are put back as at program start, so that they hold
+    // nothing of the view's windows once those are gone and a later view can
+    // start the engine again on its own windows.
+    Input_ResetModule();
     Rasterizer_Shutdown();
+    D3D7_ResetDriver();
     m_bStarted = false;
 }
 

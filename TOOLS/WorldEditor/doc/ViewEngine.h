@@ -34,7 +34,8 @@ class CViewEngine {
     // the window (the caller ends the program then).  `bMuted` is the saved
     // mute setting.  Does nothing once started.
     bool Start(D3DWindow* window, DInputHwnd inputWindow, bool bMuted);
-    // Shuts down in the reverse order: the player, sound, input, rasterizer.
+    // Shuts down in the reverse order: the player, sound, input, rasterizer;
+    // afterwards the engine may be started again on other windows.
     void Stop();
 
     // The smallest client area the device is rebuilt for.

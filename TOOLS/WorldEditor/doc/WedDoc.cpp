@@ -170,9 +170,7 @@ void CWedDoc::Construct(const CWedDocSetup& setup)
     Q_File::SetWorkingDirectory(m_strProgramFolder);
     Q_RefreshStartDir();
 
-    for (CBrushVertex& entry : m_Footprint)
-        entry = CBrushVertex{};
-    m_nFootprintCount = 0;
+    ClearSelectionAndFootprint();
     m_pVertexValues = nullptr;
 
     ListTileSets();
@@ -219,11 +217,7 @@ CWedDoc::~CWedDoc()
     DeleteSounds();
     DeleteLights();
     m_nSelectedObjectType = -1;
-    if (m_pTileSet) {
-        m_pTileSet->ReleaseTextures();
-        delete m_pTileSet;
-        m_pTileSet = nullptr;
-    }
+    ReleaseTileSet();
     m_Lakes.Release();
     m_ForestTypes.Reset();
     FreePassabilityDisplay();
@@ -325,6 +319,11 @@ void CWedDoc::ClearViewWorkLists()
 {
     if (m_pView)
         m_pView->ClearWorkLists();
+    ClearSelectionAndFootprint();
+}
+
+void CWedDoc::ClearSelectionAndFootprint()
+{
     m_Selection.Clear();
     for (CBrushVertex& entry : m_Footprint)
         entry = CBrushVertex{};

@@ -454,7 +454,13 @@ class CWedDoc {
     void StartupFailed();
     void CopyWorldColorsIn();
     void ClearViewWorkLists();
+    void ClearSelectionAndFootprint();
     void FreePassabilityDisplay();
+    // The parts of emptying the document that New, Open, DeleteContents and
+    // close share.
+    void ReleaseTileSet();
+    void ClearWorld();
+    void DeletePlacedThings();
 
     // The windows' interfaces and the framework's document state.
     IWedMessageSink* m_pMessageSink = nullptr;

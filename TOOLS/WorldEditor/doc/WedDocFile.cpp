@@ -57,6 +57,32 @@ void CWedDoc::FillTerrainType(uint8_t code)
         terrain->m_pTileCodes[i] = code;
 }
 
+void CWedDoc::ReleaseTileSet()
+{
+    if (m_pTileSet) {
+        m_pTileSet->ReleaseTextures();
+        delete m_pTileSet;
+        m_pTileSet = nullptr;
+    }
+}
+
+void CWedDoc::ClearWorld()
+{
+    if (m_bMapLoaded || m_World.m_pTerrain)
+        m_World.Clear();
+    m_bMapLoaded = 0;
+}
+
+void CWedDoc::DeletePlacedThings()
+{
+    m_UniqueNames.Reset();
+    DeleteTagPoints();
+    DeleteSounds();
+    DeleteObjects();
+    DeleteLights();
+    m_Lakes.RemoveAll();
+}
+
 int32_t CWedDoc::OnNewDocument()
 {
     if (m_bFirstNew) {
@@ -91,15 +117,8 @@ int32_t CWedDoc::OnNewDocument()
     DeleteContents();
     m_strPathName.Clear();
     ClearViewWorkLists();
-    if (m_bMapLoaded) {
-        m_World.Clear();
-        m_bMapLoaded = 0;
-    }
-    if (m_pTileSet) {
-        m_pTileSet->ReleaseTextures();
-        delete m_pTileSet;
-        m_pTileSet = nullptr;
-    }
+    ClearWorld();
+    ReleaseTileSet();
     m_Forest.Clear();
     m_Rice.Clear();
 
@@ -137,12 +156,7 @@ int32_t CWedDoc::OnNewDocument()
     m_Rice.Init(uint32_t(width) * uint32_t(height), &m_ModelCatalog, &m_RiceType);
     m_RingOffsets.Build(width + 1, height + 1);
 
-    m_UniqueNames.Reset();
-    DeleteTagPoints();
-    DeleteSounds();
-    DeleteObjects();
-    DeleteLights();
-    m_Lakes.RemoveAll();
+    DeletePlacedThings();
     ResetHistory();
 
     uint32_t cells = uint32_t(2 * width) * uint32_t(2 * height);
@@ -226,22 +240,10 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
     ClearViewWorkLists();
     m_Forest.RemoveTrees();
     m_Rice.RemovePlants();
-    if (m_bMapLoaded) {
-        m_World.Clear();
-        m_bMapLoaded = 0;
-    }
-    if (m_pTileSet) {
-        m_pTileSet->ReleaseTextures();
-        delete m_pTileSet;
-        m_pTileSet = nullptr;
-    }
+    ClearWorld();
+    ReleaseTileSet();
     ResetPlayers();
-    m_UniqueNames.Reset();
-    DeleteTagPoints();
-    DeleteSounds();
-    DeleteObjects();
-    DeleteLights();
-    m_Lakes.RemoveAll();
+    DeletePlacedThings();
     ResetHistory();
 
     m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount, sizeof(CPathingCategoryRecord));
@@ -360,28 +362,13 @@ void CWedDoc::DeleteContents()
 {
     delete[] m_pVertexValues;
     m_pVertexValues = nullptr;
-    m_Selection.Clear();
-    for (CBrushVertex& entry : m_Footprint)
-        entry = CBrushVertex{};
-    m_nFootprintCount = 0;
+    ClearSelectionAndFootprint();
     m_Forest.Clear();
     m_Rice.Clear();
-    if (m_bMapLoaded || m_World.m_pTerrain) {
-        m_World.Clear();
-        m_bMapLoaded = 0;
-    }
-    if (m_pTileSet) {
-        m_pTileSet->ReleaseTextures();
-        delete m_pTileSet;
-        m_pTileSet = nullptr;
-    }
+    ClearWorld();
+    ReleaseTileSet();
     ResetPlayers();
-    m_UniqueNames.Reset();
-    DeleteTagPoints();
-    DeleteSounds();
-    DeleteObjects();
-    DeleteLights();
-    m_Lakes.RemoveAll();
+    DeletePlacedThings();
     FreePassabilityDisplay();
 }
 
@@ -392,22 +379,10 @@ void CWedDoc::OnCloseDocument()
     m_pVertexValues = nullptr;
     m_Forest.RemoveTrees();
     m_Rice.RemovePlants();
-    if (m_bMapLoaded || m_World.m_pTerrain) {
-        m_World.Clear();
-        m_bMapLoaded = 0;
-    }
-    if (m_pTileSet) {
-        m_pTileSet->ReleaseTextures();
-        delete m_pTileSet;
-        m_pTileSet = nullptr;
-    }
+    ClearWorld();
+    ReleaseTileSet();
     ResetPlayers();
-    m_UniqueNames.Reset();
-    DeleteTagPoints();
-    DeleteSounds();
-    DeleteObjects();
-    DeleteLights();
-    m_Lakes.RemoveAll();
+    DeletePlacedThings();
     FreePassabilityDisplay();
     SetModifiedFlag(false);
     m_strPathName.Clear();

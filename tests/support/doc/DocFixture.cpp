@@ -1,5 +1,6 @@
 #include "DocFixture.h"
 
+#include "DemoDatabase.h"
 #include "DemoLayout.h"
 #include "TestEnvironment.h"
 
@@ -31,6 +32,23 @@ Q_String DemoFolderFixture::EnginePath(const std::filesystem::path& path)
         if (c == '/')
             c = '\\';
     return Q_String(text.c_str());
+}
+
+void DemoFolderFixture::WriteDatabase(const std::function<void(gamedb::Database&)>& change)
+{
+    gamedb::Database db = demo::DemoDatabase();
+    change(db);
+    ASSERT_TRUE(gamedb::WriteFile(db, Folder() / "Varkhold.dat"));
+}
+
+gamedb::Table& DemoFolderFixture::TableOf(gamedb::Database& db, const char* name)
+{
+    for (gamedb::Table& table : db.tables)
+        if (table.name == name)
+            return table;
+    ADD_FAILURE() << "the demo database has no table " << name;
+    static gamedb::Table none;
+    return none;
 }
 
 void DemoFolderFixture::SetUp()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "DataDir.h"
+#include "GameDbWriter.h"
 #include "WedDoc.h"
 
 #include "HeadlessRasterizer.h"
@@ -15,10 +16,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class DemoFolderFixture : public ::testing::Test {
+  public:
+    // Writes the demo database, changed by `change` first, over the folder's
+    // "Varkhold.dat".
+    void WriteDatabase(const std::function<void(gamedb::Database&)>& change);
+    // The table of that name (a test failure when there is none).
+    static gamedb::Table& TableOf(gamedb::Database& db, const char* name);
+
   protected:
     void SetUp() override;
     void TearDown() override;
