@@ -25,6 +25,20 @@ class CMapMarker {
     CMapMarker(const CMapMarker&) = delete;
     CMapMarker& operator=(const CMapMarker&) = delete;
 
+    // The solid sphere that shows and picks the marker; its radius is fixed
+    // per kind, and a marker's stored height rests that sphere on the ground.
+    float GetSphereRadius() const
+    {
+        switch (m_nKind) {
+        case CMarkerKind::kSpawnPoint:
+            return 1.0f;
+        case CMarkerKind::kCameraPoint:
+            return 0.25f;
+        default:
+            return 0.5f;
+        }
+    }
+
     CMarkerKind m_nKind;
     int32_t m_nId = 0;
     Q_String m_strName;

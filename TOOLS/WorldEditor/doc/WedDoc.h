@@ -21,6 +21,7 @@
 #include "CEditorLight.h"
 #include "CForest.h"
 #include "CHistoryStep.h"
+#include "CPositionSnapshot.h"
 #include "CLakeList.h"
 #include "CMapMarker.h"
 #include "CMapObject.h"
@@ -255,6 +256,35 @@ class CWedDoc {
     bool IsInHistory(const Q_ListNode<CHistoryStep*>* node) const;
     // GetTotalSize summed over every step.
     uint32_t GetHistorySize() const;
+
+    // --- script names ---
+
+    // Adds a name to the registry of names in use (empty names are not kept).
+    void RegisterName(const Q_String& name);
+    // Takes one entry of the name out of the registry.
+    void UnregisterName(const Q_String& name);
+    bool IsNameRegistered(const Q_String& name) const;
+
+    // --- keeping placed things on the ground ---
+
+    // After a height change: the passability display, then objects, tag
+    // points and water gather points follow the ground (a water gather point
+    // that finds no passable water any more is removed).
+    void SettleObjectsOnTerrain();
+    void ReheightTagPoints();
+    void SnapAllWaterGatherPoints();
+    // Puts a placed or moved water gather point on the nearest passable water,
+    // or removes it (the marker is deleted) when there is none.
+    void SnapWaterGatherPoint(CMapMarker* marker);
+    // The passable water nearest to p in pathing category 3; false when none.
+    bool FindWaterGatherPosition(const Q_Vec3& p, Q_Vec3& out) const;
+    // Appends where every object, tag point and water gather point stands.
+    void TakePositionSnapshot(Q_List<CPositionSnapshot>& snapshot) const;
+    // Puts them back, consuming the records; a water gather point removed
+    // since comes back with its id.
+    void RestorePositionSnapshot(Q_List<CPositionSnapshot>& snapshot);
+    // The shown passability of the selected pathing category, rebuilt.
+    void RecomputePassability();
 
     // --- clearing operations ---
 

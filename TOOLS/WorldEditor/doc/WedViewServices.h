@@ -3,6 +3,14 @@
 // document does the work that needs none and skips the rest.
 #pragma once
 
+#include "CBrushVertex.h"
+
+#include "Q_List.h"
+
+#include <cstdint>
+
+class CWedDoc;
+
 class IWedViewServices {
   public:
     virtual ~IWedViewServices() = default;
@@ -26,4 +34,14 @@ class IWedViewServices {
     // The history changed (a step added, dropped, discarded, undone or
     // redone, or the history reset): the History window shows it again.
     virtual void HistoryChanged() {}
+    // The ids of the lakes the current edit touches (stamping fills it), and
+    // a second list that travels with it and stays empty.  Null without lakes.
+    virtual Q_List<int32_t>* GetAffectedLakes() { return nullptr; }
+    virtual Q_List<int32_t>* GetAffectedLakes2() { return nullptr; }
+    // Re-floods the affected lakes after heights changed under the footprint
+    // (or under the vertex selection).
+    virtual void ReflowLakes(CWedDoc& /*doc*/, bool /*selectionMode*/, const CBrushVertex* /*footprint*/,
+                             int32_t /*count*/)
+    {
+    }
 };

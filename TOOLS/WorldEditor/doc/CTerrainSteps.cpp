@@ -1,0 +1,389 @@
+#include "CTerrainSteps.h"
+
+#include "WedDoc.h"
+#include "WedFootprint.h"
+#include "WedViewServices.h"
+
+#include "Q_Terrain.h"
+#include "win32/Win32Time.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr float kMinHeight = -60.0f;
+constexpr float kMaxHeight = 60.0f;
+
+template <class T> void CopyList(const Q_List<T>& from, Q_List<T>& to)
+{
+    to.Clear();
+    for (const Q_ListNode<T>* node = from.head; node; node = node->next)
+        to.AddTail(node->item);
+}
+
+void CopyLakesToView(CWedDoc& doc, const Q_List<int32_t>& lakes, const Q_List<int32_t>& lakes2)
+{
+    IWedViewServices* view = doc.GetViewServices();
+    if (!view)
+        return;
+    if (Q_List<int32_t>* target = view->GetAffectedLakes())
+        CopyList(lakes, *target);
+    if (Q_List<int32_t>* target = view->GetAffectedLakes2())
+        CopyList(lakes2, *target);
+}
+
+bool HasVertices(const CWedDoc* doc)
+{
+    return doc && doc->GetViewServices() && doc->GetTerrain() && doc->GetTerrain()->m_pVertices;
+}
+
+int32_t BrushCopySize(const CTerrainBrush& brush)
+{
+    return int32_t(60 + 4 * brush.m_nWidth * brush.m_nHeight);
+}
+
+} // namespace
+
+// --- CAdjustHeightsStep ---
+
+CAdjustHeightsStep::CAdjustHeightsStep()
+{
+    m_strName = "AdjustHeights";
+    m_nIcon = WedStepIcon::kAdjustHeights;
+}
+
+void CAdjustHeightsStep::Set(CWedDoc* doc)
+{
+    m_pDoc = doc;
+    m_Snapshot.Clear();
+    if (doc)
+        doc->TakePositionSnapshot(m_Snapshot);
+}
+
+int32_t CAdjustHeightsStep::Redo()
+{
+    if (!m_pDoc)
+        return 0;
+    m_pDoc->SettleObjectsOnTerrain();
+    return 1;
+}
+
+int32_t CAdjustHeightsStep::Undo()
+{
+    if (!m_pDoc)
+        return 0;
+    m_pDoc->RestorePositionSnapshot(m_Snapshot);
+    return 1;
+}
+
+int32_t CAdjustHeightsStep::GetSize() const
+{
+    return CHistoryStep::GetSize() + int32_t(28 * m_Snapshot.count);
+}
+
+// --- CSmoothLakeStep ---
+
+CSmoothLakeStep::CSmoothLakeStep()
+{
+    m_strName = "SmoothLake";
+    m_nIcon = WedStepIcon::kLakes;
+}
+
+void CSmoothLakeStep::Configure(CWedDoc* doc, int32_t selectionMode, const CBrushVertex* footprint, int32_t count,
+                                Q_List<int32_t>* lakes)
+{
+    if (!doc)
+        return;
+    m_pDoc = doc;
+    m_bSelectionMode = selectionMode;
+    m_pFootprint = footprint;
+    m_nFootprintCount = count;
+    m_pLakes = lakes;
+    m_SavedLevels.Clear();
+    doc->m_Lakes.GetWaterLevels(m_SavedLevels);
+}
+
+int32_t CSmoothLakeStep::Redo()
+{
+    if (!m_pDoc || !m_pDoc->GetViewServices())
+        return 0;
+    IWedViewServices* view = m_pDoc->GetViewServices();
+    if (m_pLakes)
+        if (Q_List<int32_t>* target = view->GetAffectedLakes())
+            CopyList(*m_pLakes, *target);
+    view->ReflowLakes(*m_pDoc, m_bSelectionMode != 0, m_pFootprint, m_nFootprintCount);
+    return 1;
+}
+
+int32_t CSmoothLakeStep::Undo()
+{
+    if (!m_pDoc || !m_pDoc->GetTerrain())
+        return 0;
+    static const Q_List<int32_t> kNoLakes;
+    return m_pDoc->m_Lakes.RestoreFromSummary(*m_pDoc, *m_pDoc->GetTerrain(), m_SavedLevels,
+                                              m_pLakes ? *m_pLakes : kNoLakes);
+}
+
+int32_t CSmoothLakeStep::GetSize() const
+{
+    return CHistoryStep::GetSize() + int32_t(8 * m_SavedLevels.count) + 20;
+}
+
+// --- CTerrainStep ---
+
+void CTerrainStep::CaptureFootprint(CWedDoc* doc)
+{
+    m_pDoc = doc;
+    if (!doc)
+        return;
+    m_nCount = std::clamp(doc->m_nFootprintCount, 0, int32_t(CWedDoc::kFootprintMax));
+    std::copy(doc->m_Footprint, doc->m_Footprint + m_nCount, m_Footprint);
+    m_AffectedLakes.Clear();
+    m_AffectedLakes2.Clear();
+    if (IWedViewServices* view = doc->GetViewServices()) {
+        if (const Q_List<int32_t>* lakes = view->GetAffectedLakes())
+            CopyList(*lakes, m_AffectedLakes);
+        if (const Q_List<int32_t>* lakes = view->GetAffectedLakes2())
+            CopyList(*lakes, m_AffectedLakes2);
+    }
+}
+
+int32_t CTerrainStep::Redo()
+{
+    if (!HasVertices(m_pDoc))
+        return 0;
+    CWedDoc& doc = *m_pDoc;
+    Q_Terrain& terrain = *doc.GetTerrain();
+    Wed_ClearDirtyPatches(doc);
+    doc.m_ChangedVertices.Clear();
+    m_SavedVertices.Clear();
+    m_SavedIndices.Clear();
+
+    // The vertices to change, with the weight each carries.
+    std::vector<CBrushVertex> chosen;
+    bool selectionMode = false;
+    const Choice choice = GetChoice();
+    if (choice == Choice::kSelection) {
+        if (doc.m_Selection.count && !m_nCount)
+            return 0;
+        selectionMode = true;
+        for (const Q_ListNode<CBrushVertex>* node = doc.m_Selection.head; node; node = node->next)
+            chosen.push_back(node->item);
+    } else {
+        if (!m_nCount)
+            return 0;
+        if (choice == Choice::kSelectionInFootprint && doc.m_Selection.count) {
+            selectionMode = true;
+            for (const Q_ListNode<CBrushVertex>* node = doc.m_Selection.head; node; node = node->next)
+                if (Wed_IsVertexInFootprint(m_nCount, m_Footprint, node->item))
+                    chosen.push_back(node->item);
+        } else {
+            chosen.assign(m_Footprint, m_Footprint + m_nCount);
+        }
+    }
+
+    BeginRedo();
+    const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
+    for (const CBrushVertex& entry : chosen) {
+        if (entry.index < 0 || uint32_t(entry.index) >= vertexCount)
+            continue;
+        Q_TerrainVertex& vertex = terrain.m_pVertices[entry.index];
+        m_SavedVertices.AddTail(vertex);
+        m_SavedIndices.AddTail(entry.index);
+        vertex.height = std::clamp(NewHeight(doc, entry.index, vertex.height, entry.weight), kMinHeight, kMaxHeight);
+        doc.m_ChangedVertices.AddTail(entry);
+        m_ChangedVertices.AddTail(&vertex);
+        Wed_MarkVertexPatches(doc, uint32_t(entry.index));
+    }
+
+    m_LakeStep.Configure(&doc, selectionMode ? 1 : 0, m_Footprint, m_nCount, &m_AffectedLakes);
+    if (!m_LakeStep.Redo()) {
+        // A step that fails is thrown away: leave no change it could not undo.
+        RestoreSavedVertices(terrain);
+        terrain.RefreshPatches(doc.m_DirtyPatches, 0, 0);
+        return 0;
+    }
+    CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
+    m_PatchBits = doc.m_DirtyPatchBits;
+    CopyList(doc.m_DirtyPatches, m_DirtyPatches);
+    terrain.RefreshPatches(doc.m_DirtyPatches, 0, 0);
+    m_AdjustStep.Set(&doc);
+    m_AdjustStep.Redo();
+    doc.SetModifiedFlag(true);
+    return RedoChildren();
+}
+
+int32_t CTerrainStep::Undo()
+{
+    UndoChildren();
+    if (!HasVertices(m_pDoc))
+        return 0;
+    CWedDoc& doc = *m_pDoc;
+    Q_Terrain& terrain = *doc.GetTerrain();
+    std::copy(m_Footprint, m_Footprint + m_nCount, doc.m_Footprint);
+    doc.m_nFootprintCount = m_nCount;
+    CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
+
+    RestoreSavedVertices(terrain);
+
+    doc.m_DirtyPatchBits = m_PatchBits;
+    CopyList(m_DirtyPatches, doc.m_DirtyPatches);
+    doc.m_ChangedVertices.Clear();
+    for (const Q_ListNode<int32_t>* index = m_SavedIndices.head; index; index = index->next) {
+        CBrushVertex entry;
+        entry.index = index->item;
+        entry.x = int32_t(uint32_t(index->item) % terrain.m_nVertexColumns);
+        entry.y = int32_t(uint32_t(index->item) / terrain.m_nVertexColumns);
+        doc.m_ChangedVertices.AddTail(entry);
+    }
+    if (!m_LakeStep.Undo())
+        return 0;
+    CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
+    if (!m_AdjustStep.Undo())
+        return 0;
+    terrain.RefreshPatches(doc.m_DirtyPatches, 0, 0);
+    RestoreBrush(doc);
+    doc.SetModifiedFlag(true);
+    return 1;
+}
+
+void CTerrainStep::RestoreSavedVertices(Q_Terrain& terrain)
+{
+    // Last saved first, so a vertex saved twice ends as it was before.
+    const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
+    const Q_ListNode<Q_TerrainVertex>* saved = m_SavedVertices.tail;
+    for (const Q_ListNode<int32_t>* index = m_SavedIndices.tail; index && saved; index = index->prev, saved = saved->prev)
+        if (index->item >= 0 && uint32_t(index->item) < vertexCount)
+            terrain.m_pVertices[index->item] = saved->item;
+}
+
+int32_t CTerrainStep::GetSize() const
+{
+    return CHistoryStep::GetSize() + m_AdjustStep.GetSize() + m_LakeStep.GetSize() +
+           int32_t(4 * (m_AffectedLakes.count + 18 * m_SavedVertices.count + m_SavedIndices.count +
+                        m_PatchBits.bitCount / 32 + m_DirtyPatches.count + m_ChangedVertices.count)) +
+           18012 + GetExtraSize();
+}
+
+// --- the five kinds ---
+
+CFlattenTerrainStep::CFlattenTerrainStep()
+{
+    m_strName = "Flatten Terrain";
+    m_nIcon = WedStepIcon::kFlattenTerrain;
+}
+
+void CFlattenTerrainStep::Capture(CWedDoc* doc, float height)
+{
+    CaptureFootprint(doc);
+    m_fHeight = height;
+}
+
+CMoveSelectedVertsStep::CMoveSelectedVertsStep()
+{
+    m_strName = "Move Selected Verts";
+    m_nIcon = WedStepIcon::kMoveSelectedVerts;
+}
+
+void CMoveSelectedVertsStep::Capture(CWedDoc* doc, float amount)
+{
+    CaptureFootprint(doc);
+    m_fAmount = amount;
+}
+
+CPaintHeightStep::CPaintHeightStep()
+{
+    m_strName = "Paint Height";
+    m_nIcon = WedStepIcon::kPaintHeight;
+}
+
+void CPaintHeightStep::Capture(CWedDoc* doc, int32_t raise)
+{
+    CaptureFootprint(doc);
+    m_bRaise = raise;
+    if (doc)
+        m_Brush.Copy(doc->m_CurrentBrush);
+}
+
+float CPaintHeightStep::NewHeight(CWedDoc&, int32_t, float height, float weight)
+{
+    const float change = 2.0f * weight * m_Brush.m_fStrength;
+    return m_bRaise ? height + change : height - change;
+}
+
+void CPaintHeightStep::RestoreBrush(CWedDoc& doc)
+{
+    doc.m_CurrentBrush.Copy(m_Brush);
+}
+
+int32_t CPaintHeightStep::GetExtraSize() const
+{
+    return BrushCopySize(m_Brush);
+}
+
+CSmoothTerrainStep::CSmoothTerrainStep()
+{
+    m_strName = "Smooth Terrain";
+    m_nIcon = WedStepIcon::kSmoothTerrain;
+}
+
+void CSmoothTerrainStep::Capture(CWedDoc* doc, int32_t centreWeight)
+{
+    CaptureFootprint(doc);
+    m_nCentreWeight = centreWeight;
+    if (doc)
+        m_Brush.Copy(doc->m_CurrentBrush);
+}
+
+float CSmoothTerrainStep::NewHeight(CWedDoc& doc, int32_t index, float height, float)
+{
+    const Q_Terrain& terrain = *doc.GetTerrain();
+    const int32_t columns = int32_t(terrain.m_nVertexColumns), rows = int32_t(terrain.m_nVertexRows);
+    const int32_t x = index % columns, y = index / columns;
+    float sum = 0.0f;
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            if (!dx && !dy)
+                continue;
+            const int32_t nx = x + dx, ny = y + dy;
+            // A neighbour off the grid counts with the vertex's own height.
+            sum += (nx < 0 || ny < 0 || nx >= columns || ny >= rows) ? height
+                                                                      : terrain.m_pVertices[nx + ny * columns].height;
+        }
+    const int32_t divisor = m_nCentreWeight + 8;
+    return divisor ? (float(m_nCentreWeight) * height + sum) / float(divisor) : 0.0f;
+}
+
+void CSmoothTerrainStep::RestoreBrush(CWedDoc& doc)
+{
+    doc.m_CurrentBrush.Copy(m_Brush);
+}
+
+int32_t CSmoothTerrainStep::GetExtraSize() const
+{
+    return BrushCopySize(m_Brush);
+}
+
+CRoughenTerrainStep::CRoughenTerrainStep()
+{
+    m_strName = "Roughen Terrain";
+    m_nIcon = WedStepIcon::kRoughenTerrain;
+}
+
+void CRoughenTerrainStep::Capture(CWedDoc* doc, float roughness)
+{
+    CaptureFootprint(doc);
+    m_fRoughness = roughness;
+    m_nSeed = Win32_TimeGetTime();
+}
+
+void CRoughenTerrainStep::BeginRedo()
+{
+    m_Random = Q_Random();
+    m_Random.Seed(m_nSeed);
+}
+
+float CRoughenTerrainStep::NewHeight(CWedDoc&, int32_t, float height, float)
+{
+    return m_Random.NextFloat(height - m_fRoughness, height + m_fRoughness);
+}

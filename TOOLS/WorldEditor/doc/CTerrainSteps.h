@@ -1,0 +1,170 @@
+// The undo steps of the height tools: Flatten Terrain, Move Selected Verts,
+// Paint Height, Smooth Terrain and Roughen Terrain.  Each saves the vertices
+// it is about to change, applies its change in Redo and writes them back in
+// Undo; each carries two embedded steps, one that keeps placed things on the
+// ground and one that re-floods the lakes under the edit.
+#pragma once
+
+#include "CBrushVertex.h"
+#include "CHistoryStep.h"
+#include "CLakeList.h"
+#include "CPositionSnapshot.h"
+#include "CTerrainBrush.h"
+
+#include "Q_BitSet.h"
+#include "Q_List.h"
+#include "Q_Random.h"
+#include "Q_TerrainVertex.h"
+
+#include <cstdint>
+
+class CWedDoc;
+class Q_Terrain;
+class Q_TerrainPatch;
+
+// Icons of the step kinds in the History window.
+namespace WedStepIcon {
+constexpr int32_t kMoveSelectedVerts = 1;
+constexpr int32_t kPaintHeight = 2;
+constexpr int32_t kAdjustHeights = 2;
+constexpr int32_t kSmoothTerrain = 3;
+constexpr int32_t kFlattenTerrain = 4;
+constexpr int32_t kRoughenTerrain = 5;
+constexpr int32_t kLakes = 7;
+} // namespace WedStepIcon
+
+// Puts placed things back where a height edit found them.
+class CAdjustHeightsStep : public CHistoryStep {
+  public:
+    CAdjustHeightsStep();
+    // Takes the position snapshot of the document (nothing with none).
+    void Set(CWedDoc* doc);
+    int32_t Redo() override;
+    int32_t Undo() override;
+    int32_t GetSize() const override;
+
+    Q_List<CPositionSnapshot> m_Snapshot{16, 16};
+};
+
+// Re-floods the lakes a height edit touched, and puts their levels back.
+class CSmoothLakeStep : public CHistoryStep {
+  public:
+    CSmoothLakeStep();
+    void Configure(CWedDoc* doc, int32_t selectionMode, const CBrushVertex* footprint, int32_t count,
+                   Q_List<int32_t>* lakes);
+    int32_t Redo() override;
+    int32_t Undo() override;
+    int32_t GetSize() const override;
+
+    int32_t m_bSelectionMode = 0;
+    Q_List<Q_WaterLevel> m_SavedLevels{8, 8};
+    const CBrushVertex* m_pFootprint = nullptr;
+    int32_t m_nFootprintCount = 0;
+    Q_List<int32_t>* m_pLakes = nullptr;
+};
+
+// What the height kinds (and Paint Lakes) share.
+class CTerrainStep : public CHistoryStep {
+  public:
+    // Copies the document's footprint and the view's affected lakes.
+    void CaptureFootprint(CWedDoc* doc);
+    int32_t Redo() override;
+    int32_t Undo() override;
+    int32_t GetSize() const override;
+
+    CBrushVertex m_Footprint[900];
+    int32_t m_nCount = 0;
+    Q_List<int32_t> m_AffectedLakes{8, 8};
+    Q_List<int32_t> m_AffectedLakes2{8, 8};
+    Q_List<Q_TerrainVertex> m_SavedVertices{64, 64};
+    Q_List<int32_t> m_SavedIndices{64, 64};
+    Q_BitSet m_PatchBits;
+    Q_List<Q_TerrainPatch*> m_DirtyPatches{16, 16};
+    Q_List<Q_TerrainVertex*> m_ChangedVertices{64, 64};
+    CAdjustHeightsStep m_AdjustStep;
+    CSmoothLakeStep m_LakeStep;
+
+  protected:
+    void RestoreSavedVertices(Q_Terrain& terrain);
+    // Which vertices the kind changes.
+    enum class Choice {
+        kSelection,          // the vertex selection, footprint required when it is not empty
+        kSelectionInFootprint, // the selected vertices under the footprint, else the footprint
+        kFootprint,          // the footprint only
+    };
+    virtual Choice GetChoice() const = 0;
+    // The new height of a vertex; `weight` is its footprint or selection weight.
+    virtual float NewHeight(CWedDoc& doc, int32_t index, float height, float weight) = 0;
+    // Called once before the first vertex of a Redo.
+    virtual void BeginRedo() {}
+    // The kinds with a brush copy put it back into the document at Undo.
+    virtual void RestoreBrush(CWedDoc& /*doc*/) {}
+    // Bytes beyond the common layout.
+    virtual int32_t GetExtraSize() const { return 0; }
+};
+
+class CFlattenTerrainStep : public CTerrainStep {
+  public:
+    CFlattenTerrainStep();
+    void Capture(CWedDoc* doc, float height);
+    float m_fHeight = 0.0f;
+
+  protected:
+    Choice GetChoice() const override { return Choice::kSelectionInFootprint; }
+    float NewHeight(CWedDoc&, int32_t, float, float) override { return m_fHeight; }
+};
+
+class CMoveSelectedVertsStep : public CTerrainStep {
+  public:
+    CMoveSelectedVertsStep();
+    void Capture(CWedDoc* doc, float amount);
+    float m_fAmount = 0.0f;
+
+  protected:
+    Choice GetChoice() const override { return Choice::kSelection; }
+    float NewHeight(CWedDoc&, int32_t, float height, float) override { return height + m_fAmount; }
+};
+
+class CPaintHeightStep : public CTerrainStep {
+  public:
+    CPaintHeightStep();
+    void Capture(CWedDoc* doc, int32_t raise);
+    int32_t m_bRaise = 0;
+    CTerrainBrush m_Brush;
+
+  protected:
+    Choice GetChoice() const override { return Choice::kSelectionInFootprint; }
+    float NewHeight(CWedDoc&, int32_t, float height, float weight) override;
+    void RestoreBrush(CWedDoc& doc) override;
+    int32_t GetExtraSize() const override;
+};
+
+class CSmoothTerrainStep : public CTerrainStep {
+  public:
+    CSmoothTerrainStep();
+    void Capture(CWedDoc* doc, int32_t centreWeight);
+    int32_t m_nCentreWeight = 1;
+    CTerrainBrush m_Brush;
+
+  protected:
+    Choice GetChoice() const override { return Choice::kFootprint; }
+    float NewHeight(CWedDoc& doc, int32_t index, float height, float) override;
+    void RestoreBrush(CWedDoc& doc) override;
+    int32_t GetExtraSize() const override;
+};
+
+class CRoughenTerrainStep : public CTerrainStep {
+  public:
+    CRoughenTerrainStep();
+    void Capture(CWedDoc* doc, float roughness);
+    float m_fRoughness = 0.0f;
+    uint32_t m_nSeed = 0;
+
+  protected:
+    Choice GetChoice() const override { return Choice::kSelectionInFootprint; }
+    void BeginRedo() override;
+    float NewHeight(CWedDoc&, int32_t, float height, float) override;
+
+  private:
+    Q_Random m_Random;
+};

@@ -1,0 +1,242 @@
+// Keeping placed things on the ground: after a height edit objects and tag
+// points follow the terrain, water gather points stay on passable water, the
+// height steps snapshot and restore every position, and the passability
+// display of the chosen pathing category is rebuilt.
+#include "WedDoc.h"
+
+#include "Q_PathGrid.h"
+#include "Q_Terrain.h"
+
+namespace {
+
+// The pathing category whose water the gatherers use.
+constexpr int32_t kGatherCategory = 3;
+// Candidates farther than this (squared horizontal distance) are not water
+// near enough.
+constexpr float kNearestWaterLimit = 100000.0f;
+
+template <class Test> bool FindNearestWater(const Q_Terrain& terrain, const Q_Vec3& p, Q_Vec3& out, Test test)
+{
+    if (!terrain.m_pPatches || !terrain.m_pVertices)
+        return false;
+    float best = kNearestWaterLimit;
+    bool found = false;
+    Q_Vec3 bestPoint;
+    for (uint32_t row = 0; row < terrain.m_nHeight; ++row)
+        for (uint32_t column = 0; column < terrain.m_nWidth; ++column) {
+            if (!terrain.IsWaterVertex(column, row, 0))
+                continue;
+            const Q_Vec3 candidate(2.0f * float(column), 2.0f * float(row), 0.0f);
+            if (!test(candidate))
+                continue;
+            const float dx = candidate.x - p.x, dy = candidate.y - p.y;
+            const float distance = dx * dx + dy * dy;
+            if (distance < best) {
+                best = distance;
+                bestPoint = candidate;
+                found = true;
+            }
+        }
+    if (!found)
+        return false;
+    float level = 0.0f;
+    const int32_t onWater = const_cast<Q_Terrain&>(terrain).GetWaterLevel(bestPoint.x, bestPoint.y, &level);
+    out = bestPoint;
+    out.z = level;
+    return onWater != 0;
+}
+
+// A mask leaves a tile open when its bit is set or when the mask does not
+// reach that far (older levels hold shorter masks).
+bool MaskAllows(const Q_BitSet& mask, uint32_t tile)
+{
+    return tile >= mask.bitCount || mask.TestBit(tile) != 0;
+}
+
+// The markers that rest on the ground: waypoints, defensive points, creature
+// spawn points and start points.
+template <class Fn> void ForEachTagPoint(CWedDoc& doc, Fn fn)
+{
+    for (Q_List<CMapMarker*>* list : {&doc.m_Waypoints, &doc.m_DefensivePoints, &doc.m_SpawnPoints, &doc.m_StartPoints})
+        for (Q_ListNode<CMapMarker*>* node = list->head; node; node = node->next)
+            fn(*node->item);
+}
+
+// Takes the first record with the id out of the snapshot; false when none.
+bool TakeRecord(Q_List<CPositionSnapshot>& snapshot, int32_t id, CPositionSnapshot& out)
+{
+    for (Q_ListNode<CPositionSnapshot>* node = snapshot.head; node; node = node->next)
+        if (node->item.nId == id) {
+            out = node->item;
+            snapshot.Remove(node);
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+void CWedDoc::RegisterName(const Q_String& name)
+{
+    if (!name.IsEmpty())
+        m_UniqueNames.Add(name);
+}
+
+void CWedDoc::UnregisterName(const Q_String& name)
+{
+    int index = -1;
+    if (!name.IsEmpty() && m_UniqueNames.Find(name, &index))
+        m_UniqueNames.RemoveAt(uint32_t(index));
+}
+
+bool CWedDoc::IsNameRegistered(const Q_String& name) const
+{
+    return m_UniqueNames.Find(name, nullptr) != 0;
+}
+
+void CWedDoc::SettleObjectsOnTerrain()
+{
+    RecomputePassability();
+    Q_Terrain* terrain = GetTerrain();
+    if (!terrain)
+        return;
+    for (Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next) {
+        Q_Vec3& position = node->item->m_vPosition;
+        position.z = terrain->GetGroundHeight(position.x, position.y);
+    }
+    ReheightTagPoints();
+    SnapAllWaterGatherPoints();
+}
+
+void CWedDoc::ReheightTagPoints()
+{
+    Q_Terrain* terrain = GetTerrain();
+    if (!terrain)
+        return;
+    ForEachTagPoint(*this, [&](CMapMarker& marker) {
+        marker.m_vPosition.z = terrain->GetGroundHeight(marker.m_vPosition.x, marker.m_vPosition.y) +
+                               marker.GetSphereRadius();
+    });
+}
+
+bool CWedDoc::FindWaterGatherPosition(const Q_Vec3& p, Q_Vec3& out) const
+{
+    out = Q_Vec3(0.0f, 0.0f, 0.0f);
+    const Q_Terrain* terrain = GetTerrain();
+    const Q_PathGrid* grid = m_World.GetPathGrid(kGatherCategory);
+    const Q_BitSet* mask = m_World.GetPathMask(kGatherCategory);
+    if (!terrain || !grid || !mask)
+        return false;
+    const auto passable = [&](const Q_Vec3& point) {
+        if (point.x < 0.0f || point.y < 0.0f)
+            return false;
+        const uint32_t column = uint32_t(point.x / 2.0f), row = uint32_t(point.y / 2.0f);
+        if (column >= terrain->m_nWidth || row >= terrain->m_nHeight)
+            return false;
+        return grid->IsPassable(column, row) != 0 && MaskAllows(*mask, column + row * terrain->m_nWidth);
+    };
+    if (terrain->IsWaterAt(p.x, p.y, 0) && passable(p)) {
+        out = p;
+        return true;
+    }
+    return FindNearestWater(*terrain, p, out, passable);
+}
+
+void CWedDoc::SnapAllWaterGatherPoints()
+{
+    for (Q_ListNode<CMapMarker*>* node = m_WaterGathers.head; node;) {
+        CMapMarker* marker = node->item;
+        Q_Vec3 found;
+        if (FindWaterGatherPosition(marker->m_vPosition, found)) {
+            marker->m_vPosition = found;
+            node = node->next;
+        } else {
+            UnregisterName(marker->m_strName);
+            delete marker;
+            node = m_WaterGathers.Remove(node);
+        }
+    }
+}
+
+void CWedDoc::SnapWaterGatherPoint(CMapMarker* marker)
+{
+    if (!marker)
+        return;
+    Q_Vec3 found;
+    if (FindWaterGatherPosition(marker->m_vPosition, found)) {
+        marker->m_vPosition = Q_Vec3(found.x, found.y, found.z + marker->GetSphereRadius());
+        return;
+    }
+    UnregisterName(marker->m_strName);
+    m_WaterGathers.RemoveValue(marker);
+    delete marker;
+}
+
+void CWedDoc::TakePositionSnapshot(Q_List<CPositionSnapshot>& snapshot) const
+{
+    for (const Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next)
+        snapshot.AddTail({node->item->m_nId, node->item->m_vPosition, Q_Vec3()});
+    const auto ground = [&](const CMapMarker& marker) {
+        const Q_Vec3& p = marker.m_vPosition;
+        snapshot.AddTail({marker.m_nId, Q_Vec3(p.x, p.y, p.z - marker.GetSphereRadius()), Q_Vec3()});
+    };
+    ForEachTagPoint(const_cast<CWedDoc&>(*this), ground);
+    for (const Q_ListNode<CMapMarker*>* node = m_WaterGathers.head; node; node = node->next)
+        ground(*node->item);
+}
+
+void CWedDoc::RestorePositionSnapshot(Q_List<CPositionSnapshot>& snapshot)
+{
+    CPositionSnapshot record;
+    for (Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next)
+        if (TakeRecord(snapshot, node->item->m_nId, record))
+            node->item->m_vPosition = record.vPosition;
+    const auto restore = [&](CMapMarker& marker) {
+        if (TakeRecord(snapshot, marker.m_nId, record))
+            marker.m_vPosition =
+                Q_Vec3(record.vPosition.x, record.vPosition.y, record.vPosition.z + marker.GetSphereRadius());
+    };
+    ForEachTagPoint(*this, restore);
+    for (Q_ListNode<CMapMarker*>* node = m_WaterGathers.head; node; node = node->next)
+        restore(*node->item);
+    // What is left are water gather points the height change removed.
+    while (snapshot.PopHead(record)) {
+        auto* marker = new CMapMarker(CMarkerKind::kWaterGather);
+        marker->m_nId = record.nId;
+        marker->m_vPosition =
+            Q_Vec3(record.vPosition.x, record.vPosition.y, record.vPosition.z + marker->GetSphereRadius());
+        marker->m_strName = Q_String("WaterGather_%d", record.nId);
+        RegisterName(marker->m_strName);
+        m_WaterGathers.AddTail(marker);
+    }
+}
+
+void CWedDoc::RecomputePassability()
+{
+    const int32_t category = m_nPassabilityCategory;
+    Q_Terrain* terrain = GetTerrain();
+    if (category < 0 || category >= int32_t(kPathingCategoryCount) || !terrain)
+        return;
+    m_PassableBits.SetAll();
+    m_MaskBits.SetAll();
+    if (category == 0 || category == 1) {
+        m_World.RebuildPathGrid(uint32_t(category), 0);
+        if (const Q_PathGrid* grid = m_World.GetPathGrid(category))
+            m_PassableBits = grid->GetCells();
+        return;
+    }
+    m_World.RebuildPathGrid(uint32_t(category), 1);
+    if (const Q_PathGrid* grid = m_World.GetPathGrid(category))
+        m_PassableBits = grid->GetCells();
+    const Q_BitSet* mask = m_World.GetPathMask(category);
+    if (mask)
+        m_MaskBits = *mask;
+    m_World.RebuildPathGrid(uint32_t(category), 0);
+    if (Q_PathGrid* grid = m_World.GetPathGrid(category); grid && mask) {
+        const uint32_t tiles = terrain->m_nWidth * terrain->m_nHeight;
+        for (uint32_t i = 0; i < tiles; ++i)
+            if (!MaskAllows(*mask, i))
+                grid->Block(i % terrain->m_nWidth, i / terrain->m_nWidth);
+    }
+    m_bPassabilityBuilt = 1;
+}
