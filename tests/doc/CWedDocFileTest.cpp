@@ -362,3 +362,14 @@ TEST_F(CWedDocFile, RandomTerrainReplacesTheTerrainOnlyWithASizeItCanTake)
     EXPECT_EQ(Doc().m_nRandomTerrain[2], 20);
     EXPECT_EQ(hints->Codes(), std::vector<WedHint>{WedHint::kMapCreatedOrOpened});
 }
+
+TEST_F(CWedDocFile, TheUnsavedQuestionIsAskedOnlyForAChangedMap)
+{
+    Doc().SetModifiedFlag(true); // without a map
+    EXPECT_FALSE(Doc().NeedsSaveQuestion());
+    EXPECT_FALSE(Doc().IsModified());
+    ASSERT_EQ(NewLevel(0), 1);
+    EXPECT_TRUE(Doc().NeedsSaveQuestion());
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("asked.vmp")), 1);
+    EXPECT_FALSE(Doc().NeedsSaveQuestion());
+}

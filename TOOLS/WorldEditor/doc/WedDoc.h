@@ -169,7 +169,10 @@ class CWedDoc {
     // symmetry and returns FALSE.)
     int32_t OnNewDocumentCancelled() { return 0; }
     // File Open.  Before the engine runs only the path is remembered
-    // (m_strPendingPath) and TRUE returned.
+    // (m_strPendingPath) and TRUE returned.  FALSE for a file that does not
+    // exist (nothing changed) or that the world could not read (no map left;
+    // WantsNewLevelDialog() is then false and the application calls
+    // OnNewDocument() to start an empty document, as after start-up).
     int32_t OnOpenDocument(const Q_String& path);
     // Opens the remembered path once the engine runs; FALSE when there is none
     // or the open failed.
@@ -205,6 +208,11 @@ class CWedDoc {
     // size the terrain cannot take is refused with a message first; FALSE and
     // nothing changed then.
     int32_t CreateRandomTerrain(const CRandomTerrainValues& values);
+
+    // Before New, Open, a dropped file or closing: whether the application
+    // must ask the unsaved-changes question (Yes saves, No goes on, Cancel
+    // stops).  Without a map there is nothing to save: the mark is cleared.
+    bool NeedsSaveQuestion();
 
     // The modified mark.
     // The mark follows the history: the document is modified when an edit

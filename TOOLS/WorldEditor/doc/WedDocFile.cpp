@@ -33,6 +33,13 @@ bool CWedDoc::IsEngineStarted() const
     return m_pView ? m_pView->IsEngineStarted() : Rasterizer_IsInstalled() != 0;
 }
 
+bool CWedDoc::NeedsSaveQuestion()
+{
+    if (!m_bMapLoaded)
+        SetModifiedFlag(false);
+    return IsModified();
+}
+
 bool CWedDoc::RunMapChecks()
 {
     return true;

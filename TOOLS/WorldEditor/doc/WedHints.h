@@ -19,24 +19,22 @@ enum class WedOrigin : int32_t {
 
 // What changed.
 enum class WedHint : int32_t {
+    kFormRedrew = 0,            // a form view redrew (forest, rice, colour paint)
     kRedraw = 3,
     kShowFlags = 4,
     kCloudDisplay = 6,
-    kClosing = 7,
+    kClosing = 7,               // the frame is closing: forms save their brush palettes
     kObjectsFormDestroyed = 8,
-    kTagPointsFirst = 9, // 9 to 12: tag and camera points
-    kTagPointAdded = 9,
-    kTagPointChanged = 10,
-    kTagPointRemoved = 11,
-    kTagPointsLast = 12,
-    kSoundPointsFirst = 13, // 13 to 15: sound points
-    kSoundPointAdded = 13,
-    kSoundPointChanged = 14,
-    kSoundPointsLast = 15,
-    kLightsFirst = 16, // 16 to 18: lights
-    kLightAdded = 16,
-    kLightChanged = 17,
-    kLightsLast = 18,
+    kTagPointAdded = 9,         // a tag or camera point was added
+    kTagPointsBoxSelected = 10,
+    kTagPointsRemoved = 11,     // tag or camera points removed
+    kTagSelectionChanged = 12,
+    kSoundPointsPicked = 13,    // sound points picked or added
+    kSoundPointsBoxSelected = 14,
+    kSoundPointsChanged = 15,   // sound points removed or edited
+    kLightsChanged = 16,        // light selection or lights changed
+    kLightsBoxSelected = 17,
+    kLightRemoved = 18,
     kMapCreatedOrOpened = 19,
     kCameraFitted = 20,
     kProgramOptions = 22,
