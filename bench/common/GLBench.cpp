@@ -44,31 +44,37 @@ void RunInterleaved(int argc, char** argv, benchmark::BenchmarkReporter& reporte
     benchmark::Shutdown();
 }
 
-void PairReporter::AddPair(std::string what, std::string engine, std::string raw)
+void RatioReporter::AddRatio(std::string what, std::string functionA, std::string labelA, std::string functionB,
+                             std::string labelB)
 {
-    m_pairs.push_back({std::move(what), std::move(engine), std::move(raw)});
+    m_ratios.push_back(Ratio{std::move(what), std::move(functionA), std::move(labelA), std::move(functionB),
+                             std::move(labelB)});
 }
 
-void PairReporter::ReportRuns(const std::vector<Run>& runs)
+void RatioReporter::ReportRuns(const std::vector<Run>& runs)
 {
     for (const Run& run : runs) {
         if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
             continue;
-        std::string name = run.run_name.function_name;
-        if (!run.run_name.args.empty())
-            name += "/" + run.run_name.args;
-        m_medians[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        for (const std::string& name : m_counters) {
+            auto counter = run.counters.find(name);
+            if (counter != run.counters.end()) {
+                m_rates[run.run_name.function_name] = counter->second.value;
+                break;
+            }
+        }
     }
     ConsoleReporter::ReportRuns(runs);
 }
 
-void PairReporter::Finalize()
+void RatioReporter::Finalize()
 {
     ConsoleReporter::Finalize();
-    for (const Pair& pair : m_pairs) {
-        const double engine = m_medians[pair.engine], raw = m_medians[pair.raw];
-        if (engine > 0.0 && raw > 0.0)
-            std::printf("median %s: engine %.4g ms, raw %.4g ms, time ratio %.3f, speed ratio %.3f\n",
-                        pair.what.c_str(), engine * 1e3, raw * 1e3, engine / raw, raw / engine);
+    for (const Ratio& ratio : m_ratios) {
+        const double a = m_rates[ratio.functionA], b = m_rates[ratio.functionB];
+        if (a > 0.0 && b > 0.0)
+            std::printf("\nmedian %s: %s %.4g, %s %.4g, ratio %.3f", ratio.what.c_str(), ratio.labelA.c_str(), a,
+                        ratio.labelB.c_str(), b, a / b);
     }
+    std::printf("\n");
 }

@@ -31,19 +31,24 @@ void SetRateCounter(benchmark::State& state, double perIteration, const char* na
 // busy machine slows both loops of a pair alike; reports through `reporter`.
 void RunInterleaved(int argc, char** argv, benchmark::BenchmarkReporter& reporter);
 
-// Prints, after the console report, the median real time of each pair of
-// loops (the engine's and the raw one doing the same work) and their ratios.
-// Runs are named by function and arguments ("BM_Save", "BM_Draw/64").
-class PairReporter : public benchmark::ConsoleReporter {
+// Prints, after the runs, the ratio of two benchmarks' median rates: the
+// counter of the given names each benchmark reports (its first one found).
+class RatioReporter : public benchmark::ConsoleReporter {
   public:
-    void AddPair(std::string what, std::string engine, std::string raw);
+    explicit RatioReporter(std::vector<std::string> counters) : m_counters(std::move(counters)) {}
+    // "median <what>: <labelA> a, <labelB> b, ratio a / b" for the two
+    // benchmark functions.
+    void AddRatio(std::string what, std::string functionA, std::string labelA, std::string functionB,
+                  std::string labelB);
+
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
 
   private:
-    struct Pair {
-        std::string what, engine, raw;
+    struct Ratio {
+        std::string what, functionA, labelA, functionB, labelB;
     };
-    std::vector<Pair> m_pairs;
-    std::map<std::string, double> m_medians; // real time of one iteration, seconds
+    std::vector<std::string> m_counters;
+    std::vector<Ratio> m_ratios;
+    std::map<std::string, double> m_rates;
 };

@@ -462,35 +462,6 @@ void BM_NewLevel256(benchmark::State& state)
 }
 BENCHMARK(BM_NewLevel256)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
-class RateReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
-                continue;
-            const double seconds = run.GetAdjustedRealTime() * 1e-3; // milliseconds per frame
-            const double fps = seconds > 0.0 ? 1.0 / seconds : 0.0;
-            if (run.benchmark_name().find("ViewFrame") != std::string::npos)
-                m_view = fps;
-            else if (run.benchmark_name().find("RawGL") != std::string::npos)
-                m_raw = fps;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        if (m_view > 0.0 && m_raw > 0.0)
-            std::printf("\nmedian frames per second at %dx%d: view %.1f, raw GL %.1f, ratio %.3f\n", kWidth,
-                        kHeight, m_view, m_raw, m_view / m_raw);
-    }
-
-  private:
-    double m_view = 0.0;
-    double m_raw = 0.0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -511,7 +482,9 @@ int main(int argc, char** argv)
             return WritePng(argv[i] + 16, kWidth, kHeight, view.window.ReadPixels()) ? 0 : 1;
         }
     }
-    RateReporter reporter;
+    RatioReporter reporter({"fps"});
+    reporter.AddRatio("frames per second at 1024x768, 256 x 256 tiles", "BM_ViewFrame", "view", "BM_RawGLFrame",
+                      "raw GL");
     RunInterleaved(argc, argv, reporter);
     return 0;
 }

@@ -60,6 +60,8 @@ struct D3DPipelineState {
         uint32_t unitTexture[D3D_MAX_TEXTURE_STAGES] = {};
         // The lighting set-up last sent: lit, colour-material mode, vertex colours.
         bool lit = false;
+        bool program = false;     // the lighting program is in use
+        bool localLights = false; // a point or spot light is on (known while the lights are clean)
         uint32_t lightingKey = 0xFFFFFFFFu;
         D3DMATRIX lightsView; // the view matrix the light positions were sent with
         bool colourSum = false;

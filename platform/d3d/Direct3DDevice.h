@@ -12,6 +12,7 @@
 // - clears: Direct3D clears only inside the viewport (GL's scissor does that here).
 #pragma once
 
+#include "D3DLightingProgram.h"
 #include "D3DPipelineState.h"
 #include "D3DUnknown.h"
 
@@ -105,6 +106,8 @@ class IDirect3DDevice7 : public D3DUnknown {
     void ConfigureUnit(uint32_t unit, uint32_t target);
     void ApplyLighting(const D3DVertexFormat& format);
     void ApplyLights();
+    void ApplyProgramLights();
+    void ApplyProgramTexGen();
     void SetArrays(const D3DVertexFormat& format, const uint8_t* base);
     HRESULT Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& format, const uint8_t* vertices,
                  IDirect3DVertexBuffer7* buffer, DWORD startVertex, DWORD vertexCount,
@@ -118,4 +121,5 @@ class IDirect3DDevice7 : public D3DUnknown {
     D3DMATRIX m_projection;
     bool m_inScene = false;
     D3DPipelineState m_pipeline;
+    D3DLightingProgram m_lightingProgram; // Direct3D's lighting where fixed function falls short
 };

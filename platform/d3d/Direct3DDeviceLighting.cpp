@@ -2,13 +2,17 @@
 //
 // Direct3D lights in world space with the material's colours, each of which
 // may come from the vertex instead (the colour sources, while COLORVERTEX is
-// on).  GL lights in eye space with light positions taken through the model-view
-// matrix at the time they are given, so they are sent with the view matrix
-// alone; and GL can take one material colour from the vertex diffuse colour
-// (glColorMaterial).  A source that names the vertex specular colour, or a
-// second colour taken from the vertex diffuse one, falls back to the material.
+// on).  GL's fixed function gives the same for directional lights and at most
+// one material colour taken from the vertex diffuse colour (glColorMaterial);
+// there GL lights in eye space with light positions taken through the
+// model-view matrix at the time they are given, so they are sent with the view
+// matrix alone.  Point and spot lights (range, the spot's inner cone),
+// several colours from the vertex, the vertex specular colour and specular
+// highlights go through the lighting program (D3DLightingProgram.h) instead,
+// which takes the lights in camera space.
 #include "D3DFaults.h"
 #include "D3DGL.h"
+#include "D3DTextureCombiner.h"
 #include "D3DVertexFormat.h"
 #include "Direct3DDevice.h"
 
@@ -50,6 +54,61 @@ bool ValidLight(const D3DLIGHT7& light)
             return false;
     }
     return light.dvRange >= 0.0f;
+}
+
+// Where each material colour comes from for this draw; a vertex colour the
+// format lacks stands for the material's.
+D3DLightingProgram::Sources SourcesOf(const DWORD* rs, const D3DVertexFormat& format)
+{
+    auto source = [&](D3DRENDERSTATETYPE state) -> DWORD {
+        const DWORD from = rs[D3DRENDERSTATE_COLORVERTEX] ? rs[state] : D3DMCS_MATERIAL;
+        if ((from == D3DMCS_COLOR1 && format.hasDiffuse) || (from == D3DMCS_COLOR2 && format.hasSpecular))
+            return from;
+        return D3DMCS_MATERIAL;
+    };
+    D3DLightingProgram::Sources sources;
+    sources.diffuse = source(D3DRENDERSTATE_DIFFUSEMATERIALSOURCE);
+    sources.ambient = source(D3DRENDERSTATE_AMBIENTMATERIALSOURCE);
+    sources.specular = source(D3DRENDERSTATE_SPECULARMATERIALSOURCE);
+    sources.emissive = source(D3DRENDERSTATE_EMISSIVEMATERIALSOURCE);
+    if (!rs[D3DRENDERSTATE_SPECULARENABLE])
+        sources.specular = D3DMCS_MATERIAL; // no highlights at all
+    return sources;
+}
+
+// True when GL's fixed function lights as Direct3D does with these sources:
+// no highlights, no colour from the vertex specular colour, and the colours
+// taken from the vertex diffuse colour one glColorMaterial mode.
+bool FixedFunctionFollows(const DWORD* rs, const D3DLightingProgram::Sources& sources)
+{
+    if (rs[D3DRENDERSTATE_SPECULARENABLE])
+        return false;
+    const DWORD all[3] = {sources.diffuse, sources.ambient, sources.emissive};
+    for (DWORD from : all) {
+        if (from == D3DMCS_COLOR2)
+            return false;
+    }
+    const bool diffuse = sources.diffuse == D3DMCS_COLOR1;
+    const bool ambient = sources.ambient == D3DMCS_COLOR1;
+    const bool emissive = sources.emissive == D3DMCS_COLOR1;
+    return !emissive || (!diffuse && !ambient);
+}
+
+bool HasLocalLights(const std::map<DWORD, D3DLightSlot>& lights)
+{
+    for (const auto& [index, slot] : lights) {
+        if (slot.enabled && slot.light.dltType != D3DLIGHT_DIRECTIONAL)
+            return true;
+    }
+    return false;
+}
+
+// Row vector times matrix: a point (w = 1) or a direction (w = 0).
+D3DVECTOR Transformed(const D3DVECTOR& v, const D3DMATRIX& m, float w)
+{
+    return D3DVECTOR{v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + w * m.m[3][0],
+                     v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + w * m.m[3][1],
+                     v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + w * m.m[3][2]};
 }
 
 } // namespace
@@ -136,15 +195,29 @@ void IDirect3DDevice7::ApplyLighting(const D3DVertexFormat& format)
     D3DPipelineState& p = m_pipeline;
     const DWORD* rs = p.renderStates;
     const bool lit = rs[D3DRENDERSTATE_LIGHTING] != 0 && !format.preTransformed;
-    const uint32_t key = (lit ? 1u : 0u) | (format.hasDiffuse ? 2u : 0u) | (format.hasSpecular ? 4u : 0u);
+    bool program = false;
+    if (lit && m_lightingProgram.IsReady()) {
+        if (p.dirty & D3DGROUP_LIGHTS)
+            p.gl.localLights = HasLocalLights(p.lights);
+        program = p.gl.localLights || !FixedFunctionFollows(rs, SourcesOf(rs, format));
+    }
+    const uint32_t key = (lit ? 1u : 0u) | (format.hasDiffuse ? 2u : 0u) | (format.hasSpecular ? 4u : 0u) |
+                         (program ? 8u : 0u);
     if (!(p.dirty & D3DGROUP_LIGHTING) && key == p.gl.lightingKey) {
         if (lit &&
             ((p.dirty & D3DGROUP_LIGHTS) || std::memcmp(&p.gl.lightsView, &m_view, sizeof(m_view)) != 0))
             ApplyLights();
+        if (program)
+            ApplyProgramTexGen();
         return;
     }
     p.gl.lightingKey = key;
     p.dirty &= ~D3DGROUP_LIGHTING;
+
+    if (program != p.gl.program) {
+        m_lightingProgram.Use(program);
+        p.gl.program = program;
+    }
 
     if (rs[D3DRENDERSTATE_NORMALIZENORMALS])
         glEnable(GL_NORMALIZE);
@@ -165,19 +238,31 @@ void IDirect3DDevice7::ApplyLighting(const D3DVertexFormat& format)
         return;
     }
 
+    const D3DMATERIAL7& material = p.material;
+    const D3DLightingProgram::Sources sources = SourcesOf(rs, format);
+    p.gl.lit = true;
+    if (program) {
+        // The program's highlights come as the secondary colour.
+        glDisable(GL_LIGHTING);
+        glDisable(GL_COLOR_MATERIAL);
+        if (rs[D3DRENDERSTATE_SPECULARENABLE])
+            glEnable(GL_COLOR_SUM);
+        else
+            glDisable(GL_COLOR_SUM);
+        m_lightingProgram.SetMaterial(material, sources, rs[D3DRENDERSTATE_AMBIENT],
+                                      rs[D3DRENDERSTATE_SPECULARENABLE] != 0,
+                                      rs[D3DRENDERSTATE_LOCALVIEWER] != 0,
+                                      rs[D3DRENDERSTATE_NORMALIZENORMALS] != 0);
+        ApplyProgramTexGen();
+        ApplyLights();
+        return;
+    }
+
     glDisable(GL_COLOR_SUM);
     glEnable(GL_LIGHTING);
-    // Where each colour comes from.
-    auto source = [&](D3DRENDERSTATETYPE state) {
-        DWORD from = rs[D3DRENDERSTATE_COLORVERTEX] ? rs[state] : D3DMCS_MATERIAL;
-        if (from == D3DMCS_COLOR1 && !format.hasDiffuse)
-            from = D3DMCS_MATERIAL;
-        return from;
-    };
-    const bool diffuse = source(D3DRENDERSTATE_DIFFUSEMATERIALSOURCE) == D3DMCS_COLOR1;
-    const bool ambient = source(D3DRENDERSTATE_AMBIENTMATERIALSOURCE) == D3DMCS_COLOR1;
-    const bool emissive = source(D3DRENDERSTATE_EMISSIVEMATERIALSOURCE) == D3DMCS_COLOR1;
-    const bool specular = source(D3DRENDERSTATE_SPECULARMATERIALSOURCE) == D3DMCS_COLOR1;
+    const bool diffuse = sources.diffuse == D3DMCS_COLOR1;
+    const bool ambient = sources.ambient == D3DMCS_COLOR1;
+    const bool emissive = sources.emissive == D3DMCS_COLOR1;
     GLenum tracked = 0;
     if (diffuse && ambient)
         tracked = GL_AMBIENT_AND_DIFFUSE;
@@ -187,17 +272,14 @@ void IDirect3DDevice7::ApplyLighting(const D3DVertexFormat& format)
         tracked = GL_AMBIENT;
     else if (emissive)
         tracked = GL_EMISSION;
-    else if (specular && rs[D3DRENDERSTATE_SPECULARENABLE])
-        tracked = GL_SPECULAR;
 
     glDisable(GL_COLOR_MATERIAL);
-    const D3DMATERIAL7& material = p.material;
     Send(GL_DIFFUSE, material.dcvDiffuse);
     Send(GL_AMBIENT, material.dcvAmbient);
     Send(GL_EMISSION, material.dcvEmissive);
-    // Without SPECULARENABLE Direct3D computes no highlights at all.
-    Send(GL_SPECULAR, rs[D3DRENDERSTATE_SPECULARENABLE] ? material.dcvSpecular : D3DCOLORVALUE{});
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(material.dvPower, 0.0f, 128.0f));
+    // Highlights go through the program; here there are none.
+    Send(GL_SPECULAR, D3DCOLORVALUE{});
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
     if (tracked) {
         glColorMaterial(GL_FRONT_AND_BACK, tracked);
         glEnable(GL_COLOR_MATERIAL);
@@ -208,13 +290,59 @@ void IDirect3DDevice7::ApplyLighting(const D3DVertexFormat& format)
                                       static_cast<float>(ambientLight & 0xFF) / 255.0f,
                                       static_cast<float>((ambientLight >> 24) & 0xFF) / 255.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, globalAmbient);
-    p.gl.lit = true;
     ApplyLights();
+}
+
+void IDirect3DDevice7::ApplyProgramTexGen()
+{
+    // The units ApplyStages will enable: the stages up to the first disabled one.
+    const D3DPipelineState& p = m_pipeline;
+    uint32_t modes[D3D_MAX_TEXTURE_STAGES] = {};
+    uint32_t active = 0;
+    while (active < p.gl.units && !D3DStageEndsChain(p.stageStates[active][D3DTSS_COLOROP])) {
+        modes[active] = p.stageStates[active][D3DTSS_TEXCOORDINDEX] >> 16;
+        ++active;
+    }
+    m_lightingProgram.SetTexGen(modes, active);
+}
+
+void IDirect3DDevice7::ApplyProgramLights()
+{
+    D3DPipelineState& p = m_pipeline;
+    D3DLightingProgram::Light lights[D3DLightingProgram::kMaxLights];
+    uint32_t count = 0;
+    for (const auto& [index, slot] : p.lights) {
+        if (!slot.enabled || count >= D3DLightingProgram::kMaxLights)
+            continue;
+        const D3DLIGHT7& d = slot.light;
+        D3DLightingProgram::Light& l = lights[count++];
+        l.type = d.dltType;
+        l.position = Transformed(d.dvPosition, m_view, 1.0f);
+        l.direction = Transformed(d.dvDirection, m_view, 0.0f);
+        l.diffuse = d.dcvDiffuse;
+        l.specular = d.dcvSpecular;
+        l.ambient = d.dcvAmbient;
+        l.range = d.dvRange;
+        const bool noAttenuation = d.dvAttenuation0 == 0.0f && d.dvAttenuation1 == 0.0f && d.dvAttenuation2 == 0.0f;
+        l.attenuation[0] = noAttenuation ? 1.0f : d.dvAttenuation0;
+        l.attenuation[1] = d.dvAttenuation1;
+        l.attenuation[2] = d.dvAttenuation2;
+        l.theta = d.dvTheta;
+        l.phi = d.dvPhi;
+        l.falloff = d.dvFalloff;
+    }
+    m_lightingProgram.SetLights(lights, count);
+    p.gl.lightsView = m_view;
+    p.dirty &= ~D3DGROUP_LIGHTS;
 }
 
 void IDirect3DDevice7::ApplyLights()
 {
     D3DPipelineState& p = m_pipeline;
+    if (p.gl.program) {
+        ApplyProgramLights();
+        return;
+    }
     // Light positions and directions are in world space: sent through the view alone.
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(&m_view.m[0][0]);

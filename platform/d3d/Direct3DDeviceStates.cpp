@@ -337,6 +337,9 @@ void IDirect3DDevice7::ReleasePipeline()
                 glBindSampler(unit, 0);
             glDeleteSamplers(static_cast<GLsizei>(gl.units), gl.sampler);
         }
+        if (gl.program)
+            m_lightingProgram.Use(false);
+        m_lightingProgram.Destroy();
     }
     gl = D3DPipelineState::GL{};
 }
@@ -393,6 +396,9 @@ void IDirect3DDevice7::CreatePipelineObjects()
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
     glDisable(GL_COLOR_MATERIAL);
+    // Without GLSL the lighting stays fixed function throughout.
+    m_lightingProgram.Create(gl.units);
+    glUseProgram(0);
     gl.ready = true;
     m_pipeline.dirty = D3DGROUP_ALL;
     m_pipeline.stagesDirty = 0xFF;

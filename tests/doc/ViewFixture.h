@@ -3,11 +3,10 @@
 // terrain needs the managers its start-up makes.
 #pragma once
 
-#include "D3D7.h"
+#include "HeadlessRasterizer.h"
 #include "Q_Camera.h"
 #include "Q_Rasterizer.h"
 #include "Q_Terrain.h"
-#include "d3d/D3DOffscreenWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +19,14 @@ class ViewFixture : public ::testing::Test {
 
     void SetUp() override
     {
-        Reset();
-        if (!D3DOffscreenWindow::IsAvailable())
-            GTEST_SKIP() << "no EGL surfaceless platform on this machine";
-        window = std::make_unique<D3DOffscreenWindow>();
-        ASSERT_TRUE(window->Create(kWidth, kHeight));
-        Q_DisplayMode mode;
-        mode.nMode = 10;
-        ASSERT_GE(Rasterizer_Startup(1, &mode, window.get()), 0);
+        Q_Terrain::s_nGroundWritePosition = 0;
+        START_HEADLESS(rasterizer, kWidth, kHeight);
+        window = rasterizer.Window();
     }
     void TearDown() override
     {
         terrain.reset();
-        Reset();
-        window.reset();
-    }
-    static void Reset()
-    {
-        Rasterizer_Shutdown();
-        D3D7_ResetDriver();
-        Q_Terrain::s_nGroundWritePosition = 0;
+        HeadlessRasterizer::Reset();
     }
 
     // A flat terrain of w x h tiles at `height`, refreshed for drawing and picking.
@@ -63,7 +50,8 @@ class ViewFixture : public ::testing::Test {
         camera.Apply();
     }
 
-    std::unique_ptr<D3DOffscreenWindow> window;
+    HeadlessRasterizer rasterizer;
+    D3DOffscreenWindow* window = nullptr;
     std::unique_ptr<Q_Terrain> terrain;
     Q_Camera camera;
 };

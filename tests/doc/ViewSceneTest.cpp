@@ -4,7 +4,10 @@
 #include "ViewInput.h"
 
 #include "PngWriter.h"
+#include "DocFixture.h"
+#include "ViewCamera.h"
 #include "ViewFixture.h"
+#include "WedDoc.h"
 
 #include <array>
 #include <filesystem>
@@ -137,6 +140,39 @@ TEST_F(ViewSceneTest, ThePassabilityOverlayCoversTheClosedTilesOfTheVisibleBlock
         EXPECT_TRUE(v.x == 6.0f || v.x == 8.0f);
         EXPECT_FLOAT_EQ(v.z, 0.05f);
     }
+}
+
+// The pass over a new level of the demo data, with the camera fitted as the
+// view fits it.
+class ViewSceneDocTest : public DocEngineFixture {};
+
+TEST_F(ViewSceneDocTest, ANewDemoLevelIsDrawnFromTheFittedCamera)
+{
+    CWedDoc& doc = Doc();
+    ASSERT_EQ(doc.OnNewDocument(), 1); // the first New makes no map
+    doc.m_NewLevelDlg.m_nSizeChoice = CWedDoc::kSizeSmall;
+    doc.m_NewLevelDlg.m_strTileSet = Q_String("Meadow.tts");
+    ASSERT_EQ(doc.OnNewDocument(), 1);
+    ASSERT_NE(doc.GetTerrain(), nullptr);
+
+    Q_Camera camera;
+    CViewFit fit;
+    fit.pTerrain = doc.GetTerrain();
+    fit.nClientWidth = 64;
+    fit.nClientHeight = 64;
+    fit.bReset = true;
+    CViewCamera::Fit(camera, doc.m_GameCamera, fit);
+    doc.GetTerrain()->CollectVisiblePatches();
+
+    CViewScene scene;
+    CViewSceneHost host;
+    CViewSceneState state;
+    state.pTerrain = doc.GetTerrain();
+    scene.Render(state, host, nullptr, 0.1f, 0);
+    Rast_Present();
+    EXPECT_GT(scene.GetCounts().nGroundTriangles, 0u);
+    // The fitted camera looks down at the map: the middle of the view is ground.
+    EXPECT_NE(m_rasterizer.ShownPixel(32, 40), 0x808080u);
 }
 
 TEST(CViewScene, TheFootprintShowsForThePaintingToolsAndNeverWhilePicking)

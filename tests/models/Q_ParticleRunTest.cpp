@@ -4,6 +4,9 @@
 
 #include "ParticleTestSupport.h"
 #include "Q_EffectPool.h"
+#include "TgaWriter.h"
+
+#include <cmath>
 
 using effects::EffectDesc;
 using effects::EffectEmitter;
@@ -477,4 +480,60 @@ TEST_F(Q_ParticleDrawTest, DrawsTheDebugGizmosOfARunningSystem)
     EXPECT_EQ(Rasterizer_WorldMatrix.m[12], 0.0f); // the world matrix is put back
     Q_ParticleSystem::RenderAll();
     EXPECT_EQ(Q_ParticleSystem::GetLastBatchCount(), 1u);
+}
+
+TEST_F(Q_ParticleDrawTest, DrawsAParticleThroughItsTexturesRoundAlphaFade)
+{
+    HeadlessRasterizer device;
+    START_HEADLESS(device, 64, 64);
+    Q_ParticleSystem::InitModule();
+    // A white texture whose alpha falls from 255 at the centre to 0 at the
+    // inscribed circle's rim, as particle textures do.
+    constexpr uint32_t kSide = 32;
+    images::ImageRgba dot(kSide, kSide);
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / (kSide / 2.0f) - 1.0f;
+            const float dy = (static_cast<float>(y) + 0.5f) / (kSide / 2.0f) - 1.0f;
+            const float fade = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            dot.At(x, y) = images::Rgba(255, 255, 255, static_cast<uint32_t>(255.0f * fade + 0.5f));
+        }
+    images::TgaOptions options;
+    options.bitsPerPixel = 32;
+    models::WriteFile(dir / "dot.tga", images::EncodeTga(dot, options));
+    effects::AtlasFile atlas;
+    atlas.texture = "dot.tga";
+    WriteAtlas("dot.atl", atlas);
+    EffectFile effect = OneEmitter(Continuous(1.0f, 1));
+    effect.descriptions[0].atlas = "dot.atl";
+    effect.descriptions[0].startWidth = effect.descriptions[0].endWidth = 4.0f;
+    effect.descriptions[0].startHeight = effect.descriptions[0].endHeight = 4.0f;
+    Run(effect);
+
+    Rasterizer_SetProjection(nullptr, 1.5707964f, 1.0f, 1.0f, 100.0f);
+    Rasterizer_SetView(nullptr, Q_Vec3(0.0f, -4.0f, 0.0f), Q_Vec3(0.0f, 0.0f, 0.0f), Q_Vec3(0.0f, 0.0f, 1.0f));
+    view = Rasterizer_CurrentLookAt;
+    matrix = Rasterizer_ViewMatrix;
+    UpdateTo(1000);
+    ASSERT_EQ(Live(), 1u);
+    Rast_Clear(3, Q_Color(0xFF000000u));
+    Rast_BeginScene();
+    Q_ParticleSystem::RenderAll();
+    Rast_EndScene();
+    Rast_Present();
+    // White over black through the texture's alpha: the grey level is the alpha.
+    const std::vector<uint32_t> shown = device.ReadPixels();
+    auto grey = [&](int x, int y) { return static_cast<int>((shown[static_cast<size_t>(y) * 64 + x] >> 8) & 0xFF); };
+    // The particle covers about 30 pixels around the window's centre.
+    EXPECT_GE(grey(32, 32), 200);
+    EXPECT_EQ(grey(19, 19), 0); // a corner of the square, outside the circle
+    EXPECT_EQ(grey(45, 45), 0);
+    EXPECT_GT(grey(32, 19), 0); // the middle of an edge, just inside it
+    // Round: as bright along a diagonal as along an axis at the same distance.
+    EXPECT_NEAR(grey(39, 39), grey(42, 32), 16);
+    EXPECT_NEAR(grey(25, 25), grey(32, 22), 16);
+    // Fading all the way out from the centre.
+    for (int x = 33; x < 46; ++x)
+        EXPECT_LE(grey(x, 32), grey(x - 1, 32)) << x;
+    EXPECT_LT(grey(44, 32), grey(32, 32) / 4);
 }

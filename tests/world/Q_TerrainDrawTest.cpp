@@ -1,5 +1,6 @@
 #include "TerrainFixture.h"
 
+#include "Q_CpuTexture.h"
 #include "Q_Image.h"
 #include "Q_Material.h"
 #include "Q_TextureMgr.h"
@@ -337,6 +338,56 @@ template <uint32_t Colour> Q_TextureHandle SolidTexture(const char* name)
         return 1;
     };
     return Q_TextureMgr::CreateTexture(Q_String(name), fill, nullptr, 0);
+}
+
+TEST_F(Q_TerrainDrawTest, CloudShadowsModulateTheGroundTwiceOver)
+{
+    Q_Terrain& t = Make(2, 2);
+    const Q_TextureHandle white = SolidTexture<0xFFFFFFFFu>("white ground");
+    ASSERT_NE(white, nullptr);
+    for (uint32_t r = 0; r <= 2; ++r)
+        for (uint32_t c = 0; c <= 2; ++c)
+            At(c, r).texture = white;
+    // The cloud layer's texture, as the cloud layer makes it.
+    Q_CpuTexture clouds;
+    ASSERT_NE(clouds.Create(Q_String("clouds"), 64, 0x800), nullptr);
+    t.m_hCloudShadowTexture = clouds.GetHandle();
+    LookDown(2.0f, 2.0f, 2.0f);
+    struct Case {
+        const char* name;
+        uint32_t ground; // vertex colour
+        uint32_t cloud;  // the cloud texel's value G
+    };
+    const Case cases[] = {
+        {"clear sky on white ground", 0xFFFFFFFFu, 96},
+        {"white cloud on grey ground", 0xFF808080u, 255},
+        {"clear sky on grey ground", 0xFF808080u, 96},
+        {"thin cloud on white ground", 0xFFFFFFFFu, 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t r = 0; r <= 2; ++r)
+            for (uint32_t k = 0; k <= 2; ++k)
+                At(k, r).color = c.ground;
+        t.RefreshAllPatches(1, 1);
+        t.CollectVisiblePatches();
+        t.m_bCloudShadows = 0;
+        const uint32_t bare = DrawFrame()[32 * 64 + 32];
+        t.m_bCloudShadows = 1;
+        const uint32_t word = c.cloud << 24 | c.cloud << 16 | c.cloud << 8 | 0xFFu;
+        std::fill(clouds.GetPixels(), clouds.GetPixels() + 64 * 64, word);
+        ASSERT_EQ(clouds.Upload(), 1);
+        const uint32_t shaded = DrawFrame()[32 * 64 + 32];
+        // Colour modulate 2x: the ground x 2 x the texel, clamped.  A clear sky
+        // (G = 96) leaves 3/4 of the ground; a white cloud doubles it.
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int ground = static_cast<int>((bare >> shift) & 0xFF);
+            const int expected = std::min(255, 2 * ground * static_cast<int>(c.cloud) / 255);
+            EXPECT_NEAR(static_cast<int>((shaded >> shift) & 0xFF), expected, 2)
+                << std::hex << bare << " " << shaded;
+        }
+    }
+    t.m_hCloudShadowTexture = nullptr;
 }
 
 TEST_F(Q_TerrainDrawTest, EachTextureRunIsOneDrawWithItsTexture)

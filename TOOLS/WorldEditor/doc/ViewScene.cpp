@@ -250,7 +250,7 @@ void CViewScene::Render(const CViewSceneState& state, CViewSceneHost& host, Q_Cl
 
         Blend(1);
         if (state.bShowWater)
-            m_counts.nWaterTriangles = terrain->DrawWater();
+            m_counts.nWaterTriangles = terrain->DrawWater() / 3; // it answers the vertices drawn
         host.DrawVisibleLights();
         if (state.bShowNormals)
             host.DrawNormals();

@@ -1,0 +1,191 @@
+#include "WedTerrainOps.h"
+
+#include "Q_Segment.h"
+#include "Q_Terrain.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kCreaseThreshold = 0.2f;
+constexpr float kLightDistance = 1000.0f;
+
+constexpr int32_t kKernels[2][5][5] = {
+    {{1, 1, 1, 1, 1}, {1, 1, 15, 1, 1}, {1, 15, 33, 15, 1}, {1, 1, 15, 1, 1}, {1, 1, 1, 1, 1}},
+    {{0, 0, 0, 0, 0}, {0, 1, 1, 1, 0}, {0, 1, 25, 1, 0}, {0, 1, 1, 1, 0}, {0, 0, 0, 0, 0}},
+};
+
+uint8_t Shade1(const Q_TerrainVertex& v)
+{
+    return uint8_t(v.GetLightFactor());
+}
+
+void SetShade1(Q_TerrainVertex& v, uint32_t shade)
+{
+    v.flags = (v.flags & ~Q_TerrainVertexFlags::kLightFactorMask) |
+              ((shade & 0xFFu) << Q_TerrainVertexFlags::kLightFactorShift);
+}
+
+Q_Vec3 TowardsLight(const Q_Vec3& direction)
+{
+    Q_Vec3 l = direction;
+    l.Normalize();
+    l.Negate();
+    return l;
+}
+
+float Dot(const Q_Vec3& a, const Q_Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+Q_Vec3 Position(const Q_Terrain& terrain, uint32_t column, uint32_t row)
+{
+    Q_Vec3 p;
+    terrain.GetVertexPos(p, column, row);
+    return p;
+}
+
+// How much light a vertex gets from a light whose ray first met the ground
+// at `hit`: the facing of the hit triangle when that is (near) the vertex,
+// else the least light.
+float LightFrom(const Q_Terrain& terrain, const Q_Vec3& vertex, const Q_Vec3& hit, const Q_Vec3& normal,
+                const Q_Vec3& towardsLight)
+{
+    const float least = terrain.m_fShadowBrightness;
+    const bool seesLight = std::fabs(hit.x - vertex.x) <= kCreaseThreshold ||
+                           std::fabs(hit.y - vertex.y) <= kCreaseThreshold ||
+                           std::fabs(hit.z - vertex.z) <= kCreaseThreshold;
+    if (!seesLight)
+        return least;
+    const float s = Dot(towardsLight, normal);
+    if (s < 0.0f)
+        return least;
+    return std::min(std::max(s + terrain.m_fLightOffset, least), 1.0f);
+}
+
+// The cosine of the angle at p1 between p0 and p2, the factor of a crease.
+float CreaseFactor(const Q_Vec3& p0, const Q_Vec3& p1, const Q_Vec3& p2)
+{
+    const float a = std::fabs(p0.z - p1.z), b = std::fabs(p1.z - p2.z);
+    const auto angle = [&] {
+        Q_Vec3 d0(p0.x - p1.x, p0.y - p1.y, p0.z - p1.z), d2(p2.x - p1.x, p2.y - p1.y, p2.z - p1.z);
+        d0.Normalize();
+        d2.Normalize();
+        return Dot(d0, d2);
+    };
+    float factor;
+    if (a > kCreaseThreshold)
+        factor = p1.z >= p0.z ? 1.0f : ((b <= kCreaseThreshold || p2.z > p1.z) ? angle() : 1.0f);
+    else
+        factor = b <= kCreaseThreshold ? 1.0f : (p2.z > p1.z ? angle() : 1.0f);
+    return std::clamp(factor, 0.5f, 1.0f);
+}
+
+} // namespace
+
+void Wed_ShadowPass(Q_Terrain& terrain)
+{
+    if (!terrain.m_pVertices)
+        return;
+    const Q_Vec3 l1 = TowardsLight(terrain.m_lights[0].direction);
+    const Q_Vec3 l2 = TowardsLight(terrain.m_lights[1].direction);
+    const uint32_t columns = terrain.m_nVertexColumns;
+    for (uint32_t i = 0; i < columns * terrain.m_nVertexRows; ++i) {
+        Q_TerrainVertex& vertex = terrain.m_pVertices[i];
+        const Q_Vec3 p = Position(terrain, i % columns, i / columns);
+        const Q_Vec3 a(p.x + kLightDistance * l1.x, p.y + kLightDistance * l1.y, p.z + kLightDistance * l1.z);
+        const Q_Vec3 b(p.x + kLightDistance * l2.x, p.y + kLightDistance * l2.y, p.z + kLightDistance * l2.z);
+        Q_Vec3 hit1, normal1, hit2, normal2;
+        Q_Segment first(a, p);
+        if (!terrain.IntersectSegment(first, &hit1, &normal1)) {
+            SetShade1(vertex, 255);
+            continue;
+        }
+        Q_Segment second(b, p);
+        if (!terrain.IntersectSegment(second, &hit2, &normal2)) {
+            vertex.shade[1] = 255;
+            continue;
+        }
+        const float s1 = LightFrom(terrain, p, hit1, normal1, l1);
+        const float s2 = LightFrom(terrain, p, hit2, normal2, l2);
+        SetShade1(vertex, uint32_t(s1 * 255.0f));
+        vertex.shade[1] = uint8_t(uint32_t(s2 * 255.0f));
+    }
+}
+
+void Wed_SmoothShades(Q_Terrain& terrain, int32_t preset)
+{
+    if (!terrain.m_pVertices)
+        return;
+    const int32_t columns = int32_t(terrain.m_nVertexColumns), rows = int32_t(terrain.m_nVertexRows);
+    int32_t kernel[5][5] = {};
+    int32_t sum = 0;
+    if (preset == 0 || preset == 1)
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5; ++c)
+                sum += kernel[r][c] = kKernels[preset][r][c];
+    for (int32_t row = 0; row < rows; ++row)
+        for (int32_t column = 0; column < columns; ++column) {
+            Q_TerrainVertex& vertex = terrain.m_pVertices[column + row * columns];
+            float s1 = 0.0f, s2 = 0.0f;
+            for (int dr = -2; dr <= 2; ++dr)
+                for (int dc = -2; dc <= 2; ++dc) {
+                    const int32_t c = column + dc, r = row + dr;
+                    const Q_TerrainVertex& n = (c < 0 || r < 0 || c >= columns || r >= rows)
+                                                   ? vertex
+                                                   : terrain.m_pVertices[c + r * columns];
+                    const float weight = float(kernel[dr + 2][dc + 2]);
+                    s1 += weight * float(Shade1(n)) / 255.0f;
+                    s2 += weight * float(n.shade[1]) / 255.0f;
+                }
+            if (sum != 0) {
+                s1 /= float(sum);
+                s2 /= float(sum);
+            }
+            SetShade1(vertex, uint32_t(std::clamp(s1, 0.0f, 1.0f) * 255.0f));
+            vertex.shade[1] = uint8_t(uint32_t(std::clamp(s2, 0.0f, 1.0f) * 255.0f));
+        }
+}
+
+void Wed_CreasePass(Q_Terrain& terrain)
+{
+    if (!terrain.m_pVertices)
+        return;
+    const uint32_t columns = terrain.m_nVertexColumns, rows = terrain.m_nVertexRows;
+    for (uint32_t row = 0; row < rows; ++row)
+        for (uint32_t column = 0; column < columns; ++column) {
+            const bool firstRow = row == 0, lastRow = row + 1 == rows;
+            const bool firstColumn = column == 0, lastColumn = column + 1 == columns;
+            const bool border = firstRow || lastRow || firstColumn || lastColumn;
+            const Q_Vec3 p = Position(terrain, column, row);
+            const auto at = [&](int dc, int dr) { return Position(terrain, column + dc, row + dr); };
+            const float vertical = (firstRow || lastRow) ? 1.0f : CreaseFactor(at(0, 1), p, at(0, -1));
+            const float rising = border ? 1.0f : CreaseFactor(at(-1, 1), p, at(1, -1));
+            const float horizontal = (firstColumn || lastColumn) ? 1.0f : CreaseFactor(at(-1, 0), p, at(1, 0));
+            const float falling = border ? 1.0f : CreaseFactor(at(-1, -1), p, at(1, 1));
+            const float f = (vertical + rising + horizontal + falling) / 4.0f;
+            Q_TerrainVertex& vertex = terrain.m_pVertices[column + row * columns];
+            SetShade1(vertex, uint32_t(std::clamp(float(Shade1(vertex)) / 255.0f * f, 0.0f, 1.0f) * 255.0f));
+        }
+}
+
+void Wed_RecalculateLighting(Q_Terrain& terrain)
+{
+    Wed_ShadowPass(terrain);
+    Wed_SmoothShades(terrain, 0);
+    Wed_CreasePass(terrain);
+    terrain.RefreshAllPatches(0, 1);
+}
+
+float Wed_GetWaterCoverage(const Q_Terrain& terrain)
+{
+    const uint32_t vertices = terrain.m_nVertexColumns * terrain.m_nVertexRows;
+    if (!terrain.m_pVertices || !vertices)
+        return 0.0f;
+    uint32_t wet = 0;
+    for (uint32_t i = 0; i < vertices; ++i)
+        wet += (terrain.m_pVertices[i].flags & (Q_TerrainVertexFlags::kLake | Q_TerrainVertexFlags::kShore)) != 0;
+    return float(wet) / float(vertices) * 100.0f;
+}

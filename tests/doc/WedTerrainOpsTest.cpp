@@ -1,0 +1,102 @@
+#include "WedTerrainOps.h"
+
+#include "DocFixture.h"
+
+#include "Q_Terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class WedTerrainOps : public DocEngineFixture {
+  protected:
+    void SetUp() override
+    {
+        DocEngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        terrain = std::make_unique<Q_Terrain>();
+        ASSERT_TRUE(terrain->Create(16, 16, nullptr));
+    }
+    void TearDown() override
+    {
+        terrain.reset();
+        DocEngineFixture::TearDown();
+    }
+    Q_TerrainVertex& V(uint32_t column, uint32_t row) { return terrain->m_pVertices[column + row * 17]; }
+    uint32_t Shade1(uint32_t column, uint32_t row) { return V(column, row).GetLightFactor(); }
+    void Rebuild() { terrain->RefreshAllPatches(1, 0); }
+
+    std::unique_ptr<Q_Terrain> terrain;
+};
+
+} // namespace
+
+TEST_F(WedTerrainOps, LightsOpenGroundFullyFromAboveAndShadowsBehindAWall)
+{
+    // Light 0 falls low from the west-north-west, light 1 straight down.
+    terrain->m_lights[0].direction = Q_Vec3(1.0f, 0.5f, -0.3f);
+    terrain->m_lights[1].direction = Q_Vec3(0.0f, 0.0f, -1.0f);
+    for (uint32_t row = 0; row <= 16; ++row)
+        V(4, row).height = 3.0f; // a low wall along column 4
+    Rebuild();
+    Wed_ShadowPass(*terrain);
+    EXPECT_EQ(V(12, 8).shade[1], 255); // light 1 reaches open ground
+    // Right behind the wall light 0 is cut off: the least light.
+    EXPECT_EQ(Shade1(6, 8), uint32_t(terrain->m_fShadowBrightness * 255.0f));
+    // Far from the wall it reaches the ground at its facing angle.
+    EXPECT_GT(Shade1(15, 8), Shade1(6, 8));
+}
+
+TEST_F(WedTerrainOps, SmoothingWithAnEmptyKernelDividesByNothing)
+{
+    for (uint32_t i = 0; i < 17 * 17; ++i)
+        terrain->m_pVertices[i].shade[1] = uint8_t(i * 7);
+    // Preset 2 has no weights: every shade sums to 0 and is only clamped.
+    Wed_SmoothShades(*terrain, 2);
+    for (uint32_t i = 0; i < 17 * 17; ++i)
+        EXPECT_EQ(terrain->m_pVertices[i].shade[1], 0);
+
+    // Preset 0 pulls a lone dark vertex towards its bright neighbours.
+    for (uint32_t i = 0; i < 17 * 17; ++i)
+        terrain->m_pVertices[i].shade[1] = 255;
+    V(8, 8).shade[1] = 0;
+    Wed_SmoothShades(*terrain, 0);
+    EXPECT_GT(V(8, 8).shade[1], 100);
+    EXPECT_LT(V(8, 8).shade[1], 255);
+}
+
+TEST_F(WedTerrainOps, CreasesDarkenByAtMostHalf)
+{
+    V(8, 8).height = -4.0f; // a pit
+    V(8, 9).height = 3.0f;
+    Rebuild();
+    for (uint32_t row = 0; row <= 16; ++row)
+        for (uint32_t column = 0; column <= 16; ++column)
+            V(column, row).flags = (V(column, row).flags & ~Q_TerrainVertexFlags::kLightFactorMask) | (200u << 12);
+    Wed_CreasePass(*terrain);
+    EXPECT_EQ(Shade1(2, 2), 200u); // flat ground keeps its shade
+    for (uint32_t row = 0; row <= 16; ++row)
+        for (uint32_t column = 0; column <= 16; ++column)
+            EXPECT_GE(Shade1(column, row), 99u) << column << "," << row;
+    EXPECT_LT(Shade1(8, 8), 200u);
+}
+
+TEST_F(WedTerrainOps, RecalculatesAFlatSunlitMapToFullLight)
+{
+    terrain->m_lights[0].direction = Q_Vec3(0.0f, 0.0f, -1.0f);
+    terrain->m_lights[1].direction = Q_Vec3(0.0f, 0.0f, -1.0f);
+    Wed_RecalculateLighting(*terrain);
+    EXPECT_EQ(Shade1(8, 8), 255u);
+    EXPECT_EQ(V(8, 8).shade[1], 255);
+}
+
+TEST_F(WedTerrainOps, CountsWaterCoverageInPerCent)
+{
+    EXPECT_EQ(Wed_GetWaterCoverage(*terrain), 0.0f);
+    V(0, 0).flags |= Q_TerrainVertexFlags::kLake;
+    V(1, 0).flags |= Q_TerrainVertexFlags::kShore;
+    EXPECT_FLOAT_EQ(Wed_GetWaterCoverage(*terrain), 2.0f / 289.0f * 100.0f);
+}
