@@ -183,6 +183,7 @@ void BM_EngineSave(benchmark::State& state)
     for (auto _ : state)
         if (!level->world.Save(path))
             state.SkipWithError("save failed");
+    SetRateCounter(state, 1, "files");
     state.counters["bytes"] = static_cast<double>(level->bytes.size());
 }
 
@@ -207,6 +208,7 @@ void BM_RawSave(benchmark::State& state)
         if (!ok)
             state.SkipWithError("raw save failed");
     }
+    SetRateCounter(state, 1, "files");
 }
 
 void BM_EngineLoad(benchmark::State& state)
@@ -224,6 +226,7 @@ void BM_EngineLoad(benchmark::State& state)
         if (!world.Load(path))
             state.SkipWithError("load failed");
     }
+    SetRateCounter(state, 1, "files");
     world.Clear();
 }
 
@@ -246,6 +249,7 @@ void BM_RawLoad(benchmark::State& state)
         if (!ok)
             state.SkipWithError("raw load failed");
     }
+    SetRateCounter(state, 1, "files");
 }
 
 // What a load spends beyond the file: the planes, normals and lit colours of
@@ -259,6 +263,7 @@ void BM_TerrainRefresh(benchmark::State& state)
     }
     for (auto _ : state)
         level->world.m_pTerrain->RefreshAllPatches(1, 1);
+    SetRateCounter(state, 1, "files");
 }
 
 BENCHMARK(BM_EngineSave)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
@@ -271,9 +276,11 @@ BENCHMARK(BM_TerrainRefresh)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repet
 
 int main(int argc, char** argv)
 {
-    PairReporter reporter;
-    reporter.AddPair("save of the largest level", "BM_EngineSave", "BM_RawSave");
-    reporter.AddPair("load of the largest level", "BM_EngineLoad", "BM_RawLoad");
+    RatioReporter reporter({"files"});
+    reporter.AddRatio("saves per second of the largest level", "BM_EngineSave", "engine", "BM_RawSave", "raw");
+    reporter.AddRatio("loads per second of the largest level", "BM_EngineLoad", "engine", "BM_RawLoad", "raw");
+    reporter.AddRatio("loads per second against terrain refreshes alone", "BM_EngineLoad", "load",
+                      "BM_TerrainRefresh", "refresh");
     RunInterleaved(argc, argv, reporter);
     delete TheLevel();
     return 0;
