@@ -55,6 +55,14 @@ void Q_EffectPool::Release(Q_ParticleSystem* instance)
 
 void Q_EffectPool::Clear()
 {
+    // No owner keeps an instance that is about to be destroyed.
+    for (auto* node = m_active.head; node; node = node->next) {
+        Q_ParticleSystem* instance = node->item;
+        if (instance->ownerSlot) {
+            *instance->ownerSlot = nullptr;
+            instance->ownerSlot = nullptr;
+        }
+    }
     m_active.Clear();
     m_free.Clear();
     startTick = 0;

@@ -28,7 +28,7 @@ class Q_EffectPool {
     Q_ParticleSystem* Acquire(Q_ParticleSystemHandle handle, Q_ParticleSystem** ownerSlot);
     // Takes an instance back: its owner slot reads null, the instance is reset.
     void Release(Q_ParticleSystem* instance);
-    // Destroys every instance.
+    // Destroys every instance; the owner slots of those handed out read null.
     void Clear();
 
     uint32_t GetActiveCount() const { return m_active.count; }

@@ -229,9 +229,7 @@ void Q_Model::ReleaseEffects()
 {
     if (!m_ppEffects)
         return;
-    for (uint32_t i = 0; i < m_nEffectCount; ++i)
-        if (m_ppEffects[i] && m_pSystem)
-            m_pSystem->GetEffectPool().Release(m_ppEffects[i]);
+    ReleaseEffectInstances();
     delete[] m_ppEffects;
     m_ppEffects = nullptr;
     m_nEffectCount = 0;
@@ -280,17 +278,10 @@ void Q_Model::Free()
     if (m_pSkin && skins)
         skins->Release(m_pSkin);
     FreeChildren();
-    if (m_ppEffects) {
-        for (uint32_t i = 0; i < m_nEffectCount; ++i) {
-            Q_ParticleSystem* instance = m_ppEffects[i];
-            if (!instance)
-                continue;
-            instance->Stop();
-            instance->ownerSlot = nullptr;
-            m_ppEffects[i] = nullptr;
-        }
-        delete[] m_ppEffects;
-    }
+    // The effect instances go back to the pool, which empties their slots; a
+    // pool that shut down emptied them when it destroyed its instances.
+    ReleaseEffectInstances();
+    delete[] m_ppEffects;
 
     m_nStatus = Q_MODEL_STATUS_IDLE;
     m_bLoaded = 0;
@@ -503,8 +494,10 @@ Q_Matrix4 Q_Model::ChildAttachment(uint32_t child) const
             parentPart.SetIdentity();
     if (record->GetChildAttachKind() == 1 && record->GetChildBone() >= 0) {
         Q_Matrix4 childPart;
+        // Invert gives 0 when it inverted the frame; a singular one leaves
+        // the child part the identity.
         if (m_pChildren[child].BoneFrame(static_cast<uint32_t>(record->GetChildBone()), childPart) &&
-            childPart.Invert())
+            childPart.Invert() == 0)
             attachment = childPart;
     }
     attachment.Multiply(parentPart);
@@ -516,11 +509,9 @@ void Q_Model::PlaceEffects(const Q_Matrix4& world)
     for (uint32_t i = 0; i < m_nEffectCount; ++i) {
         Q_ParticleSystem*& slot = m_ppEffects[i];
         if (!EffectShown(i)) {
-            if (slot) {
-                slot->Stop();
-                slot->ownerSlot = nullptr;
-                slot = nullptr;
-            }
+            // Back to the pool, which empties the slot.
+            if (slot)
+                m_pSystem->GetEffectPool().Release(slot);
             continue;
         }
         if (!slot) {

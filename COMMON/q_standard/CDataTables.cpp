@@ -122,20 +122,11 @@ int CDataTables::ReadDirectory()
             return 0;
     }
 
-    // Row blocks: the row count, which must fit the bytes that follow it. Values
-    // up to the first column of an unknown type count; rows cannot be read past
-    // such a column anyway.
+    // Row blocks: only the row counts.  Nothing is allocated by them, and the
+    // rows are read one by one by ReadNextRow, so a block cut short fails at
+    // the first row it does not hold, as any other damaged row does.
     for (uint32_t t = 0; t < count; ++t) {
         if (!m_file.Seek(m_pRowBlockOffsets[t]) || !ReadU32(m_file, m_pRowCounts[t]))
-            return 0;
-        uint64_t rowSize = 0;
-        for (uint32_t c = 0; c < m_pColumnCounts[t]; ++c) {
-            const uint64_t size = MinValueSize(m_ppColumns[t][c].type);
-            if (size == 0)
-                break;
-            rowSize += size;
-        }
-        if (rowSize > 0 && !m_file.HasRemaining(rowSize, m_pRowCounts[t]))
             return 0;
     }
     return 1;

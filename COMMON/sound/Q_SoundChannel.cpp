@@ -98,7 +98,7 @@ void Q_SoundChannel::Reset()
     ready = 0;
     pauseTime = 0;
     destinationFormat = nullptr;
-    sourceBlockAlign = decodedBlockBytes = sourceDataBytes = totalOutputBytes = ratio = 0;
+    sourceBlockAlign = decodedBlockBytes = sourceDataBytes = totalOutputBytes = 0;
     ringBytes = kRingBytes;
     outputFrameBytes = samplesPerBlock = outputBlockBytes = blockCount = totalFrames = 0;
     endReached = endPosition = writtenBytes = playedBytes = lastPlayCursor = writeCursor = 0;
@@ -127,6 +127,29 @@ int Q_SoundChannel::Open(int fromMemory)
     return result;
 }
 
+const WAVEFORMATEX* Q_SoundChannel::DestinationFor(const WAVEFORMATEX& format) const
+{
+    if (format.nChannels > 1)
+        return &g_SoundChannelData.stereo44100;
+    if (group == 3)
+        return &g_SoundChannelData.mono22050;
+    return &g_SoundChannelData.mono44100;
+}
+
+namespace {
+
+uint32_t GreatestCommonDivisor(uint32_t a, uint32_t b)
+{
+    while (b) {
+        const uint32_t r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+} // namespace
+
 int Q_SoundChannel::ComputeStreamParameters(Q_WaveReader& source)
 {
     const WAVEFORMATEX* format = source.GetFormat();
@@ -140,7 +163,10 @@ int Q_SoundChannel::ComputeStreamParameters(Q_WaveReader& source)
     if (channels == 0 || format->nSamplesPerSec == 0 || format->nBlockAlign == 0)
         return 6;
     uint32_t bytesPerSample;
+    uint32_t ratio; // output bytes per source byte at the source's rate
     uint32_t blockSamples;
+    // A rate change (PCM only): q source frames give p output frames.
+    uint32_t p = 1, q = 1;
     if (format->wFormatTag == WAVE_FORMAT_PCM) {
         // The conversion always gives 16-bit samples: 8-bit data doubles.
         if (bits == 8) {
@@ -150,7 +176,11 @@ int Q_SoundChannel::ComputeStreamParameters(Q_WaveReader& source)
             bytesPerSample = bits / 8;
             ratio = 1;
         }
-        blockSamples = 1; // a PCM block is one frame
+        const uint32_t rate = DestinationFor(*format)->nSamplesPerSec;
+        const uint32_t common = GreatestCommonDivisor(rate, format->nSamplesPerSec);
+        p = rate / common;
+        q = format->nSamplesPerSec / common;
+        blockSamples = q; // a PCM block is one frame, or the conversion's q frames
     } else if (format->wFormatTag == WAVE_FORMAT_ADPCM) {
         if (bits == 0 || formatSize < sizeof(WAVEFORMATEX) + 2 ||
             formatSize < sizeof(WAVEFORMATEX) + uint32_t(format->cbSize) || source.GetSamplesPerBlock() == 0)
@@ -161,21 +191,29 @@ int Q_SoundChannel::ComputeStreamParameters(Q_WaveReader& source)
     } else {
         return 6;
     }
-    sourceBlockAlign = format->nBlockAlign;
-    decodedBlockBytes = sourceBlockAlign * ratio;
-    if (decodedBlockBytes > kRingBytes)
-        return 6; // not even one block fits in the ring
+    const uint64_t block = uint64_t(format->nBlockAlign) * q;
+    const uint64_t decoded = uint64_t(format->nBlockAlign) * ratio * p;
+    if (decoded > kRingBytes || block > Q_SoundChannelData::kWorkBufferBytes)
+        return 6; // not even one block fits in the ring or the work buffers
+    sourceBlockAlign = uint32_t(block);
+    decodedBlockBytes = uint32_t(decoded);
     sourceDataBytes = source.GetDataSize();
     outputFrameBytes = bytesPerSample * channels;
     samplesPerBlock = blockSamples;
-    outputBlockBytes = outputFrameBytes * samplesPerBlock;
+    outputBlockBytes = outputFrameBytes * samplesPerBlock / q * p;
     blockCount = sourceDataBytes / sourceBlockAlign;
     uint64_t total = uint64_t(outputBlockBytes) * blockCount;
-    totalOutputBytes = total > UINT32_MAX ? UINT32_MAX : uint32_t(total);
     totalFrames = samplesPerBlock * blockCount;
+    if (q > 1) {
+        // The conversion gives output frames for a short last block as well.
+        const uint64_t frames = sourceDataBytes / format->nBlockAlign;
+        total = frames * p / q * outputFrameBytes;
+        totalFrames = uint32_t(frames);
+    }
+    totalOutputBytes = total > UINT32_MAX ? UINT32_MAX : uint32_t(total);
     // A fact chunk gives the true length of a sound whose last block is not full.
     if (source.GetFactSize() == 4) {
-        uint64_t factBytes = uint64_t(source.GetFactSampleCount()) * outputFrameBytes;
+        uint64_t factBytes = uint64_t(source.GetFactSampleCount()) * p / q * outputFrameBytes;
         if (factBytes < totalOutputBytes) {
             totalOutputBytes = uint32_t(factBytes);
             totalFrames = source.GetFactSampleCount();
@@ -184,6 +222,20 @@ int Q_SoundChannel::ComputeStreamParameters(Q_WaveReader& source)
     ringBytes = kRingBytes;
     endReached = endPosition = writtenBytes = playedBytes = lastPlayCursor = writeCursor = 0;
     return 0;
+}
+
+uint32_t Q_SoundChannel::OutputBytesOf(uint32_t sourceBytes) const
+{
+    if (sourceBlockAlign == 0)
+        return 0;
+    return uint32_t(uint64_t(sourceBytes) * decodedBlockBytes / sourceBlockAlign);
+}
+
+uint32_t Q_SoundChannel::SourceBytesOf(uint32_t outputBytes) const
+{
+    if (decodedBlockBytes == 0)
+        return 0;
+    return outputBytes / decodedBlockBytes * sourceBlockAlign;
 }
 
 int Q_SoundChannel::GetDuration(Q_WaveReader& source, float* seconds)
@@ -256,12 +308,7 @@ int Q_SoundChannel::Start()
         CloseSource();
         return 2;
     }
-    if (format->nChannels > 1)
-        destinationFormat = &g_SoundChannelData.stereo44100;
-    else if (group == 3)
-        destinationFormat = &g_SoundChannelData.mono22050;
-    else
-        destinationFormat = &g_SoundChannelData.mono44100;
+    destinationFormat = DestinationFor(*format);
     int result = stream.Open(format, destinationFormat);
     if (result != 0) {
         CloseSource();
@@ -316,7 +363,12 @@ int Q_SoundChannel::Refill()
     if (ahead > ringBytes)
         ahead = ringBytes;
     uint32_t toFill = (ringBytes - ahead) / decodedBlockBytes * decodedBlockBytes;
-    uint32_t sourceBytes = toFill / ratio;
+    // A source read at a higher rate than it plays may not exceed the work
+    // buffers: the rest is filled at the next pass.
+    const uint32_t most = Q_SoundChannelData::kWorkBufferBytes / sourceBlockAlign * decodedBlockBytes;
+    if (toFill > most)
+        toFill = most;
+    uint32_t sourceBytes = SourceBytesOf(toFill);
     uint32_t silence = 0;
     const uint32_t position = reader.GetDataPosition();
     if (uint64_t(position) + sourceBytes >= sourceDataBytes) {
@@ -326,7 +378,7 @@ int Q_SoundChannel::Refill()
     }
     if (endReached) {
         if (loop) {
-            if (toFill - ratio * sourceBytes >= decodedBlockBytes) {
+            if (toFill - OutputBytesOf(sourceBytes) >= decodedBlockBytes) {
                 int result = FillWrapped(toFill);
                 if (result != 0)
                     return result;
@@ -336,11 +388,11 @@ int Q_SoundChannel::Refill()
             lastPlayCursor = cursor;
             return 0;
         }
-        toFill = ratio * sourceBytes;
+        toFill = OutputBytesOf(sourceBytes);
         silence = toFill + ahead < ringBytes ? ringBytes - toFill - ahead : 0;
     }
     if (toFill > 0) {
-        int result = Fill(toFill);
+        int result = Fill(sourceBytes, toFill);
         if (result != 0)
             return result;
     }
@@ -358,9 +410,8 @@ int Q_SoundChannel::ReadSource(uint32_t bytes, uint8_t* work, const uint8_t** da
     return reader.ReadFile(work, bytes);
 }
 
-int Q_SoundChannel::Fill(uint32_t bytes)
+int Q_SoundChannel::Fill(uint32_t count, uint32_t bytes)
 {
-    const uint32_t count = bytes / ratio;
     const uint8_t* data = nullptr;
     int result = ReadSource(count, g_SoundChannelData.fillSource, &data);
     if (result != 0) {
@@ -381,7 +432,7 @@ int Q_SoundChannel::FillWrapped(uint32_t bytes)
     // The tail of the data, then the data from its start again, as often as
     // the room allows: a sound shorter than the ring loops without a gap.
     uint8_t* out = g_SoundChannelData.wrapConverted;
-    const uint32_t sourceRoom = bytes / ratio;
+    const uint32_t sourceRoom = SourceBytesOf(bytes);
     uint32_t sourceUsed = 0;
     uint32_t produced = 0;
     uint32_t wraps = 0;
@@ -393,7 +444,7 @@ int Q_SoundChannel::FillWrapped(uint32_t bytes)
         int result = ReadSource(tail, g_SoundChannelData.wrapSource, &data);
         uint32_t part = 0;
         if (result == 0)
-            result = stream.Convert(data, tail, out + produced, tail * ratio, &part, 1);
+            result = stream.Convert(data, tail, out + produced, OutputBytesOf(tail), &part, 1);
         if (result != 0) {
             CloseSource();
             return result;
@@ -422,7 +473,7 @@ int Q_SoundChannel::FillWrapped(uint32_t bytes)
             result = ReadSource(want, g_SoundChannelData.wrapSource, &data);
             part = 0;
             if (result == 0)
-                result = stream.Convert(data, want, out + produced, want * ratio, &part, 0);
+                result = stream.Convert(data, want, out + produced, OutputBytesOf(want), &part, 0);
             if (result != 0) {
                 CloseSource();
                 return result;

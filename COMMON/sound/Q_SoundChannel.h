@@ -73,8 +73,13 @@ class Q_SoundChannel {
     int Open(int fromMemory);
     // 6 for a format other than PCM and MS ADPCM and for a format that cannot
     // be streamed (no channels, no rate, no block size, a block too large for
-    // the ring, an MS ADPCM record shorter than its extra bytes).
+    // the ring, an MS ADPCM record shorter than its extra bytes).  A PCM
+    // source of another rate than the channel's output is converted to it:
+    // its blocks are then those of the conversion (the lowest terms of the
+    // rate ratio: q source frames give p output frames).
     int ComputeStreamParameters(Q_WaveReader& source);
+    // The output format for a source of the format on this channel's group.
+    const WAVEFORMATEX* DestinationFor(const WAVEFORMATEX& format) const;
     // Total frames / sample rate; 0 seconds and 1 when either is 0.
     int GetDuration(Q_WaveReader& source, float* seconds);
     // Moves the source to the block of that time; 1 when it lies past the data.
@@ -85,8 +90,14 @@ class Q_SoundChannel {
 
     int Start();
     int Refill();
-    int Fill(uint32_t bytes);
+    // Reads `sourceBytes` of the source, converts them into at most `room`
+    // bytes and writes those into the ring.
+    int Fill(uint32_t sourceBytes, uint32_t room);
     int FillWrapped(uint32_t bytes);
+    // Output bytes (at most) for source bytes, and the source bytes of whole
+    // decoded blocks of output.
+    uint32_t OutputBytesOf(uint32_t sourceBytes) const;
+    uint32_t SourceBytesOf(uint32_t outputBytes) const;
     int WriteRing(const uint8_t* data, uint32_t bytes);
     int WriteSilence(uint32_t bytes);
 
@@ -126,7 +137,6 @@ class Q_SoundChannel {
     uint32_t decodedBlockBytes = 0;
     uint32_t sourceDataBytes = 0;
     uint32_t totalOutputBytes = 0;
-    uint32_t ratio = 0; // output bytes per source byte
     uint32_t ringBytes = kRingBytes;
     uint32_t outputFrameBytes = 0;
     uint32_t samplesPerBlock = 0;

@@ -226,6 +226,7 @@ class Q_Terrain {
     static Q_TerrainVertex* GetListedVertex(Q_TerrainVertex* const* list, int32_t i);
     void GetListedVertexCoords(Q_TerrainVertex* const* list, int32_t i, uint32_t* column,
                                uint32_t* row) const;
+    // Fills the list with the water bodies {id, level}, in the terrain's order.
     void GetWaterBodies(Q_List<Q_WaterBody>& out) const;
     // 1 and the colour of the tile-set entry of the code; 0 without one.
     int32_t GetTileSetColor(uint8_t code, Q_Color& out) const;
@@ -235,8 +236,16 @@ class Q_Terrain {
     // "_LOW", "_MEDIUM", "_HIGH" for levels 1, 2, 3; nothing for others.
     static void AppendDetailSuffix(Q_String& name, int32_t level);
     // Mounts "Terrain\" + tile set + detail suffix + ".ZPK" under the start
-    // folder (its folder overriding its entries), unless it is mounted already.
+    // folder (its folder overriding its entries), unless it is mounted already;
+    // nothing for a tile-set name that is not a plain file name.
     void MountTileSetArchive();
+    // Whether a tile-set name is a plain file name, which cannot name a file
+    // outside the "Terrain" folder: not empty, no "\", "/", ":" or "..".
+    static bool IsPlainTileSetName(const Q_String& name);
+    // The tile set's terrain class as an index into a table of `count`
+    // entries; -1 when it is none of them (no tile set, or a class the table
+    // does not hold).  Tables indexed by the class go through this.
+    int32_t GetTerrainClassIndex(uint32_t count) const;
     // Recomputes and returns the bytes the terrain uses.
     uint32_t ComputeMemorySize();
 
@@ -249,7 +258,8 @@ class Q_Terrain {
     // constructed terrain and creates it; 0 for a damaged section.
     int32_t ReadSection(Q_File& file, float version);
     // Reads "Terrain\" + tile-set name (+ ".tts") into the tile-set entries
-    // and the code table; a missing file leaves them empty.
+    // and the code table; a missing file, or a name that is not a plain file
+    // name, leaves them empty.
     void LoadTileSet();
 
     // --- the terrain's data, read and written by the engine's other parts ---

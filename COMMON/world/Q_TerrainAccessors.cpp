@@ -119,6 +119,10 @@ void Q_Terrain::GetListedVertexCoords(Q_TerrainVertex* const* list, int32_t i, u
 
 void Q_Terrain::GetWaterBodies(Q_List<Q_WaterBody>& out) const
 {
+    if (&out == &m_waterBodies)
+        return;
+    // The list is filled, not added to: what it held before is dropped.
+    out.Clear();
     for (const Q_ListNode<Q_WaterBody>* node = m_waterBodies.head; node; node = node->next)
         out.AddTail(node->item);
 }

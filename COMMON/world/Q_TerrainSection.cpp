@@ -231,12 +231,19 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
     if (hasTileSet) {
         if (!m_tileSetName.Read(file))
             return 0;
-        LoadTileSet();
+        // A name that could reach outside the "Terrain" folder ("..\x",
+        // "C:\x") leaves the terrain without a tile set.
+        const bool plain = IsPlainTileSetName(m_tileSetName);
+        if (plain)
+            LoadTileSet();
+        else
+            m_tileSetName = Q_String();
         uint32_t detail = 0;
         if (!ReadU32(file, detail))
             return 0;
         m_nDetailLevel = static_cast<int32_t>(detail);
-        MountTileSetArchive();
+        if (plain)
+            MountTileSetArchive();
     }
 
     // The lights: one direction (lights 0 and 2) before 0.56.
@@ -442,6 +449,8 @@ void Q_Terrain::LoadTileSet()
         delete node->item;
     m_tileSetEntries.Clear();
     std::memset(m_pTileSetByCode, 0, sizeof(m_pTileSetByCode));
+    if (!IsPlainTileSetName(m_tileSetName))
+        return;
 
     Q_File file;
     if (!file.OpenRead(name))

@@ -23,8 +23,32 @@ void Q_Terrain::AppendDetailSuffix(Q_String& name, int32_t level)
     }
 }
 
+bool Q_Terrain::IsPlainTileSetName(const Q_String& name)
+{
+    const char16_t* text = name.GetWide();
+    const uint32_t length = name.GetLength();
+    if (!text || length == 0)
+        return false;
+    for (uint32_t i = 0; i < length; ++i) {
+        const char16_t c = text[i];
+        if (c == u'\\' || c == u'/' || c == u':' || (c == u'.' && i + 1 < length && text[i + 1] == u'.'))
+            return false;
+    }
+    return true;
+}
+
+int32_t Q_Terrain::GetTerrainClassIndex(uint32_t count) const
+{
+    if (m_nTerrainClass < 0 || static_cast<uint32_t>(m_nTerrainClass) >= count)
+        return -1;
+    return m_nTerrainClass;
+}
+
 void Q_Terrain::MountTileSetArchive()
 {
+    // A name from a level file may not reach outside the "Terrain" folder.
+    if (!IsPlainTileSetName(m_tileSetName))
+        return;
     Q_String path(Q_StartPaths.m_szStartDir);
     path += "\\";
     path += "Terrain";

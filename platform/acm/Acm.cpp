@@ -14,16 +14,30 @@
 // Version 4.00 of the manager.
 constexpr uint32_t kAcmVersion = 0x04000000;
 
-enum class SourceKind { Pcm, MsAdpcm, ImaAdpcm };
+enum class SourceKind { Pcm, PcmResampled, MsAdpcm, ImaAdpcm };
+
+// The most channels the PCM converter changes the rate of, and the largest
+// reduced rate ratio it takes (enough for every pair of common rates).
+constexpr uint32_t kMaxResampledChannels = 8;
+constexpr uint32_t kMaxRateTerm = 4096;
 
 struct AcmStreamObject {
     SourceKind kind = SourceKind::Pcm;
     uint16_t channels = 0;
     uint16_t sourceBits = 0;     // PCM
-    uint32_t sourceBlock = 0;    // bytes of one source block (a PCM frame)
+    uint32_t sourceBlock = 0;    // bytes of one source block (PCM: sourceFrames frames)
     uint32_t framesPerBlock = 0; // frames a whole source block gives
     AcmMsAdpcmFormat msAdpcm;
     AcmImaAdpcmFormat imaAdpcm;
+    // A rate change: sourceFrames input frames give framesPerBlock output
+    // frames (the rate ratio in lowest terms).  Output frame j of the stream
+    // lies at input position j * sourceFrames / framesPerBlock - 1 and is
+    // interpolated linearly between its two neighbours; the frame before a
+    // block is the last frame of the block converted before it.
+    uint32_t frameBytes = 0;   // PCM: bytes of one input frame
+    uint32_t sourceFrames = 1; // PCM: input frames of one block
+    bool hasPrevious = false;
+    int32_t previous[kMaxResampledChannels] = {};
 };
 
 namespace {
@@ -49,13 +63,27 @@ enum PreparedWord { kPreparedSrc, kPreparedSrcLength, kPreparedDst, kPreparedDst
 
 // Checks the pair and fills in the stream; ACMERR_NOTPOSSIBLE when it cannot
 // be converted.
+uint32_t GreatestCommonDivisor(uint32_t a, uint32_t b)
+{
+    while (b) {
+        const uint32_t r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
 MMRESULT Describe(const WAVEFORMATEX* source, const WAVEFORMATEX* destination, AcmStreamObject& out)
 {
     const WAVEFORMATEX& dst = *destination;
     if (dst.wFormatTag != WAVE_FORMAT_PCM || dst.wBitsPerSample != 16 || dst.nChannels != source->nChannels ||
-        dst.nSamplesPerSec != source->nSamplesPerSec || dst.nBlockAlign != 2u * dst.nChannels)
+        dst.nBlockAlign != 2u * dst.nChannels)
         return ACMERR_NOTPOSSIBLE;
-    if (source->nChannels == 0 || source->nSamplesPerSec == 0)
+    if (source->nChannels == 0 || source->nSamplesPerSec == 0 || dst.nSamplesPerSec == 0)
+        return ACMERR_NOTPOSSIBLE;
+    const bool rateChange = dst.nSamplesPerSec != source->nSamplesPerSec;
+    // Only the PCM converter changes the rate, as the system's does.
+    if (rateChange && source->wFormatTag != WAVE_FORMAT_PCM)
         return ACMERR_NOTPOSSIBLE;
     out.channels = source->nChannels;
     switch (source->wFormatTag) {
@@ -65,8 +93,20 @@ MMRESULT Describe(const WAVEFORMATEX* source, const WAVEFORMATEX* destination, A
             return ACMERR_NOTPOSSIBLE;
         out.kind = SourceKind::Pcm;
         out.sourceBits = source->wBitsPerSample;
+        out.frameBytes = source->nBlockAlign;
         out.sourceBlock = source->nBlockAlign;
         out.framesPerBlock = 1;
+        if (rateChange) {
+            const uint32_t common = GreatestCommonDivisor(dst.nSamplesPerSec, source->nSamplesPerSec);
+            const uint32_t outFrames = dst.nSamplesPerSec / common;
+            const uint32_t inFrames = source->nSamplesPerSec / common;
+            if (source->nChannels > kMaxResampledChannels || outFrames > kMaxRateTerm || inFrames > kMaxRateTerm)
+                return ACMERR_NOTPOSSIBLE;
+            out.kind = SourceKind::PcmResampled;
+            out.sourceFrames = inFrames;
+            out.sourceBlock = inFrames * source->nBlockAlign;
+            out.framesPerBlock = outFrames;
+        }
         return MMSYSERR_NOERROR;
     case WAVE_FORMAT_ADPCM:
         if (!AcmMsAdpcm_ReadFormat(source, out.msAdpcm))
@@ -93,6 +133,11 @@ uint32_t BlockFrames(const AcmStreamObject& stream, uint32_t bytes)
     switch (stream.kind) {
     case SourceKind::Pcm:
         return bytes >= stream.sourceBlock ? 1 : 0;
+    case SourceKind::PcmResampled:
+        if (bytes >= stream.sourceBlock)
+            return stream.framesPerBlock;
+        // The output frames whose both neighbours the short block holds.
+        return uint32_t(uint64_t(bytes / stream.frameBytes) * stream.framesPerBlock / stream.sourceFrames);
     case SourceKind::MsAdpcm:
         return AcmMsAdpcm_BlockFrames(stream.msAdpcm, bytes);
     case SourceKind::ImaAdpcm:
@@ -101,10 +146,52 @@ uint32_t BlockFrames(const AcmStreamObject& stream, uint32_t bytes)
     return 0;
 }
 
-bool DecodeBlock(const AcmStreamObject& stream, const uint8_t* block, uint32_t bytes, uint8_t* out,
-                 uint32_t frames)
+// Sample c of input frame `frame` of a PCM block, as a signed 16-bit value.
+int32_t PcmSample(const AcmStreamObject& stream, const uint8_t* block, uint32_t frame, uint32_t c)
+{
+    const uint8_t* at = block + size_t(frame) * stream.frameBytes;
+    if (stream.sourceBits == 8)
+        return (int32_t(at[c]) - 128) * 256;
+    return int16_t(uint16_t(at[2 * c] | at[2 * c + 1] << 8));
+}
+
+// `frames` output frames of a block of `bytes` bytes at the other rate.
+void ResampleBlock(AcmStreamObject& stream, const uint8_t* block, uint32_t bytes, uint8_t* out, uint32_t frames)
+{
+    const uint32_t inFrames = bytes / stream.frameBytes;
+    if (inFrames == 0)
+        return;
+    const int64_t p = stream.framesPerBlock;
+    if (!stream.hasPrevious) {
+        for (uint32_t c = 0; c < stream.channels; ++c)
+            stream.previous[c] = PcmSample(stream, block, 0, c);
+        stream.hasPrevious = true;
+    }
+    for (uint32_t j = 0; j < frames; ++j) {
+        // Input position j q / p - 1: frame k, k + 1 and the fraction f / p.
+        const uint64_t position = uint64_t(j) * stream.sourceFrames;
+        const int64_t k = int64_t(position / uint64_t(p)) - 1;
+        const int64_t f = int64_t(position % uint64_t(p));
+        for (uint32_t c = 0; c < stream.channels; ++c) {
+            const int64_t x0 = k < 0 ? stream.previous[c] : PcmSample(stream, block, uint32_t(k), c);
+            const int64_t x1 = PcmSample(stream, block, uint32_t(k + 1), c);
+            const int64_t sum = x0 * (p - f) + x1 * f;
+            const int64_t value = sum >= 0 ? (sum + p / 2) / p : -((-sum + p / 2) / p);
+            const uint16_t bits = uint16_t(int16_t(value));
+            out[size_t(j) * 2 * stream.channels + 2 * c] = uint8_t(bits);
+            out[size_t(j) * 2 * stream.channels + 2 * c + 1] = uint8_t(bits >> 8);
+        }
+    }
+    for (uint32_t c = 0; c < stream.channels; ++c)
+        stream.previous[c] = PcmSample(stream, block, inFrames - 1, c);
+}
+
+bool DecodeBlock(AcmStreamObject& stream, const uint8_t* block, uint32_t bytes, uint8_t* out, uint32_t frames)
 {
     switch (stream.kind) {
+    case SourceKind::PcmResampled:
+        ResampleBlock(stream, block, bytes, out, frames);
+        return true;
     case SourceKind::Pcm:
         for (uint32_t c = 0; c < stream.channels; ++c) {
             if (stream.sourceBits == 8) {
@@ -255,6 +342,8 @@ MMRESULT acmStreamConvert(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t f
         return MMSYSERR_INVALPARAM;
 
     header->fdwStatus &= ~ACMSTREAMHEADER_STATUSF_DONE;
+    if (flags & ACM_STREAMCONVERTF_START)
+        stream->hasPrevious = false; // a new stream of data: nothing before it
     header->cbSrcLengthUsed = 0;
     header->cbDstLengthUsed = 0;
     const uint32_t frameBytes = 2u * stream->channels;

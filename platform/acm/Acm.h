@@ -4,9 +4,13 @@
 // engine was written against; behind them stand our own decoders of PCM
 // (8 and 16 bits), MS ADPCM and IMA ADPCM.
 //
-// A stream converts between two formats of the same sample rate and channel
-// count, to 16-bit PCM; any other pair cannot be converted (ACMERR_NOTPOSSIBLE).
-// Conversion is synchronous.  Streams may be used from several threads, each
+// A stream converts to 16-bit PCM of the same channel count.  As the
+// system's PCM converter does, a PCM source may have another sample rate: its
+// blocks are then as many input frames as the rate ratio's lowest terms have
+// (q frames giving p output frames, which acmStreamSize reports), and the
+// output frames are interpolated linearly between the input frames around
+// them.  ADPCM sources keep their rate.  Any other pair cannot be converted
+// (ACMERR_NOTPOSSIBLE).  Conversion is synchronous.  Streams may be used from several threads, each
 // stream by one thread at a time.
 #pragma once
 
@@ -97,6 +101,8 @@ MMRESULT acmStreamPrepareHeader(HACMSTREAM stream, ACMSTREAMHEADER* header, uint
 MMRESULT acmStreamUnprepareHeader(HACMSTREAM stream, ACMSTREAMHEADER* header, uint32_t flags);
 
 // Converts the header's source into its destination.  With
+// ACM_STREAMCONVERTF_START a rate change starts afresh (it interpolates from
+// the last frame of the conversion before otherwise).  With
 // ACM_STREAMCONVERTF_BLOCKALIGN only whole source blocks are converted;
 // without it a last partial block is converted too.  Never reads past
 // cbSrcLength nor writes past cbDstLength: a block whose output does not fit

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,32 +131,6 @@ void ReleaseWriter(const std::string& target)
     Writers().erase(target);
 }
 
-std::atomic<uint32_t> g_temporaryCounter{0};
-
-// Creates a new, empty temporary file beside the target, hidden by its leading
-// full stop.  Created through open() so the process's umask applies as for any
-// new file.
-int CreateTemporary(const std::string& target, int extraFlags, std::string& temporary)
-{
-    std::string folder = ParentOf(target);
-    std::string base = BaseNameOf(target);
-    if (base.size() > 200)
-        base.resize(200);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof(suffix), ".~%lx-%x", static_cast<unsigned long>(::getpid()),
-                      g_temporaryCounter.fetch_add(1));
-        temporary = folder + "/." + base + suffix;
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | extraFlags, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST)
-            break;
-    }
-    temporary.clear();
-    return -1;
-}
-
 void SyncFolder(const std::string& folder)
 {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -165,6 +141,40 @@ void SyncFolder(const std::string& folder)
     ::close(fd);
 }
 
+// The writer's process id of a temporary's file name ("." + name +
+// ".~" + pid + "-" + n, both in hex), or 0 when the name is not one.
+pid_t TemporaryWriter(const char* name)
+{
+    if (name[0] != '.')
+        return 0;
+    const char* marker = std::strrchr(name, '~');
+    if (!marker || marker - name < 3 || marker[-1] != '.')
+        return 0;
+    const char* p = marker + 1;
+    unsigned long pid = 0;
+    const char* digits = p;
+    for (; std::isxdigit(static_cast<unsigned char>(*p)) && p - digits < 9; ++p)
+        pid = pid * 16 + static_cast<unsigned long>(std::isdigit(static_cast<unsigned char>(*p))
+                                                        ? *p - '0'
+                                                        : (*p | 0x20) - 'a' + 10);
+    if (p == digits || *p != '-' || pid == 0 || pid > static_cast<unsigned long>(INT_MAX))
+        return 0;
+    const char* counter = ++p;
+    while (std::isxdigit(static_cast<unsigned char>(*p)))
+        ++p;
+    if (p == counter || p - counter > 8 || *p)
+        return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Whether the process still runs (or may: another user's answers EPERM).
+bool ProcessRuns(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+std::atomic<uint32_t> g_temporaryCounter{0};
+
 const char* NextCharacter(const char* text)
 {
     ++text;
@@ -174,6 +184,49 @@ const char* NextCharacter(const char* text)
 }
 
 } // namespace
+
+void Win32_RemoveStaleTemporaries(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    const std::string prefix = folder.empty() ? std::string() : folder == "/" ? folder : folder + "/";
+    const uid_t user = ::geteuid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t writer = TemporaryWriter(entry->d_name);
+        if (writer == 0 || ProcessRuns(writer))
+            continue;
+        // Only plain files of this user: never a link, a folder or a file
+        // someone else left.
+        const std::string path = prefix + entry->d_name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user)
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
+int Win32_CreateTemporaryBeside(const std::string& target, int extraFlags, std::string& temporary)
+{
+    std::string folder = ParentOf(target);
+    std::string base = BaseNameOf(target);
+    if (base.size() > 200)
+        base.resize(200);
+    Win32_RemoveStaleTemporaries(folder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof(suffix), ".~%lx-%x", static_cast<unsigned long>(::getpid()),
+                      g_temporaryCounter.fetch_add(1));
+        temporary = (folder == "/" ? folder : folder + "/") + "." + base + suffix;
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | extraFlags, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            break;
+    }
+    temporary.clear();
+    return -1;
+}
 
 int Win32_ResolvePath(const char* enginePath, std::string& posixPath)
 {
@@ -282,7 +335,7 @@ int Win32File::OpenWrite(const char* path, int writeThrough)
     if (!ClaimWriter(target))
         return 0;
     std::string temporary;
-    int fd = CreateTemporary(target, writeThrough ? O_DSYNC : 0, temporary);
+    int fd = Win32_CreateTemporaryBeside(target, writeThrough ? O_DSYNC : 0, temporary);
     if (fd < 0) {
         ReleaseWriter(target);
         return 0;

@@ -29,6 +29,17 @@ constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 // as given (so the result can be created).  0 for a null or empty path.
 int Win32_ResolvePath(const char* enginePath, std::string& posixPath);
 
+// Creates the new, empty temporary file that a write of `target` (a POSIX
+// path) goes to, beside it and hidden: "." + the target's name + ".~" + the
+// writer's process id + "-" + a number (both in hex).  The temporaries that
+// writers which no longer run left in that folder (a save killed mid-write)
+// are removed first.  The open descriptor, or -1.
+int Win32_CreateTemporaryBeside(const std::string& target, int extraFlags, std::string& temporary);
+
+// Removes the temporaries of the folder whose writer no longer runs; only
+// plain files of this user.
+void Win32_RemoveStaleTemporaries(const std::string& folder);
+
 // One open disk file.
 //
 // A file opened for reading reads the file in place.  A file opened for writing

@@ -1,7 +1,8 @@
 #include "Win32Profile.h"
 
+#include "Win32File.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -124,8 +125,6 @@ bool MakeFolders(const std::string& folder)
     return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-std::atomic<uint32_t> g_temporaryCounter{0};
-
 bool WriteAll(int fd, const std::string& text)
 {
     const char* p = text.data();
@@ -170,24 +169,11 @@ bool ReplaceFile(const std::string& path, const std::string& text)
         return false;
     size_t slash = target.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash ? slash : 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     if (!MakeFolders(folder))
         return false;
-    if (base.size() > 200)
-        base.resize(200);
 
     std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        char suffix[48];
-        std::snprintf(suffix, sizeof(suffix), ".~%lx-%x", static_cast<unsigned long>(::getpid()),
-                      g_temporaryCounter.fetch_add(1));
-        temporary =
-            (folder.empty() ? std::string() : folder + (folder == "/" ? "" : "/")) + "." + base + suffix;
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
+    const int fd = Win32_CreateTemporaryBeside(target, 0, temporary);
     if (fd < 0)
         return false;
     bool ok = true;

@@ -356,6 +356,61 @@ TEST_F(Q_ModelDrawing, DrawsTheMeshAndTheShownChildThenRestoresTheWorldMatrix)
     EXPECT_EQ(calls.back().world.m[12], 5.0f);
 }
 
+TEST_F(Q_ModelDrawing, AChildAttachedByItsOwnBoneIsDrawnWithThatBoneAtTheParentsPlace)
+{
+    // The child has the three-bone skeleton itself and hangs by its hand.
+    models::ModelFile boned = ParentModel(dir);
+    boned.children.clear();
+    boned.animations[0].variants[0].childSet = {};
+    models::WriteFile(dir / "boned.mdl", models::WriteModel(boned));
+    models::ModelFile parent = ParentModel(dir);
+    parent.children[0].modelName = EnginePath(dir / "boned.mdl").GetAnsi();
+    parent.children[0].words[4] = 1; // attached by a bone of the child
+    parent.children[0].words[5] = 2; // "hand"
+    Q_Model model;
+    ASSERT_TRUE(model.Load(
+        Q_ModelRef{&system, WriteFixture(dir, "parent.mdl", models::WriteModel(parent)), 0}));
+    Q_Matrix4 world;
+    world.SetTranslationXYZ(5, 0, 0);
+    model.PlayAnimation(0, 0, 0, 0);
+    model.UpdatePose(0, world);
+    calls.clear();
+    model.Draw(world);
+
+    // The child's bone frame as the model computes it: the bone's rotation,
+    // then its posed matrix.
+    const Q_Model* child = model.GetChild(0);
+    ASSERT_NE(child, nullptr);
+    const Q_SkeletonAnimator* animator = child->GetSkeletonAnimator();
+    ASSERT_NE(animator, nullptr);
+    Q_Matrix4 frame;
+    frame.SetRotation(animator->GetSkeleton()->GetBoneRotations()[2]);
+    frame.Multiply(animator->GetBoneMatrices()[2]);
+    Q_Vec3 bone;
+    frame.GetTranslation(bone);
+    ASSERT_GT(bone.x * bone.x + bone.y * bone.y + bone.z * bone.z, 0.01f); // off the origin
+    Q_Matrix4 expected = frame;
+    ASSERT_EQ(expected.Invert(), 0);
+    expected.Multiply(world);
+
+    std::vector<Q_Matrix4> worlds;
+    for (const RUTCall& call : calls)
+        if (call.name == "SetWorldTransform")
+            worlds.push_back(call.world);
+    // The parent's, the child's (set again once its own children are drawn),
+    // and the parent's restored.
+    ASSERT_EQ(worlds.size(), 4u);
+    EXPECT_EQ(worlds[3].m[12], 5.0f);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(worlds[1].m[i], expected.m[i], 1e-5f) << i;
+    // The child's hand lands on the parent's place.
+    Q_Matrix4 hand = frame;
+    hand.Multiply(worlds[1]);
+    EXPECT_NEAR(hand.m[12], 5.0f, 1e-5f);
+    EXPECT_NEAR(hand.m[13], 0.0f, 1e-5f);
+    EXPECT_NEAR(hand.m[14], 0.0f, 1e-5f);
+}
+
 namespace {
 
 std::vector<uint32_t> g_Dispatched;
@@ -636,5 +691,68 @@ TEST_F(Q_ModelTest, AnEffectOfTheVariantIsAcquiredPlacedAndStoppedAgain)
 
     model.Free();
     EXPECT_EQ(instance->ownerSlot, nullptr);
+    Q_ParticleSystem::UnloadAll();
+}
+
+// A model whose one effect is shown only when forced on.
+namespace {
+models::ModelFile EffectModel(const TempDir& dir)
+{
+    models::WriteFile(dir / "EFFECT" / "fire.eff", effects::WriteEffect(effects::SampleEffect(14)));
+    models::ModelFile file = ParentModel(dir);
+    models::EffectRef fire;
+    fire.effectFile = "fire.eff";
+    fire.variantSet = models::MakeBitSet(2, {0});
+    file.effects = {fire};
+    return file;
+}
+} // namespace
+
+TEST_F(Q_ModelTest, HiddenAndFreedEffectsGoBackToThePoolEveryTime)
+{
+    Q_ParticleSystem::UnloadAll();
+    const Q_String path = WriteModel("fire.mdl", EffectModel(dir));
+    const Q_EffectPool& pool = system.GetEffectPool();
+    WorkingDirectory here(dir.Path());
+    Q_Matrix4 world;
+    // Far more frees than the pool has instances.
+    for (uint32_t round = 0; round < 3 * Q_ModelSystem::kEffectInstances; ++round) {
+        Q_Model model;
+        ASSERT_TRUE(model.Load(Ref(path))) << round;
+        model.GetEffectsForcedOn().SetBit(0);
+        model.UpdatePose(round, world);
+        ASSERT_NE(model.GetEffectInstance(0), nullptr) << round;
+        ASSERT_EQ(pool.GetActiveCount(), 1u) << round;
+        if (round % 2) {
+            // Hidden: given back at once, shown again from the pool.
+            model.GetEffectsForcedOn().ClearBit(0);
+            model.UpdatePose(round, world);
+            EXPECT_EQ(model.GetEffectInstance(0), nullptr) << round;
+            ASSERT_EQ(pool.GetActiveCount(), 0u) << round;
+            model.GetEffectsForcedOn().SetBit(0);
+            model.UpdatePose(round, world);
+            ASSERT_NE(model.GetEffectInstance(0), nullptr) << round;
+        }
+        model.Free();
+        ASSERT_EQ(pool.GetActiveCount(), 0u) << round;
+        ASSERT_EQ(pool.GetFreeCount(), Q_ModelSystem::kEffectInstances) << round;
+    }
+    Q_ParticleSystem::UnloadAll();
+}
+
+TEST_F(Q_ModelTest, AModelFreedAfterThePoolShutDownTouchesNoInstance)
+{
+    Q_ParticleSystem::UnloadAll();
+    const Q_String path = WriteModel("fire.mdl", EffectModel(dir));
+    WorkingDirectory here(dir.Path());
+    Q_Model model;
+    ASSERT_TRUE(model.Load(Ref(path)));
+    model.GetEffectsForcedOn().SetBit(0);
+    model.UpdatePose(0, Q_Matrix4());
+    ASSERT_NE(model.GetEffectInstance(0), nullptr);
+    system.GetEffectPool().Clear(); // as the model system's shut-down does
+    EXPECT_EQ(model.GetEffectInstance(0), nullptr);
+    model.Free(); // the instance is gone: nothing to stop or give back
+    EXPECT_EQ(system.GetEffectPool().GetActiveCount(), 0u);
     Q_ParticleSystem::UnloadAll();
 }

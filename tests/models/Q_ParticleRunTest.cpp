@@ -404,9 +404,10 @@ TEST_F(Q_ParticleRunTest, PoolRefusesAcquiresBeyondItsSizeAndNullsTheSlotOnRelea
 {
     Q_ParticleSystemHandle handle =
         Q_ParticleSystem::Load(WriteEffect("pool.eff", OneEmitter(Continuous(1.0f))), 0);
+    // The owners outlive the pool, which empties their slots when it goes.
+    std::vector<Q_ParticleSystem*> slots(401, nullptr);
     Q_EffectPool pool;
     pool.Init(400);
-    std::vector<Q_ParticleSystem*> slots(401, nullptr);
     for (int i = 0; i < 400; ++i) {
         slots[i] = pool.Acquire(handle, &slots[i]);
         ASSERT_NE(slots[i], nullptr) << i;
@@ -425,6 +426,11 @@ TEST_F(Q_ParticleRunTest, PoolRefusesAcquiresBeyondItsSizeAndNullsTheSlotOnRelea
     EXPECT_EQ(pool.GetFreeCount(), 1u);
     EXPECT_EQ(pool.Acquire(handle, &slots[400]), first);
     EXPECT_EQ(pool.Acquire(nullptr, &slots[0]), nullptr);
+
+    // Destroying the instances takes them from their owners.
+    pool.Clear();
+    for (Q_ParticleSystem* slot : slots)
+        ASSERT_EQ(slot, nullptr);
 }
 
 TEST_F(Q_ParticleRunTest, PoolKeepsRefusedEffectsOnTheFreeList)

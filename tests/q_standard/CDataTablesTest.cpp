@@ -328,23 +328,75 @@ TEST_F(CDataTablesFile, RefusesAMissingFileAndOtherVersions)
     }
 }
 
-TEST_F(CDataTablesFile, RefusesEveryTruncatedFile)
+TEST_F(CDataTablesFile, RefusesEveryFileCutBeforeItsLastRowCountAndReadsTheRowsBeforeAnyLaterCut)
 {
-    // Fixed-size values only, so every row counts and no cut can pass.
+    // Fixed-size values only: a row is 1 + 4 + 8 = 13 bytes in the first
+    // table, 2 in the second, whose row block ends the file.
     gamedb::Database db;
     db.tables.push_back(
         {"Data_TeamColors",
          {{"Team", gamedb::kTypeByte}, {"Color", gamedb::kTypeInt}, {"Alpha", gamedb::kTypeDouble}},
          {{1, 0x7FFF0000, 0.5}, {2, 0x0000FF00, 1.0}}});
     db.tables.push_back({"Data_Clans", {{"Clan", gamedb::kTypeShort}}, {{1}, {2}, {3}}});
-    const std::vector<uint8_t> full = gamedb::Build(db);
+    gamedb::Layout layout;
+    const std::vector<uint8_t> full = gamedb::Build(db, &layout);
+    const uint64_t rows = layout.rowBlockOffsets[1] + 4; // the last row count's end
+    ASSERT_GT(layout.rowBlockOffsets[1], layout.rowBlockOffsets[0]);
     CDataTables tables;
-    for (size_t size = 0; size < full.size(); ++size) {
+    for (size_t size = 0; size <= full.size(); ++size) {
         SCOPED_TRACE(size);
-        EXPECT_EQ(tables.Load(Write(std::vector<uint8_t>(full.begin(), full.begin() + size))), 0);
-        ExpectNothingLoaded(tables);
+        const int loaded = tables.Load(Write(std::vector<uint8_t>(full.begin(), full.begin() + size)));
+        if (size < rows) {
+            EXPECT_EQ(loaded, 0);
+            ExpectNothingLoaded(tables);
+            continue;
+        }
+        ASSERT_EQ(loaded, 1);
+        EXPECT_EQ(tables.GetRowCount(1), 3u);
+        ASSERT_EQ(tables.BeginRows(1), 1);
+        Q_String clan;
+        tables.BindColumn(0, &clan);
+        const size_t whole = (size - rows) / 2; // the rows the cut file still holds
+        for (size_t r = 0; r < whole; ++r) {
+            ASSERT_EQ(tables.ReadNextRow(), 1) << r;
+            EXPECT_EQ(Text(clan), std::u16string(1, static_cast<char16_t>(u'1' + r)));
+        }
+        EXPECT_EQ(tables.ReadNextRow(), 0);
     }
-    EXPECT_EQ(tables.Load(Write(full)), 1);
+}
+
+TEST_F(CDataTablesFile, ARowCountPastTheRowsLoadsAndFailsAtTheFirstMissingRow)
+{
+    gamedb::Layout layout;
+    const std::vector<uint8_t> good = gamedb::Build(SampleDatabase(), &layout);
+    const uint64_t size = good.size();
+    const struct {
+        DatabaseDamage damage;
+        uint32_t table;
+        uint32_t readable; // rows that still read
+    } cases[] = {
+        {{"row count of all ones", layout.rowBlockOffsets[0], 4, 0xFFFFFFFFu}, 0, 3},
+        {{"row count one too large for fixed-size rows", layout.rowBlockOffsets[1], 4,
+          3 + (size - layout.rowBlockOffsets[1]) / 9},
+         1, 2},
+        {{"row count of an empty last table", layout.rowBlockOffsets[2], 4, 1}, 2, 0},
+    };
+    CDataTables tables;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage.what);
+        ASSERT_EQ(tables.Load(Write(Damaged(good, c.damage))), 1);
+        EXPECT_EQ(tables.GetRowCount(c.table), static_cast<uint32_t>(c.damage.value));
+        ASSERT_EQ(tables.BeginRows(c.table), 1);
+        Q_String first;
+        tables.BindColumn(0, &first);
+        for (uint32_t r = 0; r < c.readable; ++r)
+            EXPECT_EQ(tables.ReadNextRow(), 1) << r;
+        EXPECT_EQ(tables.ReadNextRow(), 0);
+        EXPECT_EQ(tables.ReadNextRow(), 0);
+        // The other tables read as ever.
+        ASSERT_EQ(tables.BeginRows(c.table == 1 ? 0 : 1), 1);
+        EXPECT_EQ(tables.ReadNextRow(), 1);
+    }
 }
 
 TEST_F(CDataTablesFile, RefusesOffsetsCountsAndStringsPastTheEndOfTheFile)
@@ -367,10 +419,6 @@ TEST_F(CDataTablesFile, RefusesOffsetsCountsAndStringsPastTheEndOfTheFile)
         {"table count a little too large", layout.dataBlock, 4, (size - layout.dataBlock) / 21 + 1},
         {"column count of all ones", layout.columnDirOffsets[0], 4, 0xFFFFFFFFu},
         {"column count a little too large", layout.columnDirOffsets[2], 4, 3},
-        {"row count of all ones", layout.rowBlockOffsets[0], 4, 0xFFFFFFFFu},
-        {"row count one too large for fixed-size rows", layout.rowBlockOffsets[1], 4,
-         3 + (size - layout.rowBlockOffsets[1]) / 9},
-        {"row count of an empty last table", layout.rowBlockOffsets[2], 4, 1},
         {"table name longer than the file", firstName + 1, 4, 0xFFFFFFFFu},
         {"table name longer than the bytes left", firstName + 1, 4, (size - firstName) / 2},
         {"column name longer than the bytes left", firstColumnName + 1, 4, 0x7FFFFFFFu},

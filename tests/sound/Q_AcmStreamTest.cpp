@@ -46,9 +46,9 @@ TEST(Q_AcmStream, OpensConvertsAndClosesOnceOnly)
 TEST(Q_AcmStream, MapsTheManagersResultsToTheModulesCodes)
 {
     FaultGuard guard;
-    WAVEFORMATEX pcm = Pcm16(1, 44100), other = Pcm16(1, 22050);
+    WAVEFORMATEX pcm = Pcm16(1, 44100), other = Pcm16(2, 44100);
     Q_AcmStream stream;
-    EXPECT_EQ(stream.Open(&other, &pcm), 6); // a rate change is not possible
+    EXPECT_EQ(stream.Open(&other, &pcm), 6); // a channel change is not possible
     EXPECT_FALSE(stream.IsOpen());
     struct Case {
         MMRESULT result;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Q_SoundChannel.h"
@@ -116,7 +117,7 @@ TEST(Q_SoundChannelLevels, ConvertVolumeAndPanToHundredthsOfADecibel)
 TEST_F(ChannelTest, ComputesStreamParametersForPcmAndMsAdpcm)
 {
     Prepare(wave::MakePcmWave(Pattern(1000), 1, 44100, 16), 0);
-    EXPECT_EQ(channel.ratio, 1u);
+    EXPECT_EQ(channel.sourceBlockAlign, 2u);
     EXPECT_EQ(channel.totalOutputBytes, 2000u);
     EXPECT_EQ(channel.totalFrames, 1000u);
     EXPECT_EQ(channel.decodedBlockBytes, 2u);
@@ -124,14 +125,19 @@ TEST_F(ChannelTest, ComputesStreamParametersForPcmAndMsAdpcm)
     EXPECT_EQ(channel.GetDuration(channel.reader, &seconds), 0);
     EXPECT_FLOAT_EQ(seconds, 1000.0f / 44100.0f);
 
+    // 8-bit samples come out as 16-bit ones, at twice the rate: 500 frames
+    // of two bytes give 1000 frames of four.
     Prepare(wave::MakePcmWave(Pattern(1000), 2, 22050, 8), 0);
-    EXPECT_EQ(channel.ratio, 2u); // 8-bit samples come out as 16-bit ones
+    EXPECT_EQ(channel.sourceBlockAlign, 2u);
+    EXPECT_EQ(channel.decodedBlockBytes, 8u);
     EXPECT_EQ(channel.outputFrameBytes, 4u);
-    EXPECT_EQ(channel.totalOutputBytes, 2000u);
+    EXPECT_EQ(channel.totalOutputBytes, 4000u);
+    EXPECT_EQ(channel.totalFrames, 500u);
+    EXPECT_EQ(channel.GetDuration(channel.reader, &seconds), 0);
+    EXPECT_FLOAT_EQ(seconds, 500.0f / 22050.0f);
 
     Prepare(wave::MakeMsAdpcmWave(wave::Tone(200, 44100, 5000, 8000), 1, 44100, 1024), 0);
-    EXPECT_EQ(channel.ratio, 4u);
-    EXPECT_EQ(channel.decodedBlockBytes, 4096u);
+    EXPECT_EQ(channel.decodedBlockBytes, 4096u); // four output bytes a source byte
     EXPECT_EQ(channel.samplesPerBlock, 2036u);
     EXPECT_EQ(channel.blockCount, 3u);
     EXPECT_EQ(channel.totalOutputBytes, 10000u); // the fact count, not three whole blocks
@@ -250,6 +256,101 @@ TEST_F(ChannelTest, LoopsAcrossTheLoopPointWithoutAGap)
         for (size_t i = 0; i < out.size(); ++i)
             ASSERT_EQ(out[i], source[i % c.frames]) << c.what << " at " << i;
         EXPECT_TRUE(g_ends.empty()) << c.what;
+        channel.Stop(0);
+        channel.Service();
+        g_ends.clear();
+    }
+}
+
+namespace {
+
+// A ramp of `slope` a frame from `start`; a second channel holds its negation.
+std::vector<int16_t> Ramp(uint32_t frames, uint16_t channels, int32_t start, int32_t slope)
+{
+    std::vector<int16_t> out;
+    for (uint32_t i = 0; i < frames; ++i)
+        for (uint16_t c = 0; c < channels; ++c)
+            out.push_back(int16_t((start + slope * int32_t(i)) * (c ? -1 : 1)));
+    return out;
+}
+
+} // namespace
+
+TEST_F(ChannelTest, PlaysSoundsOfOtherRatesOnEveryGroupAtTheGroupsRate)
+{
+    // The output frames lie on the source's ramp, one source frame behind;
+    // the mixer runs at 44 100 Hz, so the 22 050 Hz group is read at every
+    // other mixed frame.
+    struct Case {
+        const char* what;
+        int32_t group;
+        const WAVEFORMATEX* output;
+        uint16_t channels, bits;
+        uint32_t rate;
+        int32_t slope;
+    } cases[] = {
+        {"22 050 Hz on a 44 100 Hz group", 0, &g_SoundChannelData.mono44100, 1, 16, 22050, 1},
+        {"11 025 Hz 8-bit on a 44 100 Hz group", 1, &g_SoundChannelData.mono44100, 1, 8, 11025, 256},
+        {"22 050 Hz stereo", 0, &g_SoundChannelData.stereo44100, 2, 16, 22050, 1},
+        {"11 025 Hz on the 22 050 Hz group", 3, &g_SoundChannelData.mono22050, 1, 16, 11025, 1},
+        {"44 100 Hz on the 22 050 Hz group", 3, &g_SoundChannelData.mono22050, 1, 16, 44100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        channel.Reset();
+        channel.buffer->Release();
+        DSBUFFERDESC d{sizeof(DSBUFFERDESC), 0x100C8, Q_SoundChannel::kRingBytes, 0,
+                       const_cast<WAVEFORMATEX*>(c.output), DS3DALG_DEFAULT};
+        ASSERT_EQ(ds->CreateSoundBuffer(&d, &channel.buffer, nullptr), DS_OK);
+        channel.SetGroup(c.group);
+        g_ends.clear();
+        // 8-bit samples keep their top byte only: a ramp of 256 a frame is exact.
+        const uint32_t frames = c.bits == 8 ? 120 : 25000;
+        const int32_t start = c.bits == 8 ? -15360 : -12500;
+        Prepare(wave::MakePcmWave(Ramp(frames, c.channels, start, c.slope), c.channels, c.rate, c.bits), 0);
+        const uint32_t rate = c.output->nSamplesPerSec;
+        const uint32_t outFrames = uint32_t(uint64_t(frames) * rate / c.rate);
+        EXPECT_EQ(channel.totalOutputBytes, outFrames * 2u * c.channels);
+        channel.Service();
+        ASSERT_EQ(channel.state, Q_SoundChannel::kPlaying);
+        MixedFrames mixed;
+        const uint32_t step = 44100 / rate;
+        for (int pass = 0; pass < 100 && g_ends.empty(); ++pass) {
+            MixedFrames part = PullMix(ds, 1764);
+            mixed.left.insert(mixed.left.end(), part.left.begin(), part.left.end());
+            mixed.right.insert(mixed.right.end(), part.right.begin(), part.right.end());
+            channel.Service();
+        }
+        EXPECT_EQ(g_ends, std::vector<uint32_t>{42}); // the whole sound played, then it ended
+        ASSERT_GE(mixed.left.size(), size_t(outFrames) * step);
+        for (uint32_t j = 0; j < outFrames; ++j) {
+            const double position = std::max(0.0, double(j) * c.rate / rate - 1.0);
+            const double value = start + c.slope * position;
+            ASSERT_NEAR(mixed.left[size_t(j) * step], value, 0.5) << j;
+            if (c.channels == 2) {
+                ASSERT_NEAR(mixed.right[size_t(j) * step], -value, 0.5) << j;
+            }
+        }
+        // Silence after the end.
+        for (size_t i = size_t(outFrames + 2) * step; i < mixed.left.size(); ++i)
+            ASSERT_EQ(mixed.left[i], 0) << i;
+    }
+}
+
+TEST_F(ChannelTest, LoopsASoundOfAnotherRateWithoutAGap)
+{
+    for (uint32_t frames : {20000u, 3000u, 7u}) {
+        SCOPED_TRACE(frames);
+        Prepare(wave::MakePcmWave(Pattern(frames), 1, 22050, 16), 1);
+        channel.Service();
+        std::vector<int16_t> out = Play(60);
+        // Twice the frames a time round; the first frames wait for the one
+        // before them.
+        const size_t period = 2 * frames;
+        ASSERT_GT(out.size(), 2 * period);
+        for (size_t i = 2; i + period < out.size(); ++i)
+            ASSERT_EQ(out[i + period], out[i]) << i;
+        EXPECT_TRUE(g_ends.empty());
         channel.Stop(0);
         channel.Service();
         g_ends.clear();

@@ -260,9 +260,9 @@ TEST_F(SoundTest, RefusesBadSoundsWithoutCrashing)
         EXPECT_EQ(g_ends, std::vector<uint32_t>{3}) << c.what;
         EXPECT_EQ(handle, 0u) << c.what;
     }
-    // A sound the conversion cannot take (another rate) fails when it starts:
-    // the service calls back and frees the channel.
-    Bytes otherRate = wave::MakePcmWave(Pattern(100), 1, 22050, 16);
+    // A sound the conversion cannot take (MS ADPCM of another rate) fails
+    // when it starts: the service calls back and frees the channel.
+    Bytes otherRate = wave::MakeMsAdpcmWave(wave::Tone(300, 22050, 2000, 8000), 1, 22050, 512);
     g_ends.clear();
     ASSERT_EQ(Sound_Play(Request(otherRate, 4)), 0);
     EXPECT_TRUE(g_ends.empty());

@@ -103,16 +103,26 @@ TEST_F(Q_TerrainAccessorsTest, TileSetColourNeedsAnEntryForTheCode)
     EXPECT_EQ(colour.packed, 0xFF336699u);
 }
 
-TEST_F(Q_TerrainAccessorsTest, WaterBodiesAreCopiedOut)
+TEST_F(Q_TerrainAccessorsTest, WaterBodiesFillTheCallersListInTheTerrainsOrder)
 {
     Q_Terrain& t = Make(2, 2);
     t.m_waterBodies.AddTail(Q_WaterBody{3, 1.5f});
     t.m_waterBodies.AddTail(Q_WaterBody{9, -2.0f});
     Q_List<Q_WaterBody> copy;
+    copy.AddTail(Q_WaterBody{42, 7.0f}); // what the caller's list held is replaced
     t.GetWaterBodies(copy);
     ASSERT_EQ(copy.count, 2u);
     EXPECT_EQ(copy.head->item.id, 3);
     EXPECT_EQ(copy.tail->item.level, -2.0f);
+    t.GetWaterBodies(copy); // asking again gives the same list
+    ASSERT_EQ(copy.count, 2u);
+    EXPECT_EQ(copy.head->item.id, 3);
+    EXPECT_EQ(copy.head->next->item.id, 9);
+
+    t.m_waterBodies.Clear();
+    t.GetWaterBodies(copy);
+    EXPECT_EQ(copy.count, 0u);
+    EXPECT_EQ(copy.head, nullptr);
 }
 
 TEST_F(Q_TerrainAccessorsTest, CloudShadowsSwitchTheWaterMaterialsSecondStage)

@@ -644,4 +644,66 @@ TEST_F(Q_TerrainTileSetFileTest, MissingOrShortFilesKeepWhatWasCompletelyRead)
     EXPECT_EQ(std::u16string(before), std::u16string(after));
 }
 
+TEST_F(Q_TerrainTileSetFileTest, NamesThatCouldReachOutsideTheTerrainFolderOpenNothing)
+{
+    tileset::TileSet set;
+    set.terrainClass = 2;
+    set.entries = {{tileset::Text("SAND"), 7, {}, 5, 0xFFC0B080u}};
+    ASSERT_TRUE(tileset::WriteFile(set, dir / "outside.tts"));
+    ASSERT_TRUE(tileset::WriteFile(set, dir / "Terrain" / "Sub" / "inner.tts"));
+    const std::string absolute = EnginePathText(dir / "outside.tts");
+    for (const std::string& name : {std::string("..\\outside"), std::string("../outside.tts"),
+                                    std::string("Sub\\..\\..\\outside"), absolute, std::string("\\outside"),
+                                    std::string("Sub\\inner"), std::string("Sub/inner"), std::string("")}) {
+        SCOPED_TRACE(name);
+        Q_Terrain& t = Load(name.c_str());
+        EXPECT_EQ(EntryCount(t), 0u);
+        EXPECT_EQ(t.m_pTileSetByCode[7], nullptr);
+        EXPECT_EQ(t.m_nTerrainClass, -1);
+    }
+    ASSERT_TRUE(tileset::WriteFile(set, dir / "Terrain" / "inner.tts"));
+    EXPECT_EQ(EntryCount(Load("inner")), 1u); // the plain name still opens
+
+    // From a level file: the terrain reads on, without a tile set.
+    TerrainSectionLayout section;
+    section.tileSetName = "..\\outside";
+    section.detailLevel = 3;
+    RecordFile file;
+    file.SetBytes(TerrainSectionBytes(section));
+    auto t = std::make_unique<Q_Terrain>();
+    ASSERT_EQ(file.Load([&](Q_File& f) { return t->ReadSection(f, section.version); }), 1);
+    EXPECT_TRUE(t->m_tileSetName.IsEmpty());
+    EXPECT_EQ(EntryCount(*t), 0u);
+    EXPECT_EQ(t->m_nTerrainClass, -1);
+    EXPECT_EQ(t->m_hTileSetArchive, nullptr);
+    EXPECT_EQ(t->m_nDetailLevel, 3);
+    EXPECT_EQ(t->m_nWidth, 2u);
+}
+
+TEST(Q_TerrainTileSet, OnlyPlainFileNamesAreTileSetNames)
+{
+    const struct {
+        const char* name;
+        bool plain;
+    } cases[] = {{"Meadow", true},        {"Meadow.tts", true},   {"Old Fields 2", true}, {"", false},
+                 {"..", false},           {"..\\x", false},       {"a..b", false},        {"Sub\\x", false},
+                 {"Sub/x", false},        {"C:\\x.tts", false},   {"C:x", false},         {"/tmp/x", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Q_Terrain::IsPlainTileSetName(Q_String(c.name)), c.plain) << c.name;
+}
+
+TEST(Q_TerrainTileSet, TheTerrainClassIndexesOnlyTheTableItFits)
+{
+    const struct {
+        int32_t terrainClass;
+        uint32_t count;
+        int32_t index;
+    } cases[] = {{-1, 4, -1}, {0, 4, 0}, {3, 4, 3}, {4, 4, -1}, {1, 0, -1}, {INT32_MIN, 4, -1}, {INT32_MAX, 4, -1}};
+    Q_Terrain t;
+    for (const auto& c : cases) {
+        t.m_nTerrainClass = c.terrainClass;
+        EXPECT_EQ(t.GetTerrainClassIndex(c.count), c.index) << c.terrainClass << " of " << c.count;
+    }
+}
+
 } // namespace

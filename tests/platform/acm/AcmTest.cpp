@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -104,7 +105,7 @@ TEST(Acm, ReportsAVersionTheSoundModuleAccepts)
     EXPECT_GE(acmGetVersion(), 0x03320000u);
 }
 
-TEST(Acm, OpensOnlyPairsOfTheSameRateAndChannelsTo16BitPcm)
+TEST(Acm, OpensPairsOfTheSameChannelsTo16BitPcmAndChangesTheRateOfPcmOnly)
 {
     struct Case {
         const char* what;
@@ -115,7 +116,13 @@ TEST(Acm, OpensOnlyPairsOfTheSameRateAndChannelsTo16BitPcm)
         {"8-bit PCM stereo", Pcm(2, 22050, 8), Pcm(2, 22050, 16), MMSYSERR_NOERROR},
         {"MS ADPCM", MsAdpcm(1, 44100, 1024), Pcm(1, 44100, 16), MMSYSERR_NOERROR},
         {"IMA ADPCM", Ima(2, 44100, 2048), Pcm(2, 44100, 16), MMSYSERR_NOERROR},
-        {"rate change", Pcm(1, 22050, 16), Pcm(1, 44100, 16), ACMERR_NOTPOSSIBLE},
+        {"PCM rate change", Pcm(1, 22050, 16), Pcm(1, 44100, 16), MMSYSERR_NOERROR},
+        {"8-bit PCM rate change", Pcm(2, 11025, 8), Pcm(2, 22050, 16), MMSYSERR_NOERROR},
+        {"PCM to a lower rate", Pcm(1, 48000, 16), Pcm(1, 22050, 16), MMSYSERR_NOERROR},
+        {"MS ADPCM rate change", MsAdpcm(1, 22050, 512), Pcm(1, 44100, 16), ACMERR_NOTPOSSIBLE},
+        {"IMA ADPCM rate change", Ima(1, 22050, 512), Pcm(1, 44100, 16), ACMERR_NOTPOSSIBLE},
+        {"rates without a small ratio", Pcm(1, 44101, 16), Pcm(1, 44100, 16), ACMERR_NOTPOSSIBLE},
+        {"zero destination rate", Pcm(1, 44100, 16), Pcm(1, 0, 16), ACMERR_NOTPOSSIBLE},
         {"channel change", MsAdpcm(1, 44100, 512), Pcm(2, 44100, 16), ACMERR_NOTPOSSIBLE},
         {"to 8 bits", Pcm(1, 44100, 16), Pcm(1, 44100, 8), ACMERR_NOTPOSSIBLE},
         {"to ADPCM", Pcm(1, 44100, 16), MsAdpcm(1, 44100, 512), ACMERR_NOTPOSSIBLE},
@@ -206,6 +213,76 @@ TEST(Acm, Converts8BitPcmTo16BitAndCopies16BitPcm)
     Bytes copy(8);
     EXPECT_EQ(sixteen.Convert(pcm, copy, 0), MMSYSERR_NOERROR);
     EXPECT_EQ(copy, pcm);
+}
+
+TEST(Acm, StreamSizesFollowTheRateChange)
+{
+    struct Case {
+        const char* what;
+        Format source, destination;
+        uint32_t sourceBytes, destinationBytes; // one whole block of each
+    } cases[] = {
+        {"twice the rate", Pcm(1, 22050, 16), Pcm(1, 44100, 16), 2, 4},
+        {"four times, 8-bit", Pcm(1, 11025, 8), Pcm(1, 44100, 16), 1, 8},
+        {"stereo, twice", Pcm(2, 22050, 16), Pcm(2, 44100, 16), 4, 8},
+        {"half the rate", Pcm(1, 44100, 16), Pcm(1, 22050, 16), 4, 2},
+        {"441 frames for 80", Pcm(1, 8000, 16), Pcm(1, 44100, 16), 160, 882},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stream stream(c.source, c.destination);
+        ASSERT_EQ(stream.result, MMSYSERR_NOERROR);
+        uint32_t size = 0;
+        ASSERT_EQ(acmStreamSize(stream.handle, c.sourceBytes, &size, ACM_STREAMSIZEF_SOURCE), MMSYSERR_NOERROR);
+        EXPECT_EQ(size, c.destinationBytes);
+        ASSERT_EQ(acmStreamSize(stream.handle, 10 * c.sourceBytes, &size, ACM_STREAMSIZEF_SOURCE),
+                  MMSYSERR_NOERROR);
+        EXPECT_EQ(size, 10 * c.destinationBytes);
+        ASSERT_EQ(acmStreamSize(stream.handle, 3 * c.destinationBytes, &size, ACM_STREAMSIZEF_DESTINATION),
+                  MMSYSERR_NOERROR);
+        EXPECT_EQ(size, 3 * c.sourceBytes);
+    }
+}
+
+TEST(Acm, ARateChangeInterpolatesBetweenTheFramesAroundEachOutputFrame)
+{
+    // A ramp of 100 a frame: every output frame lies on it, one input frame
+    // behind (the first ones hold the first frame).
+    std::vector<int16_t> ramp(250);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = int16_t(100 * int32_t(i) - 12000);
+    const Bytes in = wave::EncodePcm(ramp, 16);
+    struct Case {
+        const char* what;
+        uint32_t from, to;
+        uint32_t blockFrames; // input frames of one block
+    } cases[] = {{"twice", 22050, 44100, 1}, {"four times", 11025, 44100, 1}, {"half", 44100, 22050, 2},
+                 {"441 for 80", 8000, 44100, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stream stream(Pcm(1, c.from, 16), Pcm(1, c.to, 16));
+        ASSERT_EQ(stream.result, MMSYSERR_NOERROR);
+        // Half the whole blocks first; the second call goes on from the first
+        // one's last frame and converts the short last block as well.
+        const size_t split = size_t(ramp.size() / c.blockFrames / 2 * c.blockFrames) * 2;
+        const Bytes first(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(split));
+        const Bytes second(in.begin() + static_cast<std::ptrdiff_t>(split), in.end());
+        const uint32_t frames = uint32_t(uint64_t(ramp.size()) * c.to / c.from);
+        Bytes out(frames * 2), rest(frames * 2);
+        uint32_t used1 = 0, produced1 = 0, used2 = 0, produced2 = 0;
+        ASSERT_EQ(stream.Convert(first, out, ACM_STREAMCONVERTF_START | ACM_STREAMCONVERTF_BLOCKALIGN, &used1,
+                                 &produced1),
+                  MMSYSERR_NOERROR);
+        ASSERT_EQ(stream.Convert(second, rest, ACM_STREAMCONVERTF_END, &used2, &produced2), MMSYSERR_NOERROR);
+        EXPECT_EQ(used1 + used2, in.size());
+        ASSERT_EQ((produced1 + produced2) / 2, frames);
+        std::copy(rest.begin(), rest.begin() + produced2, out.begin() + produced1);
+        const std::vector<int16_t> samples = Samples(out, frames);
+        for (uint32_t j = 0; j < frames; ++j) {
+            const double position = std::max(0.0, double(j) * c.from / c.to - 1.0);
+            ASSERT_NEAR(samples[j], 100.0 * position - 12000.0, 0.5) << j;
+        }
+    }
 }
 
 TEST(Acm, DecodesAnMsAdpcmBlockAsThePublishedStepsGiveIt)

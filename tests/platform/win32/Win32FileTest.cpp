@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "FileSizeLimit.h"
@@ -19,6 +20,25 @@ std::vector<std::string> FolderNames(const fs::path& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The id of a process that has ended (and been reaped).
+pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A temporary's name as a writer of the process makes it.
+std::string TemporaryName(const std::string& target, pid_t writer, unsigned counter)
+{
+    char suffix[48];
+    std::snprintf(suffix, sizeof(suffix), ".~%lx-%x", static_cast<unsigned long>(writer), counter);
+    return "." + target + suffix;
 }
 
 } // namespace
@@ -193,6 +213,35 @@ TEST(Win32File, AnAbandonedWriteLeavesTheOldFile)
     }
     EXPECT_EQ("old", ReadBytes(dir / "level.vmp"));
     EXPECT_EQ(std::vector<std::string>{"level.vmp"}, FolderNames(dir.Path()));
+}
+
+TEST(Win32File, AWriteRemovesTheTemporariesOfWritersThatNoLongerRun)
+{
+    TempDir dir;
+    const pid_t ended = EndedProcess();
+    ASSERT_GT(ended, 0);
+    const std::string stale = TemporaryName("level.vmp", ended, 0);
+    const std::string otherStale = TemporaryName("other.vmp", ended, 0x1f);
+    const std::string ours = TemporaryName("level.vmp", ::getpid(), 0x7f); // this process runs
+    const std::string init = TemporaryName("level.vmp", 1, 2);            // so does process 1
+    const std::string notOne = ".level.vmp.~zz-1";
+    const std::string unhidden = TemporaryName("level.vmp", ended, 3).substr(1);
+    for (const std::string& name : {stale, otherStale, ours, init, notOne, unhidden})
+        WriteBytes(dir / name, "left behind");
+    const std::string staleFolder = TemporaryName("saves", ended, 4);
+    fs::create_directory(dir / staleFolder);
+    fs::create_directory(dir / "below");
+    WriteBytes(dir / "below" / stale, "another folder's");
+
+    Win32File file;
+    ASSERT_EQ(1, file.OpenWrite(EnginePathText(dir / "level.vmp").c_str(), 0));
+    ASSERT_EQ(1, file.Write("new", 3));
+    ASSERT_EQ(1, file.Close());
+
+    std::vector<std::string> expected = {ours, init, notOne, unhidden, staleFolder, "below", "level.vmp"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, FolderNames(dir.Path()));
+    EXPECT_TRUE(fs::exists(dir / "below" / stale));
 }
 
 TEST(Win32File, AWriteErrorIsStickyAndReportedAtClose)

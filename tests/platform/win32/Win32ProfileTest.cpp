@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "FileSizeLimit.h"
 #include "TempDir.h"
@@ -240,6 +243,25 @@ TEST(Win32Profile, AFailedSaveLeavesTheOldFileAndNoTemporaryFile)
     EXPECT_EQ(1u, file.FilesInFolder());
     // What failed to save is not pretended to be stored.
     EXPECT_EQ("old", file.profile.GetString("Paths", "VDF", ""));
+}
+
+TEST(Win32Profile, ASaveRemovesTheTemporaryOfASaveThatWasKilled)
+{
+    ProfileFile file;
+    file.profile.WriteString("Paths", "VDF", "old");
+    // A process that has ended and was saving the same file.
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    char name[64];
+    std::snprintf(name, sizeof(name), ".Zolmark.ini.~%lx-0", static_cast<unsigned long>(ended));
+    WriteBytes(file.path.parent_path() / name, "[Paths]\n");
+    ASSERT_EQ(2u, file.FilesInFolder());
+    EXPECT_EQ(1, file.profile.WriteString("Paths", "VDF", "new"));
+    EXPECT_EQ(1u, file.FilesInFolder());
+    EXPECT_EQ("new", file.profile.GetString("Paths", "VDF", ""));
 }
 
 TEST(Win32Profile, AFileThatCannotBeReadGivesDefaultsAndIsNotOverwritten)
