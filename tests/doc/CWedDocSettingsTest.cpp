@@ -138,8 +138,9 @@ TEST_F(CWedDocSettings, ViewOptionsDropTheBitsThatBelongToNoFlag)
 
 TEST_F(CWedDocSettings, ADamagedProfileGivesTheDefaultsForWhatItCannotRead)
 {
-    WriteProfile(std::string("\x01\xFF garbage\n[Settings\nBack Clip Plane=far\nScroll Speed=\n[Settings]\n"
-                             "Camera Mode=7\nViewOptions=12abc\n\0\0\0", 110));
+    const char text[] = "\x01\xFF garbage\n[Settings\nBack Clip Plane=far\nScroll Speed=\n[Settings]\n"
+                        "Camera Mode=7\nViewOptions=12abc\n\0\0\0";
+    WriteProfile(std::string(text, sizeof text - 1));
     const CWedDoc& doc = MakeDoc();
     EXPECT_EQ(doc.m_fBackClip, 300.0f);
     EXPECT_EQ(doc.m_fScrollSpeed, 2.0f);

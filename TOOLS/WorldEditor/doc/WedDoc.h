@@ -427,7 +427,7 @@ class CWedDoc {
     Q_Color m_LakeColorEnd;
     float m_fColorRangeStart = 0.0f;
     float m_fColorRangeEnd = 0.0f;
-    float m_fToolBlend = 0.5f;
+    float m_fRoughenRange = 0.5f;
     int32_t m_bFlattenFixed = 0;
     float m_fFlattenHeight = 0.0f;
     Q_String m_strWaterTexture{"waterpattern.tga"};
@@ -505,7 +505,6 @@ class CWedDoc {
     IWedWaitCursor* m_pWaitCursor = nullptr;
     IWedTitleSink* m_pTitleSink = nullptr;
     std::vector<IWedView*> m_Views;
-    uint32_t m_nViewsGeneration = 0;
     bool m_bModified = false;
     // The step that was current when the mark was last cleared; null when
     // that step has left the history, so no undo or redo can reach it.

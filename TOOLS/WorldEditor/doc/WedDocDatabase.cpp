@@ -7,16 +7,17 @@
 #include "Q_TextureMgr.h"
 
 #include <initializer_list>
+#include <string_view>
 
 bool Wed_SameKey(const Q_String& a, const Q_String& b)
 {
+    // Compared ignoring case whatever the process-wide comparison rule.
     Q_String left = a, right = b;
     left.MakeUpper();
     right.MakeUpper();
-    int32_t previous = Q_String::SetCaseSensitive(1);
-    bool same = left == right;
-    Q_String::SetCaseSensitive(previous);
-    return same;
+    const char16_t* l = left.GetWide() ? left.GetWide() : u"";
+    const char16_t* r = right.GetWide() ? right.GetWide() : u"";
+    return std::u16string_view(l) == std::u16string_view(r);
 }
 
 namespace {
