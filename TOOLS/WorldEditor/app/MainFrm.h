@@ -15,6 +15,7 @@
 #include <vector>
 
 class CFixedSplitterWnd;
+class CHistoryDlg;
 class CRasterView;
 class CToolFormView;
 class CWedDoc;
@@ -71,6 +72,9 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     void OnSizeFrame(wxSizeEvent& event);
 
     // Commands (MainFrmCommands.cpp).
+    void OnUndoRedo(wxCommandEvent& event);
+    void OnUpdateUndoRedo(wxUpdateUIEvent& event);
+    void OnShowHistory(wxCommandEvent& event);
     void OnToolCommand(wxCommandEvent& event);
     void OnUpdateTool(wxUpdateUIEvent& event);
     void OnShowToggle(wxCommandEvent& event);
@@ -110,6 +114,7 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     CWedDocTemplate* m_pTemplate;
     CFixedSplitterWnd* m_pSplitter = nullptr;
     CRasterView* m_pView = nullptr;
+    CHistoryDlg* m_pHistoryDlg = nullptr; // modeless, a child of the frame
     wxToolBar* m_pToolBar = nullptr;
     wxMenu* m_pFileMenu = nullptr;
     wxMenu* m_pToolMenu = nullptr;

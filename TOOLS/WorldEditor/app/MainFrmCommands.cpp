@@ -2,6 +2,8 @@
 // dialogs, help and about, and the File menu's hand-over to the document glue.
 #include "MainFrm.h"
 
+#include "HistoryDlg.h"
+
 #include "FixedSplitterWnd.h"
 #include "LevelPropertiesDialog.h"
 #include "RasterView.h"
@@ -10,6 +12,7 @@
 #include "WedAppSupport.h"
 #include "WedDoc.h"
 #include "WedDocTemplate.h"
+#include "WedTerrainOps.h"
 #include "WedStrings.h"
 
 #include "Q_Rasterizer.h"
@@ -49,7 +52,12 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_MENU, &CMainFrame::OnGotoMapCenter, this, ID_GOTO_MAP_CENTER);
     Bind(wxEVT_MENU, &CMainFrame::OnLevelSettings, this, ID_LEVEL_SETTINGS);
     Bind(wxEVT_MENU, &CMainFrame::OnPlayerSettings, this, ID_PLAYER_SETTINGS);
-    for (int32_t command : {ID_EDIT_UNDO, ID_EDIT_REDO, ID_SHOW_HISTORY, ID_SHOW_INFO, ID_PROGRAM_OPTIONS,
+    Bind(wxEVT_MENU, &CMainFrame::OnUndoRedo, this, ID_EDIT_UNDO);
+    Bind(wxEVT_MENU, &CMainFrame::OnUndoRedo, this, ID_EDIT_REDO);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUndoRedo, this, ID_EDIT_UNDO);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUndoRedo, this, ID_EDIT_REDO);
+    Bind(wxEVT_MENU, &CMainFrame::OnShowHistory, this, ID_SHOW_HISTORY);
+    for (int32_t command : {ID_SHOW_INFO, ID_PROGRAM_OPTIONS,
                             ID_SHOW_STATS, ID_RANDOM_TERRAIN, ID_BATCH_MAP_CHECKER, ID_IMPORT_HEIGHTMAP})
         Bind(wxEVT_MENU, &CMainFrame::OnNotAvailable, this, command);
     Bind(wxEVT_MENU, &CMainFrame::OnHelp, this, ID_HELP_ZOLMARK);
@@ -269,9 +277,11 @@ void CMainFrame::OnPickMode(wxCommandEvent& event)
 
 void CMainFrame::OnLightTerrain(wxCommandEvent&)
 {
-    if (!HasTerrain() || !m_pView)
+    if (!HasTerrain())
         return;
-    SetStatusText("Light Terrain: the terrain lighting is not part of this version yet.", 0);
+    CWedWaitScope wait(m_pDoc->GetWaitCursor());
+    Wed_RecalculateLighting(*m_pDoc->GetTerrain());
+    SendHint(WedHint::kRedraw);
 }
 
 void CMainFrame::OnGameCamera(wxCommandEvent&)
@@ -293,6 +303,37 @@ void CMainFrame::OnGotoMapCenter(wxCommandEvent&)
 void CMainFrame::OnUpdateNeedsMap(wxUpdateUIEvent& event)
 {
     event.Enable(HasTerrain());
+}
+
+// --- history ---
+
+void CMainFrame::OnUndoRedo(wxCommandEvent& event)
+{
+    if (!m_pDoc)
+        return;
+    SetIgnoreButtons();
+    if (event.GetId() == ID_EDIT_UNDO)
+        m_pDoc->Undo();
+    else
+        m_pDoc->Redo();
+    SendHint(WedHint::kRedraw);
+}
+
+void CMainFrame::OnUpdateUndoRedo(wxUpdateUIEvent& event)
+{
+    event.Enable(m_pDoc && (event.GetId() == ID_EDIT_UNDO ? m_pDoc->CanUndo() : m_pDoc->CanRedo()));
+}
+
+void CMainFrame::OnShowHistory(wxCommandEvent&)
+{
+    if (!m_pDoc)
+        return;
+    SetIgnoreButtons();
+    if (!m_pHistoryDlg)
+        m_pHistoryDlg = new CHistoryDlg(this, m_pDoc);
+    m_pHistoryDlg->Refresh(m_pDoc);
+    m_pHistoryDlg->Show();
+    m_pHistoryDlg->Raise();
 }
 
 void CMainFrame::OnNotAvailable(wxCommandEvent& event)

@@ -90,6 +90,13 @@ struct CWedDocSetup {
     uint32_t randomSeed = 0;
 };
 
+// Whatever shows the history (the History window) hears of every change.
+class IWedHistoryListener {
+  public:
+    virtual ~IWedHistoryListener() = default;
+    virtual void HistoryChanged() = 0;
+};
+
 class CWedDoc {
   public:
     static constexpr uint32_t kFootprintMax = 900;
@@ -264,6 +271,8 @@ class CWedDoc {
     bool IsInHistory(const Q_ListNode<CHistoryStep*>* node) const;
     // GetTotalSize summed over every step.
     uint32_t GetHistorySize() const;
+    // The History window, told of every change of the history (null: none).
+    void SetHistoryListener(IWedHistoryListener* listener) { m_pHistoryListener = listener; }
 
     // --- script names ---
 
@@ -488,6 +497,7 @@ class CWedDoc {
     friend class CWedViewRegistration;
     void AddView(IWedView* view);
     void RemoveView(IWedView* view);
+    void NotifyHistoryChanged();
     void Construct(const CWedDocSetup& setup);
     void StartupFailed();
     void CopyWorldColorsIn();
@@ -506,6 +516,7 @@ class CWedDoc {
     IWedTitleSink* m_pTitleSink = nullptr;
     std::vector<IWedView*> m_Views;
     bool m_bModified = false;
+    IWedHistoryListener* m_pHistoryListener = nullptr;
     // The step that was current when the mark was last cleared; null when
     // that step has left the history, so no undo or redo can reach it.
     const Q_ListNode<CHistoryStep*>* m_pSavePoint = nullptr;
