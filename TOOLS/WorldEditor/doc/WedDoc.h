@@ -509,6 +509,9 @@ class CWedDoc {
     void ReleaseTileSet();
     void ClearWorld();
     void DeletePlacedThings();
+    // Open's and close's emptying: the view's lists, trees and rice plants
+    // (the fields stay), the world, the tile set, players and placed things.
+    void RemoveMapAndPlacedThings();
 
     // The windows' interfaces and the framework's document state.
     IWedMessageSink* m_pMessageSink = nullptr;

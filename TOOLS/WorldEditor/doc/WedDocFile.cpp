@@ -90,6 +90,17 @@ void CWedDoc::DeletePlacedThings()
     m_Lakes.RemoveAll();
 }
 
+void CWedDoc::RemoveMapAndPlacedThings()
+{
+    ClearViewWorkLists();
+    m_Forest.RemoveTrees();
+    m_Rice.RemovePlants();
+    ClearWorld();
+    ReleaseTileSet();
+    ResetPlayers();
+    DeletePlacedThings();
+}
+
 int32_t CWedDoc::OnNewDocument()
 {
     if (m_bFirstNew) {
@@ -244,13 +255,7 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
 
     CWedWaitScope wait(m_pWaitCursor);
     SetModifiedFlag(true);
-    ClearViewWorkLists();
-    m_Forest.RemoveTrees();
-    m_Rice.RemovePlants();
-    ClearWorld();
-    ReleaseTileSet();
-    ResetPlayers();
-    DeletePlacedThings();
+    RemoveMapAndPlacedThings();
     ResetHistory();
 
     m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount, sizeof(CPathingCategoryRecord));
@@ -381,15 +386,9 @@ void CWedDoc::DeleteContents()
 
 void CWedDoc::OnCloseDocument()
 {
-    ClearViewWorkLists();
+    RemoveMapAndPlacedThings();
     delete[] m_pVertexValues;
     m_pVertexValues = nullptr;
-    m_Forest.RemoveTrees();
-    m_Rice.RemovePlants();
-    ClearWorld();
-    ReleaseTileSet();
-    ResetPlayers();
-    DeletePlacedThings();
     FreePassabilityDisplay();
     SetModifiedFlag(false);
     m_strPathName.Clear();
