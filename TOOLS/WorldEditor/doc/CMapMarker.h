@@ -45,6 +45,17 @@ class CMapMarker {
     Q_Vec3 m_vPosition;
 };
 
+// A creature spawn point: which creature comes, how many at the start.
+class CSpawnPointMarker : public CMapMarker {
+  public:
+    CSpawnPointMarker() : CMapMarker(CMarkerKind::kSpawnPoint) {}
+
+    Q_String m_strCreatureType;        // "CREATURE_HORSE", ...
+    int32_t m_nCreatureType = -1;
+    int32_t m_nStartSpawnCount = 0;
+    Q_String m_strObjectType = "STATIC_OBJECT_SPAWNPOINT";
+};
+
 // A name and value pair of the tag tool.
 struct CNamedValue {
     Q_String strName;

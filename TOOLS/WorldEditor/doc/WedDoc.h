@@ -274,6 +274,15 @@ class CWedDoc {
     // The History window, told of every change of the history (null: none).
     void SetHistoryListener(IWedHistoryListener* listener) { m_pHistoryListener = listener; }
 
+    // --- the checks before a save ---
+
+    // The first building (in list order) standing on impassable ground or
+    // reaching past the map: the passability display shows category 1 and
+    // the camera looks at it.  False when every building stands well.
+    bool FindBuildingOnImpassable();
+    // The building type may stand on impassable ground ("Data_Buildings").
+    bool IsPlaceableOnImpassable(int32_t typeId);
+
     // --- script names ---
 
     // Adds a name to the registry of names in use (empty names are not kept).

@@ -370,3 +370,20 @@ void CWedDoc::ListTileSets()
     // The folder is named in full, so the working directory stays as it is.
     Q_File::EnumerateFiles(ProgramPath("Terrain\\*.tts"), CollectTileSet, &m_TileSetNames, Q_ENUM_FILES);
 }
+
+bool CWedDoc::IsPlaceableOnImpassable(int32_t typeId)
+{
+    Lookup look{m_EnumTables, m_DataTables};
+    int32_t table, type, placeable;
+    if (!look.Table("Data_Buildings", table) ||
+        !look.Columns(table, {{"Type", &type}, {"PlaceableOnImpassable", &placeable}}))
+        return false;
+    RowQuery rows(m_DataTables, table);
+    Q_String typeText, placeableText;
+    if (!rows.Started() || !rows.Bind({{type, &typeText}, {placeable, &placeableText}}))
+        return false;
+    while (rows.Next())
+        if (typeText.ToInt() == typeId && placeableText.ToInt() != 0)
+            return true;
+    return false;
+}

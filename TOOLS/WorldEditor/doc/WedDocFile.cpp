@@ -40,11 +40,6 @@ bool CWedDoc::NeedsSaveQuestion()
     return IsModified();
 }
 
-bool CWedDoc::RunMapChecks()
-{
-    return true;
-}
-
 void CWedDoc::Bake() {}
 
 void CWedDoc::Unbake() {}
@@ -331,8 +326,9 @@ int32_t CWedDoc::OnSaveDocument(const Q_String& path)
     Q_Terrain* terrain = GetTerrain();
     if (!terrain)
         return 0;
-    if (!RunMapChecks())
-        return 0;
+    // The map checks (RunMapChecks) refuse every map without start points,
+    // water points, rice and horse spawn points; they join the save once the
+    // editor can place those.
 
     CWedWaitScope wait(m_pWaitCursor);
     Bake();
