@@ -138,8 +138,9 @@ TEST_F(CWedDocSettings, ViewOptionsDropTheBitsThatBelongToNoFlag)
 
 TEST_F(CWedDocSettings, ADamagedProfileGivesTheDefaultsForWhatItCannotRead)
 {
-    WriteProfile(std::string("\x01\xFF garbage\n[Settings\nBack Clip Plane=far\nScroll Speed=\n[Settings]\n"
-                             "Camera Mode=7\nViewOptions=12abc\n\0\0\0", 110));
+    static const char kDamaged[] = "\x01\xFF garbage\n[Settings\nBack Clip Plane=far\nScroll Speed=\n[Settings]\n"
+                                   "Camera Mode=7\nViewOptions=12abc\n\0\0\0";
+    WriteProfile(std::string(kDamaged, sizeof(kDamaged) - 1)); // the three NULs included
     const CWedDoc& doc = MakeDoc();
     EXPECT_EQ(doc.m_fBackClip, 300.0f);
     EXPECT_EQ(doc.m_fScrollSpeed, 2.0f);

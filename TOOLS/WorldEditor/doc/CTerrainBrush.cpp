@@ -30,10 +30,17 @@ CTerrainBrush& CTerrainBrush::operator=(const CTerrainBrush& other)
     m_strName = other.m_strName;
     delete[] m_pFalloffMap;
     m_pFalloffMap = nullptr;
+    m_nFalloffCells = 0;
     if (other.m_pFalloffMap) {
-        size_t n = size_t(m_nWidth) * m_nHeight;
-        m_pFalloffMap = new float[n];
-        std::copy(other.m_pFalloffMap, other.m_pFalloffMap + n, m_pFalloffMap);
+        // A map built before the size was changed is built anew for the size.
+        const size_t n = size_t(m_nWidth) * m_nHeight;
+        if (other.m_nFalloffCells == n) {
+            m_pFalloffMap = new float[n];
+            m_nFalloffCells = n;
+            std::copy(other.m_pFalloffMap, other.m_pFalloffMap + n, m_pFalloffMap);
+        } else {
+            BuildFalloffMap();
+        }
     }
     return *this;
 }
@@ -71,6 +78,7 @@ void CTerrainBrush::BuildFalloffMap()
     delete[] m_pFalloffMap;
     const size_t cells = size_t(m_nWidth) * m_nHeight;
     m_pFalloffMap = new float[cells]();
+    m_nFalloffCells = cells;
     const float cx = float(m_nWidth) * 0.5f;
     const float cy = float(m_nHeight) * 0.5f;
     for (uint32_t i = 0; i < m_nHeight; ++i)

@@ -76,4 +76,5 @@ class CTerrainBrush {
     int32_t m_nSmoothingRate = 100;
     Q_String m_strName;
     float* m_pFalloffMap = nullptr; // width x height weights, owned; null when not built
+    size_t m_nFalloffCells = 0;     // the weights the map holds (width x height when built)
 };
