@@ -8,3 +8,6 @@ add_compile_options(-fsanitize=fuzzer-no-link)
 if(CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-include${CMAKE_CURRENT_LIST_DIR}/SourceLocationShim.h>)
 endif()
+# Checksums of packed blocks are not enforced, so that mutated blocks reach
+# the readers behind them (see Q_Pack.cpp).
+add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)

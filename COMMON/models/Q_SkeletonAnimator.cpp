@@ -41,6 +41,39 @@ Q_Quaternion Times(const Q_Quaternion& a, const Q_Quaternion& b)
     return product;
 }
 
+// The matrix raised to the power `count` (at least 1).  Up to kExactWraps
+// the product is taken one factor at a time, as every frame of a playing
+// clip has it; beyond, by squaring: a clip of a damaged file only a few
+// microseconds long wraps millions of times in one frame, and a product of
+// that many factors would stall the editor.
+Q_Matrix4 LoopPower(const Q_Matrix4& delta, uint64_t count)
+{
+    constexpr uint64_t kExactWraps = 64;
+    Q_Matrix4 loop = delta;
+    if (count <= kExactWraps) {
+        for (uint64_t i = 1; i < count; ++i)
+            loop.PreMultiply(delta);
+        return loop;
+    }
+    Q_Matrix4 square = delta;
+    bool first = true;
+    for (uint64_t rest = count; rest; rest >>= 1) {
+        if (rest & 1) {
+            if (first)
+                loop = square;
+            else
+                loop.PreMultiply(square);
+            first = false;
+        }
+        if (rest > 1) {
+            Q_Matrix4 next = square;
+            next.PreMultiply(square);
+            square = next;
+        }
+    }
+    return loop;
+}
+
 } // namespace
 
 Q_SkeletonAnimator::Q_SkeletonAnimator()
@@ -198,15 +231,9 @@ void Q_SkeletonAnimator::ExtractRootMotion(Channel& channel, int32_t wrapCount, 
 {
     // The delta matrix raised to the wrap count.
     Q_Matrix4 loop;
-    if (wrapCount > 0) {
-        loop = channel.delta;
-        for (int32_t i = 1; i < wrapCount; ++i)
-            loop.PreMultiply(channel.delta);
-    } else if (wrapCount < 0) {
-        loop = channel.inverseDelta;
-        for (int32_t i = 1; i < -int64_t(wrapCount); ++i)
-            loop.PreMultiply(channel.inverseDelta);
-    }
+    if (wrapCount != 0)
+        loop = LoopPower(wrapCount > 0 ? channel.delta : channel.inverseDelta,
+                         wrapCount > 0 ? uint64_t(wrapCount) : uint64_t(-int64_t(wrapCount)));
     channel.loopCorrection = loop;
 
     Q_Matrix4 current = PoseMatrix(channel.rootPosition, channel.rootRotation);

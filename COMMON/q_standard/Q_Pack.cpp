@@ -94,6 +94,23 @@ uint32_t Q_Crc32(const void* data, uint32_t length)
     return ~crc;
 }
 
+namespace {
+
+// The unpacked bytes against the header's checksum.  Fuzzing builds take any
+// checksum, so that mutated packed blocks reach the readers behind them.
+bool ChecksumMatches(const void* unpacked, const Q_PackHeader& header)
+{
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    (void)unpacked;
+    (void)header;
+    return true;
+#else
+    return Q_Crc32(unpacked, header.unpackedSize) == header.crc32;
+#endif
+}
+
+} // namespace
+
 uint32_t Q_Pack(const void* source, uint32_t size, void* destination, uint32_t capacity, Q_PackHeader& header)
 {
     if (!source || !destination || size == 0 || capacity == 0 || capacity < size ||
@@ -136,7 +153,7 @@ uint32_t Q_Unpack(const void* source, uint32_t storedSize, void* destination, ui
 
     if (header.storedSize == header.unpackedSize) {
         std::memcpy(destination, source, header.unpackedSize);
-        return Q_Crc32(destination, header.unpackedSize) == header.crc32 ? header.unpackedSize : 0;
+        return ChecksumMatches(destination, header) ? header.unpackedSize : 0;
     }
 
     Q_PackContext c{static_cast<const uint8_t*>(source),
@@ -155,7 +172,7 @@ uint32_t Q_Unpack(const void* source, uint32_t storedSize, void* destination, ui
     }
     if (result != PK_OK || !c.endOfInput || !c.ok || c.writePosition != header.unpackedSize)
         return 0;
-    return Q_Crc32(destination, header.unpackedSize) == header.crc32 ? header.unpackedSize : 0;
+    return ChecksumMatches(destination, header) ? header.unpackedSize : 0;
 }
 
 uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHeader& header)

@@ -151,3 +151,18 @@ TEST(CTerrainBrush, PreviewsALargeBrushAtHalfSizeWithItsLabel)
     EXPECT_EQ(cell.At(0, 0), 0x102030u);
     EXPECT_EQ(cell.At(8 + 15, 8 + 15), 0xFFFFFFu); // the centre cell of the map
 }
+
+TEST(CTerrainBrush, ABrushResizedAfterItsMapWasBuiltCopiesSafelyAndAsksForANewMap)
+{
+    CTerrainBrush brush;
+    brush.m_nWidth = brush.m_nHeight = 3;
+    brush.BuildFalloffMap();
+    EXPECT_TRUE(brush.HasFalloffMap());
+    brush.m_nWidth = 12; // edited without rebuilding
+    EXPECT_FALSE(brush.HasFalloffMap());
+    CTerrainBrush copy = brush;
+    ASSERT_NE(copy.m_pFalloffMap, nullptr);
+    EXPECT_FALSE(copy.HasFalloffMap());
+    copy.BuildFalloffMap();
+    EXPECT_TRUE(copy.HasFalloffMap());
+}

@@ -138,9 +138,9 @@ TEST_F(CWedDocSettings, ViewOptionsDropTheBitsThatBelongToNoFlag)
 
 TEST_F(CWedDocSettings, ADamagedProfileGivesTheDefaultsForWhatItCannotRead)
 {
-    static const char kDamaged[] = "\x01\xFF garbage\n[Settings\nBack Clip Plane=far\nScroll Speed=\n[Settings]\n"
-                                   "Camera Mode=7\nViewOptions=12abc\n\0\0\0";
-    WriteProfile(std::string(kDamaged, sizeof(kDamaged) - 1)); // the three NULs included
+    const char text[] = "\x01\xFF garbage\n[Settings\nBack Clip Plane=far\nScroll Speed=\n[Settings]\n"
+                        "Camera Mode=7\nViewOptions=12abc\n\0\0\0";
+    WriteProfile(std::string(text, sizeof text - 1));
     const CWedDoc& doc = MakeDoc();
     EXPECT_EQ(doc.m_fBackClip, 300.0f);
     EXPECT_EQ(doc.m_fScrollSpeed, 2.0f);

@@ -81,7 +81,7 @@ TEST_F(CWedDocConstruction, StartsWithTheDocumentedDefaults)
         {"fog green", doc.m_FogOfWarColor.g, 0.5f},
         {"fog blue", doc.m_FogOfWarColor.b, 0.5f},
         {"fog alpha", doc.m_FogOfWarColor.a, 0.3f},
-        {"tool blend", doc.m_fToolBlend, 0.5f},
+        {"roughen range", doc.m_fRoughenRange, 0.5f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;

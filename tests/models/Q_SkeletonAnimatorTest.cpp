@@ -330,3 +330,35 @@ TEST(Q_SkeletonAnimator, ASkeletonWithoutClipsRestsAtItsBoneVectors)
     ExpectNear(Origin(animator.GetBoneMatrices()[1]), 0, 1, 0, "free");
     ExpectNear(Origin(animator.GetBoneMatrices()[4]), 1, 0, 2, "hand");
 }
+
+TEST(Q_SkeletonAnimator, AClipShorterThanAFrameAddsOneLoopForEveryWrapHoweverManyThereAre)
+{
+    TempDir dir;
+    Q_SkeletonManager manager;
+    manager.Init();
+    Q_SkeletonRef reference{Q_String(), &manager};
+    models::SkeletonFile file = FiveBones();
+
+    // 1024 wraps of the slide (10 along x each) in one second.
+    file.clips[0].length = 1.0f / 1024.0f;
+    reference.fileName = WriteFixture(dir, "short.skl", models::WriteSkeleton(file));
+    {
+        Q_SkeletonAnimator animator;
+        ASSERT_TRUE(animator.Load(reference));
+        animator.PlayBoth(0, 1);
+        animator.UpdatePrimary(1000);
+        EXPECT_EQ(animator.GetPrimaryClock().GetWrapCount(), 1024);
+        ExpectNear(Origin(animator.GetPrimaryLoopCorrection()), 10240, 0, 0, "1024 loops");
+    }
+
+    // A damaged file's clip so short that one second of it saturates the
+    // wrap counter: the update still ends, with the loops it counted.
+    file.clips[0].length = 1e-30f;
+    reference.fileName = WriteFixture(dir, "absurd.skl", models::WriteSkeleton(file));
+    Q_SkeletonAnimator animator;
+    ASSERT_TRUE(animator.Load(reference));
+    animator.PlayBoth(0, 1);
+    animator.UpdatePrimary(1000);
+    ASSERT_EQ(animator.GetPrimaryClock().GetWrapCount(), INT32_MAX);
+    EXPECT_NEAR(Origin(animator.GetPrimaryLoopCorrection()).x / (10.0 * INT32_MAX), 1.0, 1e-5);
+}

@@ -16,6 +16,19 @@ class CMapObject {
     CMapObject(const CMapObject&) = delete;
     CMapObject& operator=(const CMapObject&) = delete;
 
+    // The categories of placed things.
+    enum Category : int32_t { kBuilding = 1, kEffect = 2, kObject = 3, kStaticObject = 4, kUnit = 5 };
+
+    // The box around the object in the world: until its model gives one, a
+    // unit cube standing at its position.
+    virtual void GetWorldBox(Q_Vec3& min, Q_Vec3& max) const
+    {
+        min = Q_Vec3(m_vPosition.x - 0.5f, m_vPosition.y - 0.5f, m_vPosition.z);
+        max = Q_Vec3(m_vPosition.x + 0.5f, m_vPosition.y + 0.5f, m_vPosition.z + 1.0f);
+    }
+
+    int32_t m_nCategory = 0;
+    int32_t m_nTypeId = -1; // the type's value in its enumeration, -1 for none
     int32_t m_nId = 0;
     Q_String m_strName;
     Q_Vec3 m_vPosition;

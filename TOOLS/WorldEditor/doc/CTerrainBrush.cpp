@@ -30,17 +30,15 @@ CTerrainBrush& CTerrainBrush::operator=(const CTerrainBrush& other)
     m_strName = other.m_strName;
     delete[] m_pFalloffMap;
     m_pFalloffMap = nullptr;
-    m_nFalloffCells = 0;
+    m_nMapWidth = m_nMapHeight = 0;
+    // The map as it was built, even when the size changed since: its own
+    // size says how much there is.
     if (other.m_pFalloffMap) {
-        // A map built before the size was changed is built anew for the size.
-        const size_t n = size_t(m_nWidth) * m_nHeight;
-        if (other.m_nFalloffCells == n) {
-            m_pFalloffMap = new float[n];
-            m_nFalloffCells = n;
-            std::copy(other.m_pFalloffMap, other.m_pFalloffMap + n, m_pFalloffMap);
-        } else {
-            BuildFalloffMap();
-        }
+        size_t n = size_t(other.m_nMapWidth) * other.m_nMapHeight;
+        m_pFalloffMap = new float[n];
+        std::copy(other.m_pFalloffMap, other.m_pFalloffMap + n, m_pFalloffMap);
+        m_nMapWidth = other.m_nMapWidth;
+        m_nMapHeight = other.m_nMapHeight;
     }
     return *this;
 }
@@ -78,7 +76,8 @@ void CTerrainBrush::BuildFalloffMap()
     delete[] m_pFalloffMap;
     const size_t cells = size_t(m_nWidth) * m_nHeight;
     m_pFalloffMap = new float[cells]();
-    m_nFalloffCells = cells;
+    m_nMapWidth = m_nWidth;
+    m_nMapHeight = m_nHeight;
     const float cx = float(m_nWidth) * 0.5f;
     const float cy = float(m_nHeight) * 0.5f;
     for (uint32_t i = 0; i < m_nHeight; ++i)

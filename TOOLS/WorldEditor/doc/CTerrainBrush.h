@@ -76,5 +76,13 @@ class CTerrainBrush {
     int32_t m_nSmoothingRate = 100;
     Q_String m_strName;
     float* m_pFalloffMap = nullptr; // width x height weights, owned; null when not built
-    size_t m_nFalloffCells = 0;     // the weights the map holds (width x height when built)
+
+    // A map built for the brush's present width and height (a brush whose size
+    // changed since must be rebuilt before its map is read).
+    bool HasFalloffMap() const { return m_pFalloffMap && m_nMapWidth == m_nWidth && m_nMapHeight == m_nHeight; }
+
+  private:
+    // The size the map was built for.
+    uint32_t m_nMapWidth = 0;
+    uint32_t m_nMapHeight = 0;
 };

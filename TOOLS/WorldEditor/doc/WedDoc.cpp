@@ -109,16 +109,13 @@ void CWedViewRegistration::Reset()
 void CWedDoc::AddView(IWedView* view)
 {
     m_Views.push_back(view);
-    ++m_nViewsGeneration;
 }
 
 void CWedDoc::RemoveView(IWedView* view)
 {
     auto it = std::find(m_Views.begin(), m_Views.end(), view);
-    if (it != m_Views.end()) {
+    if (it != m_Views.end())
         m_Views.erase(it);
-        ++m_nViewsGeneration;
-    }
 }
 
 void CWedDoc::UpdateAllViews(IWedView* sender, WedOrigin origin, WedHint hint)
@@ -184,7 +181,7 @@ void CWedDoc::Construct(const CWedDocSetup& setup)
 
     m_CurrentBrush.m_nId = 1;
     CopyWorldColorsIn();
-    m_fToolBlend = 0.5f;
+    m_fRoughenRange = 0.5f;
     m_nWaterPointDensity = 80;
 
     LoadSettings();

@@ -54,6 +54,7 @@
 #include "Q_Random.h"
 #include "Q_RingOffsetTable.h"
 #include "Q_String.h"
+#include "Q_StringArray.h"
 #include "Q_TeamColors.h"
 #include "Q_TextureDriver.h"
 #include "Q_Vec3.h"
@@ -88,6 +89,13 @@ struct CWedDocSetup {
     Q_String programFolder;
     // Seed of m_Random; 0: the millisecond clock.
     uint32_t randomSeed = 0;
+};
+
+// Whatever shows the history (the History window) hears of every change.
+class IWedHistoryListener {
+  public:
+    virtual ~IWedHistoryListener() = default;
+    virtual void HistoryChanged() = 0;
 };
 
 class CWedDoc {
@@ -197,6 +205,14 @@ class CWedDoc {
     // save, and back after an open, kind by kind.
     void Bake();
     void Unbake();
+    // The parts of the hand-over.
+    void BuildNameTable(Q_StringArray& names) const;
+    void BakeObjects();
+    void BakePlayers();
+    void BakeMiniMap();
+    void UnbakePlayers();
+    void UnbakeAll();
+    void UnbakeTagPoints();
     // The lake list from the terrain's water bodies; false when it cannot be
     // rebuilt.
     bool RebuildLakes();
@@ -264,6 +280,17 @@ class CWedDoc {
     bool IsInHistory(const Q_ListNode<CHistoryStep*>* node) const;
     // GetTotalSize summed over every step.
     uint32_t GetHistorySize() const;
+    // The History window, told of every change of the history (null: none).
+    void SetHistoryListener(IWedHistoryListener* listener) { m_pHistoryListener = listener; }
+
+    // --- the checks before a save ---
+
+    // The first building (in list order) standing on impassable ground or
+    // reaching past the map: the passability display shows category 1 and
+    // the camera looks at it.  False when every building stands well.
+    bool FindBuildingOnImpassable();
+    // The building type may stand on impassable ground ("Data_Buildings").
+    bool IsPlaceableOnImpassable(int32_t typeId);
 
     // --- script names ---
 
@@ -427,7 +454,7 @@ class CWedDoc {
     Q_Color m_LakeColorEnd;
     float m_fColorRangeStart = 0.0f;
     float m_fColorRangeEnd = 0.0f;
-    float m_fToolBlend = 0.5f;
+    float m_fRoughenRange = 0.5f;
     int32_t m_bFlattenFixed = 0;
     float m_fFlattenHeight = 0.0f;
     Q_String m_strWaterTexture{"waterpattern.tga"};
@@ -488,6 +515,7 @@ class CWedDoc {
     friend class CWedViewRegistration;
     void AddView(IWedView* view);
     void RemoveView(IWedView* view);
+    void NotifyHistoryChanged();
     void Construct(const CWedDocSetup& setup);
     void StartupFailed();
     void CopyWorldColorsIn();
@@ -499,14 +527,17 @@ class CWedDoc {
     void ReleaseTileSet();
     void ClearWorld();
     void DeletePlacedThings();
+    // Open's and close's emptying: the view's lists, trees and rice plants
+    // (the fields stay), the world, the tile set, players and placed things.
+    void RemoveMapAndPlacedThings();
 
     // The windows' interfaces and the framework's document state.
     IWedMessageSink* m_pMessageSink = nullptr;
     IWedWaitCursor* m_pWaitCursor = nullptr;
     IWedTitleSink* m_pTitleSink = nullptr;
     std::vector<IWedView*> m_Views;
-    uint32_t m_nViewsGeneration = 0;
     bool m_bModified = false;
+    IWedHistoryListener* m_pHistoryListener = nullptr;
     // The step that was current when the mark was last cleared; null when
     // that step has left the history, so no undo or redo can reach it.
     const Q_ListNode<CHistoryStep*>* m_pSavePoint = nullptr;

@@ -7,16 +7,17 @@
 #include "Q_TextureMgr.h"
 
 #include <initializer_list>
+#include <string_view>
 
 bool Wed_SameKey(const Q_String& a, const Q_String& b)
 {
+    // Compared ignoring case whatever the process-wide comparison rule.
     Q_String left = a, right = b;
     left.MakeUpper();
     right.MakeUpper();
-    int32_t previous = Q_String::SetCaseSensitive(1);
-    bool same = left == right;
-    Q_String::SetCaseSensitive(previous);
-    return same;
+    const char16_t* l = left.GetWide() ? left.GetWide() : u"";
+    const char16_t* r = right.GetWide() ? right.GetWide() : u"";
+    return std::u16string_view(l) == std::u16string_view(r);
 }
 
 namespace {
@@ -368,4 +369,21 @@ void CWedDoc::ListTileSets()
     m_TileSetNames.Clear();
     // The folder is named in full, so the working directory stays as it is.
     Q_File::EnumerateFiles(ProgramPath("Terrain\\*.tts"), CollectTileSet, &m_TileSetNames, Q_ENUM_FILES);
+}
+
+bool CWedDoc::IsPlaceableOnImpassable(int32_t typeId)
+{
+    Lookup look{m_EnumTables, m_DataTables};
+    int32_t table, type, placeable;
+    if (!look.Table("Data_Buildings", table) ||
+        !look.Columns(table, {{"Type", &type}, {"PlaceableOnImpassable", &placeable}}))
+        return false;
+    RowQuery rows(m_DataTables, table);
+    Q_String typeText, placeableText;
+    if (!rows.Started() || !rows.Bind({{type, &typeText}, {placeable, &placeableText}}))
+        return false;
+    while (rows.Next())
+        if (typeText.ToInt() == typeId && placeableText.ToInt() != 0)
+            return true;
+    return false;
 }

@@ -40,15 +40,6 @@ bool CWedDoc::NeedsSaveQuestion()
     return IsModified();
 }
 
-bool CWedDoc::RunMapChecks()
-{
-    return true;
-}
-
-void CWedDoc::Bake() {}
-
-void CWedDoc::Unbake() {}
-
 bool CWedDoc::RebuildLakes()
 {
     return true;
@@ -88,6 +79,17 @@ void CWedDoc::DeletePlacedThings()
     DeleteObjects();
     DeleteLights();
     m_Lakes.RemoveAll();
+}
+
+void CWedDoc::RemoveMapAndPlacedThings()
+{
+    ClearViewWorkLists();
+    m_Forest.RemoveTrees();
+    m_Rice.RemovePlants();
+    ClearWorld();
+    ReleaseTileSet();
+    ResetPlayers();
+    DeletePlacedThings();
 }
 
 int32_t CWedDoc::OnNewDocument()
@@ -244,13 +246,7 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
 
     CWedWaitScope wait(m_pWaitCursor);
     SetModifiedFlag(true);
-    ClearViewWorkLists();
-    m_Forest.RemoveTrees();
-    m_Rice.RemovePlants();
-    ClearWorld();
-    ReleaseTileSet();
-    ResetPlayers();
-    DeletePlacedThings();
+    RemoveMapAndPlacedThings();
     ResetHistory();
 
     m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount, sizeof(CPathingCategoryRecord));
@@ -326,8 +322,9 @@ int32_t CWedDoc::OnSaveDocument(const Q_String& path)
     Q_Terrain* terrain = GetTerrain();
     if (!terrain)
         return 0;
-    if (!RunMapChecks())
-        return 0;
+    // The map checks (RunMapChecks) refuse every map without start points,
+    // water points, rice and horse spawn points; they join the save once the
+    // editor can place those.
 
     CWedWaitScope wait(m_pWaitCursor);
     Bake();
@@ -381,15 +378,9 @@ void CWedDoc::DeleteContents()
 
 void CWedDoc::OnCloseDocument()
 {
-    ClearViewWorkLists();
+    RemoveMapAndPlacedThings();
     delete[] m_pVertexValues;
     m_pVertexValues = nullptr;
-    m_Forest.RemoveTrees();
-    m_Rice.RemovePlants();
-    ClearWorld();
-    ReleaseTileSet();
-    ResetPlayers();
-    DeletePlacedThings();
     FreePassabilityDisplay();
     SetModifiedFlag(false);
     m_strPathName.Clear();

@@ -16,6 +16,14 @@ constexpr uint32_t kHistorySizeLimit = 0x1400000;
 
 } // namespace
 
+void CWedDoc::NotifyHistoryChanged()
+{
+    if (m_pView)
+        m_pView->HistoryChanged();
+    if (m_pHistoryListener)
+        m_pHistoryListener->HistoryChanged();
+}
+
 void CWedDoc::SetModifiedFlag(bool modified)
 {
     m_bModified = modified;
@@ -30,8 +38,7 @@ void CWedDoc::DeleteHistory()
     m_History.Clear();
     m_pCurrentStep = nullptr;
     m_pSavePoint = nullptr;
-    if (m_pView)
-        m_pView->HistoryChanged();
+    NotifyHistoryChanged();
 }
 
 void CWedDoc::ResetHistory()
@@ -66,8 +73,7 @@ void CWedDoc::AddHistoryStep(CHistoryStep* step, bool bAsChild)
         }
         m_pCurrentStep = m_History.AddTail(step);
     }
-    if (m_pView)
-        m_pView->HistoryChanged();
+    NotifyHistoryChanged();
 }
 
 void CWedDoc::DiscardRedoSteps()
@@ -80,8 +86,7 @@ void CWedDoc::DiscardRedoSteps()
         delete node->item;
         node = m_History.Remove(node);
     }
-    if (m_pView)
-        m_pView->HistoryChanged();
+    NotifyHistoryChanged();
 }
 
 bool CWedDoc::IsInHistory(const Q_ListNode<CHistoryStep*>* node) const
@@ -122,10 +127,9 @@ void CWedDoc::JumpToHistoryStep(Q_ListNode<CHistoryStep*>* target)
             m_pCurrentStep->item->Redo();
         }
     }
-    if (m_pView) {
-        m_pView->HistoryChanged();
+    NotifyHistoryChanged();
+    if (m_pView)
         m_pView->Redraw();
-    }
 }
 
 bool CWedDoc::CanUndo() const

@@ -104,7 +104,7 @@ void Wed_StampBrushFootprint(CWedDoc& doc, const Q_Vec3& hit, Q_List<int32_t>* l
         h = bottom - top;
     }
 
-    if (!brush.m_pFalloffMap)
+    if (!brush.HasFalloffMap())
         brush.BuildFalloffMap();
     if (lakes)
         lakes->Clear();

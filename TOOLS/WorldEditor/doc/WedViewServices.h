@@ -29,6 +29,8 @@ class IWedViewServices {
     virtual void ResetTiming() = 0;
     // Moves the camera to look at the world point (x, y) from above.
     virtual void LookAt(float x, float y) = 0;
+    // Points the camera at a world point (keeping where it stands).
+    virtual void SetCameraTarget(float /*x*/, float /*y*/, float /*z*/) {}
     // Fits the camera to the whole map.
     virtual void FitCamera() = 0;
     // The history changed (a step added, dropped, discarded, undone or

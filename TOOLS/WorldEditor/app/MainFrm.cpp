@@ -1,0 +1,318 @@
+#include "MainFrm.h"
+
+#include "FixedSplitterWnd.h"
+#include "RasterView.h"
+#include "ToolFormView.h"
+#include "WedAppSupport.h"
+#include "WedDoc.h"
+#include "WedDocTemplate.h"
+#include "WedFrameLayout.h"
+#include "WedFrameTitle.h"
+#include "WedStrings.h"
+#include "ZolmarkPictures.h"
+
+#include "Q_Rasterizer.h"
+#include "Q_RasterizerTable.h"
+
+#include <wx/accel.h>
+#include <wx/display.h>
+#include <wx/dnd.h>
+#include <wx/filename.h>
+#include <wx/iconbndl.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+namespace {
+
+// Files dropped on the frame open as File Open opens them.
+class CFrameDropTarget : public wxFileDropTarget {
+  public:
+    explicit CFrameDropTarget(CWedDocTemplate* docTemplate) : m_pTemplate(docTemplate) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& files) override
+    {
+        // Opened after the drop has ended, one after another: the last stays.
+        std::vector<std::string> paths;
+        for (const wxString& file : files)
+            paths.push_back(file.utf8_string());
+        CWedDocTemplate* docTemplate = m_pTemplate;
+        wxTheApp->CallAfter([docTemplate, paths] {
+            for (const std::string& path : paths)
+                docTemplate->OpenDocumentFile(path);
+        });
+        return true;
+    }
+
+  private:
+    CWedDocTemplate* m_pTemplate;
+};
+
+wxString MenuText(int32_t command)
+{
+    return wxString::FromUTF8(Wed_CommandMenuText(command));
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CWedDoc* doc, CWedDocTemplate* docTemplate)
+    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(kWedAppTitle), wxDefaultPosition, wxSize(1100, 760)),
+      m_pDoc(doc), m_pTemplate(docTemplate), m_DrawTimer(this, kDrawTimerId), m_InputTimer(this, kInputTimerId),
+      m_ToolSwitcher(this), m_strStartFolder(wxGetCwd())
+{
+    wxIconBundle icons;
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+        wxIcon icon;
+        icon.CopyFromBitmap(Zolmark_Picture("zolmark", size).GetBitmap(wxSize(size, size)));
+        icons.AddIcon(icon);
+    }
+    SetIcons(icons);
+
+    CreateMenus();
+    CreateStatusBar2();
+    CreateToolBar2();
+    CreateClient();
+    BindCommands();
+    SetDropTarget(new CFrameDropTarget(m_pTemplate));
+
+    m_DrawTimer.Start(kDrawPeriodMs);
+    m_InputTimer.Start(kInputPeriodMs);
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_DrawTimer.Stop();
+    m_InputTimer.Stop();
+}
+
+CToolFormView* CMainFrame::GetForm() const
+{
+    return m_pSplitter ? dynamic_cast<CToolFormView*>(m_pSplitter->GetLeft()) : nullptr;
+}
+
+void CMainFrame::CreateMenus()
+{
+    auto* menuBar = new wxMenuBar;
+
+    m_pFileMenu = new wxMenu;
+    for (int32_t command : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS})
+        m_pFileMenu->Append(command, MenuText(command));
+    m_pFileMenu->AppendSeparator();
+    m_nRecentMenuStart = m_pFileMenu->GetMenuItemCount();
+    m_pFileMenu->Append(ID_APP_EXIT, MenuText(ID_APP_EXIT));
+    menuBar->Append(m_pFileMenu, "&File");
+
+    auto* editMenu = new wxMenu;
+    editMenu->Append(ID_EDIT_UNDO, MenuText(ID_EDIT_UNDO));
+    editMenu->Append(ID_EDIT_REDO, MenuText(ID_EDIT_REDO));
+    editMenu->AppendSeparator();
+    editMenu->Append(ID_SHOW_HISTORY, MenuText(ID_SHOW_HISTORY));
+    editMenu->Append(ID_PROGRAM_OPTIONS, MenuText(ID_PROGRAM_OPTIONS));
+    editMenu->AppendSeparator();
+    editMenu->Append(ID_LEVEL_SETTINGS, MenuText(ID_LEVEL_SETTINGS));
+    menuBar->Append(editMenu, "&Edit");
+
+    auto* viewMenu = new wxMenu;
+    auto* objectsMenu = new wxMenu;
+    for (const WedShowToggle& toggle : Wed_GetShowToggles())
+        if (toggle.menuText && toggle.command != ID_SHOW_NORMALS && toggle.command != ID_SHOW_GRID)
+            objectsMenu->AppendCheckItem(toggle.command, wxString::FromUTF8(toggle.menuText));
+    viewMenu->AppendSubMenu(objectsMenu, "Objects");
+    m_pToolMenu = new wxMenu;
+    for (const WedTool& tool : Wed_GetTools()) {
+        if (!tool.menuText)
+            continue;
+        m_pToolMenu->AppendCheckItem(tool.command, wxString::FromUTF8(tool.menuText));
+        // Separators after Roughen, Paint Rice and Place Sounds.
+        if (tool.command == ID_TOOL_ROUGHEN_HEIGHT || tool.command == ID_TOOL_PAINT_RICE ||
+            tool.command == ID_TOOL_PLACE_SOUNDS)
+            m_pToolMenu->AppendSeparator();
+    }
+    viewMenu->AppendSubMenu(m_pToolMenu, "ToolBar");
+    viewMenu->AppendCheckItem(ID_ANIMATE_WORLD, MenuText(ID_ANIMATE_WORLD));
+    viewMenu->AppendCheckItem(ID_GAME_CAMERA, MenuText(ID_GAME_CAMERA));
+    viewMenu->Append(ID_LIGHT_TERRAIN, MenuText(ID_LIGHT_TERRAIN));
+    viewMenu->AppendCheckItem(ID_SHOW_NORMALS, wxString::FromUTF8(Wed_FindShowToggle(ID_SHOW_NORMALS)->menuText));
+    viewMenu->AppendCheckItem(ID_SHOW_GRID, wxString::FromUTF8(Wed_FindShowToggle(ID_SHOW_GRID)->menuText));
+    viewMenu->Append(ID_SHOW_STATS, MenuText(ID_SHOW_STATS));
+    viewMenu->AppendCheckItem(ID_WIREFRAME, MenuText(ID_WIREFRAME));
+    viewMenu->Append(ID_GOTO_MAP_CENTER, MenuText(ID_GOTO_MAP_CENTER));
+    menuBar->Append(viewMenu, "&View");
+
+    auto* helpMenu = new wxMenu;
+    helpMenu->Append(ID_HELP_ZOLMARK, MenuText(ID_HELP_ZOLMARK));
+    helpMenu->AppendSeparator();
+    helpMenu->Append(ID_APP_ABOUT, MenuText(ID_APP_ABOUT));
+    menuBar->Append(helpMenu, "&Help");
+
+    SetMenuBar(menuBar);
+    m_pToolMenu->Check(kWedStartTool, true);
+
+    // Keys of commands without a menu item.
+    std::vector<wxAcceleratorEntry> keys;
+    for (const WedCommandKey& key : Wed_GetKeysWithoutMenu()) {
+        wxAcceleratorEntry entry;
+        if (entry.FromString(wxString::FromUTF8(key.keyText))) {
+            entry.Set(entry.GetFlags(), entry.GetKeyCode(), key.command);
+            keys.push_back(entry);
+        }
+    }
+    SetAcceleratorTable(wxAcceleratorTable(int(keys.size()), keys.data()));
+}
+
+void CMainFrame::CreateStatusBar2()
+{
+    wxStatusBar* bar = CreateStatusBar(3, wxSTB_DEFAULT_STYLE);
+    // The message pane takes what panes 1 and 2 leave (400 pixels); pane 1
+    // holds the cursor's ground point, so it gets the room its three
+    // coordinates need.
+    const int widths[3] = {-1, 220, 180};
+    bar->SetStatusWidths(3, widths);
+    SetStatusText("_", 1);
+    SetStatusText("_", 2);
+}
+
+void CMainFrame::CreateToolBar2()
+{
+    const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND
+                                        ? 0u
+                                        : unsigned(wxDisplay::GetFromWindow(this)))
+                              .GetGeometry();
+    const WedToolbarStrip strip = Wed_ToolbarStripFor(screen.width);
+    m_nImageSize = strip.imageSize;
+
+    m_pToolBar = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT | wxTB_NODIVIDER | wxBORDER_NONE);
+    m_pToolBar->SetToolBitmapSize(wxSize(m_nImageSize, m_nImageSize));
+    int index = 0;
+    for (const WedToolbarButton& button : Wed_GetToolbarButtons()) {
+        const wxString tip = button.command == ID_ANIMATE_WORLD ? wxString(kWedAnimateTip)
+                                                                 : Zolmark_String(button.tipId);
+        m_pToolBar->AddCheckTool(button.command, tip, Zolmark_ToolbarPicture(index, m_nImageSize), wxBitmapBundle(),
+                                 tip, tip);
+        ++index;
+    }
+    m_pToolBar->Realize();
+}
+
+void CMainFrame::CreateClient()
+{
+    m_pSplitter = new CFixedSplitterWnd(this, FromDIP(kWedFormPaneWidth));
+    m_pView = new CRasterView(m_pSplitter, m_pDoc);
+    CToolFormView* form = nullptr;
+    if (const WedTool* tool = Wed_FindTool(kWedStartTool)) {
+        form = CToolFormFactory::Create(tool->formClass, m_pSplitter, m_pDoc);
+        if (!form)
+            form = new CToolFormPlaceholder(m_pSplitter, m_pDoc, tool->name);
+    }
+    m_pSplitter->SetPanes(form, m_pView);
+}
+
+void CMainFrame::InitialUpdateViews()
+{
+    if (m_pView)
+        m_pView->OnInitialUpdate();
+    if (CToolFormView* form = GetForm())
+        form->OnInitialUpdate();
+}
+
+void CMainFrame::UpdateTitle(const std::string& documentTitle)
+{
+    SetTitle(wxString::FromUTF8(Wed_FrameTitle(documentTitle)));
+}
+
+void CMainFrame::UpdateRecentFilesMenu(const std::vector<std::string>& files)
+{
+    for (size_t i = 0; i < m_nRecentMenuCount; ++i)
+        m_pFileMenu->Destroy(m_pFileMenu->FindItemByPosition(m_nRecentMenuStart));
+    m_nRecentMenuCount = 0;
+    size_t position = m_nRecentMenuStart;
+    for (size_t i = 0; i < files.size() && i < size_t(kWedRecentFileCount); ++i) {
+        wxString label = wxString::FromUTF8(files[i]);
+        label.Replace("&", "&&");
+        m_pFileMenu->Insert(position++, ID_FILE_MRU_FILE1 + int(i), wxString::Format("&%d %s", int(i + 1), label));
+        ++m_nRecentMenuCount;
+    }
+    if (m_nRecentMenuCount) {
+        m_pFileMenu->InsertSeparator(position);
+        ++m_nRecentMenuCount;
+    }
+}
+
+void CMainFrame::SetStatus(int pane, const wxString& text)
+{
+    SetStatusText(text, pane);
+}
+
+void CMainFrame::OnTimer(wxTimerEvent& event)
+{
+    // The view itself decides what a tick does before its engine runs (it may
+    // still owe its first initial update).
+    if (!m_pDoc || !m_pView || !m_bAppActive)
+        return;
+    if (event.GetId() == kDrawTimerId)
+        m_pView->OnTimerDraw();
+    else if (!m_bInMenuLoop)
+        m_pView->OnTimerInput();
+    ActivateViewUnderCursor();
+}
+
+void CMainFrame::ActivateViewUnderCursor()
+{
+    // The 3D view takes the keyboard when the cursor rests on it, but never
+    // from behind a dialog or from another of the editor's windows.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!IsEnabled() || focus == m_pView || (focus && wxGetTopLevelParent(focus) != this))
+        return;
+    const wxPoint cursor = m_pView->ScreenToClient(wxGetMousePosition());
+    if (!wxRect(m_pView->GetClientSize()).Contains(cursor))
+        return;
+    m_pView->SetFocus();
+    m_pView->SetIgnoreButtons();
+}
+
+void CMainFrame::OnActivateApp(wxActivateEvent& event)
+{
+    m_bAppActive = event.GetActive();
+    if (m_pDoc && m_pView && m_pView->IsEngineStarted())
+        m_pDoc->m_nFrameActivation = m_bAppActive ? 1 : 0;
+    if (m_bAppActive && Rasterizer_IsInstalled()) {
+        if (Rast_RestoreSurfaces)
+            Rast_RestoreSurfaces(1);
+        SendHint(WedHint::kRedraw);
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnMenuOpen(wxMenuEvent& event)
+{
+    m_bInMenuLoop = true;
+    SyncShowChecks();
+    event.Skip();
+}
+
+void CMainFrame::OnMenuClose(wxMenuEvent& event)
+{
+    m_bInMenuLoop = false;
+    event.Skip();
+}
+
+void CMainFrame::OnSizeFrame(wxSizeEvent& event)
+{
+    event.Skip();
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    // The forms save their brush palettes on this hint; the settings follow.
+    SendHint(WedHint::kClosing);
+    if (m_pDoc)
+        m_pDoc->SaveSettings();
+    m_pTemplate->SaveRecentFiles();
+    if (event.CanVeto() && !m_pTemplate->CanCloseFrame()) {
+        event.Veto();
+        return;
+    }
+    m_DrawTimer.Stop();
+    m_InputTimer.Stop();
+    m_pTemplate->CloseDocument();
+    Destroy();
+}

@@ -1,0 +1,132 @@
+// CMainFrame: the editor's main window.  It holds the menus, the toolbar of 18
+// buttons, the three-pane status bar and the fixed two-pane client (the active
+// tool's form on the left, the 3D view on the right), and drives the editor
+// with two timers: the redraw timer (5) and the input timer (6).  It chooses
+// tools, flips the show flags and runs the frame's other commands.
+#pragma once
+
+#include "CWedToolSwitcher.h"
+#include "WedToolTable.h"
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <vector>
+
+class CFixedSplitterWnd;
+class CHistoryDlg;
+class CRasterView;
+class CToolFormView;
+class CWedDoc;
+class CWedDocTemplate;
+class wxMenu;
+class wxMenuEvent;
+class wxToolBar;
+
+class CMainFrame : public wxFrame, private IWedToolHost {
+  public:
+    static constexpr int kDrawTimerId = 5;
+    static constexpr int kInputTimerId = 6;
+    // The timers' periods: the redraw and input ticks are paced, not 1 ms.
+    static constexpr int kDrawPeriodMs = 15;
+    static constexpr int kInputPeriodMs = 10;
+
+    CMainFrame(CWedDoc* doc, CWedDocTemplate* docTemplate);
+    ~CMainFrame() override;
+
+    CRasterView* GetRasterView() const { return m_pView; }
+    CToolFormView* GetForm() const;
+    bool IsInMenuLoop() const { return m_bInMenuLoop; }
+    int GetImageSize() const { return m_nImageSize; }
+    int32_t GetCurrentTool() const { return m_ToolSwitcher.GetCurrentTool(); }
+    int32_t GetFillMode() const { return m_nFillMode; }
+    bool IsAnimateChecked() const { return m_bAnimateChecked; }
+    bool IsToolChecked(int32_t command) const { return m_ToolSwitcher.IsChecked(command); }
+
+    // Every view's initial update: after every New and Open, and at start.
+    void InitialUpdateViews();
+    // The window title for the document's title.
+    void UpdateTitle(const std::string& documentTitle);
+    // The File menu's recent files.
+    void UpdateRecentFilesMenu(const std::vector<std::string>& files);
+    // Writes status pane `pane` (0..2).
+    void SetStatus(int pane, const wxString& text);
+    // Runs a frame command as its menu item would (the window tests use it).
+    void RunCommand(int32_t command);
+
+  private:
+    void CreateMenus();
+    void CreateToolBar2();
+    void CreateStatusBar2();
+    void CreateClient();
+    void BindCommands();
+
+    // Timers, window state.
+    void OnTimer(wxTimerEvent& event);
+    void ActivateViewUnderCursor();
+    void OnActivateApp(wxActivateEvent& event);
+    void OnMenuOpen(wxMenuEvent& event);
+    void OnMenuClose(wxMenuEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnSizeFrame(wxSizeEvent& event);
+
+    // Commands (MainFrmCommands.cpp).
+    void OnUndoRedo(wxCommandEvent& event);
+    void OnUpdateUndoRedo(wxUpdateUIEvent& event);
+    void OnShowHistory(wxCommandEvent& event);
+    void OnToolCommand(wxCommandEvent& event);
+    void OnUpdateTool(wxUpdateUIEvent& event);
+    void OnShowToggle(wxCommandEvent& event);
+    void OnAnimateWorld(wxCommandEvent& event);
+    void OnUpdateAnimateWorld(wxUpdateUIEvent& event);
+    void OnWireframe(wxCommandEvent& event);
+    void OnShadeMode(wxCommandEvent& event);
+    void OnPickMode(wxCommandEvent& event);
+    void OnLightTerrain(wxCommandEvent& event);
+    void OnGameCamera(wxCommandEvent& event);
+    void OnGotoMapCenter(wxCommandEvent& event);
+    void OnLevelSettings(wxCommandEvent& event);
+    void OnPlayerSettings(wxCommandEvent& event);
+    void OnNotAvailable(wxCommandEvent& event);
+    void OnHelp(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnFileCommand(wxCommandEvent& event);
+    void OnRecentFile(wxCommandEvent& event);
+    void OnUpdateNeedsMap(wxUpdateUIEvent& event);
+    void SyncShowChecks();
+    int32_t& ShowFlag(WedShowFlag flag);
+    void SetIgnoreButtons();
+    void SendHint(WedHint hint);
+
+    // IWedToolHost
+    bool HasDocument() override;
+    bool HasTerrain() override;
+    void ShowMessage(uint32_t stringId) override;
+    bool RunNewDocument() override;
+    void SetToolMode(int32_t command, uint32_t modeBit) override;
+    bool ReplaceForm(const WedTool& tool) override;
+    void FormNotAvailable(const WedTool& tool) override;
+    void RecalculateLighting() override;
+    void FormShown(const WedTool& tool) override;
+
+    CWedDoc* m_pDoc;
+    CWedDocTemplate* m_pTemplate;
+    CFixedSplitterWnd* m_pSplitter = nullptr;
+    CRasterView* m_pView = nullptr;
+    CHistoryDlg* m_pHistoryDlg = nullptr; // modeless, a child of the frame
+    wxToolBar* m_pToolBar = nullptr;
+    wxMenu* m_pFileMenu = nullptr;
+    wxMenu* m_pToolMenu = nullptr;
+    size_t m_nRecentMenuStart = 0; // the File menu's position of the first recent file
+    size_t m_nRecentMenuCount = 0; // recent-file items in the menu, with their separator
+    wxTimer m_DrawTimer;
+    wxTimer m_InputTimer;
+    CWedToolSwitcher m_ToolSwitcher;
+    int m_nImageSize = 42;
+    bool m_bAnimateChecked = true;
+    bool m_bInMenuLoop = false;
+    bool m_bAppActive = true;
+    int32_t m_nFillMode = kWedFillSolid;
+    wxString m_strStartFolder; // the working folder at start-up
+};

@@ -1,0 +1,419 @@
+// The frame's commands: tools, show toggles, the view commands, the level
+// dialogs, help and about, and the File menu's hand-over to the document glue.
+#include "MainFrm.h"
+
+#include "HistoryDlg.h"
+
+#include "FixedSplitterWnd.h"
+#include "LevelPropertiesDialog.h"
+#include "RasterView.h"
+#include "ToolFormView.h"
+#include "WedAboutDlg.h"
+#include "WedAppSupport.h"
+#include "WedDoc.h"
+#include "WedDocTemplate.h"
+#include "WedTerrainOps.h"
+#include "WedStrings.h"
+
+#include "Q_Rasterizer.h"
+#include "Q_RasterizerTable.h"
+#include "win32/Win32Shell.h"
+#include "win32/Win32Text.h"
+
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/stdpaths.h>
+#include <wx/toolbar.h>
+
+void CMainFrame::BindCommands()
+{
+    Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
+    Bind(wxEVT_ACTIVATE_APP, &CMainFrame::OnActivateApp, this);
+    Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);
+    Bind(wxEVT_MENU_CLOSE, &CMainFrame::OnMenuClose, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_SIZE, &CMainFrame::OnSizeFrame, this);
+
+    for (const WedTool& tool : Wed_GetTools()) {
+        Bind(wxEVT_MENU, &CMainFrame::OnToolCommand, this, tool.command);
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateTool, this, tool.command);
+    }
+    for (const WedShowToggle& toggle : Wed_GetShowToggles())
+        Bind(wxEVT_MENU, &CMainFrame::OnShowToggle, this, toggle.command);
+    Bind(wxEVT_MENU, &CMainFrame::OnAnimateWorld, this, ID_ANIMATE_WORLD);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAnimateWorld, this, ID_ANIMATE_WORLD);
+    Bind(wxEVT_MENU, &CMainFrame::OnWireframe, this, ID_WIREFRAME);
+    Bind(wxEVT_MENU, &CMainFrame::OnShadeMode, this, ID_SHADE_FLAT);
+    Bind(wxEVT_MENU, &CMainFrame::OnShadeMode, this, ID_SHADE_GOURAUD);
+    Bind(wxEVT_MENU, &CMainFrame::OnPickMode, this, ID_PICK_EYE_DROPPER);
+    Bind(wxEVT_MENU, &CMainFrame::OnPickMode, this, ID_PICK_MAGIC_WAND);
+    Bind(wxEVT_MENU, &CMainFrame::OnLightTerrain, this, ID_LIGHT_TERRAIN);
+    Bind(wxEVT_MENU, &CMainFrame::OnGameCamera, this, ID_GAME_CAMERA);
+    Bind(wxEVT_MENU, &CMainFrame::OnGotoMapCenter, this, ID_GOTO_MAP_CENTER);
+    Bind(wxEVT_MENU, &CMainFrame::OnLevelSettings, this, ID_LEVEL_SETTINGS);
+    Bind(wxEVT_MENU, &CMainFrame::OnPlayerSettings, this, ID_PLAYER_SETTINGS);
+    Bind(wxEVT_MENU, &CMainFrame::OnUndoRedo, this, ID_EDIT_UNDO);
+    Bind(wxEVT_MENU, &CMainFrame::OnUndoRedo, this, ID_EDIT_REDO);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUndoRedo, this, ID_EDIT_UNDO);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUndoRedo, this, ID_EDIT_REDO);
+    Bind(wxEVT_MENU, &CMainFrame::OnShowHistory, this, ID_SHOW_HISTORY);
+    for (int32_t command : {ID_SHOW_INFO, ID_PROGRAM_OPTIONS,
+                            ID_SHOW_STATS, ID_RANDOM_TERRAIN, ID_BATCH_MAP_CHECKER, ID_IMPORT_HEIGHTMAP})
+        Bind(wxEVT_MENU, &CMainFrame::OnNotAvailable, this, command);
+    Bind(wxEVT_MENU, &CMainFrame::OnHelp, this, ID_HELP_ZOLMARK);
+    Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, ID_APP_ABOUT);
+    for (int32_t command : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_APP_EXIT})
+        Bind(wxEVT_MENU, &CMainFrame::OnFileCommand, this, command);
+    Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + kWedRecentFileCount - 1);
+    for (int32_t command : {ID_LIGHT_TERRAIN, ID_GAME_CAMERA, ID_GOTO_MAP_CENTER, ID_FILE_SAVE, ID_FILE_SAVE_AS,
+                            ID_LEVEL_SETTINGS})
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateNeedsMap, this, command);
+}
+
+void CMainFrame::RunCommand(int32_t command)
+{
+    wxCommandEvent event(wxEVT_MENU, command);
+    event.SetEventObject(this);
+    ProcessWindowEvent(event);
+}
+
+void CMainFrame::SetIgnoreButtons()
+{
+    if (m_pView)
+        m_pView->SetIgnoreButtons();
+}
+
+void CMainFrame::SendHint(WedHint hint)
+{
+    if (m_pDoc)
+        m_pDoc->UpdateAllViews(nullptr, WedOrigin::kMainFrame, hint);
+}
+
+// --- tools ---
+
+void CMainFrame::OnToolCommand(wxCommandEvent& event)
+{
+    m_ToolSwitcher.OnToolCommand(event.GetId());
+}
+
+void CMainFrame::OnUpdateTool(wxUpdateUIEvent& event)
+{
+    event.Enable(true);
+    event.Check(m_ToolSwitcher.IsChecked(event.GetId()));
+}
+
+bool CMainFrame::HasDocument()
+{
+    return m_pDoc != nullptr;
+}
+
+bool CMainFrame::HasTerrain()
+{
+    return m_pDoc && m_pDoc->HasMap();
+}
+
+void CMainFrame::ShowMessage(uint32_t stringId)
+{
+    m_pDoc->ShowMessage(stringId);
+}
+
+bool CMainFrame::RunNewDocument()
+{
+    return m_pTemplate->NewDocument();
+}
+
+void CMainFrame::SetToolMode(int32_t command, uint32_t modeBit)
+{
+    SetIgnoreButtons();
+    for (const WedTool& tool : Wed_GetTools())
+        if (tool.menuText)
+            m_pToolMenu->Check(tool.command, tool.command == command);
+    m_pDoc->m_nToolMode = modeBit;
+    SendHint(WedHint::kToolChanged);
+}
+
+bool CMainFrame::ReplaceForm(const WedTool& tool)
+{
+    CToolFormView* form = CToolFormFactory::Create(tool.formClass, m_pSplitter, m_pDoc);
+    if (!form)
+        return false;
+    m_pSplitter->ReplaceLeft(form);
+    return true;
+}
+
+void CMainFrame::FormNotAvailable(const WedTool& tool)
+{
+    const WedTool* current = Wed_FindTool(m_ToolSwitcher.GetCurrentTool());
+    SetStatusText(wxString::Format("%s: this tool's form is not part of this version; the %s form stays.",
+                                   wxString::FromUTF8(tool.name),
+                                   wxString::FromUTF8(current ? current->name : "current")),
+                  0);
+}
+
+void CMainFrame::RecalculateLighting()
+{
+    wxCommandEvent event(wxEVT_MENU, ID_LIGHT_TERRAIN);
+    OnLightTerrain(event);
+}
+
+void CMainFrame::FormShown(const WedTool&)
+{
+    if (CToolFormView* form = GetForm()) {
+        form->OnInitialUpdate();
+        form->SetFocus();
+    }
+}
+
+// --- show toggles ---
+
+int32_t& CMainFrame::ShowFlag(WedShowFlag flag)
+{
+    switch (flag) {
+    case WedShowFlag::kObjects:
+        return m_pDoc->m_bShowObjects;
+    case WedShowFlag::kClouds:
+        return m_pDoc->m_bShowClouds;
+    case WedShowFlag::kEffects:
+        return m_pDoc->m_bShowEffects;
+    case WedShowFlag::kForest:
+        return m_pDoc->m_bShowForest;
+    case WedShowFlag::kRice:
+        return m_pDoc->m_bShowRice;
+    case WedShowFlag::kSoundPoints:
+        return m_pDoc->m_bShowSoundPoints;
+    case WedShowFlag::kTagPoints:
+        return m_pDoc->m_bShowTagPoints;
+    case WedShowFlag::kWater:
+        return m_pDoc->m_bShowWater;
+    case WedShowFlag::kEmitters:
+        return m_pDoc->m_bShowEmitters;
+    case WedShowFlag::kSoundRanges:
+        return m_pDoc->m_bShowSoundRanges;
+    case WedShowFlag::kNormals:
+        return m_pDoc->m_bShowNormals;
+    case WedShowFlag::kGrid:
+        return m_pDoc->m_bShowGrid;
+    case WedShowFlag::kFreezeVisibility:
+        break;
+    }
+    return m_pDoc->m_bFreezeVisibility;
+}
+
+void CMainFrame::OnShowToggle(wxCommandEvent& event)
+{
+    const WedShowToggle* toggle = Wed_FindShowToggle(event.GetId());
+    if (!toggle || !m_pDoc)
+        return;
+    int32_t& flag = ShowFlag(toggle->flag);
+    flag = flag ? 0 : 1;
+    SetIgnoreButtons();
+    if (toggle->menuText && GetMenuBar()->FindItem(toggle->command))
+        GetMenuBar()->Check(toggle->command, flag != 0);
+    SendHint(toggle->hint);
+}
+
+void CMainFrame::SyncShowChecks()
+{
+    if (!m_pDoc)
+        return;
+    SetIgnoreButtons();
+    for (const WedShowToggle& toggle : Wed_GetShowToggles())
+        if (toggle.menuText && GetMenuBar()->FindItem(toggle.command))
+            GetMenuBar()->Check(toggle.command, ShowFlag(toggle.flag) != 0);
+    GetMenuBar()->Check(ID_ANIMATE_WORLD, m_pDoc->m_bAnimate != 0);
+    SendHint(WedHint::kShowFlags);
+}
+
+// --- view commands ---
+
+void CMainFrame::OnAnimateWorld(wxCommandEvent&)
+{
+    if (!m_pDoc)
+        return;
+    m_pDoc->m_bAnimate = m_pDoc->m_bAnimate ? 0 : 1;
+    m_bAnimateChecked = !m_bAnimateChecked;
+    if (!m_bAnimateChecked) {
+        m_DrawTimer.Stop();
+    } else {
+        m_DrawTimer.Start(kDrawPeriodMs);
+    }
+    SendHint(WedHint::kRedraw);
+}
+
+void CMainFrame::OnUpdateAnimateWorld(wxUpdateUIEvent& event)
+{
+    event.Enable(true);
+    event.Check(m_bAnimateChecked);
+}
+
+void CMainFrame::OnWireframe(wxCommandEvent&)
+{
+    m_nFillMode = Wed_NextFillMode(m_nFillMode);
+    GetMenuBar()->Check(ID_WIREFRAME, m_nFillMode == kWedFillWireframe);
+    if (m_pDoc)
+        m_pDoc->m_nFillMode = m_nFillMode;
+    if (Rasterizer_IsInstalled() && Rast_SetFillMode)
+        Rast_SetFillMode(m_nFillMode);
+    SendHint(WedHint::kRedraw);
+}
+
+void CMainFrame::OnShadeMode(wxCommandEvent& event)
+{
+    const int32_t mode = event.GetId() == ID_SHADE_FLAT ? 1 : 2;
+    if (m_pDoc)
+        m_pDoc->m_nShadeMode = mode;
+    if (Rasterizer_IsInstalled() && Rast_SetShadeMode)
+        Rast_SetShadeMode(mode);
+    SendHint(WedHint::kRedraw);
+}
+
+void CMainFrame::OnPickMode(wxCommandEvent& event)
+{
+    if (!m_pDoc)
+        return;
+    m_pDoc->m_nPickMode = event.GetId() == ID_PICK_EYE_DROPPER ? 1 : 8;
+    SendHint(WedHint::kPickMode);
+}
+
+void CMainFrame::OnLightTerrain(wxCommandEvent&)
+{
+    if (!HasTerrain())
+        return;
+    CWedWaitScope wait(m_pDoc->GetWaitCursor());
+    Wed_RecalculateLighting(*m_pDoc->GetTerrain());
+    SendHint(WedHint::kRedraw);
+}
+
+void CMainFrame::OnGameCamera(wxCommandEvent&)
+{
+    GetMenuBar()->Check(ID_GAME_CAMERA, false);
+    if (!HasTerrain() || !m_pView)
+        return;
+    SetIgnoreButtons();
+    SetStatusText("Game Camera: not part of this version of the editor yet.", 0);
+}
+
+void CMainFrame::OnGotoMapCenter(wxCommandEvent&)
+{
+    if (!HasTerrain() || !m_pView)
+        return;
+    SetStatusText("Goto Map Center: not part of this version of the editor yet.", 0);
+}
+
+void CMainFrame::OnUpdateNeedsMap(wxUpdateUIEvent& event)
+{
+    event.Enable(HasTerrain());
+}
+
+// --- history ---
+
+void CMainFrame::OnUndoRedo(wxCommandEvent& event)
+{
+    if (!m_pDoc)
+        return;
+    SetIgnoreButtons();
+    if (event.GetId() == ID_EDIT_UNDO)
+        m_pDoc->Undo();
+    else
+        m_pDoc->Redo();
+    SendHint(WedHint::kRedraw);
+}
+
+void CMainFrame::OnUpdateUndoRedo(wxUpdateUIEvent& event)
+{
+    event.Enable(m_pDoc && (event.GetId() == ID_EDIT_UNDO ? m_pDoc->CanUndo() : m_pDoc->CanRedo()));
+}
+
+void CMainFrame::OnShowHistory(wxCommandEvent&)
+{
+    if (!m_pDoc)
+        return;
+    SetIgnoreButtons();
+    if (!m_pHistoryDlg)
+        m_pHistoryDlg = new CHistoryDlg(this, m_pDoc);
+    m_pHistoryDlg->Refresh(m_pDoc);
+    m_pHistoryDlg->Show();
+    m_pHistoryDlg->Raise();
+}
+
+void CMainFrame::OnNotAvailable(wxCommandEvent& event)
+{
+    SetIgnoreButtons();
+    wxMenuItem* item = GetMenuBar()->FindItem(event.GetId());
+    wxString what = item ? item->GetItemLabelText() : wxString();
+    if (what.empty())
+        what = "This command";
+    SetStatusText(what + ": not part of this version of the editor yet.", 0);
+}
+
+// --- dialogs ---
+
+void CMainFrame::OnLevelSettings(wxCommandEvent&)
+{
+    if (!m_pDoc)
+        return;
+    SetIgnoreButtons();
+    CLevelPropertiesDialog dialog(this, m_pDoc);
+    dialog.ShowModal();
+}
+
+void CMainFrame::OnPlayerSettings(wxCommandEvent&)
+{
+    if (!m_pDoc)
+        return;
+    SetIgnoreButtons();
+    CPlayerPropertiesDialog dialog(this, m_pDoc);
+    dialog.ShowModal();
+}
+
+void CMainFrame::OnHelp(wxCommandEvent&)
+{
+    // Our own short guide: in the start folder when one was put there,
+    // otherwise the one beside the program.
+    const wxString name = "Varkhold - Zolmark.html";
+    wxFileName guide(m_strStartFolder, name);
+    if (!guide.FileExists())
+        guide = wxFileName(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(), name);
+    const Q_String enginePath = Zolmark_ToEnginePath(guide.GetFullPath().utf8_string());
+    const std::string file = enginePath.GetWide() ? Win32_WideToUtf8String(enginePath.GetWide()) : std::string();
+    if (file.empty() || Win32_ShellExecute("open", file.c_str(), SW_SHOWNORMAL) <= 32)
+        m_pDoc->ShowMessage(IDS_HELP_NOT_OPENED);
+}
+
+void CMainFrame::OnAbout(wxCommandEvent&)
+{
+    CWedAboutDlg dialog(this);
+    dialog.ShowModal();
+}
+
+// --- File ---
+
+void CMainFrame::OnFileCommand(wxCommandEvent& event)
+{
+    SetIgnoreButtons();
+    switch (event.GetId()) {
+    case ID_FILE_NEW:
+        m_pTemplate->OnFileNew();
+        break;
+    case ID_FILE_OPEN:
+        m_pTemplate->OnFileOpen();
+        break;
+    case ID_FILE_SAVE:
+        m_pTemplate->OnFileSave();
+        break;
+    case ID_FILE_SAVE_AS:
+        m_pTemplate->OnFileSaveAs();
+        break;
+    case ID_APP_EXIT:
+        Close();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OnRecentFile(wxCommandEvent& event)
+{
+    SetIgnoreButtons();
+    m_pTemplate->OpenRecentFile(size_t(event.GetId() - ID_FILE_MRU_FILE1));
+}

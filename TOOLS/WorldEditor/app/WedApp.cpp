@@ -1,0 +1,120 @@
+#include "WedApp.h"
+
+#include "CWedDesktopFiles.h"
+#include "MainFrm.h"
+#include "RasterView.h"
+#include "WedDoc.h"
+#include "WedDocTemplate.h"
+#include "WedFrameTitle.h"
+#include "WedTestScenario.h"
+
+#include <wx/cmdline.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+#include <wx/stdpaths.h>
+
+#include <cstdlib>
+
+wxIMPLEMENT_APP(CWedApp);
+
+void CWedApp::OnInitCmdLine(wxCmdLineParser& parser)
+{
+    parser.AddParam("level file", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
+    parser.SetSwitchChars("-");
+}
+
+bool CWedApp::OnCmdLineParsed(wxCmdLineParser& parser)
+{
+    if (parser.GetParamCount() > 0)
+        m_strFile = parser.GetParam(0);
+    return true;
+}
+
+bool CWedApp::OnInit()
+{
+    if (!wxApp::OnInit())
+        return false;
+    SetAppName("Zolmark");
+    SetAppDisplayName("Zolmark");
+    wxImage::AddHandler(new wxPNGHandler);
+    Zolmark_HookEngineMessageBoxes();
+    RegisterWithDesktop();
+
+    // The document comes first: without the game database there is nothing
+    // to edit, and the fatal message ends the program before any window.
+    try {
+        m_pDoc = new CWedDoc();
+    } catch (const CWedStartupError&) {
+        return false;
+    }
+    m_pDoc->SetMessageSink(&m_MessageSink);
+    m_pDoc->SetWaitCursor(&m_WaitCursor);
+    m_pTemplate = new CWedDocTemplate(m_pDoc);
+
+    m_pFrame = new CMainFrame(m_pDoc, m_pTemplate);
+    m_pTemplate->SetFrame(m_pFrame);
+    m_pTemplate->LoadRecentFiles();
+    m_pDoc->SetTitle(kWedUntitled);
+    SetTopWindow(m_pFrame);
+    m_pFrame->Show();
+
+    // The 3D view starts the engine in its first initial update, which needs
+    // its window on the screen at its size: the command line is processed once
+    // the frame is up (or after a few seconds in any case).
+    m_StartTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        CRasterView* view = m_pFrame->GetRasterView();
+        const bool ready = view && view->IsShownOnScreen() && view->GetClientSize().x >= 100 &&
+                           view->GetClientSize().y >= 100;
+        if (!ready && ++m_nStartTicks < 250)
+            return;
+        m_StartTimer.Stop();
+        ProcessCommandLine();
+    });
+    m_StartTimer.Start(20);
+    if (const char* scenario = std::getenv("ZOLMARK_TEST_SCENARIO"))
+        m_pScenario = std::make_unique<CWedTestScenario>(m_pFrame, m_pTemplate, m_pDoc, scenario);
+    return true;
+}
+
+void CWedApp::ProcessCommandLine()
+{
+    // A level on the command line opens (before the engine runs it is
+    // remembered and opened as soon as the view has started it).  Without one,
+    // or when it cannot be opened, the editor starts with an empty document.
+    if (!m_strFile.empty() && m_pTemplate->OpenDocumentFile(m_strFile.utf8_string()))
+        return;
+    m_pTemplate->NewDocument();
+}
+
+int CWedApp::OnExit()
+{
+    m_pScenario.reset();
+    delete m_pTemplate;
+    m_pTemplate = nullptr;
+    if (m_pDoc) {
+        m_pDoc->SetMessageSink(nullptr);
+        m_pDoc->SetWaitCursor(nullptr);
+        delete m_pDoc;
+        m_pDoc = nullptr;
+    }
+    return wxApp::OnExit();
+}
+
+void CWedApp::RegisterWithDesktop()
+{
+    const CWedDesktopFiles files(CWedDesktopFiles::DataHomeFor(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
+                                 wxStandardPaths::Get().GetExecutablePath().utf8_string(),
+                                 Zolmark_PictureSvg("zolmark") ? Zolmark_PictureSvg("zolmark") : "");
+    if (files.WriteMissing() <= 0)
+        return;
+    // The desktop's caches learn of the new type and entry; without the tools
+    // the files are found at the desktop's next scan.
+    const std::string mime = (files.DataHome() / "mime").string();
+    const std::string applications = (files.DataHome() / "applications").string();
+    wxLogNull quiet;
+    const char* updateMime[] = {"update-mime-database", mime.c_str(), nullptr};
+    const char* updateDesktop[] = {"update-desktop-database", applications.c_str(), nullptr};
+    wxExecute(updateMime, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE);
+    wxExecute(updateDesktop, wxEXEC_ASYNC | wxEXEC_HIDE_CONSOLE);
+}

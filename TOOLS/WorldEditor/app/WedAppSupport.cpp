@@ -1,0 +1,159 @@
+#include "WedAppSupport.h"
+
+#include "WedStrings.h"
+#include "WedTestProbe.h"
+#include "ZolmarkPictures.h"
+
+#include "win32/Win32Directory.h"
+#include "win32/Win32Platform.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+Q_String Zolmark_ToEnginePath(const std::string& posixPath)
+{
+    char16_t buffer[WIN32_MAX_PATH];
+    if (Win32_PosixToEnginePath(posixPath.c_str(), buffer, WIN32_MAX_PATH) == 0)
+        return Q_String();
+    return Q_String(buffer);
+}
+
+std::string Zolmark_AbsolutePath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
+}
+
+const char* Zolmark_PictureSvg(const char* name)
+{
+    for (unsigned i = 0; i < kZolmarkPictureCount; ++i)
+        if (std::strcmp(kZolmarkPictures[i].name, name) == 0)
+            return kZolmarkPictures[i].svg;
+    return nullptr;
+}
+
+wxBitmapBundle Zolmark_Picture(const char* name, int size)
+{
+    const char* svg = Zolmark_PictureSvg(name);
+    if (!svg)
+        return wxBitmapBundle();
+    return wxBitmapBundle::FromSVG(svg, wxSize(size, size));
+}
+
+wxBitmapBundle Zolmark_ToolbarPicture(int index, int size)
+{
+    // The strip's pictures in order: the files named "tool_NN_..." sort so.
+    int seen = 0;
+    for (unsigned i = 0; i < kZolmarkPictureCount; ++i) {
+        if (std::strncmp(kZolmarkPictures[i].name, "tool_", 5) != 0)
+            continue;
+        if (seen++ == index)
+            return wxBitmapBundle::FromSVG(kZolmarkPictures[i].svg, wxSize(size, size));
+    }
+    return wxBitmapBundle();
+}
+
+wxString Zolmark_String(uint32_t id)
+{
+    const std::string_view text = Wed_GetString(id);
+    return wxString::FromUTF8(text.data(), text.size());
+}
+
+int Zolmark_MessageBox(const wxString& text, const wxString& caption, uint32_t flags)
+{
+    long style = wxCENTRE;
+    switch (flags & 0xF) {
+    case MB_OKCANCEL:
+        style |= wxOK | wxCANCEL;
+        break;
+    case MB_YESNOCANCEL:
+        style |= wxYES_NO | wxCANCEL;
+        break;
+    case MB_YESNO:
+        style |= wxYES_NO;
+        break;
+    default:
+        style |= wxOK;
+        break;
+    }
+    switch (flags & 0xF0) {
+    case MB_ICONERROR:
+        style |= wxICON_ERROR;
+        break;
+    case MB_ICONQUESTION:
+        style |= wxICON_QUESTION;
+        break;
+    case MB_ICONWARNING:
+        style |= wxICON_WARNING;
+        break;
+    case MB_ICONINFORMATION:
+        style |= wxICON_INFORMATION;
+        break;
+    default:
+        break;
+    }
+    CWedTestProbe::BoxShown(text.utf8_string());
+    wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    wxMessageDialog dialog(parent, text, caption, style);
+    switch (dialog.ShowModal()) {
+    case wxID_YES:
+        return IDYES;
+    case wxID_NO:
+        return IDNO;
+    case wxID_CANCEL:
+        return IDCANCEL;
+    default:
+        return IDOK;
+    }
+}
+
+namespace {
+
+int EngineMessageBox(const char* text, const char* caption, uint32_t flags)
+{
+    // Under a window test nobody is there to answer: the text goes to
+    // standard error and the box answers as its first button would.
+    if (std::getenv("ZOLMARK_TEST_SCENARIO")) {
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+        return (flags & 0xF) == MB_YESNO || (flags & 0xF) == MB_YESNOCANCEL ? IDYES : IDOK;
+    }
+    // The engine's texts are in the ANSI code page (Windows-1252).
+    const wxString wideText(text, wxCSConv(wxFONTENCODING_CP1252));
+    const wxString wideCaption(caption, wxCSConv(wxFONTENCODING_CP1252));
+    return Zolmark_MessageBox(wideText, wideCaption, flags);
+}
+
+} // namespace
+
+void Zolmark_HookEngineMessageBoxes()
+{
+    Win32_SetMessageBoxHook(&EngineMessageBox);
+}
+
+WedAnswer CWxMessageSink::ShowMessage(const WedMessage& message)
+{
+    return WedAnswer(Zolmark_MessageBox(wxString::FromUTF8(message.text), kZolmarkBoxCaption,
+                                        uint32_t(message.buttons) | uint32_t(message.icon)));
+}
+
+CWxWaitCursor::~CWxWaitCursor() = default;
+
+void CWxWaitCursor::BeginWait()
+{
+    if (m_nDepth++ == 0)
+        m_pCursor = std::make_unique<wxBusyCursor>();
+}
+
+void CWxWaitCursor::EndWait()
+{
+    if (m_nDepth > 0 && --m_nDepth == 0)
+        m_pCursor.reset();
+}

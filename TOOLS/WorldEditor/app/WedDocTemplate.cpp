@@ -1,0 +1,229 @@
+#include "WedDocTemplate.h"
+
+#include "MainFrm.h"
+#include "NewLevelDialog.h"
+#include "WedAppSupport.h"
+#include "WedDoc.h"
+#include "WedFrameTitle.h"
+#include "WedTestProbe.h"
+
+#include "win32/Win32Platform.h"
+#include "win32/Win32Profile.h"
+
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+namespace {
+
+wxString FileFilter()
+{
+    return wxString::FromUTF8(kWedFileFilterName) + "|*.vmp";
+}
+
+} // namespace
+
+CWedDocTemplate::CWedDocTemplate(CWedDoc* doc) : m_pDoc(doc)
+{
+    m_pDoc->SetTitleSink(this);
+}
+
+CWedDocTemplate::~CWedDocTemplate()
+{
+    m_pDoc->SetTitleSink(nullptr);
+}
+
+void CWedDocTemplate::SetFrame(CMainFrame* frame)
+{
+    m_pFrame = frame;
+    RecentFilesChanged();
+}
+
+void CWedDocTemplate::OnTitleChanged(const std::string& title)
+{
+    if (m_pFrame)
+        m_pFrame->UpdateTitle(title);
+}
+
+void CWedDocTemplate::OnFileNew()
+{
+    if (!SaveModified())
+        return;
+    NewDocument();
+}
+
+bool CWedDocTemplate::NewDocument()
+{
+    if (m_pDoc->WantsNewLevelDialog()) {
+        m_pDoc->m_NewLevelDlg.m_pDoc = m_pDoc;
+        CNewLevelDialog dialog(m_pFrame, m_pDoc);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+    }
+    if (!m_pDoc->OnNewDocument())
+        return false;
+    SetPathName(std::string(), false);
+    if (m_pFrame)
+        m_pFrame->InitialUpdateViews();
+    return true;
+}
+
+void CWedDocTemplate::OnFileOpen()
+{
+    const wxString folder = m_strPath.empty() ? wxGetCwd() : wxFileName(wxString::FromUTF8(m_strPath)).GetPath();
+    wxFileDialog dialog(m_pFrame, "Open", folder, wxEmptyString, FileFilter(), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    CWedTestProbe::FileDialogShown(true);
+    const int answer = dialog.ShowModal();
+    CWedTestProbe::FileDialogShown(false);
+    if (answer != wxID_OK)
+        return;
+    OpenDocumentFile(dialog.GetPath().utf8_string());
+}
+
+bool CWedDocTemplate::OpenDocumentFile(const std::string& givenPath)
+{
+    const std::string path = Zolmark_AbsolutePath(givenPath);
+    // The level already open stays as it is.
+    if (!m_strPath.empty() && path == m_strPath)
+        return true;
+    if (!SaveModified())
+        return false;
+    const Q_String enginePath = Zolmark_ToEnginePath(path);
+    if (!wxFileName::FileExists(wxString::FromUTF8(path)) || enginePath.IsEmpty()) {
+        m_pDoc->ShowMessageText("Cannot open " + path + ".", WedButtons::kOK, WedIcon::kError);
+        return false;
+    }
+    const bool wasModified = m_pDoc->IsModified();
+    bool opened;
+    {
+        wxBusyCursor wait;
+        opened = m_pDoc->OnOpenDocument(enginePath) != 0;
+    }
+    if (!opened) {
+        if (!m_pDoc->IsModified()) {
+            // The old level was not touched.
+            m_pDoc->SetModifiedFlag(wasModified);
+        } else {
+            // The old level is gone: an empty document in its place.
+            m_pDoc->OnNewDocument();
+            SetPathName(std::string(), false);
+        }
+        m_pDoc->ShowMessageText("Failed to open document.", WedButtons::kOK, WedIcon::kError);
+        return false;
+    }
+    SetPathName(path, true);
+    if (m_pFrame)
+        m_pFrame->InitialUpdateViews();
+    return true;
+}
+
+void CWedDocTemplate::OpenRecentFile(size_t index)
+{
+    if (index >= m_RecentFiles.GetFiles().size())
+        return;
+    const std::string path = m_RecentFiles.GetFiles()[index];
+    if (!OpenDocumentFile(path) && m_strPath != path) {
+        auto& files = m_RecentFiles.GetFiles();
+        for (size_t i = 0; i < files.size(); ++i)
+            if (files[i] == path) {
+                m_RecentFiles.Remove(i);
+                break;
+            }
+        RecentFilesChanged();
+    }
+}
+
+bool CWedDocTemplate::OnFileSave()
+{
+    return DoSave(m_strPath);
+}
+
+bool CWedDocTemplate::OnFileSaveAs()
+{
+    return DoSave(std::string());
+}
+
+bool CWedDocTemplate::DoSave(const std::string& givenPath)
+{
+    std::string path = givenPath;
+    if (path.empty()) {
+        const wxString folder =
+            m_strPath.empty() ? wxGetCwd() : wxFileName(wxString::FromUTF8(m_strPath)).GetPath();
+        const wxString name = m_strPath.empty() ? wxString::FromUTF8(Wed_DefaultSaveName(m_pDoc->GetTitle()))
+                                                : wxFileName(wxString::FromUTF8(m_strPath)).GetFullName();
+        wxFileDialog dialog(m_pFrame, "Save As", folder, name, FileFilter(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        CWedTestProbe::FileDialogShown(true);
+        const int answer = dialog.ShowModal();
+        CWedTestProbe::FileDialogShown(false);
+        if (answer != wxID_OK)
+            return false;
+        path = Zolmark_AbsolutePath(Wed_WithLevelExtension(dialog.GetPath().utf8_string()));
+    }
+    const Q_String enginePath = Zolmark_ToEnginePath(path);
+    if (enginePath.IsEmpty())
+        return false;
+    bool saved;
+    {
+        wxBusyCursor wait;
+        saved = m_pDoc->OnSaveDocument(enginePath) != 0;
+    }
+    // A refused or failed save leaves the file as it was: nothing is deleted.
+    if (!saved)
+        return false;
+    if (path != m_strPath)
+        SetPathName(path, true);
+    else
+        m_RecentFiles.Add(path), RecentFilesChanged();
+    return true;
+}
+
+bool CWedDocTemplate::SaveModified()
+{
+    // Without a map there is nothing to save.
+    if (!m_pDoc->HasMap())
+        m_pDoc->SetModifiedFlag(false);
+    if (!m_pDoc->IsModified())
+        return true;
+    const std::string prompt = Wed_SaveChangesPrompt(m_strPath, m_pDoc->GetTitle());
+    switch (Zolmark_MessageBox(wxString::FromUTF8(prompt), kZolmarkBoxCaption, MB_YESNOCANCEL | MB_ICONWARNING)) {
+    case IDYES:
+        return DoSave(m_strPath);
+    case IDNO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CWedDocTemplate::CloseDocument()
+{
+    m_pDoc->OnCloseDocument();
+}
+
+void CWedDocTemplate::SetPathName(const std::string& path, bool addToRecent)
+{
+    m_strPath = path;
+    m_pDoc->SetPathName(path.empty() ? Q_String() : Zolmark_ToEnginePath(path));
+    m_pDoc->SetTitle(Wed_DocumentTitleFor(path));
+    if (addToRecent && !path.empty()) {
+        m_RecentFiles.Add(path);
+        RecentFilesChanged();
+    }
+}
+
+void CWedDocTemplate::LoadRecentFiles()
+{
+    m_RecentFiles.Load(Win32_AppProfile());
+    RecentFilesChanged();
+}
+
+void CWedDocTemplate::SaveRecentFiles()
+{
+    m_RecentFiles.Save(Win32_AppProfile());
+}
+
+void CWedDocTemplate::RecentFilesChanged()
+{
+    if (m_pFrame)
+        m_pFrame->UpdateRecentFilesMenu(m_RecentFiles.GetFiles());
+}

@@ -1,0 +1,67 @@
+// The editor's single-document glue: one document for the whole run, and what
+// the framework's single-document template did around it, done deliberately
+// here.  File New and Open ask first whether unsaved changes should be saved
+// (Yes, No, Cancel); a failed open leaves the old level in place when it was
+// not touched and an empty document when it was; every New and Open ends with
+// the initial update of every view; the window title follows the document
+// ("<name> - Varkhold - Zolmark", "Untitled" before the level has a file); the
+// recent-file list of 9 is kept in the settings file.
+#pragma once
+
+#include "CWedRecentFiles.h"
+#include "WedTitle.h"
+
+#include <string>
+
+class CMainFrame;
+class CWedDoc;
+
+class CWedDocTemplate : public IWedTitleSink {
+  public:
+    explicit CWedDocTemplate(CWedDoc* doc);
+    ~CWedDocTemplate() override;
+
+    void SetFrame(CMainFrame* frame);
+
+    // The File menu.
+    void OnFileNew();
+    void OnFileOpen();
+    bool OnFileSave();
+    bool OnFileSaveAs();
+
+    // A new document: the New Level dialog (not for the first New at start-up,
+    // which makes no map), then the document's New.  False when cancelled or
+    // refused; the old level then stays as it was.
+    bool NewDocument();
+    // Opens the level (after the unsaved-changes question); false when it was
+    // not opened.  The level already open is not opened again.
+    bool OpenDocumentFile(const std::string& path);
+    // Opens entry `index` of the recent files; one that does not open leaves
+    // the list.
+    void OpenRecentFile(size_t index);
+    // The unsaved-changes question: true when the document may be dropped
+    // (saved, or the user said No), false on Cancel or a failed save.
+    bool SaveModified();
+    bool CanCloseFrame() { return SaveModified(); }
+    // The frame closes: the document lets its level go.
+    void CloseDocument();
+
+    void LoadRecentFiles();
+    void SaveRecentFiles();
+    const CWedRecentFiles& GetRecentFiles() const { return m_RecentFiles; }
+    // The level's file (an absolute POSIX path); empty before it has one.
+    const std::string& GetPath() const { return m_strPath; }
+
+    void OnTitleChanged(const std::string& title) override;
+
+  private:
+    // Save to `path`, or ask for a file first when it is empty.
+    bool DoSave(const std::string& path);
+    void SetPathName(const std::string& path, bool addToRecent);
+    void RecentFilesChanged();
+
+    CWedDoc* m_pDoc;
+    CMainFrame* m_pFrame = nullptr;
+    CWedRecentFiles m_RecentFiles;
+    std::string m_strPath;
+};

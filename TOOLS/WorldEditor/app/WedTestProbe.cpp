@@ -1,0 +1,34 @@
+#include "WedTestProbe.h"
+
+namespace {
+
+std::function<void(const std::string&)>& Recorder()
+{
+    static std::function<void(const std::string&)> recorder;
+    return recorder;
+}
+
+bool g_bFileDialogShown = false;
+
+} // namespace
+
+void CWedTestProbe::FileDialogShown(bool shown)
+{
+    g_bFileDialogShown = shown;
+}
+
+bool CWedTestProbe::IsFileDialogShown()
+{
+    return g_bFileDialogShown;
+}
+
+void CWedTestProbe::BoxShown(const std::string& text)
+{
+    if (Recorder())
+        Recorder()(text);
+}
+
+void CWedTestProbe::SetRecorder(std::function<void(const std::string&)> recorder)
+{
+    Recorder() = std::move(recorder);
+}

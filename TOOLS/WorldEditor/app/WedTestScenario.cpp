@@ -1,0 +1,485 @@
+#include "WedTestScenario.h"
+
+#include "LevelPropertiesDialog.h"
+#include "MainFrm.h"
+#include "NewLevelDialog.h"
+#include "RasterView.h"
+#include "WedDoc.h"
+#include "WedDocTemplate.h"
+#include "WedTestProbe.h"
+
+#include "Q_Terrain.h"
+#include "Q_TerrainVertex.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/filedlg.h>
+#include <wx/textctrl.h>
+#include <wx/time.h>
+#include <wx/uiaction.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kTickMs = 100;
+constexpr long kStepTimeoutMs = 30000;
+
+long Now()
+{
+    return long(wxGetLocalTimeMillis().GetValue());
+}
+
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+} // namespace
+
+CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTemplate, CWedDoc* doc,
+                                   const std::string& name)
+    : m_pFrame(frame), m_pTemplate(docTemplate), m_pDoc(doc), m_strName(name),
+      m_strOutput(Env("ZOLMARK_TEST_OUTPUT")), m_Timer(this), m_pSimulator(new wxUIActionSimulator)
+{
+    if (m_strOutput.empty())
+        m_strOutput = ".";
+    m_Log.open(m_strOutput + "/" + m_strName + ".txt", std::ios::trunc);
+    CWedTestProbe::SetRecorder([this](const std::string& text) {
+        m_Boxes.push_back(text);
+        Record("box", text);
+    });
+    if (name == "new-save")
+        BuildNewSave();
+    else if (name == "reopen")
+        BuildReopen();
+    else if (name == "new-cancel")
+        BuildNewCancel();
+    else if (name == "close-question")
+        BuildCloseQuestion();
+    else
+        Fail("unknown scenario " + name);
+    Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);
+    m_nStepStart = Now();
+    m_Timer.Start(kTickMs);
+}
+
+CWedTestScenario::~CWedTestScenario()
+{
+    m_Timer.Stop();
+    CWedTestProbe::SetRecorder(nullptr);
+    delete m_pSimulator;
+}
+
+void CWedTestScenario::Add(std::string what, std::function<bool()> run)
+{
+    m_Steps.push_back({std::move(what), std::move(run)});
+}
+
+void CWedTestScenario::Wait(int milliseconds)
+{
+    Add("wait", [this, milliseconds] {
+        if (m_nWaitUntil == 0)
+            m_nWaitUntil = Now() + milliseconds;
+        if (Now() < m_nWaitUntil)
+            return false;
+        m_nWaitUntil = 0;
+        return true;
+    });
+}
+
+void CWedTestScenario::OnTick(wxTimerEvent&)
+{
+    // One step at a time; a step that opens a modal window does it after this
+    // tick has returned, so ticks never nest.
+    static bool running = false;
+    if (running || m_nStep >= m_Steps.size())
+        return;
+    running = true;
+    Step& step = m_Steps[m_nStep];
+    if (step.run()) {
+        Record("step", step.what);
+        ++m_nStep;
+        m_nStepStart = Now();
+    } else if (Now() - m_nStepStart > kStepTimeoutMs) {
+        Fail("timed out: " + step.what);
+    }
+    running = false;
+}
+
+void CWedTestScenario::Fail(const std::string& why)
+{
+    Record("failed", why);
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        Record("window", std::string(wxString(window->GetClassInfo()->GetClassName()).utf8_string()) +
+                             (window->IsShown() ? " shown" : " hidden") +
+                             (dialog && dialog->IsModal() ? " modal" : ""));
+    }
+    if (wxWindow* focus = wxWindow::FindFocus())
+        Record("focus", wxString(focus->GetClassInfo()->GetClassName()).utf8_string());
+    Screenshot("failed");
+    m_Log.flush();
+    std::_Exit(3);
+}
+
+void CWedTestScenario::Record(const std::string& key, const std::string& value)
+{
+    m_Log << key << "=" << value << "\n";
+    m_Log.flush();
+}
+
+wxImage CWedTestScenario::Screenshot(const std::string& label)
+{
+    // Each part of the frame and every dialog shown over it, each taken from
+    // its own window (the screen's root does not show windows of another
+    // depth, such as the 3D view's).
+    struct Part {
+        wxWindow* window;
+        bool client; // the frame's client area
+    };
+    std::vector<Part> parts;
+    if (m_pFrame->GetMenuBar())
+        parts.push_back({m_pFrame->GetMenuBar(), false});
+    if (m_pFrame->GetToolBar())
+        parts.push_back({m_pFrame->GetToolBar(), false});
+    parts.push_back({m_pFrame, true});
+    if (m_pFrame->GetStatusBar())
+        parts.push_back({m_pFrame->GetStatusBar(), false});
+    for (wxWindow* window : wxTopLevelWindows)
+        if (window != m_pFrame && window->IsShown())
+            parts.push_back({window, true});
+    auto screenRect = [](const Part& part) {
+        return part.client ? wxRect(part.window->ClientToScreen(wxPoint(0, 0)), part.window->GetClientSize())
+                           : part.window->GetScreenRect();
+    };
+    wxRect all = screenRect(parts.front());
+    for (const Part& part : parts)
+        all.Union(screenRect(part));
+    if (all.IsEmpty())
+        return wxImage();
+    wxBitmap bitmap(all.width, all.height, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        memory.SetBackground(*wxBLACK_BRUSH);
+        memory.Clear();
+        for (const Part& part : parts) {
+            const wxRect rect = screenRect(part);
+            if (part.client) {
+                wxClientDC dc(part.window);
+                memory.Blit(rect.x - all.x, rect.y - all.y, rect.width, rect.height, &dc, 0, 0);
+            } else {
+                wxWindowDC dc(part.window);
+                memory.Blit(rect.x - all.x, rect.y - all.y, rect.width, rect.height, &dc, 0, 0);
+            }
+        }
+    }
+    m_ShotOrigin = all.GetTopLeft();
+    const std::string file =
+        m_strOutput + "/" + m_strName + "-" + std::to_string(++m_nShot) + "-" + label + ".png";
+    bitmap.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+    Record("screenshot", file);
+    return bitmap.ConvertToImage();
+}
+
+bool CWedTestScenario::ViewDiffers(const wxImage& before, const wxImage& after) const
+{
+    // The 3D view's rectangle inside the frame's picture.
+    wxRect view = m_pFrame->GetRasterView()->GetScreenRect();
+    view.Offset(-m_ShotOrigin);
+    view.Intersect(wxRect(0, 0, before.GetWidth(), before.GetHeight()));
+    if (!before.IsOk() || !after.IsOk() || before.GetSize() != after.GetSize() || view.IsEmpty())
+        return false;
+    for (int y = view.GetTop(); y <= view.GetBottom(); ++y)
+        for (int x = view.GetLeft(); x <= view.GetRight(); ++x)
+            if (before.GetRed(x, y) != after.GetRed(x, y) || before.GetGreen(x, y) != after.GetGreen(x, y) ||
+                before.GetBlue(x, y) != after.GetBlue(x, y))
+                return true;
+    return false;
+}
+
+void CWedTestScenario::PointAt(wxWindow* window)
+{
+    // Without a window manager a closed dialog leaves the keyboard with the
+    // screen's root: the frame takes it back as a window manager would give it.
+    if (window == m_pFrame || wxGetTopLevelParent(window) == m_pFrame)
+        m_pFrame->Raise();
+    const wxRect rect = window->GetScreenRect();
+    m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+}
+
+wxWindow* CWedTestScenario::ModalDialog() const
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (window != m_pFrame && window->IsShown())
+            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
+                return dialog;
+    return nullptr;
+}
+
+bool CWedTestScenario::NoModalDialog() const
+{
+    return ModalDialog() == nullptr && !CWedTestProbe::IsFileDialogShown() && m_pFrame->IsEnabled();
+}
+
+void CWedTestScenario::Key(int keyCode, int modifiers)
+{
+    m_pSimulator->Char(keyCode, modifiers);
+}
+
+// --- building blocks ---
+
+void CWedTestScenario::AddStart()
+{
+    Add("the frame is up and the engine runs", [this] {
+        if (!m_pFrame->IsShown() || !m_pFrame->GetRasterView() || !m_pFrame->GetRasterView()->IsEngineStarted())
+            return false;
+        m_pFrame->Raise();
+        PointAt(m_pFrame);
+        return true;
+    });
+    Wait(500);
+}
+
+void CWedTestScenario::AddNewLevelThroughDialog()
+{
+    Add("File New by its key", [this] {
+        if (!NoModalDialog())
+            return false;
+        PointAt(m_pFrame);
+        Key('N', wxMOD_CONTROL);
+        return true;
+    });
+    Add("the New Level dialog is up", [this] { return dynamic_cast<CNewLevelDialog*>(ModalDialog()) != nullptr; });
+    Wait(700);
+    Add("picture of the New Level dialog", [this] {
+        Screenshot("new-level-dialog");
+        return true;
+    });
+    Add("OK in the New Level dialog", [this] {
+        auto* dialog = dynamic_cast<CNewLevelDialog*>(ModalDialog());
+        if (!dialog)
+            return false;
+        PointAt(dialog->FindWindow(wxID_OK));
+        m_pSimulator->MouseClick();
+        return true;
+    });
+    Add("a map exists", [this] { return NoModalDialog() && m_pDoc->HasMap(); });
+    Wait(500);
+}
+
+void CWedTestScenario::AddRecordLevel(const std::string& prefix)
+{
+    Add("record the level", [this, prefix] {
+        Q_Terrain* terrain = m_pDoc->GetTerrain();
+        Record(prefix + "width", terrain ? std::to_string(terrain->m_nWidth) : "none");
+        Record(prefix + "height", terrain ? std::to_string(terrain->m_nHeight) : "none");
+        Record(prefix + "title", m_pFrame->GetTitle().utf8_string());
+        Record(prefix + "path", m_pTemplate->GetPath());
+        Record(prefix + "modified", m_pDoc->IsModified() ? "1" : "0");
+        // The ground's heights and colours (red, green, blue), folded into one
+        // number (FNV-1a).
+        uint64_t hash = 14695981039346656037ull;
+        auto fold = [&hash](const void* data, size_t size) {
+            for (size_t i = 0; i < size; ++i)
+                hash = (hash ^ static_cast<const unsigned char*>(data)[i]) * 1099511628211ull;
+        };
+        if (terrain && terrain->m_pVertices)
+            for (uint32_t i = 0; i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i) {
+                fold(&terrain->m_pVertices[i].height, sizeof(float));
+                const uint32_t colour = terrain->m_pVertices[i].color & 0x00FFFFFFu;
+                fold(&colour, sizeof colour);
+            }
+        Record(prefix + "terrain", std::to_string(hash));
+        return true;
+    });
+}
+
+// --- the scenarios ---
+
+void CWedTestScenario::AddSaveAs(const std::string& level)
+{
+    Add("the Save As dialog is up", [] { return CWedTestProbe::IsFileDialogShown(); });
+    Wait(1000);
+    Add("type the level's path", [this, level] {
+        Key('A', wxMOD_CONTROL);
+        m_pSimulator->Text(level.c_str());
+        return true;
+    });
+    Wait(300);
+    Add("accept the file", [this] {
+        Key(WXK_RETURN);
+        return true;
+    });
+    Add("the level is saved", [this, level] {
+        return NoModalDialog() && !m_pDoc->IsModified() && m_pTemplate->GetPath() == level;
+    });
+}
+
+void CWedTestScenario::AddClose()
+{
+    Add("close the frame", [this] {
+        m_Boxes.clear();
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->Close(); });
+        return true;
+    });
+}
+
+void CWedTestScenario::AddAnswer(const std::string& answer, int keyCode, int modifiers)
+{
+    Add("the save question", [this] { return !m_Boxes.empty(); });
+    Wait(700);
+    Add("answer " + answer, [this, keyCode, modifiers] {
+        m_Boxes.clear();
+        PointAt(m_pFrame);
+        Key(keyCode, modifiers);
+        return true;
+    });
+}
+
+void CWedTestScenario::BuildNewSave()
+{
+    const std::string level = Env("ZOLMARK_TEST_LEVEL");
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddRecordLevel("new_");
+    Add("point at the 3D view", [this] {
+        PointAt(m_pFrame->GetRasterView());
+        return true;
+    });
+    Wait(700);
+    Add("picture before the camera moves", [this] {
+        m_Before = Screenshot("before-camera");
+        m_pSimulator->KeyDown(WXK_UP);
+        return true;
+    });
+    Wait(800);
+    Add("release the key", [this] {
+        m_pSimulator->KeyUp(WXK_UP);
+        return true;
+    });
+    Wait(500);
+    Add("picture after the camera moved", [this] {
+        Record("camera_moved", ViewDiffers(m_Before, Screenshot("after-camera")) ? "1" : "0");
+        return true;
+    });
+    Add("Save by its key", [this] {
+        PointAt(m_pFrame);
+        Key('S', wxMOD_CONTROL);
+        return true;
+    });
+    AddSaveAs(level);
+    AddRecordLevel("saved_");
+    Add("picture of the saved level", [this] {
+        Screenshot("saved");
+        return true;
+    });
+    AddClose();
+}
+
+void CWedTestScenario::BuildReopen()
+{
+    AddStart();
+    Add("the level on the command line opened", [this] { return m_pDoc->HasMap(); });
+    Wait(700);
+    AddRecordLevel("opened_");
+    Add("picture of the opened level", [this] {
+        Screenshot("opened");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::BuildNewCancel()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddRecordLevel("first_");
+    Add("File New again", [this] {
+        PointAt(m_pFrame);
+        Key('N', wxMOD_CONTROL);
+        return true;
+    });
+    AddAnswer("No", 'N', wxMOD_ALT);
+    Add("the New Level dialog is up", [this] { return dynamic_cast<CNewLevelDialog*>(ModalDialog()) != nullptr; });
+    Wait(300);
+    Add("Cancel in the New Level dialog", [this] {
+        auto* dialog = dynamic_cast<CNewLevelDialog*>(ModalDialog());
+        if (!dialog)
+            return false;
+        PointAt(dialog->FindWindow(wxID_CANCEL));
+        m_pSimulator->MouseClick();
+        return true;
+    });
+    Add("the dialog is gone", [this] { return NoModalDialog(); });
+    Wait(500);
+    AddRecordLevel("after_cancel_");
+    Add("picture after Cancel", [this] {
+        Screenshot("after-cancel");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::BuildCloseQuestion()
+{
+    const std::string level = Env("ZOLMARK_TEST_LEVEL");
+    AddStart();
+    AddNewLevelThroughDialog();
+    Add("Save As by the menu command", [this] {
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_FILE_SAVE_AS); });
+        return true;
+    });
+    AddSaveAs(level);
+    AddRecordLevel("saved_");
+    Add("Level Settings", [this] {
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_LEVEL_SETTINGS); });
+        return true;
+    });
+    Add("the Level Properties dialog is up", [this] {
+        return dynamic_cast<CLevelPropertiesDialog*>(ModalDialog()) != nullptr;
+    });
+    Wait(500);
+    Add("a new map name", [this] {
+        wxWindow* dialog = ModalDialog();
+        if (!dialog)
+            return false;
+        PointAt(dialog->FindWindow(int(CLevelProperties::IDC_MAP_NAME)));
+        m_pSimulator->MouseClick();
+        Key('A', wxMOD_CONTROL);
+        m_pSimulator->Text("Edited Map");
+        return true;
+    });
+    Wait(300);
+    Add("OK in Level Properties", [this] {
+        wxWindow* dialog = ModalDialog();
+        if (!dialog)
+            return false;
+        Screenshot("level-properties");
+        PointAt(dialog->FindWindow(wxID_OK));
+        m_pSimulator->MouseClick();
+        return true;
+    });
+    Add("the dialog is gone", [this] { return NoModalDialog(); });
+    AddRecordLevel("edited_");
+    AddClose();
+    AddAnswer("Cancel", WXK_ESCAPE, 0);
+    Wait(700);
+    Add("the frame stays", [this] {
+        if (!NoModalDialog())
+            return false;
+        Record("after_cancel_shown", m_pFrame->IsShown() ? "1" : "0");
+        Screenshot("after-cancel");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}

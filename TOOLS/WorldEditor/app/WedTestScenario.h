@@ -1,0 +1,86 @@
+// The window tests' scenarios: run inside the real program when the
+// environment names one (ZOLMARK_TEST_SCENARIO), driving it with synthetic
+// keyboard and mouse input (XTest) as a person would.  Each step waits until
+// the program is where the step expects it (a dialog is up, a map exists),
+// then acts.  What the scenario saw goes into "<name>.txt" and pictures of the
+// frame into "<name>-<n>.png" in ZOLMARK_TEST_OUTPUT; a step that waits in
+// vain ends the program with exit code 3.
+//
+// Scenarios:
+//   new-save      New Level (64 tiles) through the dialog, keys move the camera,
+//                 Save As into ZOLMARK_TEST_LEVEL, close.
+//   reopen        (started with a level) records the level that opened, close
+//                 answering No to the save question.
+//   new-cancel    a map, then New cancelled in the New Level dialog: the map
+//                 stays.
+//   close-question a saved map edited in Level Properties: closing asks; Cancel
+//                 keeps the frame, No closes.
+#pragma once
+
+#include <wx/image.h>
+#include <wx/timer.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CMainFrame;
+class CWedDoc;
+class CWedDocTemplate;
+class wxUIActionSimulator;
+class wxWindow;
+
+class CWedTestScenario : public wxEvtHandler {
+  public:
+    CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTemplate, CWedDoc* doc, const std::string& name);
+    ~CWedTestScenario() override;
+
+  private:
+    struct Step {
+        std::string what;
+        std::function<bool()> run; // true when done; false: try again at the next tick
+    };
+
+    void Add(std::string what, std::function<bool()> run);
+    void Wait(int milliseconds);
+    void OnTick(wxTimerEvent& event);
+    void Fail(const std::string& why);
+
+    // Helpers of the steps.
+    void Record(const std::string& key, const std::string& value);
+    wxImage Screenshot(const std::string& label);
+    bool ViewDiffers(const wxImage& before, const wxImage& after) const;
+    void PointAt(wxWindow* window);
+    wxWindow* ModalDialog() const;
+    bool NoModalDialog() const;
+    void Key(int keyCode, int modifiers = 0);
+
+    void BuildNewSave();
+    void BuildReopen();
+    void BuildNewCancel();
+    void BuildCloseQuestion();
+    void AddStart();
+    void AddNewLevelThroughDialog();
+    void AddRecordLevel(const std::string& prefix);
+    void AddSaveAs(const std::string& level);
+    void AddClose();
+    void AddAnswer(const std::string& answer, int keyCode, int modifiers);
+
+    CMainFrame* m_pFrame;
+    CWedDocTemplate* m_pTemplate;
+    CWedDoc* m_pDoc;
+    std::string m_strName;
+    std::string m_strOutput;
+    std::ofstream m_Log;
+    std::vector<Step> m_Steps;
+    size_t m_nStep = 0;
+    long m_nStepStart = 0;
+    long m_nWaitUntil = 0;
+    int m_nShot = 0;
+    wxImage m_Before;
+    wxPoint m_ShotOrigin;
+    std::vector<std::string> m_Boxes;
+    wxTimer m_Timer;
+    wxUIActionSimulator* m_pSimulator;
+};

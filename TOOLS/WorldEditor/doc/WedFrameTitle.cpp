@@ -1,0 +1,39 @@
+#include "WedFrameTitle.h"
+
+#include <filesystem>
+
+std::string Wed_DocumentTitleFor(const std::string& path)
+{
+    if (path.empty())
+        return kWedUntitled;
+    const std::string name = std::filesystem::path(path).filename().string();
+    return name.empty() ? path : name;
+}
+
+std::string Wed_FrameTitle(const std::string& documentTitle)
+{
+    return documentTitle + " - " + kWedAppTitle;
+}
+
+std::string Wed_SaveChangesPrompt(const std::string& path, const std::string& documentTitle)
+{
+    std::string name = path.empty() ? documentTitle : Wed_DocumentTitleFor(path);
+    if (name.empty())
+        name = kWedUntitled;
+    return "Save changes to " + name + "?";
+}
+
+std::string Wed_DefaultSaveName(const std::string& documentTitle)
+{
+    std::string name = documentTitle.substr(0, documentTitle.find_first_of(" #%;/\\"));
+    if (name.empty())
+        name = kWedUntitled;
+    return name + kWedFileExtension;
+}
+
+std::string Wed_WithLevelExtension(const std::string& path)
+{
+    if (path.empty() || std::filesystem::path(path).has_extension())
+        return path;
+    return path + kWedFileExtension;
+}

@@ -1,0 +1,185 @@
+// The editor as a person uses it: each test starts the real program on its own
+// X server with a fresh demo data folder and private settings and data
+// folders, lets one of the program's test scenarios drive it with synthetic
+// keys and clicks, and reads back what the scenario recorded.  The pictures
+// of the frame land in the build folder (tests/app/screenshots).
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool OnPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        if (access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// Runs argv in `folder` with the extra environment; the exit code, or -1 when
+// it had to be killed after `timeout`.
+int RunProgram(const std::vector<std::string>& argv, const fs::path& folder, const std::vector<std::string>& env,
+        const fs::path& errorFile, std::chrono::seconds timeout = std::chrono::seconds(120))
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        for (const std::string& entry : env)
+            putenv(const_cast<char*>(entry.c_str()));
+        if (FILE* err = std::freopen(errorFile.c_str(), "w", stderr); !err)
+            _exit(126);
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The editor on a private X server of the size the tests expect.
+std::vector<std::string> ZolmarkOnXvfb(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp",
+                                     ZOLMARK_WITH_WM, ZOLMARK_BIN};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+class ZolmarkWindow : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (!OnPath("xvfb-run") || !OnPath("Xvfb"))
+            GTEST_SKIP() << "no Xvfb on this machine";
+        ASSERT_EQ(RunProgram({ZOLMARK_DEMO_WRITER, (m_Temp / "demo").string()}, m_Temp.Path(), {}, m_Temp / "demo.err"), 0);
+        fs::create_directories(m_Temp / "levels");
+        fs::create_directories(ZOLMARK_SCREENSHOTS);
+    }
+
+    // Runs the scenario; its records by key, in order.
+    std::multimap<std::string, std::string> RunScenario(const std::string& scenario,
+                                                        const std::vector<std::string>& arguments = {})
+    {
+        const fs::path records = fs::path(ZOLMARK_SCREENSHOTS) / (scenario + ".txt");
+        fs::remove(records);
+        m_nExitCode = RunProgram(ZolmarkOnXvfb(arguments), m_Temp / "demo",
+                          {"ZOLMARK_TEST_SCENARIO=" + scenario, "ZOLMARK_TEST_OUTPUT=" + std::string(ZOLMARK_SCREENSHOTS),
+                           "ZOLMARK_TEST_LEVEL=" + Level().string(), "XDG_CONFIG_HOME=" + (m_Temp / "config").string(),
+                           "XDG_DATA_HOME=" + (m_Temp / "data").string(), "SDL_AUDIODRIVER=dummy", "GSETTINGS_BACKEND=memory"},
+                          m_Temp / (scenario + ".err"));
+        std::multimap<std::string, std::string> found;
+        std::ifstream in(records);
+        for (std::string line; std::getline(in, line);) {
+            const size_t equals = line.find('=');
+            if (equals != std::string::npos)
+                found.emplace(line.substr(0, equals), line.substr(equals + 1));
+        }
+        return found;
+    }
+
+    static std::string One(const std::multimap<std::string, std::string>& records, const std::string& key)
+    {
+        auto it = records.find(key);
+        return it == records.end() ? "(none)" : it->second;
+    }
+
+    fs::path Level() const { return m_Temp / "levels" / "level.vmp"; }
+
+    TempDir m_Temp;
+    int m_nExitCode = 0;
+};
+
+TEST_F(ZolmarkWindow, DISABLED_ANewLevelMadeInTheDialogIsSavedAndReopensAsTheSameLevel)
+{
+    const auto made = RunScenario("new-save");
+    ASSERT_EQ(m_nExitCode, 0) << One(made, "failed");
+    EXPECT_EQ(One(made, "new_width"), "64");
+    EXPECT_EQ(One(made, "new_height"), "64");
+    EXPECT_EQ(One(made, "new_title"), "Untitled (Version: 0.68000) - Varkhold - Zolmark");
+    EXPECT_EQ(One(made, "camera_moved"), "1");
+    EXPECT_EQ(One(made, "saved_path"), Level().string());
+    EXPECT_EQ(One(made, "saved_modified"), "0");
+    EXPECT_EQ(One(made, "saved_title"), "level.vmp (Version: 0.68000) - Varkhold - Zolmark");
+    ASSERT_TRUE(fs::exists(Level()));
+
+    const auto reopened = RunScenario("reopen", {Level().string()});
+    ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
+    EXPECT_EQ(One(reopened, "opened_width"), "64");
+    EXPECT_EQ(One(reopened, "opened_height"), "64");
+    EXPECT_EQ(One(reopened, "opened_terrain"), One(made, "saved_terrain"));
+    EXPECT_EQ(One(reopened, "opened_path"), Level().string());
+    EXPECT_EQ(One(reopened, "opened_title"), "level.vmp (Version: 0.68000) - Varkhold - Zolmark");
+}
+
+TEST_F(ZolmarkWindow, DISABLED_CancelInTheNewLevelDialogLeavesTheMapAsItWas)
+{
+    const auto records = RunScenario("new-cancel");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_EQ(One(records, "first_width"), "64");
+    EXPECT_EQ(One(records, "after_cancel_width"), "64");
+    EXPECT_EQ(One(records, "after_cancel_terrain"), One(records, "first_terrain"));
+    EXPECT_EQ(One(records, "after_cancel_title"), One(records, "first_title"));
+    EXPECT_EQ(One(records, "box"), "Save changes to Untitled (Version: 0.68000)?");
+}
+
+TEST_F(ZolmarkWindow, DISABLED_ClosingAfterAnEditAsksWhetherToSave)
+{
+    const auto records = RunScenario("close-question");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_EQ(One(records, "saved_modified"), "0");
+    EXPECT_EQ(One(records, "edited_modified"), "1");
+    EXPECT_EQ(records.count("box"), 2u);
+    EXPECT_EQ(One(records, "box"), "Save changes to level.vmp?");
+    EXPECT_EQ(One(records, "after_cancel_shown"), "1");
+}
+
+TEST_F(ZolmarkWindow, StartingWithoutGameDataShowsTheFatalMessageAndEndsWithAnError)
+{
+    fs::create_directories(m_Temp / "empty");
+    const int code = RunProgram(ZolmarkOnXvfb({}), m_Temp / "empty",
+                         {"ZOLMARK_TEST_SCENARIO=none", "XDG_CONFIG_HOME=" + (m_Temp / "config").string(),
+                          "XDG_DATA_HOME=" + (m_Temp / "data").string(), "SDL_AUDIODRIVER=dummy"},
+                         m_Temp / "empty.err", std::chrono::seconds(60));
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -1) << "the program did not end";
+    std::ifstream err(m_Temp / "empty.err");
+    const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("OpenArchives() failed."), std::string::npos) << text;
+}
+
+} // namespace

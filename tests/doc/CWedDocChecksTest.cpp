@@ -1,0 +1,161 @@
+#include "WedDoc.h"
+#include "WedStrings.h"
+
+#include "DocFixture.h"
+#include "DocRecorders.h"
+
+#include "Q_Terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A new 64-tile level made through File New.
+class CWedDocChecks : public DocEngineFixture {
+  protected:
+    void SetUp() override
+    {
+        DocEngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CWedDoc& doc = *m_doc;
+        m_view = std::make_unique<FakeViewServices>(doc);
+        ASSERT_EQ(doc.OnNewDocument(), 1);
+        CNewLevelDlg& dlg = doc.m_NewLevelDlg;
+        dlg.m_pDoc = &doc;
+        dlg.OnInitDialog();
+        dlg.SelectSize(0);
+        ASSERT_FALSE(dlg.OnOK().has_value());
+        ASSERT_EQ(doc.OnNewDocument(), 1);
+        m_boxes = std::make_unique<MessageRecorder>(doc);
+    }
+    void TearDown() override
+    {
+        m_boxes.reset();
+        m_view.reset();
+        DocEngineFixture::TearDown();
+    }
+    void AddStartPoint(float x, float y)
+    {
+        auto* marker = new CMapMarker(CMarkerKind::kStartPoint);
+        marker->m_nId = m_doc->TakeNextId();
+        marker->m_vPosition = Q_Vec3(x, y, 0.5f);
+        m_doc->m_StartPoints.AddTail(marker);
+    }
+    void AddSpawn(const char* creature)
+    {
+        auto* spawn = new CSpawnPointMarker;
+        spawn->m_strCreatureType = creature;
+        m_doc->m_SpawnPoints.AddTail(spawn);
+    }
+    void AddObjects(int32_t category, int count, float x = 60.0f, float y = 60.0f)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto* object = new CMapObject;
+            object->m_nCategory = category;
+            object->m_vPosition = Q_Vec3(x, y, 0.0f);
+            m_doc->m_Objects.AddTail(object);
+        }
+    }
+    std::vector<uint32_t> Warnings() const { return m_boxes->Ids(); }
+
+    std::unique_ptr<FakeViewServices> m_view;
+    std::unique_ptr<MessageRecorder> m_boxes;
+};
+
+} // namespace
+
+TEST_F(CWedDocChecks, WarnInOrderAndMarkTheLevelButKeepItsGameTypes)
+{
+    m_doc->m_World.m_nGameTypes = 0x0001;
+    AddStartPoint(20, 20);
+    AddSpawn("CREATURE_WOLF");
+    EXPECT_FALSE(m_doc->RunMapChecks());
+    EXPECT_EQ(Warnings(), (std::vector<uint32_t>{IDS_CHECK_START_POINTS, IDS_CHECK_NO_RICE, IDS_CHECK_NO_WATER_POINTS,
+                                                 IDS_CHECK_NO_HORSE_SPAWNS}));
+    EXPECT_EQ(m_doc->m_World.m_nGameTypes, 0x8001);
+    EXPECT_EQ(m_boxes->Texts().front(), "Warning! There are not enough start points on the map.");
+}
+
+TEST_F(CWedDocChecks, CountObjectsAndStaticObjectsAgainstTheLimit)
+{
+    struct Case {
+        int objects;
+        int statics;
+        int units;
+        bool tooMany;
+    };
+    const Case cases[] = {{0, 1600, 0, false}, {1000, 601, 0, true}, {0, 0, 3000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.objects << " objects, " << c.statics << " static objects");
+        m_doc->DeleteObjects();
+        m_boxes->Clear();
+        AddObjects(CMapObject::kObject, c.objects);
+        AddObjects(CMapObject::kStaticObject, c.statics);
+        AddObjects(CMapObject::kUnit, c.units);
+        m_doc->RunMapChecks();
+        const std::vector<uint32_t> warnings = Warnings();
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), IDS_CHECK_TOO_MANY_OBJECTS), c.tooMany ? 1 : 0);
+    }
+}
+
+TEST_F(CWedDocChecks, FlagStartPointsUnderWaterOnce)
+{
+    Q_Terrain& terrain = *m_doc->GetTerrain();
+    for (uint32_t i = 0; i < terrain.m_nVertexColumns * terrain.m_nVertexRows; ++i) {
+        terrain.m_pVertices[i].flags |= Q_TerrainVertexFlags::kLake;
+        terrain.m_pVertices[i].waterBody = 1;
+    }
+    AddStartPoint(20, 20);
+    AddStartPoint(40, 40);
+    AddStartPoint(60, 60);
+    m_doc->RunMapChecks();
+    const std::vector<uint32_t> warnings = Warnings();
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), IDS_CHECK_START_POINTS_UNDERWATER), 1);
+}
+
+TEST_F(CWedDocChecks, StartPointsOnOneOpenMapReachEachOther)
+{
+    AddStartPoint(20, 20);
+    AddStartPoint(100, 100);
+    m_doc->RunMapChecks();
+    const std::vector<uint32_t> warnings = Warnings();
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), IDS_CHECK_START_POINTS_UNREACHABLE), 0);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), IDS_CHECK_START_POINTS_IMPASSABLE), 0);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), IDS_CHECK_START_POINTS), 0);
+}
+
+TEST_F(CWedDocChecks, ABuildingReachingPastTheMapIsOnImpassableGround)
+{
+    struct Case {
+        const char* name;
+        float minX; // of the building's box before it is grown (the placeholder box is a unit cube)
+        bool offending;
+    };
+    const Case cases[] = {
+        {"well inside the map", 60.0f, false},
+        {"grown past the west edge", 0.5f, true},
+        {"grown past the east edge", 126.0f, true},
+        {"on the blocked map border", 1.5f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_doc->DeleteObjects();
+        m_doc->m_nPassabilityCategory = 3;
+        m_doc->m_bShowPassability = 0;
+        AddObjects(CMapObject::kBuilding, 1, c.minX + 0.5f, 60.0f);
+        EXPECT_EQ(m_doc->FindBuildingOnImpassable(), c.offending);
+        EXPECT_EQ(m_doc->m_bShowPassability, c.offending ? 1 : 0);
+        if (c.offending)
+            EXPECT_EQ(m_doc->m_nPassabilityCategory, 1);
+    }
+    // A building of a type that may stand anywhere is never offending.
+    m_doc->DeleteObjects();
+    AddObjects(CMapObject::kBuilding, 1, 1.0f, 60.0f);
+    m_doc->m_Objects.head->item->m_nTypeId = 2; // the demo's watch tower
+    EXPECT_TRUE(m_doc->IsPlaceableOnImpassable(2));
+    EXPECT_FALSE(m_doc->IsPlaceableOnImpassable(1));
+    EXPECT_FALSE(m_doc->FindBuildingOnImpassable());
+}
