@@ -498,29 +498,30 @@ void CRasterView::FeedMouse(const wxMouseEvent& event)
     const double scale = GetContentScaleFactor();
     const int32_t x = static_cast<int32_t>(event.GetX() * scale), y = static_cast<int32_t>(event.GetY() * scale);
     const uint32_t keys = MouseKeys(event);
-    DInputMessage message{};
-    auto button = [&](DInputButton which, DInputButtonAction action) {
-        message = m_inputWindow.MouseButton(which, action, x, y, keys);
+    struct ButtonEvent {
+        wxEventType type;
+        DInputButton button;
+        DInputButtonAction action;
     };
+    static const ButtonEvent kButtonEvents[] = {
+        {wxEVT_LEFT_DOWN, DInputButton::Left, DInputButtonAction::Pressed},
+        {wxEVT_LEFT_UP, DInputButton::Left, DInputButtonAction::Released},
+        {wxEVT_LEFT_DCLICK, DInputButton::Left, DInputButtonAction::DoubleClick},
+        {wxEVT_MIDDLE_DOWN, DInputButton::Middle, DInputButtonAction::Pressed},
+        {wxEVT_MIDDLE_UP, DInputButton::Middle, DInputButtonAction::Released},
+        {wxEVT_MIDDLE_DCLICK, DInputButton::Middle, DInputButtonAction::DoubleClick},
+        {wxEVT_RIGHT_DOWN, DInputButton::Right, DInputButtonAction::Pressed},
+        {wxEVT_RIGHT_UP, DInputButton::Right, DInputButtonAction::Released},
+        {wxEVT_RIGHT_DCLICK, DInputButton::Right, DInputButtonAction::DoubleClick},
+    };
+    DInputMessage message{};
     const wxEventType type = event.GetEventType();
-    if (type == wxEVT_LEFT_DOWN)
-        button(DInputButton::Left, DInputButtonAction::Pressed);
-    else if (type == wxEVT_LEFT_UP)
-        button(DInputButton::Left, DInputButtonAction::Released);
-    else if (type == wxEVT_LEFT_DCLICK)
-        button(DInputButton::Left, DInputButtonAction::DoubleClick);
-    else if (type == wxEVT_MIDDLE_DOWN)
-        button(DInputButton::Middle, DInputButtonAction::Pressed);
-    else if (type == wxEVT_MIDDLE_UP)
-        button(DInputButton::Middle, DInputButtonAction::Released);
-    else if (type == wxEVT_MIDDLE_DCLICK)
-        button(DInputButton::Middle, DInputButtonAction::DoubleClick);
-    else if (type == wxEVT_RIGHT_DOWN)
-        button(DInputButton::Right, DInputButtonAction::Pressed);
-    else if (type == wxEVT_RIGHT_UP)
-        button(DInputButton::Right, DInputButtonAction::Released);
-    else if (type == wxEVT_RIGHT_DCLICK)
-        button(DInputButton::Right, DInputButtonAction::DoubleClick);
+    const ButtonEvent* pressed = nullptr;
+    for (const ButtonEvent& entry : kButtonEvents)
+        if (entry.type == type)
+            pressed = &entry;
+    if (pressed)
+        message = m_inputWindow.MouseButton(pressed->button, pressed->action, x, y, keys);
     else if (type == wxEVT_MOUSEWHEEL) {
         const wxPoint screen = ClientToScreen(event.GetPosition());
         message = m_inputWindow.MouseWheel(event.GetWheelRotation() * WHEEL_DELTA /
