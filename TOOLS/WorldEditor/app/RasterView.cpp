@@ -696,7 +696,15 @@ void CRasterView::ReleaseRefresh()
 
 void CRasterView::RecomputePassability()
 {
-    // The passability display follows once the document recomputes it.
+    // Every category's grid is rebuilt, in the editor's order, and the one on
+    // display stays selected.
+    const int32_t shown = m_pDoc->m_nPassabilityCategory;
+    for (int32_t category : {3, 1, 2, 0}) {
+        m_pDoc->m_nPassabilityCategory = category;
+        m_pDoc->RecomputePassability();
+    }
+    m_pDoc->m_nPassabilityCategory = shown;
+    m_pDoc->RecomputePassability();
 }
 
 void CRasterView::EndStroke()
@@ -704,7 +712,27 @@ void CRasterView::EndStroke()
     wxBusyCursor wait;
     if (Q_Terrain* terrain = GetTerrain())
         terrain->RefreshAllPatches(1, 1);
+    m_pDoc->SettleObjectsOnTerrain();
     m_pDoc->SetModifiedFlag(true);
+}
+
+bool CRasterView::HasPassabilityGrid(int32_t category)
+{
+    return m_pDoc->m_World.GetPathGrid(category) != nullptr;
+}
+
+int32_t CRasterView::GetPassabilityClass(uint32_t column, uint32_t row)
+{
+    const Q_Terrain* terrain = GetTerrain();
+    if (!terrain || column >= terrain->m_nWidth || row >= terrain->m_nHeight)
+        return 0;
+    // One bit per tile in both sets: passable by the ground, left open by the painted mask.
+    const uint32_t tile = column + row * terrain->m_nWidth;
+    auto set = [tile](const Q_BitSet& bits) { return tile < bits.bitCount && bits.TestBit(tile) != 0; };
+    const bool passable = set(m_pDoc->m_PassableBits);
+    if (passable && set(m_pDoc->m_MaskBits))
+        return 0;
+    return passable ? 2 : 1;
 }
 
 void CRasterView::CollectVisible(const CViewSceneState&)

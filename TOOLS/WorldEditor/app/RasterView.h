@@ -150,6 +150,8 @@ class CRasterView : public wxGLCanvas,
 
     // --- CViewSceneHost ---
     void CollectVisible(const CViewSceneState& state) override;
+    bool HasPassabilityGrid(int32_t category) override;
+    int32_t GetPassabilityClass(uint32_t column, uint32_t row) override;
 
     CWedDoc* m_pDoc;
     std::unique_ptr<wxGLContext> m_pContext;
