@@ -75,6 +75,8 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     void OnUndoRedo(wxCommandEvent& event);
     void OnUpdateUndoRedo(wxUpdateUIEvent& event);
     void OnShowHistory(wxCommandEvent& event);
+    void OnProgramOptions(wxCommandEvent& event);
+    void OnShowStats(wxCommandEvent& event);
     void OnToolCommand(wxCommandEvent& event);
     void OnUpdateTool(wxUpdateUIEvent& event);
     void OnShowToggle(wxCommandEvent& event);

@@ -3,6 +3,7 @@
 #include "MainFrm.h"
 
 #include "HistoryDlg.h"
+#include "StatsSheets.h"
 
 #include "FixedSplitterWnd.h"
 #include "LevelPropertiesDialog.h"
@@ -57,8 +58,9 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUndoRedo, this, ID_EDIT_UNDO);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUndoRedo, this, ID_EDIT_REDO);
     Bind(wxEVT_MENU, &CMainFrame::OnShowHistory, this, ID_SHOW_HISTORY);
-    for (int32_t command : {ID_SHOW_INFO, ID_PROGRAM_OPTIONS,
-                            ID_SHOW_STATS, ID_RANDOM_TERRAIN, ID_BATCH_MAP_CHECKER, ID_IMPORT_HEIGHTMAP})
+    Bind(wxEVT_MENU, &CMainFrame::OnProgramOptions, this, ID_PROGRAM_OPTIONS);
+    Bind(wxEVT_MENU, &CMainFrame::OnShowStats, this, ID_SHOW_STATS);
+    for (int32_t command : {ID_SHOW_INFO, ID_RANDOM_TERRAIN, ID_BATCH_MAP_CHECKER, ID_IMPORT_HEIGHTMAP})
         Bind(wxEVT_MENU, &CMainFrame::OnNotAvailable, this, command);
     Bind(wxEVT_MENU, &CMainFrame::OnHelp, this, ID_HELP_ZOLMARK);
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, ID_APP_ABOUT);
@@ -334,6 +336,20 @@ void CMainFrame::OnShowHistory(wxCommandEvent&)
     m_pHistoryDlg->Refresh(m_pDoc);
     m_pHistoryDlg->Show();
     m_pHistoryDlg->Raise();
+}
+
+void CMainFrame::OnProgramOptions(wxCommandEvent&)
+{
+    SetIgnoreButtons();
+    CProgramOptionSheet sheet(this, m_pDoc);
+    sheet.ShowModal();
+}
+
+void CMainFrame::OnShowStats(wxCommandEvent&)
+{
+    SetIgnoreButtons();
+    CStatsSheet sheet(this, m_pDoc);
+    sheet.ShowModal();
 }
 
 void CMainFrame::OnNotAvailable(wxCommandEvent& event)
