@@ -88,6 +88,7 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     void OnLightTerrain(wxCommandEvent& event);
     void OnGameCamera(wxCommandEvent& event);
     void OnGotoMapCenter(wxCommandEvent& event);
+    void OnShowInfo(wxCommandEvent& event);
     void OnLevelSettings(wxCommandEvent& event);
     void OnPlayerSettings(wxCommandEvent& event);
     void OnNotAvailable(wxCommandEvent& event);
