@@ -15,7 +15,6 @@
 #include "ViewEngine.h"
 #include "ViewInput.h"
 #include "ViewScene.h"
-#include "ViewTerrainTools.h"
 #include "WedView.h"
 #include "WedViewServices.h"
 
@@ -33,6 +32,7 @@
 
 class CRasterView;
 class CWedDoc;
+class CViewTerrainTools;
 class Q_Clouds;
 class wxDialog;
 class wxTreeCtrl;
@@ -163,6 +163,7 @@ class CRasterView : public wxGLCanvas,
     Q_Camera m_camera;
     CViewInput m_input{m_camera, *this};
     CViewScene m_scene;
+    std::unique_ptr<CViewTerrainTools> m_pTerrainTools;
     std::unique_ptr<Q_Clouds> m_pClouds;
     wxDialog* m_pInfo = nullptr; // owned by wxWidgets as the view's child
     wxTreeCtrl* m_pInfoTree = nullptr;
@@ -171,7 +172,6 @@ class CRasterView : public wxGLCanvas,
     // The lakes under the footprint, filled by every stamp.
     Q_List<int32_t> m_lakeIds;
     Q_List<int32_t> m_lakeIds2;
-    std::unique_ptr<CViewTerrainTools> m_pTerrainTools; // the terrain tools' steps
     std::vector<CViewHighlight> m_footprint;
     std::vector<CViewHighlight> m_selection;
     bool m_bRedraw = true;
