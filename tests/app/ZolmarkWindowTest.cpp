@@ -168,6 +168,20 @@ TEST_F(ZolmarkWindow, ClosingAfterAnEditAsksWhetherToSave)
     EXPECT_EQ(One(records, "after_cancel_shown"), "1");
 }
 
+TEST_F(ZolmarkWindow, TheLevelDialogsOpenAndAToolWithoutItsFormKeepsThePane)
+{
+    const auto records = RunScenario("dialogs");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    std::vector<std::string> dialogs;
+    for (auto [it, end] = records.equal_range("dialog"); it != end; ++it)
+        dialogs.push_back(it->second);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"About Zolmark", "Level Properties", "Player Properties"}));
+    EXPECT_EQ(One(records, "tool_checked"), "1");
+    EXPECT_EQ(One(records, "mode"), "32");
+    EXPECT_EQ(One(records, "status"),
+              "Paint Height: this tool's form is not part of this version; the Place Objects form stays.");
+}
+
 TEST_F(ZolmarkWindow, StartingWithoutGameDataShowsTheFatalMessageAndEndsWithAnError)
 {
     fs::create_directories(m_Temp / "empty");

@@ -15,11 +15,14 @@
 //                 stays.
 //   close-question a saved map edited in Level Properties: closing asks; Cancel
 //                 keeps the frame, No closes.
+//   dialogs       About, Level Properties and Player Properties open and close;
+//                 a tool whose form is missing is chosen by its key.
 #pragma once
 
 #include <wx/image.h>
 #include <wx/timer.h>
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -60,6 +63,8 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildReopen();
     void BuildNewCancel();
     void BuildCloseQuestion();
+    void BuildDialogs();
+    void AddDialogLook(int32_t command, const std::string& label, int closeKey);
     void AddStart();
     void AddNewLevelThroughDialog();
     void AddRecordLevel(const std::string& prefix);

@@ -38,6 +38,7 @@
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "TextureContents.h"
+#include "d3d/D3DDrawTypes.h"
 
 namespace {
 
@@ -128,7 +129,8 @@ TEST_F(DemoLayout, DatabaseHasEveryTableAndEnumerationTheEditorLooksUp)
               4u);
     const auto colors = ReadRows(tables, "Data_TeamColors", {"TeamColor", "R", "G", "B"});
     ASSERT_EQ(colors.size(), 8u);
-    EXPECT_FLOAT_EQ(Q_String(colors[0][1].c_str()).ToFloat(), 0.8f);
+    EXPECT_EQ(colors[0][0], u"Blue");
+    EXPECT_FLOAT_EQ(Q_String(colors[0][3].c_str()).ToFloat(), 0.8f);
     // The rice tool's object and the objects tree's seven columns.
     const auto objects = ReadRows(tables, "Data_Objects", {"Type", "Name", "ModelType"});
     ASSERT_FALSE(objects.empty());
@@ -353,6 +355,8 @@ TEST_F(DemoLayoutRendering, MaterialsLoadTheirTexturesAndTilesLoadFromTheirArchi
             Q_Material material;
             ASSERT_EQ(material.Read(Q_String(file)), 1) << file;
             EXPECT_NE(material.stages[0].texture, nullptr) << file;
+            // The stage draws the texture (modulated by the diffuse colour), not the diffuse colour alone.
+            EXPECT_EQ((material.stages[0].word1 >> 10) & 0x3Fu, D3DTA_TEXTURE) << file;
             Q_TextureMgr::ReleaseTexture(material.stages[0].texture);
         }
     }
