@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +23,15 @@ void CheckRequest(std::size_t size)
         __builtin_trap(); // a request the input cannot justify
 }
 
+// The folder scratch files go to: memory-backed where the machine has one,
+// so that the readers' opens and the settings file's synced saves stay fast.
+const std::string& TempRoot()
+{
+    static const std::string* root =
+        new std::string(std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp"); // kept to exit
+    return *root;
+}
+
 void WriteWhole(const std::string& path, const uint8_t* data, std::size_t size)
 {
     if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
@@ -29,6 +39,18 @@ void WriteWhole(const std::string& path, const uint8_t* data, std::size_t size)
             std::fwrite(data, 1, size, file);
         std::fclose(file);
     }
+}
+
+// Both names are made again where the files go at exit, when the statics
+// holding them may be gone already.
+std::string FuzzInputFilePath()
+{
+    return TempRoot() + "/zolmark-fuzz-" + std::to_string(::getpid()) + ".bin";
+}
+
+std::string ScratchFolderPath()
+{
+    return TempRoot() + "/zolmark-fuzz-" + std::to_string(::getpid()) + ".d";
 }
 
 } // namespace
@@ -44,7 +66,10 @@ Q_String FuzzEnginePath(const std::string& path)
 
 Q_String FuzzInputFile(const uint8_t* data, std::size_t size)
 {
-    static const std::string path = "/tmp/zolmark-fuzz-" + std::to_string(::getpid()) + ".bin";
+    static const std::string path = [] {
+        std::atexit([] { std::remove(FuzzInputFilePath().c_str()); });
+        return FuzzInputFilePath();
+    }();
     WriteWhole(path, data, size);
     return FuzzEnginePath(path);
 }
@@ -52,9 +77,13 @@ Q_String FuzzInputFile(const uint8_t* data, std::size_t size)
 const std::string& FuzzScratchFolder()
 {
     static const std::string folder = [] {
-        const std::string made = "/tmp/zolmark-fuzz-" + std::to_string(::getpid()) + ".d";
+        const std::string made = ScratchFolderPath();
         std::error_code error;
         std::filesystem::create_directories(made, error);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ScratchFolderPath(), ignored);
+        });
         return made;
     }();
     return folder;

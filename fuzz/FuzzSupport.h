@@ -12,7 +12,8 @@
 // Writes the input to this process's scratch file and gives its engine path.
 Q_String FuzzInputFile(const uint8_t* data, std::size_t size);
 
-// This process's own folder under /tmp (made on first use), as a POSIX path.
+// This process's own folder under /dev/shm or /tmp (made on first use), as a
+// POSIX path.
 const std::string& FuzzScratchFolder();
 // Writes the input as the file at `relative` (POSIX, below the scratch
 // folder; its folders are made) and gives the file's engine path.

@@ -47,6 +47,18 @@ std::string Trim(const std::string& text, size_t begin, size_t end)
     return text.substr(begin, end - begin);
 }
 
+// The last line of a stored text (a run of ignored lines holds several).
+std::string LastLineOf(const std::string& text)
+{
+    const size_t lastBreak = text.rfind('\n');
+    return lastBreak == std::string::npos ? text : text.substr(lastBreak + 1);
+}
+
+bool IsEmptyLine(const std::string& line)
+{
+    return Trim(line, 0, line.size()).empty();
+}
+
 bool HasLineBreak(const char* text)
 {
     return std::strpbrk(text, "\r\n") != nullptr;
@@ -317,7 +329,16 @@ void Win32Profile::Load()
             end = bytes.size();
         if (end > start && bytes[end - 1] == '\r')
             --end;
-        m_lines.push_back(Parse(bytes.substr(start, end - start)));
+        Line line = Parse(bytes.substr(start, end - start));
+        // A run of lines that are neither headers nor entries (blank lines,
+        // comments, damaged lines) is kept as one text: a file of a million
+        // blank lines then takes about its own size, not a hundred times it.
+        if (line.kind == Line::Other && !m_lines.empty() && m_lines.back().kind == Line::Other) {
+            m_lines.back().text += '\n';
+            m_lines.back().text += line.text;
+        } else {
+            m_lines.push_back(std::move(line));
+        }
         start = next;
     }
     m_loaded = true;
@@ -450,7 +471,7 @@ int Win32Profile::Store(const char* section, const char* key, const char* value)
             }
         }
         if (header == m_lines.size()) {
-            if (!m_lines.empty() && !Trim(m_lines.back().text, 0, m_lines.back().text.size()).empty())
+            if (!m_lines.empty() && !IsEmptyLine(LastLineOf(m_lines.back().text)))
                 m_lines.push_back(Parse(std::string()));
             m_lines.push_back(Parse("[" + std::string(section) + "]"));
             m_lines.push_back(std::move(entry));

@@ -74,7 +74,8 @@ int RunProgram(const std::vector<std::string>& argv, const fs::path& folder, con
 // The editor on a private X server of the size the tests expect.
 std::vector<std::string> ZolmarkOnXvfb(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp", ZOLMARK_BIN};
+    std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp",
+                                     ZOLMARK_WITH_WM, ZOLMARK_BIN};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return argv;
 }
@@ -99,7 +100,7 @@ class ZolmarkWindow : public ::testing::Test {
         m_nExitCode = RunProgram(ZolmarkOnXvfb(arguments), m_Temp / "demo",
                           {"ZOLMARK_TEST_SCENARIO=" + scenario, "ZOLMARK_TEST_OUTPUT=" + std::string(ZOLMARK_SCREENSHOTS),
                            "ZOLMARK_TEST_LEVEL=" + Level().string(), "XDG_CONFIG_HOME=" + (m_Temp / "config").string(),
-                           "XDG_DATA_HOME=" + (m_Temp / "data").string(), "SDL_AUDIODRIVER=dummy"},
+                           "XDG_DATA_HOME=" + (m_Temp / "data").string(), "SDL_AUDIODRIVER=dummy", "GSETTINGS_BACKEND=memory"},
                           m_Temp / (scenario + ".err"));
         std::multimap<std::string, std::string> found;
         std::ifstream in(records);

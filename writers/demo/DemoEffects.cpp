@@ -15,16 +15,13 @@ namespace demo {
 
 namespace {
 
-constexpr const char* kAtlas = "particles.atl";
-constexpr const char* kAtlasTexture = "particles.tga";
-
 effects::EffectFile Effect(const DemoEffect& e)
 {
     effects::EffectFile effect = effects::SampleEffect(15);
     // Each effect gets its own colours and rate so they tell apart in the view.
     const uint32_t colors[3] = {0xFFFFA020u, 0xC0808080u, 0xFFC0FF40u};
     for (effects::EffectDesc& d : effect.descriptions) {
-        d.atlas = kAtlas;
+        d.atlas = kParticleAtlas;
         d.startColor = colors[(e.effectType - 1) % 3];
         d.endColor = d.startColor & 0x00FFFFFFu;
     }
@@ -52,9 +49,9 @@ bool WriteEffectArchive(const std::filesystem::path& root)
     atlas.cellWidth = 0.5f;
     atlas.cellHeight = 0.5f;
     atlas.frameTime = 0.1f;
-    atlas.texture = kAtlasTexture;
-    add(kAtlas, effects::WriteAtlas(atlas));
-    add(kAtlasTexture, Tga(Shadow(64), true));
+    atlas.texture = kParticleTexture;
+    add(kParticleAtlas, effects::WriteAtlas(atlas));
+    add(kParticleTexture, Tga(ParticleSprites(64, atlas.columns, atlas.frameCount / atlas.columns), true));
 
     std::error_code error;
     std::filesystem::create_directories(root / "effects", error);

@@ -5,16 +5,16 @@ namespace demo {
 const std::vector<DemoModel>& Models()
 {
     static const std::vector<DemoModel> models = {
-        {"peasant", 1, "MODEL_PEASANT", 0.6f, 0.4f, 1.8f, 0xC08040FF, 0},
-        {"spearman", 2, "MODEL_SPEARMAN", 0.7f, 0.5f, 1.9f, 0x8080C0FF, 0},
-        {"horseman", 3, "MODEL_HORSEMAN", 1.0f, 2.2f, 2.4f, 0x604020FF, 0},
-        {"house", 10, "MODEL_HOUSE", 4.0f, 4.0f, 3.0f, 0xA07050FF, 0},
-        {"tower", 11, "MODEL_TOWER", 3.0f, 3.0f, 8.0f, 0x909090FF, 0},
-        {"pine", 20, "MODEL_PINE", 1.5f, 1.5f, 6.0f, 0x206020FF, 0},
-        {"oak", 21, "MODEL_OAK", 3.0f, 3.0f, 5.0f, 0x408030FF, 0},
-        {"rock", 22, "MODEL_ROCK", 1.2f, 1.0f, 0.8f, 0x707070FF, 0},
-        {"ricewild", 30, "MODEL_RICEWILD", 1.0f, 1.0f, 0.7f, 0xA0C060C0, 1},
-        {"signpost", 31, "MODEL_SIGNPOST", 0.3f, 0.3f, 1.6f, 0x806040FF, 0},
+        {"peasant", 1, "MODEL_PEASANT", 0.6f, 0.4f, 1.8f, 0xC08040FF, 0, ModelKind::Unit, Surface::Cloth},
+        {"spearman", 2, "MODEL_SPEARMAN", 0.7f, 0.5f, 1.9f, 0x8080C0FF, 0, ModelKind::Unit, Surface::Cloth},
+        {"horseman", 3, "MODEL_HORSEMAN", 1.0f, 2.2f, 2.4f, 0x604020FF, 0, ModelKind::Unit, Surface::Cloth},
+        {"house", 10, "MODEL_HOUSE", 4.0f, 4.0f, 3.0f, 0xA07050FF, 0, ModelKind::Building, Surface::Wood},
+        {"tower", 11, "MODEL_TOWER", 3.0f, 3.0f, 8.0f, 0x909090FF, 0, ModelKind::Building, Surface::Stone},
+        {"pine", 20, "MODEL_PINE", 1.5f, 1.5f, 6.0f, 0x206020FF, 0, ModelKind::Tree, Surface::Foliage},
+        {"oak", 21, "MODEL_OAK", 3.0f, 3.0f, 5.0f, 0x408030FF, 0, ModelKind::Tree, Surface::Foliage},
+        {"rock", 22, "MODEL_ROCK", 1.2f, 1.0f, 0.8f, 0x707070FF, 0, ModelKind::Prop, Surface::Stone},
+        {"ricewild", 30, "MODEL_RICEWILD", 1.0f, 1.0f, 0.7f, 0xA0C060C0, 1, ModelKind::Prop, Surface::Foliage},
+        {"signpost", 31, "MODEL_SIGNPOST", 0.3f, 0.3f, 1.6f, 0x806040FF, 0, ModelKind::Prop, Surface::Wood},
     };
     return models;
 }

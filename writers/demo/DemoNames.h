@@ -8,6 +8,12 @@
 
 namespace demo {
 
+// What a model stands for in the editor's catalogues: units and buildings
+// animate and have a skin; the rest stand still.
+enum class ModelKind { Unit, Building, Tree, Prop };
+// What a model's box is made of, for its texture.
+enum class Surface { Cloth, Wood, Stone, Foliage };
+
 // One model of Models.ZPK: "<name>.mdl" with its mesh "<name>.msh", its
 // skeleton "<name>.skl" and its material "<name>" (Textures.ZPK holds
 // "<name>.mat" and "<name>.tga").
@@ -18,6 +24,8 @@ struct DemoModel {
     float width, depth, height; // the box the mesh is
     uint32_t color;             // 0xRRGGBBAA of its texture
     uint32_t alphaBlend;        // "AlphaBlend" of its "Data_Models" row
+    ModelKind kind;
+    Surface surface;
 };
 const std::vector<DemoModel>& Models();
 
@@ -38,6 +46,10 @@ struct DemoEffect {
     const char* name; // shown by the Objects tool
 };
 const std::vector<DemoEffect>& Effects();
+
+// The particle atlas every demo effect draws with, and its texture, in Effects.ZPK.
+constexpr const char* kParticleAtlas = "particles.atl";
+constexpr const char* kParticleTexture = "particles.tga";
 
 // The tile set under "Terrain\": its terrain types (one-letter codes).
 struct DemoTerrainType {

@@ -1,8 +1,12 @@
 // The tile set names its terrain types by one-letter codes; the texture
 // painter looks for a tile per combination of codes on a cell's four corners:
 // "Primary\cccc00.tga" for each type (with variants 01, 02, ...) and
-// "Binary_ab\....00.tga" for the 14 mixed corner patterns of two types.  The
-// archives are mounted without flat names, so the folders matter.
+// "Binary_ab\....00.tga" for the 14 mixed corner patterns of two types.  A
+// name's four letters are the corner types in the order of the terrain's
+// block key: the block's north-west (c, r + 2), north-east (c + 2, r + 2),
+// south-west (c, r) and south-east (c + 2, r) corners; the terrain draws a
+// tile's top row along the block's north edge.  The archives are mounted
+// without flat names, so the folders matter.
 #include "DemoTerrain.h"
 
 #include "DemoImages.h"
@@ -12,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 namespace demo {
@@ -95,12 +100,14 @@ bool WriteDemoTileSet(const std::filesystem::path& root)
     const std::vector<std::string> names = TileTextureNames();
     for (const auto& level : levels) {
         zpk::ZpkWriter zpk;
-        uint32_t seed = 1000;
         for (const std::string& name : names) {
+            // The file name's four letters are the key's corners in its byte
+            // order, the picture's corners in Ground's order.
             const size_t file = name.rfind('\\') + 1;
             const uint32_t corners[4] = {RgbaOfCode(name[file]), RgbaOfCode(name[file + 1]),
                                          RgbaOfCode(name[file + 2]), RgbaOfCode(name[file + 3])};
-            ok = zpk.Add(name, Tga(Corners(level.size, corners, seed++))) && ok;
+            const uint32_t variant = static_cast<uint32_t>(std::stoul(name.substr(file + 4, 2)));
+            ok = zpk.Add(name, Tga(Ground(level.size, corners, variant))) && ok;
         }
         ok = zpk.Write(terrain / (std::string(kTileSetName) + level.suffix + ".ZPK")) && ok;
     }

@@ -39,15 +39,14 @@ bool WriteTextureArchive(const std::filesystem::path& root)
         ok = zpk.Add(name, std::move(data)) && ok;
     };
 
-    uint32_t seed = 1;
     for (const DemoModel& m : Models()) {
         const std::string name = m.name;
         add("models\\" + name + ".tga",
-            Tga(Speckled(64, m.color, 20, seed++), images::AlphaOf(m.color) != 0xFF));
+            Tga(ModelSkin(64, m.color, m.surface), images::AlphaOf(m.color) != 0xFF));
         add("models\\" + name + ".mat", TexturedMaterial(name, name + ".tga"));
     }
 
-    add("models\\texture\\waterpattern.tga", Tga(Speckled(64, images::Rgba(40, 90, 150), 24, 100)));
+    add("models\\texture\\waterpattern.tga", Tga(WaterSheet()));
     add("cloudmap.tga", Tga(Speckled(64, images::Rgba(200, 200, 210), 50, 101)));
     add("baseClouds.tga", Tga(Speckled(64, images::Rgba(128, 128, 128), 100, 102)));
 

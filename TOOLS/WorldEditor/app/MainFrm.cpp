@@ -162,8 +162,10 @@ void CMainFrame::CreateMenus()
 void CMainFrame::CreateStatusBar2()
 {
     wxStatusBar* bar = CreateStatusBar(3, wxSTB_DEFAULT_STYLE);
-    // The message pane takes what panes 1 and 2 (100 and 300 pixels) leave.
-    const int widths[3] = {-1, 100, 300};
+    // The message pane takes what panes 1 and 2 leave (400 pixels); pane 1
+    // holds the cursor's ground point, so it gets the room its three
+    // coordinates need.
+    const int widths[3] = {-1, 220, 180};
     bar->SetStatusWidths(3, widths);
     SetStatusText("_", 1);
     SetStatusText("_", 2);
@@ -256,8 +258,9 @@ void CMainFrame::OnTimer(wxTimerEvent& event)
 void CMainFrame::ActivateViewUnderCursor()
 {
     // The 3D view takes the keyboard when the cursor rests on it, but never
-    // from behind a dialog or another program's window.
-    if (!IsActive() || !IsEnabled() || wxWindow::FindFocus() == m_pView)
+    // from behind a dialog or from another of the editor's windows.
+    wxWindow* focus = wxWindow::FindFocus();
+    if (!IsEnabled() || focus == m_pView || (focus && wxGetTopLevelParent(focus) != this))
         return;
     const wxPoint cursor = m_pView->ScreenToClient(wxGetMousePosition());
     if (!wxRect(m_pView->GetClientSize()).Contains(cursor))

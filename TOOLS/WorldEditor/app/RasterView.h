@@ -3,37 +3,182 @@
 // the level through the rasterizer on the frame's redraw timer and turns keys and
 // the mouse into camera moves and tool actions on the frame's input timer.
 //
-// First cut: the frame can place and drive the view; the engine comes next.
+// The view is a GL canvas that the rasterizer draws into through the d3d
+// layer's window seam (CRasterViewWindow); its context is the one the layer
+// draws with, and all GL work happens on the user-interface thread.  Key and
+// mouse events of the canvas feed the input layer's window as DIK codes and
+// button states; the input tick polls them.  What the view decides lives in the
+// document library's window-free classes (CViewInput, CViewScene, CViewCamera,
+// CViewEngine, ViewHintReaction); this class is the shell around them.
 #pragma once
 
+#include "ViewEngine.h"
+#include "ViewInput.h"
+#include "ViewScene.h"
+#include "WedView.h"
+#include "WedViewServices.h"
+
+#include "Q_Camera.h"
+#include "Q_Timer.h"
+#include "d3d/D3DGL.h" // before wxWidgets includes GL: the layer's GL declarations
+#include "d3d/D3DWindow.h"
+#include "dinput/DInputWindow.h"
+
 #include <wx/glcanvas.h>
+#include <wx/image.h>
 
+#include <memory>
+#include <vector>
+
+class CRasterView;
 class CWedDoc;
+class Q_Clouds;
+class wxDialog;
+class wxTreeCtrl;
 
-class CRasterView : public wxGLCanvas {
+// The d3d layer's window on the view's canvas.
+class CRasterViewWindow : public D3DWindow {
   public:
-    CRasterView(wxWindow* pParent, CWedDoc* pDoc)
-        : wxGLCanvas(pParent, wxID_ANY, nullptr, wxDefaultPosition, wxDefaultSize,
-                     wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS),
-          m_pDoc(pDoc)
-    {
-    }
-
-    // After every New and Open, and once at start: the first call starts the engine.
-    void OnInitialUpdate() { m_bEngineStarted = true; }
-    // The hint receiver of the document's UpdateAllViews.
-    void OnUpdate(void* /*pSender*/, int /*nOrigin*/, int /*nCode*/) {}
-    // The frame's redraw timer: mark for redraw, refresh while the view has the focus.
-    void OnTimerDraw() {}
-    // The frame's input timer: one input tick.
-    void OnTimerInput() {}
-
-    bool IsEngineStarted() const { return m_bEngineStarted; }
-    // The next input tick starts with every mouse button up.
-    void SetIgnoreButtons() { m_bIgnoreButtons = true; }
+    explicit CRasterViewWindow(CRasterView& view) : m_view(view) {}
+    bool MakeCurrent() override;
+    void SwapBuffers() override;
+    void GetClientSize(int32_t& width, int32_t& height) const override;
+    POINT GetClientOrigin() const override;
+    // The splitter places the view; the device only follows its size.
+    void SetWindowPos(int32_t, int32_t, int32_t, int32_t) override {}
+    void GetScreenSize(int32_t& width, int32_t& height) const override;
 
   private:
+    CRasterView& m_view;
+};
+
+class CRasterView : public wxGLCanvas,
+                    public IWedView,
+                    public IWedViewServices,
+                    private CViewInputHost,
+                    private CViewSceneHost {
+  public:
+    CRasterView(wxWindow* pParent, CWedDoc* pDoc);
+    ~CRasterView() override;
+
+    // After every New and Open, and once at start: the first call starts the
+    // engine; every call makes a new cloud layer and fits the camera.
+    void OnInitialUpdate();
+    // The hint receiver of the document's UpdateAllViews.
+    void OnUpdate(void* pSender, int nOrigin, int nCode);
+    void OnUpdate(IWedView* sender, WedOrigin origin, WedHint hint) override;
+    // The frame's redraw timer: mark for redraw, refresh while the view has the focus.
+    void OnTimerDraw();
+    // The frame's input timer: one input tick.
+    void OnTimerInput();
+
+    bool IsEngineStarted() const override { return !m_bEngineStart; }
+    // The next input tick starts with every mouse button up.
+    void SetIgnoreButtons() { m_input.SetIgnoreButtons(); }
+
+    // --- the 3D view services the document uses ---
+    void Redraw() override;
+    void ClearWorkLists() override;
+    void SetCloudHumidity(float humidity) override { m_fCloudCover = humidity; }
+    void ResizeDevice() override;
+    void ResetTiming() override { UpdateTime(); }
+    void LookAt(float x, float y) override;
+    void FitCamera() override { FitCamera(true); }
+
+    // Places the camera (see CViewCamera::Fit), attaches the view to the
+    // document and opens a level named before the engine ran.
+    void FitCamera(bool bReset);
+    // The animation time from the timer; the clouds and the terrain move on.
+    void UpdateTime();
+
+    Q_Camera& GetCamera() { return m_camera; }
+    CViewInput& GetInput() { return m_input; }
+    const Q_Vec3& GetCursorPoint() const { return m_input.GetCursorPoint(); }
+    CViewEngine& GetEngine() { return m_engine; }
+    // The modeless Info window (hidden until shown by the frame).
+    wxDialog* GetInfoWindow() const { return m_pInfo; }
+
+    // The last picture drawn (the device's back buffer), for window tests and
+    // screenshots: a screen capture does not see a GL window's contents on
+    // every X server.  Invalid before the engine runs.
+    wxImage GetPicture();
+
+    // The client area in device pixels.
+    void GetPixelSize(int32_t& width, int32_t& height) const;
+    bool MakeContextCurrent();
+    DInputWindow& GetInputWindow() { return m_inputWindow; }
+
+  private:
+    // --- window events ---
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnKey(wxKeyEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnFocus(wxFocusEvent& event);
+
+    void StartEngine();
+    void OnDraw();
+    void RenderScene();
+    void SetStatus(int pane, const wxString& text);
+    static void OnRasterViewChanged(void* view);
+    // Mouse position and modifier state as the input layer's window takes them.
+    uint32_t MouseKeys(const wxMouseState& state) const;
+    void FeedMouse(const wxMouseEvent& event);
+
+    // --- CViewInputHost ---
+    Q_Terrain* GetTerrain() override;
+    uint32_t GetToolMode() override;
+    int32_t GetPickMode() override;
+    void SetPickMode(int32_t nPickMode) override;
+    float GetScrollSpeed() override;
+    void SetStatusText(const char* text) override;
+    void SendHint(WedHint hint) override;
+    void ShowTerrainPointInfo(const Q_Vec3& point) override;
+    void StampFootprint(const Q_Vec3& point) override;
+    void SetPaintColor(uint32_t abgr) override;
+    void RunToolAction(CViewToolAction action, const CViewToolTick& tick) override;
+    void RunToolRelease(uint32_t nToolMode, const CViewToolTick& tick) override;
+    void RunObjectTool(const CViewToolTick& tick) override;
+    void PushPullWithoutHit(int32_t direction) override;
+    void ReleaseRefresh() override;
+    void RecomputePassability() override;
+    void EndStroke() override;
+    void ClearVertexSelection() override;
+    void DeselectAll(uint32_t nToolMode) override;
+    void DeleteSelected(uint32_t nToolMode) override;
+
+    // --- CViewSceneHost ---
+    void CollectVisible(const CViewSceneState& state) override;
+    bool HasPassabilityGrid(int32_t category) override;
+    int32_t GetPassabilityClass(uint32_t column, uint32_t row) override;
+
     CWedDoc* m_pDoc;
-    bool m_bEngineStarted = false;
-    bool m_bIgnoreButtons = false;
+    std::unique_ptr<wxGLContext> m_pContext;
+    CRasterViewWindow m_window{*this};
+    DInputWindow m_inputWindow;
+    CWedViewRegistration m_registration;
+    CViewEngine m_engine;
+    Q_Camera m_camera;
+    CViewInput m_input{m_camera, *this};
+    CViewScene m_scene;
+    std::unique_ptr<Q_Clouds> m_pClouds;
+    wxDialog* m_pInfo = nullptr; // owned by wxWidgets as the view's child
+    wxTreeCtrl* m_pInfoTree = nullptr;
+    float m_fCloudCover = 0.1f;
+    Q_Timer m_timer;
+    // The lakes under the footprint, filled by every stamp.
+    Q_List<int32_t> m_lakeIds;
+    Q_List<int32_t> m_lakeIds2;
+    std::vector<CViewHighlight> m_footprint;
+    std::vector<CViewHighlight> m_selection;
+    bool m_bRedraw = true;
+    // 1 until the first initial update has started the engine.
+    bool m_bEngineStart = true;
+    // An initial update asked for before the canvas could show GL.
+    bool m_bInitialUpdatePending = false;
+    bool m_bDeviceReady = false;
+    bool m_bResizing = false;
+    bool m_bResizePending = false;
+    bool m_bCaptured = false;
 };

@@ -2,6 +2,7 @@
 
 #include "CWedDesktopFiles.h"
 #include "MainFrm.h"
+#include "RasterView.h"
 #include "WedDoc.h"
 #include "WedDocTemplate.h"
 #include "WedFrameTitle.h"
@@ -59,9 +60,18 @@ bool CWedApp::OnInit()
     m_pFrame->Show();
 
     // The 3D view starts the engine in its first initial update, which needs
-    // its window on the screen: the command line is processed once the frame
-    // is up.
-    CallAfter([this] { ProcessCommandLine(); });
+    // its window on the screen at its size: the command line is processed once
+    // the frame is up (or after a few seconds in any case).
+    m_StartTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        CRasterView* view = m_pFrame->GetRasterView();
+        const bool ready = view && view->IsShownOnScreen() && view->GetClientSize().x >= 100 &&
+                           view->GetClientSize().y >= 100;
+        if (!ready && ++m_nStartTicks < 250)
+            return;
+        m_StartTimer.Stop();
+        ProcessCommandLine();
+    });
+    m_StartTimer.Start(20);
     if (const char* scenario = std::getenv("ZOLMARK_TEST_SCENARIO"))
         m_pScenario = std::make_unique<CWedTestScenario>(m_pFrame, m_pTemplate, m_pDoc, scenario);
     return true;

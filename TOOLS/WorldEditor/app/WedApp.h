@@ -8,6 +8,7 @@
 #include "WedAppSupport.h"
 
 #include <wx/app.h>
+#include <wx/timer.h>
 
 #include <memory>
 
@@ -33,6 +34,8 @@ class CWedApp : public wxApp {
     CWxMessageSink m_MessageSink;
     CWxWaitCursor m_WaitCursor;
     wxString m_strFile; // the level named on the command line
+    wxTimer m_StartTimer;
+    int m_nStartTicks = 0;
     std::unique_ptr<CWedTestScenario> m_pScenario;
 };
 

@@ -72,7 +72,10 @@ void CWedDocTemplate::OnFileOpen()
 {
     const wxString folder = m_strPath.empty() ? wxGetCwd() : wxFileName(wxString::FromUTF8(m_strPath)).GetPath();
     wxFileDialog dialog(m_pFrame, "Open", folder, wxEmptyString, FileFilter(), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
+    CWedTestProbe::FileDialogShown(true);
+    const int answer = dialog.ShowModal();
+    CWedTestProbe::FileDialogShown(false);
+    if (answer != wxID_OK)
         return;
     OpenDocumentFile(dialog.GetPath().utf8_string());
 }
@@ -149,7 +152,10 @@ bool CWedDocTemplate::DoSave(const std::string& givenPath)
         const wxString name = m_strPath.empty() ? wxString::FromUTF8(Wed_DefaultSaveName(m_pDoc->GetTitle()))
                                                 : wxFileName(wxString::FromUTF8(m_strPath)).GetFullName();
         wxFileDialog dialog(m_pFrame, "Save As", folder, name, FileFilter(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (dialog.ShowModal() != wxID_OK)
+        CWedTestProbe::FileDialogShown(true);
+        const int answer = dialog.ShowModal();
+        CWedTestProbe::FileDialogShown(false);
+        if (answer != wxID_OK)
             return false;
         path = Zolmark_AbsolutePath(Wed_WithLevelExtension(dialog.GetPath().utf8_string()));
     }

@@ -8,7 +8,19 @@ std::function<void(const std::string&)>& Recorder()
     return recorder;
 }
 
+bool g_bFileDialogShown = false;
+
 } // namespace
+
+void CWedTestProbe::FileDialogShown(bool shown)
+{
+    g_bFileDialogShown = shown;
+}
+
+bool CWedTestProbe::IsFileDialogShown()
+{
+    return g_bFileDialogShown;
+}
 
 void CWedTestProbe::BoxShown(const std::string& text)
 {

@@ -9,6 +9,10 @@ class CWedTestProbe {
   public:
     // A box is about to be shown with this text.
     static void BoxShown(const std::string& text);
+    // A file dialog opens (true) or has closed (false); the toolkit's own file
+    // dialog is no window the program can list.
+    static void FileDialogShown(bool shown);
+    static bool IsFileDialogShown();
     // The scenario's recorder (null: none).
     static void SetRecorder(std::function<void(const std::string&)> recorder);
 };

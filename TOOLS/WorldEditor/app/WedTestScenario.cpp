@@ -14,7 +14,10 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>
 #include <wx/time.h>
@@ -113,6 +116,14 @@ void CWedTestScenario::OnTick(wxTimerEvent&)
 void CWedTestScenario::Fail(const std::string& why)
 {
     Record("failed", why);
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        Record("window", std::string(wxString(window->GetClassInfo()->GetClassName()).utf8_string()) +
+                             (window->IsShown() ? " shown" : " hidden") +
+                             (dialog && dialog->IsModal() ? " modal" : ""));
+    }
+    if (wxWindow* focus = wxWindow::FindFocus())
+        Record("focus", wxString(focus->GetClassInfo()->GetClassName()).utf8_string());
     Screenshot("failed");
     m_Log.flush();
     std::_Exit(3);
@@ -126,19 +137,50 @@ void CWedTestScenario::Record(const std::string& key, const std::string& value)
 
 wxImage CWedTestScenario::Screenshot(const std::string& label)
 {
-    // The frame and whatever window is shown over it.
-    wxRect rect = m_pFrame->GetScreenRect();
+    // Each part of the frame and every dialog shown over it, each taken from
+    // its own window (the screen's root does not show windows of another
+    // depth, such as the 3D view's).
+    struct Part {
+        wxWindow* window;
+        bool client; // the frame's client area
+    };
+    std::vector<Part> parts;
+    if (m_pFrame->GetMenuBar())
+        parts.push_back({m_pFrame->GetMenuBar(), false});
+    if (m_pFrame->GetToolBar())
+        parts.push_back({m_pFrame->GetToolBar(), false});
+    parts.push_back({m_pFrame, true});
+    if (m_pFrame->GetStatusBar())
+        parts.push_back({m_pFrame->GetStatusBar(), false});
     for (wxWindow* window : wxTopLevelWindows)
-        if (window->IsShown())
-            rect.Union(window->GetScreenRect());
-    if (rect.width <= 0 || rect.height <= 0)
+        if (window != m_pFrame && window->IsShown())
+            parts.push_back({window, true});
+    auto screenRect = [](const Part& part) {
+        return part.client ? wxRect(part.window->ClientToScreen(wxPoint(0, 0)), part.window->GetClientSize())
+                           : part.window->GetScreenRect();
+    };
+    wxRect all = screenRect(parts.front());
+    for (const Part& part : parts)
+        all.Union(screenRect(part));
+    if (all.IsEmpty())
         return wxImage();
-    wxScreenDC screen;
-    wxBitmap bitmap(rect.width, rect.height, 24);
+    wxBitmap bitmap(all.width, all.height, 24);
     {
         wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+        memory.SetBackground(*wxBLACK_BRUSH);
+        memory.Clear();
+        for (const Part& part : parts) {
+            const wxRect rect = screenRect(part);
+            if (part.client) {
+                wxClientDC dc(part.window);
+                memory.Blit(rect.x - all.x, rect.y - all.y, rect.width, rect.height, &dc, 0, 0);
+            } else {
+                wxWindowDC dc(part.window);
+                memory.Blit(rect.x - all.x, rect.y - all.y, rect.width, rect.height, &dc, 0, 0);
+            }
+        }
     }
+    m_ShotOrigin = all.GetTopLeft();
     const std::string file =
         m_strOutput + "/" + m_strName + "-" + std::to_string(++m_nShot) + "-" + label + ".png";
     bitmap.SaveFile(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
@@ -150,11 +192,7 @@ bool CWedTestScenario::ViewDiffers(const wxImage& before, const wxImage& after) 
 {
     // The 3D view's rectangle inside the frame's picture.
     wxRect view = m_pFrame->GetRasterView()->GetScreenRect();
-    wxRect shot = m_pFrame->GetScreenRect();
-    for (wxWindow* window : wxTopLevelWindows)
-        if (window->IsShown())
-            shot.Union(window->GetScreenRect());
-    view.Offset(-shot.GetTopLeft());
+    view.Offset(-m_ShotOrigin);
     view.Intersect(wxRect(0, 0, before.GetWidth(), before.GetHeight()));
     if (!before.IsOk() || !after.IsOk() || before.GetSize() != after.GetSize() || view.IsEmpty())
         return false;
@@ -168,6 +206,10 @@ bool CWedTestScenario::ViewDiffers(const wxImage& before, const wxImage& after) 
 
 void CWedTestScenario::PointAt(wxWindow* window)
 {
+    // Without a window manager a closed dialog leaves the keyboard with the
+    // screen's root: the frame takes it back as a window manager would give it.
+    if (window == m_pFrame || wxGetTopLevelParent(window) == m_pFrame)
+        m_pFrame->Raise();
     const wxRect rect = window->GetScreenRect();
     m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
 }
@@ -183,7 +225,7 @@ wxWindow* CWedTestScenario::ModalDialog() const
 
 bool CWedTestScenario::NoModalDialog() const
 {
-    return ModalDialog() == nullptr && m_pFrame->IsEnabled();
+    return ModalDialog() == nullptr && !CWedTestProbe::IsFileDialogShown() && m_pFrame->IsEnabled();
 }
 
 void CWedTestScenario::Key(int keyCode, int modifiers)
@@ -241,7 +283,8 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
         Record(prefix + "title", m_pFrame->GetTitle().utf8_string());
         Record(prefix + "path", m_pTemplate->GetPath());
         Record(prefix + "modified", m_pDoc->IsModified() ? "1" : "0");
-        // The ground's heights and colours, folded into one number (FNV-1a).
+        // The ground's heights and colours (red, green, blue), folded into one
+        // number (FNV-1a).
         uint64_t hash = 14695981039346656037ull;
         auto fold = [&hash](const void* data, size_t size) {
             for (size_t i = 0; i < size; ++i)
@@ -250,7 +293,8 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
         if (terrain && terrain->m_pVertices)
             for (uint32_t i = 0; i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i) {
                 fold(&terrain->m_pVertices[i].height, sizeof(float));
-                fold(&terrain->m_pVertices[i].color, sizeof(uint32_t));
+                const uint32_t colour = terrain->m_pVertices[i].color & 0x00FFFFFFu;
+                fold(&colour, sizeof colour);
             }
         Record(prefix + "terrain", std::to_string(hash));
         return true;
@@ -261,13 +305,9 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
 
 void CWedTestScenario::AddSaveAs(const std::string& level)
 {
-    Add("the Save As dialog is up", [this] { return dynamic_cast<wxFileDialog*>(ModalDialog()) != nullptr; });
+    Add("the Save As dialog is up", [] { return CWedTestProbe::IsFileDialogShown(); });
     Wait(1000);
     Add("type the level's path", [this, level] {
-        wxWindow* dialog = ModalDialog();
-        if (!dialog)
-            return false;
-        PointAt(dialog);
         Key('A', wxMOD_CONTROL);
         m_pSimulator->Text(level.c_str());
         return true;

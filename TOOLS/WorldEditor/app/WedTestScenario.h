@@ -79,6 +79,7 @@ class CWedTestScenario : public wxEvtHandler {
     long m_nWaitUntil = 0;
     int m_nShot = 0;
     wxImage m_Before;
+    wxPoint m_ShotOrigin;
     std::vector<std::string> m_Boxes;
     wxTimer m_Timer;
     wxUIActionSimulator* m_pSimulator;

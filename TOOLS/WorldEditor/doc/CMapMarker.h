@@ -20,7 +20,7 @@ enum class CMarkerKind : int32_t {
 
 class CMapMarker {
   public:
-    explicit CMapMarker(CMarkerKind kind) : m_nKind(kind) {}
+    explicit CMapMarker(CMarkerKind kind) : m_nKind(kind), m_fRadius(GetSphereRadius()) {}
     virtual ~CMapMarker() = default;
     CMapMarker(const CMapMarker&) = delete;
     CMapMarker& operator=(const CMapMarker&) = delete;
@@ -40,9 +40,35 @@ class CMapMarker {
     }
 
     CMarkerKind m_nKind;
+    // The radius the marker stands for (shown as a wire sphere); starts as
+    // the kind's sphere radius.
+    float m_fRadius;
+    float m_fHeightAboveGround = 0.0f;
+    int32_t m_bAlwaysOnGround = 1;
     int32_t m_nId = 0;
     Q_String m_strName;
     Q_Vec3 m_vPosition;
+};
+
+// A defensive objective with its value (0..100).
+class CDefensivePointMarker : public CMapMarker {
+  public:
+    CDefensivePointMarker() : CMapMarker(CMarkerKind::kDefensivePoint) {}
+    uint8_t m_nValue = 0;
+};
+
+// A team's start point.
+class CStartPointMarker : public CMapMarker {
+  public:
+    CStartPointMarker() : CMapMarker(CMarkerKind::kStartPoint) {}
+    int32_t m_nPlayer = -1;
+};
+
+// A camera point: the camera stands at the eye and looks at the position.
+class CCameraPointMarker : public CMapMarker {
+  public:
+    CCameraPointMarker() : CMapMarker(CMarkerKind::kCameraPoint) {}
+    Q_Vec3 m_vEye;
 };
 
 // A creature spawn point: which creature comes, how many at the start.
@@ -55,6 +81,9 @@ class CSpawnPointMarker : public CMapMarker {
     int32_t m_nStartSpawnCount = 0;
     Q_String m_strObjectType = "STATIC_OBJECT_SPAWNPOINT";
 };
+
+// A new marker of the kind, of its own class.
+CMapMarker* Wed_NewMarker(CMarkerKind kind);
 
 // A name and value pair of the tag tool.
 struct CNamedValue {

@@ -54,6 +54,7 @@
 #include "Q_Random.h"
 #include "Q_RingOffsetTable.h"
 #include "Q_String.h"
+#include "Q_StringArray.h"
 #include "Q_TeamColors.h"
 #include "Q_TextureDriver.h"
 #include "Q_Vec3.h"
@@ -204,6 +205,14 @@ class CWedDoc {
     // save, and back after an open, kind by kind.
     void Bake();
     void Unbake();
+    // The parts of the hand-over.
+    void BuildNameTable(Q_StringArray& names) const;
+    void BakeObjects();
+    void BakePlayers();
+    void BakeMiniMap();
+    void UnbakePlayers();
+    void UnbakeAll();
+    void UnbakeTagPoints();
     // The lake list from the terrain's water bodies; false when it cannot be
     // rebuilt.
     bool RebuildLakes();

@@ -40,10 +40,6 @@ bool CWedDoc::NeedsSaveQuestion()
     return IsModified();
 }
 
-void CWedDoc::Bake() {}
-
-void CWedDoc::Unbake() {}
-
 bool CWedDoc::RebuildLakes()
 {
     return true;

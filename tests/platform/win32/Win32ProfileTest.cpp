@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -197,6 +199,43 @@ TEST(Win32Profile, HandEditedAndDamagedLinesAreIgnoredWhenReadingAndKeptWhenWrit
     EXPECT_EQ(500, again.GetInt("Settings", "Back Clip Plane", 0));
     EXPECT_EQ(32782, again.GetInt("Settings", "Camera Mode", 0));
     EXPECT_EQ(1, again.GetInt("Settings", "MuteSounds", 0));
+}
+
+// The heap the process holds, small and mapped blocks alike.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+TEST(Win32Profile, ARunOfBlankAndCommentLinesTakesAboutItsSizeAndIsWrittenBackAsItWas)
+{
+    ProfileFile file;
+    std::string run;
+    for (int i = 0; i < 100000; ++i)
+        run += i % 2 ? "\n" : "; c\n";
+    const std::string text = "[Settings]\nScroll Speed=4\n" + run + "[Paths]\nData=x\n" + run;
+    file.Store(text);
+
+    const size_t before = HeapInUse();
+    ASSERT_EQ(4, file.profile.GetInt("Settings", "Scroll Speed", 0));
+    EXPECT_LT(HeapInUse() - before, 4 * text.size());
+
+    // A key into the first section, a new section after the trailing run
+    // (which ends with a blank line, so no other blank goes before it).
+    ASSERT_EQ(1, file.profile.WriteInt("Settings", "Scroll Speed", 5));
+    ASSERT_EQ(1, file.profile.WriteInt("Settings", "ViewOptions", 7));
+    ASSERT_EQ(1, file.profile.WriteInt("Recent", "Count", 1));
+    EXPECT_EQ(file.Text(), "[Settings]\nScroll Speed=5\nViewOptions=7\n" + run + "[Paths]\nData=x\n" + run +
+                               "[Recent]\nCount=1\n");
+}
+
+TEST(Win32Profile, ANewSectionAfterAClosingCommentIsSetApartByABlankLine)
+{
+    ProfileFile file;
+    file.Store("\n[Settings]\nA=1\n\n; the end\n");
+    ASSERT_EQ(1, file.profile.WriteInt("Recent", "Count", 1));
+    EXPECT_EQ(file.Text(), "\n[Settings]\nA=1\n\n; the end\n\n[Recent]\nCount=1\n");
 }
 
 TEST(Win32Profile, AnOversizedFileIsReadOnlyAsFarAsTheLimit)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -15,20 +17,27 @@
 #include "DemoTerrain.h"
 #include "EnginePaths.h"
 #include "HeadlessRasterizer.h"
+#include "MountedArchive.h"
 #include "Q_File.h"
 #include "Q_Material.h"
 #include "Q_TextureMgr.h"
 #include "Q_WaveReader.h"
 #include "Q_MeshData.h"
+#include "Q_AnimatedMesh.h"
+#include "Q_Model.h"
+#include "Q_ModelSystem.h"
+#include "Q_Random.h"
 #include "Q_ModelDefinition.h"
 #include "Q_ParticleAtlasCache.h"
 #include "Q_ParticleSystem.h"
 #include "Q_SkeletonData.h"
+#include "Q_Skin.h"
 #include "Q_StartPaths.h"
 #include "Q_Terrain.h"
 #include "StartFolder.h"
 #include "TempDir.h"
 #include "TestFiles.h"
+#include "TextureContents.h"
 
 namespace {
 
@@ -36,24 +45,6 @@ std::u16string Wide(const std::string& ascii)
 {
     return std::u16string(ascii.begin(), ascii.end());
 }
-
-// Mounts an archive of the folder for one test.
-class Mount {
-  public:
-    Mount(const std::filesystem::path& path, int flatNames)
-        : m_handle(Q_File::MountArchive(EnginePath(path), flatNames, 0))
-    {
-    }
-    ~Mount()
-    {
-        if (m_handle)
-            Q_File::UnmountArchive(m_handle);
-    }
-    Q_MountHandle Handle() const { return m_handle; }
-
-  private:
-    Q_MountHandle m_handle;
-};
 
 // The rows of chosen columns of a table, as the editor's loaders read them: as text.
 std::vector<std::vector<std::u16string>> ReadRows(CDataTables& tables, const char* table,
@@ -216,10 +207,10 @@ TEST_F(DemoLayout, EveryCodeTheLoadersTurnIntoANameHasOne)
 TEST_F(DemoLayout, ArchivesMountAndServeTheFilesTheDatabaseNames)
 {
     StartFolder start(dir.Path());
-    Mount textures(dir / "textures" / "Textures.ZPK", 1);
-    Mount models(dir / "models" / "Models.ZPK", 1);
-    Mount effects(dir / "effects" / "Effects.ZPK", 1);
-    Mount sounds(dir / "Sound" / "SFX.ZPK", 0);
+    MountedArchive textures(dir / "textures" / "Textures.ZPK", 1);
+    MountedArchive models(dir / "models" / "Models.ZPK", 1);
+    MountedArchive effects(dir / "effects" / "Effects.ZPK", 1);
+    MountedArchive sounds(dir / "Sound" / "SFX.ZPK", 0);
     ASSERT_TRUE(textures.Handle());
     ASSERT_TRUE(models.Handle());
     ASSERT_TRUE(effects.Handle());
@@ -257,12 +248,17 @@ TEST_F(DemoLayout, ArchivesMountAndServeTheFilesTheDatabaseNames)
         EXPECT_TRUE(Opens(Q_String(Wide(std::string(m.name) + ".msh").c_str()), models.Handle()));
         EXPECT_TRUE(Opens(Q_String(Wide(std::string(m.name) + ".skl").c_str()), models.Handle()));
     }
-    EXPECT_TRUE(OpensAsTga(Q_String("models\\texture\\waterpattern.tga"), textures.Handle(), 64));
+    EXPECT_TRUE(OpensAsTga(Q_String("models\\texture\\waterpattern.tga"), textures.Handle(), 256));
 }
 
-TEST_F(DemoLayout, EveryModelItsMeshAndItsSkeletonLoad)
+bool Jointed(const demo::DemoModel& m)
 {
-    Mount models(dir / "models" / "Models.ZPK", 1);
+    return m.kind == demo::ModelKind::Unit || m.kind == demo::ModelKind::Building;
+}
+
+TEST_F(DemoLayout, EveryModelItsMeshItsSkeletonAndItsSkinLoad)
+{
+    MountedArchive models(dir / "models" / "Models.ZPK", 1);
     ASSERT_TRUE(models.Handle());
     for (const demo::DemoModel& m : demo::Models()) {
         const std::string name = m.name;
@@ -270,7 +266,20 @@ TEST_F(DemoLayout, EveryModelItsMeshAndItsSkeletonLoad)
         ASSERT_TRUE(model.LoadFrom(Q_String((name + ".mdl").c_str()), models.Handle(), nullptr, 0, false))
             << name;
         EXPECT_EQ(model.GetMeshCount(), 1u);
-        EXPECT_EQ(model.GetAnimationCount(), 1u);
+        // The editor starts animation 10 of a unit and animation 1 of a building.
+        const uint32_t animations = m.kind == demo::ModelKind::Unit       ? 11u
+                                    : m.kind == demo::ModelKind::Building ? 2u
+                                                                          : 1u;
+        EXPECT_EQ(model.GetAnimationCount(), animations) << name;
+        // The catalogues load variant 2, and its texture resource names the model's texture.
+        EXPECT_GE(model.GetVariantCount(), 3u) << name;
+        ASSERT_EQ(model.GetTextureResourceCount(), 1u) << name;
+        const Q_TextureResource& texture = model.GetTextureResources()[0];
+        ASSERT_GE(texture.indexCount, 3u);
+        ASSERT_EQ(texture.nameCount, 1u);
+        EXPECT_EQ(texture.indices[2], 0);
+        EXPECT_EQ(WideText(texture.names[0]), Wide(name + ".tga"));
+
         Q_MeshData mesh;
         ASSERT_TRUE(mesh.LoadFrom(Q_String((name + ".msh").c_str()), models.Handle(), nullptr, 0)) << name;
         EXPECT_EQ(mesh.GetVertexCount(), 24u);
@@ -279,8 +288,19 @@ TEST_F(DemoLayout, EveryModelItsMeshAndItsSkeletonLoad)
         Q_SkeletonData skeleton;
         ASSERT_TRUE(skeleton.LoadFrom(Q_String((name + ".skl").c_str()), models.Handle(), nullptr, 0))
             << name;
-        EXPECT_EQ(skeleton.GetBoneCount(), 1u);
+        EXPECT_EQ(skeleton.GetBoneCount(), Jointed(m) ? 2u : 1u) << name;
         EXPECT_EQ(skeleton.GetClipCount(), 1u);
+
+        const Q_String skinFile = model.GetMeshes()[0].skinFile;
+        if (!Jointed(m)) {
+            EXPECT_EQ(skinFile.GetLength(), 0u) << name;
+            continue;
+        }
+        EXPECT_EQ(WideText(skinFile), Wide(name + ".skn"));
+        Q_Skin skin;
+        ASSERT_TRUE(skin.LoadFrom(skinFile, models.Handle(), nullptr, 0)) << name;
+        EXPECT_EQ(skin.GetPositionCount(), mesh.GetStreamCount(Q_MESH_POSITIONS));
+        EXPECT_EQ(skin.GetBoneCount(), 2u);
     }
 }
 
@@ -305,7 +325,7 @@ TEST_F(DemoLayout, TileSetLoadsAndEachDetailArchiveHoldsItsTiles)
         uint32_t size;
     } levels[] = {{"_LOW", 32}, {"_MEDIUM", 64}, {"_HIGH", 128}};
     for (const auto& level : levels) {
-        Mount archive(dir / "Terrain" / (std::string(demo::kTileSetName) + level.suffix + ".ZPK"), 0);
+        MountedArchive archive(dir / "Terrain" / (std::string(demo::kTileSetName) + level.suffix + ".ZPK"), 0);
         ASSERT_TRUE(archive.Handle()) << level.suffix;
         for (const std::string& name : names)
             EXPECT_TRUE(OpensAsTga(Q_String(name.c_str()), archive.Handle(), level.size)) << name;
@@ -327,7 +347,7 @@ TEST_F(DemoLayoutRendering, MaterialsLoadTheirTexturesAndTilesLoadFromTheirArchi
 {
     StartFolder start(dir.Path());
     {
-        Mount textures(dir / "textures" / "Textures.ZPK", 1);
+        MountedArchive textures(dir / "textures" / "Textures.ZPK", 1);
         ASSERT_TRUE(textures.Handle());
         for (const char* file : {"peasant.mat", "ricewild.mat", "shadow.mat", "clanremap1.mat"}) {
             Q_Material material;
@@ -336,7 +356,7 @@ TEST_F(DemoLayoutRendering, MaterialsLoadTheirTexturesAndTilesLoadFromTheirArchi
             Q_TextureMgr::ReleaseTexture(material.stages[0].texture);
         }
     }
-    Mount tiles(dir / "Terrain" / (std::string(demo::kTileSetName) + "_MEDIUM.ZPK"), 0);
+    MountedArchive tiles(dir / "Terrain" / (std::string(demo::kTileSetName) + "_MEDIUM.ZPK"), 0);
     ASSERT_TRUE(tiles.Handle());
     const Q_TextureHandle tile = Q_TextureMgr::LoadTexture(Q_String("BINARY_DG\\DDDG00.TGA"), 1024);
     EXPECT_NE(tile, nullptr);
@@ -348,7 +368,7 @@ TEST_F(DemoLayoutRendering, MaterialsLoadTheirTexturesAndTilesLoadFromTheirArchi
 // The atlas loads its texture through the texture manager.
 TEST_F(DemoLayoutRendering, EveryEffectLoadsWithItsAtlas)
 {
-    Mount effects(dir / "effects" / "Effects.ZPK", 1);
+    MountedArchive effects(dir / "effects" / "Effects.ZPK", 1);
     ASSERT_TRUE(effects.Handle());
     Q_ParticleSystem::UnloadAll();
     Q_ParticleAtlasCache::Module().Clear();
@@ -358,6 +378,223 @@ TEST_F(DemoLayoutRendering, EveryEffectLoadsWithItsAtlas)
     EXPECT_EQ(Q_ParticleAtlasCache::Module().GetCount(), 1u);
     Q_ParticleSystem::UnloadAll();
     Q_ParticleAtlasCache::Module().Clear();
+}
+
+// A texture of an archive as the engine loads it: its pixels as 0xAARRGGBB,
+// top row first, and its width.
+struct LoadedPicture {
+    std::vector<uint32_t> argb;
+    uint32_t width = 0;
+    uint32_t At(uint32_t x, uint32_t y) const { return argb[size_t{y} * width + x]; }
+};
+
+LoadedPicture LoadPicture(const char* name)
+{
+    LoadedPicture picture;
+    const Q_TextureHandle texture = Q_TextureMgr::LoadTexture(Q_String(name), 1024);
+    picture.argb = TextureArgb(texture);
+    picture.width = static_cast<uint32_t>(std::lround(std::sqrt(static_cast<double>(picture.argb.size()))));
+    Q_TextureMgr::ReleaseTexture(texture);
+    return picture;
+}
+
+int Red(uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFF); }
+int Green(uint32_t argb) { return static_cast<int>((argb >> 8) & 0xFF); }
+int Blue(uint32_t argb) { return static_cast<int>(argb & 0xFF); }
+int Alpha(uint32_t argb) { return static_cast<int>(argb >> 24); }
+
+// Grass is green before red, dirt red before green.
+char GroundAt(const LoadedPicture& picture, uint32_t x, uint32_t y)
+{
+    const uint32_t p = picture.At(x, y);
+    return Green(p) > Red(p) ? 'G' : 'D';
+}
+
+// The mean difference of red, green and blue along two lines of pixels.
+double MeanDifference(const LoadedPicture& a, const LoadedPicture& b, bool columns)
+{
+    const uint32_t last = a.width - 1;
+    double sum = 0;
+    for (uint32_t i = 0; i < a.width; ++i) {
+        const uint32_t p = columns ? a.At(last, i) : a.At(i, last);
+        const uint32_t q = columns ? b.At(0, i) : b.At(i, 0);
+        sum += std::abs(Red(p) - Red(q)) + std::abs(Green(p) - Green(q)) + std::abs(Blue(p) - Blue(q));
+    }
+    return sum / (3.0 * a.width);
+}
+
+// The tiles of the medium detail archive without their variants, by the four
+// letters of their names (the corners in the key's order).
+std::map<std::string, LoadedPicture> BaseTiles()
+{
+    std::map<std::string, LoadedPicture> tiles;
+    for (const std::string& name : demo::TileTextureNames()) {
+        const size_t file = name.rfind('\\') + 1;
+        if (name.compare(file + 4, 2, "00") == 0)
+            tiles[name.substr(file, 4)] = LoadPicture(name.c_str());
+    }
+    return tiles;
+}
+
+// The terrain lays a tile's top row along the block's corners (c, r + 2) and
+// (c + 2, r + 2), the key's first two letters, its left column along (c, r + 2)
+// and (c, r): each corner of the picture shows the ground its letter names.
+TEST_F(DemoLayoutRendering, EveryTileShowsEachCornersGroundWhereTheKeyPutsThatCorner)
+{
+    StartFolder start(dir.Path());
+    MountedArchive tiles(dir / "Terrain" / (std::string(demo::kTileSetName) + "_MEDIUM.ZPK"), 0);
+    ASSERT_TRUE(tiles.Handle());
+    for (const auto& [codes, picture] : BaseTiles()) {
+        ASSERT_EQ(picture.width, 64u) << codes;
+        const uint32_t near = 4, far = 59;
+        EXPECT_EQ(GroundAt(picture, near, near), codes[0]) << codes << " north-west";
+        EXPECT_EQ(GroundAt(picture, far, near), codes[1]) << codes << " north-east";
+        EXPECT_EQ(GroundAt(picture, near, far), codes[2]) << codes << " south-west";
+        EXPECT_EQ(GroundAt(picture, far, far), codes[3]) << codes << " south-east";
+    }
+}
+
+// Two blocks side by side share two corners: wherever those corners agree the
+// tiles' touching edges agree too, so painted ground shows no seam.
+TEST_F(DemoLayoutRendering, TilesThatShareAnEdgesCornersMeetWithoutASeam)
+{
+    StartFolder start(dir.Path());
+    MountedArchive archive(dir / "Terrain" / (std::string(demo::kTileSetName) + "_MEDIUM.ZPK"), 0);
+    ASSERT_TRUE(archive.Handle());
+    const std::map<std::string, LoadedPicture> tiles = BaseTiles();
+    ASSERT_EQ(tiles.size(), 16u);
+    uint32_t pairs = 0;
+    for (const auto& [west, a] : tiles)
+        for (const auto& [east, b] : tiles) {
+            // b east of a: a's north-east and south-east corners are b's north-west and south-west.
+            if (west[1] == east[0] && west[3] == east[2]) {
+                EXPECT_LT(MeanDifference(a, b, true), 12.0) << west << " beside " << east;
+                ++pairs;
+            }
+            // b south of a: a's south-west and south-east corners are b's north-west and north-east.
+            if (west[2] == east[0] && west[3] == east[1]) {
+                EXPECT_LT(MeanDifference(a, b, false), 12.0) << west << " above " << east;
+                ++pairs;
+            }
+        }
+    EXPECT_EQ(pairs, 2u * 16u * 4u);
+}
+
+// The water surface lays frame n of a 6 x 6 sheet (40 x 40 texels from texel
+// 3, every 42 texels) over every 4 x 4 tiles: each frame repeats across its
+// edges, its borders continue it, and the frames are ripples that move on.
+TEST_F(DemoLayoutRendering, TheWaterPatternIsTheFrameSheetTheWaterSurfaceReads)
+{
+    MountedArchive textures(dir / "textures" / "Textures.ZPK", 1);
+    ASSERT_TRUE(textures.Handle());
+    const LoadedPicture sheet = LoadPicture("models\\texture\\waterpattern.tga");
+    ASSERT_EQ(sheet.width, 256u);
+    ASSERT_EQ(sheet.argb.size(), 256u * 256u);
+    const auto near = [](uint32_t p, uint32_t q) {
+        return std::abs(Red(p) - Red(q)) <= 8 && std::abs(Green(p) - Green(q)) <= 8 &&
+               std::abs(Blue(p) - Blue(q)) <= 8;
+    };
+    for (uint32_t frame = 0; frame < 36; ++frame) {
+        const uint32_t left = 3 + 42 * (frame % 6), top = 3 + 42 * (frame / 6);
+        int darkest = 255, lightest = 0;
+        for (uint32_t k = 0; k < 40; ++k) {
+            // The texel before the frame is its last column again, the one after it its first.
+            EXPECT_TRUE(near(sheet.At(left - 1, top + k), sheet.At(left + 39, top + k))) << frame << " " << k;
+            EXPECT_TRUE(near(sheet.At(left + 40, top + k), sheet.At(left, top + k))) << frame << " " << k;
+            EXPECT_TRUE(near(sheet.At(left + k, top - 1), sheet.At(left + k, top + 39))) << frame << " " << k;
+            EXPECT_TRUE(near(sheet.At(left + k, top + 40), sheet.At(left + k, top))) << frame << " " << k;
+            for (uint32_t j = 0; j < 40; ++j) {
+                darkest = std::min(darkest, Blue(sheet.At(left + k, top + j)));
+                lightest = std::max(lightest, Blue(sheet.At(left + k, top + j)));
+            }
+        }
+        // Water-blue, with ripples from trough to crest.
+        EXPECT_GT(Blue(sheet.At(left + 20, top + 20)), Red(sheet.At(left + 20, top + 20))) << frame;
+        EXPECT_GT(lightest - darkest, 60) << frame;
+    }
+    // A quarter of the way round, frame 9 shows the ripples well moved on from frame 0.
+    uint32_t moved = 0;
+    for (uint32_t k = 0; k < 40; ++k)
+        for (uint32_t j = 0; j < 40; ++j)
+            moved += !near(sheet.At(3 + k, 3 + j), sheet.At(3 + 3 * 42 + k, 3 + 42 + j));
+    EXPECT_GT(moved, 400u);
+}
+
+// Each of the atlas's 2 x 2 frames is a white round sprite, opaque in the
+// middle and fading to nothing at the cell's rim (the particle tints it).
+TEST_F(DemoLayoutRendering, TheParticleAtlasHoldsARoundSoftSpriteInEveryFrame)
+{
+    MountedArchive effects(dir / "effects" / "Effects.ZPK", 1);
+    ASSERT_TRUE(effects.Handle());
+    const LoadedPicture atlas = LoadPicture(demo::kParticleTexture);
+    ASSERT_EQ(atlas.width, 64u);
+    for (uint32_t cell = 0; cell < 4; ++cell) {
+        const uint32_t left = 32 * (cell % 2), top = 32 * (cell / 2);
+        const uint32_t centre = atlas.At(left + 16, top + 16);
+        EXPECT_GT(Alpha(centre), 200) << cell;
+        EXPECT_EQ(Red(centre), 255);
+        EXPECT_EQ(Green(centre), 255);
+        EXPECT_EQ(Blue(centre), 255);
+        EXPECT_EQ(Alpha(atlas.At(left, top)), 0) << cell;
+        EXPECT_EQ(Alpha(atlas.At(left + 31, top + 16)), 0) << cell;
+        // Softly: the alpha falls step by step from the middle outwards, the same every way.
+        for (uint32_t d = 1; d < 15; ++d) {
+            EXPECT_LE(Alpha(atlas.At(left + 16 + d, top + 16)), Alpha(atlas.At(left + 15 + d, top + 16)));
+            EXPECT_NEAR(Alpha(atlas.At(left + 16, top + 16 + d)), Alpha(atlas.At(left + 16 + d, top + 16)), 1);
+        }
+        EXPECT_GT(Alpha(atlas.At(left + 24, top + 16)), 20) << cell;
+        EXPECT_LT(Alpha(atlas.At(left + 24, top + 16)), Alpha(centre) - 40) << cell;
+    }
+}
+
+// As the editor's catalogues load a model: variant 2, its default animation
+// started and posed.  Its mesh draws with its own texture; units sway.
+TEST_F(DemoLayoutRendering, EveryModelDrawsWithItsTextureAndUnitsSwayOnTheirSkin)
+{
+    StartFolder start(dir.Path());
+    MountedArchive textures(dir / "textures" / "Textures.ZPK", 1);
+    MountedArchive models(dir / "models" / "Models.ZPK", 1);
+    ASSERT_TRUE(textures.Handle());
+    ASSERT_TRUE(models.Handle());
+    Q_Random random;
+    Q_ModelSystem system;
+    ASSERT_TRUE(system.Init(&random, &random, EnginePath(dir / "Models"), 0));
+    for (const demo::DemoModel& m : demo::Models()) {
+        const std::string name = m.name;
+        Q_Model model;
+        ASSERT_TRUE(model.Load(Q_ModelRef{&system, Q_String((name + ".mdl").c_str()), 2})) << name;
+        ASSERT_NE(model.GetTexture(), nullptr) << name;
+        EXPECT_EQ(TextureName(model.GetTexture()).substr(TextureName(model.GetTexture()).rfind('\\') + 1),
+                  name + ".tga");
+        const Q_Material* material = model.GetAnimatedMesh()->GetMaterial();
+        ASSERT_NE(material, nullptr) << name;
+        EXPECT_EQ(NarrowText(material->name), name); // the one of "<name>.mat"
+        EXPECT_EQ(material->stages[0].texture, model.GetTexture()) << name;
+        EXPECT_EQ(model.GetSkin() != nullptr, Jointed(m)) << name;
+
+        ASSERT_EQ(model.FindDefaultAnimation(), 0) << name;
+        const int32_t started = m.kind == demo::ModelKind::Unit ? 10 : m.kind == demo::ModelKind::Building ? 1 : 0;
+        model.PlayAnimation(started, 0, 0, 1);
+        Q_Matrix4 identity;
+        const auto upperCorner = [&](uint32_t tick) {
+            model.Advance(tick, 0, 0, -1);
+            model.UpdatePose(tick, identity);
+            Q_Vec3 highest(0, 0, -1);
+            const Q_MeshVertex* vertices = model.GetAnimatedMesh()->GetVertices();
+            for (uint32_t v = 0; v < model.GetAnimatedMesh()->GetVertexCount(); ++v)
+                if (vertices[v].position.z >= highest.z && vertices[v].position.x > 0)
+                    highest = vertices[v].position;
+            return highest;
+        };
+        const Q_Vec3 standing = upperCorner(0);
+        EXPECT_NEAR(standing.z, m.height, 1e-4f) << name;
+        // A quarter into the two-second clip a unit leans furthest.
+        const Q_Vec3 leaning = upperCorner(500);
+        if (m.kind == demo::ModelKind::Unit)
+            EXPECT_GT(std::fabs(leaning.x - standing.x), 0.02f) << name;
+        else
+            EXPECT_NEAR(leaning.x, standing.x, 1e-5f) << name;
+    }
 }
 
 // Every regular file below the folder with its bytes.

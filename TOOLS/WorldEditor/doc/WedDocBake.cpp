@@ -1,0 +1,318 @@
+// The hand-over between the document's lists and the world's record arrays:
+// baked into records just before the world writes a level, unbaked from them
+// just after it read one.  Names travel as indices into one sorted name
+// table.  The kinds whose document classes arrive later (placed objects,
+// sounds, lights, forest and rice) join here with them.
+#include "WedDoc.h"
+
+#include "Q_MiniMap.h"
+#include "Q_Terrain.h"
+#include "Q_WorldRecords.h"
+
+#include <algorithm>
+
+namespace {
+
+template <class T> T* NewRecords(uint32_t count)
+{
+    return count ? new T[count]() : nullptr;
+}
+
+int32_t NameIndex(const Q_StringArray& names, const Q_String& name)
+{
+    int index = -1;
+    return names.Find(name, &index) ? index : kNoName;
+}
+
+template <class Fn> void ForEachMarker(const Q_List<CMapMarker*>& list, Fn fn)
+{
+    for (const Q_ListNode<CMapMarker*>* node = list.head; node; node = node->next)
+        fn(*node->item);
+}
+
+} // namespace
+
+CMapMarker* Wed_NewMarker(CMarkerKind kind)
+{
+    switch (kind) {
+    case CMarkerKind::kDefensivePoint:
+        return new CDefensivePointMarker;
+    case CMarkerKind::kSpawnPoint:
+        return new CSpawnPointMarker;
+    case CMarkerKind::kStartPoint:
+        return new CStartPointMarker;
+    case CMarkerKind::kCameraPoint:
+        return new CCameraPointMarker;
+    default:
+        return new CMapMarker(kind);
+    }
+}
+
+void CWedDoc::Bake()
+{
+    BakeObjects();
+    BakePlayers();
+    BakeMiniMap();
+}
+
+void CWedDoc::Unbake()
+{
+    UnbakePlayers();
+    UnbakeAll();
+}
+
+void CWedDoc::BuildNameTable(Q_StringArray& table) const
+{
+    Q_Array<Q_String> names(64, 64);
+    const auto add = [&](const Q_String& name) {
+        if (!name.IsEmpty())
+            names.AddUnique(name);
+    };
+    for (const Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next)
+        add(node->item->m_strName);
+    for (const Q_List<CMapMarker*>* list : {&m_Waypoints, &m_DefensivePoints, &m_StartPoints, &m_WaterGathers,
+                                            &m_CameraPoints})
+        ForEachMarker(*list, [&](const CMapMarker& marker) { add(marker.m_strName); });
+    ForEachMarker(m_SpawnPoints, [&](const CMapMarker& marker) {
+        add(marker.m_strName);
+        if (const auto* spawn = dynamic_cast<const CSpawnPointMarker*>(&marker)) {
+            add(spawn->m_strCreatureType);
+            add(spawn->m_strObjectType);
+        }
+    });
+    table.SetSorted(names);
+}
+
+void CWedDoc::BakeObjects()
+{
+    BuildNameTable(m_World.m_names);
+    m_World.PackNameTable(m_World.m_names);
+    const Q_StringArray& names = m_World.m_names;
+
+    m_World.ReleaseWaypointRecords();
+    m_World.m_nWaypointCount = m_Waypoints.count;
+    m_World.m_pWaypoints = NewRecords<Q_WorldWaypoint>(m_Waypoints.count);
+    uint32_t i = 0;
+    ForEachMarker(m_Waypoints, [&](const CMapMarker& m) {
+        m_World.m_pWaypoints[i++] = {NameIndex(names, m.m_strName), m.m_vPosition, m.m_fRadius};
+    });
+
+    m_World.ReleaseDefensivePointRecords();
+    m_World.m_nDefensivePointCount = m_DefensivePoints.count;
+    m_World.m_pDefensivePoints = NewRecords<Q_WorldDefensivePoint>(m_DefensivePoints.count);
+    i = 0;
+    ForEachMarker(m_DefensivePoints, [&](const CMapMarker& m) {
+        Q_WorldDefensivePoint& record = m_World.m_pDefensivePoints[i++];
+        record.scriptName = NameIndex(names, m.m_strName);
+        record.position = m.m_vPosition;
+        if (const auto* point = dynamic_cast<const CDefensivePointMarker*>(&m))
+            record.value = point->m_nValue;
+        record.radius = m.m_fRadius;
+    });
+
+    m_World.ReleaseSpawnPointRecords();
+    m_World.m_nSpawnPointCount = m_SpawnPoints.count;
+    m_World.m_pSpawnPoints = NewRecords<Q_WorldSpawnPoint>(m_SpawnPoints.count);
+    i = 0;
+    ForEachMarker(m_SpawnPoints, [&](const CMapMarker& m) {
+        Q_WorldSpawnPoint& record = m_World.m_pSpawnPoints[i++];
+        record.scriptName = NameIndex(names, m.m_strName);
+        record.position = m.m_vPosition;
+        record.radius = m.m_fRadius;
+        if (const auto* spawn = dynamic_cast<const CSpawnPointMarker*>(&m)) {
+            record.creatureTypeId = spawn->m_nCreatureType;
+            record.creatureTypeName = NameIndex(names, spawn->m_strCreatureType);
+            record.spawnCount = uint32_t(spawn->m_nStartSpawnCount);
+            record.objectTypeName = NameIndex(names, spawn->m_strObjectType);
+            for (uint32_t t = 0; t < m_ObjectTypes.GetCount(); ++t)
+                if (m_ObjectTypes[t].m_strName == spawn->m_strObjectType) {
+                    record.objectTypeId = uint32_t(m_ObjectTypes[t].m_nType);
+                    break;
+                }
+        }
+    });
+
+    m_World.ReleaseStartPointRecords();
+    m_World.m_nStartPointRecordCount = m_StartPoints.count;
+    m_World.m_pStartPoints = NewRecords<Q_WorldStartPoint>(m_StartPoints.count);
+    i = 0;
+    ForEachMarker(m_StartPoints, [&](const CMapMarker& m) {
+        const auto* start = dynamic_cast<const CStartPointMarker*>(&m);
+        m_World.m_pStartPoints[i++] = {m.m_vPosition, NameIndex(names, m.m_strName), start ? start->m_nPlayer : -1};
+    });
+
+    m_World.ReleaseWaterGatherRecords();
+    m_World.m_nWaterGatherPointCount = m_WaterGathers.count;
+    m_World.m_pWaterGatherPoints = NewRecords<Q_WorldWaterGatherPoint>(m_WaterGathers.count);
+    i = 0;
+    ForEachMarker(m_WaterGathers, [&](const CMapMarker& m) {
+        m_World.m_pWaterGatherPoints[i++] = {NameIndex(names, m.m_strName), m.m_vPosition, m.m_fRadius};
+    });
+
+    m_World.ReleaseCameraPointRecords();
+    m_World.m_nCameraPointCount = m_CameraPoints.count;
+    m_World.m_pCameraPoints = NewRecords<Q_WorldCameraPoint>(m_CameraPoints.count);
+    i = 0;
+    ForEachMarker(m_CameraPoints, [&](const CMapMarker& m) {
+        const auto* camera = dynamic_cast<const CCameraPointMarker*>(&m);
+        m_World.m_pCameraPoints[i++] = {NameIndex(names, m.m_strName), m.m_vPosition,
+                                        camera ? camera->m_vEye : Q_Vec3()};
+    });
+}
+
+void CWedDoc::BakePlayers()
+{
+    m_World.ReleasePlayerRecords();
+    uint32_t enabled = 0;
+    for (const CPlayerSlot& slot : m_Players)
+        enabled += slot.m_bEnabled != 0;
+    m_World.m_nPlayerCount = enabled;
+    m_World.m_pPlayers = NewRecords<Q_WorldPlayer>(enabled);
+    uint32_t i = 0;
+    for (uint32_t s = 0; s < kPlayerCount; ++s) {
+        const CPlayerSlot& slot = m_Players[s];
+        if (!slot.m_bEnabled)
+            continue;
+        Q_WorldPlayer& record = m_World.m_pPlayers[i++];
+        for (int w = 0; w < 3; ++w)
+            record.values[w] = uint32_t(slot.m_nWords[w]);
+        record.slot = s;
+        record.clanType = slot.m_nClan;
+        record.color = slot.m_nTeamColor;
+        record.control = slot.m_nControl;
+        for (uint32_t a = 0; a < CPlayerSlot::kAllianceCount; ++a)
+            record.alliances[a] = uint32_t(slot.m_nAlliances[a]);
+        record.enabled = 1;
+    }
+}
+
+void CWedDoc::BakeMiniMap()
+{
+    m_World.m_nStartPointCount = m_StartPoints.count;
+    m_World.m_bHorseSpawn = 0;
+    m_World.m_bWolfSpawn = 0;
+    ForEachMarker(m_SpawnPoints, [&](const CMapMarker& m) {
+        if (const auto* spawn = dynamic_cast<const CSpawnPointMarker*>(&m)) {
+            if (spawn->m_strCreatureType == Q_String("CREATURE_WOLF"))
+                m_World.m_bWolfSpawn = 1;
+            if (spawn->m_strCreatureType == Q_String("CREATURE_HORSE"))
+                m_World.m_bHorseSpawn = 1;
+        }
+    });
+    if (Q_Terrain* terrain = GetTerrain()) {
+        Q_MiniMap miniMap;
+        if (miniMap.Build(m_World, Q_World::kMiniMapSide, terrain))
+            miniMap.StoreInWorld(m_World);
+    }
+}
+
+void CWedDoc::UnbakePlayers()
+{
+    for (uint32_t i = 0; i < m_World.m_nPlayerCount && m_World.m_pPlayers; ++i) {
+        const Q_WorldPlayer& record = m_World.m_pPlayers[i];
+        // A slot index from the file names one of the ten slots or nothing.
+        if (record.slot >= kPlayerCount)
+            continue;
+        CPlayerSlot& slot = m_Players[record.slot];
+        for (int w = 0; w < 3; ++w)
+            slot.m_nWords[w] = int32_t(record.values[w]);
+        slot.m_nPlayerNumber = int32_t(record.slot);
+        slot.m_nClan = record.clanType;
+        slot.m_nTeamColor = record.color;
+        slot.m_nControl = record.control;
+        for (uint32_t a = 0; a < CPlayerSlot::kAllianceCount; ++a)
+            slot.m_nAlliances[a] = int32_t(record.alliances[a]);
+        slot.m_bEnabled = record.enabled ? 1 : 0;
+    }
+    m_World.ReleasePlayerRecords();
+}
+
+void CWedDoc::UnbakeAll()
+{
+    DeleteTagPoints();
+    DeleteSounds();
+    DeleteObjects();
+    DeleteLights();
+    UnbakeTagPoints();
+}
+
+void CWedDoc::UnbakeTagPoints()
+{
+    // A script name from the file; one already in use gets itself appended
+    // once (as the level's own tools did) and, should that be taken as well,
+    // a number, so that it is unique; then it is registered.
+    const auto nameOf = [&](int32_t index) {
+        const Q_String* name = m_World.GetName(index);
+        if (!name || name->IsEmpty())
+            return Q_String();
+        Q_String unique = *name;
+        if (IsNameRegistered(unique)) {
+            const Q_String doubled = *name + *name;
+            unique = doubled;
+            for (int32_t n = 2; IsNameRegistered(unique); ++n)
+                unique = doubled + Q_String("_%d", n);
+        }
+        RegisterName(unique);
+        return unique;
+    };
+    const auto make = [&](CMarkerKind kind, int32_t nameIndex, const Q_Vec3& position) {
+        CMapMarker* marker = Wed_NewMarker(kind);
+        marker->m_nId = TakeNextId();
+        marker->m_strName = nameOf(nameIndex);
+        marker->m_vPosition = position;
+        return marker;
+    };
+
+    for (uint32_t i = 0; i < m_World.m_nWaypointCount && m_World.m_pWaypoints; ++i) {
+        const Q_WorldWaypoint& r = m_World.m_pWaypoints[i];
+        CMapMarker* marker = make(CMarkerKind::kWaypoint, r.scriptName, r.position);
+        marker->m_fRadius = r.radius;
+        m_Waypoints.AddTail(marker);
+    }
+    for (uint32_t i = 0; i < m_World.m_nDefensivePointCount && m_World.m_pDefensivePoints; ++i) {
+        const Q_WorldDefensivePoint& r = m_World.m_pDefensivePoints[i];
+        auto* marker = static_cast<CDefensivePointMarker*>(make(CMarkerKind::kDefensivePoint, r.scriptName, r.position));
+        marker->m_nValue = std::min<uint8_t>(r.value, 100);
+        marker->m_fRadius = r.radius;
+        m_DefensivePoints.AddTail(marker);
+    }
+    for (uint32_t i = 0; i < m_World.m_nSpawnPointCount && m_World.m_pSpawnPoints; ++i) {
+        const Q_WorldSpawnPoint& r = m_World.m_pSpawnPoints[i];
+        auto* marker = static_cast<CSpawnPointMarker*>(make(CMarkerKind::kSpawnPoint, r.scriptName, r.position));
+        if (const Q_String* creature = m_World.GetName(r.creatureTypeName))
+            marker->m_strCreatureType = *creature;
+        marker->m_nCreatureType = r.creatureTypeId;
+        marker->m_fRadius = r.radius;
+        marker->m_nStartSpawnCount = int32_t(r.spawnCount);
+        m_SpawnPoints.AddTail(marker);
+    }
+    m_StartPoints.Init(10, 0);
+    for (uint32_t i = 0; i < m_World.m_nStartPointRecordCount && m_World.m_pStartPoints; ++i) {
+        const Q_WorldStartPoint& r = m_World.m_pStartPoints[i];
+        auto* marker = static_cast<CStartPointMarker*>(make(CMarkerKind::kStartPoint, r.scriptName, r.position));
+        marker->m_nPlayer = r.player;
+        m_StartPoints.AddTail(marker);
+    }
+    for (uint32_t i = 0; i < m_World.m_nWaterGatherPointCount && m_World.m_pWaterGatherPoints; ++i) {
+        const Q_WorldWaterGatherPoint& r = m_World.m_pWaterGatherPoints[i];
+        CMapMarker* marker = make(CMarkerKind::kWaterGather, r.scriptName, r.position);
+        // Water gather points are named after their new id.
+        UnregisterName(marker->m_strName);
+        marker->m_strName = Q_String("WaterGather_%d", marker->m_nId);
+        RegisterName(marker->m_strName);
+        marker->m_fRadius = r.radius;
+        m_WaterGathers.AddTail(marker);
+    }
+    for (uint32_t i = 0; i < m_World.m_nCameraPointCount && m_World.m_pCameraPoints; ++i) {
+        const Q_WorldCameraPoint& r = m_World.m_pCameraPoints[i];
+        auto* marker = static_cast<CCameraPointMarker*>(make(CMarkerKind::kCameraPoint, r.scriptName, r.target));
+        marker->m_vEye = r.eye;
+        m_CameraPoints.AddTail(marker);
+    }
+    m_World.ReleaseWaypointRecords();
+    m_World.ReleaseDefensivePointRecords();
+    m_World.ReleaseSpawnPointRecords();
+    m_World.ReleaseStartPointRecords();
+    m_World.ReleaseWaterGatherRecords();
+    m_World.ReleaseCameraPointRecords();
+}
