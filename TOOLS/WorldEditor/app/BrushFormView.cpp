@@ -9,6 +9,9 @@
 CBrushFormView::CBrushFormView(wxWindow* parent, CWedDoc* doc, const char* formClass)
     : CToolFormView(parent, doc), m_szFormClass(formClass), m_pPalette(new CBrushPaletteCtrl(this, doc))
 {
+    // The forms are laid out for a pane 192 pixels wide: their texts use the
+    // small dialog font, which the controls made after this inherit.
+    SetFont(GetFont().Scaled(0.85f));
 }
 
 CBrushFormView::~CBrushFormView()

@@ -130,7 +130,7 @@ CBrushOptionsDlg::CBrushOptionsDlg(wxWindow* parent)
     smoothingBox->Add(m_pFaster, 0, wxALIGN_CENTER_HORIZONTAL);
     smoothingBox->Add(m_pSmoothing, 1, wxALIGN_CENTER_HORIZONTAL);
     smoothingBox->Add(m_pSlower, 0, wxALIGN_CENTER_HORIZONTAL);
-    pictures->Add(smoothingBox, 0, wxEXPAND);
+    pictures->Add(smoothingBox, 1, wxEXPAND);
 
     auto* name = new wxBoxSizer(wxHORIZONTAL);
     name->Add(new wxStaticText(this, wxID_ANY, "Brush Name:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, gap);
@@ -140,7 +140,7 @@ CBrushOptionsDlg::CBrushOptionsDlg(wxWindow* parent)
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(grid, 0, wxEXPAND | wxALL, 2 * gap);
-    top->Add(pictures, 0, wxLEFT | wxRIGHT, 2 * gap);
+    top->Add(pictures, 0, wxEXPAND | wxLEFT | wxRIGHT, 2 * gap);
     top->Add(name, 0, wxEXPAND | wxALL, 2 * gap);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2 * gap);
     SetSizerAndFit(top);

@@ -9,6 +9,8 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 namespace {
 
 // A form whose only other control is a hint under the palette.
@@ -69,7 +71,8 @@ class CFlattenView : public CBrushFormView {
         : CBrushFormView(parent, doc, "CFlattenView"),
           m_pConstrain(new wxCheckBox(this, CFlattenFormValues::IDC_CONSTRAIN, "Constrain to specific height")),
           m_pHeight(new wxSlider(this, ToolForms::IDC_TRACKBAR, 0, CFlattenFormValues::kMinHeight,
-                                 CFlattenFormValues::kMaxHeight))
+                                 CFlattenFormValues::kMaxHeight, wxDefaultPosition, wxDefaultSize,
+                                 wxSL_HORIZONTAL | wxSL_VALUE_LABEL))
     {
         m_pHeight->Disable();
         m_pConstrain->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
@@ -108,7 +111,8 @@ class CRoughenView : public CBrushFormView {
         : CBrushFormView(parent, doc, "CRoughenView"),
           m_pLabel(new wxStaticText(this, CRoughenFormValues::IDC_RANGE_LABEL, "Roughen Range")),
           m_pRange(new wxSlider(this, ToolForms::IDC_TRACKBAR, 50, CRoughenFormValues::kMinRange,
-                                CRoughenFormValues::kMaxRange))
+                                CRoughenFormValues::kMaxRange, wxDefaultPosition, wxDefaultSize,
+                                wxSL_HORIZONTAL | wxSL_VALUE_LABEL))
     {
         m_pRange->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) {
             m_Values.m_nRange = m_pRange->GetValue();

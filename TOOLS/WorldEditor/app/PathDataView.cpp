@@ -11,6 +11,8 @@
 #include <wx/choice.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+
 class CPathDataView : public CBrushFormView {
   public:
     using V = CPathDataFormValues;
@@ -50,7 +52,7 @@ class CPathDataView : public CBrushFormView {
         WedFormRect above = palette;
         auto below = [&](wxWindow* window, int width, int wrap = 0) {
             const wxSize own = OwnSize(window, wrap);
-            above = ToolForms::Below(above, 4, left, width ? width : own.x, own.y);
+            above = ToolForms::Below(above, 4, left, width ? width : std::min(own.x, palette.width), own.y);
             Place(window, above);
         };
         below(m_pLabel, 0);
