@@ -248,6 +248,8 @@ class Q_Terrain {
     int32_t GetTerrainClassIndex(uint32_t count) const;
     // Recomputes and returns the bytes the terrain uses.
     uint32_t ComputeMemorySize();
+    // The distinct textures among the blocks of the visible list.
+    uint32_t CountVisibleTextures() const;
 
     // --- the level file's terrain section and the tile-set file ---
 

@@ -2,6 +2,9 @@
 // listed patches, and the memory statistics of the map.
 #include "Q_Terrain.h"
 
+#include <algorithm>
+#include <vector>
+
 void Q_Terrain::RefreshAllPatches(int32_t rebuild, int32_t relight)
 {
     m_bBusy = 1;
@@ -47,6 +50,17 @@ void Q_Terrain::RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild)
         m_fHighestHeight = patch.m_fHighestHeight;
     if (patch.m_fLowestHeight < m_fLowestHeight)
         m_fLowestHeight = patch.m_fLowestHeight;
+}
+
+uint32_t Q_Terrain::CountVisibleTextures() const
+{
+    std::vector<Q_TextureHandle> seen;
+    for (const Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next) {
+        const Q_TextureHandle texture = node->item ? node->item->texture : nullptr;
+        if (texture && std::find(seen.begin(), seen.end(), texture) == seen.end())
+            seen.push_back(texture);
+    }
+    return uint32_t(seen.size());
 }
 
 uint32_t Q_Terrain::ComputeMemorySize()

@@ -1,10 +1,17 @@
 // Throughput of implode and explode (binary type, 1024-byte dictionary, as the
 // archive and level-file packing uses them) and the compression ratio, on a
 // fixed 16 MiB corpus of the kinds of data the game's archives hold.
+//
+// When an independent DCL codec is installed (libstorm's `implode` and
+// `explode`, PKWARE's classic interface), the same work is timed through it in
+// the same run as the peer, its streams are checked to decode with ours and
+// ours with it, and the speed ratios and sizes are printed.
 #include "pkware/PkExplode.h"
 #include "pkware/PkImplode.h"
 
 #include <benchmark/benchmark.h>
+
+#include "GLBench.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,6 +19,15 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#ifdef ZOLMARK_PEER_DCL
+// The peer's two calls, with the classic DCL signatures.
+extern "C" unsigned int implode(unsigned int (*read)(char*, unsigned int*, void*),
+                                void (*write)(char*, unsigned int*, void*), char* work, void* context,
+                                unsigned int* type, unsigned int* dictSize);
+extern "C" unsigned int explode(unsigned int (*read)(char*, unsigned int*, void*),
+                                void (*write)(char*, unsigned int*, void*), char* work, void* context);
+#endif
 
 namespace {
 
@@ -137,14 +153,27 @@ void Write(char* buffer, unsigned int* size, void* context)
     std::memcpy(s.out->data() + at, buffer, *size);
 }
 
-std::vector<uint8_t> Implode(const std::vector<uint8_t>& data, char* work)
+using ImplodeCall = unsigned int (*)(PK_ReadFunc, PK_WriteFunc, char*, void*, unsigned int*, unsigned int*);
+using ExplodeCall = unsigned int (*)(PK_ReadFunc, PK_WriteFunc, char*, void*);
+
+// Work buffers large enough for either codec.
+constexpr std::size_t kWorkSize = 1u << 20;
+
+std::vector<uint8_t> Implode(ImplodeCall call, const std::vector<uint8_t>& data, char* work)
 {
     std::vector<uint8_t> out;
     out.reserve(data.size() + data.size() / 8 + 16);
     Streams s{data.data(), data.size(), 0, &out};
     unsigned type = PK_BINARY, dictSize = PK_DICT_1024;
-    PK_Implode(Read, Write, work, &s, &type, &dictSize);
+    call(Read, Write, work, &s, &type, &dictSize);
     return out;
+}
+
+bool Explode(ExplodeCall call, const std::vector<uint8_t>& packed, std::vector<uint8_t>& out, char* work)
+{
+    out.clear();
+    Streams s{packed.data(), packed.size(), 0, &out};
+    return call(Read, Write, work, &s) == PK_OK;
 }
 
 void SetCounters(benchmark::State& state, std::size_t uncompressed, std::size_t compressed)
@@ -155,43 +184,100 @@ void SetCounters(benchmark::State& state, std::size_t uncompressed, std::size_t 
     state.counters["ratio"] = static_cast<double>(compressed) / static_cast<double>(uncompressed);
 }
 
-void BM_Implode(benchmark::State& state)
+void ImplodeLoop(benchmark::State& state, ImplodeCall call)
 {
     const std::vector<uint8_t>& data = Corpus();
-    auto work = std::make_unique<char[]>(PK_IMPLODE_WORK_SIZE);
+    auto work = std::make_unique<char[]>(kWorkSize);
     std::size_t compressed = 0;
     for (auto _ : state) {
-        std::vector<uint8_t> out = Implode(data, work.get());
+        std::vector<uint8_t> out = Implode(call, data, work.get());
         compressed = out.size();
         benchmark::DoNotOptimize(out.data());
     }
     SetCounters(state, data.size(), compressed);
     for (int k = 0; k < 4; ++k)
         state.counters[std::string("ratio_") + kKindNames[k]] =
-            static_cast<double>(Implode(Kinds()[k], work.get()).size()) /
+            static_cast<double>(Implode(call, Kinds()[k], work.get()).size()) /
             static_cast<double>(Kinds()[k].size());
 }
 
-void BM_Explode(benchmark::State& state)
+// Explodes the stream `packer` made.
+void ExplodeLoop(benchmark::State& state, ImplodeCall packer, ExplodeCall call)
 {
     const std::vector<uint8_t>& data = Corpus();
-    auto work = std::make_unique<char[]>(PK_WORK_SIZE);
-    const std::vector<uint8_t> packed = Implode(data, work.get());
+    auto work = std::make_unique<char[]>(kWorkSize);
+    const std::vector<uint8_t> packed = Implode(packer, data, work.get());
     std::vector<uint8_t> out;
     out.reserve(data.size());
     for (auto _ : state) {
-        out.clear();
-        Streams s{packed.data(), packed.size(), 0, &out};
-        if (PK_Explode(Read, Write, work.get(), &s) != PK_OK || out.size() != data.size())
+        if (!Explode(call, packed, out, work.get()) || out.size() != data.size())
             state.SkipWithError("explode failed");
         benchmark::DoNotOptimize(out.data());
     }
     SetCounters(state, data.size(), packed.size());
 }
 
+void BM_Implode(benchmark::State& state)
+{
+    ImplodeLoop(state, PK_Implode);
+}
+
+void BM_Explode(benchmark::State& state)
+{
+    ExplodeLoop(state, PK_Implode, PK_Explode);
+}
+
+#ifdef ZOLMARK_PEER_DCL
+void BM_PeerImplode(benchmark::State& state)
+{
+    ImplodeLoop(state, implode);
+}
+
+// The peer decodes its own streams.
+void BM_PeerExplode(benchmark::State& state)
+{
+    ExplodeLoop(state, implode, explode);
+}
+
+// Each codec's stream decodes to the corpus with the other codec.
+bool CrossCheck()
+{
+    const std::vector<uint8_t>& data = Corpus();
+    auto work = std::make_unique<char[]>(kWorkSize);
+    std::vector<uint8_t> out;
+    const std::vector<uint8_t> ours = Implode(PK_Implode, data, work.get());
+    const std::vector<uint8_t> theirs = Implode(implode, data, work.get());
+    const bool oursDecodes = Explode(explode, ours, out, work.get()) && out == data;
+    const bool theirsDecodes = Explode(PK_Explode, theirs, out, work.get()) && out == data;
+    std::printf("sizes: ours %zu, peer %zu (ours / peer %.4f); ours decodes with the peer: %s; the peer's "
+                "with ours: %s\n",
+                ours.size(), theirs.size(), static_cast<double>(ours.size()) / static_cast<double>(theirs.size()),
+                oursDecodes ? "yes" : "NO", theirsDecodes ? "yes" : "NO");
+    return oursDecodes && theirsDecodes;
+}
+#endif
+
 } // namespace
 
-BENCHMARK(BM_Implode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Explode)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Implode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_Explode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+#ifdef ZOLMARK_PEER_DCL
+BENCHMARK(BM_PeerImplode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_PeerExplode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+#endif
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    RatioReporter reporter({"MB"});
+#ifdef ZOLMARK_PEER_DCL
+    reporter.AddRatio("MB per second of implode", "BM_Implode", "ours", "BM_PeerImplode", "peer");
+    reporter.AddRatio("MB per second of explode", "BM_Explode", "ours", "BM_PeerExplode", "peer");
+    const bool checked = CrossCheck();
+#endif
+    RunInterleaved(argc, argv, reporter);
+#ifdef ZOLMARK_PEER_DCL
+    return checked ? 0 : 1;
+#else
+    return 0;
+#endif
+}

@@ -280,9 +280,14 @@ void Win32File::Release()
         ReleaseWriter(m_target);
     m_fd = -1;
     m_writing = false;
+    m_writeThrough = false;
     m_writeError = false;
     m_target.clear();
     m_temporary.clear();
+    m_position = 0;
+    m_size = 0;
+    m_bufferStart = 0;
+    m_bufferFill = 0;
 }
 
 int Win32File::OpenRead(const char* path)
@@ -306,6 +311,7 @@ int Win32File::OpenRead(const char* path)
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_fd = fd;
     m_writing = false;
+    m_size = uint64_t(st.st_size);
     return 1;
 }
 
@@ -336,6 +342,7 @@ int Win32File::OpenWrite(const char* path, int writeThrough)
     }
     m_fd = fd;
     m_writing = true;
+    m_writeThrough = writeThrough != 0;
     m_writeError = false;
     m_target = target;
     m_temporary = temporary;
@@ -351,7 +358,7 @@ int Win32File::Close()
         Release();
         return closed;
     }
-    bool ok = !m_writeError;
+    bool ok = WriteBuffer() && !m_writeError;
     if (ok && ::fsync(m_fd) != 0)
         ok = false;
     if (::close(m_fd) != 0)
@@ -380,17 +387,40 @@ int Win32File::Read(void* buffer, uint64_t size)
 {
     if (!IsOpen() || m_writing || (!buffer && size))
         return 0;
-    char* out = static_cast<char*>(buffer);
+    if (m_position > uint64_t(INT64_MAX) || size > uint64_t(INT64_MAX) - m_position)
+        return 0;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint64_t position = m_position;
     while (size > 0) {
-        size_t chunk = size > size_t(SSIZE_MAX) ? size_t(SSIZE_MAX) : size_t(size);
-        ssize_t got = ::read(m_fd, out, chunk);
-        if (got < 0 && errno == EINTR)
+        // What the buffer holds of it.
+        if (position >= m_bufferStart && position - m_bufferStart < m_bufferFill) {
+            const size_t offset = size_t(position - m_bufferStart);
+            const size_t n = size_t(std::min<uint64_t>(size, m_bufferFill - offset));
+            std::memcpy(out, m_buffer.get() + offset, n);
+            out += n;
+            position += n;
+            size -= n;
             continue;
+        }
+        // A large read, and one past the size seen at open, goes straight to
+        // the caller's memory.
+        if (size >= kBufferSize || position >= m_size)
+            return ReadAt(position, out, size) ? (m_position = position + size, 1) : 0;
+        const size_t capacity = size_t(std::clamp<uint64_t>(m_size, 1, kBufferSize));
+        if (!m_buffer || m_bufferCapacity < capacity) {
+            m_buffer = std::make_unique<uint8_t[]>(capacity);
+            m_bufferCapacity = capacity;
+        }
+        ssize_t got;
+        do
+            got = ::pread(m_fd, m_buffer.get(), m_bufferCapacity, off_t(position));
+        while (got < 0 && errno == EINTR);
+        m_bufferStart = position;
+        m_bufferFill = got > 0 ? size_t(got) : 0;
         if (got <= 0)
             return 0;
-        out += got;
-        size -= uint64_t(got);
     }
+    m_position = position;
     return 1;
 }
 
@@ -415,29 +445,67 @@ int Win32File::ReadAt(uint64_t position, void* buffer, uint64_t size) const
     return 1;
 }
 
-int Win32File::Write(const void* buffer, uint64_t size)
+bool Win32File::WriteDirect(const void* buffer, uint64_t size, uint64_t position)
 {
-    if (!IsWriting() || m_writeError || (!buffer && size))
-        return 0;
     const char* in = static_cast<const char*>(buffer);
     while (size > 0) {
         size_t chunk = size > size_t(SSIZE_MAX) ? size_t(SSIZE_MAX) : size_t(size);
-        ssize_t put = ::write(m_fd, in, chunk);
+        ssize_t put = ::pwrite(m_fd, in, chunk, off_t(position));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
             m_writeError = true;
-            return 0;
+            return false;
         }
         in += put;
+        position += uint64_t(put);
         size -= uint64_t(put);
     }
+    return true;
+}
+
+bool Win32File::WriteBuffer()
+{
+    if (m_bufferFill == 0)
+        return !m_writeError;
+    const size_t fill = m_bufferFill;
+    m_bufferFill = 0;
+    return !m_writeError && WriteDirect(m_buffer.get(), fill, m_bufferStart);
+}
+
+int Win32File::Write(const void* buffer, uint64_t size)
+{
+    if (!IsWriting() || m_writeError || (!buffer && size))
+        return 0;
+    if (m_position > uint64_t(INT64_MAX) || size > uint64_t(INT64_MAX) - m_position)
+        return 0;
+    if (size == 0)
+        return 1;
+    // The buffer holds one run of bytes that ends at the file position.
+    if (m_bufferFill && (m_position != m_bufferStart + m_bufferFill || m_bufferFill + size > kBufferSize) &&
+        !WriteBuffer())
+        return 0;
+    if (m_writeThrough || size >= kBufferSize) {
+        if (!WriteDirect(buffer, size, m_position))
+            return 0;
+    } else {
+        if (!m_buffer || m_bufferCapacity < kBufferSize) {
+            m_buffer = std::make_unique<uint8_t[]>(kBufferSize);
+            m_bufferCapacity = kBufferSize;
+        }
+        if (m_bufferFill == 0)
+            m_bufferStart = m_position;
+        std::memcpy(m_buffer.get() + m_bufferFill, buffer, size_t(size));
+        m_bufferFill += size_t(size);
+    }
+    m_position += size;
+    m_size = std::max(m_size, m_position);
     return 1;
 }
 
 int Win32File::Flush()
 {
-    if (!IsWriting() || m_writeError)
+    if (!IsWriting() || m_writeError || !WriteBuffer())
         return 0;
     if (::fsync(m_fd) != 0) {
         m_writeError = true;
@@ -450,29 +518,20 @@ int Win32File::SetPosition(uint64_t position)
 {
     if (!IsOpen() || position > uint64_t(INT64_MAX))
         return 0;
-    return ::lseek(m_fd, off_t(position), SEEK_SET) == off_t(position);
+    m_position = position;
+    return 1;
 }
 
 int Win32File::GetPosition(uint64_t& position) const
 {
-    position = 0;
-    if (!IsOpen())
-        return 0;
-    off_t at = ::lseek(m_fd, 0, SEEK_CUR);
-    if (at < 0)
-        return 0;
-    position = uint64_t(at);
-    return 1;
+    position = IsOpen() ? m_position : 0;
+    return IsOpen() ? 1 : 0;
 }
 
 int Win32File::GetSize(uint64_t& size) const
 {
-    size = 0;
-    struct stat st;
-    if (!IsOpen() || ::fstat(m_fd, &st) != 0)
-        return 0;
-    size = uint64_t(st.st_size);
-    return 1;
+    size = IsOpen() ? m_size : 0;
+    return IsOpen() ? 1 : 0;
 }
 
 uint32_t Win32_GetFileAttributes(const char* path)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,15 @@ void Win32_RemoveStaleTemporaries(const std::string& folder);
 // succeeded moves it over the target, so a failed or abandoned save leaves the
 // old file as it was.  A failed write makes every later write and the Close
 // fail.  Destroying an object that is still open abandons a pending write.
+//
+// Reads and writes go through a buffer of the object's own, so that readers
+// and writers of small fields cost no system call each; the file position
+// and, for reading, the size taken at open are kept here too, so position and
+// remaining-bytes queries ask nothing of the system.  Written bytes reach the
+// file when the buffer fills, at Flush and at Close, so a write the system
+// refuses may be reported by a later write, Flush or Close; it is sticky all
+// the same.  Positioned reads (ReadAt) bypass the buffer and touch nothing of
+// the object, so several threads may read one open file that way.
 class Win32File {
   public:
     Win32File() = default;
@@ -62,13 +72,13 @@ class Win32File {
     // Close.  The folder must exist; a folder of that name cannot be replaced,
     // and a path ending in a separator names no file.
     // One writer per file at a time in this process.  With writeThrough every
-    // write goes to the disk before it returns.
+    // write goes to the disk before it returns (nothing is buffered).
     int OpenWrite(const char* path, int writeThrough);
 
-    // Closes the file; for a file opened for writing this makes the written
-    // file durable and puts it in place of the old one.  Returns 0 when the file
-    // was not open, when any write had failed (the old file then stays) or when
-    // the new file could not be put in place.
+    // Closes the file; for a file opened for writing this writes what is
+    // buffered, makes the written file durable and puts it in place of the old
+    // one.  Returns 0 when the file was not open, when any write had failed
+    // (the old file then stays) or when the new file could not be put in place.
     int Close();
 
     // Closes the file and, for a file opened for writing, drops everything
@@ -80,7 +90,8 @@ class Win32File {
     bool HasWriteError() const { return m_writeError; }
 
     // Reads exactly size bytes at the file position, which advances by what was
-    // read.  1 only when every byte was read.
+    // read.  1 only when every byte was read; a failed read leaves the position
+    // where it was.
     int Read(void* buffer, uint64_t size);
 
     // Reads exactly size bytes at the given position without using or moving
@@ -91,21 +102,37 @@ class Win32File {
     // failure.
     int Write(const void* buffer, uint64_t size);
 
-    // Makes the bytes written so far durable.
+    // Writes what is buffered and makes the bytes written so far durable.
     int Flush();
 
     int SetPosition(uint64_t position);
     int GetPosition(uint64_t& position) const;
+    // Reading: the size at open.  Writing: the end of the bytes written.
     int GetSize(uint64_t& size) const;
 
   private:
+    static constexpr size_t kBufferSize = 64 * 1024;
+
     void Release();
+    // Writes the buffered bytes to the file; a failure is the sticky error.
+    bool WriteBuffer();
+    bool WriteDirect(const void* buffer, uint64_t size, uint64_t position);
 
     int m_fd = -1;
     bool m_writing = false;
+    bool m_writeThrough = false;
     bool m_writeError = false;
     std::string m_target;    // the file a write replaces
     std::string m_temporary; // where a write goes until Close
+
+    uint64_t m_position = 0;    // the file position
+    uint64_t m_size = 0;        // see GetSize
+    uint64_t m_bufferStart = 0; // the file offset of the buffer's first byte
+    size_t m_bufferFill = 0;    // reading: bytes valid; writing: bytes pending
+    size_t m_bufferCapacity = 0;
+    // Made at the first buffered transfer; for reading no larger than the
+    // file, so a small damaged file costs no more than its own size.
+    std::unique_ptr<uint8_t[]> m_buffer;
 };
 
 // Attributes of a file or folder: FILE_ATTRIBUTE_DIRECTORY for a folder,

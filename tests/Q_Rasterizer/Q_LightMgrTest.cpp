@@ -1,9 +1,11 @@
 #include "Q_Handle.h"
 #include "Q_LightMgr.h"
+#include "Q_Material.h"
 #include "RasterizerFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -267,4 +269,55 @@ TEST_F(Q_LightMgrOnDevice, DestroyingALightSwitchesItOff)
     Q_LightMgr::DestroyLight(b);
     EXPECT_EQ((std::vector<std::string>{"light 1 on", "light 1 off"}), g_sent);
     EXPECT_EQ(0, Q_LightMgr::GetEnabledSet().TestBit(1));
+}
+
+TEST_F(Q_LightMgrOnDevice, APointLightLightsTheGroundOnlyWithinItsRange)
+{
+    REQUIRE_WINDOW(64, 64);
+    Q_DisplayMode mode = EditorMode();
+    ASSERT_GE(Start(&mode), 0);
+    // Straight down from 30 above the origin, 90 degrees: x from -30 to 30 across.
+    Rasterizer_SetProjection(nullptr, 1.5707964f, 1.0f, 1.0f, 100.0f);
+    Rasterizer_SetView(nullptr, Q_Vec3(0.0f, 0.0f, 30.0f), Q_Vec3(0.0f, 0.0f, 0.0f), Q_Vec3(0.0f, 1.0f, 0.0f));
+    Rasterizer_SetWorld(Q_Matrix4());
+    Q_Material white;
+    white.diffuseSource = white.ambientSource = 0;
+    white.ambient.Set(0.0f, 0.0f, 0.0f, 1.0f);
+    Rast_SetMaterial(&white);
+    Rast_SetLighting(1, 0);
+    Rast_SetAmbient(Q_Color(0.0f, 0.0f, 0.0f, 1.0f));
+    // A light 5 above the ground with range 10.
+    Q_LightHandle handle = Q_LightMgr::CreateLight();
+    Q_Light* light = Q_HandleToObject(handle);
+    light->position = Q_Vec3(0.0f, 0.0f, 5.0f);
+    light->range = 10.0f;
+    Q_LightMgr::EnableLight(handle, 1);
+    // The ground along the x axis, a lit point every half unit, normals up.
+    struct Point {
+        float x, y, z, nx, ny, nz;
+    };
+    std::vector<Point> ground;
+    for (float x = -28.0f; x <= 28.0f; x += 0.5f)
+        ground.push_back(Point{x, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
+    Rast_Clear(3, Q_Color(0.0f, 0.0f, 0.0f, 1.0f));
+    Rast_BeginScene();
+    Rast_DrawPointList(ground.data(), static_cast<uint32_t>(ground.size()), 0x12); // XYZ | NORMAL
+    Rast_EndScene();
+    Rast_Present();
+    // Brightest green on the middle rows at world x = -30 + column * 60 / 64.
+    auto brightest = [&](float from, float to) {
+        int most = 0;
+        for (int32_t column = 0; column < 64; ++column) {
+            const float x = -30.0f + (static_cast<float>(column) + 0.5f) * 60.0f / 64.0f;
+            if (x >= from && x <= to)
+                for (int32_t row = 30; row < 34; ++row)
+                    most = std::max(most, static_cast<int>((ShownPixel(column, row) >> 8) & 0xFF));
+        }
+        return most;
+    };
+    EXPECT_GT(brightest(-3.0f, 3.0f), 200); // right under the light
+    EXPECT_EQ(brightest(9.5f, 20.0f), 0);   // 10.6 to 20.6 units away
+    EXPECT_EQ(brightest(-20.0f, -9.5f), 0);
+    EXPECT_GT(brightest(4.0f, 7.0f), 0);
+    Q_LightMgr::DestroyLight(handle);
 }

@@ -124,7 +124,7 @@ class ZolmarkWindow : public ::testing::Test {
     int m_nExitCode = 0;
 };
 
-TEST_F(ZolmarkWindow, DISABLED_ANewLevelMadeInTheDialogIsSavedAndReopensAsTheSameLevel)
+TEST_F(ZolmarkWindow, ANewLevelMadeInTheDialogIsSavedAndReopensAsTheSameLevel)
 {
     const auto made = RunScenario("new-save");
     ASSERT_EQ(m_nExitCode, 0) << One(made, "failed");
@@ -146,7 +146,7 @@ TEST_F(ZolmarkWindow, DISABLED_ANewLevelMadeInTheDialogIsSavedAndReopensAsTheSam
     EXPECT_EQ(One(reopened, "opened_title"), "level.vmp (Version: 0.68000) - Varkhold - Zolmark");
 }
 
-TEST_F(ZolmarkWindow, DISABLED_CancelInTheNewLevelDialogLeavesTheMapAsItWas)
+TEST_F(ZolmarkWindow, CancelInTheNewLevelDialogLeavesTheMapAsItWas)
 {
     const auto records = RunScenario("new-cancel");
     ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
@@ -157,7 +157,7 @@ TEST_F(ZolmarkWindow, DISABLED_CancelInTheNewLevelDialogLeavesTheMapAsItWas)
     EXPECT_EQ(One(records, "box"), "Save changes to Untitled (Version: 0.68000)?");
 }
 
-TEST_F(ZolmarkWindow, DISABLED_ClosingAfterAnEditAsksWhetherToSave)
+TEST_F(ZolmarkWindow, ClosingAfterAnEditAsksWhetherToSave)
 {
     const auto records = RunScenario("close-question");
     ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");

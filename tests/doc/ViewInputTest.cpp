@@ -186,6 +186,43 @@ TEST_F(ViewInputTest, SpaceDeselectsAndDeleteDeletesForTheCurrentTool)
     EXPECT_EQ(host.calls, expected);
 }
 
+TEST_F(ViewInputTest, TheTextureToolPaintsAgainOnlyWhereTheCursorMovedOnBothWays)
+{
+    host.toolMode = VIEW_TOOL_PAINT_TEXTURES;
+    // Looking straight down: a row of the view is a line of constant y on the ground.
+    Aim(Q_Vec3(32.0f, 32.0f, 0.0f), 60.0f, -90.0f, 0.5f);
+    input.OnMouseTick(Mouse(100, 75, true));  // first tick: paints
+    input.OnMouseTick(Mouse(104, 75, true));  // moved across only: the hit's y stays
+    input.OnMouseTick(Mouse(110, 90, true));  // moved both ways: paints
+    ASSERT_EQ(host.actionTicks.size(), 2u);
+    EXPECT_TRUE(host.actionTicks[0].bFirst);
+    EXPECT_FALSE(host.actionTicks[1].bFirst);
+}
+
+TEST_F(ViewInputTest, ARightClickInTheTextureToolPicksTheTextureAndIgnoresTheNextClick)
+{
+    host.toolMode = VIEW_TOOL_PAINT_TEXTURES;
+    CViewMouse mouse = Mouse(100, 75, false);
+    mouse.bRight = true;
+    input.OnMouseTick(mouse);
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0], "action " + std::to_string(static_cast<int>(CViewToolAction::TexturePick)) + " first");
+    EXPECT_TRUE(input.GetIgnoreButtons());
+}
+
+TEST_F(ViewInputTest, TheWheelZoomsAndRedrawsOnlyWithAMap)
+{
+    float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
+    input.OnMouseWheel(120.0, false, false);
+    camera.GetOrbitDegrees(distance, yaw, pitch);
+    EXPECT_NEAR(distance, 50.0f, 1e-3f);
+    EXPECT_EQ(host.redraws, 1);
+    host.terrain = nullptr;
+    input.OnMouseWheel(120.0, false, false);
+    camera.GetOrbitDegrees(distance, yaw, pitch);
+    EXPECT_NEAR(distance, 50.0f, 1e-3f);
+}
+
 TEST(FindViewTool, TheObjectToolAndUnknownModesHaveNoLine)
 {
     EXPECT_EQ(FindViewTool(VIEW_TOOL_OBJECTS), nullptr);

@@ -362,7 +362,8 @@ TEST(Q_File, ASaveReplacesTheOldFileOnlyWhenEveryWriteSucceeded)
 
     Q_File file;
     ASSERT_EQ(1, file.OpenWrite(EnginePath(dir / "level.vmp"), 0));
-    std::string big(8192, 'x');
+    // More than the file object buffers, so the refused bytes reach the system at once.
+    std::string big(1 << 20, 'x');
     {
         FileSizeLimit limit(1024);
         EXPECT_EQ(0, file.Write(big.data(), 1, uint32_t(big.size()), 0));

@@ -75,6 +75,8 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     void OnUndoRedo(wxCommandEvent& event);
     void OnUpdateUndoRedo(wxUpdateUIEvent& event);
     void OnShowHistory(wxCommandEvent& event);
+    void OnProgramOptions(wxCommandEvent& event);
+    void OnShowStats(wxCommandEvent& event);
     void OnToolCommand(wxCommandEvent& event);
     void OnUpdateTool(wxUpdateUIEvent& event);
     void OnShowToggle(wxCommandEvent& event);
@@ -86,6 +88,7 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     void OnLightTerrain(wxCommandEvent& event);
     void OnGameCamera(wxCommandEvent& event);
     void OnGotoMapCenter(wxCommandEvent& event);
+    void OnShowInfo(wxCommandEvent& event);
     void OnLevelSettings(wxCommandEvent& event);
     void OnPlayerSettings(wxCommandEvent& event);
     void OnNotAvailable(wxCommandEvent& event);

@@ -3,7 +3,9 @@
 #include "MainFrm.h"
 
 #include "HistoryDlg.h"
+#include "StatsSheets.h"
 
+#include "CWedFrameCamera.h"
 #include "FixedSplitterWnd.h"
 #include "LevelPropertiesDialog.h"
 #include "RasterView.h"
@@ -57,8 +59,10 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUndoRedo, this, ID_EDIT_UNDO);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUndoRedo, this, ID_EDIT_REDO);
     Bind(wxEVT_MENU, &CMainFrame::OnShowHistory, this, ID_SHOW_HISTORY);
-    for (int32_t command : {ID_SHOW_INFO, ID_PROGRAM_OPTIONS,
-                            ID_SHOW_STATS, ID_RANDOM_TERRAIN, ID_BATCH_MAP_CHECKER, ID_IMPORT_HEIGHTMAP})
+    Bind(wxEVT_MENU, &CMainFrame::OnShowInfo, this, ID_SHOW_INFO);
+    Bind(wxEVT_MENU, &CMainFrame::OnProgramOptions, this, ID_PROGRAM_OPTIONS);
+    Bind(wxEVT_MENU, &CMainFrame::OnShowStats, this, ID_SHOW_STATS);
+    for (int32_t command : {ID_RANDOM_TERRAIN, ID_BATCH_MAP_CHECKER, ID_IMPORT_HEIGHTMAP})
         Bind(wxEVT_MENU, &CMainFrame::OnNotAvailable, this, command);
     Bind(wxEVT_MENU, &CMainFrame::OnHelp, this, ID_HELP_ZOLMARK);
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, ID_APP_ABOUT);
@@ -234,8 +238,12 @@ void CMainFrame::OnAnimateWorld(wxCommandEvent&)
     m_bAnimateChecked = !m_bAnimateChecked;
     if (!m_bAnimateChecked) {
         m_DrawTimer.Stop();
+        if (m_pView)
+            m_pView->GetEngine().PauseSounds();
     } else {
         m_DrawTimer.Start(kDrawPeriodMs);
+        if (m_pView)
+            m_pView->GetEngine().ResumeSounds();
     }
     SendHint(WedHint::kRedraw);
 }
@@ -286,18 +294,40 @@ void CMainFrame::OnLightTerrain(wxCommandEvent&)
 
 void CMainFrame::OnGameCamera(wxCommandEvent&)
 {
-    GetMenuBar()->Check(ID_GAME_CAMERA, false);
-    if (!HasTerrain() || !m_pView)
+    if (!HasTerrain() || !m_pView) {
+        GetMenuBar()->Check(ID_GAME_CAMERA, false);
         return;
+    }
+    GetMenuBar()->Check(ID_GAME_CAMERA, true);
     SetIgnoreButtons();
-    SetStatusText("Game Camera: not part of this version of the editor yet.", 0);
+    // One redraw from the game's viewpoint while the document says the game
+    // camera is up; then the editor's camera takes that viewpoint over.
+    CWedFrameCamera::ShowGameView(m_pDoc->m_GameCamera, *m_pDoc->GetTerrain(), m_pView->GetCamera());
+    m_pDoc->m_bGameCameraActive = 1;
+    m_pView->Redraw();
+    SendHint(WedHint::kRedraw);
+    m_pDoc->m_bGameCameraActive = 0;
+    GetMenuBar()->Check(ID_GAME_CAMERA, false);
+    CWedFrameCamera::TakeGameView(m_pView->GetCamera(), m_pDoc->m_GameCamera, m_pDoc->m_fNearPlane,
+                                  m_pDoc->m_fBackClip);
+    m_pView->Redraw();
 }
 
 void CMainFrame::OnGotoMapCenter(wxCommandEvent&)
 {
     if (!HasTerrain() || !m_pView)
         return;
-    SetStatusText("Goto Map Center: not part of this version of the editor yet.", 0);
+    CWedFrameCamera::GotoMapCenter(m_pView->GetCamera(), m_pDoc->m_GameCamera, m_pDoc->m_bGameCameraActive != 0,
+                                   *m_pDoc->GetTerrain());
+    m_pView->Redraw();
+}
+
+void CMainFrame::OnShowInfo(wxCommandEvent&)
+{
+    if (!m_pView || !m_pView->GetInfoWindow())
+        return;
+    wxDialog* info = m_pView->GetInfoWindow();
+    info->Show(!info->IsShown());
 }
 
 void CMainFrame::OnUpdateNeedsMap(wxUpdateUIEvent& event)
@@ -334,6 +364,20 @@ void CMainFrame::OnShowHistory(wxCommandEvent&)
     m_pHistoryDlg->Refresh(m_pDoc);
     m_pHistoryDlg->Show();
     m_pHistoryDlg->Raise();
+}
+
+void CMainFrame::OnProgramOptions(wxCommandEvent&)
+{
+    SetIgnoreButtons();
+    CProgramOptionSheet sheet(this, m_pDoc);
+    sheet.ShowModal();
+}
+
+void CMainFrame::OnShowStats(wxCommandEvent&)
+{
+    SetIgnoreButtons();
+    CStatsSheet sheet(this, m_pDoc);
+    sheet.ShowModal();
 }
 
 void CMainFrame::OnNotAvailable(wxCommandEvent& event)

@@ -187,6 +187,13 @@ wxImage CWedTestScenario::Screenshot(const std::string& label)
                 memory.Blit(rect.x - all.x, rect.y - all.y, rect.width, rect.height, &dc, 0, 0);
             }
         }
+        // The 3D view's last frame as it drew it (its GL window is not in what
+        // the window system gives back on every X server).
+        const wxImage view = m_pFrame->GetRasterView()->GetPicture();
+        if (view.IsOk()) {
+            const wxPoint at = m_pFrame->GetRasterView()->ClientToScreen(wxPoint(0, 0)) - all.GetTopLeft();
+            memory.DrawBitmap(wxBitmap(view), at);
+        }
     }
     m_ShotOrigin = all.GetTopLeft();
     const std::string file =

@@ -250,7 +250,8 @@ TEST(Win32File, AWriteErrorIsStickyAndReportedAtClose)
     WriteBytes(dir / "level.vmp", "old");
     Win32File file;
     ASSERT_EQ(1, file.OpenWrite(EnginePathText(dir / "level.vmp").c_str(), 0));
-    std::string big(4096, 'x');
+    // More than the object buffers, so the refused bytes reach the system at once.
+    std::string big(1 << 20, 'x');
     {
         FileSizeLimit limit(1000);
         EXPECT_EQ(0, file.Write(big.data(), big.size()));
@@ -262,6 +263,71 @@ TEST(Win32File, AWriteErrorIsStickyAndReportedAtClose)
     EXPECT_FALSE(file.IsOpen());
     EXPECT_EQ("old", ReadBytes(dir / "level.vmp"));
     EXPECT_EQ(std::vector<std::string>{"level.vmp"}, FolderNames(dir.Path()));
+}
+
+TEST(Win32File, BufferedBytesTheSystemRefusesFailTheClose)
+{
+    TempDir dir;
+    WriteBytes(dir / "level.vmp", "old");
+    Win32File file;
+    ASSERT_EQ(1, file.OpenWrite(EnginePathText(dir / "level.vmp").c_str(), 0));
+    std::string field(100, 'x');
+    FileSizeLimit limit(1000);
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(1, file.Write(field.data(), field.size())); // still in the buffer
+    uint64_t size = 0, position = 0;
+    ASSERT_EQ(1, file.GetSize(size));
+    ASSERT_EQ(1, file.GetPosition(position));
+    EXPECT_EQ(2000u, size);
+    EXPECT_EQ(2000u, position);
+    EXPECT_EQ(0, file.Close());
+    EXPECT_EQ("old", ReadBytes(dir / "level.vmp"));
+    EXPECT_EQ(std::vector<std::string>{"level.vmp"}, FolderNames(dir.Path()));
+}
+
+TEST(Win32File, SmallReadsAndWritesMatchTheBytesAcrossBufferEdges)
+{
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes.push_back(static_cast<char>(i * 7 + i / 251));
+    {
+        Win32File file;
+        ASSERT_EQ(1, file.OpenWrite(EnginePathText(dir / "f.bin").c_str(), 0));
+        // Fields of odd sizes, one large write and an overwrite behind the position.
+        size_t at = 0;
+        for (size_t n = 1; at + n < 200000; n = n % 37 + 1) {
+            ASSERT_EQ(1, file.Write(bytes.data() + at, n));
+            at += n;
+        }
+        ASSERT_EQ(1, file.Write(bytes.data() + at, bytes.size() - at));
+        ASSERT_EQ(1, file.SetPosition(10));
+        ASSERT_EQ(1, file.Write("ABCD", 4));
+        ASSERT_EQ(1, file.SetPosition(bytes.size()));
+        ASSERT_EQ(1, file.Close());
+    }
+    bytes.replace(10, 4, "ABCD");
+    EXPECT_EQ(bytes, ReadBytes(dir / "f.bin"));
+
+    Win32File file;
+    ASSERT_EQ(1, file.OpenRead(EnginePathText(dir / "f.bin").c_str()));
+    std::string read(bytes.size(), '\0');
+    size_t at = 0;
+    for (size_t n = 3; at + n < 150000; n = n % 41 + 2) {
+        ASSERT_EQ(1, file.Read(read.data() + at, n));
+        at += n;
+    }
+    ASSERT_EQ(1, file.SetPosition(at));
+    ASSERT_EQ(1, file.Read(read.data() + at, bytes.size() - at));
+    EXPECT_EQ(bytes, read);
+    char one = 0;
+    EXPECT_EQ(0, file.Read(&one, 1)); // at the end
+    ASSERT_EQ(1, file.SetPosition(65535));
+    ASSERT_EQ(1, file.Read(&one, 1));
+    EXPECT_EQ(bytes[65535], one);
+    uint64_t position = 0;
+    ASSERT_EQ(1, file.GetPosition(position));
+    EXPECT_EQ(65536u, position);
 }
 
 TEST(Win32File, AFileHasOneWriterAtATime)
