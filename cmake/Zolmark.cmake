@@ -26,6 +26,10 @@ function(zolmark_tests name)
   endif()
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zolmark_test_support zolmark_test_environment GTest::gtest GTest::gtest_main)
+  if(ZOLMARK_SANITIZE)
+    # LeakSanitizer's options name the suppressions of system libraries.
+    target_link_libraries(${name} PRIVATE zolmark_lsan_suppressions)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "ZOLMARK_TEST=1")
 endfunction()

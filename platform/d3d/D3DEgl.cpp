@@ -25,6 +25,13 @@ EGLDisplay OpenDisplay()
     return display;
 }
 
+// What this thread made current last through the layer.
+struct Current {
+    EGLSurface surface = EGL_NO_SURFACE;
+    EGLContext context = EGL_NO_CONTEXT;
+};
+thread_local Current t_current;
+
 } // namespace
 
 void* D3DEgl::GetDisplay()
@@ -33,4 +40,30 @@ void* D3DEgl::GetDisplay()
     static EGLDisplay display = EGL_NO_DISPLAY;
     std::call_once(once, [] { display = OpenDisplay(); });
     return display;
+}
+
+bool D3DEgl::MakeCurrent(void* surface, void* context)
+{
+    EGLDisplay display = GetDisplay();
+    if (!display)
+        return false;
+    if (!context) {
+        t_current = Current{};
+        return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT) == EGL_TRUE;
+    }
+    eglBindAPI(EGL_OPENGL_API);
+    const bool made = eglMakeCurrent(display, surface, surface, context) == EGL_TRUE;
+    // A failed switch may leave the old context current or none: ask EGL.
+    t_current = made ? Current{surface, context} : Current{eglGetCurrentSurface(EGL_DRAW), eglGetCurrentContext()};
+    return made;
+}
+
+bool D3DEgl::IsCurrent(const void* surface, const void* context)
+{
+    return context && t_current.context == context && t_current.surface == surface;
+}
+
+bool D3DEgl::IsContextCurrent(const void* context)
+{
+    return context && t_current.context == context;
 }

@@ -37,8 +37,8 @@ D3DOffscreenWindow::~D3DOffscreenWindow()
     EGLDisplay display = D3DEgl::GetDisplay();
     if (!display)
         return;
-    if (eglGetCurrentContext() == m_context)
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (D3DEgl::IsContextCurrent(m_context))
+        D3DEgl::MakeCurrent(nullptr, nullptr);
     if (m_surface)
         eglDestroySurface(display, m_surface);
     if (m_context)
@@ -91,10 +91,9 @@ bool D3DOffscreenWindow::MakeCurrent()
 {
     if (!m_context)
         return false;
-    if (eglGetCurrentContext() == m_context && eglGetCurrentSurface(EGL_DRAW) == m_surface)
+    if (D3DEgl::IsCurrent(m_surface, m_context))
         return true;
-    eglBindAPI(EGL_OPENGL_API);
-    return eglMakeCurrent(D3DEgl::GetDisplay(), m_surface, m_surface, m_context) == EGL_TRUE;
+    return D3DEgl::MakeCurrent(m_surface, m_context);
 }
 
 void D3DOffscreenWindow::SwapBuffers()
@@ -119,13 +118,11 @@ void D3DOffscreenWindow::SetWindowPos(int32_t x, int32_t y, int32_t width, int32
         return;
     EGLDisplay display = D3DEgl::GetDisplay();
     EGLSurface old = m_surface;
-    bool wasCurrent = eglGetCurrentContext() == m_context;
+    bool wasCurrent = D3DEgl::IsContextCurrent(m_context);
     if (!CreateSurface(width, height))
         return;
     if (wasCurrent)
-        eglMakeCurrent(display, m_surface, m_surface, m_context);
-    else if (eglGetCurrentSurface(EGL_DRAW) == old)
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        D3DEgl::MakeCurrent(m_surface, m_context);
     eglDestroySurface(display, old);
 }
 

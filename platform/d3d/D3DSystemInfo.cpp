@@ -39,7 +39,7 @@ void Probe(D3DGLInfo& info)
         return;
     const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
     EGLSurface surface = eglCreatePbufferSurface(display, config, size);
-    if (surface != EGL_NO_SURFACE && eglMakeCurrent(display, surface, surface, context)) {
+    if (surface != EGL_NO_SURFACE && D3DEgl::MakeCurrent(surface, context)) {
         std::string renderer = GLText(GL_RENDERER);
         if (!renderer.empty()) {
             info.probed = true;
@@ -59,7 +59,7 @@ void Probe(D3DGLInfo& info)
             if (value > 0)
                 info.maxTextureUnits = value;
         }
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        D3DEgl::MakeCurrent(nullptr, nullptr);
     }
     if (surface != EGL_NO_SURFACE)
         eglDestroySurface(display, surface);

@@ -192,6 +192,18 @@ TEST_F(ZolmarkWindow, DISABLED_AStrokeOfThePaintHeightToolRaisesTheGroundAndUndo
     EXPECT_EQ(One(records, "lowered"), "0");
     EXPECT_EQ(One(records, "can_undo"), "1");
     EXPECT_EQ(One(records, "undone_same"), "1");
+TEST_F(ZolmarkWindow, TheLevelDialogsOpenAndAToolWithoutItsFormKeepsThePane)
+{
+    const auto records = RunScenario("dialogs");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    std::vector<std::string> dialogs;
+    for (auto [it, end] = records.equal_range("dialog"); it != end; ++it)
+        dialogs.push_back(it->second);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"About Zolmark", "Level Properties", "Player Properties"}));
+    EXPECT_EQ(One(records, "tool_checked"), "1");
+    EXPECT_EQ(One(records, "mode"), "524288");
+    EXPECT_EQ(One(records, "status"),
+              "Paint Rice: this tool's form is not part of this version; the Place Objects form stays.");
 }
 
 TEST_F(ZolmarkWindow, StartingWithoutGameDataShowsTheFatalMessageAndEndsWithAnError)

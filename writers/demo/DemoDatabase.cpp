@@ -52,14 +52,16 @@ void AddTeamColors(gamedb::Database& db)
     db.tables.push_back(
         {"Data_TeamColors",
          {{"TeamColor", kTypeString}, {"R", kTypeFloat}, {"G", kTypeFloat}, {"B", kTypeFloat}},
-         {{"Red", 0.8f, 0.1f, 0.1f},
-          {"Blue", 0.1f, 0.2f, 0.8f},
+         // In the order of the team colour ids the editor names them by:
+         // blue, green, orange, purple, red, salmon, teal, yellow.
+         {{"Blue", 0.1f, 0.2f, 0.8f},
           {"Green", 0.1f, 0.6f, 0.1f},
-          {"Yellow", 0.9f, 0.8f, 0.1f},
-          {"Purple", 0.5f, 0.1f, 0.6f},
           {"Orange", 0.9f, 0.5f, 0.1f},
-          {"White", 0.9f, 0.9f, 0.9f},
-          {"Black", 0.15f, 0.15f, 0.15f}}});
+          {"Purple", 0.5f, 0.1f, 0.6f},
+          {"Red", 0.8f, 0.1f, 0.1f},
+          {"Salmon", 0.95f, 0.55f, 0.45f},
+          {"Teal", 0.1f, 0.55f, 0.55f},
+          {"Yellow", 0.9f, 0.8f, 0.1f}}});
 }
 
 void AddSounds(gamedb::Database& db)

@@ -189,8 +189,8 @@ ImageRgba Ground(uint32_t size, const uint32_t corners[4], uint32_t variant)
 ImageRgba WaterSheet()
 {
     ImageRgba image(kWaterSheetSize, kWaterSheetSize);
-    const uint32_t deep = images::Rgba(24, 72, 112), light = images::Rgba(70, 140, 175),
-                   crest = images::Rgba(190, 225, 235);
+    const uint32_t deep = images::Rgba(14, 48, 118), light = images::Rgba(48, 110, 188),
+                   crest = images::Rgba(185, 220, 240);
     // Which frame a texel belongs to along one axis, and where in that frame
     // (the borders and gutters continue the frame around them).
     const auto place = [](uint32_t texel, uint32_t& frame, float& at) {

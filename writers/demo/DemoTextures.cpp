@@ -14,12 +14,15 @@ namespace demo {
 
 namespace {
 
-// A version-6 material of one texture on stage 0.
+// A version-6 material of one texture on stage 0, modulated by the diffuse
+// colour (the stage's default words would draw the diffuse colour alone).
 std::vector<uint8_t> TexturedMaterial(const std::string& name, const std::string& texture)
 {
     mat::Material m;
     m.name = mat::Text(name.c_str());
     m.stageMask = 1;
+    m.stages[0].word1 = mat::kTextureWord1;
+    m.stages[0].word2 = mat::TextureWord2(0);
     m.stages[0].texture = mat::Text(texture.c_str());
     return mat::Build(m, 6);
 }

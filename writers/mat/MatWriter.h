@@ -33,6 +33,14 @@ constexpr uint32_t DefaultWord2(uint32_t stage)
 {
     return stage * 4096u + 32u;
 }
+// The stage words of a textured stage: colour and alpha modulate texture x
+// diffuse, linear filters, no mip-mapping, clamp, coordinate set i (what the
+// engine gives a material's single texture).
+constexpr uint32_t kTextureWord1 = 0x36800884u;
+constexpr uint32_t TextureWord2(uint32_t stage)
+{
+    return stage * 4096u + 2u;
+}
 
 struct Stage {
     uint32_t word1 = kDefaultWord1;

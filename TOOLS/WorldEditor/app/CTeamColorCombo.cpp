@@ -19,7 +19,7 @@ wxColour FromColorRef(uint32_t colorRef)
 } // namespace
 
 CTeamColorCombo::CTeamColorCombo(wxWindow* parent, wxWindowID id)
-    : wxOwnerDrawnComboBox(parent, id, wxEmptyString, wxDefaultPosition, wxSize(150, -1), 0, nullptr,
+    : wxOwnerDrawnComboBox(parent, id, wxEmptyString, wxDefaultPosition, wxSize(210, -1), 0, nullptr,
                            wxCB_READONLY)
 {
     Fill();

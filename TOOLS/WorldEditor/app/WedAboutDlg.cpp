@@ -27,7 +27,8 @@ CWedAboutDlg::CWedAboutDlg(wxWindow* parent) : wxDialog(parent, IDD, "About Zolm
     auto* texts = new wxBoxSizer(wxVERTICAL);
     auto* name = new wxStaticText(this, wxID_ANY, "Zolmark");
     name->SetFont(name->GetFont().Bold().Larger());
-    texts->Add(name, 0, wxBOTTOM, FromDIP(6));
+    texts->Add(name, 0, wxBOTTOM, FromDIP(2));
+    texts->Add(new wxStaticText(this, wxID_ANY, "World editor of Varkhold"), 0, wxBOTTOM, FromDIP(10));
     auto* build = new wxBoxSizer(wxHORIZONTAL);
     build->Add(new wxStaticText(this, wxID_ANY, "Build:"), 0, wxRIGHT, FromDIP(6));
     build->Add(new wxStaticText(this, IDC_BUILD, wxString::FromUTF8(Wed_BuildTextOf(GetProductVersion()))));
@@ -40,6 +41,8 @@ CWedAboutDlg::CWedAboutDlg(wxWindow* parent) : wxDialog(parent, IDD, "About Zolm
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(row, 0, wxEXPAND);
     top->Add(ok, 0, wxALIGN_RIGHT | wxRIGHT | wxBOTTOM, border);
-    SetSizerAndFit(top);
+    SetSizer(top);
+    SetMinClientSize(FromDIP(wxSize(300, -1)));
+    Fit();
     CentreOnParent();
 }

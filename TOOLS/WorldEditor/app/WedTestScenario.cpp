@@ -67,6 +67,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildNewCancel();
     else if (name == "close-question")
         BuildCloseQuestion();
+    else if (name == "dialogs")
+        BuildDialogs();
     else if (name == "forms")
         BuildForms();
     else if (name == "raise-stroke")
@@ -186,13 +188,14 @@ wxImage CWedTestScenario::Screenshot(const std::string& label)
                 wxWindowDC dc(part.window);
                 memory.Blit(rect.x - all.x, rect.y - all.y, rect.width, rect.height, &dc, 0, 0);
             }
-        }
-        // The 3D view's last frame as it drew it (its GL window is not in what
-        // the window system gives back on every X server).
-        const wxImage view = m_pFrame->GetRasterView()->GetPicture();
-        if (view.IsOk()) {
-            const wxPoint at = m_pFrame->GetRasterView()->ClientToScreen(wxPoint(0, 0)) - all.GetTopLeft();
-            memory.DrawBitmap(wxBitmap(view), at);
+            // Over the frame's client area, the 3D view's last frame as it drew
+            // it (its GL window is not in what every X server gives back).
+            if (part.window == m_pFrame) {
+                const wxImage view = m_pFrame->GetRasterView()->GetPicture();
+                if (view.IsOk())
+                    memory.DrawBitmap(wxBitmap(view),
+                                      m_pFrame->GetRasterView()->ClientToScreen(wxPoint(0, 0)) - all.GetTopLeft());
+            }
         }
     }
     m_ShotOrigin = all.GetTopLeft();
@@ -493,6 +496,53 @@ void CWedTestScenario::BuildCloseQuestion()
             return false;
         Record("after_cancel_shown", m_pFrame->IsShown() ? "1" : "0");
         Screenshot("after-cancel");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::AddDialogLook(int32_t command, const std::string& label, int closeKey)
+{
+    Add("open " + label, [this, command] {
+        if (!NoModalDialog())
+            return false;
+        m_pFrame->CallAfter([frame = m_pFrame, command] { frame->RunCommand(command); });
+        return true;
+    });
+    Add(label + " is up", [this] { return ModalDialog() != nullptr; });
+    Wait(700);
+    Add("picture of " + label, [this, label, closeKey] {
+        wxWindow* dialog = ModalDialog();
+        if (!dialog)
+            return false;
+        Record("dialog", dialog->GetLabel().utf8_string());
+        Screenshot(label);
+        PointAt(dialog);
+        Key(closeKey);
+        return true;
+    });
+    Add(label + " is gone", [this] { return NoModalDialog(); });
+}
+
+void CWedTestScenario::BuildDialogs()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddDialogLook(ID_APP_ABOUT, "about", WXK_ESCAPE);
+    AddDialogLook(ID_LEVEL_SETTINGS, "level-properties", WXK_ESCAPE);
+    AddDialogLook(ID_PLAYER_SETTINGS, "player-properties", WXK_ESCAPE);
+    Add("a tool without its form", [this] {
+        PointAt(m_pFrame);
+        Key(WXK_F11);
+        return true;
+    });
+    Wait(700);
+    Add("picture after choosing a tool", [this] {
+        Record("status", m_pFrame->GetStatusBar()->GetStatusText(0).utf8_string());
+        Record("tool_checked", m_pFrame->IsToolChecked(ID_TOOL_PAINT_RICE) ? "1" : "0");
+        Record("mode", std::to_string(m_pDoc->m_nToolMode));
+        Screenshot("paint-rice-chosen");
         return true;
     });
     AddClose();

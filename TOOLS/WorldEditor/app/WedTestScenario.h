@@ -15,6 +15,8 @@
 //                 stays.
 //   close-question a saved map edited in Level Properties: closing asks; Cancel
 //                 keeps the frame, No closes.
+//   dialogs       About, Level Properties and Player Properties open and close;
+//                 a tool whose form is missing is chosen by its key.
 //   forms         a map, then each height and vertex tool and the path-data
 //                 tool: its form's picture, a brush chosen in the palette, the
 //                 Brush Options dialog opened by a double click and cancelled,
@@ -26,6 +28,7 @@
 #include <wx/image.h>
 #include <wx/timer.h>
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -66,6 +69,7 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildReopen();
     void BuildNewCancel();
     void BuildCloseQuestion();
+    void BuildDialogs();
     void BuildForms();
     void BuildRaiseStroke();
     void AddChooseTool(int command, const std::string& label);
@@ -73,6 +77,7 @@ class CWedTestScenario : public wxEvtHandler {
     // The terrain's heights, and how many rose since `before`.
     std::vector<float> Heights() const;
     static size_t CountRisen(const std::vector<float>& before, const std::vector<float>& after);
+    void AddDialogLook(int32_t command, const std::string& label, int closeKey);
     void AddStart();
     void AddNewLevelThroughDialog();
     void AddRecordLevel(const std::string& prefix);

@@ -128,7 +128,8 @@ TEST_F(DemoLayout, DatabaseHasEveryTableAndEnumerationTheEditorLooksUp)
               4u);
     const auto colors = ReadRows(tables, "Data_TeamColors", {"TeamColor", "R", "G", "B"});
     ASSERT_EQ(colors.size(), 8u);
-    EXPECT_FLOAT_EQ(Q_String(colors[0][1].c_str()).ToFloat(), 0.8f);
+    EXPECT_EQ(colors[0][0], u"Blue");
+    EXPECT_FLOAT_EQ(Q_String(colors[0][3].c_str()).ToFloat(), 0.8f);
     // The rice tool's object and the objects tree's seven columns.
     const auto objects = ReadRows(tables, "Data_Objects", {"Type", "Name", "ModelType"});
     ASSERT_FALSE(objects.empty());
