@@ -192,6 +192,8 @@ TEST_F(ZolmarkWindow, DISABLED_AStrokeOfThePaintHeightToolRaisesTheGroundAndUndo
     EXPECT_EQ(One(records, "lowered"), "0");
     EXPECT_EQ(One(records, "can_undo"), "1");
     EXPECT_EQ(One(records, "undone_same"), "1");
+}
+
 TEST_F(ZolmarkWindow, TheLevelDialogsOpenAndAToolWithoutItsFormKeepsThePane)
 {
     const auto records = RunScenario("dialogs");
