@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         const FuzzAllocationLimit limit(16 * size + Q_ParticleSystem::kMaxParticleLimit * sizeof(Q_Particle));
         Q_ParticleSystem instance;
         if (instance.Instantiate(handle)) {
+            // A pool of the engine's largest size is slow by its size alone
+            // under the sanitizers; a smaller one meets the same code.
+            if (instance.particleLimit > 1024)
+                instance.SetMaxParticles(1024);
             const Q_LookAt view{Q_Vec3(0.0f, -10.0f, 5.0f), Q_Vec3(0.0f, 0.0f, 0.0f), Q_Vec3(0.0f, 0.0f, 1.0f)};
             const Q_Matrix4 matrix;
             instance.Start(0);

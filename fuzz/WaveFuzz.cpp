@@ -1,26 +1,16 @@
 // Q_WaveReader over a memory image and over a file, the cue names, and the
-// sample data converted to 16-bit PCM by the compression manager as a sound
-// channel converts it (PCM, MS ADPCM, IMA ADPCM).
+// sample data converted by the compression manager into the formats a sound
+// channel's buffers play (PCM, MS ADPCM, IMA ADPCM; resampled to the buffer's
+// rate).
 #include <algorithm>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "Q_AcmStream.h"
+#include "Q_SoundChannel.h"
 #include "Q_WaveReader.h"
 
 namespace {
-
-WAVEFORMATEX Pcm16(uint16_t channels, uint32_t rate)
-{
-    WAVEFORMATEX format{};
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = channels;
-    format.nSamplesPerSec = rate;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = uint16_t(2 * channels);
-    format.nAvgBytesPerSec = rate * format.nBlockAlign;
-    return format;
-}
 
 // What a sound channel asks of a format before it opens a stream for it: the
 // record's extra bytes must lie inside the chunk.
@@ -44,10 +34,14 @@ void Convert(Q_WaveReader& reader, bool memory)
     const WAVEFORMATEX* format = reader.GetFormat();
     std::vector<uint8_t> chunk(4096);
     std::vector<uint8_t> out(1u << 16);
-    for (uint32_t rate : {format->nSamplesPerSec, 44100u}) {
-        const WAVEFORMATEX destination = Pcm16(format->nChannels, rate);
+    // The buffers' formats a channel converts to: stereo for more than one
+    // channel, else mono at either rate.
+    const WAVEFORMATEX* const destinations[2] = {
+        format->nChannels > 1 ? &g_SoundChannelData.stereo44100 : &g_SoundChannelData.mono44100,
+        format->nChannels > 1 ? nullptr : &g_SoundChannelData.mono22050};
+    for (const WAVEFORMATEX* destination : destinations) {
         Q_AcmStream stream;
-        if (stream.Open(format, &destination) != 0 || reader.Rewind() != 1)
+        if (!destination || stream.Open(format, destination) != 0 || reader.Rewind() != 1)
             continue;
         const uint32_t block = format->nBlockAlign;
         const uint32_t step = block > chunk.size() ? block : uint32_t(chunk.size() / block * block);

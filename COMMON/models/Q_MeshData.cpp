@@ -109,6 +109,13 @@ bool Q_MeshData::ReadFile(Q_File& file)
     for (uint32_t s = 0; s < Q_MESH_STREAMS; ++s)
         if (!Q_ReadModelU32(file, m_nKeyedCount[s]))
             return false;
+    // Every present stream stores an element index per vertex, which bounds
+    // the vertex count by the file; a mesh without any stream stores nothing
+    // per vertex, and its count (which sizes every model's vertex array)
+    // would be bounded by nothing.
+    if (!m_nStreamCount[Q_MESH_POSITIONS] && !m_nStreamCount[Q_MESH_NORMALS] && !m_nStreamCount[Q_MESH_COLORS] &&
+        !m_nStreamCount[Q_MESH_TEXCOORDS])
+        return false;
 
     if (!Q_ReadModelArray(file, m_pPositions, m_nStreamCount[Q_MESH_POSITIONS]) ||
         !Q_ReadModelArray(file, m_pNormals, m_nStreamCount[Q_MESH_NORMALS]) ||

@@ -518,8 +518,15 @@ void Q_ParticleEmitter::Update(const Q_LookAt& view, const Q_Matrix4& viewMatrix
 
     if (emissionMode == kBurst) {
         if (active) {
-            for (uint32_t i = 0; i < particleLimit; ++i)
+            // Once an emission adds nothing (the system's pool is empty, or
+            // the description cannot live) none after it would: a file's limit
+            // of four billion particles ends there instead of running on.
+            for (uint32_t i = 0; i < particleLimit; ++i) {
+                const uint32_t before = particles.count;
                 Emit(view, viewMatrix, dt);
+                if (particles.count == before)
+                    break;
+            }
             StopEmitting();
             return;
         }

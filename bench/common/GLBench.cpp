@@ -44,8 +44,8 @@ void RunInterleaved(int argc, char** argv, benchmark::BenchmarkReporter& reporte
     benchmark::Shutdown();
 }
 
-void RatioReporter::AddRatio(std::string what, std::string functionA, std::string labelA, std::string functionB,
-                             std::string labelB)
+void RatioReporter::AddRatio(std::string what, std::string functionA, std::string labelA,
+                             std::string functionB, std::string labelB)
 {
     m_ratios.push_back(Ratio{std::move(what), std::move(functionA), std::move(labelA), std::move(functionB),
                              std::move(labelB)});
@@ -73,8 +73,8 @@ void RatioReporter::Finalize()
     for (const Ratio& ratio : m_ratios) {
         const double a = m_rates[ratio.functionA], b = m_rates[ratio.functionB];
         if (a > 0.0 && b > 0.0)
-            std::printf("\nmedian %s: %s %.4g, %s %.4g, ratio %.3f", ratio.what.c_str(), ratio.labelA.c_str(), a,
-                        ratio.labelB.c_str(), b, a / b);
+            std::printf("\nmedian %s: %s %.4g, %s %.4g, ratio %.3f", ratio.what.c_str(), ratio.labelA.c_str(),
+                        a, ratio.labelB.c_str(), b, a / b);
     }
     std::printf("\n");
 }

@@ -100,7 +100,8 @@ struct ViewScene {
         for (uint32_t r = 0; r <= kTiles; ++r)
             for (uint32_t c = 0; c <= kTiles; ++c) {
                 Q_TerrainVertex& v = terrain->m_pVertices[c + r * columns];
-                v.height = 6.0f * std::sin(0.05f * static_cast<float>(c)) * std::cos(0.07f * static_cast<float>(r));
+                v.height =
+                    6.0f * std::sin(0.05f * static_cast<float>(c)) * std::cos(0.07f * static_cast<float>(r));
                 // Patches of texture in 8 x 8-tile squares.
                 v.texture = tiles[((c / 8) + 3 * (r / 8)) % kTextureCount].GetHandle();
             }
@@ -180,8 +181,8 @@ struct RawTriangles {
         glBindTexture(GL_TEXTURE_2D, texture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(size), static_cast<GLsizei>(size), 0, GL_RGBA,
-                     GL_UNSIGNED_INT_8_8_8_8, pixels);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(size), static_cast<GLsizei>(size), 0,
+                     GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, pixels);
         return texture;
     }
 
@@ -203,7 +204,8 @@ struct RawTriangles {
             if (runs.empty() || runs.back().texture != texture)
                 runs.push_back(Run{texture, static_cast<GLsizei>(ground.size()), 0});
             for (uint32_t t = 0; t < 24; ++t) {
-                Q_GroundVertex v = block.patch->m_pPatchVertices[block.indices[terrain.m_blockIndexTemplate[t]]];
+                Q_GroundVertex v =
+                    block.patch->m_pPatchVertices[block.indices[terrain.m_blockIndexTemplate[t]]];
                 ground.push_back(v);
             }
             runs.back().count += 24;
@@ -212,16 +214,17 @@ struct RawTriangles {
         for (auto* node = terrain.m_visibleWaterPatches.head; node; node = node->next)
             for (auto* piece = node->item->m_visibleWaterPieces.head; piece; piece = piece->next)
                 water.insert(water.end(), node->item->m_pWaterVertices + piece->item->firstVertex,
-                             node->item->m_pWaterVertices + piece->item->firstVertex + piece->item->vertexCount);
+                             node->item->m_pWaterVertices + piece->item->firstVertex +
+                                 piece->item->vertexCount);
         waterVertices = static_cast<GLsizei>(water.size());
         glGenBuffers(1, &groundBuffer);
         glBindBuffer(GL_ARRAY_BUFFER, groundBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ground.size() * sizeof(Q_GroundVertex)), ground.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ground.size() * sizeof(Q_GroundVertex)),
+                     ground.data(), GL_STATIC_DRAW);
         glGenBuffers(1, &waterBuffer);
         glBindBuffer(GL_ARRAY_BUFFER, waterBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(water.size() * sizeof(Q_WaterVertex)), water.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(water.size() * sizeof(Q_WaterVertex)),
+                     water.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
 
@@ -235,7 +238,8 @@ struct RawTriangles {
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         // Looking from the eye at the target, z up (what the camera's view does).
-        const Q_Vec3 f(camera.target.x - camera.eye.x, camera.target.y - camera.eye.y, camera.target.z - camera.eye.z);
+        const Q_Vec3 f(camera.target.x - camera.eye.x, camera.target.y - camera.eye.y,
+                       camera.target.z - camera.eye.z);
         const float len = f.Length();
         const float fx = f.x / len, fy = f.y / len, fz = f.z / len;
         float sx = fy * 1.0f - fz * 0.0f, sy = fz * 0.0f - fx * 1.0f, sz = 0.0f;
@@ -265,7 +269,8 @@ struct RawTriangles {
             glEnable(GL_TEXTURE_2D);
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(unit == GL_TEXTURE0 ? 20 : 28));
+            glTexCoordPointer(2, GL_FLOAT, stride,
+                              reinterpret_cast<const void*>(unit == GL_TEXTURE0 ? 20 : 28));
         }
         glBindTexture(GL_TEXTURE_2D, cloudTexture);
         glActiveTexture(GL_TEXTURE0);
@@ -288,7 +293,8 @@ struct RawTriangles {
         glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, waterStride, reinterpret_cast<const void*>(12));
         for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
             glClientActiveTexture(unit);
-            glTexCoordPointer(2, GL_FLOAT, waterStride, reinterpret_cast<const void*>(unit == GL_TEXTURE0 ? 16 : 24));
+            glTexCoordPointer(2, GL_FLOAT, waterStride,
+                              reinterpret_cast<const void*>(unit == GL_TEXTURE0 ? 16 : 24));
         }
         glBindTexture(GL_TEXTURE_2D, waterTexture);
         glDrawArrays(GL_TRIANGLES, 0, waterVertices);
@@ -483,8 +489,8 @@ int main(int argc, char** argv)
         }
     }
     RatioReporter reporter({"fps"});
-    reporter.AddRatio("frames per second at 1024x768, 256 x 256 tiles", "BM_ViewFrame", "view", "BM_RawGLFrame",
-                      "raw GL");
+    reporter.AddRatio("frames per second at 1024x768, 256 x 256 tiles", "BM_ViewFrame", "view",
+                      "BM_RawGLFrame", "raw GL");
     RunInterleaved(argc, argv, reporter);
     return 0;
 }

@@ -54,12 +54,9 @@ struct PanCase {
 };
 
 const PanCase kPanCases[] = {
-    {"Right", false, false, false, true, 1, 0},
-    {"Left", false, false, true, false, -1, 0},
-    {"LeftAndRight", false, false, true, true, 0, 0},
-    {"Up", true, false, false, false, 0, 1},
-    {"Down", false, true, false, false, 0, -1},
-    {"UpAndDown", true, true, false, false, 0, 0},
+    {"Right", false, false, false, true, 1, 0},       {"Left", false, false, true, false, -1, 0},
+    {"LeftAndRight", false, false, true, true, 0, 0}, {"Up", true, false, false, false, 0, 1},
+    {"Down", false, true, false, false, 0, -1},       {"UpAndDown", true, true, false, false, 0, 0},
 };
 
 int SignOf(float value)

@@ -25,7 +25,10 @@ class RecordingHost : public CViewInputHost {
     float GetScrollSpeed() override { return 2.0f; }
     void Redraw() override { ++redraws; }
     void SetStatusText(const char*) override {}
-    void SendHint(WedHint hint) override { calls.push_back("hint " + std::to_string(static_cast<int>(hint))); }
+    void SendHint(WedHint hint) override
+    {
+        calls.push_back("hint " + std::to_string(static_cast<int>(hint)));
+    }
     void ShowTerrainPointInfo(const Q_Vec3&) override {}
     void StampFootprint(const Q_Vec3&) override {}
     void SetPaintColor(uint32_t abgr) override { paintColor = abgr; }
@@ -191,9 +194,9 @@ TEST_F(ViewInputTest, TheTextureToolPaintsAgainOnlyWhereTheCursorMovedOnBothWays
     host.toolMode = VIEW_TOOL_PAINT_TEXTURES;
     // Looking straight down: a row of the view is a line of constant y on the ground.
     Aim(Q_Vec3(32.0f, 32.0f, 0.0f), 60.0f, -90.0f, 0.5f);
-    input.OnMouseTick(Mouse(100, 75, true));  // first tick: paints
-    input.OnMouseTick(Mouse(104, 75, true));  // moved across only: the hit's y stays
-    input.OnMouseTick(Mouse(110, 90, true));  // moved both ways: paints
+    input.OnMouseTick(Mouse(100, 75, true)); // first tick: paints
+    input.OnMouseTick(Mouse(104, 75, true)); // moved across only: the hit's y stays
+    input.OnMouseTick(Mouse(110, 90, true)); // moved both ways: paints
     ASSERT_EQ(host.actionTicks.size(), 2u);
     EXPECT_TRUE(host.actionTicks[0].bFirst);
     EXPECT_FALSE(host.actionTicks[1].bFirst);
@@ -206,7 +209,8 @@ TEST_F(ViewInputTest, ARightClickInTheTextureToolPicksTheTextureAndIgnoresTheNex
     mouse.bRight = true;
     input.OnMouseTick(mouse);
     ASSERT_EQ(host.calls.size(), 1u);
-    EXPECT_EQ(host.calls[0], "action " + std::to_string(static_cast<int>(CViewToolAction::TexturePick)) + " first");
+    EXPECT_EQ(host.calls[0],
+              "action " + std::to_string(static_cast<int>(CViewToolAction::TexturePick)) + " first");
     EXPECT_TRUE(input.GetIgnoreButtons());
 }
 

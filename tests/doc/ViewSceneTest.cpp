@@ -31,9 +31,18 @@ class CountingHost : public CViewSceneHost {
     }
 };
 
-uint8_t Red(uint32_t p) { return static_cast<uint8_t>(p >> 16); }
-uint8_t Green(uint32_t p) { return static_cast<uint8_t>(p >> 8); }
-uint8_t Blue(uint32_t p) { return static_cast<uint8_t>(p); }
+uint8_t Red(uint32_t p)
+{
+    return static_cast<uint8_t>(p >> 16);
+}
+uint8_t Green(uint32_t p)
+{
+    return static_cast<uint8_t>(p >> 8);
+}
+uint8_t Blue(uint32_t p)
+{
+    return static_cast<uint8_t>(p);
+}
 
 class ViewSceneTest : public ViewFixture {
   protected:
@@ -77,7 +86,8 @@ TEST_F(ViewSceneTest, WithoutAMapOnlyTheGreyBackgroundIsDrawn)
 {
     CViewSceneState state;
     const std::vector<uint32_t> pixels = Draw(state, "ViewScene_NoMap");
-    for (const auto& [x, y] : std::array<std::pair<int, int>, 3>{{{2, 2}, {kWidth - 3, kHeight - 3}, {30, 120}}}) {
+    for (const auto& [x, y] :
+         std::array<std::pair<int, int>, 3>{{{2, 2}, {kWidth - 3, kHeight - 3}, {30, 120}}}) {
         const uint32_t p = At(pixels, x, y);
         EXPECT_NEAR(Red(p), 0x80, 1);
         EXPECT_NEAR(Green(p), 0x80, 1);

@@ -181,6 +181,19 @@ TEST(Q_MeshData, RefusesFilesThatBreakTheFormatAndIsLeftEmpty)
         {"a grouped vertex past the vertices", [](MeshFile& m) { m.byElement[3][2] = 9; }},
         {"a missing animation", [](MeshFile& m) { m.animationCount = 2; }},
         {"a missing key", [](MeshFile& m) { m.animations[0].keyCount = 2; }},
+        // Nothing stored per vertex bounds the count that sizes every model's vertices.
+        {"no stream at all", [](MeshFile& m) {
+             m.positions.clear();
+             m.normals.clear();
+             m.colors.clear();
+             m.texcoords.clear();
+             for (uint32_t& keyed : m.keyedCounts)
+                 keyed = 0;
+             for (models::MeshAnimation& a : m.animations)
+                 a.flags = 0;
+             models::MakeGroups(m);
+             m.vertexCount = 0x08000000;
+         }},
     };
     TempDir dir;
     // A good mesh first, so the failure must also clear what was loaded.

@@ -115,6 +115,18 @@ TEST_F(Q_ParticleRunTest, BurstsItsLimitInTheFirstActiveFrameAndNoneAfter)
     EXPECT_EQ(Live(), 20u);
 }
 
+TEST_F(Q_ParticleRunTest, ABurstOfMoreParticlesThanTheSystemHoldsTakesWhatItsPoolHas)
+{
+    // A damaged file's burst of four billion particles into a pool of 64.
+    EffectEmitter burst = Continuous(1.0f, 0xFFFFFFFFu);
+    burst.emissionMode = Q_ParticleEmitter::kBurst;
+    Run(OneEmitter(burst));
+    UpdateTo(100);
+    EXPECT_EQ(Live(), 64u);
+    EXPECT_EQ(instance->GetFreeCount(), 0u);
+    EXPECT_FALSE(FirstEmitter()->active);
+}
+
 TEST_F(Q_ParticleRunTest, KeepsFullByRefillingAsParticlesDie)
 {
     EffectEmitter full = Continuous(1.0f, 10);

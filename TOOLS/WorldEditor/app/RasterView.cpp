@@ -2,6 +2,7 @@
 
 #include "ViewHints.h"
 #include "ViewInfo.h"
+#include "ViewTerrainTools.h"
 #include "WedDoc.h"
 #include "WedFootprint.h"
 
@@ -80,16 +81,18 @@ CRasterView::CRasterView(wxWindow* pParent, CWedDoc* pDoc)
     SetBackgroundStyle(wxBG_STYLE_PAINT); // the picture covers everything: never erased
     Q_BuildSinTable();
     m_timer.Reset();
-    if (m_pDoc)
+    if (m_pDoc) {
         m_registration = m_pDoc->RegisterView(this);
+        m_pTerrainTools = std::make_unique<CViewTerrainTools>(*m_pDoc);
+    }
 
     Bind(wxEVT_PAINT, &CRasterView::OnPaint, this);
     Bind(wxEVT_SIZE, &CRasterView::OnSize, this);
     Bind(wxEVT_KEY_DOWN, &CRasterView::OnKey, this);
     Bind(wxEVT_KEY_UP, &CRasterView::OnKey, this);
-    for (const auto& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP,
-                             wxEVT_MIDDLE_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_RIGHT_DCLICK, wxEVT_MOTION,
-                             wxEVT_MOUSEWHEEL, wxEVT_LEAVE_WINDOW})
+    for (const auto& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MIDDLE_DOWN,
+                             wxEVT_MIDDLE_UP, wxEVT_MIDDLE_DCLICK, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP,
+                             wxEVT_RIGHT_DCLICK, wxEVT_MOTION, wxEVT_MOUSEWHEEL, wxEVT_LEAVE_WINDOW})
         Bind(type, &CRasterView::OnMouse, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CRasterView::OnCaptureLost, this);
     Bind(wxEVT_SET_FOCUS, &CRasterView::OnFocus, this);
@@ -433,7 +436,8 @@ void CRasterView::RenderScene()
                                    CViewScene::SelectionSpecular(node->item.border != 0)});
     m_footprint.clear();
     if (CViewScene::FootprintHighlightShown(doc.m_nToolMode, doc.m_nPickMode, doc.m_nPassabilityPaint != 0))
-        for (int32_t i = 0; i < doc.m_nFootprintCount && i < static_cast<int32_t>(CWedDoc::kFootprintMax); ++i)
+        for (int32_t i = 0; i < doc.m_nFootprintCount && i < static_cast<int32_t>(CWedDoc::kFootprintMax);
+             ++i)
             if (doc.m_Footprint[i].weight > 0.0f)
                 m_footprint.push_back({static_cast<uint32_t>(doc.m_Footprint[i].index),
                                        CViewScene::FootprintSpecular(doc.m_Footprint[i].weight)});
@@ -441,7 +445,8 @@ void CRasterView::RenderScene()
     state.footprint = m_footprint;
     state.pSelectionBox = m_input.IsBoxActive() ? m_input.m_boxRect : nullptr;
 
-    m_scene.Render(state, *this, m_pClouds.get(), m_fCloudCover, static_cast<uint32_t>(m_timer.GetElapsedMs()));
+    m_scene.Render(state, *this, m_pClouds.get(), m_fCloudCover,
+                   static_cast<uint32_t>(m_timer.GetElapsedMs()));
     const CViewSceneCounts& counts = m_scene.GetCounts();
     doc.m_PolyCounts[0] = static_cast<int32_t>(counts.nGroundTriangles);
     doc.m_PolyCounts[1] = static_cast<int32_t>(counts.nWaterTriangles);
@@ -472,8 +477,8 @@ void CRasterView::OnKey(wxKeyEvent& event)
     // On GTK the raw flags are the hardware key code, the raw code the keysym.
     const uint8_t dik = m_inputWindow.KeyEvent(event.GetRawKeyFlags(), event.GetRawKeyCode(), down);
     // The frame's shortcuts still see the keys the view does not poll.
-    if (!dik || !(dik == DIK_UP || dik == DIK_DOWN || dik == DIK_LEFT || dik == DIK_RIGHT || dik == DIK_SPACE ||
-                  dik == DIK_DELETE))
+    if (!dik || !(dik == DIK_UP || dik == DIK_DOWN || dik == DIK_LEFT || dik == DIK_RIGHT ||
+                  dik == DIK_SPACE || dik == DIK_DELETE))
         event.Skip();
 }
 
@@ -496,7 +501,8 @@ uint32_t CRasterView::MouseKeys(const wxMouseState& state) const
 void CRasterView::FeedMouse(const wxMouseEvent& event)
 {
     const double scale = GetContentScaleFactor();
-    const int32_t x = static_cast<int32_t>(event.GetX() * scale), y = static_cast<int32_t>(event.GetY() * scale);
+    const int32_t x = static_cast<int32_t>(event.GetX() * scale),
+                  y = static_cast<int32_t>(event.GetY() * scale);
     const uint32_t keys = MouseKeys(event);
     struct ButtonEvent {
         wxEventType type;
@@ -572,8 +578,8 @@ void CRasterView::OnMouse(wxMouseEvent& event)
         GetPixelSize(width, height);
         const double scale = GetContentScaleFactor();
         MakeContextCurrent();
-        m_input.OnLButtonDblClk(static_cast<int32_t>(event.GetX() * scale), static_cast<int32_t>(event.GetY() * scale),
-                                width, height);
+        m_input.OnLButtonDblClk(static_cast<int32_t>(event.GetX() * scale),
+                                static_cast<int32_t>(event.GetY() * scale), width, height);
     }
     event.Skip();
 }
@@ -663,24 +669,28 @@ void CRasterView::SetPaintColor(uint32_t abgr)
     m_pDoc->m_dwPaintColor = abgr;
 }
 
-// The tools' own actions arrive with their steps; each line of the dispatch
-// table already reaches this point with the tick's state.
+// The terrain tools build their steps here; the texture, lake, forest, rice
+// and placed-point tools' actions reach this point with the tick's state and
+// arrive with their own code.
 void CRasterView::RunToolAction(CViewToolAction action, const CViewToolTick& tick)
 {
-    switch (action) {
-    case CViewToolAction::SelectVertices:
-        Wed_SelectFootprintVertices(*m_pDoc, !tick.bControl);
-        break;
-    default:
-        break;
-    }
+    if (m_pTerrainTools && m_pTerrainTools->Run(action, tick))
+        Redraw();
 }
 
 void CRasterView::RunToolRelease(uint32_t, const CViewToolTick&) {}
 void CRasterView::RunObjectTool(const CViewToolTick&) {}
-void CRasterView::PushPullWithoutHit(int32_t) {}
 void CRasterView::DeselectAll(uint32_t) {}
 void CRasterView::DeleteSelected(uint32_t) {}
+
+void CRasterView::PushPullWithoutHit(int32_t direction)
+{
+    // Off the terrain the selection still moves: one step of the running stroke.
+    CViewToolTick tick;
+    tick.bLeft = true;
+    tick.dy = -direction;
+    RunToolAction(CViewToolAction::PushPull, tick);
+}
 
 void CRasterView::ClearVertexSelection()
 {

@@ -32,6 +32,7 @@
 
 class CRasterView;
 class CWedDoc;
+class CViewTerrainTools;
 class Q_Clouds;
 class wxDialog;
 class wxTreeCtrl;
@@ -162,6 +163,7 @@ class CRasterView : public wxGLCanvas,
     Q_Camera m_camera;
     CViewInput m_input{m_camera, *this};
     CViewScene m_scene;
+    std::unique_ptr<CViewTerrainTools> m_pTerrainTools;
     std::unique_ptr<Q_Clouds> m_pClouds;
     wxDialog* m_pInfo = nullptr; // owned by wxWidgets as the view's child
     wxTreeCtrl* m_pInfoTree = nullptr;

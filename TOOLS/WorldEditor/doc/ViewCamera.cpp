@@ -34,20 +34,21 @@ void CViewCamera::Fit(Q_Camera& camera, Q_GameCamera& gameCamera, const CViewFit
         // The game camera puts the rasterizer's view where a player sees the
         // map's centre from (the centre in world units is the size in tiles).
         gameCamera.Attach(terrain);
-        gameCamera.SetTargetPosition(static_cast<float>(terrain->m_nWidth), static_cast<float>(terrain->m_nHeight));
+        gameCamera.SetTargetPosition(static_cast<float>(terrain->m_nWidth),
+                                     static_cast<float>(terrain->m_nHeight));
         gameCamera.Activate();
         gameCamera.Update();
         gameCamera.Reset();
         const Q_LookAt view = Rasterizer_CurrentLookAt;
         camera.SetLookAt(view.eye, view.target, view.up);
-        camera.SetProjection(Rasterizer_CurrentProjection.fov, Rasterizer_CurrentProjection.aspect, fit.fNearPlane,
-                             fit.fBackClip);
+        camera.SetProjection(Rasterizer_CurrentProjection.fov, Rasterizer_CurrentProjection.aspect,
+                             fit.fNearPlane, fit.fBackClip);
         camera.Apply();
         terrain->m_hCloudShadowTexture = fit.hClouds;
     } else {
-        const float aspect = fit.nClientHeight > 0
-                                 ? static_cast<float>(fit.nClientWidth) / static_cast<float>(fit.nClientHeight)
-                                 : 1.0f;
+        const float aspect = fit.nClientHeight > 0 ? static_cast<float>(fit.nClientWidth) /
+                                                         static_cast<float>(fit.nClientHeight)
+                                                   : 1.0f;
         camera.SetProjection(kFieldOfView, aspect, fit.fNearPlane, fit.fBackClip);
         camera.Apply();
     }

@@ -16,8 +16,8 @@ class Q_Vec3;
 
 // What fitting the camera to the map needs.
 struct CViewFit {
-    Q_Terrain* pTerrain = nullptr;      // null without a map
-    Q_TextureHandle hClouds = nullptr;  // the cloud layer's texture, for the cloud shadows
+    Q_Terrain* pTerrain = nullptr;     // null without a map
+    Q_TextureHandle hClouds = nullptr; // the cloud layer's texture, for the cloud shadows
     int32_t nClientWidth = 0;
     int32_t nClientHeight = 0;
     float fNearPlane = 5.0f;

@@ -19,7 +19,10 @@ struct CViewHintReaction {
     // Set the redraw flag and invalidate the view.
     bool bRedraw = false;
 
-    bool Any() const { return bTakeRasterizerView || bApplyCamera || bCloudShadows || bDeselectObjects || bRedraw; }
+    bool Any() const
+    {
+        return bTakeRasterizerView || bApplyCamera || bCloudShadows || bDeselectObjects || bRedraw;
+    }
 };
 
 // The reaction to `hint` sent from `origin`.

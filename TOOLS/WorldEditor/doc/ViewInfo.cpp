@@ -40,7 +40,8 @@ CViewInfoLines ViewTerrainPointInfo(Q_Terrain& terrain, const Q_Vec3& point)
         if (Q_Texture* texture = Q_TextureMgr::GetTexture(vertex->texture)) {
             Q_String name;
             texture->GetName(name);
-            info.children.push_back("Texture Name: " + Win32_WideToUtf8String(name.GetWide() ? name.GetWide() : u""));
+            info.children.push_back("Texture Name: " +
+                                    Win32_WideToUtf8String(name.GetWide() ? name.GetWide() : u""));
         }
     }
     info.children.push_back(Format("LakeID: %d", static_cast<int32_t>(vertex->waterBody)));

@@ -13,7 +13,8 @@ namespace {
 // The dispatch table of the terrain and placed-point tools, for a tick with a
 // terrain hit and no pick mode.  The object tool runs its own tick before it.
 constexpr CViewToolEntry kViewTools[] = {
-    {VIEW_TOOL_SELECT_VERTICES, CViewToolAction::SelectVertices, CViewRelease::EndOnly, CViewToolAction::None},
+    {VIEW_TOOL_SELECT_VERTICES, CViewToolAction::SelectVertices, CViewRelease::EndOnly,
+     CViewToolAction::None},
     {VIEW_TOOL_PUSH_PULL, CViewToolAction::PushPull, CViewRelease::Refresh, CViewToolAction::None},
     {VIEW_TOOL_PAINT_COLOR, CViewToolAction::PaintColor, CViewRelease::EndOnly, CViewToolAction::None},
     {VIEW_TOOL_PAINT_HEIGHT, CViewToolAction::PaintHeight, CViewRelease::Refresh, CViewToolAction::None},
@@ -121,7 +122,8 @@ void CViewInput::OnMouseTick(const CViewMouse& mouse)
     bool previousLeft = m_bLeft;
     m_bLeft = left;
 
-    const bool inside = mouse.x >= 0 && mouse.y >= 0 && mouse.x < mouse.clientWidth && mouse.y < mouse.clientHeight;
+    const bool inside =
+        mouse.x >= 0 && mouse.y >= 0 && mouse.x < mouse.clientWidth && mouse.y < mouse.clientHeight;
     if (!inside && (!previousLeft || m_bIgnoreButtons)) {
         m_bIgnoreButtons = true;
         return;
@@ -139,8 +141,8 @@ void CViewInput::OnMouseTick(const CViewMouse& mouse)
     m_host.SetStatusText("(0, 0, 0)");
     if (moved) {
         CViewDrag drag{right, middle, mouse.bShift, mouse.bControl, mouse.bAlt};
-        m_cameraControl.MouseDrag(drag, dx, dy, mouse.clientWidth, mouse.clientHeight, m_host.GetScrollSpeed(),
-                                  *terrain);
+        m_cameraControl.MouseDrag(drag, dx, dy, mouse.clientWidth, mouse.clientHeight,
+                                  m_host.GetScrollSpeed(), *terrain);
     }
 
     CViewToolTick tick;
@@ -229,7 +231,8 @@ void CViewInput::FinishTick(const CViewToolTick& tick, bool bPreviousLeft)
     // cursor is over the terrain, so a stroke released off the map still
     // brings the passability display up to date.
     const uint32_t toolMode = m_host.GetToolMode();
-    if (const CViewToolEntry* entry = FindViewTool(toolMode); entry && m_host.GetPickMode() == VIEW_PICK_NONE) {
+    if (const CViewToolEntry* entry = FindViewTool(toolMode);
+        entry && m_host.GetPickMode() == VIEW_PICK_NONE) {
         switch (entry->release) {
         case CViewRelease::Refresh:
             m_host.ReleaseRefresh();

@@ -113,7 +113,13 @@ struct CViewToolTick {
 };
 
 // The four kinds of placed things whose tools drag and box-select.
-enum CViewPlacedKind { VIEW_KIND_OBJECTS, VIEW_KIND_TAGS, VIEW_KIND_LIGHTS, VIEW_KIND_SOUNDS, VIEW_KIND_COUNT };
+enum CViewPlacedKind {
+    VIEW_KIND_OBJECTS,
+    VIEW_KIND_TAGS,
+    VIEW_KIND_LIGHTS,
+    VIEW_KIND_SOUNDS,
+    VIEW_KIND_COUNT
+};
 
 class CViewInputHost {
   public:
@@ -168,7 +174,10 @@ class CViewInputHost {
 
 class CViewInput {
   public:
-    CViewInput(Q_Camera& camera, CViewInputHost& host) : m_camera(camera), m_cameraControl(camera), m_host(host) {}
+    CViewInput(Q_Camera& camera, CViewInputHost& host)
+        : m_camera(camera), m_cameraControl(camera), m_host(host)
+    {
+    }
 
     // The input timer's entry: the keyboard tick, then the mouse tick.
     void OnInputTick(const CViewKeys& keys, const CViewMouse& mouse);

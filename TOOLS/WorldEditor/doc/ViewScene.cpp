@@ -93,7 +93,8 @@ void CViewScene::Restore(Q_Terrain& terrain, Q_List<uint32_t>& list)
     list.Clear();
 }
 
-void CViewScene::Highlight(Q_Terrain& terrain, std::span<const CViewHighlight> entries, Q_List<uint32_t>& list)
+void CViewScene::Highlight(Q_Terrain& terrain, std::span<const CViewHighlight> entries,
+                           Q_List<uint32_t>& list)
 {
     if (!terrain.m_pVertexPatches)
         return;
@@ -146,7 +147,8 @@ void CViewScene::BuildPassabilityOverlay(Q_Terrain& terrain, CViewSceneHost& hos
             if (kind == 0)
                 continue;
             Q_Vec3 p[4];
-            const int32_t at[4] = {tl, tl + 1, tl + 3, tl + 4}; // top-left, top-right, bottom-left, bottom-right
+            const int32_t at[4] = {tl, tl + 1, tl + 3,
+                                   tl + 4}; // top-left, top-right, bottom-left, bottom-right
             for (int32_t i = 0; i < 4; ++i) {
                 uint32_t c = 0, r = 0;
                 terrain.GetListedVertexCoords(corners, at[i], &c, &r);
@@ -161,8 +163,8 @@ void CViewScene::BuildPassabilityOverlay(Q_Terrain& terrain, CViewSceneHost& hos
     }
 }
 
-void CViewScene::Render(const CViewSceneState& state, CViewSceneHost& host, Q_Clouds* clouds, float cloudCover,
-                        uint32_t timeMs)
+void CViewScene::Render(const CViewSceneState& state, CViewSceneHost& host, Q_Clouds* clouds,
+                        float cloudCover, uint32_t timeMs)
 {
     Q_Terrain* terrain = state.pTerrain;
     const bool terrainReady = terrain && !terrain->m_bBusy;

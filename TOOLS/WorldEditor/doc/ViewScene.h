@@ -129,7 +129,8 @@ class CViewScene {
     // The lists hold vertex indices of the terrain they were made on, so a
     // terrain that went away is never written to.
     void Restore(Q_Terrain& terrain, Q_List<uint32_t>& list);
-    static void Highlight(Q_Terrain& terrain, std::span<const CViewHighlight> entries, Q_List<uint32_t>& list);
+    static void Highlight(Q_Terrain& terrain, std::span<const CViewHighlight> entries,
+                          Q_List<uint32_t>& list);
 
     Q_List<uint32_t> m_footprintVertices;
     Q_List<uint32_t> m_selectionVertices;

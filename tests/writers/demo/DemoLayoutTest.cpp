@@ -38,6 +38,7 @@
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "TextureContents.h"
+#include "d3d/D3DDrawTypes.h"
 
 namespace {
 
@@ -354,6 +355,8 @@ TEST_F(DemoLayoutRendering, MaterialsLoadTheirTexturesAndTilesLoadFromTheirArchi
             Q_Material material;
             ASSERT_EQ(material.Read(Q_String(file)), 1) << file;
             EXPECT_NE(material.stages[0].texture, nullptr) << file;
+            // The stage draws the texture (modulated by the diffuse colour), not the diffuse colour alone.
+            EXPECT_EQ((material.stages[0].word1 >> 10) & 0x3Fu, D3DTA_TEXTURE) << file;
             Q_TextureMgr::ReleaseTexture(material.stages[0].texture);
         }
     }
