@@ -111,6 +111,13 @@ constexpr WedCommandKey kKeysWithoutMenu[] = {
     {ID_SHOW_INFO, "Ctrl+H"},          {ID_EDIT_UNDO, "Alt+Back"},
 };
 
+// The entry of the table that matches, or null.
+template <class Entry, size_t N, class Match> const Entry* FindEntry(const Entry (&table)[N], Match match)
+{
+    const Entry* it = std::find_if(std::begin(table), std::end(table), match);
+    return it == std::end(table) ? nullptr : it;
+}
+
 } // namespace
 
 std::span<const WedTool> Wed_GetTools()
@@ -120,16 +127,12 @@ std::span<const WedTool> Wed_GetTools()
 
 const WedTool* Wed_FindTool(int32_t command)
 {
-    auto it = std::find_if(std::begin(kTools), std::end(kTools),
-                           [command](const WedTool& tool) { return tool.command == command; });
-    return it == std::end(kTools) ? nullptr : &*it;
+    return FindEntry(kTools, [command](const WedTool& tool) { return tool.command == command; });
 }
 
 const WedTool* Wed_FindToolByMode(uint32_t modeBit)
 {
-    auto it = std::find_if(std::begin(kTools), std::end(kTools),
-                           [modeBit](const WedTool& tool) { return tool.modeBit == modeBit; });
-    return it == std::end(kTools) ? nullptr : &*it;
+    return FindEntry(kTools, [modeBit](const WedTool& tool) { return tool.modeBit == modeBit; });
 }
 
 int32_t Wed_ToolIndex(int32_t command)
@@ -150,17 +153,14 @@ std::span<const WedShowToggle> Wed_GetShowToggles()
 
 const WedShowToggle* Wed_FindShowToggle(int32_t command)
 {
-    auto it = std::find_if(std::begin(kToggles), std::end(kToggles),
-                           [command](const WedShowToggle& toggle) { return toggle.command == command; });
-    return it == std::end(kToggles) ? nullptr : &*it;
+    return FindEntry(kToggles, [command](const WedShowToggle& toggle) { return toggle.command == command; });
 }
 
 const char* Wed_CommandMenuText(int32_t command)
 {
-    for (const CommandText& entry : kCommandTexts)
-        if (entry.command == command)
-            return entry.text;
-    return nullptr;
+    const CommandText* entry =
+        FindEntry(kCommandTexts, [command](const CommandText& text) { return text.command == command; });
+    return entry ? entry->text : nullptr;
 }
 
 std::span<const WedCommandKey> Wed_GetKeysWithoutMenu()
