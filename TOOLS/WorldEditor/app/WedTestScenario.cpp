@@ -15,6 +15,7 @@
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/dcclient.h>
+#include <wx/dnd.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -65,6 +66,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildCloseQuestion();
     else if (name == "dialogs")
         BuildDialogs();
+    else if (name == "drop")
+        BuildDrop();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);
@@ -535,6 +538,30 @@ void CWedTestScenario::BuildDialogs()
         Record("tool_checked", m_pFrame->IsToolChecked(ID_TOOL_PAINT_HEIGHT) ? "1" : "0");
         Record("mode", std::to_string(m_pDoc->m_nToolMode));
         Screenshot("paint-height-chosen");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::BuildDrop()
+{
+    const std::string level = Env("ZOLMARK_TEST_LEVEL");
+    AddStart();
+    Add("drop the level on the frame", [this, level] {
+        auto* target = dynamic_cast<wxFileDropTarget*>(m_pFrame->GetDropTarget());
+        if (!target)
+            return false;
+        wxArrayString files;
+        files.Add(wxString::FromUTF8(level));
+        Record("drop_accepted", target->OnDropFiles(10, 10, files) ? "1" : "0");
+        return true;
+    });
+    Add("the dropped level opened", [this] { return NoModalDialog() && m_pDoc->HasMap(); });
+    Wait(500);
+    AddRecordLevel("dropped_");
+    Add("picture of the dropped level", [this] {
+        Screenshot("dropped");
         return true;
     });
     AddClose();

@@ -15,6 +15,7 @@
 //                 stays.
 //   close-question a saved map edited in Level Properties: closing asks; Cancel
 //                 keeps the frame, No closes.
+//   drop          the level ZOLMARK_TEST_LEVEL dropped on the frame opens.
 //   dialogs       About, Level Properties and Player Properties open and close;
 //                 a tool whose form is missing is chosen by its key.
 #pragma once
@@ -64,6 +65,7 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildNewCancel();
     void BuildCloseQuestion();
     void BuildDialogs();
+    void BuildDrop();
     void AddDialogLook(int32_t command, const std::string& label, int closeKey);
     void AddStart();
     void AddNewLevelThroughDialog();
