@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "dsound/DSound.h"
 #include "dsound/DirectSound3DBuffer.h"
@@ -136,20 +137,6 @@ const WAVEFORMATEX* Q_SoundChannel::DestinationFor(const WAVEFORMATEX& format) c
     return &g_SoundChannelData.mono44100;
 }
 
-namespace {
-
-uint32_t GreatestCommonDivisor(uint32_t a, uint32_t b)
-{
-    while (b) {
-        const uint32_t r = a % b;
-        a = b;
-        b = r;
-    }
-    return a;
-}
-
-} // namespace
-
 int Q_SoundChannel::ComputeStreamParameters(Q_WaveReader& source)
 {
     const WAVEFORMATEX* format = source.GetFormat();
@@ -177,7 +164,7 @@ int Q_SoundChannel::ComputeStreamParameters(Q_WaveReader& source)
             ratio = 1;
         }
         const uint32_t rate = DestinationFor(*format)->nSamplesPerSec;
-        const uint32_t common = GreatestCommonDivisor(rate, format->nSamplesPerSec);
+        const uint32_t common = std::gcd(rate, format->nSamplesPerSec);
         p = rate / common;
         q = format->nSamplesPerSec / common;
         blockSamples = q; // a PCM block is one frame, or the conversion's q frames

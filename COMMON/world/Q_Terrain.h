@@ -128,6 +128,10 @@ class Q_Terrain {
 
     // Per-vertex block: the block whose first vertex each vertex is.
     void LinkPatchVertices();
+    // The ground texture of the block whose top-left corner is vertex
+    // (column, row), on the vertex and on its patch's block; nothing outside
+    // the grid.
+    void SetVertexTexture(int32_t column, int32_t row, Q_TextureHandle texture);
     // Per-vertex patch records: every patch that copies the vertex, with its copy.
     void BuildVertexPatchTable();
     // Random translucency in [0.3, 0.5] for every vertex.

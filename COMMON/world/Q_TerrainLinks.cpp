@@ -23,6 +23,16 @@ void Q_Terrain::LinkPatchVertices()
     }
 }
 
+void Q_Terrain::SetVertexTexture(int32_t column, int32_t row, Q_TextureHandle texture)
+{
+    if (!m_pVertices || column < 0 || row < 0 || uint32_t(column) > m_nWidth || uint32_t(row) > m_nHeight)
+        return;
+    const uint32_t index = uint32_t(column) + uint32_t(row) * m_nVertexColumns;
+    m_pVertices[index].texture = texture;
+    if (m_ppVertexBlocks && m_ppVertexBlocks[index])
+        m_ppVertexBlocks[index]->texture = texture;
+}
+
 void Q_Terrain::BuildVertexPatchTable()
 {
     if (!m_pVertexPatches || !m_pVertices)

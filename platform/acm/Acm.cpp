@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <numeric>
 #include <mutex>
 #include <new>
 #include <set>
@@ -63,15 +64,6 @@ enum PreparedWord { kPreparedSrc, kPreparedSrcLength, kPreparedDst, kPreparedDst
 
 // Checks the pair and fills in the stream; ACMERR_NOTPOSSIBLE when it cannot
 // be converted.
-uint32_t GreatestCommonDivisor(uint32_t a, uint32_t b)
-{
-    while (b) {
-        const uint32_t r = a % b;
-        a = b;
-        b = r;
-    }
-    return a;
-}
 
 MMRESULT Describe(const WAVEFORMATEX* source, const WAVEFORMATEX* destination, AcmStreamObject& out)
 {
@@ -97,7 +89,7 @@ MMRESULT Describe(const WAVEFORMATEX* source, const WAVEFORMATEX* destination, A
         out.sourceBlock = source->nBlockAlign;
         out.framesPerBlock = 1;
         if (rateChange) {
-            const uint32_t common = GreatestCommonDivisor(dst.nSamplesPerSec, source->nSamplesPerSec);
+            const uint32_t common = std::gcd(dst.nSamplesPerSec, source->nSamplesPerSec);
             const uint32_t outFrames = dst.nSamplesPerSec / common;
             const uint32_t inFrames = source->nSamplesPerSec / common;
             if (source->nChannels > kMaxResampledChannels || outFrames > kMaxRateTerm || inFrames > kMaxRateTerm)

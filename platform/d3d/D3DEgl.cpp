@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "D3DGL.h"
+
 namespace {
 
 EGLDisplay OpenDisplay()
@@ -31,6 +33,7 @@ struct Current {
     EGLContext context = EGL_NO_CONTEXT;
 };
 thread_local Current t_current;
+thread_local uint64_t t_framebufferChanges = 0;
 
 } // namespace
 
@@ -47,6 +50,7 @@ bool D3DEgl::MakeCurrent(void* surface, void* context)
     EGLDisplay display = GetDisplay();
     if (!display)
         return false;
+    ++t_framebufferChanges;
     if (!context) {
         t_current = Current{};
         return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT) == EGL_TRUE;
@@ -66,4 +70,20 @@ bool D3DEgl::IsCurrent(const void* surface, const void* context)
 bool D3DEgl::IsContextCurrent(const void* context)
 {
     return context && t_current.context == context;
+}
+
+void D3DEgl::BindFramebuffer(unsigned target, unsigned framebuffer)
+{
+    glBindFramebuffer(target, framebuffer);
+    ++t_framebufferChanges;
+}
+
+void D3DEgl::NoteFramebufferChange()
+{
+    ++t_framebufferChanges;
+}
+
+uint64_t D3DEgl::GetFramebufferChanges()
+{
+    return t_framebufferChanges;
 }

@@ -2,6 +2,8 @@
 // every offscreen window and by the probe that names the GL renderer.
 #pragma once
 
+#include <cstdint>
+
 class D3DEgl {
   public:
     // The initialised display (an EGLDisplay), or null when there is none;
@@ -19,4 +21,13 @@ class D3DEgl {
     static bool IsCurrent(const void* surface, const void* context);
     // Whether this thread last made the context current, with any surface.
     static bool IsContextCurrent(const void* context);
+
+    // Binds a framebuffer (glBindFramebuffer) for the layer and counts the
+    // bind, as context switches and framebuffer deletions are counted too: a
+    // device that sees the count unchanged since its own bind knows its
+    // target is still bound, and binds nothing before its next draw.  Code
+    // outside the layer may rebind the read framebuffer only.
+    static void BindFramebuffer(unsigned target, unsigned framebuffer);
+    static void NoteFramebufferChange();
+    static uint64_t GetFramebufferChanges();
 };

@@ -147,10 +147,10 @@ std::vector<uint32_t> D3DOffscreenWindow::ReadPixels()
     std::vector<uint32_t> rows(pixels.size());
     GLint readFramebuffer = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    D3DEgl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, m_width, m_height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+    D3DEgl::BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
     // GL keeps the bottom row first; the window's callers count rows from the top.
     for (int32_t y = 0; y < m_height; ++y) {
         const uint32_t* source =

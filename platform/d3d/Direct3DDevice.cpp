@@ -1,5 +1,7 @@
 #include "Direct3DDevice.h"
 
+#include "D3DEgl.h"
+
 #include "D3DFaults.h"
 #include "D3DGL.h"
 #include "DirectDrawSurface.h"
@@ -72,7 +74,13 @@ bool IDirect3DDevice7::Bind()
 {
     if (!m_target->MakeCurrent() || !m_target->GetFramebuffer())
         return false;
-    glBindFramebuffer(GL_FRAMEBUFFER, m_target->GetFramebuffer());
+    // Bound again only when anything may have changed the binding since.
+    const uint32_t framebuffer = m_target->GetFramebuffer();
+    if (framebuffer != m_boundFramebuffer || D3DEgl::GetFramebufferChanges() != m_framebufferChanges) {
+        D3DEgl::BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        m_boundFramebuffer = framebuffer;
+        m_framebufferChanges = D3DEgl::GetFramebufferChanges();
+    }
     return true;
 }
 

@@ -114,6 +114,8 @@ class IDirect3DDevice7 : public D3DUnknown {
                  const uint16_t* indices, DWORD indexCount);
 
     IDirectDrawSurface7* m_target;
+    uint32_t m_boundFramebuffer = 0;    // what Bind bound last,
+    uint64_t m_framebufferChanges = 0;  // when D3DEgl's count stood at this
     D3DDEVICEDESC7 m_desc;
     D3DVIEWPORT7 m_viewport;
     D3DMATRIX m_world;

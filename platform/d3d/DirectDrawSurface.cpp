@@ -1,5 +1,7 @@
 #include "DirectDrawSurface.h"
 
+#include "D3DEgl.h"
+
 #include "D3DFaults.h"
 #include "D3DGL.h"
 #include "D3DWindow.h"
@@ -26,8 +28,8 @@ class FramebufferScope {
     }
     ~FramebufferScope()
     {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(m_draw));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(m_read));
+        D3DEgl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(m_draw));
+        D3DEgl::BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(m_read));
     }
 
   private:
@@ -152,7 +154,7 @@ bool IDirectDrawSurface7::CreateStorage()
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(boundTexture));
     FramebufferScope scope;
     glGenFramebuffers(1, &m_framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    D3DEgl::BindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     return complete && glGetError() == GL_NO_ERROR;
@@ -163,8 +165,10 @@ void IDirectDrawSurface7::DestroyStorage()
     if (!m_texture && !m_framebuffer && !m_renderbuffer)
         return;
     if (MakeCurrent()) {
-        if (m_framebuffer)
+        if (m_framebuffer) {
             glDeleteFramebuffers(1, &m_framebuffer);
+            D3DEgl::NoteFramebufferChange();
+        }
         if (m_texture)
             glDeleteTextures(1, &m_texture);
         if (m_renderbuffer)
@@ -178,7 +182,7 @@ void IDirectDrawSurface7::AttachZ()
     if (!m_framebuffer || !MakeCurrent())
         return;
     FramebufferScope scope;
-    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    D3DEgl::BindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     GLuint depth = m_zBuffer ? m_zBuffer->m_renderbuffer : 0;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
@@ -366,8 +370,8 @@ void IDirectDrawSurface7::Present(uint32_t sourceFramebuffer, const RECT& source
     GLint dy0 = windowHeight - dest.bottom, dy1 = windowHeight - dest.top;
 
     FramebufferScope scope;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sourceFramebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_window->GetFramebuffer());
+    D3DEgl::BindFramebuffer(GL_READ_FRAMEBUFFER, sourceFramebuffer);
+    D3DEgl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_window->GetFramebuffer());
     if (m_state->gammaIdentity) {
         bool sameSize = (sx1 - sx0) == (dx1 - dx0) && (sy1 - sy0) == (dy1 - dy0);
         glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, GL_COLOR_BUFFER_BIT,
@@ -441,8 +445,8 @@ HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* source, RE
         return DDERR_SURFACELOST;
     RECT dest = destRect ? *destRect : RECT{0, 0, m_width, m_height};
     FramebufferScope scope;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, source->m_framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_framebuffer);
+    D3DEgl::BindFramebuffer(GL_READ_FRAMEBUFFER, source->m_framebuffer);
+    D3DEgl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_framebuffer);
     glBlitFramebuffer(src.left, source->m_height - src.bottom, src.right, source->m_height - src.top,
                       dest.left, m_height - dest.bottom, dest.right, m_height - dest.top, GL_COLOR_BUFFER_BIT,
                       GL_LINEAR);
@@ -483,7 +487,7 @@ HRESULT IDirectDrawSurface7::ReadPixels(std::vector<uint32_t>& pixels)
     std::vector<uint32_t> rows(static_cast<size_t>(width) * static_cast<size_t>(height));
     {
         FramebufferScope scope;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        D3DEgl::BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());

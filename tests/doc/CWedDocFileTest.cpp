@@ -312,7 +312,7 @@ TEST_F(CWedDocFile, InBatchModeAnOpenedMapsTileSetIsNotOpenedNorTheDeviceResized
     EXPECT_EQ(std::count(view->Calls().begin(), view->Calls().end(), "ResizeDevice"), 0);
     Doc().m_bBatchMode = 0;
     ASSERT_EQ(Doc().OnOpenDocument(LevelPath("batch.vmp")), 1);
-    EXPECT_STREQ(Doc().m_pTileSet->GetName().GetAnsi(), "Meadow.tts");
+    EXPECT_STREQ(Doc().m_pTileSet->GetName().GetAnsi(), "Meadow");
     EXPECT_EQ(std::count(view->Calls().begin(), view->Calls().end(), "ResizeDevice"), 1);
 }
 

@@ -60,6 +60,19 @@ OldLevel LevelOf(float version)
     return level;
 }
 
+// A level of the version with a flat terrain of that many vertex columns and
+// rows.
+OldLevel LevelWithTerrain(float version, uint32_t columns, uint32_t rows)
+{
+    OldLevel level = LevelOf(version);
+    TerrainSectionLayout section;
+    section.version = version;
+    section.columns = columns;
+    section.rows = rows;
+    level.terrain = TerrainSectionBytes(section);
+    return level;
+}
+
 // A region map of three regions, serialised.
 std::vector<uint8_t> SmallRegionMap()
 {
@@ -218,13 +231,7 @@ TEST_F(Q_WorldOlderLevelsWithTerrain, OldLevelsWithoutAWalkerOrAIMaskArePassable
     LevelFolder folder;
     for (float version : {0.53f, 0.56f, 0.58f}) {
         SCOPED_TRACE(version);
-        OldLevel level = LevelOf(version);
-        TerrainSectionLayout section;
-        section.version = version;
-        section.columns = 7;
-        section.rows = 7;
-        level.terrain = TerrainSectionBytes(section);
-        folder.SetBytes("old.vmp", Bytes(level));
+        folder.SetBytes("old.vmp", Bytes(LevelWithTerrain(version, 7, 7)));
         Q_World world;
         ASSERT_EQ(OpenLevel(world, folder.Path("old.vmp")), 1);
         ASSERT_NE(world.m_pTerrain, nullptr);
@@ -251,13 +258,7 @@ TEST_F(Q_WorldOlderLevelsWithTerrain, OldLevelsWithoutAWalkerOrAIMaskArePassable
 TEST_F(Q_WorldOlderLevelsWithTerrain, SealingARegionOfAnOldLevelSizesItsEmptyMask)
 {
     LevelFolder folder;
-    OldLevel level = LevelOf(0.58f);
-    TerrainSectionLayout section;
-    section.version = 0.58f;
-    section.columns = 7;
-    section.rows = 7;
-    level.terrain = TerrainSectionBytes(section);
-    folder.SetBytes("old.vmp", Bytes(level));
+    folder.SetBytes("old.vmp", Bytes(LevelWithTerrain(0.58f, 7, 7)));
     Q_World world;
     ASSERT_EQ(OpenLevel(world, folder.Path("old.vmp")), 1);
     ASSERT_EQ(world.GetPathMask(3)->bitCount, 0u);
@@ -278,12 +279,7 @@ TEST_F(Q_WorldOlderLevelsWithTerrain, DamagedOldLevelsWithATerrainFailWithoutHug
     LevelFolder folder;
     for (float version : {0.55f, 0.65f}) {
         SCOPED_TRACE(version);
-        OldLevel level = LevelOf(version);
-        TerrainSectionLayout section;
-        section.version = version;
-        section.columns = 5;
-        section.rows = 4;
-        level.terrain = TerrainSectionBytes(section);
+        const OldLevel level = LevelWithTerrain(version, 5, 4);
         const std::vector<uint8_t> good = Bytes(level);
         // The fields from the terrain flag on, the terrain's counts among them.
         const size_t from = TerrainFlagAt(level);

@@ -1,5 +1,7 @@
 #include "CNewLevelDlg.h"
 
+#include "CTileSet.h"
+
 #include "WedDoc.h"
 #include "WedStrings.h"
 
@@ -39,6 +41,14 @@ void CNewLevelDlg::SelectTileSet(int32_t index)
         return;
     m_nTileSet = index;
     m_strTileSet = m_TileSetFiles[size_t(index)];
+    // The default-tile combo lists the set's terrain types.
+    std::vector<CTileSetTerrain> types;
+    if (CTileSet::ReadTerrainTypes(m_strTileSet, types)) {
+        std::vector<TerrainTypeItem> items;
+        for (const CTileSetTerrain& type : types)
+            items.push_back({type.strName.GetAnsi() ? type.strName.GetAnsi() : "", type.nCode});
+        SetTerrainTypes(std::move(items));
+    }
 }
 
 void CNewLevelDlg::SetTerrainTypes(std::vector<TerrainTypeItem> items)

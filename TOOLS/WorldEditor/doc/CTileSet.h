@@ -1,31 +1,96 @@
-// CTileSet: the tile set of the map's terrain - its terrain types and the
-// textures of every combination of four corner types.
+// CTileSet: the family of ground textures a map is painted with.  The
+// tile-set file ("Terrain\<name>.tts") names the terrain types with a letter
+// code each; every combination of up to three types on the four corners of a
+// 2 x 2-cell block has a texture tile, with optional weighted variants.
 #pragma once
 
+#include "Q_Color.h"
+#include "Q_List.h"
 #include "Q_String.h"
+#include "Q_Texture.h"
 
 #include <cstdint>
+#include <vector>
 
 class Q_Terrain;
 
+// A terrain type of the set.
+struct CTileSetTerrain {
+    Q_String strName;
+    uint8_t nCode = 0;
+    Q_String strSecondName;
+    int32_t nIndex = -1;
+    Q_Color color;
+};
+
+// One texture of a four-corner combination, with its variants.
+class CTerrainTile {
+  public:
+    CTerrainTile() = default;
+    CTerrainTile(const CTerrainTile&) = delete;
+    CTerrainTile& operator=(const CTerrainTile&) = delete;
+
+    // The four corner codes, first corner in the top byte.
+    uint32_t m_nKey = 0;
+    Q_String m_strTexturePath; // "<COMBINATION>\<FILE>", upper case
+    Q_TextureHandle m_hTexture = nullptr;
+    std::vector<CTerrainTile*> m_Variants; // owned
+    int32_t m_nWeight = 100;               // per cent
+
+    ~CTerrainTile();
+    bool IsUniform() const;
+    // The texture a weighted draw r (0..99) picks: the base or a variant,
+    // the first whose running sum of weights reaches r; null when none does.
+    Q_TextureHandle PickTexture(int32_t r) const;
+};
+
 class CTileSet {
   public:
+    static constexpr uint32_t kMaxTerrainTypes = 64;
+    static constexpr uint32_t kMaxExcluded = 1024;
+    // Variants a uniform tile's weight row covers (columns 1 to 13).
+    static constexpr uint32_t kWeightColumns = 14;
+
     explicit CTileSet(Q_Terrain* terrain) : m_pTerrain(terrain) {}
-    ~CTileSet() = default;
+    ~CTileSet();
     CTileSet(const CTileSet&) = delete;
     CTileSet& operator=(const CTileSet&) = delete;
 
-    // Opens the tile set of that name ("Meadow.tts"); false when it cannot be read.
-    bool Open(const Q_String& name)
-    {
-        m_strName = name;
-        return true;
-    }
-    // Gives the textures back to the texture manager.
-    void ReleaseTextures() {}
+    // Loads the set ("Meadow.tts" or "Meadow") and builds its tiles with
+    // their textures; false when the file can't be read.
+    bool Open(const Q_String& name);
+    // Reads the file and works out the combination names.
+    bool Load(const Q_String& name);
+    // Only the terrain types of a set (for the New Level dialog), sorted by
+    // code; false when the file can't be read.
+    static bool ReadTerrainTypes(const Q_String& name, std::vector<CTileSetTerrain>& out);
+    // Gives back every texture this set loaded, and only those.
+    void ReleaseTextures();
+    static void AppendDetailSuffix(Q_String& name, int32_t level);
+
+    // The first tile with the key, or null.
+    const CTerrainTile* FindTile(uint32_t key) const;
     const Q_String& GetName() const { return m_strName; }
+    const std::vector<CTileSetTerrain>& GetTerrainTypes() const { return m_TerrainTypes; }
+    const std::vector<Q_String>& GetCombinations() const { return m_Combinations; }
+    const std::vector<CTerrainTile*>& GetTiles() const { return m_Tiles; }
+    // The weight a uniform tile of the code gets for column 0..13 (base,
+    // then variants); -1 when the set index and code have no row.
+    static int32_t UniformWeight(int32_t setIndex, uint8_t code, uint32_t column);
+
+    int32_t m_nSetIndex = -1;
+    int32_t m_nDetailLevel = 2;
+    Q_String m_strSecondName;
 
   private:
+    void AddTile(const Q_String& combination, const char corners[4]);
+    void LoadTileTextures(CTerrainTile& tile);
+    Q_TextureHandle LoadTileTexture(const Q_String& path);
+
     Q_Terrain* m_pTerrain;
     Q_String m_strName;
+    std::vector<CTileSetTerrain> m_TerrainTypes;
+    std::vector<Q_String> m_Combinations;
+    std::vector<Q_String> m_Excluded;
+    std::vector<CTerrainTile*> m_Tiles; // owned, sorted by key
 };

@@ -3,6 +3,8 @@
 // the unsaved-changes question) and then calls these.
 #include "WedDoc.h"
 
+#include <cstdlib>
+
 #include "WedStrings.h"
 
 #include "Q_LevelVersion.h"
@@ -48,11 +50,19 @@ bool CWedDoc::RebuildLakes()
 void CWedDoc::FillTerrainType(uint8_t code)
 {
     Q_Terrain* terrain = GetTerrain();
-    if (!terrain || !terrain->m_pTileCodes)
+    if (!terrain || !terrain->m_pTileCodes || !m_pTileSet)
         return;
-    uint32_t count = terrain->m_nVertexColumns * terrain->m_nVertexRows;
-    for (uint32_t i = 0; i < count; ++i)
-        terrain->m_pTileCodes[i] = code;
+    // The tile of one terrain type on all four corners, with its variants.
+    const uint32_t key = uint32_t(code) * 0x01010101u;
+    const CTerrainTile* tile = m_pTileSet->FindTile(key);
+    if (!tile)
+        return;
+    for (uint32_t row = 0; row < terrain->m_nVertexRows; ++row)
+        for (uint32_t column = 0; column < terrain->m_nVertexColumns; ++column) {
+            terrain->m_pTileCodes[column + row * terrain->m_nVertexColumns] = code;
+            const Q_TextureHandle texture = tile->m_Variants.empty() ? tile->m_hTexture : tile->PickTexture(std::rand() % 100);
+            terrain->SetVertexTexture(int32_t(column), int32_t(row), texture);
+        }
 }
 
 void CWedDoc::ReleaseTileSet()

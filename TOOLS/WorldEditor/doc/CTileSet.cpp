@@ -1,0 +1,365 @@
+#include "CTileSet.h"
+
+#include "Q_Archive.h"
+#include "Q_File.h"
+#include "Q_StartPaths.h"
+#include "Q_Terrain.h"
+#include "Q_TextureMgr.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Weights of uniform tiles with variants: base, then variants 1 to 13.
+struct UniformWeights {
+    int32_t setIndex;
+    char code;
+    int32_t weights[CTileSet::kWeightColumns];
+};
+constexpr UniformWeights kUniformWeights[] = {
+    {0, 'D', {12, 12, 12, 4, 4, 11, 11, 11, 11, 11, 1, 0, 0, 0}},
+    {0, 'F', {100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {0, 'G', {10, 10, 9, 9, 9, 1, 3, 3, 1, 9, 9, 9, 9, 9}},
+    {0, 'R', {100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {0, 'S', {0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {1, 'D', {13, 13, 13, 13, 8, 8, 8, 12, 12, 0, 0, 0, 0, 0}},
+    {1, 'F', {100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {1, 'R', {100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {1, 'S', {13, 13, 13, 13, 13, 5, 5, 12, 12, 1, 0, 0, 0, 0}},
+    {1, 'W', {11, 11, 11, 11, 11, 10, 5, 10, 10, 10, 0, 0, 0, 0}},
+    {2, 'F', {15, 15, 14, 14, 14, 14, 14, 0, 0, 0, 0, 0, 0, 0}},
+    {2, 'G', {15, 15, 14, 14, 14, 14, 14, 0, 0, 0, 0, 0, 0, 0}},
+    {2, 'R', {100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {2, 'S', {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 0, 0, 0, 0}},
+    {2, 'W', {12, 11, 11, 11, 11, 11, 11, 11, 11, 0, 0, 0, 0, 0}},
+};
+
+struct TileSetFile {
+    uint32_t version = 0;
+    int32_t setIndex = -1;
+    Q_String secondName;
+    std::vector<CTileSetTerrain> types;
+    std::vector<Q_String> excluded;
+};
+
+Q_String TileSetPath(const Q_String& name)
+{
+    Q_String path(Q_StartPaths.m_szStartDir);
+    path += "\\Terrain\\";
+    path += name;
+    return path;
+}
+
+// Reads a tile-set file of version 1 to 4; every count is bounded by what
+// the file still holds before anything is kept.
+bool ReadTileSetFile(const Q_String& name, TileSetFile& out)
+{
+    if (!Q_Terrain::IsPlainTileSetName(name))
+        return false;
+    Q_File file;
+    if (!file.OpenRead(TileSetPath(name)))
+        return false;
+    if (!file.Read(&out.version, 4, 1) || out.version < 1 || out.version > 4)
+        return false;
+    if (out.version == 4 && (!file.Read(&out.setIndex, 4, 1) || !out.secondName.Read(file)))
+        return false;
+    uint32_t count = 0;
+    // A type takes at least a string (5 bytes) and its code.
+    if (!file.Read(&count, 4, 1) || count > CTileSet::kMaxTerrainTypes || uint64_t(count) * 6 > file.GetRemaining())
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        CTileSetTerrain type;
+        if (!type.strName.Read(file) || !file.Read(&type.nCode, 1, 1))
+            return false;
+        if (out.version >= 2 && (!type.strSecondName.Read(file) || !file.Read(&type.nIndex, 4, 1)))
+            return false;
+        if (out.version >= 3 && !type.color.Read(file))
+            return false;
+        out.types.push_back(type);
+    }
+    if (!file.Read(&count, 4, 1) || count > CTileSet::kMaxExcluded || uint64_t(count) * 5 > file.GetRemaining())
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        Q_String combination;
+        if (!combination.Read(file))
+            return false;
+        out.excluded.push_back(combination);
+    }
+    std::stable_sort(out.types.begin(), out.types.end(),
+                     [](const CTileSetTerrain& a, const CTileSetTerrain& b) { return int8_t(a.nCode) < int8_t(b.nCode); });
+    return true;
+}
+
+Q_String WithExtension(const Q_String& name)
+{
+    Q_String withExtension = name;
+    withExtension.StripExtension();
+    withExtension.AddExtension(Q_String("TTS"));
+    return withExtension;
+}
+
+uint32_t KeyOf(const char corners[4])
+{
+    return uint32_t(uint8_t(corners[0])) << 24 | uint32_t(uint8_t(corners[1])) << 16 |
+           uint32_t(uint8_t(corners[2])) << 8 | uint32_t(uint8_t(corners[3]));
+}
+
+struct VariantList {
+    Q_String folder; // the tile's own combination folder, upper case
+    Q_String ownPath;
+    std::vector<Q_String> paths;
+};
+
+void CollectArchiveVariant(const Q_String& path, void* user)
+{
+    auto& list = *static_cast<VariantList*>(user);
+    Q_String upper = path;
+    upper.MakeUpper();
+    Q_String folder;
+    upper.GetDirectory(folder, false);
+    if (folder == list.folder && !(upper == list.ownPath))
+        list.paths.push_back(upper);
+}
+
+} // namespace
+
+CTerrainTile::~CTerrainTile()
+{
+    for (CTerrainTile* variant : m_Variants)
+        delete variant;
+}
+
+bool CTerrainTile::IsUniform() const
+{
+    const uint8_t c = uint8_t(m_nKey >> 24);
+    return uint8_t(m_nKey >> 16) == c && uint8_t(m_nKey >> 8) == c && uint8_t(m_nKey) == c;
+}
+
+Q_TextureHandle CTerrainTile::PickTexture(int32_t r) const
+{
+    int32_t sum = m_nWeight;
+    if (sum >= r)
+        return m_hTexture;
+    for (const CTerrainTile* variant : m_Variants) {
+        sum += variant->m_nWeight;
+        if (sum >= r)
+            return variant->m_hTexture;
+    }
+    return nullptr;
+}
+
+CTileSet::~CTileSet()
+{
+    ReleaseTextures();
+    for (CTerrainTile* tile : m_Tiles)
+        delete tile;
+}
+
+void CTileSet::AppendDetailSuffix(Q_String& name, int32_t level)
+{
+    Q_Terrain::AppendDetailSuffix(name, level);
+}
+
+int32_t CTileSet::UniformWeight(int32_t setIndex, uint8_t code, uint32_t column)
+{
+    if (column >= kWeightColumns)
+        return 0; // variants past the table weigh nothing
+    for (const UniformWeights& row : kUniformWeights)
+        if (row.setIndex == setIndex && uint8_t(row.code) == code)
+            return row.weights[column];
+    return -1;
+}
+
+bool CTileSet::ReadTerrainTypes(const Q_String& name, std::vector<CTileSetTerrain>& out)
+{
+    TileSetFile file;
+    if (!ReadTileSetFile(WithExtension(name), file))
+        return false;
+    out = file.types;
+    return true;
+}
+
+bool CTileSet::Load(const Q_String& name)
+{
+    TileSetFile file;
+    if (!ReadTileSetFile(WithExtension(name), file))
+        return false;
+    m_strName = name;
+    m_strName.StripExtension();
+    m_nSetIndex = file.version == 4 ? file.setIndex : -1;
+    m_strSecondName = file.secondName;
+    m_TerrainTypes = file.types;
+    m_Excluded = file.excluded;
+
+    m_Combinations.clear();
+    m_Combinations.emplace_back("Primary");
+    const size_t n = m_TerrainTypes.size();
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j) {
+            Q_String binary("Binary_");
+            binary += char(m_TerrainTypes[i].nCode);
+            binary += char(m_TerrainTypes[j].nCode);
+            m_Combinations.push_back(binary);
+        }
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j)
+            for (size_t k = j + 1; k < n; ++k) {
+                Q_String ternary("Ternary_");
+                ternary += char(m_TerrainTypes[i].nCode);
+                ternary += char(m_TerrainTypes[j].nCode);
+                ternary += char(m_TerrainTypes[k].nCode);
+                m_Combinations.push_back(ternary);
+            }
+    std::erase_if(m_Combinations, [&](const Q_String& c) {
+        return std::any_of(m_Excluded.begin(), m_Excluded.end(), [&](const Q_String& e) { return e == c; });
+    });
+
+    if (m_pTerrain) {
+        m_pTerrain->m_tileSetName = m_strName;
+        m_pTerrain->m_nDetailLevel = m_nDetailLevel;
+        m_pTerrain->m_nTerrainClass = m_nSetIndex;
+        m_pTerrain->MountTileSetArchive();
+    }
+    return true;
+}
+
+bool CTileSet::Open(const Q_String& name)
+{
+    if (!Load(name))
+        return false;
+    for (const Q_String& combination : m_Combinations) {
+        const char16_t* text = combination.GetWide();
+        if (!text)
+            continue;
+        const auto code = [&](size_t at) { return char(text[at]); };
+        if (text[0] == u'P') {
+            for (const CTileSetTerrain& t : m_TerrainTypes) {
+                const char corners[4] = {char(t.nCode), char(t.nCode), char(t.nCode), char(t.nCode)};
+                AddTile(combination, corners);
+            }
+        } else if (text[0] == u'B' && combination.GetLength() >= 9) {
+            const char a = code(7), b = code(8);
+            for (uint32_t m = 1; m <= 14; ++m) {
+                char corners[4];
+                for (int i = 0; i < 4; ++i)
+                    corners[i] = (m >> (3 - i) & 1) ? b : a;
+                AddTile(combination, corners);
+            }
+        } else if (text[0] == u'T' && combination.GetLength() >= 11) {
+            const char letters[3] = {code(8), code(9), code(10)};
+            // Every word over the three letters that holds each of them, in
+            // dictionary order.
+            for (int w = 0; w < 81; ++w) {
+                const int digits[4] = {w / 27, w / 9 % 3, w / 3 % 3, w % 3};
+                bool has[3] = {};
+                for (int d : digits)
+                    has[d] = true;
+                if (!has[0] || !has[1] || !has[2])
+                    continue;
+                const char corners[4] = {letters[digits[0]], letters[digits[1]], letters[digits[2]], letters[digits[3]]};
+                AddTile(combination, corners);
+            }
+        }
+    }
+    std::stable_sort(m_Tiles.begin(), m_Tiles.end(),
+                     [](const CTerrainTile* a, const CTerrainTile* b) { return a->m_nKey < b->m_nKey; });
+    return true;
+}
+
+void CTileSet::AddTile(const Q_String& combination, const char corners[4])
+{
+    auto* tile = new CTerrainTile;
+    tile->m_nKey = KeyOf(corners);
+    tile->m_strTexturePath = combination;
+    tile->m_strTexturePath += "\\";
+    char file[16];
+    std::memcpy(file, corners, 4);
+    std::strcpy(file + 4, "00.tga");
+    tile->m_strTexturePath += file;
+    tile->m_strTexturePath.MakeUpper();
+    LoadTileTextures(*tile);
+    m_Tiles.push_back(tile);
+}
+
+Q_TextureHandle CTileSet::LoadTileTexture(const Q_String& path)
+{
+    // The set's archive holds the tiles by combination folder and file name;
+    // without it they are loose files in the set's own folder.
+    if (m_pTerrain && m_pTerrain->m_hTileSetArchive)
+        return Q_TextureMgr::LoadTexture(path, 1024);
+    const Q_String previous = Q_TextureMgr::GetTextureFolder();
+    Q_String folder(Q_StartPaths.m_szStartDir);
+    folder += "\\Terrain\\";
+    folder += m_strName;
+    AppendDetailSuffix(folder, m_nDetailLevel);
+    Q_TextureMgr::SetTextureFolder(folder);
+    const Q_TextureHandle texture = Q_TextureMgr::LoadTexture(path, 1024);
+    Q_TextureMgr::SetTextureFolder(previous);
+    return texture;
+}
+
+void CTileSet::LoadTileTextures(CTerrainTile& tile)
+{
+    tile.m_hTexture = LoadTileTexture(tile.m_strTexturePath);
+
+    // The variants: the files of the tile's folder with its stem and another number.
+    VariantList list;
+    tile.m_strTexturePath.GetDirectory(list.folder, false);
+    list.ownPath = tile.m_strTexturePath;
+    Q_String stem;
+    tile.m_strTexturePath.GetFileName(stem, true);
+    Q_String pattern;
+    for (uint32_t i = 0; i < 4 && i < stem.GetLength(); ++i)
+        pattern += char(stem.GetWide()[i]);
+    pattern += "??.tga";
+    if (m_pTerrain && m_pTerrain->m_hTileSetArchive) {
+        if (Q_Archive* archive = Q_File::GetMountedArchive(m_pTerrain->m_hTileSetArchive))
+            archive->EnumerateFiles(pattern, CollectArchiveVariant, &list);
+    }
+    std::sort(list.paths.begin(), list.paths.end(), [](const Q_String& a, const Q_String& b) { return a.IsLess(b); });
+
+    const uint32_t n = uint32_t(list.paths.size());
+    if (!n)
+        return;
+    const int32_t share = int32_t(100 / (n + 1));
+    const uint8_t code = uint8_t(tile.m_nKey >> 24);
+    const bool uniform = tile.IsUniform() && UniformWeight(m_nSetIndex, code, 0) >= 0;
+    tile.m_nWeight = uniform ? UniformWeight(m_nSetIndex, code, 0) : 100 - int32_t(n) * share;
+    for (uint32_t i = 0; i < n; ++i) {
+        auto* variant = new CTerrainTile;
+        variant->m_strTexturePath = list.paths[i];
+        Q_String file;
+        variant->m_strTexturePath.GetFileName(file, true);
+        const char16_t* f = file.GetWide();
+        variant->m_nKey = file.GetLength() >= 4
+                              ? uint32_t(uint8_t(f[0])) << 24 | uint32_t(uint8_t(f[1])) << 16 |
+                                    uint32_t(uint8_t(f[2])) << 8 | uint32_t(uint8_t(f[3]))
+                              : tile.m_nKey;
+        variant->m_hTexture = LoadTileTexture(variant->m_strTexturePath);
+        variant->m_nWeight = uniform ? UniformWeight(m_nSetIndex, code, i + 1) : share;
+        tile.m_Variants.push_back(variant);
+    }
+}
+
+void CTileSet::ReleaseTextures()
+{
+    // Each texture this set loaded was one reference; give back exactly those.
+    const auto release = [](CTerrainTile& tile) {
+        if (tile.m_hTexture)
+            Q_TextureMgr::ReleaseTexture(tile.m_hTexture);
+        tile.m_hTexture = nullptr;
+    };
+    for (CTerrainTile* tile : m_Tiles) {
+        release(*tile);
+        for (CTerrainTile* variant : tile->m_Variants)
+            release(*variant);
+    }
+}
+
+const CTerrainTile* CTileSet::FindTile(uint32_t key) const
+{
+    const auto at = std::lower_bound(m_Tiles.begin(), m_Tiles.end(), key,
+                                     [](const CTerrainTile* tile, uint32_t k) { return tile->m_nKey < k; });
+    return at != m_Tiles.end() && (*at)->m_nKey == key ? *at : nullptr;
+}

@@ -1,0 +1,177 @@
+#include "CTileSet.h"
+
+#include "WedDoc.h"
+
+#include "DocFixture.h"
+
+#include "Q_Terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+// A tile-set file of version 1 written byte for byte.
+std::vector<uint8_t> TileSetFile(const std::vector<std::pair<const char*, char>>& types,
+                                 const std::vector<const char*>& excluded)
+{
+    std::vector<uint8_t> bytes;
+    const auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(v >> (8 * i)));
+    };
+    const auto str = [&](const char* s) {
+        bytes.push_back(1); // ANSI form
+        u32(uint32_t(std::strlen(s) + 1));
+        bytes.insert(bytes.end(), s, s + std::strlen(s) + 1);
+    };
+    u32(1);
+    u32(uint32_t(types.size()));
+    for (const auto& [name, code] : types) {
+        str(name);
+        bytes.push_back(uint8_t(code));
+    }
+    u32(uint32_t(excluded.size()));
+    for (const char* e : excluded)
+        str(e);
+    return bytes;
+}
+
+class CTileSetFiles : public DocEngineFixture {
+  protected:
+    void Write(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(Folder() / "Terrain" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    }
+    static std::vector<std::string> Names(const std::vector<Q_String>& list)
+    {
+        std::vector<std::string> out;
+        for (const Q_String& s : list)
+            out.emplace_back(s.GetAnsi());
+        return out;
+    }
+};
+
+uint32_t Key(const char* corners)
+{
+    return uint32_t(uint8_t(corners[0])) << 24 | uint32_t(uint8_t(corners[1])) << 16 |
+           uint32_t(uint8_t(corners[2])) << 8 | uint32_t(uint8_t(corners[3]));
+}
+
+} // namespace
+
+TEST_F(CTileSetFiles, SortsTheTypesAndWorksOutTheCombinations)
+{
+    Write("Test.tts", TileSetFile({{"Grass", 'G'}, {"Dirt", 'D'}, {"Rock", 'R'}}, {"Binary_DR"}));
+    CTileSet set(nullptr);
+    ASSERT_TRUE(set.Load(Q_String("Test.tts")));
+    EXPECT_STREQ(set.GetName().GetAnsi(), "Test");
+    ASSERT_EQ(set.GetTerrainTypes().size(), 3u);
+    EXPECT_EQ(set.GetTerrainTypes()[0].nCode, 'D');
+    EXPECT_EQ(set.GetTerrainTypes()[2].nCode, 'R');
+    EXPECT_EQ(Names(set.GetCombinations()),
+              (std::vector<std::string>{"Primary", "Binary_DG", "Binary_GR", "Ternary_DGR"}));
+
+    std::vector<CTileSetTerrain> types;
+    ASSERT_TRUE(CTileSet::ReadTerrainTypes(Q_String("Test"), types));
+    EXPECT_EQ(types.size(), 3u);
+}
+
+TEST_F(CTileSetFiles, BuildsFourteenBinaryAndThirtySixTernaryTiles)
+{
+    Write("Test.tts", TileSetFile({{"Grass", 'G'}, {"Dirt", 'D'}, {"Rock", 'R'}}, {}));
+    CTileSet set(nullptr);
+    ASSERT_TRUE(set.Open(Q_String("Test")));
+    // 3 primary, 3 x 14 binary, 36 ternary.
+    EXPECT_EQ(set.GetTiles().size(), 3u + 42u + 36u);
+    ASSERT_NE(set.FindTile(Key("DDDG")), nullptr);
+    EXPECT_STREQ(set.FindTile(Key("DDDG"))->m_strTexturePath.GetAnsi(), "BINARY_DG\\DDDG00.TGA");
+    ASSERT_NE(set.FindTile(Key("GGGD")), nullptr);
+    EXPECT_STREQ(set.FindTile(Key("GGGG"))->m_strTexturePath.GetAnsi(), "PRIMARY\\GGGG00.TGA");
+    EXPECT_NE(set.FindTile(Key("DGRD")), nullptr);
+    EXPECT_EQ(set.FindTile(Key("DDDD"))->m_strTexturePath.GetAnsi()[0], 'P');
+}
+
+TEST_F(CTileSetFiles, RefusesDamagedAndUnknownFiles)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> huge = TileSetFile({{"Grass", 'G'}}, {});
+    huge[4] = 0xFF; // a type count far beyond the file
+    huge[7] = 0x7F;
+    std::vector<uint8_t> version9 = TileSetFile({{"Grass", 'G'}}, {});
+    version9[0] = 9;
+    std::vector<uint8_t> cut = TileSetFile({{"Grass", 'G'}, {"Dirt", 'D'}}, {});
+    cut.resize(cut.size() - 6);
+    const Case cases[] = {{"a count beyond the file", huge}, {"version 9", version9}, {"cut short", cut}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("Bad.tts", c.bytes);
+        CTileSet set(nullptr);
+        EXPECT_FALSE(set.Open(Q_String("Bad")));
+        std::vector<CTileSetTerrain> types;
+        EXPECT_FALSE(CTileSet::ReadTerrainTypes(Q_String("Bad"), types));
+    }
+    CTileSet set(nullptr);
+    EXPECT_FALSE(set.Open(Q_String("..\\Varkhold")));
+    EXPECT_FALSE(set.Open(Q_String("Missing")));
+}
+
+TEST(CTileSet, GivesUniformTilesTheirRowOfTheWeightTable)
+{
+    EXPECT_EQ(CTileSet::UniformWeight(0, 'S', 0), 0);
+    EXPECT_EQ(CTileSet::UniformWeight(0, 'S', 1), 100);
+    EXPECT_EQ(CTileSet::UniformWeight(2, 'W', 0), 12);
+    EXPECT_EQ(CTileSet::UniformWeight(0, 'G', 14), 0); // past the table
+    EXPECT_EQ(CTileSet::UniformWeight(-1, 'G', 0), -1);
+
+    CTerrainTile tile;
+    tile.m_nKey = Key("GGGG");
+    tile.m_nWeight = 40;
+    Q_TextureHandle textures[3] = {reinterpret_cast<Q_TextureHandle>(1), reinterpret_cast<Q_TextureHandle>(2),
+                                   reinterpret_cast<Q_TextureHandle>(3)};
+    tile.m_hTexture = textures[0];
+    for (int i = 1; i <= 2; ++i) {
+        auto* variant = new CTerrainTile;
+        variant->m_nWeight = 30;
+        variant->m_hTexture = textures[i];
+        tile.m_Variants.push_back(variant);
+    }
+    EXPECT_EQ(tile.PickTexture(40), textures[0]);
+    EXPECT_EQ(tile.PickTexture(41), textures[1]);
+    EXPECT_EQ(tile.PickTexture(70), textures[1]);
+    EXPECT_EQ(tile.PickTexture(99), textures[2]);
+    for (CTerrainTile* variant : tile.m_Variants)
+        variant->m_hTexture = nullptr;
+    tile.m_hTexture = nullptr;
+}
+
+using CTileSetDemo = DocEngineFixture;
+
+TEST_F(CTileSetDemo, TheDemoSetLoadsItsTexturesAndVariantsFromItsArchive)
+{
+    Q_Terrain terrain;
+    ASSERT_TRUE(terrain.Create(8, 8, nullptr));
+    CTileSet set(&terrain);
+    ASSERT_TRUE(set.Open(Q_String("Meadow.tts")));
+    ASSERT_NE(terrain.m_hTileSetArchive, nullptr);
+    const CTerrainTile* grass = set.FindTile(Key("GGGG"));
+    ASSERT_NE(grass, nullptr);
+    EXPECT_NE(grass->m_hTexture, nullptr);
+    int32_t sum = grass->m_nWeight;
+    for (const CTerrainTile* variant : grass->m_Variants) {
+        EXPECT_NE(variant->m_hTexture, nullptr);
+        sum += variant->m_nWeight;
+    }
+    EXPECT_LE(sum, 100);
+    const CTerrainTile* edge = set.FindTile(Key("DDDG"));
+    ASSERT_NE(edge, nullptr);
+    EXPECT_NE(edge->m_hTexture, nullptr);
+}
