@@ -47,6 +47,7 @@ class CWedTestScenario : public wxEvtHandler {
     };
 
     void Add(std::string what, std::function<bool()> run);
+    void AddUntil(std::string what, std::function<bool()> act, std::function<bool()> done);
     void Wait(int milliseconds);
     void OnTick(wxTimerEvent& event);
     void Fail(const std::string& why);
@@ -84,6 +85,7 @@ class CWedTestScenario : public wxEvtHandler {
     size_t m_nStep = 0;
     long m_nStepStart = 0;
     long m_nWaitUntil = 0;
+    long m_nLastAct = 0;
     int m_nShot = 0;
     wxImage m_Before;
     wxPoint m_ShotOrigin;
