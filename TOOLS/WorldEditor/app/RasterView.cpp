@@ -192,9 +192,15 @@ void CRasterView::FitCamera(bool bReset)
     m_scene.m_originAxis.SetLength(3.0f);
     m_scene.m_targetAxis.SetLength(2.0f);
     m_pDoc->SetViewServices(this);
-    // A level named on the command line before the engine ran opens now.
-    if (!m_pDoc->m_strPendingPath.IsEmpty())
+    // A level named on the command line before the engine ran opens now.  Its
+    // terrain was busy while the open fitted the camera to it, so what the
+    // camera sees is collected once it is free.
+    if (!m_pDoc->m_strPendingPath.IsEmpty()) {
         m_pDoc->OpenPendingDocument();
+        Q_Terrain* terrain = m_pDoc->GetTerrain();
+        if (terrain && !m_pDoc->m_bFreezeVisibility && !terrain->m_bBusy)
+            terrain->CollectVisiblePatches();
+    }
     m_bRedraw = true;
     Rasterizer_SetViewCallback(&CRasterView::OnRasterViewChanged, this);
     m_pDoc->UpdateAllViews(this, WedOrigin::kRasterView, WedHint::kCameraFitted);
