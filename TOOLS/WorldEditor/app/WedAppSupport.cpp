@@ -159,3 +159,9 @@ void CWxWaitCursor::EndWait()
     if (m_nDepth > 0 && --m_nDepth == 0)
         m_pCursor.reset();
 }
+
+wxString Zolmark_Text(const Q_String& text)
+{
+    const char* ansi = text.GetAnsi();
+    return ansi ? wxString(ansi, wxCSConv(wxFONTENCODING_CP1252)) : wxString();
+}

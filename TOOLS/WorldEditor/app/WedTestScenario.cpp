@@ -1,5 +1,8 @@
 #include "WedTestScenario.h"
 
+#include "BrushFormView.h"
+#include "BrushOptionsDlg.h"
+#include "BrushPaletteCtrl.h"
 #include "LevelPropertiesDialog.h"
 #include "MainFrm.h"
 #include "NewLevelDialog.h"
@@ -13,6 +16,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/dcmemory.h>
 #include <wx/dcclient.h>
 #include <wx/dnd.h>
@@ -68,6 +72,10 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildDialogs();
     else if (name == "drop")
         BuildDrop();
+    else if (name == "forms")
+        BuildForms();
+    else if (name == "raise-stroke")
+        BuildRaiseStroke();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);
@@ -569,15 +577,195 @@ void CWedTestScenario::BuildDialogs()
     AddDialogLook(ID_PLAYER_SETTINGS, "player-properties", WXK_ESCAPE);
     Add("a tool without its form", [this] {
         PointAt(m_pFrame);
-        Key(WXK_F3);
+        Key(WXK_F11);
         return true;
     });
     Wait(700);
     Add("picture after choosing a tool", [this] {
         Record("status", m_pFrame->GetStatusBar()->GetStatusText(0).utf8_string());
-        Record("tool_checked", m_pFrame->IsToolChecked(ID_TOOL_PAINT_HEIGHT) ? "1" : "0");
+        Record("tool_checked", m_pFrame->IsToolChecked(ID_TOOL_PAINT_RICE) ? "1" : "0");
         Record("mode", std::to_string(m_pDoc->m_nToolMode));
-        Screenshot("paint-height-chosen");
+        Screenshot("paint-rice-chosen");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+// --- the tool forms ---
+
+std::vector<float> CWedTestScenario::Heights() const
+{
+    std::vector<float> heights;
+    if (Q_Terrain* terrain = m_pDoc->GetTerrain(); terrain && terrain->m_pVertices)
+        for (uint32_t i = 0; i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i)
+            heights.push_back(terrain->m_pVertices[i].height);
+    return heights;
+}
+
+size_t CWedTestScenario::CountRisen(const std::vector<float>& before, const std::vector<float>& after)
+{
+    size_t risen = 0;
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+        risen += after[i] > before[i] ? 1 : 0;
+    return risen;
+}
+
+void CWedTestScenario::AddChooseTool(int command, const std::string& label)
+{
+    Add("choose " + label, [this, command] {
+        if (!NoModalDialog())
+            return false;
+        m_pFrame->CallAfter([frame = m_pFrame, command] { frame->RunCommand(command); });
+        return true;
+    });
+    Add(label + " is the current tool", [this, command] { return m_pFrame->GetCurrentTool() == command; });
+    Wait(600);
+}
+
+void CWedTestScenario::AddClickPaletteCell(uint32_t cell, bool twice)
+{
+    Add(std::string(twice ? "double click" : "click") + " palette cell " + std::to_string(cell), [this, cell, twice] {
+        auto* form = dynamic_cast<CBrushFormView*>(m_pFrame->GetForm());
+        if (!form || !form->GetPalette()->IsShown())
+            return false;
+        CBrushPaletteCtrl* palette = form->GetPalette();
+        const int size = int(palette->GetPalette().GetCellSize());
+        const wxPoint at = palette->ClientToScreen(
+            wxPoint(CBrushPaletteCtrl::kFrame + int(cell % 4) * size + size / 2,
+                    CBrushPaletteCtrl::kFrame + int(cell / 4) * size + size / 2));
+        m_pSimulator->MouseMove(at);
+        wxYield();
+        if (twice)
+            m_pSimulator->MouseDblClick();
+        else
+            m_pSimulator->MouseClick();
+        return true;
+    });
+    Wait(400);
+}
+
+void CWedTestScenario::BuildForms()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    const std::pair<int, const char*> tools[] = {
+        {ID_TOOL_SELECT_VERTICES, "select"},  {ID_TOOL_PUSH_PULL_HEIGHT, "move"},
+        {ID_TOOL_PAINT_HEIGHT, "height"},     {ID_TOOL_SMOOTH_HEIGHT, "smooth"},
+        {ID_TOOL_FLATTEN_HEIGHT, "flatten"},  {ID_TOOL_ROUGHEN_HEIGHT, "roughen"},
+        {ID_TOOL_PAINT_COLOR, "paint"},       {ID_TOOL_DEFINE_PATHS, "pathdata"},
+    };
+    for (const auto& [command, label] : tools) {
+        const std::string name = label;
+        AddChooseTool(command, name);
+        Add("picture of the " + name + " form", [this, name] {
+            auto* form = dynamic_cast<CBrushFormView*>(m_pFrame->GetForm());
+            Record(name + "_palette", form && form->GetPalette()->IsShown() ? "1" : "0");
+            Record(name + "_brushes", form ? std::to_string(form->GetPalette()->GetPalette().GetBrushCount()) : "0");
+            Screenshot("form-" + name);
+            return true;
+        });
+        if (name == "height") {
+            AddClickPaletteCell(3, false);
+            Add("the chosen brush", [this] {
+                Record("height_brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
+                Screenshot("form-height-chosen");
+                return true;
+            });
+            AddClickPaletteCell(5, true);
+            Add("the Brush Options dialog is up", [this] {
+                return dynamic_cast<CBrushOptionsDlg*>(ModalDialog()) != nullptr;
+            });
+            Wait(500);
+            Add("picture of Brush Options, then Cancel", [this] {
+                auto* dialog = dynamic_cast<CBrushOptionsDlg*>(ModalDialog());
+                if (!dialog)
+                    return false;
+                Record("options_title", dialog->GetTitle().utf8_string());
+                Screenshot("brush-options");
+                PointAt(dialog->FindWindow(wxID_CANCEL));
+                m_pSimulator->MouseClick();
+                return true;
+            });
+            Add("the dialog is gone", [this] { return NoModalDialog(); });
+        }
+        if (name == "flatten") {
+            Add("tick Constrain to specific height", [this] {
+                wxWindow* box = m_pFrame->GetForm()->FindWindow(CFlattenFormValues::IDC_CONSTRAIN);
+                if (!box)
+                    return false;
+                PointAt(box);
+                wxYield();
+                m_pSimulator->MouseClick();
+                return true;
+            });
+            Wait(400);
+            Add("the fixed height", [this] {
+                wxWindow* trackbar = m_pFrame->GetForm()->FindWindow(ToolForms::IDC_TRACKBAR);
+                Record("flatten_fixed", std::to_string(m_pDoc->m_bFlattenFixed));
+                Record("flatten_trackbar_enabled", trackbar && trackbar->IsEnabled() ? "1" : "0");
+                Screenshot("form-flatten-fixed");
+                return true;
+            });
+        }
+    }
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::BuildRaiseStroke()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
+    AddClickPaletteCell(4, false); // 12 x 12 cells
+    Add("point at the 3D view", [this] {
+        m_HeightsBefore = Heights();
+        Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
+        PointAt(m_pFrame->GetRasterView());
+        return true;
+    });
+    Wait(800);
+    Add("press the left button", [this] {
+        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    // A stroke across the view's middle, a step every tenth of a second.
+    for (int k = 0; k < 12; ++k) {
+        Add("drag", [this, k] {
+            const wxRect rect = m_pFrame->GetRasterView()->GetScreenRect();
+            m_pSimulator->MouseMove(rect.x + rect.width / 2 - 60 + 10 * k, rect.y + rect.height / 2);
+            return true;
+        });
+        Wait(100);
+    }
+    Add("release the left button", [this] {
+        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    Wait(700);
+    Add("the heights rose under the stroke", [this] {
+        const std::vector<float> after = Heights();
+        Record("risen", std::to_string(CountRisen(m_HeightsBefore, after)));
+        Record("lowered", std::to_string(CountRisen(after, m_HeightsBefore)));
+        Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
+        Screenshot("stroke");
+        const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
+        if (picture.IsOk())
+            picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+        return true;
+    });
+    Add("Undo by its key", [this] {
+        PointAt(m_pFrame->GetRasterView());
+        Key('Z', wxMOD_CONTROL);
+        return true;
+    });
+    Wait(700);
+    Add("the heights are back", [this] {
+        const std::vector<float> after = Heights();
+        Record("undone_same", after == m_HeightsBefore ? "1" : "0");
+        Record("undone_risen", std::to_string(CountRisen(m_HeightsBefore, after)));
+        Screenshot("undone");
         return true;
     });
     AddClose();

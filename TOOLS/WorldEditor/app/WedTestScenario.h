@@ -18,6 +18,12 @@
 //   drop          the level ZOLMARK_TEST_LEVEL dropped on the frame opens.
 //   dialogs       About, Level Properties and Player Properties open and close;
 //                 a tool whose form is missing is chosen by its key.
+//   forms         a map, then each height and vertex tool and the path-data
+//                 tool: its form's picture, a brush chosen in the palette, the
+//                 Brush Options dialog opened by a double click and cancelled,
+//                 Flatten's check box ticked.
+//   raise-stroke  a map, the Paint Height tool with a chosen brush, a stroke
+//                 dragged across the 3D view, then Undo by its key.
 #pragma once
 
 #include <wx/image.h>
@@ -67,6 +73,13 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildCloseQuestion();
     void BuildDialogs();
     void BuildDrop();
+    void BuildForms();
+    void BuildRaiseStroke();
+    void AddChooseTool(int command, const std::string& label);
+    void AddClickPaletteCell(uint32_t cell, bool twice);
+    // The terrain's heights, and how many rose since `before`.
+    std::vector<float> Heights() const;
+    static size_t CountRisen(const std::vector<float>& before, const std::vector<float>& after);
     void AddDialogLook(int32_t command, const std::string& label, int closeKey);
     void AddStart();
     void AddNewLevelThroughDialog();
@@ -90,6 +103,7 @@ class CWedTestScenario : public wxEvtHandler {
     wxImage m_Before;
     wxPoint m_ShotOrigin;
     std::vector<std::string> m_Boxes;
+    std::vector<float> m_HeightsBefore;
     wxTimer m_Timer;
     wxUIActionSimulator* m_pSimulator;
 };
