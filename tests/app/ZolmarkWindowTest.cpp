@@ -136,6 +136,11 @@ TEST_F(ZolmarkWindow, ANewLevelMadeInTheDialogIsSavedAndReopensAsTheSameLevel)
     EXPECT_EQ(One(made, "saved_modified"), "0");
     EXPECT_EQ(One(made, "saved_title"), "level.vmp (Version: 0.68000) - Varkhold - Zolmark");
     ASSERT_TRUE(fs::exists(Level()));
+    // The saved level heads the recent files the frame kept at close.
+    std::ifstream settings(m_Temp / "config" / "Orvane" / "Zolmark.ini");
+    const std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[Recent File List]"), std::string::npos) << text;
+    EXPECT_NE(text.find("File1=" + Level().string()), std::string::npos) << text;
 
     const auto reopened = RunScenario("reopen", {Level().string()});
     ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
@@ -144,6 +149,14 @@ TEST_F(ZolmarkWindow, ANewLevelMadeInTheDialogIsSavedAndReopensAsTheSameLevel)
     EXPECT_EQ(One(reopened, "opened_terrain"), One(made, "saved_terrain"));
     EXPECT_EQ(One(reopened, "opened_path"), Level().string());
     EXPECT_EQ(One(reopened, "opened_title"), "level.vmp (Version: 0.68000) - Varkhold - Zolmark");
+
+    // Dropped on the frame, the level opens as File Open opens it.
+    const auto dropped = RunScenario("drop");
+    ASSERT_EQ(m_nExitCode, 0) << One(dropped, "failed");
+    EXPECT_EQ(One(dropped, "drop_accepted"), "1");
+    EXPECT_EQ(One(dropped, "dropped_path"), Level().string());
+    EXPECT_EQ(One(dropped, "dropped_terrain"), One(made, "saved_terrain"));
+    EXPECT_EQ(One(dropped, "dropped_title"), "level.vmp (Version: 0.68000) - Varkhold - Zolmark");
 }
 
 TEST_F(ZolmarkWindow, CancelInTheNewLevelDialogLeavesTheMapAsItWas)
@@ -168,6 +181,32 @@ TEST_F(ZolmarkWindow, ClosingAfterAnEditAsksWhetherToSave)
     EXPECT_EQ(One(records, "after_cancel_shown"), "1");
 }
 
+TEST_F(ZolmarkWindow, TheHeightAndVertexToolsShowTheirBrushPalettesAndSettings)
+{
+    const auto records = RunScenario("forms");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    for (const char* tool : {"select", "move", "height", "smooth", "flatten", "roughen", "paint", "pathdata"}) {
+        EXPECT_EQ(One(records, std::string(tool) + "_palette"), "1") << tool;
+        EXPECT_EQ(One(records, std::string(tool) + "_brushes"), "8") << tool;
+    }
+    EXPECT_EQ(One(records, "height_brush_width"), "8"); // the fourth brush of the demo set
+    EXPECT_EQ(One(records, "options_title"), "Brush Options");
+    EXPECT_EQ(One(records, "flatten_fixed"), "1");
+    EXPECT_EQ(One(records, "flatten_trackbar_enabled"), "1");
+}
+
+// Needs the 3D view's input tick to run the terrain tools.
+TEST_F(ZolmarkWindow, DISABLED_AStrokeOfThePaintHeightToolRaisesTheGroundAndUndoLowersItAgain)
+{
+    const auto records = RunScenario("raise-stroke");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_EQ(One(records, "brush_width"), "12");
+    EXPECT_GT(std::stoi(One(records, "risen")), 12);
+    EXPECT_EQ(One(records, "lowered"), "0");
+    EXPECT_EQ(One(records, "can_undo"), "1");
+    EXPECT_EQ(One(records, "undone_same"), "1");
+}
+
 TEST_F(ZolmarkWindow, TheLevelDialogsOpenAndAToolWithoutItsFormKeepsThePane)
 {
     const auto records = RunScenario("dialogs");
@@ -177,9 +216,9 @@ TEST_F(ZolmarkWindow, TheLevelDialogsOpenAndAToolWithoutItsFormKeepsThePane)
         dialogs.push_back(it->second);
     EXPECT_EQ(dialogs, (std::vector<std::string>{"About Zolmark", "Level Properties", "Player Properties"}));
     EXPECT_EQ(One(records, "tool_checked"), "1");
-    EXPECT_EQ(One(records, "mode"), "32");
+    EXPECT_EQ(One(records, "mode"), "524288");
     EXPECT_EQ(One(records, "status"),
-              "Paint Height: this tool's form is not part of this version; the Place Objects form stays.");
+              "Paint Rice: this tool's form is not part of this version; the Place Objects form stays.");
 }
 
 TEST_F(ZolmarkWindow, StartingWithoutGameDataShowsTheFatalMessageAndEndsWithAnError)

@@ -138,9 +138,11 @@ TEST_F(CBrushPaletteFiles, FillsAShortFileWithDefaultBrushesWhateverItsCount)
 
 TEST_F(CBrushPaletteFiles, FallsBackToTheTemporaryBrushesThenToDefaults)
 {
+    std::filesystem::remove(Levels() / "TempBrushes.wbr"); // the demo folder's
     CBrushPalette palette;
     ASSERT_TRUE(palette.LoadBrushes(Q_String("missing.wbr"), 1, m_doc.get()));
     EXPECT_EQ(palette.GetBrushCount(), 8u);
+    EXPECT_EQ(palette.BrushAt(0)->m_nId, 0);
 
     Write(Levels() / "TempBrushes.wbr", EightBrushes().Bytes());
     ASSERT_TRUE(palette.LoadBrushes(Q_String("missing.wbr"), 1, m_doc.get()));
@@ -256,4 +258,15 @@ TEST(BrushOptions, ClampsWhatIsTypedIntoTheEdits)
     EXPECT_FLOAT_EQ(BrushOptions::FactorFromText("29"), 0.29f);
     EXPECT_EQ(BrushOptions::FactorToPosition(0.29f), 29);
     EXPECT_FLOAT_EQ(BrushOptions::FalloffFromCurveX(25, 100), 0.75f);
+}
+
+TEST_F(CBrushPaletteFiles, TheDemoFolderStartsEveryToolWithEightRoundBrushes)
+{
+    CBrushPalette palette;
+    ASSERT_TRUE(palette.LoadBrushes(m_doc->m_strHeightBrushFile, 1, m_doc.get()));
+    EXPECT_EQ(Ids(palette), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(palette.BrushAt(0)->m_nWidth, 2u);
+    EXPECT_EQ(palette.BrushAt(7)->m_nHeight, 30u);
+    EXPECT_STREQ(palette.BrushAt(3)->m_strName.GetAnsi(), "Size 8x8");
+    EXPECT_EQ(m_doc->m_CurrentBrush.m_nWidth, 2u);
 }

@@ -14,7 +14,6 @@ using wave::Bytes;
 
 namespace {
 
-int g_window;
 std::vector<uint32_t> g_ends;
 
 void RecordEnd(uint32_t argument)
@@ -22,32 +21,12 @@ void RecordEnd(uint32_t argument)
     g_ends.push_back(argument);
 }
 
-// One channel of group 0 on its own DirectSound object without a device; the
-// test pulls the mix and runs the channel's service by hand.
-class ChannelTest : public ::testing::Test {
+class ChannelTest : public SoundChannelTest {
   protected:
     void SetUp() override
     {
         g_ends.clear();
-        g_SoundChannelData.masterVolume = 1.0f;
-        DSound_SetOutputMode(DSoundOutputMode::None);
-        ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
-        ASSERT_EQ(ds->SetCooperativeLevel(&g_window, DSSCL_PRIORITY), DS_OK);
-        DSBUFFERDESC d{sizeof(DSBUFFERDESC),          0x100C8,        Q_SoundChannel::kRingBytes, 0,
-                       &g_SoundChannelData.mono44100, DS3DALG_DEFAULT};
-        ASSERT_EQ(ds->CreateSoundBuffer(&d, &channel.buffer, nullptr), DS_OK);
-        channel.SetGroup(0);
-    }
-    void TearDown() override
-    {
-        channel.Reset();
-        channel.buffer->Release();
-        channel.buffer = nullptr;
-        ds->Release();
-        EXPECT_EQ(DSound_LiveObjectCount(), 0);
-        EXPECT_EQ(Acm_OpenStreamCount(), 0);
-        DSound_SetOutputMode(DSoundOutputMode::Device);
-        g_SoundChannelData.masterVolume = 1.0f;
+        SoundChannelTest::SetUp();
     }
 
     // Prepares a play of the image as Sound_Play does.
@@ -92,8 +71,6 @@ class ChannelTest : public ::testing::Test {
     }
 
     FakeClock clock{kSoundClockStart};
-    IDirectSound* ds = nullptr;
-    Q_SoundChannel channel;
     Bytes image;
 };
 

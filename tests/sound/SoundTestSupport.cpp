@@ -1,6 +1,42 @@
 #include "SoundTestSupport.h"
 
+#include "acm/Acm.h"
 #include "dsound/DSound.h"
+#include "dsound/DirectSound.h"
+#include "dsound/DirectSoundBuffer.h"
+
+namespace {
+
+int g_channelWindow; // the cooperative level's window: any address will do
+
+} // namespace
+
+void SoundChannelTest::SetUp()
+{
+    g_SoundChannelData.masterVolume = 1.0f;
+    DSound_SetOutputMode(DSoundOutputMode::None);
+    ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
+    ASSERT_EQ(ds->SetCooperativeLevel(&g_channelWindow, DSSCL_PRIORITY), DS_OK);
+    DSBUFFERDESC d{sizeof(DSBUFFERDESC),          0x100C8,        Q_SoundChannel::kRingBytes, 0,
+                   &g_SoundChannelData.mono44100, DS3DALG_DEFAULT};
+    ASSERT_EQ(ds->CreateSoundBuffer(&d, &channel.buffer, nullptr), DS_OK);
+    channel.SetGroup(0);
+}
+
+void SoundChannelTest::TearDown()
+{
+    channel.Reset();
+    if (channel.buffer)
+        channel.buffer->Release();
+    channel.buffer = nullptr;
+    if (ds)
+        ds->Release();
+    ds = nullptr;
+    EXPECT_EQ(DSound_LiveObjectCount(), 0);
+    EXPECT_EQ(Acm_OpenStreamCount(), 0);
+    DSound_SetOutputMode(DSoundOutputMode::Device);
+    g_SoundChannelData.masterVolume = 1.0f;
+}
 
 MixedFrames PullMix(IDirectSound* device, uint32_t frames)
 {

@@ -1,5 +1,5 @@
-// Helpers of the sound tests: where their clock starts, and pulling the mix
-// of a DirectSound object.
+// Helpers of the sound tests: where their clock starts, a channel on its own
+// DirectSound object, and pulling the mix of a DirectSound object.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,23 @@
 #include "Q_String.h"
 #include "WaveWriter.h"
 
+#include <gtest/gtest.h>
+
+#include "Q_SoundChannel.h"
+
 class IDirectSound;
+
+// One channel of group 0 on its own DirectSound object without a device, at
+// master volume 1; the test pulls the mix and runs the channel's service by
+// hand.  Afterwards no DirectSound object and no conversion stream is left.
+class SoundChannelTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    IDirectSound* ds = nullptr;
+    Q_SoundChannel channel;
+};
 
 // The sound tests' clocks start at 1000 s.
 constexpr uint64_t kSoundClockStart = 1000ull * 1'000'000'000ull;

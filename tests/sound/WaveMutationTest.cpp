@@ -26,8 +26,6 @@ using wave::Bytes;
 
 namespace {
 
-int g_window;
-
 // The offsets of every chunk's size field, and of the cue count.
 std::vector<std::size_t> SizeFields(const Bytes& file)
 {
@@ -64,18 +62,11 @@ Bytes AdpcmFixture()
 
 } // namespace
 
-TEST(WaveMutation, DamagedWaveFilesFailOrParseAndStreamCleanly)
+class WaveMutation : public SoundChannelTest {};
+
+TEST_F(WaveMutation, DamagedWaveFilesFailOrParseAndStreamCleanly)
 {
     TempDir dir;
-    DSound_SetOutputMode(DSoundOutputMode::None);
-    IDirectSound* ds = nullptr;
-    ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), DS_OK);
-    ASSERT_EQ(ds->SetCooperativeLevel(&g_window, DSSCL_PRIORITY), DS_OK);
-    Q_SoundChannel channel;
-    DSBUFFERDESC d{sizeof(DSBUFFERDESC),          0x100C8,        Q_SoundChannel::kRingBytes, 0,
-                   &g_SoundChannelData.mono44100, DS3DALG_DEFAULT};
-    ASSERT_EQ(ds->CreateSoundBuffer(&d, &channel.buffer, nullptr), DS_OK);
-    channel.SetGroup(0);
     std::vector<int16_t> mixed(2 * 1764);
 
     int parsed = 0, refused = 0;
@@ -131,11 +122,4 @@ TEST(WaveMutation, DamagedWaveFilesFailOrParseAndStreamCleanly)
     }
     EXPECT_GT(parsed, 100);
     EXPECT_GT(refused, 100);
-    channel.Reset();
-    channel.buffer->Release();
-    channel.buffer = nullptr;
-    ds->Release();
-    EXPECT_EQ(DSound_LiveObjectCount(), 0);
-    EXPECT_EQ(Acm_OpenStreamCount(), 0);
-    DSound_SetOutputMode(DSoundOutputMode::Device);
 }

@@ -19,6 +19,7 @@ bool WriteDemoFolder(const std::filesystem::path& root)
     ok = WriteEffectArchive(root) && ok;
     ok = WriteSoundArchive(root) && ok;
     ok = WriteDemoTileSet(root) && ok;
+    ok = WriteDemoBrushes(root) && ok;
     return ok;
 }
 

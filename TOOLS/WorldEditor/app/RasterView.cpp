@@ -192,9 +192,15 @@ void CRasterView::FitCamera(bool bReset)
     m_scene.m_originAxis.SetLength(3.0f);
     m_scene.m_targetAxis.SetLength(2.0f);
     m_pDoc->SetViewServices(this);
-    // A level named on the command line before the engine ran opens now.
-    if (!m_pDoc->m_strPendingPath.IsEmpty())
+    // A level named on the command line before the engine ran opens now.  Its
+    // terrain was busy while the open fitted the camera to it, so what the
+    // camera sees is collected once it is free.
+    if (!m_pDoc->m_strPendingPath.IsEmpty()) {
         m_pDoc->OpenPendingDocument();
+        Q_Terrain* terrain = m_pDoc->GetTerrain();
+        if (terrain && !m_pDoc->m_bFreezeVisibility && !terrain->m_bBusy)
+            terrain->CollectVisiblePatches();
+    }
     m_bRedraw = true;
     Rasterizer_SetViewCallback(&CRasterView::OnRasterViewChanged, this);
     m_pDoc->UpdateAllViews(this, WedOrigin::kRasterView, WedHint::kCameraFitted);
@@ -302,7 +308,11 @@ void CRasterView::OnTimerDraw()
 {
     if (m_bInitialUpdatePending && IsShownOnScreen())
         OnInitialUpdate();
-    if (HasFocus()) {
+    // A frame that takes longer than the timer's period (a large map on a
+    // software renderer) must not take the whole user-interface thread: the
+    // next one starts only after the last one's time has passed again.
+    const auto now = std::chrono::steady_clock::now();
+    if (HasFocus() && now - m_lastRenderStart >= 2 * m_lastRenderTime) {
         m_bRedraw = true;
         Refresh(false);
     }
@@ -359,7 +369,9 @@ void CRasterView::OnDraw()
     }
     if (!Rasterizer_IsInstalled() || !m_bDeviceReady || !Rast_IsDeviceReady() || !MakeContextCurrent())
         return;
-    if (m_bRedraw)
+    const bool rendering = m_bRedraw;
+    const auto start = std::chrono::steady_clock::now();
+    if (rendering)
         RenderScene();
     // The device places the picture by the window's screen position, which
     // changes whenever the frame or the splitter moves the view.
@@ -371,6 +383,10 @@ void CRasterView::OnDraw()
         Rast_FlipToGDISurface(1);
     else
         Rast_Present();
+    if (rendering) {
+        m_lastRenderStart = start;
+        m_lastRenderTime = std::chrono::steady_clock::now() - start;
+    }
 }
 
 wxImage CRasterView::GetPicture()

@@ -103,7 +103,9 @@ int Zolmark_MessageBox(const wxString& text, const wxString& caption, uint32_t f
     CWedTestProbe::BoxShown(text.utf8_string());
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     wxMessageDialog dialog(parent, text, caption, style);
-    switch (dialog.ShowModal()) {
+    const int answer = dialog.ShowModal();
+    CWedTestProbe::BoxClosed();
+    switch (answer) {
     case wxID_YES:
         return IDYES;
     case wxID_NO:
@@ -156,4 +158,10 @@ void CWxWaitCursor::EndWait()
 {
     if (m_nDepth > 0 && --m_nDepth == 0)
         m_pCursor.reset();
+}
+
+wxString Zolmark_Text(const Q_String& text)
+{
+    const char* ansi = text.GetAnsi();
+    return ansi ? wxString(ansi, wxCSConv(wxFONTENCODING_CP1252)) : wxString();
 }

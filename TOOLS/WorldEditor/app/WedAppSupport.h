@@ -33,6 +33,9 @@ const char* Zolmark_PictureSvg(const char* name);
 // The toolbar's picture `index` (0..18) at `size` pixels.
 wxBitmapBundle Zolmark_ToolbarPicture(int index, int size);
 
+// An engine string (its 8-bit ANSI form) as a wx string.
+wxString Zolmark_Text(const Q_String& text);
+
 // A string-table text as a wx string.
 wxString Zolmark_String(uint32_t id);
 

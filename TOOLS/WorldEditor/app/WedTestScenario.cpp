@@ -1,5 +1,8 @@
 #include "WedTestScenario.h"
 
+#include "BrushFormView.h"
+#include "BrushOptionsDlg.h"
+#include "BrushPaletteCtrl.h"
 #include "LevelPropertiesDialog.h"
 #include "MainFrm.h"
 #include "NewLevelDialog.h"
@@ -13,8 +16,10 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/dcmemory.h>
 #include <wx/dcclient.h>
+#include <wx/dnd.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -65,6 +70,12 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildCloseQuestion();
     else if (name == "dialogs")
         BuildDialogs();
+    else if (name == "drop")
+        BuildDrop();
+    else if (name == "forms")
+        BuildForms();
+    else if (name == "raise-stroke")
+        BuildRaiseStroke();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);
@@ -82,6 +93,23 @@ CWedTestScenario::~CWedTestScenario()
 void CWedTestScenario::Add(std::string what, std::function<bool()> run)
 {
     m_Steps.push_back({std::move(what), std::move(run)});
+}
+
+void CWedTestScenario::AddUntil(std::string what, std::function<bool()> act, std::function<bool()> done)
+{
+    // Acts, then again every 1.5 s (input sent before a window is up is
+    // lost on a busy machine) until it has had its effect.
+    Add(std::move(what), [this, act, done] {
+        if (done()) {
+            m_nLastAct = 0;
+            return true;
+        }
+        if (m_nLastAct == 0 || Now() - m_nLastAct > 1500) {
+            if (act())
+                m_nLastAct = Now();
+        }
+        return false;
+    });
 }
 
 void CWedTestScenario::Wait(int milliseconds)
@@ -272,15 +300,17 @@ void CWedTestScenario::AddNewLevelThroughDialog()
         Screenshot("new-level-dialog");
         return true;
     });
-    Add("OK in the New Level dialog", [this] {
-        auto* dialog = dynamic_cast<CNewLevelDialog*>(ModalDialog());
-        if (!dialog)
-            return false;
-        PointAt(dialog->FindWindow(wxID_OK));
-        m_pSimulator->MouseClick();
-        return true;
-    });
-    Add("a map exists", [this] { return NoModalDialog() && m_pDoc->HasMap(); });
+    AddUntil(
+        "OK in the New Level dialog: a map exists",
+        [this] {
+            auto* dialog = dynamic_cast<CNewLevelDialog*>(ModalDialog());
+            if (!dialog)
+                return false;
+            PointAt(dialog->FindWindow(wxID_OK));
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return NoModalDialog() && m_pDoc->HasMap(); });
     Wait(500);
 }
 
@@ -317,16 +347,15 @@ void CWedTestScenario::AddSaveAs(const std::string& level)
 {
     Add("the Save As dialog is up", [] { return CWedTestProbe::IsFileDialogShown(); });
     Wait(1000);
-    Add("type the level's path", [this, level] {
-        Key('A', wxMOD_CONTROL);
-        m_pSimulator->Text(level.c_str());
-        return true;
-    });
-    Wait(300);
-    Add("accept the file", [this] {
-        Key(WXK_RETURN);
-        return true;
-    });
+    AddUntil(
+        "type the level's path and accept it",
+        [this, level] {
+            Key('A', wxMOD_CONTROL);
+            m_pSimulator->Text(level.c_str());
+            Key(WXK_RETURN);
+            return true;
+        },
+        [] { return !CWedTestProbe::IsFileDialogShown(); });
     Add("the level is saved", [this, level] {
         return NoModalDialog() && !m_pDoc->IsModified() && m_pTemplate->GetPath() == level;
     });
@@ -345,12 +374,19 @@ void CWedTestScenario::AddAnswer(const std::string& answer, int keyCode, int mod
 {
     Add("the save question", [this] { return !m_Boxes.empty(); });
     Wait(700);
-    Add("answer " + answer, [this, keyCode, modifiers] {
-        m_Boxes.clear();
-        PointAt(m_pFrame);
-        Key(keyCode, modifiers);
-        return true;
-    });
+    AddUntil(
+        "answer " + answer,
+        [this, keyCode, modifiers] {
+            PointAt(m_pFrame);
+            Key(keyCode, modifiers);
+            return true;
+        },
+        [this] {
+            if (CWedTestProbe::IsBoxShown())
+                return false;
+            m_Boxes.clear();
+            return true;
+        });
 }
 
 void CWedTestScenario::BuildNewSave()
@@ -420,15 +456,17 @@ void CWedTestScenario::BuildNewCancel()
     AddAnswer("No", 'N', wxMOD_ALT);
     Add("the New Level dialog is up", [this] { return dynamic_cast<CNewLevelDialog*>(ModalDialog()) != nullptr; });
     Wait(300);
-    Add("Cancel in the New Level dialog", [this] {
-        auto* dialog = dynamic_cast<CNewLevelDialog*>(ModalDialog());
-        if (!dialog)
-            return false;
-        PointAt(dialog->FindWindow(wxID_CANCEL));
-        m_pSimulator->MouseClick();
-        return true;
-    });
-    Add("the dialog is gone", [this] { return NoModalDialog(); });
+    AddUntil(
+        "Cancel in the New Level dialog",
+        [this] {
+            auto* dialog = dynamic_cast<CNewLevelDialog*>(ModalDialog());
+            if (!dialog)
+                return false;
+            PointAt(dialog->FindWindow(wxID_CANCEL));
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return NoModalDialog(); });
     Wait(500);
     AddRecordLevel("after_cancel_");
     Add("picture after Cancel", [this] {
@@ -469,16 +507,21 @@ void CWedTestScenario::BuildCloseQuestion()
         return true;
     });
     Wait(300);
-    Add("OK in Level Properties", [this] {
-        wxWindow* dialog = ModalDialog();
-        if (!dialog)
-            return false;
+    Add("picture of Level Properties", [this] {
         Screenshot("level-properties");
-        PointAt(dialog->FindWindow(wxID_OK));
-        m_pSimulator->MouseClick();
         return true;
     });
-    Add("the dialog is gone", [this] { return NoModalDialog(); });
+    AddUntil(
+        "OK in Level Properties",
+        [this] {
+            wxWindow* dialog = ModalDialog();
+            if (!dialog)
+                return false;
+            PointAt(dialog->FindWindow(wxID_OK));
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return NoModalDialog(); });
     AddRecordLevel("edited_");
     AddClose();
     AddAnswer("Cancel", WXK_ESCAPE, 0);
@@ -504,17 +547,25 @@ void CWedTestScenario::AddDialogLook(int32_t command, const std::string& label, 
     });
     Add(label + " is up", [this] { return ModalDialog() != nullptr; });
     Wait(700);
-    Add("picture of " + label, [this, label, closeKey] {
+    Add("picture of " + label, [this, label] {
         wxWindow* dialog = ModalDialog();
         if (!dialog)
             return false;
         Record("dialog", dialog->GetLabel().utf8_string());
         Screenshot(label);
-        PointAt(dialog);
-        Key(closeKey);
         return true;
     });
-    Add(label + " is gone", [this] { return NoModalDialog(); });
+    AddUntil(
+        "close " + label,
+        [this, closeKey] {
+            wxWindow* dialog = ModalDialog();
+            if (!dialog)
+                return false;
+            PointAt(dialog);
+            Key(closeKey);
+            return true;
+        },
+        [this] { return NoModalDialog(); });
 }
 
 void CWedTestScenario::BuildDialogs()
@@ -526,15 +577,219 @@ void CWedTestScenario::BuildDialogs()
     AddDialogLook(ID_PLAYER_SETTINGS, "player-properties", WXK_ESCAPE);
     Add("a tool without its form", [this] {
         PointAt(m_pFrame);
-        Key(WXK_F3);
+        Key(WXK_F11);
         return true;
     });
     Wait(700);
     Add("picture after choosing a tool", [this] {
         Record("status", m_pFrame->GetStatusBar()->GetStatusText(0).utf8_string());
-        Record("tool_checked", m_pFrame->IsToolChecked(ID_TOOL_PAINT_HEIGHT) ? "1" : "0");
+        Record("tool_checked", m_pFrame->IsToolChecked(ID_TOOL_PAINT_RICE) ? "1" : "0");
         Record("mode", std::to_string(m_pDoc->m_nToolMode));
-        Screenshot("paint-height-chosen");
+        Screenshot("paint-rice-chosen");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+// --- the tool forms ---
+
+std::vector<float> CWedTestScenario::Heights() const
+{
+    std::vector<float> heights;
+    if (Q_Terrain* terrain = m_pDoc->GetTerrain(); terrain && terrain->m_pVertices)
+        for (uint32_t i = 0; i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i)
+            heights.push_back(terrain->m_pVertices[i].height);
+    return heights;
+}
+
+size_t CWedTestScenario::CountRisen(const std::vector<float>& before, const std::vector<float>& after)
+{
+    size_t risen = 0;
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i)
+        risen += after[i] > before[i] ? 1 : 0;
+    return risen;
+}
+
+void CWedTestScenario::AddChooseTool(int command, const std::string& label)
+{
+    Add("choose " + label, [this, command] {
+        if (!NoModalDialog())
+            return false;
+        m_pFrame->CallAfter([frame = m_pFrame, command] { frame->RunCommand(command); });
+        return true;
+    });
+    Add(label + " is the current tool", [this, command] { return m_pFrame->GetCurrentTool() == command; });
+    Wait(600);
+}
+
+void CWedTestScenario::AddClickPaletteCell(uint32_t cell, bool twice)
+{
+    Add(std::string(twice ? "double click" : "click") + " palette cell " + std::to_string(cell), [this, cell, twice] {
+        auto* form = dynamic_cast<CBrushFormView*>(m_pFrame->GetForm());
+        if (!form || !form->GetPalette()->IsShown())
+            return false;
+        CBrushPaletteCtrl* palette = form->GetPalette();
+        const int size = int(palette->GetPalette().GetCellSize());
+        const wxPoint at = palette->ClientToScreen(
+            wxPoint(CBrushPaletteCtrl::kFrame + int(cell % 4) * size + size / 2,
+                    CBrushPaletteCtrl::kFrame + int(cell / 4) * size + size / 2));
+        m_pSimulator->MouseMove(at);
+        wxYield();
+        if (twice)
+            m_pSimulator->MouseDblClick();
+        else
+            m_pSimulator->MouseClick();
+        return true;
+    });
+    Wait(400);
+}
+
+void CWedTestScenario::BuildForms()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    const std::pair<int, const char*> tools[] = {
+        {ID_TOOL_SELECT_VERTICES, "select"},  {ID_TOOL_PUSH_PULL_HEIGHT, "move"},
+        {ID_TOOL_PAINT_HEIGHT, "height"},     {ID_TOOL_SMOOTH_HEIGHT, "smooth"},
+        {ID_TOOL_FLATTEN_HEIGHT, "flatten"},  {ID_TOOL_ROUGHEN_HEIGHT, "roughen"},
+        {ID_TOOL_PAINT_COLOR, "paint"},       {ID_TOOL_DEFINE_PATHS, "pathdata"},
+    };
+    for (const auto& [command, label] : tools) {
+        const std::string name = label;
+        AddChooseTool(command, name);
+        Add("picture of the " + name + " form", [this, name] {
+            auto* form = dynamic_cast<CBrushFormView*>(m_pFrame->GetForm());
+            Record(name + "_palette", form && form->GetPalette()->IsShown() ? "1" : "0");
+            Record(name + "_brushes", form ? std::to_string(form->GetPalette()->GetPalette().GetBrushCount()) : "0");
+            Screenshot("form-" + name);
+            return true;
+        });
+        if (name == "height") {
+            AddClickPaletteCell(3, false);
+            Add("the chosen brush", [this] {
+                Record("height_brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
+                Screenshot("form-height-chosen");
+                return true;
+            });
+            AddClickPaletteCell(5, true);
+            Add("the Brush Options dialog is up", [this] {
+                return dynamic_cast<CBrushOptionsDlg*>(ModalDialog()) != nullptr;
+            });
+            Wait(500);
+            Add("picture of Brush Options, then Cancel", [this] {
+                auto* dialog = dynamic_cast<CBrushOptionsDlg*>(ModalDialog());
+                if (!dialog)
+                    return false;
+                Record("options_title", dialog->GetTitle().utf8_string());
+                Screenshot("brush-options");
+                PointAt(dialog->FindWindow(wxID_CANCEL));
+                m_pSimulator->MouseClick();
+                return true;
+            });
+            Add("the dialog is gone", [this] { return NoModalDialog(); });
+        }
+        if (name == "flatten") {
+            Add("tick Constrain to specific height", [this] {
+                wxWindow* box = m_pFrame->GetForm()->FindWindow(CFlattenFormValues::IDC_CONSTRAIN);
+                if (!box)
+                    return false;
+                PointAt(box);
+                wxYield();
+                m_pSimulator->MouseClick();
+                return true;
+            });
+            Wait(400);
+            Add("the fixed height", [this] {
+                wxWindow* trackbar = m_pFrame->GetForm()->FindWindow(ToolForms::IDC_TRACKBAR);
+                Record("flatten_fixed", std::to_string(m_pDoc->m_bFlattenFixed));
+                Record("flatten_trackbar_enabled", trackbar && trackbar->IsEnabled() ? "1" : "0");
+                Screenshot("form-flatten-fixed");
+                return true;
+            });
+        }
+    }
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::BuildRaiseStroke()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
+    AddClickPaletteCell(4, false); // 12 x 12 cells
+    Add("point at the 3D view", [this] {
+        m_HeightsBefore = Heights();
+        Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
+        PointAt(m_pFrame->GetRasterView());
+        return true;
+    });
+    Wait(800);
+    Add("press the left button", [this] {
+        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    // A stroke across the view's middle, a step every tenth of a second.
+    for (int k = 0; k < 12; ++k) {
+        Add("drag", [this, k] {
+            const wxRect rect = m_pFrame->GetRasterView()->GetScreenRect();
+            m_pSimulator->MouseMove(rect.x + rect.width / 2 - 60 + 10 * k, rect.y + rect.height / 2);
+            return true;
+        });
+        Wait(100);
+    }
+    Add("release the left button", [this] {
+        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    Wait(700);
+    Add("the heights rose under the stroke", [this] {
+        const std::vector<float> after = Heights();
+        Record("risen", std::to_string(CountRisen(m_HeightsBefore, after)));
+        Record("lowered", std::to_string(CountRisen(after, m_HeightsBefore)));
+        Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
+        Screenshot("stroke");
+        const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
+        if (picture.IsOk())
+            picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+        return true;
+    });
+    Add("Undo by its key", [this] {
+        PointAt(m_pFrame->GetRasterView());
+        Key('Z', wxMOD_CONTROL);
+        return true;
+    });
+    Wait(700);
+    Add("the heights are back", [this] {
+        const std::vector<float> after = Heights();
+        Record("undone_same", after == m_HeightsBefore ? "1" : "0");
+        Record("undone_risen", std::to_string(CountRisen(m_HeightsBefore, after)));
+        Screenshot("undone");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::BuildDrop()
+{
+    const std::string level = Env("ZOLMARK_TEST_LEVEL");
+    AddStart();
+    Add("drop the level on the frame", [this, level] {
+        auto* target = dynamic_cast<wxFileDropTarget*>(m_pFrame->GetDropTarget());
+        if (!target)
+            return false;
+        wxArrayString files;
+        files.Add(wxString::FromUTF8(level));
+        Record("drop_accepted", target->OnDropFiles(10, 10, files) ? "1" : "0");
+        return true;
+    });
+    Add("the dropped level opened", [this] { return NoModalDialog() && m_pDoc->HasMap(); });
+    Wait(500);
+    AddRecordLevel("dropped_");
+    Add("picture of the dropped level", [this] {
+        Screenshot("dropped");
         return true;
     });
     AddClose();

@@ -15,8 +15,15 @@
 //                 stays.
 //   close-question a saved map edited in Level Properties: closing asks; Cancel
 //                 keeps the frame, No closes.
+//   drop          the level ZOLMARK_TEST_LEVEL dropped on the frame opens.
 //   dialogs       About, Level Properties and Player Properties open and close;
 //                 a tool whose form is missing is chosen by its key.
+//   forms         a map, then each height and vertex tool and the path-data
+//                 tool: its form's picture, a brush chosen in the palette, the
+//                 Brush Options dialog opened by a double click and cancelled,
+//                 Flatten's check box ticked.
+//   raise-stroke  a map, the Paint Height tool with a chosen brush, a stroke
+//                 dragged across the 3D view, then Undo by its key.
 #pragma once
 
 #include <wx/image.h>
@@ -46,6 +53,7 @@ class CWedTestScenario : public wxEvtHandler {
     };
 
     void Add(std::string what, std::function<bool()> run);
+    void AddUntil(std::string what, std::function<bool()> act, std::function<bool()> done);
     void Wait(int milliseconds);
     void OnTick(wxTimerEvent& event);
     void Fail(const std::string& why);
@@ -64,6 +72,14 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildNewCancel();
     void BuildCloseQuestion();
     void BuildDialogs();
+    void BuildDrop();
+    void BuildForms();
+    void BuildRaiseStroke();
+    void AddChooseTool(int command, const std::string& label);
+    void AddClickPaletteCell(uint32_t cell, bool twice);
+    // The terrain's heights, and how many rose since `before`.
+    std::vector<float> Heights() const;
+    static size_t CountRisen(const std::vector<float>& before, const std::vector<float>& after);
     void AddDialogLook(int32_t command, const std::string& label, int closeKey);
     void AddStart();
     void AddNewLevelThroughDialog();
@@ -82,10 +98,12 @@ class CWedTestScenario : public wxEvtHandler {
     size_t m_nStep = 0;
     long m_nStepStart = 0;
     long m_nWaitUntil = 0;
+    long m_nLastAct = 0;
     int m_nShot = 0;
     wxImage m_Before;
     wxPoint m_ShotOrigin;
     std::vector<std::string> m_Boxes;
+    std::vector<float> m_HeightsBefore;
     wxTimer m_Timer;
     wxUIActionSimulator* m_pSimulator;
 };

@@ -71,7 +71,8 @@ void CBrushPalette::LayoutForWidth(uint32_t paneWidth)
 
 uint32_t CBrushPalette::CellIndexAt(uint32_t x, uint32_t y) const
 {
-    if (!m_nCellSize)
+    // The control is a frame wider than the grid: its margin holds no cell.
+    if (!m_nCellSize || x >= GetGridWidth() || y >= GetGridHeight())
         return kBrushCount;
     return x / m_nCellSize + (y / m_nCellSize) * kColumns;
 }

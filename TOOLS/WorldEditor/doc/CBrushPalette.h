@@ -37,7 +37,7 @@ class CBrushPalette {
     uint32_t GetCellSize() const { return m_nCellSize; }
     uint32_t GetGridWidth() const { return kColumns * m_nCellSize; }
     uint32_t GetGridHeight() const { return kRows * m_nCellSize; }
-    // The index of the cell at a point of the grid.
+    // The index of the cell at a point of the grid; kBrushCount outside it.
     uint32_t CellIndexAt(uint32_t x, uint32_t y) const;
 
     // Reads the brushes of a brush file.  A path without a folder is looked

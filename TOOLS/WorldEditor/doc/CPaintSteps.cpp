@@ -104,9 +104,7 @@ int32_t CPaintVertexColorStep::Redo()
         }
     }
     m_PatchBits = doc.m_DirtyPatchBits;
-    m_DirtyPatches.Clear();
-    for (const Q_ListNode<Q_TerrainPatch*>* node = doc.m_DirtyPatches.head; node; node = node->next)
-        m_DirtyPatches.AddTail(node->item);
+    m_DirtyPatches = doc.m_DirtyPatches;
     m_ChangedVertices = doc.m_ChangedVertices;
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 0);
     doc.SetModifiedFlag(true);
@@ -129,9 +127,7 @@ int32_t CPaintVertexColorStep::Undo()
         if (index->item >= 0 && uint32_t(index->item) < vertices)
             terrain.m_pVertices[index->item].color = color->item;
     doc.m_DirtyPatchBits = m_PatchBits;
-    doc.m_DirtyPatches.Clear();
-    for (const Q_ListNode<Q_TerrainPatch*>* node = m_DirtyPatches.head; node; node = node->next)
-        doc.m_DirtyPatches.AddTail(node->item);
+    doc.m_DirtyPatches = m_DirtyPatches;
     doc.m_ChangedVertices = m_ChangedVertices;
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
     doc.m_dwPaintColor = m_dwPaintColor;

@@ -14,22 +14,15 @@ namespace {
 constexpr float kMinHeight = -60.0f;
 constexpr float kMaxHeight = 60.0f;
 
-template <class T> void CopyList(const Q_List<T>& from, Q_List<T>& to)
-{
-    to.Clear();
-    for (const Q_ListNode<T>* node = from.head; node; node = node->next)
-        to.AddTail(node->item);
-}
-
 void CopyLakesToView(CWedDoc& doc, const Q_List<int32_t>& lakes, const Q_List<int32_t>& lakes2)
 {
     IWedViewServices* view = doc.GetViewServices();
     if (!view)
         return;
     if (Q_List<int32_t>* target = view->GetAffectedLakes())
-        CopyList(lakes, *target);
+        *target = lakes;
     if (Q_List<int32_t>* target = view->GetAffectedLakes2())
-        CopyList(lakes2, *target);
+        *target = lakes2;
 }
 
 bool HasVertices(const CWedDoc* doc)
@@ -110,7 +103,7 @@ int32_t CSmoothLakeStep::Redo()
     IWedViewServices* view = m_pDoc->GetViewServices();
     if (m_pLakes)
         if (Q_List<int32_t>* target = view->GetAffectedLakes())
-            CopyList(*m_pLakes, *target);
+            *target = *m_pLakes;
     view->ReflowLakes(*m_pDoc, m_bSelectionMode != 0, m_pFootprint, m_nFootprintCount);
     return 1;
 }
@@ -142,9 +135,9 @@ void CTerrainStep::CaptureFootprint(CWedDoc* doc)
     m_AffectedLakes2.Clear();
     if (IWedViewServices* view = doc->GetViewServices()) {
         if (const Q_List<int32_t>* lakes = view->GetAffectedLakes())
-            CopyList(*lakes, m_AffectedLakes);
+            m_AffectedLakes = *lakes;
         if (const Q_List<int32_t>* lakes = view->GetAffectedLakes2())
-            CopyList(*lakes, m_AffectedLakes2);
+            m_AffectedLakes2 = *lakes;
     }
 }
 
@@ -205,7 +198,7 @@ int32_t CTerrainStep::Redo()
     }
     CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
     m_PatchBits = doc.m_DirtyPatchBits;
-    CopyList(doc.m_DirtyPatches, m_DirtyPatches);
+    m_DirtyPatches = doc.m_DirtyPatches;
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 0);
     m_AdjustStep.Set(&doc);
     m_AdjustStep.Redo();
@@ -227,7 +220,7 @@ int32_t CTerrainStep::Undo()
     RestoreSavedVertices(terrain);
 
     doc.m_DirtyPatchBits = m_PatchBits;
-    CopyList(m_DirtyPatches, doc.m_DirtyPatches);
+    doc.m_DirtyPatches = m_DirtyPatches;
     doc.m_ChangedVertices.Clear();
     for (const Q_ListNode<int32_t>* index = m_SavedIndices.head; index; index = index->next) {
         CBrushVertex entry;
@@ -297,28 +290,33 @@ CPaintHeightStep::CPaintHeightStep()
     m_nIcon = WedStepIcon::kPaintHeight;
 }
 
-void CPaintHeightStep::Capture(CWedDoc* doc, int32_t raise)
+void CBrushTerrainStep::CaptureBrush(CWedDoc* doc)
 {
     CaptureFootprint(doc);
-    m_bRaise = raise;
     if (doc)
         m_Brush.Copy(doc->m_CurrentBrush);
+}
+
+void CBrushTerrainStep::RestoreBrush(CWedDoc& doc)
+{
+    doc.m_CurrentBrush.Copy(m_Brush);
+}
+
+int32_t CBrushTerrainStep::GetExtraSize() const
+{
+    return BrushCopySize(m_Brush);
+}
+
+void CPaintHeightStep::Capture(CWedDoc* doc, int32_t raise)
+{
+    CaptureBrush(doc);
+    m_bRaise = raise;
 }
 
 float CPaintHeightStep::NewHeight(CWedDoc&, int32_t, float height, float weight)
 {
     const float change = 2.0f * weight * m_Brush.m_fStrength;
     return m_bRaise ? height + change : height - change;
-}
-
-void CPaintHeightStep::RestoreBrush(CWedDoc& doc)
-{
-    doc.m_CurrentBrush.Copy(m_Brush);
-}
-
-int32_t CPaintHeightStep::GetExtraSize() const
-{
-    return BrushCopySize(m_Brush);
 }
 
 CSmoothTerrainStep::CSmoothTerrainStep()
@@ -329,10 +327,8 @@ CSmoothTerrainStep::CSmoothTerrainStep()
 
 void CSmoothTerrainStep::Capture(CWedDoc* doc, int32_t centreWeight)
 {
-    CaptureFootprint(doc);
+    CaptureBrush(doc);
     m_nCentreWeight = centreWeight;
-    if (doc)
-        m_Brush.Copy(doc->m_CurrentBrush);
 }
 
 float CSmoothTerrainStep::NewHeight(CWedDoc& doc, int32_t index, float height, float)
@@ -354,15 +350,6 @@ float CSmoothTerrainStep::NewHeight(CWedDoc& doc, int32_t index, float height, f
     return divisor ? (float(m_nCentreWeight) * height + sum) / float(divisor) : 0.0f;
 }
 
-void CSmoothTerrainStep::RestoreBrush(CWedDoc& doc)
-{
-    doc.m_CurrentBrush.Copy(m_Brush);
-}
-
-int32_t CSmoothTerrainStep::GetExtraSize() const
-{
-    return BrushCopySize(m_Brush);
-}
 
 CRoughenTerrainStep::CRoughenTerrainStep()
 {

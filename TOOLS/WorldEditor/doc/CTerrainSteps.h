@@ -125,32 +125,38 @@ class CMoveSelectedVertsStep : public CTerrainStep {
     float NewHeight(CWedDoc&, int32_t, float height, float) override { return height + m_fAmount; }
 };
 
-class CPaintHeightStep : public CTerrainStep {
+// The kinds that keep a copy of the brush they were made with and give it
+// back to the document at Undo.
+class CBrushTerrainStep : public CTerrainStep {
   public:
-    CPaintHeightStep();
-    void Capture(CWedDoc* doc, int32_t raise);
-    int32_t m_bRaise = 0;
     CTerrainBrush m_Brush;
 
   protected:
-    Choice GetChoice() const override { return Choice::kSelectionInFootprint; }
-    float NewHeight(CWedDoc&, int32_t, float height, float weight) override;
+    void CaptureBrush(CWedDoc* doc);
     void RestoreBrush(CWedDoc& doc) override;
     int32_t GetExtraSize() const override;
 };
 
-class CSmoothTerrainStep : public CTerrainStep {
+class CPaintHeightStep : public CBrushTerrainStep {
+  public:
+    CPaintHeightStep();
+    void Capture(CWedDoc* doc, int32_t raise);
+    int32_t m_bRaise = 0;
+
+  protected:
+    Choice GetChoice() const override { return Choice::kSelectionInFootprint; }
+    float NewHeight(CWedDoc&, int32_t, float height, float weight) override;
+};
+
+class CSmoothTerrainStep : public CBrushTerrainStep {
   public:
     CSmoothTerrainStep();
     void Capture(CWedDoc* doc, int32_t centreWeight);
     int32_t m_nCentreWeight = 1;
-    CTerrainBrush m_Brush;
 
   protected:
     Choice GetChoice() const override { return Choice::kFootprint; }
     float NewHeight(CWedDoc& doc, int32_t index, float height, float) override;
-    void RestoreBrush(CWedDoc& doc) override;
-    int32_t GetExtraSize() const override;
 };
 
 class CRoughenTerrainStep : public CTerrainStep {

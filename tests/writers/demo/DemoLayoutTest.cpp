@@ -614,8 +614,10 @@ std::map<std::string, std::string> Files(const std::filesystem::path& root)
 TEST_F(DemoLayout, WritingAgainGivesTheSameBytesAndReplacesChangedFiles)
 {
     const std::map<std::string, std::string> first = Files(dir.Path());
-    EXPECT_EQ(first.size(), 9u);
+    EXPECT_EQ(first.size(), 11u);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "Levels"));
+    EXPECT_EQ(first.count("Levels/defBrush.wbr"), 1u);
+    EXPECT_EQ(first.count("Levels/TempBrushes.wbr"), 1u);
 
     WriteBytes(dir / "Varkhold.dat", std::string("damaged"));
     TempDir other;

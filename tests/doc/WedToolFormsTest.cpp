@@ -1,0 +1,195 @@
+#include "WedToolForms.h"
+
+#include "WedDoc.h"
+
+#include "DocFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class ToolFormPalette : public DocFixture {
+  protected:
+    std::filesystem::path Levels() const { return Folder() / "Levels"; }
+};
+
+} // namespace
+
+TEST(ToolForms, CentresThePaletteInTheToolPaneAndPlacesControlsBelowIt)
+{
+    CBrushPalette palette;
+    palette.LayoutForWidth(192);
+    const WedFormRect rect = ToolForms::PlacePalette(palette, 192, 7);
+    EXPECT_EQ(rect, (WedFormRect{3, 7, 188, 96}));
+    EXPECT_EQ(ToolForms::Below(rect, 4, rect.x, rect.width, 30), (WedFormRect{3, 107, 188, 30}));
+    // The margin right of the grid is no cell: it never picks the next row.
+    EXPECT_EQ(palette.CellIndexAt(185, 5), CBrushPalette::kBrushCount);
+    EXPECT_EQ(palette.CellIndexAt(5, 93), CBrushPalette::kBrushCount);
+}
+
+TEST_F(ToolFormPalette, EachBrushFormKeepsItsOwnBrushFile)
+{
+    CWedDoc& doc = Doc();
+    struct Case {
+        const char* formClass;
+        const char* key;
+        Q_String* name;
+    };
+    const Case cases[] = {
+        {"CPaintHeightView", "Height", &doc.m_strHeightBrushFile},
+        {"CSmoothTerrainView", "Smooth", &doc.m_strSmoothBrushFile},
+        {"CFlattenView", "Flatten", &doc.m_strFlattenBrushFile},
+        {"CRoughenView", "Roughen", &doc.m_strRoughenBrushFile},
+        {"CVertMoveView", "Move", &doc.m_strMoveBrushFile},
+        {"CVertSelectView", "Select", &doc.m_strSelectBrushFile},
+        {"CVertPaintView", "Paint", &doc.m_strPaintBrushFile},
+        {"CPathDataView", "PathData", &doc.m_strPathDataBrushFile},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToolForms::BrushFileOf(doc, c.formClass), c.name) << c.formClass;
+        EXPECT_STREQ(ToolForms::BrushFileKeyOf(c.formClass), c.key);
+    }
+    EXPECT_EQ(ToolForms::BrushFileOf(doc, "CObjectsView"), nullptr);
+}
+
+TEST_F(ToolFormPalette, LoadsTheToolsFileWithTheCurrentBrushAndStoresTheFileItSavesTo)
+{
+    CWedDoc& doc = Doc();
+    CBrushPalette source;
+    source.LoadBrushes(Q_String("nothing-here.wbr"), 0, nullptr);
+    ASSERT_TRUE(source.SaveBrushes(Q_String("mine.wbr")));
+
+    doc.m_strHeightBrushFile = Q_String("mine.wbr");
+    doc.m_CurrentBrush.m_nId = 0;
+    CBrushPalette palette;
+    ToolForms::SetUpPalette(palette, &doc, "CPaintHeightView", 192);
+    EXPECT_EQ(palette.GetCellSize(), 46u);
+    EXPECT_EQ(palette.m_nSelectedId, 0);
+    EXPECT_EQ(palette.GetBrushCount(), 8u);
+
+    // Another name in case only: the document's stays, and comparisons
+    // keep the rule they had.
+    const int32_t previous = Q_String::SetCaseSensitive(1);
+    palette.m_strFileName = Q_String("MINE.wbr");
+    ASSERT_TRUE(ToolForms::SavePalette(palette, &doc, "CPaintHeightView"));
+    EXPECT_EQ(Q_String::SetCaseSensitive(previous), 1);
+    EXPECT_EQ(std::string(doc.m_strHeightBrushFile.GetAnsi()), "mine.wbr");
+
+    // A file loaded through the palette becomes the tool's.
+    palette.m_strFileName = Q_String("other.wbr");
+    ASSERT_TRUE(ToolForms::SavePalette(palette, &doc, "CPaintHeightView"));
+    EXPECT_TRUE(doc.m_strHeightBrushFile == Q_String("other.wbr"));
+    EXPECT_TRUE(std::filesystem::exists(Levels() / "other.wbr"));
+
+    EXPECT_FALSE(ToolForms::SavePalette(palette, nullptr, "CPaintHeightView"));
+}
+
+TEST_F(ToolFormPalette, FlattenFixesTheHeightOnlyWhileConstrained)
+{
+    CWedDoc& doc = Doc();
+    CFlattenFormValues values;
+    values.Load(doc);
+    EXPECT_EQ(values.m_nHeight, 0);
+    EXPECT_FALSE(values.IsTrackbarEnabled());
+
+    values.m_bConstrain = 1;
+    values.m_nHeight = -17;
+    values.OnConstrainClicked(doc);
+    EXPECT_EQ(doc.m_bFlattenFixed, 1);
+    EXPECT_EQ(doc.m_fFlattenHeight, -17.0f);
+    values.m_nHeight = 12;
+    values.OnHeightScrolled(doc);
+    EXPECT_EQ(doc.m_fFlattenHeight, 12.0f);
+
+    values.m_bConstrain = 0;
+    values.OnConstrainClicked(doc);
+    EXPECT_EQ(doc.m_bFlattenFixed, 0);
+    EXPECT_EQ(doc.m_fFlattenHeight, 12.0f);
+
+    // A new form shows the document's values, the height truncated into range.
+    doc.m_bFlattenFixed = 1;
+    doc.m_fFlattenHeight = -7.9f;
+    CFlattenFormValues again;
+    again.Load(doc);
+    EXPECT_EQ(again.m_nHeight, -7);
+    EXPECT_TRUE(again.IsTrackbarEnabled());
+    doc.m_fFlattenHeight = 480.0f;
+    again.Load(doc);
+    EXPECT_EQ(again.m_nHeight, 50);
+}
+
+TEST_F(ToolFormPalette, RoughenRangeFollowsTheTrackbarInHundredths)
+{
+    CWedDoc& doc = Doc();
+    CRoughenFormValues values;
+    values.Load(doc);
+    EXPECT_EQ(values.m_nRange, 50);
+    struct Case {
+        int32_t position;
+        float range;
+    };
+    for (const Case c : {Case{200, 2.0f}, Case{1, 0.01f}, Case{50, 0.5f}}) {
+        values.m_nRange = c.position;
+        values.OnRangeScrolled(doc);
+        EXPECT_FLOAT_EQ(doc.m_fRoughenRange, c.range) << c.position;
+    }
+    // A new form shows the range in use.
+    doc.m_fRoughenRange = 1.37f;
+    CRoughenFormValues again;
+    again.Load(doc);
+    EXPECT_EQ(again.m_nRange, 137);
+    doc.m_fRoughenRange = 9.0f;
+    again.Load(doc);
+    EXPECT_EQ(again.m_nRange, 200);
+}
+
+TEST(CBrushOptionsValues, KeepsAConstrainedBrushSquareAndOffersTheToolsValues)
+{
+    CTerrainBrush brush;
+    brush.m_nWidth = 6;
+    brush.m_nHeight = 9;
+    brush.m_fSoftness = 0.29f;
+    CBrushOptionsValues values;
+    values.Start(brush, nullptr);
+    EXPECT_EQ(values.m_Brush.m_nHeight, 6u);
+    EXPECT_EQ(values.SoftnessPosition(), 29);
+    EXPECT_TRUE(values.IsSmoothingEnabled());
+    EXPECT_TRUE(values.AreFactorsEnabled());
+
+    values.SetHeight(12);
+    EXPECT_EQ(values.m_Brush.m_nWidth, 12u);
+    values.SetConstrain(false);
+    values.SetWidth(3);
+    EXPECT_EQ(values.m_Brush.m_nHeight, 12u);
+    values.SetStrengthPosition(35);
+    EXPECT_FLOAT_EQ(values.m_Brush.m_fStrength, 0.35f);
+    values.SetFalloffAt(25, 100);
+    EXPECT_FLOAT_EQ(values.m_Brush.m_fFalloff, 0.75f);
+}
+
+TEST_F(ToolFormPalette, BrushOptionsOfferSmoothingOnlyToTheSmoothTool)
+{
+    CWedDoc& doc = Doc();
+    CBrushOptionsValues values;
+    doc.m_nToolMode = CBrushOptionsValues::kSmoothToolMode;
+    values.Start(CTerrainBrush(), &doc);
+    EXPECT_TRUE(values.IsSmoothingEnabled());
+    EXPECT_FALSE(values.AreFactorsEnabled());
+    doc.m_nToolMode = 0x20;
+    values.Start(CTerrainBrush(), &doc);
+    EXPECT_FALSE(values.IsSmoothingEnabled());
+    EXPECT_TRUE(values.AreFactorsEnabled());
+}
+
+TEST(WedFalloffCurve, PlotsAStraightLineForTheMiddleFalloff)
+{
+    const std::vector<WedCurvePoint> points = Wed_FalloffCurvePoints(0.5f, 100, 50);
+    ASSERT_EQ(points.size(), 99u);
+    EXPECT_EQ(points.front(), (WedCurvePoint{1, 1}));
+    EXPECT_EQ(points[49], (WedCurvePoint{50, 25}));
+    EXPECT_EQ(points.back(), (WedCurvePoint{99, 50 - int32_t(50.0f * (1.0f - 0.99f))}));
+}
