@@ -327,7 +327,10 @@ void Win32Profile::Load()
         size_t next = end == std::string::npos ? bytes.size() : end + 1;
         if (end == std::string::npos)
             end = bytes.size();
-        if (end > start && bytes[end - 1] == '\r')
+        // Every carriage return before the line end goes with it (a line may
+        // end in several, or in one at the end of the file): one kept in the
+        // text would end a value that the next save then cuts off.
+        while (end > start && bytes[end - 1] == '\r')
             --end;
         Line line = Parse(bytes.substr(start, end - start));
         // A run of lines that are neither headers nor entries (blank lines,

@@ -308,7 +308,11 @@ void CRasterView::OnTimerDraw()
 {
     if (m_bInitialUpdatePending && IsShownOnScreen())
         OnInitialUpdate();
-    if (HasFocus()) {
+    // A frame that takes longer than the timer's period (a large map on a
+    // software renderer) must not take the whole user-interface thread: the
+    // next one starts only after the last one's time has passed again.
+    const auto now = std::chrono::steady_clock::now();
+    if (HasFocus() && now - m_lastRenderStart >= 2 * m_lastRenderTime) {
         m_bRedraw = true;
         Refresh(false);
     }
@@ -365,7 +369,9 @@ void CRasterView::OnDraw()
     }
     if (!Rasterizer_IsInstalled() || !m_bDeviceReady || !Rast_IsDeviceReady() || !MakeContextCurrent())
         return;
-    if (m_bRedraw)
+    const bool rendering = m_bRedraw;
+    const auto start = std::chrono::steady_clock::now();
+    if (rendering)
         RenderScene();
     // The device places the picture by the window's screen position, which
     // changes whenever the frame or the splitter moves the view.
@@ -377,6 +383,10 @@ void CRasterView::OnDraw()
         Rast_FlipToGDISurface(1);
     else
         Rast_Present();
+    if (rendering) {
+        m_lastRenderStart = start;
+        m_lastRenderTime = std::chrono::steady_clock::now() - start;
+    }
 }
 
 wxImage CRasterView::GetPicture()

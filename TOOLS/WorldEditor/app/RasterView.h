@@ -27,6 +27,7 @@
 #include <wx/glcanvas.h>
 #include <wx/image.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -175,6 +176,9 @@ class CRasterView : public wxGLCanvas,
     std::vector<CViewHighlight> m_footprint;
     std::vector<CViewHighlight> m_selection;
     bool m_bRedraw = true;
+    // When the last scene pass began and how long it took.
+    std::chrono::steady_clock::time_point m_lastRenderStart;
+    std::chrono::steady_clock::duration m_lastRenderTime{};
     // 1 until the first initial update has started the engine.
     bool m_bEngineStart = true;
     // An initial update asked for before the canvas could show GL.

@@ -238,6 +238,19 @@ TEST(Win32Profile, ANewSectionAfterAClosingCommentIsSetApartByABlankLine)
     EXPECT_EQ(file.Text(), "\n[Settings]\nA=1\n\n; the end\n\n[Recent]\nCount=1\n");
 }
 
+TEST(Win32Profile, CarriageReturnsBeforeALineEndAreNoPartOfTheValueBeforeOrAfterASave)
+{
+    ProfileFile file;
+    file.Store("[Settings]\r\nA=-1\r\r\nB=x\r");
+    EXPECT_EQ("-1", file.profile.GetString("Settings", "A", ""));
+    EXPECT_EQ("x", file.profile.GetString("Settings", "B", ""));
+    ASSERT_EQ(1, file.profile.WriteInt("Recent", "Count", 1));
+    Win32Profile again(file.path.string());
+    EXPECT_EQ("-1", again.GetString("Settings", "A", ""));
+    EXPECT_EQ("x", again.GetString("Settings", "B", ""));
+    EXPECT_EQ(file.Text(), "[Settings]\nA=-1\nB=x\n\n[Recent]\nCount=1\n");
+}
+
 TEST(Win32Profile, AnOversizedFileIsReadOnlyAsFarAsTheLimit)
 {
     ProfileFile file;
