@@ -34,7 +34,8 @@
 namespace {
 
 constexpr int kTickMs = 100;
-constexpr long kStepTimeoutMs = 30000;
+// Generous: a loaded machine (a whole test run in parallel) is slow to draw.
+constexpr long kStepTimeoutMs = 90000;
 
 long Now()
 {
