@@ -70,6 +70,7 @@ struct D3DPipelineState {
         bool depthOffset = false;
         // Client arrays enabled: vertex, normal, colour, secondary colour, one bit per texture unit.
         uint32_t arrays = 0;
+        uint32_t clientUnit = 0; // the client-active texture unit (glClientActiveTexture)
         // The current (constant) values stand for what a draw without that array
         // reads: normal 0, colour white, specular black, coordinates 0.  A draw
         // with the array enabled leaves the value undefined.  Same bits as arrays.

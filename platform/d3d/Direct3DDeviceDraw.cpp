@@ -119,7 +119,10 @@ void IDirect3DDevice7::SetArrays(const D3DVertexFormat& format, const uint8_t* b
         }
         if (!wanted && !(arrays & bit) && unit >= p.gl.activeUnits)
             continue;
-        glClientActiveTexture(GL_TEXTURE0 + unit);
+        if (p.gl.clientUnit != unit) {
+            glClientActiveTexture(GL_TEXTURE0 + unit);
+            p.gl.clientUnit = unit;
+        }
         SwitchArray(arrays, bit, GL_TEXTURE_COORD_ARRAY, wanted);
         if (wanted) {
             glTexCoordPointer(static_cast<GLint>(format.texSize[set]), GL_FLOAT, stride,

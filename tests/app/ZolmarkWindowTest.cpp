@@ -40,7 +40,7 @@ bool OnPath(const char* program)
 // Runs argv in `folder` with the extra environment; the exit code, or -1 when
 // it had to be killed after `timeout`.
 int RunProgram(const std::vector<std::string>& argv, const fs::path& folder, const std::vector<std::string>& env,
-        const fs::path& errorFile, std::chrono::seconds timeout = std::chrono::seconds(120))
+        const fs::path& errorFile, std::chrono::seconds timeout = std::chrono::seconds(360))
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -136,6 +136,11 @@ TEST_F(ZolmarkWindow, ANewLevelMadeInTheDialogIsSavedAndReopensAsTheSameLevel)
     EXPECT_EQ(One(made, "saved_modified"), "0");
     EXPECT_EQ(One(made, "saved_title"), "level.vmp (Version: 0.68000) - Varkhold - Zolmark");
     ASSERT_TRUE(fs::exists(Level()));
+    // The saved level heads the recent files the frame kept at close.
+    std::ifstream settings(m_Temp / "config" / "Orvane" / "Zolmark.ini");
+    const std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[Recent File List]"), std::string::npos) << text;
+    EXPECT_NE(text.find("File1=" + Level().string()), std::string::npos) << text;
 
     const auto reopened = RunScenario("reopen", {Level().string()});
     ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
@@ -144,6 +149,14 @@ TEST_F(ZolmarkWindow, ANewLevelMadeInTheDialogIsSavedAndReopensAsTheSameLevel)
     EXPECT_EQ(One(reopened, "opened_terrain"), One(made, "saved_terrain"));
     EXPECT_EQ(One(reopened, "opened_path"), Level().string());
     EXPECT_EQ(One(reopened, "opened_title"), "level.vmp (Version: 0.68000) - Varkhold - Zolmark");
+
+    // Dropped on the frame, the level opens as File Open opens it.
+    const auto dropped = RunScenario("drop");
+    ASSERT_EQ(m_nExitCode, 0) << One(dropped, "failed");
+    EXPECT_EQ(One(dropped, "drop_accepted"), "1");
+    EXPECT_EQ(One(dropped, "dropped_path"), Level().string());
+    EXPECT_EQ(One(dropped, "dropped_terrain"), One(made, "saved_terrain"));
+    EXPECT_EQ(One(dropped, "dropped_title"), "level.vmp (Version: 0.68000) - Varkhold - Zolmark");
 }
 
 TEST_F(ZolmarkWindow, CancelInTheNewLevelDialogLeavesTheMapAsItWas)

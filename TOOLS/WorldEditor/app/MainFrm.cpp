@@ -258,9 +258,11 @@ void CMainFrame::OnTimer(wxTimerEvent& event)
 void CMainFrame::ActivateViewUnderCursor()
 {
     // The 3D view takes the keyboard when the cursor rests on it, but never
-    // from behind a dialog or from another of the editor's windows.
+    // from behind a dialog (the toolkit's file dialog leaves the frame
+    // enabled, so the frame must be the active window) or from another of the
+    // editor's windows.
     wxWindow* focus = wxWindow::FindFocus();
-    if (!IsEnabled() || focus == m_pView || (focus && wxGetTopLevelParent(focus) != this))
+    if (!IsActive() || !IsEnabled() || focus == m_pView || (focus && wxGetTopLevelParent(focus) != this))
         return;
     const wxPoint cursor = m_pView->ScreenToClient(wxGetMousePosition());
     if (!wxRect(m_pView->GetClientSize()).Contains(cursor))

@@ -103,7 +103,9 @@ int Zolmark_MessageBox(const wxString& text, const wxString& caption, uint32_t f
     CWedTestProbe::BoxShown(text.utf8_string());
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     wxMessageDialog dialog(parent, text, caption, style);
-    switch (dialog.ShowModal()) {
+    const int answer = dialog.ShowModal();
+    CWedTestProbe::BoxClosed();
+    switch (answer) {
     case wxID_YES:
         return IDYES;
     case wxID_NO:

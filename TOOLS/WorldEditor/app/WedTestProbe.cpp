@@ -9,6 +9,7 @@ std::function<void(const std::string&)>& Recorder()
 }
 
 bool g_bFileDialogShown = false;
+bool g_bBoxShown = false;
 
 } // namespace
 
@@ -22,8 +23,19 @@ bool CWedTestProbe::IsFileDialogShown()
     return g_bFileDialogShown;
 }
 
+void CWedTestProbe::BoxClosed()
+{
+    g_bBoxShown = false;
+}
+
+bool CWedTestProbe::IsBoxShown()
+{
+    return g_bBoxShown;
+}
+
 void CWedTestProbe::BoxShown(const std::string& text)
 {
+    g_bBoxShown = true;
     if (Recorder())
         Recorder()(text);
 }

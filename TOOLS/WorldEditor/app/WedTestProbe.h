@@ -9,6 +9,9 @@ class CWedTestProbe {
   public:
     // A box is about to be shown with this text.
     static void BoxShown(const std::string& text);
+    // The box has been answered.
+    static void BoxClosed();
+    static bool IsBoxShown();
     // A file dialog opens (true) or has closed (false); the toolkit's own file
     // dialog is no window the program can list.
     static void FileDialogShown(bool shown);

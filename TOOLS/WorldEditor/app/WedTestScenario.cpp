@@ -19,6 +19,7 @@
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
 #include <wx/dcclient.h>
+#include <wx/dnd.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -32,7 +33,8 @@
 namespace {
 
 constexpr int kTickMs = 100;
-constexpr long kStepTimeoutMs = 30000;
+// Generous: a loaded machine (a whole test run in parallel) is slow to draw.
+constexpr long kStepTimeoutMs = 90000;
 
 long Now()
 {
@@ -69,6 +71,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildCloseQuestion();
     else if (name == "dialogs")
         BuildDialogs();
+    else if (name == "drop")
+        BuildDrop();
     else if (name == "forms")
         BuildForms();
     else if (name == "raise-stroke")
@@ -90,6 +94,23 @@ CWedTestScenario::~CWedTestScenario()
 void CWedTestScenario::Add(std::string what, std::function<bool()> run)
 {
     m_Steps.push_back({std::move(what), std::move(run)});
+}
+
+void CWedTestScenario::AddUntil(std::string what, std::function<bool()> act, std::function<bool()> done)
+{
+    // Acts, then again every 1.5 s (input sent before a window is up is
+    // lost on a busy machine) until it has had its effect.
+    Add(std::move(what), [this, act, done] {
+        if (done()) {
+            m_nLastAct = 0;
+            return true;
+        }
+        if (m_nLastAct == 0 || Now() - m_nLastAct > 1500) {
+            if (act())
+                m_nLastAct = Now();
+        }
+        return false;
+    });
 }
 
 void CWedTestScenario::Wait(int milliseconds)
@@ -280,15 +301,17 @@ void CWedTestScenario::AddNewLevelThroughDialog()
         Screenshot("new-level-dialog");
         return true;
     });
-    Add("OK in the New Level dialog", [this] {
-        auto* dialog = dynamic_cast<CNewLevelDialog*>(ModalDialog());
-        if (!dialog)
-            return false;
-        PointAt(dialog->FindWindow(wxID_OK));
-        m_pSimulator->MouseClick();
-        return true;
-    });
-    Add("a map exists", [this] { return NoModalDialog() && m_pDoc->HasMap(); });
+    AddUntil(
+        "OK in the New Level dialog: a map exists",
+        [this] {
+            auto* dialog = dynamic_cast<CNewLevelDialog*>(ModalDialog());
+            if (!dialog)
+                return false;
+            PointAt(dialog->FindWindow(wxID_OK));
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return NoModalDialog() && m_pDoc->HasMap(); });
     Wait(500);
 }
 
@@ -325,16 +348,15 @@ void CWedTestScenario::AddSaveAs(const std::string& level)
 {
     Add("the Save As dialog is up", [] { return CWedTestProbe::IsFileDialogShown(); });
     Wait(1000);
-    Add("type the level's path", [this, level] {
-        Key('A', wxMOD_CONTROL);
-        m_pSimulator->Text(level.c_str());
-        return true;
-    });
-    Wait(300);
-    Add("accept the file", [this] {
-        Key(WXK_RETURN);
-        return true;
-    });
+    AddUntil(
+        "type the level's path and accept it",
+        [this, level] {
+            Key('A', wxMOD_CONTROL);
+            m_pSimulator->Text(level.c_str());
+            Key(WXK_RETURN);
+            return true;
+        },
+        [] { return !CWedTestProbe::IsFileDialogShown(); });
     Add("the level is saved", [this, level] {
         return NoModalDialog() && !m_pDoc->IsModified() && m_pTemplate->GetPath() == level;
     });
@@ -353,12 +375,19 @@ void CWedTestScenario::AddAnswer(const std::string& answer, int keyCode, int mod
 {
     Add("the save question", [this] { return !m_Boxes.empty(); });
     Wait(700);
-    Add("answer " + answer, [this, keyCode, modifiers] {
-        m_Boxes.clear();
-        PointAt(m_pFrame);
-        Key(keyCode, modifiers);
-        return true;
-    });
+    AddUntil(
+        "answer " + answer,
+        [this, keyCode, modifiers] {
+            PointAt(m_pFrame);
+            Key(keyCode, modifiers);
+            return true;
+        },
+        [this] {
+            if (CWedTestProbe::IsBoxShown())
+                return false;
+            m_Boxes.clear();
+            return true;
+        });
 }
 
 void CWedTestScenario::BuildNewSave()
@@ -428,15 +457,17 @@ void CWedTestScenario::BuildNewCancel()
     AddAnswer("No", 'N', wxMOD_ALT);
     Add("the New Level dialog is up", [this] { return dynamic_cast<CNewLevelDialog*>(ModalDialog()) != nullptr; });
     Wait(300);
-    Add("Cancel in the New Level dialog", [this] {
-        auto* dialog = dynamic_cast<CNewLevelDialog*>(ModalDialog());
-        if (!dialog)
-            return false;
-        PointAt(dialog->FindWindow(wxID_CANCEL));
-        m_pSimulator->MouseClick();
-        return true;
-    });
-    Add("the dialog is gone", [this] { return NoModalDialog(); });
+    AddUntil(
+        "Cancel in the New Level dialog",
+        [this] {
+            auto* dialog = dynamic_cast<CNewLevelDialog*>(ModalDialog());
+            if (!dialog)
+                return false;
+            PointAt(dialog->FindWindow(wxID_CANCEL));
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return NoModalDialog(); });
     Wait(500);
     AddRecordLevel("after_cancel_");
     Add("picture after Cancel", [this] {
@@ -477,16 +508,21 @@ void CWedTestScenario::BuildCloseQuestion()
         return true;
     });
     Wait(300);
-    Add("OK in Level Properties", [this] {
-        wxWindow* dialog = ModalDialog();
-        if (!dialog)
-            return false;
+    Add("picture of Level Properties", [this] {
         Screenshot("level-properties");
-        PointAt(dialog->FindWindow(wxID_OK));
-        m_pSimulator->MouseClick();
         return true;
     });
-    Add("the dialog is gone", [this] { return NoModalDialog(); });
+    AddUntil(
+        "OK in Level Properties",
+        [this] {
+            wxWindow* dialog = ModalDialog();
+            if (!dialog)
+                return false;
+            PointAt(dialog->FindWindow(wxID_OK));
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return NoModalDialog(); });
     AddRecordLevel("edited_");
     AddClose();
     AddAnswer("Cancel", WXK_ESCAPE, 0);
@@ -512,17 +548,25 @@ void CWedTestScenario::AddDialogLook(int32_t command, const std::string& label, 
     });
     Add(label + " is up", [this] { return ModalDialog() != nullptr; });
     Wait(700);
-    Add("picture of " + label, [this, label, closeKey] {
+    Add("picture of " + label, [this, label] {
         wxWindow* dialog = ModalDialog();
         if (!dialog)
             return false;
         Record("dialog", dialog->GetLabel().utf8_string());
         Screenshot(label);
-        PointAt(dialog);
-        Key(closeKey);
         return true;
     });
-    Add(label + " is gone", [this] { return NoModalDialog(); });
+    AddUntil(
+        "close " + label,
+        [this, closeKey] {
+            wxWindow* dialog = ModalDialog();
+            if (!dialog)
+                return false;
+            PointAt(dialog);
+            Key(closeKey);
+            return true;
+        },
+        [this] { return NoModalDialog(); });
 }
 
 void CWedTestScenario::BuildDialogs()
@@ -723,6 +767,30 @@ void CWedTestScenario::BuildRaiseStroke()
         Record("undone_same", after == m_HeightsBefore ? "1" : "0");
         Record("undone_risen", std::to_string(CountRisen(m_HeightsBefore, after)));
         Screenshot("undone");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::BuildDrop()
+{
+    const std::string level = Env("ZOLMARK_TEST_LEVEL");
+    AddStart();
+    Add("drop the level on the frame", [this, level] {
+        auto* target = dynamic_cast<wxFileDropTarget*>(m_pFrame->GetDropTarget());
+        if (!target)
+            return false;
+        wxArrayString files;
+        files.Add(wxString::FromUTF8(level));
+        Record("drop_accepted", target->OnDropFiles(10, 10, files) ? "1" : "0");
+        return true;
+    });
+    Add("the dropped level opened", [this] { return NoModalDialog() && m_pDoc->HasMap(); });
+    Wait(500);
+    AddRecordLevel("dropped_");
+    Add("picture of the dropped level", [this] {
+        Screenshot("dropped");
         return true;
     });
     AddClose();

@@ -15,6 +15,7 @@
 //                 stays.
 //   close-question a saved map edited in Level Properties: closing asks; Cancel
 //                 keeps the frame, No closes.
+//   drop          the level ZOLMARK_TEST_LEVEL dropped on the frame opens.
 //   dialogs       About, Level Properties and Player Properties open and close;
 //                 a tool whose form is missing is chosen by its key.
 //   forms         a map, then each height and vertex tool and the path-data
@@ -52,6 +53,7 @@ class CWedTestScenario : public wxEvtHandler {
     };
 
     void Add(std::string what, std::function<bool()> run);
+    void AddUntil(std::string what, std::function<bool()> act, std::function<bool()> done);
     void Wait(int milliseconds);
     void OnTick(wxTimerEvent& event);
     void Fail(const std::string& why);
@@ -70,6 +72,7 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildNewCancel();
     void BuildCloseQuestion();
     void BuildDialogs();
+    void BuildDrop();
     void BuildForms();
     void BuildRaiseStroke();
     void AddChooseTool(int command, const std::string& label);
@@ -95,6 +98,7 @@ class CWedTestScenario : public wxEvtHandler {
     size_t m_nStep = 0;
     long m_nStepStart = 0;
     long m_nWaitUntil = 0;
+    long m_nLastAct = 0;
     int m_nShot = 0;
     wxImage m_Before;
     wxPoint m_ShotOrigin;
