@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
+
+#include "WedStrings.h"
+#include "Q_Light.h"
+#include "Q_Terrain.h"
 
 namespace {
 
@@ -166,4 +171,170 @@ TEST_F(CWedDocBake, DuplicateNamesFromAFileAreMadeUnique)
     for (const Q_ListNode<CMapMarker*>* node = doc.m_Waypoints.head; node; node = node->next)
         names.push_back(Name(node->item));
     EXPECT_EQ(names, (std::vector<std::string>{"Gate", "GateGate", "GateGate_2"}));
+}
+
+namespace {
+
+struct LightCase {
+    uint32_t type;
+    int32_t group;
+    const char* name;
+};
+
+} // namespace
+
+TEST_F(CWedDocBake, ANewMapHasTheDefaultLightsWithTheTerrainPairSwitchedOff)
+{
+    const CWedDoc& doc = *m_doc;
+    ASSERT_EQ(doc.m_Lights.count, 4u);
+    EXPECT_EQ(doc.m_Lights.head->item->GetType(), uint32_t(Q_LIGHT_AMBIENT));
+    uint32_t off = 0;
+    for (const Q_ListNode<CEditorLight*>* node = doc.m_Lights.head; node; node = node->next)
+        off += node->item->m_nGroup == CLightGroup::kTerrain && node->item->m_bSwitchedOff;
+    EXPECT_EQ(off, 2u);
+    EXPECT_EQ(doc.m_World.m_pLights, nullptr);
+}
+
+TEST_F(CWedDocBake, LightsOfEveryTypeAndGroupRoundTripFieldForField)
+{
+    CWedDoc& doc = *m_doc;
+    doc.DeleteLights();
+    static const LightCase kCases[] = {
+        {Q_LIGHT_POINT, 1, "Torch"},     {Q_LIGHT_SPOT, 2, ""},       {Q_LIGHT_DIRECTIONAL, 3, "Sun"},
+        {Q_LIGHT_AMBIENT, 4, "Glow"},    {Q_LIGHT_POINT, 5, "Forge"}, {Q_LIGHT_DIRECTIONAL, 6, ""},
+        {Q_LIGHT_POINT, 7, "Lantern"},
+    };
+    float k = 1.0f;
+    for (const LightCase& c : kCases) {
+        auto* light = new CEditorLight;
+        light->m_nGroup = c.group;
+        ASSERT_EQ(light->Create(doc), 1);
+        light->SetType(c.type);
+        light->SetDiffuse(Q_Color(0.2f * k / 7, 0.5f, 1.0f));
+        light->SetSpecular(Q_Color(0.1f, 0.3f, 0.7f, 0.5f));
+        light->SetAmbient(Q_Color(0.9f, 0.8f, k / 8));
+        light->SetDirection(Q_Vec3(0.0f, -1.0f, -k));
+        light->SetRange(10.0f * k);
+        light->SetAttenuation0(1.0f);
+        light->SetAttenuation1(0.1f * k);
+        light->SetAttenuation2(0.01f * k);
+        light->SetInnerConeAngle(0.2f * k);
+        light->SetOuterConeAngle(0.3f * k);
+        light->SetPosition(Q_Vec3(10.0f * k, 12.0f, 0.0f));
+        light->m_strName = c.name;
+        doc.m_Lights.AddTail(light);
+        k += 1.0f;
+    }
+    // Read the lights back as records, then load them again from the file.
+    doc.BakeObjects();
+    ASSERT_EQ(doc.m_World.m_nLightCount, 7u);
+    std::vector<Q_WorldLight> before(doc.m_World.m_pLights, doc.m_World.m_pLights + 7);
+    SaveAndReopen();
+    ASSERT_EQ(doc.m_Lights.count, 7u);
+    doc.BakeObjects();
+    ASSERT_EQ(doc.m_World.m_nLightCount, 7u);
+    const Q_ListNode<CEditorLight*>* node = doc.m_Lights.head;
+    for (uint32_t i = 0; i < 7; ++i, node = node->next) {
+        const Q_WorldLight& a = before[i];
+        const Q_WorldLight& b = doc.m_World.m_pLights[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(node->item->m_nGroup, kCases[i].group);
+        EXPECT_EQ(node->item->GetType(), kCases[i].type);
+        EXPECT_STREQ(node->item->m_strName.IsEmpty() ? "" : node->item->m_strName.GetAnsi(), kCases[i].name);
+        EXPECT_EQ(node->item->m_bSwitchedOff, kCases[i].group == CLightGroup::kTerrain ? 1u : 0u);
+        EXPECT_EQ(a.diffuse, b.diffuse);
+        EXPECT_EQ(a.specular, b.specular);
+        EXPECT_EQ(a.ambient, b.ambient);
+        EXPECT_FLOAT_EQ(a.position.x, b.position.x);
+        EXPECT_FLOAT_EQ(a.position.y, b.position.y);
+        EXPECT_NEAR(a.position.z, b.position.z, 1e-5f);
+        EXPECT_EQ(a.direction.z, b.direction.z);
+        EXPECT_EQ(a.range, b.range);
+        EXPECT_EQ(a.attenuation[0], b.attenuation[0]);
+        EXPECT_EQ(a.attenuation[1], b.attenuation[1]);
+        EXPECT_EQ(a.attenuation[2], b.attenuation[2]);
+        EXPECT_EQ(a.innerCone, b.innerCone);
+        EXPECT_EQ(a.outerCone, b.outerCone);
+        EXPECT_EQ(a.type, b.type);
+        EXPECT_EQ(a.group, b.group);
+    }
+}
+
+TEST_F(CWedDocBake, APointLightAboveTheGroundComesBackLifted)
+{
+    CWedDoc& doc = *m_doc;
+    doc.DeleteLights();
+    auto* light = new CEditorLight;
+    ASSERT_EQ(light->Create(doc), 1);
+    light->SetType(Q_LIGHT_POINT);
+    const float ground = doc.GetTerrain()->GetGroundHeight(20.0f, 20.0f);
+    light->m_bAlwaysOnGround = 0;
+    light->SetPosition(Q_Vec3(20.0f, 20.0f, ground));
+    light->SetHeightAboveGround(6.0f);
+    doc.m_Lights.AddTail(light);
+    SaveAndReopen();
+    ASSERT_EQ(doc.m_Lights.count, 1u);
+    const CEditorLight& back = *doc.m_Lights.head->item;
+    EXPECT_EQ(back.m_bAlwaysOnGround, 0u);
+    EXPECT_NEAR(back.m_fHeightAboveGround, 6.0f, 1e-4f);
+    EXPECT_NEAR(back.GetWorldPosition().z, ground + 6.0f, 1e-4f);
+}
+
+TEST_F(CWedDocBake, ALightRecordOfUnknownTypeOrGroupIsDropped)
+{
+    CWedDoc& doc = *m_doc;
+    static const struct {
+        uint32_t type;
+        uint32_t group;
+    } kRecords[] = {{9, 1}, {0, 1}, {1, 0}, {1, 8}, {2, 0xFFFFFFFFu}, {3, 2}};
+    doc.m_World.ReleaseLightRecords();
+    doc.m_World.m_nLightCount = 6;
+    doc.m_World.m_pLights = new Q_WorldLight[6]();
+    for (uint32_t i = 0; i < 6; ++i) {
+        doc.m_World.m_pLights[i].type = kRecords[i].type;
+        doc.m_World.m_pLights[i].group = kRecords[i].group;
+    }
+    EXPECT_TRUE(doc.UnbakeLights());
+    ASSERT_EQ(doc.m_Lights.count, 1u);
+    EXPECT_EQ(doc.m_Lights.head->item->GetType(), uint32_t(Q_LIGHT_DIRECTIONAL));
+    EXPECT_EQ(doc.m_World.m_pLights, nullptr);
+}
+
+TEST_F(CWedDocBake, LightsThatFindNoEngineLightAreReportedAndDropped)
+{
+    CWedDoc& doc = *m_doc;
+    doc.DeleteLights();
+    std::vector<Q_LightHandle> taken;
+    while (Q_LightMgr::GetActiveCount() + 2 < uint32_t(Q_LightMgr::GetLightCount()))
+        taken.push_back(Q_LightMgr::CreateLight());
+    doc.m_World.m_nLightCount = 4;
+    doc.m_World.m_pLights = new Q_WorldLight[4]();
+    for (uint32_t i = 0; i < 4; ++i) {
+        doc.m_World.m_pLights[i].type = Q_LIGHT_POINT;
+        doc.m_World.m_pLights[i].group = 1;
+    }
+    EXPECT_FALSE(doc.UnbakeLights());
+    EXPECT_EQ(doc.m_Lights.count, 2u);
+    EXPECT_EQ(m_boxes->Ids(), std::vector<uint32_t>{IDS_LIGHT_NOT_CREATED});
+    for (Q_LightHandle handle : taken)
+        Q_LightMgr::DestroyLight(handle);
+}
+
+TEST_F(CWedDocBake, AMapWithoutLightsBakesNoLightArray)
+{
+    CWedDoc& doc = *m_doc;
+    doc.DeleteLights();
+    doc.BakeObjects();
+    EXPECT_EQ(doc.m_World.m_nLightCount, 0u);
+    EXPECT_EQ(doc.m_World.m_pLights, nullptr);
+}
+
+TEST_F(CWedDocBake, LightScriptNamesJoinTheNameTable)
+{
+    CWedDoc& doc = *m_doc;
+    doc.m_Lights.head->item->m_strName = "Beacon";
+    Q_StringArray table;
+    doc.BuildNameTable(table);
+    int index = -1;
+    EXPECT_TRUE(table.Find(Q_String("beacon"), &index));
 }

@@ -120,7 +120,7 @@ TEST_F(CWedDocFile, ANewMapHasTheDefaultFogAndPlayersAndFourLights)
     EXPECT_EQ(Doc().m_FogOfWarColor.packed, Q_Color(0.25f, 0.5f, 0.5f, 0.3f).packed);
     EXPECT_EQ(Doc().m_World.m_fogOfWarColor.packed, Doc().m_FogOfWarColor.packed);
     EXPECT_EQ(Doc().m_Players[4].m_bEnabled, 0);
-    EXPECT_EQ(Doc().m_World.m_nLightCount, 4u);
+    EXPECT_EQ(Doc().m_Lights.count, 4u);
     EXPECT_FLOAT_EQ(view->CloudHumidity(), Doc().GetTerrain()->m_fInitialHumidity / 100.0f);
 }
 

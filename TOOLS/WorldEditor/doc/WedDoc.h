@@ -213,6 +213,14 @@ class CWedDoc {
     void UnbakePlayers();
     void UnbakeAll();
     void UnbakeTagPoints();
+    void BakeLights(const Q_StringArray& names);
+    // The stored script name of that index made unique and registered; empty
+    // when the table has none.
+    Q_String RegisterStoredName(int32_t index);
+    // The editor lights from the world's light records (after an open, and
+    // for a new map from its default lights); false when some light could not
+    // be created (the user has been told).
+    bool UnbakeLights();
     // The lake list from the terrain's water bodies; false when it cannot be
     // rebuilt.
     bool RebuildLakes();

@@ -2,14 +2,17 @@
 // baked into records just before the world writes a level, unbaked from them
 // just after it read one.  Names travel as indices into one sorted name
 // table.  The kinds whose document classes arrive later (placed objects,
-// sounds, lights, forest and rice) join here with them.
+// sounds, forest and rice) join here with them.
 #include "WedDoc.h"
+#include "WedStrings.h"
 
 #include "Q_MiniMap.h"
 #include "Q_Terrain.h"
 #include "Q_WorldRecords.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace {
 
@@ -80,6 +83,8 @@ void CWedDoc::BuildNameTable(Q_StringArray& table) const
             add(spawn->m_strObjectType);
         }
     });
+    for (const Q_ListNode<CEditorLight*>* node = m_Lights.head; node; node = node->next)
+        add(node->item->m_strName);
     table.SetSorted(names);
 }
 
@@ -158,6 +163,34 @@ void CWedDoc::BakeObjects()
         m_World.m_pCameraPoints[i++] = {NameIndex(names, m.m_strName), m.m_vPosition,
                                         camera ? camera->m_vEye : Q_Vec3()};
     });
+
+    BakeLights(names);
+}
+
+void CWedDoc::BakeLights(const Q_StringArray& names)
+{
+    m_World.ReleaseLightRecords();
+    m_World.m_nLightCount = m_Lights.count;
+    m_World.m_pLights = NewRecords<Q_WorldLight>(m_Lights.count);
+    uint32_t i = 0;
+    for (const Q_ListNode<CEditorLight*>* node = m_Lights.head; node; node = node->next) {
+        const CEditorLight& light = *node->item;
+        Q_WorldLight& record = m_World.m_pLights[i++];
+        record.diffuse = light.GetDiffuse().packed;
+        record.specular = light.GetSpecular().packed;
+        record.ambient = light.GetAmbient().packed;
+        record.position = light.GetWorldPosition();
+        record.direction = light.GetDirection();
+        record.range = light.GetRange();
+        record.attenuation[0] = light.GetAttenuation0();
+        record.attenuation[1] = light.GetAttenuation1();
+        record.attenuation[2] = light.GetAttenuation2();
+        record.innerCone = light.GetInnerConeAngle();
+        record.outerCone = light.GetOuterConeAngle();
+        record.type = light.GetType();
+        record.group = uint32_t(light.m_nGroup);
+        record.scriptName = NameIndex(names, light.m_strName);
+    }
 }
 
 void CWedDoc::BakePlayers()
@@ -234,27 +267,31 @@ void CWedDoc::UnbakeAll()
     DeleteObjects();
     DeleteLights();
     UnbakeTagPoints();
+    UnbakeLights();
 }
 
-void CWedDoc::UnbakeTagPoints()
+Q_String CWedDoc::RegisterStoredName(int32_t index)
 {
     // A script name from the file; one already in use gets itself appended
     // once (as the level's own tools did) and, should that be taken as well,
     // a number, so that it is unique; then it is registered.
-    const auto nameOf = [&](int32_t index) {
-        const Q_String* name = m_World.GetName(index);
-        if (!name || name->IsEmpty())
-            return Q_String();
-        Q_String unique = *name;
-        if (IsNameRegistered(unique)) {
-            const Q_String doubled = *name + *name;
-            unique = doubled;
-            for (int32_t n = 2; IsNameRegistered(unique); ++n)
-                unique = doubled + Q_String("_%d", n);
-        }
-        RegisterName(unique);
-        return unique;
-    };
+    const Q_String* name = m_World.GetName(index);
+    if (!name || name->IsEmpty())
+        return Q_String();
+    Q_String unique = *name;
+    if (IsNameRegistered(unique)) {
+        const Q_String doubled = *name + *name;
+        unique = doubled;
+        for (int32_t n = 2; IsNameRegistered(unique); ++n)
+            unique = doubled + Q_String("_%d", n);
+    }
+    RegisterName(unique);
+    return unique;
+}
+
+void CWedDoc::UnbakeTagPoints()
+{
+    const auto nameOf = [&](int32_t index) { return RegisterStoredName(index); };
     const auto make = [&](CMarkerKind kind, int32_t nameIndex, const Q_Vec3& position) {
         CMapMarker* marker = Wed_NewMarker(kind);
         marker->m_nId = TakeNextId();
@@ -315,4 +352,52 @@ void CWedDoc::UnbakeTagPoints()
     m_World.ReleaseStartPointRecords();
     m_World.ReleaseWaterGatherRecords();
     m_World.ReleaseCameraPointRecords();
+}
+
+bool CWedDoc::UnbakeLights()
+{
+    DeleteLights();
+    bool allCreated = true;
+    Q_Terrain* terrain = GetTerrain();
+    for (uint32_t i = 0; i < m_World.m_nLightCount && m_World.m_pLights; ++i) {
+        const Q_WorldLight& r = m_World.m_pLights[i];
+        // A type or group the editor does not know would make a light the
+        // device cannot show: such a record is dropped.
+        if (!CEditorLight::IsValidType(r.type) || !CEditorLight::IsValidGroup(int32_t(r.group)))
+            continue;
+        auto light = std::make_unique<CEditorLight>();
+        light->m_nGroup = int32_t(r.group);
+        light->m_bSwitchedOff = r.group == uint32_t(CLightGroup::kTerrain);
+        if (!light->Create(*this)) {
+            allCreated = false;
+            continue;
+        }
+        light->SetAmbient(Q_Color(r.ambient));
+        light->SetAttenuation0(r.attenuation[0]);
+        light->SetAttenuation1(r.attenuation[1]);
+        light->SetAttenuation2(r.attenuation[2]);
+        light->SetDiffuse(Q_Color(r.diffuse));
+        light->SetDirection(r.direction);
+        light->SetInnerConeAngle(r.innerCone);
+        light->SetOuterConeAngle(r.outerCone);
+        light->SetPosition(r.position);
+        light->SetRange(r.range);
+        light->SetSpecular(Q_Color(r.specular));
+        light->SetType(r.type);
+        if (terrain && (r.type == Q_LIGHT_POINT || r.type == Q_LIGHT_SPOT)) {
+            const float ground = terrain->GetGroundHeight(r.position.x, r.position.y);
+            const float above = r.position.z - ground;
+            if (std::fabs(above) >= 0.2f) {
+                light->m_bAlwaysOnGround = 0;
+                light->m_vPosition.z = ground;
+                light->SetHeightAboveGround(above);
+            }
+        }
+        light->m_strName = RegisterStoredName(r.scriptName);
+        m_Lights.AddTail(light.release());
+    }
+    m_World.ReleaseLightRecords();
+    if (!allCreated)
+        ShowMessage(IDS_LIGHT_NOT_CREATED);
+    return allCreated;
 }
