@@ -26,13 +26,9 @@ class CLightPresetTest : public DocEngineFixture {
         if (IsSkipped() || HasFatalFailure())
             return;
         CWedDoc& doc = Doc();
-        ASSERT_EQ(doc.OnNewDocument(), 1);
-        CNewLevelDlg& dlg = doc.m_NewLevelDlg;
-        dlg.m_pDoc = &doc;
-        dlg.OnInitDialog();
-        dlg.SelectSize(0);
-        ASSERT_FALSE(dlg.OnOK().has_value());
-        ASSERT_EQ(doc.OnNewDocument(), 1);
+        NewSmallMap();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(doc.m_Lights.count, 4u);
         doc.m_Lights.head->next->item->m_strName = "Sun";
     }

@@ -96,6 +96,18 @@ void DocEngineFixture::SetUp()
     DocFixture::SetUp();
 }
 
+void DocEngineFixture::NewSmallMap()
+{
+    CWedDoc& doc = *m_doc;
+    ASSERT_EQ(doc.OnNewDocument(), 1);
+    CNewLevelDlg& dlg = doc.m_NewLevelDlg;
+    dlg.m_pDoc = &doc;
+    dlg.OnInitDialog();
+    dlg.SelectSize(0);
+    ASSERT_FALSE(dlg.OnOK().has_value());
+    ASSERT_EQ(doc.OnNewDocument(), 1);
+}
+
 void DocEngineFixture::TearDown()
 {
     DocFixture::TearDown();

@@ -60,6 +60,10 @@ class DocEngineFixture : public DocFixture {
     void SetUp() override;
     void TearDown() override;
 
+    // A new level of the smallest size through File New (a test failure when
+    // it cannot be made).
+    void NewSmallMap();
+
     HeadlessRasterizer m_rasterizer;
 };
 
