@@ -144,3 +144,45 @@ TEST(CEditorLight, TypesAndGroupsOutsideTheKnownRangesAreInvalid)
     EXPECT_FALSE(CEditorLight::IsValidGroup(8));
     EXPECT_FALSE(CEditorLight::IsValidGroup(-1));
 }
+
+TEST_F(CEditorLightTest, ALightWithoutANameIsLabelledByItsType)
+{
+    static const struct {
+        uint32_t type;
+        const char* label;
+    } kCases[] = {{Q_LIGHT_POINT, "Point Light"},
+                  {Q_LIGHT_SPOT, "Spot Light"},
+                  {Q_LIGHT_DIRECTIONAL, "Directional Light"},
+                  {Q_LIGHT_AMBIENT, "Ambient Light"}};
+    for (const auto& c : kCases) {
+        auto light = Make(c.type);
+        EXPECT_STREQ(Wed_LightLabel(*light).GetAnsi(), c.label);
+        light->m_strName = "Torch";
+        EXPECT_STREQ(Wed_LightLabel(*light).GetAnsi(), "Torch");
+    }
+}
+
+TEST_F(CEditorLightTest, RestoringTheDefaultLightingRebuildsTheFourDefaultLights)
+{
+    NewSmallMap();
+    if (HasFatalFailure())
+        return;
+    CWedDoc& doc = Doc();
+    Q_Terrain& terrain = *doc.GetTerrain();
+    terrain.m_lights[0].direction = Q_Vec3(0, 0, 1);
+    doc.m_Lights.head->item->m_strName = "Glow";
+    doc.RegisterName(doc.m_Lights.head->item->m_strName);
+    Wed_RestoreDefaultLighting(doc);
+    ASSERT_EQ(doc.m_Lights.count, 4u);
+    EXPECT_FALSE(doc.IsNameRegistered(Q_String("Glow")));
+    Q_Vec3 first(1.0f, -1.0f, -0.7f);
+    first.Normalize();
+    EXPECT_FLOAT_EQ(terrain.m_lights[0].direction.z, first.z);
+    EXPECT_EQ(terrain.m_lights[1].color.packed, Q_Color(0.75f, 0.75f, 0.75f, 1.0f).packed);
+    EXPECT_EQ(terrain.m_lights[2].color.packed, Q_Color(1.0f, 1.0f, 1.0f, 1.0f).packed);
+    // The terrain pair comes back in its slots' order.
+    const CEditorLight& firstTerrainLight = *doc.m_Lights.head->next->next->item;
+    EXPECT_EQ(firstTerrainLight.m_nGroup, CLightGroup::kTerrain);
+    EXPECT_EQ(Wed_TerrainSlotOfLight(doc, firstTerrainLight), 0u);
+    EXPECT_FLOAT_EQ(firstTerrainLight.GetDirection().z, first.z);
+}

@@ -1,12 +1,15 @@
 #include "CEditorLight.h"
 
 #include "WedDoc.h"
+#include "WedStrings.h"
 
 #include "Q_Geometry.h"
 #include "Q_Light.h"
 #include "Q_Matrix4.h"
 #include "Q_Rasterizer.h"
 #include "Q_Terrain.h"
+
+#include <string>
 
 CEditorLight::CEditorLight() = default;
 
@@ -235,4 +238,42 @@ void Wed_CopyLightToTerrain(const CWedDoc& doc, const CEditorLight& light)
     Q_TerrainLight& slot = terrain->m_lights[Wed_TerrainSlotOfLight(doc, light)];
     slot.direction = light.GetDirection();
     slot.color = light.GetDiffuse();
+}
+
+Q_String Wed_LightLabel(const CEditorLight& light)
+{
+    if (!light.m_strName.IsEmpty())
+        return light.m_strName;
+    switch (light.GetType()) {
+    case Q_LIGHT_POINT:
+        return Q_String(std::string(Wed_GetString(IDS_LIGHT_POINT)).c_str());
+    case Q_LIGHT_SPOT:
+        return Q_String(std::string(Wed_GetString(IDS_LIGHT_SPOT)).c_str());
+    case Q_LIGHT_DIRECTIONAL:
+        return Q_String(std::string(Wed_GetString(IDS_LIGHT_DIRECTIONAL)).c_str());
+    case Q_LIGHT_AMBIENT:
+        return Q_String(std::string(Wed_GetString(IDS_LIGHT_AMBIENT)).c_str());
+    default:
+        return Q_String();
+    }
+}
+
+void Wed_RestoreDefaultLighting(CWedDoc& doc)
+{
+    Q_Terrain* terrain = doc.GetTerrain();
+    if (!terrain)
+        return;
+    const auto set = [&](uint32_t slot, Q_Vec3 direction, const Q_Color& colour) {
+        direction.Normalize();
+        terrain->m_lights[slot].direction = direction;
+        terrain->m_lights[slot].color = colour;
+    };
+    set(0, Q_Vec3(1.0f, -1.0f, -0.7f), Q_Color(0.25f, 0.25f, 0.25f, 1.0f));
+    set(1, Q_Vec3(1.0f, 1.0f, -1.0f), Q_Color(0.75f, 0.75f, 0.75f, 1.0f));
+    set(2, Q_Vec3(1.0f, 1.0f, -1.0f), Q_Color(1.0f, 1.0f, 1.0f, 1.0f));
+    doc.m_World.ResetLights(Q_Color(1.0f, 1.0f, 1.0f), 0.25f);
+    // The old lights' names leave the registry with them.
+    for (const Q_ListNode<CEditorLight*>* node = doc.m_Lights.head; node; node = node->next)
+        doc.UnregisterName(node->item->m_strName);
+    doc.UnbakeLights();
 }

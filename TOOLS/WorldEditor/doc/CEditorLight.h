@@ -125,3 +125,11 @@ uint32_t Wed_TerrainSlotOfLight(const CWedDoc& doc, const CEditorLight& light);
 // Copies a directional light's direction and diffuse colour into its terrain
 // slot; nothing for other types or without a terrain.
 void Wed_CopyLightToTerrain(const CWedDoc& doc, const CEditorLight& light);
+
+// The text the Light tool shows for a light: its name, or when it has none
+// the name of its type ("Point Light", ...).
+Q_String Wed_LightLabel(const CEditorLight& light);
+// The default lighting: the terrain's two lights and the objects' light back
+// to their defaults, the world's light records rebuilt from them, and the
+// document's lights rebuilt from those records.  Nothing without a terrain.
+void Wed_RestoreDefaultLighting(CWedDoc& doc);
