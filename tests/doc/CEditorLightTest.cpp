@@ -164,7 +164,7 @@ TEST_F(CEditorLightTest, ALightWithoutANameIsLabelledByItsType)
 
 TEST_F(CEditorLightTest, RestoringTheDefaultLightingRebuildsTheFourDefaultLights)
 {
-    NewSmallMap();
+    MakeNewLevel();
     if (HasFatalFailure())
         return;
     CWedDoc& doc = Doc();

@@ -26,7 +26,7 @@ class CLightPresetTest : public DocEngineFixture {
         if (IsSkipped() || HasFatalFailure())
             return;
         CWedDoc& doc = Doc();
-        NewSmallMap();
+        MakeNewLevel();
         if (HasFatalFailure())
             return;
         ASSERT_EQ(doc.m_Lights.count, 4u);

@@ -26,7 +26,9 @@ class CWedDocBake : public DocEngineFixture {
         CWedDoc& doc = *m_doc;
         m_view = std::make_unique<FakeViewServices>(doc);
         m_boxes = std::make_unique<MessageRecorder>(doc);
-        NewSmallMap();
+        MakeNewLevel();
+        if (HasFatalFailure())
+            return;
     }
     void TearDown() override
     {

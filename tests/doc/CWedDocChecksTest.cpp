@@ -22,7 +22,7 @@ class CWedDocChecks : public DocEngineFixture {
             return;
         CWedDoc& doc = *m_doc;
         m_view = std::make_unique<FakeViewServices>(doc);
-        NewSmallMap();
+        MakeNewLevel();
         if (HasFatalFailure())
             return;
         m_boxes = std::make_unique<MessageRecorder>(doc);

@@ -96,7 +96,13 @@ void DocEngineFixture::SetUp()
     DocFixture::SetUp();
 }
 
-void DocEngineFixture::NewSmallMap()
+void DocEngineFixture::TearDown()
+{
+    DocFixture::TearDown();
+    HeadlessRasterizer::Reset();
+}
+
+void DocEngineFixture::MakeNewLevel()
 {
     CWedDoc& doc = *m_doc;
     ASSERT_EQ(doc.OnNewDocument(), 1);
@@ -106,10 +112,5 @@ void DocEngineFixture::NewSmallMap()
     dlg.SelectSize(0);
     ASSERT_FALSE(dlg.OnOK().has_value());
     ASSERT_EQ(doc.OnNewDocument(), 1);
-}
-
-void DocEngineFixture::TearDown()
-{
-    DocFixture::TearDown();
-    HeadlessRasterizer::Reset();
+    ASSERT_NE(doc.GetTerrain(), nullptr);
 }

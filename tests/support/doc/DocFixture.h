@@ -60,9 +60,10 @@ class DocEngineFixture : public DocFixture {
     void SetUp() override;
     void TearDown() override;
 
-    // A new level of the smallest size through File New (a test failure when
-    // it cannot be made).
-    void NewSmallMap();
+    // File New through the New Level dialog with its first size (64 tiles),
+    // after the framework's first New that makes no map; a test failure when
+    // no map was made.
+    void MakeNewLevel();
 
     HeadlessRasterizer m_rasterizer;
 };
