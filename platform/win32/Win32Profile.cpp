@@ -321,7 +321,12 @@ void Win32Profile::Load()
         size_t lastBreak = bytes.rfind('\n', kMaxFileBytes - 1);
         bytes.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
     }
-    size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    // Byte-order marks at the start, however many an editor left: the save
+    // writes none, so one kept in the first line would make that line read
+    // differently after the next save.
+    size_t start = 0;
+    while (bytes.compare(start, 3, "\xEF\xBB\xBF") == 0)
+        start += 3;
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
         size_t next = end == std::string::npos ? bytes.size() : end + 1;

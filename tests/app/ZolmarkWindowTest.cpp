@@ -195,8 +195,7 @@ TEST_F(ZolmarkWindow, TheHeightAndVertexToolsShowTheirBrushPalettesAndSettings)
     EXPECT_EQ(One(records, "flatten_trackbar_enabled"), "1");
 }
 
-// Needs the 3D view's input tick to run the terrain tools.
-TEST_F(ZolmarkWindow, DISABLED_AStrokeOfThePaintHeightToolRaisesTheGroundAndUndoLowersItAgain)
+TEST_F(ZolmarkWindow, AStrokeOfThePaintHeightToolRaisesTheGroundAndUndoLowersItAgain)
 {
     const auto records = RunScenario("raise-stroke");
     ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");

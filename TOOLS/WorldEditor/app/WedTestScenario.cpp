@@ -28,6 +28,7 @@
 #include <wx/time.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -731,15 +732,14 @@ void CWedTestScenario::BuildRaiseStroke()
         m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
         return true;
     });
-    // A stroke across the view's middle, a step every tenth of a second.
-    for (int k = 0; k < 12; ++k) {
+    // A short stroke across the view's middle (the ground rises at every
+    // input tick while the button is down).
+    for (int k = 0; k < 3; ++k)
         Add("drag", [this, k] {
             const wxRect rect = m_pFrame->GetRasterView()->GetScreenRect();
-            m_pSimulator->MouseMove(rect.x + rect.width / 2 - 60 + 10 * k, rect.y + rect.height / 2);
+            m_pSimulator->MouseMove(rect.x + rect.width / 2 - 40 + 40 * k, rect.y + rect.height / 2);
             return true;
         });
-        Wait(100);
-    }
     Add("release the left button", [this] {
         m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
         return true;
@@ -749,6 +749,10 @@ void CWedTestScenario::BuildRaiseStroke()
         const std::vector<float> after = Heights();
         Record("risen", std::to_string(CountRisen(m_HeightsBefore, after)));
         Record("lowered", std::to_string(CountRisen(after, m_HeightsBefore)));
+        float highest = 0.0f;
+        for (size_t i = 0; i < after.size() && i < m_HeightsBefore.size(); ++i)
+            highest = std::max(highest, after[i] - m_HeightsBefore[i]);
+        Record("highest_rise", std::to_string(highest));
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
         Screenshot("stroke");
         const wxImage picture = m_pFrame->GetRasterView()->GetPicture();

@@ -251,6 +251,17 @@ TEST(Win32Profile, CarriageReturnsBeforeALineEndAreNoPartOfTheValueBeforeOrAfter
     EXPECT_EQ(file.Text(), "[Settings]\nA=-1\nB=x\n\n[Recent]\nCount=1\n");
 }
 
+TEST(Win32Profile, EveryByteOrderMarkAtTheStartIsSkippedSoASaveChangesNoValue)
+{
+    ProfileFile file;
+    file.Store("\xEF\xBB\xBF\xEF\xBB\xBF[Settings]\nA=1\n");
+    EXPECT_EQ(1, file.profile.GetInt("Settings", "A", 0));
+    ASSERT_EQ(1, file.profile.WriteInt("Recent", "Count", 1));
+    Win32Profile again(file.path.string());
+    EXPECT_EQ(1, again.GetInt("Settings", "A", 0));
+    EXPECT_EQ(file.Text(), "[Settings]\nA=1\n\n[Recent]\nCount=1\n");
+}
+
 TEST(Win32Profile, AnOversizedFileIsReadOnlyAsFarAsTheLimit)
 {
     ProfileFile file;
