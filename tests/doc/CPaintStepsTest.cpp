@@ -25,14 +25,9 @@ class CPaintSteps : public DocEngineFixture {
         CWedDoc& doc = *m_doc;
         m_view = std::make_unique<FakeViewServices>(doc);
         m_boxes = std::make_unique<MessageRecorder>(doc);
-        ASSERT_EQ(doc.OnNewDocument(), 1); // the first New at start-up makes no map
-        CNewLevelDlg& dlg = doc.m_NewLevelDlg;
-        dlg.m_pDoc = &doc;
-        dlg.OnInitDialog();
-        dlg.SelectSize(0);
-        ASSERT_FALSE(dlg.OnOK().has_value());
-        ASSERT_EQ(doc.OnNewDocument(), 1);
-        ASSERT_NE(doc.GetTerrain(), nullptr);
+        MakeNewLevel();
+        if (HasFatalFailure())
+            return;
         doc.m_CurrentBrush.m_nWidth = doc.m_CurrentBrush.m_nHeight = 4;
         doc.m_CurrentBrush.BuildFalloffMap();
     }

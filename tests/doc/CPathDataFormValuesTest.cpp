@@ -25,14 +25,9 @@ class CPathDataFormValues_ : public DocEngineFixture {
         CWedDoc& doc = *m_doc;
         m_view = std::make_unique<FakeViewServices>(doc);
         m_boxes = std::make_unique<MessageRecorder>(doc);
-        ASSERT_EQ(doc.OnNewDocument(), 1);
-        CNewLevelDlg& dlg = doc.m_NewLevelDlg;
-        dlg.m_pDoc = &doc;
-        dlg.OnInitDialog();
-        dlg.SelectSize(0);
-        ASSERT_FALSE(dlg.OnOK().has_value());
-        ASSERT_EQ(doc.OnNewDocument(), 1);
-        ASSERT_NE(doc.GetTerrain(), nullptr);
+        MakeNewLevel();
+        if (HasFatalFailure())
+            return;
         m_hints = std::make_unique<HintRecorder>(doc);
     }
     void TearDown() override

@@ -26,13 +26,9 @@ class CWedDocBake : public DocEngineFixture {
         CWedDoc& doc = *m_doc;
         m_view = std::make_unique<FakeViewServices>(doc);
         m_boxes = std::make_unique<MessageRecorder>(doc);
-        ASSERT_EQ(doc.OnNewDocument(), 1);
-        CNewLevelDlg& dlg = doc.m_NewLevelDlg;
-        dlg.m_pDoc = &doc;
-        dlg.OnInitDialog();
-        dlg.SelectSize(0);
-        ASSERT_FALSE(dlg.OnOK().has_value());
-        ASSERT_EQ(doc.OnNewDocument(), 1);
+        MakeNewLevel();
+        if (HasFatalFailure())
+            return;
     }
     void TearDown() override
     {

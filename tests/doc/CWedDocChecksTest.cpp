@@ -22,13 +22,9 @@ class CWedDocChecks : public DocEngineFixture {
             return;
         CWedDoc& doc = *m_doc;
         m_view = std::make_unique<FakeViewServices>(doc);
-        ASSERT_EQ(doc.OnNewDocument(), 1);
-        CNewLevelDlg& dlg = doc.m_NewLevelDlg;
-        dlg.m_pDoc = &doc;
-        dlg.OnInitDialog();
-        dlg.SelectSize(0);
-        ASSERT_FALSE(dlg.OnOK().has_value());
-        ASSERT_EQ(doc.OnNewDocument(), 1);
+        MakeNewLevel();
+        if (HasFatalFailure())
+            return;
         m_boxes = std::make_unique<MessageRecorder>(doc);
     }
     void TearDown() override

@@ -101,3 +101,16 @@ void DocEngineFixture::TearDown()
     DocFixture::TearDown();
     HeadlessRasterizer::Reset();
 }
+
+void DocEngineFixture::MakeNewLevel()
+{
+    CWedDoc& doc = *m_doc;
+    ASSERT_EQ(doc.OnNewDocument(), 1);
+    CNewLevelDlg& dlg = doc.m_NewLevelDlg;
+    dlg.m_pDoc = &doc;
+    dlg.OnInitDialog();
+    dlg.SelectSize(0);
+    ASSERT_FALSE(dlg.OnOK().has_value());
+    ASSERT_EQ(doc.OnNewDocument(), 1);
+    ASSERT_NE(doc.GetTerrain(), nullptr);
+}

@@ -60,6 +60,11 @@ class DocEngineFixture : public DocFixture {
     void SetUp() override;
     void TearDown() override;
 
+    // File New through the New Level dialog with its first size (64 tiles),
+    // after the framework's first New that makes no map; a test failure when
+    // no map was made.
+    void MakeNewLevel();
+
     HeadlessRasterizer m_rasterizer;
 };
 

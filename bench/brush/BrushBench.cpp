@@ -1,0 +1,234 @@
+// The Paint Height brush on the largest map (256 x 256 tiles, a new demo
+// level): one input tick of a stroke with a 30 x 30 brush - stamping the
+// footprint, building and applying the step (the heights, the touched
+// patches refreshed) and handing it to the history - and the release at the
+// stroke's end (every patch rebuilt and relit, the passability of the four
+// pathing categories, the placed things put back on the ground).  Beside
+// them, in the same run, the floor: reading and writing the heights of the
+// same footprint's vertices and nothing else.
+#include "DemoLayout.h"
+#include "ViewEngine.h"
+#include "ViewTerrainTools.h"
+#include "WedDoc.h"
+#include "WedFootprint.h"
+#include "WedViewServices.h"
+
+#include "Q_StartPaths.h"
+#include "Q_Terrain.h"
+#include "d3d/D3DOffscreenWindow.h"
+#include "dinput/DInputWindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kBrushSize = 30;
+// A stroke's ticks before the next one starts (the history keeps a stroke as
+// one step with the later ticks as children).
+constexpr int kTicksPerStroke = 200;
+
+// What the steps need of a 3D view: that there is one.  Nothing is drawn.
+class CBenchView : public IWedViewServices {
+  public:
+    bool IsEngineStarted() const override { return true; }
+    void Redraw() override {}
+    void ClearWorkLists() override {}
+    void SetCloudHumidity(float) override {}
+    void ResizeDevice() override {}
+    void ResetTiming() override {}
+    void LookAt(float, float) override {}
+    void FitCamera() override {}
+};
+
+// The editor's document on the demo data folder with a new 256-tile level,
+// the engine running on an offscreen window.
+struct BrushLevel {
+    D3DOffscreenWindow window;
+    DInputWindow inputWindow;
+    CViewEngine engine;
+    std::unique_ptr<CWedDoc> doc;
+    std::unique_ptr<CViewTerrainTools> tools;
+    CBenchView view;
+
+    bool Start()
+    {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                             ("zolmark_brush_bench_" + std::to_string(static_cast<long>(getpid())));
+        std::filesystem::create_directories(folder);
+        if (!demo::WriteDemoFolder(folder))
+            return false;
+        std::filesystem::current_path(folder);
+        Q_RefreshStartDir();
+        if (!window.Create(640, 480) || !engine.Start(&window, inputWindow.Handle(), true))
+            return false;
+        doc = std::make_unique<CWedDoc>();
+        doc->SetViewServices(&view);
+        doc->OnNewDocument(); // the first New makes no map
+        doc->m_NewLevelDlg.m_nSizeChoice = CWedDoc::kSizeVeryLarge;
+        doc->m_NewLevelDlg.m_strTileSet = Q_String("Meadow.tts");
+        if (!doc->OnNewDocument() || !doc->GetTerrain() || doc->GetTerrain()->m_nWidth != 256)
+            return false;
+        doc->m_CurrentBrush.m_nWidth = doc->m_CurrentBrush.m_nHeight = kBrushSize;
+        doc->m_CurrentBrush.m_fStrength = 0.05f;
+        doc->m_CurrentBrush.BuildFalloffMap();
+        tools = std::make_unique<CViewTerrainTools>(*doc);
+        return true;
+    }
+
+    ~BrushLevel()
+    {
+        tools.reset();
+        if (doc)
+            doc->SetViewServices(nullptr);
+        doc.reset();
+        engine.Stop();
+    }
+
+    // The tick's hit point: the stroke walks along the map's middle rows.
+    CViewToolTick Tick(int n) const
+    {
+        const Q_Terrain& terrain = *doc->GetTerrain();
+        CViewToolTick tick;
+        const float x = 60.0f + float(n % 1000) * 0.4f;
+        const float y = 250.0f + float((n / 1000) % 20);
+        const uint32_t column = uint32_t(x / 2.0f), row = uint32_t(y / 2.0f);
+        tick.hit = Q_Vec3(x, y, terrain.m_pVertices[column + row * terrain.m_nVertexColumns].height);
+        tick.bHit = true;
+        tick.bLeft = true;
+        tick.bFirst = n % kTicksPerStroke == 0;
+        return tick;
+    }
+};
+
+std::unique_ptr<BrushLevel> g_level;
+bool g_levelTried = false;
+
+// The level, made once; null when it could not be made.
+BrushLevel* LevelOrNull()
+{
+    if (!g_levelTried) {
+        g_levelTried = true;
+        g_level = std::make_unique<BrushLevel>();
+        if (!g_level->Start())
+            g_level.reset();
+    }
+    return g_level.get();
+}
+
+BrushLevel& Level()
+{
+    return *LevelOrNull();
+}
+
+bool HaveLevel(benchmark::State& state)
+{
+    if (!LevelOrNull()) {
+        state.SkipWithError("no 256-tile level (no EGL or no demo data)");
+        return false;
+    }
+    return true;
+}
+
+void BM_BrushTick(benchmark::State& state)
+{
+    if (!HaveLevel(state))
+        return;
+    BrushLevel& level = Level();
+    int n = 0;
+    int64_t steps = 0;
+    for (auto _ : state) {
+        const CViewToolTick tick = level.Tick(n++);
+        Wed_StampBrushFootprint(*level.doc, tick.hit, nullptr, nullptr);
+        steps += level.tools->Run(CViewToolAction::PaintHeight, tick) ? 1 : 0;
+    }
+    state.counters["footprint"] = double(level.doc->m_nFootprintCount);
+    // Every tick made its step.
+    state.counters["steps"] = double(steps) / double(state.iterations());
+}
+BENCHMARK(BM_BrushTick)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->UseRealTime();
+
+void BM_TouchFootprintVertices(benchmark::State& state)
+{
+    if (!HaveLevel(state))
+        return;
+    BrushLevel& level = Level();
+    Q_Terrain& terrain = *level.doc->GetTerrain();
+    int n = 0;
+    for (auto _ : state) {
+        // The same footprint a tick would stamp, its heights raised in place.
+        const CViewToolTick tick = level.Tick(n++);
+        Wed_StampBrushFootprint(*level.doc, tick.hit, nullptr, nullptr);
+        for (int32_t i = 0; i < level.doc->m_nFootprintCount; ++i) {
+            const CBrushVertex& vertex = level.doc->m_Footprint[i];
+            terrain.m_pVertices[vertex.index].height += 0.1f * vertex.weight;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TouchFootprintVertices)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->UseRealTime();
+
+void BM_TouchFootprintOnly(benchmark::State& state)
+{
+    if (!HaveLevel(state))
+        return;
+    BrushLevel& level = Level();
+    Q_Terrain& terrain = *level.doc->GetTerrain();
+    Wed_StampBrushFootprint(*level.doc, level.Tick(0).hit, nullptr, nullptr);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < level.doc->m_nFootprintCount; ++i) {
+            const CBrushVertex& vertex = level.doc->m_Footprint[i];
+            terrain.m_pVertices[vertex.index].height += 0.1f * vertex.weight;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TouchFootprintOnly)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(3)->UseRealTime();
+
+void BM_StrokeRelease(benchmark::State& state)
+{
+    if (!HaveLevel(state))
+        return;
+    CWedDoc& doc = *Level().doc;
+    Q_Terrain& terrain = *doc.GetTerrain();
+    for (auto _ : state) {
+        // As the 3D view's release: the heights' refresh and the passability
+        // of every category (the shown one last), then the stroke's end.
+        terrain.RefreshAllPatches(1, 0);
+        const int32_t shown = doc.m_nPassabilityCategory;
+        for (int32_t category : {3, 1, 2, 0}) {
+            doc.m_nPassabilityCategory = category;
+            doc.RecomputePassability();
+        }
+        doc.m_nPassabilityCategory = shown;
+        doc.RecomputePassability();
+        terrain.RefreshAllPatches(1, 1);
+        doc.SettleObjectsOnTerrain();
+    }
+}
+BENCHMARK(BM_StrokeRelease)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->UseRealTime();
+
+void BM_RefreshAndRelightAll(benchmark::State& state)
+{
+    if (!HaveLevel(state))
+        return;
+    Q_Terrain& terrain = *Level().doc->GetTerrain();
+    for (auto _ : state)
+        terrain.RefreshAllPatches(1, 1);
+}
+BENCHMARK(BM_RefreshAndRelightAll)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_level.reset(); // the engine stops before the process ends
+    return 0;
+}
