@@ -69,8 +69,9 @@ TEST(CTerrainBrush, HasFullWeightOnlyAtTheCentreOfAnEvenBrush)
         for (float weight : Map(brush))
             full += weight == 1.0f;
         EXPECT_EQ(full, size % 2 == 0 ? 1 : 0) << size;
-        if (size % 2 == 0)
+        if (size % 2 == 0) {
             EXPECT_EQ(brush.Weight(size / 2, size / 2), 1.0f);
+        }
     }
 }
 

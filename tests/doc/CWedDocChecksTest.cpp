@@ -144,8 +144,9 @@ TEST_F(CWedDocChecks, ABuildingReachingPastTheMapIsOnImpassableGround)
         AddObjects(CMapObject::kBuilding, 1, c.minX + 0.5f, 60.0f);
         EXPECT_EQ(m_doc->FindBuildingOnImpassable(), c.offending);
         EXPECT_EQ(m_doc->m_bShowPassability, c.offending ? 1 : 0);
-        if (c.offending)
+        if (c.offending) {
             EXPECT_EQ(m_doc->m_nPassabilityCategory, 1);
+        }
     }
     // A building of a type that may stand anywhere is never offending.
     m_doc->DeleteObjects();

@@ -112,9 +112,10 @@ class DemoScene : public ::testing::Test {
         Rast_Present();
         std::vector<uint32_t> pixels = rasterizer.ReadPixels();
         const char* folder = std::getenv("ZOLMARK_TEST_PICTURES");
-        if (folder && *name)
+        if (folder && *name) {
             EXPECT_TRUE(WritePng((std::filesystem::path(folder) / (std::string(name) + ".png")).string(), kWidth,
                                  kHeight, pixels));
+        }
         return pixels;
     }
 
