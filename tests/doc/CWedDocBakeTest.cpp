@@ -334,3 +334,26 @@ TEST_F(CWedDocBake, LightScriptNamesJoinTheNameTable)
     int index = -1;
     EXPECT_TRUE(table.Find(Q_String("beacon"), &index));
 }
+
+TEST_F(CWedDocBake, SaysWhenALevelHoldsThingsTheEditorCannotKeepYet)
+{
+    CWedDoc& doc = *m_doc;
+    const Q_String path = LevelPath("things.vmp");
+    doc.Bake();
+    doc.m_World.m_nBuildingCount = 2;
+    doc.m_World.m_pBuildings = new Q_WorldObject[2]();
+    ASSERT_EQ(doc.m_World.Save(path), 1);
+    doc.m_World.ReleaseRecords();
+    m_boxes->Clear();
+    ASSERT_EQ(doc.OnOpenDocument(path), 1);
+    const std::vector<std::string> texts = m_boxes->Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("holds 2 placed objects"), std::string::npos);
+    EXPECT_EQ(doc.m_World.m_pBuildings, nullptr);
+
+    // A level without them opens without a word.
+    m_boxes->Clear();
+    ASSERT_EQ(doc.OnSaveDocument(LevelPath("plain.vmp")), 1);
+    ASSERT_EQ(doc.OnOpenDocument(LevelPath("plain.vmp")), 1);
+    EXPECT_TRUE(m_boxes->Texts().empty());
+}

@@ -213,6 +213,8 @@ class CWedDoc {
     void UnbakePlayers();
     void UnbakeAll();
     void UnbakeTagPoints();
+    // Counts, releases and reports the records of kinds not kept yet.
+    void ReportRecordsNotKept();
     void BakeLights(const Q_StringArray& names);
     // The stored script name of that index made unique and registered; empty
     // when the table has none.

@@ -11,6 +11,7 @@
 #include "Q_WorldRecords.h"
 
 #include <algorithm>
+#include <string>
 #include <cmath>
 #include <memory>
 
@@ -268,6 +269,30 @@ void CWedDoc::UnbakeAll()
     DeleteLights();
     UnbakeTagPoints();
     UnbakeLights();
+    ReportRecordsNotKept();
+}
+
+void CWedDoc::ReportRecordsNotKept()
+{
+    // The kinds this version of the editor does not keep yet: say how many a
+    // level holds, so that a save never drops them unnoticed.
+    const uint32_t dropped = m_World.m_nBuildingCount + m_World.m_nEffectCount + m_World.m_nObjectCount +
+                             m_World.m_nStaticObjectCount + m_World.m_nUnitCount + m_World.m_nTreeCount +
+                             m_World.m_nRicePlantCount + m_World.m_nSoundCount + m_World.m_nForestAlertCount;
+    m_World.ReleaseBuildingRecords();
+    m_World.ReleaseEffectRecords();
+    m_World.ReleaseObjectRecords();
+    m_World.ReleaseStaticObjectRecords();
+    m_World.ReleaseUnitRecords();
+    m_World.ReleaseTreeRecords();
+    m_World.ReleaseRiceRecords();
+    m_World.ReleaseSoundRecords();
+    m_World.ReleaseForestAlertRecords();
+    if (dropped)
+        ShowMessageText("This level holds " + std::to_string(dropped) +
+                            " placed objects, sounds, trees or rice plants that this version of the editor "
+                            "cannot keep yet. Saving it writes the level without them.",
+                        WedButtons::kOK, WedIcon::kWarning);
 }
 
 Q_String CWedDoc::RegisterStoredName(int32_t index)
