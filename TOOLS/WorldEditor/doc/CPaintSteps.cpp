@@ -16,9 +16,17 @@ bool HasTerrain(const CWedDoc* doc)
     return doc && doc->GetViewServices() && doc->GetTerrain() && doc->GetTerrain()->m_pVertices;
 }
 
-// The vertices a paint step paints: the selected ones under the footprint,
-// or the footprint when nothing is selected.
-std::vector<CBrushVertex> ChooseVertices(const CWedDoc& doc, const CBrushVertex* footprint, int32_t count)
+// COLORREF (red lowest) to ARGB.
+uint32_t ToArgb(uint32_t colorref)
+{
+    if (colorref == 0xFFFFFFFFu)
+        return colorref;
+    return 0xFF000000u | (colorref & 0xFF) << 16 | (colorref >> 8 & 0xFF) << 8 | (colorref >> 16 & 0xFF);
+}
+
+} // namespace
+
+std::vector<CBrushVertex> Wed_ChoosePaintVertices(const CWedDoc& doc, const CBrushVertex* footprint, int32_t count)
 {
     std::vector<CBrushVertex> chosen;
     if (doc.m_Selection.count) {
@@ -30,16 +38,6 @@ std::vector<CBrushVertex> ChooseVertices(const CWedDoc& doc, const CBrushVertex*
     }
     return chosen;
 }
-
-// COLORREF (red lowest) to ARGB.
-uint32_t ToArgb(uint32_t colorref)
-{
-    if (colorref == 0xFFFFFFFFu)
-        return colorref;
-    return 0xFF000000u | (colorref & 0xFF) << 16 | (colorref >> 8 & 0xFF) << 8 | (colorref >> 16 & 0xFF);
-}
-
-} // namespace
 
 void CPaintStepBase::CaptureFootprint(CWedDoc* doc)
 {
@@ -172,7 +170,7 @@ int32_t CPaintPassabilityStep::Redo()
     if (!mask)
         return 0;
     m_nChangedCount = 0;
-    for (const CBrushVertex& entry : ChooseVertices(doc, m_Footprint, m_nCount)) {
+    for (const CBrushVertex& entry : Wed_ChoosePaintVertices(doc, m_Footprint, m_nCount)) {
         // The last vertex column and row have no cell.
         if (entry.x < 0 || entry.y < 0 || uint32_t(entry.x) >= terrain.m_nWidth || uint32_t(entry.y) >= terrain.m_nHeight)
             continue;

@@ -12,6 +12,7 @@
 #include "Q_List.h"
 
 #include <cstdint>
+#include <vector>
 
 class CWedDoc;
 class Q_TerrainPatch;
@@ -20,6 +21,10 @@ namespace WedStepIcon {
 constexpr int32_t kPaintVertexColor = 8;
 constexpr int32_t kPaintPassability = 13;
 } // namespace WedStepIcon
+
+// The vertices a paint step paints: the selected ones under the footprint,
+// or the footprint when nothing is selected.
+std::vector<CBrushVertex> Wed_ChoosePaintVertices(const CWedDoc& doc, const CBrushVertex* footprint, int32_t count);
 
 // The footprint copy every paint step starts from.
 class CPaintStepBase : public CHistoryStep {

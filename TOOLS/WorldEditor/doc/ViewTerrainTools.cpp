@@ -1,6 +1,7 @@
 #include "ViewTerrainTools.h"
 
 #include "CPaintSteps.h"
+#include "CPaintTexturesStep.h"
 #include "CTerrainSteps.h"
 #include "WedDoc.h"
 #include "WedFootprint.h"
@@ -49,6 +50,8 @@ bool CViewTerrainTools::Run(CViewToolAction action, const CViewToolTick& tick)
         else if (tick.bFirst)
             m_fStrokeHeight = tick.hit.z;
         return AddStep<CFlattenTerrainStep>(asChild, m_fStrokeHeight);
+    case CViewToolAction::PaintTextures:
+        return AddStep<CPaintTexturesStep>(asChild);
     case CViewToolAction::PathData:
         if (!m_doc.GetTerrain()->m_pVertices || !m_doc.m_nPassabilityPaint || m_doc.m_nPassabilityCategory < 0)
             return false;

@@ -350,6 +350,8 @@ class CWedDoc {
     bool LoadForestAlerts();
     bool LoadShadowMaterials();
     void ListTileSets();
+    // Gives the tile set's textures back and deletes it (the selected tile with it).
+    void ReleaseTileSet();
     void LoadSettings();
     void SaveSettings();
     // The show flags as a "ViewOptions" mask, and back.
@@ -447,6 +449,10 @@ class CWedDoc {
     Q_List<Q_String> m_TileSetNames{10, 1};
     CTileSet* m_pTileSet = nullptr; // owned, null without a map
     uint8_t m_nSelectedTerrainType = 0;
+    // The tile the texture tool last chose (one of m_pTileSet's; cleared with it).
+    const CTerrainTile* m_pSelectedTile = nullptr;
+    // Per terrain vertex: its type changed in the running texture operation.
+    std::vector<uint8_t> m_TextureChanged;
     int32_t m_nTexturePaintWord = 0;
     CDataTables m_DataTables;
     CEnumTables m_EnumTables;
@@ -534,7 +540,6 @@ class CWedDoc {
     void FreePassabilityDisplay();
     // The parts of emptying the document that New, Open, DeleteContents and
     // close share.
-    void ReleaseTileSet();
     void ClearWorld();
     void DeletePlacedThings();
     // Open's and close's emptying: the view's lists, trees and rice plants

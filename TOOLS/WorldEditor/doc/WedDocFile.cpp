@@ -67,6 +67,7 @@ void CWedDoc::FillTerrainType(uint8_t code)
 
 void CWedDoc::ReleaseTileSet()
 {
+    m_pSelectedTile = nullptr;
     if (m_pTileSet) {
         m_pTileSet->ReleaseTextures();
         delete m_pTileSet;

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "CBrushVertex.h"
+#include "CTileTransitions.h"
 
 #include "Q_List.h"
 
 #include <cstdint>
+#include <vector>
 
 class CWedDoc;
 
@@ -45,5 +47,13 @@ class IWedViewServices {
     virtual void ReflowLakes(CWedDoc& /*doc*/, bool /*selectionMode*/, const CBrushVertex* /*footprint*/,
                              int32_t /*count*/)
     {
+    }
+    // Fixes up the tile transitions around painted texture vertices (their
+    // types set, their changed flags raised); `saved` comes back extended by
+    // every vertex the fix-up changed.  False when the fix-up gave up.
+    virtual bool ResolveTileTransitions(CWedDoc& doc, const std::vector<CBrushVertex>& painted,
+                                        Q_List<CVertexTextureState>& saved)
+    {
+        return Wed_ResolveTileTransitions(doc, painted, saved);
     }
 };
