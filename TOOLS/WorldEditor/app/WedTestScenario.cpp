@@ -78,6 +78,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildForms();
     else if (name == "raise-stroke")
         BuildRaiseStroke();
+    else if (name == "lights")
+        BuildLights();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);

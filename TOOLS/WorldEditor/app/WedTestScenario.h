@@ -75,6 +75,8 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildDrop();
     void BuildForms();
     void BuildRaiseStroke();
+    // WedTestScenarioPoints.cpp: the point tools' forms and dialogs.
+    void BuildLights();
     void AddChooseTool(int command, const std::string& label);
     void AddClickPaletteCell(uint32_t cell, bool twice);
     // The terrain's heights, and how many rose since `before`.
