@@ -247,4 +247,6 @@ TEST_F(ZolmarkWindow, TheLightToolShowsTheLightsByGroupAndOpensTheirProperties)
     // A terrain light keeps its type; a directional light has no range.
     EXPECT_EQ(One(records, "props_type_enabled"), "0");
     EXPECT_EQ(One(records, "props_range_enabled"), "0");
+    // Opening and cancelling turned nothing.
+    EXPECT_EQ(One(records, "terrain_light_z"), "-0.58");
 }

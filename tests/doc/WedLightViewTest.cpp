@@ -302,6 +302,20 @@ TEST_F(WedLightViewTest, TheTrackballPointsADirectionalLightAtOnce)
     EXPECT_TRUE(Doc().IsModified());
 }
 
+TEST_F(WedLightViewTest, TheTrackballShowingTheLightsOwnDirectionChangesNothing)
+{
+    FakeViewServices view(Doc());
+    CEditorLight* light = m_terrain[1];
+    light->SetDirection(Q_Vec3(0.0f, 0.0f, -1.0f));
+    m_view.EditLight(Doc(), *light, [&](CLightPropsValues& values) {
+        values.m_LiveDirection(Q_Vec3(0.0f, 0.0f, 1.0f));
+        return false;
+    },
+                     nullptr);
+    ExpectNear(light->GetDirection(), Q_Vec3(0.0f, 0.0f, -1.0f));
+    EXPECT_FALSE(Doc().IsModified());
+}
+
 TEST_F(WedLightViewTest, ANewLightIsRefusedAtSevenAndUndoneWhenItsEditIsCancelled)
 {
     MessageRecorder messages(Doc());

@@ -125,7 +125,7 @@ TEST_F(WedPropertyValuesTest, ASecondOkAfterAnAcceptedNameDoesNotCheckAgain)
 
 TEST_F(WedPropertyValuesTest, TheRegistryIsSharedAcrossTheDialogsOfEveryKind)
 {
-    CMapMarker waypoint(CMarkerKind::kWaypoint);
+    CWaypointMarker waypoint;
     waypoint.m_strName = Q_String("North Gate");
     Doc().RegisterName(waypoint.m_strName);
     CSpawnPointMarker spawn;
@@ -156,7 +156,7 @@ TEST_F(WedPropertyValuesTest, AWaypointTakesItsFieldsAndACameraPointOnlyItsName)
 {
     for (const bool cameraMode : {false, true}) {
         SCOPED_TRACE(cameraMode ? "camera point" : "waypoint");
-        CMapMarker marker(CMarkerKind::kWaypoint);
+        CWaypointMarker marker;
         marker.m_fRadius = 3.0f;
         CWaypointValues values;
         values.LoadFrom(Doc(), marker, cameraMode);
@@ -179,7 +179,7 @@ TEST_F(WedPropertyValuesTest, AWaypointTakesItsFieldsAndACameraPointOnlyItsName)
 TEST_F(WedPropertyValuesTest, AnEditOfTheStartUpDocumentLeavesItUnmodified)
 {
     Doc().m_bFirstNew = 1;
-    CMapMarker marker(CMarkerKind::kWaypoint);
+    CWaypointMarker marker;
     CWaypointValues values;
     values.LoadFrom(Doc(), marker, false);
     values.ApplyTo(Doc(), marker);
@@ -293,6 +293,126 @@ TEST_F(WedPropertyValuesTest, ASoundPointsVolumeIsShownInHundredthsAndItsHeightO
     EXPECT_FALSE(values.IsHeightEnabled());
     values.m_bAlwaysOnGround = 0;
     EXPECT_EQ(values.HeightToStore(), 6.0f);
+}
+
+// --- the openers ---
+
+namespace {
+
+// Answers every dialog: OK after `edit` renamed the thing, or Cancel.
+class DialogAnswers : public IWedPropertyDialogs {
+  public:
+    bool RunWaypoint(CWaypointValues& v) override { return Answer("waypoint", v.m_Name, [&] { v.m_fRadius = 7.0f; }); }
+    bool RunDefensiveObjective(CDefensiveObjectiveValues& v) override
+    {
+        return Answer("defensive", v.m_Name, [&] { v.m_nValue = 55; });
+    }
+    bool RunCreatureSpawn(CCreatureSpawnValues& v) override
+    {
+        return Answer("spawn", v.m_Name, [&] { v.m_nStartSpawnCount = 9; });
+    }
+    bool RunSoundPoint(CSoundPointValues& v) override
+    {
+        return Answer("sound", v.m_Name, [&] {
+            v.m_fMinDistance = minDistance;
+            v.m_fMaxDistance = maxDistance;
+        });
+    }
+    bool RunLight(CLightPropsValues& v) override
+    {
+        return Answer("light", v.m_Name, [&] { v.m_fRange = 30.0f; }) && v.OnOK();
+    }
+
+    bool ok = true;
+    const char* newName = "Renamed";
+    float minDistance = 20.0f, maxDistance = 40.0f;
+    std::vector<std::string> shown;
+
+  private:
+    template <class Edit> bool Answer(const char* dialog, CScriptNameValue& name, Edit edit)
+    {
+        shown.push_back(dialog);
+        name.m_strName = Q_String(newName);
+        edit();
+        return ok && name.Accept();
+    }
+};
+
+} // namespace
+
+TEST_F(WedPropertyValuesTest, EachTagKindOpensItsDialogAndOnlyOkChangesIt)
+{
+    CWaypointMarker waypoint;
+    CDefensivePointMarker defensive;
+    CSpawnPointMarker spawn;
+    CCameraPointMarker camera;
+    CStartPointMarker start;
+    struct Case {
+        CMapMarker* marker;
+        const char* dialog;
+    } const cases[] = {
+        {&waypoint, "waypoint"}, {&defensive, "defensive"}, {&spawn, "spawn"}, {&camera, "waypoint"}, {&start, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog ? c.dialog : "start point");
+        for (const bool ok : {false, true}) {
+            c.marker->m_strName = Q_String("Old");
+            Doc().m_UniqueNames.Reset();
+            Doc().RegisterName(c.marker->m_strName);
+            Doc().SetModifiedFlag(false);
+            DialogAnswers answers;
+            answers.ok = ok;
+            EXPECT_EQ(Wed_EditMarker(Doc(), *c.marker, answers), ok && c.dialog);
+            EXPECT_EQ(answers.shown, c.dialog ? std::vector<std::string>{c.dialog} : std::vector<std::string>{});
+            const bool changed = ok && c.dialog;
+            EXPECT_EQ(c.marker->m_strName, Q_String(changed ? "Renamed" : "Old"));
+            EXPECT_EQ(Registered("Old"), !changed);
+            EXPECT_EQ(Registered("Renamed"), changed);
+            EXPECT_EQ(Doc().IsModified(), changed);
+        }
+    }
+    EXPECT_EQ(waypoint.m_fRadius, 7.0f);
+    EXPECT_EQ(camera.m_fRadius, 0.25f);
+    EXPECT_EQ(defensive.m_nValue, 55);
+    EXPECT_EQ(spawn.m_nStartSpawnCount, 9);
+}
+
+TEST_F(WedPropertyValuesTest, APlacedSoundKeepsItsDistancesInRangeAndTheMaximumAboveTheMinimum)
+{
+    struct Case {
+        float min, max, storedMin, storedMax;
+    } const cases[] = {{20.0f, 40.0f, 20.0f, 40.0f},
+                       {0.0f, 500.0f, 0.1f, 100.0f},
+                       {30.0f, 10.0f, 30.0f, 30.01f},
+                       {100.0f, 100.0f, 100.0f, 100.01f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.min);
+        Doc().m_UniqueNames.Reset();
+        CSoundMarker sound;
+        DialogAnswers answers;
+        answers.minDistance = c.min;
+        answers.maxDistance = c.max;
+        ASSERT_TRUE(Wed_EditSoundProperties(Doc(), sound, answers));
+        EXPECT_FLOAT_EQ(sound.m_fMinDistance, c.storedMin);
+        EXPECT_FLOAT_EQ(sound.m_fMaxDistance, c.storedMax);
+    }
+}
+
+TEST_F(WedPropertyValuesTest, ANameTakenByAnotherKindIsRefusedAndTheOldNameIsKept)
+{
+    CWaypointMarker waypoint;
+    waypoint.m_strName = Q_String("Camp");
+    Doc().RegisterName(waypoint.m_strName);
+    CSoundMarker sound;
+    sound.m_strName = Q_String("Wind");
+    Doc().RegisterName(sound.m_strName);
+    MessageRecorder messages(Doc());
+    DialogAnswers answers;
+    answers.newName = "camp";
+    EXPECT_FALSE(Wed_EditSoundProperties(Doc(), sound, answers));
+    EXPECT_EQ(messages.Ids(), (std::vector<uint32_t>{61237}));
+    EXPECT_EQ(sound.m_strName, Q_String("Wind"));
+    EXPECT_TRUE(Registered("Wind"));
+    EXPECT_EQ(Entries("Camp"), 1u);
 }
 
 // --- Light Props ---

@@ -2,6 +2,7 @@
 
 #include "CColorSwatch.h"
 #include "CNumericEdit.h"
+#include "CVectorTrackball.h"
 #include "WedAppSupport.h"
 #include "WedDoc.h"
 
@@ -15,6 +16,8 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <cmath>
 
 // --- the shared part ---
 
@@ -491,6 +494,17 @@ void CSoundPointPropertiesDlg::OnOK(wxCommandEvent&)
 
 // --- Light Props ---
 
+namespace {
+
+Q_Vec3 Normalised(Q_Vec3 v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return length > 0.0f ? Q_Vec3(v.x / length, v.y / length, v.z / length) : Q_Vec3(0.0f, 1.0f, 0.0f);
+}
+
+} // namespace
+
+
 CLightPropsDlg::CLightPropsDlg(wxWindow* parent, CWedDoc* doc, CLightPropsValues& values)
     : CPropertyDialog(parent, CLightPropsValues::IDD, "Light Props", doc), m_Values(values)
 {
@@ -523,7 +537,24 @@ CLightPropsDlg::CLightPropsDlg(wxWindow* parent, CWedDoc* doc, CLightPropsValues
     m_pOuter = AddNumber(grid, V::IDC_OUTER_CONE, "Outer Cone Angle");
     m_pHeight = AddNumber(grid, V::IDC_HEIGHT, "Height Above Ground");
     m_pOnGround = AddCheck(grid, V::IDC_ON_GROUND, "Always on Ground");
-    Finish(grid, true);
+    auto* body = new wxBoxSizer(wxHORIZONTAL);
+    body->Add(grid, 1, wxEXPAND);
+    auto* ball = new wxStaticBoxSizer(wxVERTICAL, this, "Directional Light Position");
+    m_pTrackball = new CVectorTrackball(ball->GetStaticBox(), V::IDC_TRACKBALL, wxDefaultPosition, FromDIP(wxSize(120, 120)));
+    ball->Add(m_pTrackball, 0, wxALL, FromDIP(6));
+    body->Add(ball, 0, wxLEFT | wxALIGN_TOP, FromDIP(10));
+    Finish(body, true);
+    // While the light tool edits a directional light, the light follows the
+    // ball at once.
+    m_pTrackball->SetChangeCallback(
+        [](float x, float y, float z, void* user) {
+            auto* dialog = static_cast<CLightPropsDlg*>(user);
+            if (dialog->m_Values.m_LiveDirection) {
+                dialog->m_Values.m_LiveDirection(Q_Vec3(x, y, z));
+                dialog->ShowDirection();
+            }
+        },
+        this);
     m_pType->Bind(wxEVT_CHOICE, &CLightPropsDlg::OnTypeChanged, this);
     m_pOnGround->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
         m_Values.m_bAlwaysOnGround = m_pOnGround->GetValue() ? 1 : 0;
@@ -542,6 +573,11 @@ bool CLightPropsDlg::TransferDataToWindow()
     m_pAmbient->SetColor(m_Values.m_Ambient);
     SetTriple(m_pPosition, m_Values.m_vPosition);
     ShowDirection();
+    // The ball lights from where the light comes: against its direction,
+    // which is what a turn of the ball gives back (the light points along
+    // the ball's vector negated).
+    const Q_Vec3 ball = Normalised(m_Values.m_vDirection);
+    m_pTrackball->SetVector(-ball.x, -ball.y, -ball.z);
     m_pRange->SetValue(double(m_Values.m_fRange));
     for (int i = 0; i < 3; ++i)
         m_pAtten[i]->SetValue(double(m_Values.m_fAttenuation[i]));
@@ -558,12 +594,13 @@ void CLightPropsDlg::ShowDirection()
     SetTriple(m_pDirection, m_Values.m_vDirection);
 }
 
+
 void CLightPropsDlg::ApplyEnabling()
 {
     using V = CLightPropsValues;
     for (const int id : {V::IDC_TYPE, V::IDC_DIFFUSE, V::IDC_AMBIENT, V::IDC_X, V::IDC_Y, V::IDC_Z, V::IDC_DIR_X,
                          V::IDC_DIR_Y, V::IDC_DIR_Z, V::IDC_RANGE, V::IDC_ATTENUATION0, V::IDC_ATTENUATION1,
-                         V::IDC_ATTENUATION2, V::IDC_INNER_CONE, V::IDC_OUTER_CONE, V::IDC_HEIGHT})
+                         V::IDC_ATTENUATION2, V::IDC_INNER_CONE, V::IDC_OUTER_CONE, V::IDC_HEIGHT, V::IDC_TRACKBALL})
         EnableControl(id, m_Values.IsControlEnabled(id));
 }
 
@@ -682,6 +719,43 @@ CSoundPropertiesDlg::~CSoundPropertiesDlg()
 void CSoundPropertiesDlg::ShowState()
 {
     m_pPlay->Enable(m_Values.IsPlayEnabled());
+}
+
+// --- the dialogs an opener runs ---
+
+namespace {
+
+template <class Dialog, class Values> bool RunModal(wxWindow* parent, CWedDoc* doc, Values& values)
+{
+    Dialog dialog(parent ? wxGetTopLevelParent(parent) : nullptr, doc, values);
+    return dialog.ShowModal() == wxID_OK;
+}
+
+} // namespace
+
+bool CWxPropertyDialogs::RunWaypoint(CWaypointValues& values)
+{
+    return RunModal<CWaypointPropertiesDlg>(m_pParent, m_pDoc, values);
+}
+
+bool CWxPropertyDialogs::RunDefensiveObjective(CDefensiveObjectiveValues& values)
+{
+    return RunModal<CDefensiveObjectiveDlg>(m_pParent, m_pDoc, values);
+}
+
+bool CWxPropertyDialogs::RunCreatureSpawn(CCreatureSpawnValues& values)
+{
+    return RunModal<CCreatureSpawnPointsDlg>(m_pParent, m_pDoc, values);
+}
+
+bool CWxPropertyDialogs::RunSoundPoint(CSoundPointValues& values)
+{
+    return RunModal<CSoundPointPropertiesDlg>(m_pParent, m_pDoc, values);
+}
+
+bool CWxPropertyDialogs::RunLight(CLightPropsValues& values)
+{
+    return RunModal<CLightPropsDlg>(m_pParent, m_pDoc, values);
 }
 
 uint32_t CSoundFxPreview::Play(const Q_String& fileName)

@@ -13,6 +13,7 @@
 
 class CColorSwatch;
 class CNumericEdit;
+class CVectorTrackball;
 class CWedDoc;
 class wxCheckBox;
 class wxChoice;
@@ -176,6 +177,7 @@ class CLightPropsDlg : public CPropertyDialog {
     CNumericEdit* m_pDirection[3];
     CNumericEdit *m_pRange, *m_pAtten[3], *m_pInner, *m_pOuter, *m_pHeight;
     wxCheckBox* m_pOnGround;
+    CVectorTrackball* m_pTrackball;
 };
 
 // The sound list's entry: its texts, Play and Stop.  Shown, it plays.
@@ -190,6 +192,21 @@ class CSoundPropertiesDlg : public wxDialog {
     CSoundPreviewValues& m_Values;
     wxWindow* m_pPlay;
     bool m_bPlayedOnShow = false;
+};
+
+// The editor's dialogs as an opener runs them, over a parent window.
+class CWxPropertyDialogs : public IWedPropertyDialogs {
+  public:
+    CWxPropertyDialogs(wxWindow* parent, CWedDoc* doc) : m_pParent(parent), m_pDoc(doc) {}
+    bool RunWaypoint(CWaypointValues& values) override;
+    bool RunDefensiveObjective(CDefensiveObjectiveValues& values) override;
+    bool RunCreatureSpawn(CCreatureSpawnValues& values) override;
+    bool RunSoundPoint(CSoundPointValues& values) override;
+    bool RunLight(CLightPropsValues& values) override;
+
+  private:
+    wxWindow* m_pParent;
+    CWedDoc* m_pDoc;
 };
 
 // The sound-effect player as the preview's player.

@@ -9,9 +9,12 @@
 #include "WedDoc.h"
 #include "WedLightView.h"
 
+#include "CEditorLight.h"
+
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -93,8 +96,14 @@ void CWedTestScenario::BuildLights()
         return true;
     });
     Add("the dialog is gone", [this] { return NoModalDialog(); });
-    Add("the names are as they were", [this] {
-        Record("modified", m_pDoc->IsModified() ? "1" : "0");
+    Add("the light is as it was", [this] {
+        for (const Q_ListNode<CEditorLight*>* node = m_pDoc->m_Lights.head; node; node = node->next)
+            if (node->item->m_nGroup == CLightGroup::kTerrain) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.2f", double(node->item->GetDirection().z));
+                Record("terrain_light_z", text);
+                break;
+            }
         return true;
     });
     AddClose();

@@ -202,6 +202,13 @@ void CLightViewValues::OnLiveDirection(CWedDoc& doc, CEditorLight& light, const 
     if (!doc.GetTerrain() || !doc.GetViewServices())
         return;
     const Q_Vec3 direction(-v.x, -v.y, -v.z);
+    // The ball reports the vector it was given when it first draws: that
+    // is no edit.
+    const Q_Vec3 now = light.GetDirection();
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (length > 0.0f && std::fabs(now.x - direction.x / length) < 1e-4f &&
+        std::fabs(now.y - direction.y / length) < 1e-4f && std::fabs(now.z - direction.z / length) < 1e-4f)
+        return;
     light.SetDirection(direction);
     m_Props.m_vDirection = light.GetDirection();
     Wed_NoteThingEdited(doc);

@@ -264,6 +264,30 @@ void CCreatureSpawnValues::ApplyTo(CWedDoc& doc, CMapMarker& marker) const
     Wed_NoteThingEdited(doc);
 }
 
+void CSoundPointValues::LoadFrom(CWedDoc& doc, const CSoundMarker& marker)
+{
+    m_Name.Begin(&doc, marker.m_strName);
+    m_bAlwaysOnGround = marker.m_bAlwaysOnGround;
+    m_fHeightAboveGround = marker.m_fHeightAboveGround;
+    m_fMinDistance = marker.m_fMinDistance;
+    m_fMaxDistance = marker.m_fMaxDistance;
+    m_fVolume = marker.m_fVolume;
+}
+
+void CSoundPointValues::ApplyTo(CWedDoc& doc, CSoundMarker& marker) const
+{
+    marker.m_fVolume = m_fVolume;
+    marker.m_fMinDistance = std::clamp(m_fMinDistance, kMinDistance, kMaxDistance);
+    marker.m_fMaxDistance = std::clamp(m_fMaxDistance, kMinDistance, kMaxDistance);
+    if (marker.m_fMaxDistance <= marker.m_fMinDistance)
+        marker.m_fMaxDistance = marker.m_fMinDistance + 0.01f;
+    marker.m_strName = m_Name.m_strName;
+    marker.m_bAlwaysOnGround = m_bAlwaysOnGround ? 1 : 0;
+    marker.m_fHeightAboveGround = HeightToStore();
+    marker.UpdateSound();
+    Wed_NoteThingEdited(doc);
+}
+
 int32_t CSoundPointValues::VolumePosition() const
 {
     return int32_t(std::lround(m_fVolume * 100.0f));
@@ -455,4 +479,70 @@ void CSoundPreviewValues::Stop()
     if (m_hSound != 0 && m_pPlayer)
         m_pPlayer->Stop(m_hSound);
     m_hSound = 0;
+}
+
+// --- the openers ---
+
+namespace {
+
+// Loads, runs and applies or cancels one dialog's values.
+template <class Values, class Thing, class Load, class Run>
+bool RunEdit(CWedDoc& doc, Thing& thing, Load load, Run run)
+{
+    Values values;
+    load(values);
+    if (!run(values)) {
+        values.Cancel();
+        return false;
+    }
+    values.ApplyTo(doc, thing);
+    return true;
+}
+
+} // namespace
+
+bool Wed_EditMarker(CWedDoc& doc, CMapMarker& marker, IWedPropertyDialogs& dialogs)
+{
+    switch (marker.m_nKind) {
+    case CMarkerKind::kWaypoint:
+    case CMarkerKind::kCameraPoint: {
+        const bool camera = marker.m_nKind == CMarkerKind::kCameraPoint;
+        return RunEdit<CWaypointValues>(
+            doc, marker, [&](CWaypointValues& v) { v.LoadFrom(doc, marker, camera); },
+            [&](CWaypointValues& v) { return dialogs.RunWaypoint(v); });
+    }
+    case CMarkerKind::kDefensivePoint:
+        return RunEdit<CDefensiveObjectiveValues>(
+            doc, marker, [&](CDefensiveObjectiveValues& v) { v.LoadFrom(doc, marker); },
+            [&](CDefensiveObjectiveValues& v) { return dialogs.RunDefensiveObjective(v); });
+    case CMarkerKind::kSpawnPoint:
+        return RunEdit<CCreatureSpawnValues>(
+            doc, marker, [&](CCreatureSpawnValues& v) { v.LoadFrom(doc, marker); },
+            [&](CCreatureSpawnValues& v) { return dialogs.RunCreatureSpawn(v); });
+    default:
+        return false;
+    }
+}
+
+bool Wed_EditSoundProperties(CWedDoc& doc, CSoundMarker& marker, IWedPropertyDialogs& dialogs)
+{
+    return RunEdit<CSoundPointValues>(
+        doc, marker, [&](CSoundPointValues& v) { v.LoadFrom(doc, marker); },
+        [&](CSoundPointValues& v) { return dialogs.RunSoundPoint(v); });
+}
+
+bool Wed_EditLight(CWedDoc& doc, CEditorLight& light, IWedPropertyDialogs& dialogs)
+{
+    // The terrain's lights keep their type.
+    const bool typeEnabled = light.m_nGroup != CLightGroup::kTerrain;
+    CLightPropsValues values;
+    values.LoadFromLight(doc, light, typeEnabled);
+    if (!dialogs.RunLight(values)) {
+        values.OnCancel();
+        return false;
+    }
+    values.ApplyToLight(light, typeEnabled);
+    Wed_NoteThingEdited(doc);
+    Wed_CopyLightToTerrain(doc, light);
+    return true;
 }

@@ -21,6 +21,7 @@
 
 class CEditorLight;
 class CMapMarker;
+class CSoundMarker;
 class CWedDoc;
 struct CNamedValue;
 
@@ -231,6 +232,15 @@ class CSoundPointValues {
     std::optional<WedFieldError> CheckTexts() const;
     bool IsHeightEnabled() const { return m_bAlwaysOnGround == 0; }
 
+    static constexpr float kMinDistance = 0.1f;
+    static constexpr float kMaxDistance = 100.0f;
+
+    void LoadFrom(CWedDoc& doc, const CSoundMarker& marker);
+    // Name, volume, distances (each kept in 0.1..100, the maximum above the
+    // minimum), always-on-ground and height; the playing sound follows.
+    void ApplyTo(CWedDoc& doc, CSoundMarker& marker) const;
+    void Cancel() { m_Name.Restore(); }
+
     CScriptNameValue m_Name;
     float m_fVolume = 1.0f;
     float m_fMinDistance = 20.0f;
@@ -340,3 +350,27 @@ class CSoundPreviewValues {
     CSoundEventEntry m_Entry;
     uint32_t m_hSound = 0;
 };
+
+// The dialogs an opener runs over the values, true for OK.  The editor shows
+// its dialogs; tests answer for the user.
+class IWedPropertyDialogs {
+  public:
+    virtual ~IWedPropertyDialogs() = default;
+    virtual bool RunWaypoint(CWaypointValues& values) = 0;
+    virtual bool RunDefensiveObjective(CDefensiveObjectiveValues& values) = 0;
+    virtual bool RunCreatureSpawn(CCreatureSpawnValues& values) = 0;
+    virtual bool RunSoundPoint(CSoundPointValues& values) = 0;
+    virtual bool RunLight(CLightPropsValues& values) = 0;
+};
+
+// The properties of a tag or camera point: waypoints, defensive objectives,
+// creature spawn points and (with the waypoint dialog, name only) camera
+// points; other kinds have none.  On OK the values go into the marker and
+// the document is marked modified; otherwise the registry is as before.
+// True when the marker was changed.
+bool Wed_EditMarker(CWedDoc& doc, CMapMarker& marker, IWedPropertyDialogs& dialogs);
+// The properties of a placed sound.
+bool Wed_EditSoundProperties(CWedDoc& doc, CSoundMarker& marker, IWedPropertyDialogs& dialogs);
+// The properties of a light opened in the 3D view: on OK the light takes
+// the values (its type too), a directional one drives its terrain light.
+bool Wed_EditLight(CWedDoc& doc, CEditorLight& light, IWedPropertyDialogs& dialogs);
