@@ -84,7 +84,8 @@ CRasterView::CRasterView(wxWindow* pParent, CWedDoc* pDoc)
     if (m_pDoc) {
         m_registration = m_pDoc->RegisterView(this);
         m_pTerrainTools = std::make_unique<CViewTerrainTools>(*m_pDoc);
-        m_pObjectTool = std::make_unique<CViewObjectTool>(*m_pDoc, m_input, *this);
+        m_pObjectTool =
+            std::make_unique<CViewObjectTool>(*m_pDoc, m_input, static_cast<CViewObjectToolHost&>(*this));
     }
 
     Bind(wxEVT_PAINT, &CRasterView::OnPaint, this);

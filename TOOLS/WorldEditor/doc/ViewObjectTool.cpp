@@ -18,12 +18,19 @@
 
 namespace {
 
-bool IsVisible(const CWedDoc& doc, const CMapObject* object)
+Q_Vec3 Plus(const Q_Vec3& a, const Q_Vec3& b)
 {
-    for (const Q_ListNode<CMapObject*>* node = doc.m_VisibleObjects.head; node; node = node->next)
-        if (node->item == object)
-            return true;
-    return false;
+    return Q_Vec3(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+
+Q_Vec3 Minus(const Q_Vec3& a, const Q_Vec3& b)
+{
+    return Q_Vec3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+bool Same(const Q_Vec3& a, const Q_Vec3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
 // The chosen object type, or null.
@@ -127,7 +134,7 @@ void CViewObjectTool::Press(const CViewToolTick& tick)
 
 void CViewObjectTool::Drag(const CViewToolTick& tick, CMapObject& object)
 {
-    const Q_Vec3 delta = tick.hit - tick.previousHit;
+    const Q_Vec3 delta = Minus(tick.hit, tick.previousHit);
     const bool alwaysOnGround = object.m_bAlwaysOnGround != 0;
     if (tick.bAlt && tick.bControl) {
         const float step = float(tick.dx) / float(std::max(1, tick.clientWidth)) * 10.0f;
@@ -142,7 +149,7 @@ void CViewObjectTool::Drag(const CViewToolTick& tick, CMapObject& object)
         object.m_fHeightAboveGround +=
             -float(tick.dy) / float(std::max(1, tick.clientHeight)) * 60.0f;
     } else {
-        Q_Vec3 position = object.m_vPosition + delta;
+        Q_Vec3 position = Plus(object.m_vPosition, delta);
         if (const Q_Terrain* terrain = m_doc.GetTerrain()) {
             position.z = terrain->GetGroundHeight(position.x, position.y);
             terrain->ClampToMap(position);
@@ -158,7 +165,7 @@ void CViewObjectTool::FinishDrag()
     if (!active)
         return;
     if (ValidatePlacement(m_doc)) {
-        if (active->m_vPosition != m_startPosition || active->m_qOrientation != m_startOrientation)
+        if (!Same(active->m_vPosition, m_startPosition) || active->m_qOrientation != m_startOrientation)
             Wed_MoveRotateObject(m_doc, active->m_nId, m_startPosition, active->m_vPosition, m_startOrientation,
                                  active->m_qOrientation);
     } else {
@@ -184,7 +191,7 @@ bool CViewObjectTool::PickObject(CWedDoc& doc, const Q_Vec3& origin, const Q_Vec
         CMapObject* object = node->item;
         if (!object->Pick(origin, direction))
             continue;
-        const float distance = (object->m_vPosition - origin).Length();
+        const float distance = Minus(object->m_vPosition, origin).Length();
         if (!nearest || distance < nearestDistance) {
             nearest = object;
             nearestDistance = distance;
@@ -279,7 +286,7 @@ void CViewObjectTool::UpdatePlacementPreview(CWedDoc& doc, const Q_Vec3& point)
     type->m_bPlacementReady = 1;
     type->m_vPreviewPosition = point;
     Q_OBBox box = type->m_Box;
-    box.centre = box.centre + point;
+    box.centre = Plus(box.centre, point);
     if (type->m_nTypeValue != -1) {
         for (Q_ListNode<CMapObject*>* node = doc.m_VisibleObjects.head; node; node = node->next)
             if (node->item->m_nCategory != CMapObject::kEffect && node->item->IntersectsBox(box)) {
@@ -347,7 +354,7 @@ bool CViewObjectTool::EditObjectAtRay(CWedDoc& doc, CViewObjectToolHost& host, c
 
 Q_Quaternion CViewObjectTool::FacingOrientation(const Q_Vec3& position, const Q_Vec3& point, bool bUnit)
 {
-    Q_Vec3 d = point - position;
+    const Q_Vec3 d = Minus(point, position);
     const float length = d.Length();
     float angle;
     if (length > 0.0f) {

@@ -357,9 +357,6 @@ class CWedDoc {
     // the document is no longer active), or null.
     CMapObject* GetActiveObject();
     void SetActiveObject(const CMapObject* object);
-    // An object is leaving the document: it is taken off the frame's lists
-    // and is no longer active.
-    void ForgetObject(const CMapObject* object);
 
     // --- clearing operations ---
 

@@ -114,7 +114,8 @@ void CWedDoc::DrawPlacementPreview()
         return;
     const CObjectType& type = m_ObjectTypes[uint32_t(m_nSelectedObjectType)];
     Q_OBBox box = type.m_Box;
-    box.centre = box.centre + type.m_vPreviewPosition;
+    box.centre = Q_Vec3(box.centre.x + type.m_vPreviewPosition.x, box.centre.y + type.m_vPreviewPosition.y,
+                        box.centre.z + type.m_vPreviewPosition.z);
     box.Draw(type.m_bPlacementReady ? Q_Color(0.0f, 1.0f, 0.0f, 1.0f) : Q_Color(1.0f, 0.0f, 0.0f, 1.0f));
 }
 
@@ -152,24 +153,13 @@ CMapObject* CWedDoc::GetActiveObject()
 {
     if (m_nActiveObjectId == 0)
         return nullptr;
-    for (Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next)
-        if (node->item->m_nId == m_nActiveObjectId)
-            return node->item;
-    m_nActiveObjectId = 0;
-    return nullptr;
+    CMapObject* object = FindObject(m_nActiveObjectId);
+    if (!object)
+        m_nActiveObjectId = 0;
+    return object;
 }
 
 void CWedDoc::SetActiveObject(const CMapObject* object)
 {
     m_nActiveObjectId = object ? object->m_nId : 0;
-}
-
-void CWedDoc::ForgetObject(const CMapObject* object)
-{
-    if (!object)
-        return;
-    m_VisibleObjects.RemoveValue(const_cast<CMapObject*>(object));
-    m_BlendedObjects.RemoveValue(const_cast<CMapObject*>(object));
-    if (object->m_nId == m_nActiveObjectId)
-        m_nActiveObjectId = 0;
 }
