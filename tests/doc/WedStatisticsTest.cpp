@@ -29,10 +29,11 @@ TEST_F(WedStatistics, CountsThePlacedThingsByCategory)
                              CMapObject::kObject, CMapObject::kStaticObject, CMapObject::kStaticObject}) {
         auto* object = new CMapObject;
         object->m_nCategory = category;
+        object->m_ModelBox.halfExtents = Q_Vec3(0.5f, 0.5f, 0.5f); // a unit box
         m_doc->m_Objects.AddTail(object);
     }
-    m_doc->m_WaterGathers.AddTail(new CMapMarker(CMarkerKind::kWaterGather));
-    m_doc->m_Waypoints.AddTail(new CMapMarker(CMarkerKind::kWaypoint));
+    m_doc->m_WaterGathers.AddTail(Wed_NewMarker(CMarkerKind::kWaterGather));
+    m_doc->m_Waypoints.AddTail(Wed_NewMarker(CMarkerKind::kWaypoint));
     const CMapStats stats = Wed_MapStats(*m_doc);
     EXPECT_EQ(stats.totalItems, 7);
     EXPECT_EQ(stats.buildings, 1);
