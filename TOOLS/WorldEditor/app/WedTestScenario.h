@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+class CHistoryDlg;
 class CMainFrame;
 class CWedDoc;
 class CWedDocTemplate;
@@ -83,6 +84,11 @@ class CWedTestScenario : public wxEvtHandler {
     std::string PlacedObjects() const;
     // A point of the 3D view, as fractions of its width and height, on the screen.
     wxPoint ViewPoint(double fx, double fy) const;
+    void BuildHistory();
+    void BuildBatch();
+    void AddStroke();
+    void AddClickHistoryRow(int row); // -1: the last row
+    CHistoryDlg* HistoryWindow() const;
     void AddChooseTool(int command, const std::string& label);
     void AddClickPaletteCell(uint32_t cell, bool twice);
     // The terrain's heights, and how many rose since `before`.
@@ -112,6 +118,7 @@ class CWedTestScenario : public wxEvtHandler {
     wxPoint m_ShotOrigin;
     std::vector<std::string> m_Boxes;
     std::vector<float> m_HeightsBefore;
+    std::vector<float> m_HeightsAfter;
     wxTimer m_Timer;
     wxUIActionSimulator* m_pSimulator;
 };
