@@ -8,7 +8,6 @@
 
 #include "Q_Frustum.h"
 #include "Q_OBBox.h"
-#include "Q_PathGrid.h"
 #include "Q_Terrain.h"
 
 #include <algorithm>
@@ -257,25 +256,9 @@ void CViewObjectTool::UpdateObjectHover(CWedDoc& doc, const Q_Vec3& origin, cons
 
 bool CViewObjectTool::IsGroundClearForBuilding(CWedDoc& doc, const Q_OBBox& box)
 {
-    const Q_Terrain* terrain = doc.GetTerrain();
-    if (!terrain)
-        return false;
     Q_Vec3 min, max;
     box.GetMinMax(min, max);
-    min.x -= 1.0f;
-    min.y -= 1.0f;
-    max.x += 1.0f;
-    max.y += 1.0f;
-    const float width = 2.0f * float(terrain->m_nWidth), height = 2.0f * float(terrain->m_nHeight);
-    if (min.x < 0.0f || min.y < 0.0f || max.x >= width || max.y >= height)
-        return false;
-    const Q_PathGrid* grid = doc.m_World.GetPathGrid(1);
-    if (!grid)
-        return false;
-    uint32_t x0, y0, x1, y1;
-    Q_Terrain::WorldToTile(min.x, min.y, &x0, &y0);
-    Q_Terrain::WorldToTile(max.x, max.y, &x1, &y1);
-    return grid->IsAreaPassable(x0, y0, x1, y1) != 0;
+    return doc.IsGroundClearForBuilding(min, max);
 }
 
 void CViewObjectTool::UpdatePlacementPreview(CWedDoc& doc, const Q_Vec3& point)

@@ -302,6 +302,10 @@ class CWedDoc {
     bool FindBuildingOnImpassable();
     // The building type may stand on impassable ground ("Data_Buildings").
     bool IsPlaceableOnImpassable(int32_t typeId);
+    // A building whose type needs passable ground may stand on the box's
+    // ground: the box grown by 1 world unit in x and y lies inside the map
+    // and every tile under it is passable in pathing category 1.
+    bool IsGroundClearForBuilding(const Q_Vec3& min, const Q_Vec3& max) const;
 
     // --- script names ---
 
