@@ -214,7 +214,7 @@ void CWedDoc::RestorePositionSnapshot(Q_List<CPositionSnapshot>& snapshot)
         restore(*node->item);
     // What is left are water gather points the height change removed.
     while (snapshot.PopHead(record)) {
-        auto* marker = new CMapMarker(CMarkerKind::kWaterGather);
+        auto* marker = Wed_NewMarker(CMarkerKind::kWaterGather);
         marker->m_nId = record.nId;
         marker->m_vPosition =
             Q_Vec3(record.vPosition.x, record.vPosition.y, record.vPosition.z + marker->GetSphereRadius());
