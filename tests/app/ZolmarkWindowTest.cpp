@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -310,4 +311,28 @@ TEST_F(ZolmarkWindow, TheLightToolShowsTheLightsByGroupAndOpensTheirProperties)
     EXPECT_EQ(One(records, "props_range_enabled"), "0");
     // Opening and cancelling turned nothing.
     EXPECT_EQ(One(records, "terrain_light_z"), "-0.58");
+}
+
+TEST_F(ZolmarkWindow, ATextureStrokePaintsTheChosenTypeWhichIsSavedAndReopened)
+{
+    const auto made = RunScenario("paint-textures");
+    ASSERT_EQ(m_nExitCode, 0) << One(made, "failed");
+    EXPECT_EQ(One(made, "swatches"), "2"); // the demo set's dirt and grass
+    const std::string chosen = One(made, "chosen");
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_NE(One(made, "first_chosen"), chosen);
+    EXPECT_EQ(One(made, "chosen_name"), std::string(4, char(std::tolower(chosen[0]))) + "00.tga");
+    // The new level is one type; the stroke added the chosen one.
+    const std::string before = One(made, "new_tile_types");
+    const std::string painted = One(made, "painted_tile_types");
+    EXPECT_EQ(before.find(chosen + "="), std::string::npos) << before;
+    EXPECT_NE(painted.find(chosen + "="), std::string::npos) << painted;
+    EXPECT_EQ(One(made, "can_undo"), "1");
+    EXPECT_NE(One(made, "popup_columns"), "(none)");
+    EXPECT_EQ(One(made, "saved_tile_types"), painted);
+    EXPECT_EQ(One(made, "saved_modified"), "0");
+
+    const auto reopened = RunScenario("reopen", {Level().string()});
+    ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
+    EXPECT_EQ(One(reopened, "opened_tile_types"), painted);
 }

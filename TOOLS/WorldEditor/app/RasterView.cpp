@@ -1,5 +1,8 @@
 #include "RasterView.h"
 
+#include "CTileSet.h"
+#include "WedVariants.h"
+
 #include "ViewHints.h"
 #include "ViewInfo.h"
 #include "ViewTerrainTools.h"
@@ -284,6 +287,11 @@ void CRasterView::OnUpdate(IWedView* /*sender*/, WedOrigin origin, WedHint hint)
 {
     if (!m_pDoc)
         return;
+    // The popup edits the tiles of the map's tile set, which a new map replaces.
+    if ((hint == WedHint::kMapCreatedOrOpened || hint == WedHint::kClosing) && m_pVariants) {
+        m_pVariants->Destroy();
+        m_pVariants = nullptr;
+    }
     const CViewHintReaction reaction = ViewHintReaction(origin, hint);
     if (reaction.bTakeRasterizerView) {
         const Q_LookAt view = Rasterizer_CurrentLookAt;
@@ -701,8 +709,35 @@ void CRasterView::RunToolAction(CViewToolAction action, const CViewToolTick& tic
             Redraw();
         return;
     }
+    if (action == CViewToolAction::TexturePick) {
+        ShowVariantsPopup(tick.hit);
+        return;
+    }
     if (m_pTerrainTools && m_pTerrainTools->Run(action, tick))
         Redraw();
+}
+
+void CRasterView::ShowVariantsPopup(const Q_Vec3& point)
+{
+    if (m_pVariants) {
+        m_pVariants->Hide();
+        m_pVariants->Destroy();
+        m_pVariants = nullptr;
+    }
+    Q_Terrain* terrain = GetTerrain();
+    int32_t column, row;
+    if (!terrain || !m_pDoc->m_pTileSet || !terrain->m_pTileCodes ||
+        !Wed_VariantsBlockAt(*terrain, point.x, point.y, column, row))
+        return;
+    CTerrainTile* tile = m_pDoc->m_pTileSet->FindTile(terrain->GetBlockTileCodes(uint32_t(column), uint32_t(row)));
+    if (!tile)
+        return;
+    auto* popup = new CVariantsDlg(wxGetTopLevelParent(this), m_pDoc);
+    popup->Move(ClientToScreen(wxPoint(0, 0)));
+    popup->SetBlock(column, row);
+    popup->Fill(tile, terrain->GetVertexTexture(uint32_t(column), uint32_t(row)));
+    popup->Show();
+    m_pVariants = popup;
 }
 
 void CRasterView::RunToolRelease(uint32_t, const CViewToolTick&) {}

@@ -12,6 +12,7 @@
 // CViewEngine, ViewHintReaction); this class is the shell around them.
 #pragma once
 
+#include "VariantsDlg.h"
 #include "ViewDocScene.h"
 #include "ViewEngine.h"
 #include "ViewInput.h"
@@ -29,6 +30,7 @@
 
 #include <wx/glcanvas.h>
 #include <wx/image.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <memory>
@@ -115,6 +117,11 @@ class CRasterView : public wxGLCanvas,
     // every X server.  Invalid before the engine runs.
     wxImage GetPicture();
 
+    // Opens the Variants popup for the block under a terrain point (nothing
+    // when the block's key has no tile); an open one goes first.
+    void ShowVariantsPopup(const Q_Vec3& point);
+    CVariantsDlg* GetVariantsPopup() const { return m_pVariants; }
+
     // The client area in device pixels.
     void GetPixelSize(int32_t& width, int32_t& height) const;
     bool MakeContextCurrent();
@@ -188,6 +195,7 @@ class CRasterView : public wxGLCanvas,
     std::unique_ptr<Q_Clouds> m_pClouds;
     wxDialog* m_pInfo = nullptr; // owned by wxWidgets as the view's child
     wxTreeCtrl* m_pInfoTree = nullptr;
+    wxWeakRef<CVariantsDlg> m_pVariants; // owned by the frame
     float m_fCloudCover = 0.1f;
     Q_Timer m_timer;
     // The lake tool, and the lakes under the footprint that every stamp fills.

@@ -6,14 +6,18 @@
 #include "BrushFormView.h"
 #include "BrushOptionsDlg.h"
 #include "BrushPaletteCtrl.h"
+#include "CTextureSwatch.h"
 #include "LevelPropertiesDialog.h"
 #include "MainFrm.h"
 #include "NewLevelDialog.h"
 #include "RasterView.h"
+#include "VariantsDlg.h"
 #include "CMapObject.h"
 #include "CObjectType.h"
+#include "CTileSet.h"
 #include "WedDoc.h"
 #include "WedDocTemplate.h"
+#include "WedPaintTextures.h"
 #include "WedTestProbe.h"
 
 #include "Q_Terrain.h"
@@ -36,6 +40,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -95,6 +100,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildBatch();
     else if (name == "lights")
         BuildLights();
+    else if (name == "paint-textures")
+        BuildPaintTextures();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);
@@ -357,6 +364,7 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
             }
         Record(prefix + "terrain", std::to_string(hash));
         Record(prefix + "objects", PlacedObjects());
+        Record(prefix + "tile_types", TileTypeCounts());
         return true;
     });
 }
@@ -1143,6 +1151,134 @@ void CWedTestScenario::BuildObjects()
         Screenshot("undone");
         return true;
     });
+    Add("Save by its key", [this] {
+        PointAt(m_pFrame);
+        Key('S', wxMOD_CONTROL);
+        return true;
+    });
+    AddSaveAs(level);
+    AddRecordLevel("saved_");
+    AddClose();
+}
+
+// --- texture painting ---
+
+std::string CWedTestScenario::TileTypeCounts() const
+{
+    const Q_Terrain* terrain = m_pDoc->GetTerrain();
+    if (!terrain || !terrain->m_pTileCodes)
+        return "none";
+    std::map<char, int> counts;
+    for (uint32_t i = 0; i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i)
+        ++counts[char(terrain->m_pTileCodes[i])];
+    std::string out;
+    for (const auto& [type, count] : counts)
+        out += (out.empty() ? "" : ";") + std::string(1, type) + "=" + std::to_string(count);
+    return out;
+}
+
+void CWedTestScenario::BuildPaintTextures()
+{
+    const std::string level = Env("ZOLMARK_TEST_LEVEL");
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddRecordLevel("new_");
+    AddChooseTool(ID_TOOL_PAINT_TEXTURES, "paint textures");
+    // The swatch of the type the new level is not filled with.
+    auto otherSwatch = [this]() -> CTextureSwatch* {
+        wxWindow* form = m_pFrame->GetForm();
+        const Q_Terrain* terrain = m_pDoc->GetTerrain();
+        if (!form || !terrain)
+            return nullptr;
+        for (int i = 0; i < PaintTextures::kSwatchCount; ++i) {
+            auto* swatch = dynamic_cast<CTextureSwatch*>(form->FindWindow(PaintTextures::IDC_SWATCH_FIRST + i));
+            if (swatch && swatch->IsShown() && swatch->GetTile() &&
+                uint8_t(swatch->GetTile()->m_nKey) != terrain->m_pTileCodes[0])
+                return swatch;
+        }
+        return nullptr;
+    };
+    Add("click the other type's swatch", [this, otherSwatch] {
+        wxWindow* form = m_pFrame->GetForm();
+        int shown = 0;
+        for (int i = 0; form && i < PaintTextures::kSwatchCount; ++i)
+            if (wxWindow* swatch = form->FindWindow(PaintTextures::IDC_SWATCH_FIRST + i); swatch && swatch->IsShown())
+                ++shown;
+        CTextureSwatch* swatch = otherSwatch();
+        if (!swatch)
+            return false;
+        Record("swatches", std::to_string(shown));
+        Record("first_chosen", std::string(1, char(m_pDoc->m_nSelectedTerrainType)));
+        const wxRect rect = swatch->GetScreenRect();
+        m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        wxYield();
+        m_pSimulator->MouseClick();
+        return true;
+    });
+    Wait(400);
+    Add("the other type is chosen", [this, otherSwatch] {
+        CTextureSwatch* swatch = otherSwatch();
+        if (!swatch || !swatch->IsChosen())
+            return false;
+        Record("chosen", std::string(1, char(m_pDoc->m_nSelectedTerrainType)));
+        Record("chosen_name", swatch->GetDisplayName());
+        Screenshot("chosen");
+        PointAt(m_pFrame->GetRasterView());
+        return true;
+    });
+    Wait(800);
+    AddClickPaletteCell(4, false); // 12 x 12 cells
+    Add("point at the 3D view again", [this] {
+        PointAt(m_pFrame->GetRasterView());
+        return true;
+    });
+    Wait(600);
+    Add("press the left button", [this] {
+        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    // The texture tool paints where the cursor moved on in both directions.
+    for (int k = 0; k < 4; ++k) {
+        Add("drag", [this, k] {
+            const wxRect rect = m_pFrame->GetRasterView()->GetScreenRect();
+            m_pSimulator->MouseMove(rect.x + rect.width / 2 - 60 + 40 * k, rect.y + rect.height / 2 - 60 + 40 * k);
+            return true;
+        });
+        Wait(150);
+    }
+    Add("release the left button", [this] {
+        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    Wait(700);
+    Add("the stroke painted the chosen type", [this] {
+        Record("painted_tile_types", TileTypeCounts());
+        Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
+        Screenshot("painted");
+        const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
+        if (picture.IsOk())
+            picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+        return true;
+    });
+    Add("right click a painted block", [this] {
+        PointAt(m_pFrame->GetRasterView());
+        m_pSimulator->MouseClick(wxMOUSE_BTN_RIGHT);
+        return true;
+    });
+    Add("the variants popup is up", [this] {
+        CVariantsDlg* popup = m_pFrame->GetRasterView()->GetVariantsPopup();
+        if (!popup || !popup->IsShown())
+            return false;
+        Record("popup_columns", std::to_string(popup->GetSwatches().size()));
+        return true;
+    });
+    Wait(600);
+    Add("picture of the popup", [this] {
+        Screenshot("variants");
+        m_pFrame->GetRasterView()->GetVariantsPopup()->Close();
+        return true;
+    });
+    Wait(400);
     Add("Save by its key", [this] {
         PointAt(m_pFrame);
         Key('S', wxMOD_CONTROL);

@@ -91,6 +91,9 @@ class CWedTestScenario : public wxEvtHandler {
     CHistoryDlg* HistoryWindow() const;
     // WedTestScenarioPoints.cpp: the point tools' forms and dialogs.
     void BuildLights();
+    void BuildPaintTextures();
+    // Each terrain type's vertex count, as "D=…;G=…".
+    std::string TileTypeCounts() const;
     void AddChooseTool(int command, const std::string& label);
     void AddClickPaletteCell(uint32_t cell, bool twice);
     // The terrain's heights, and how many rose since `before`.

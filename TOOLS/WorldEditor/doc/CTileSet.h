@@ -70,6 +70,11 @@ class CTileSet {
 
     // The first tile with the key, or null.
     const CTerrainTile* FindTile(uint32_t key) const;
+    // The same tile, for editing its variants' weights.
+    CTerrainTile* FindTile(uint32_t key)
+    {
+        return const_cast<CTerrainTile*>(static_cast<const CTileSet*>(this)->FindTile(key));
+    }
     const Q_String& GetName() const { return m_strName; }
     const std::vector<CTileSetTerrain>& GetTerrainTypes() const { return m_TerrainTypes; }
     const std::vector<Q_String>& GetCombinations() const { return m_Combinations; }
