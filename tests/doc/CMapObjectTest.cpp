@@ -194,8 +194,9 @@ TEST(CMapObject, TheYawIsTheTurnAboutZAndNeverNaN)
         object.SetOrientation(c.orientation);
         const float yaw = object.GetYaw();
         EXPECT_FALSE(std::isnan(yaw));
-        if (!std::isnan(c.yaw))
+        if (!std::isnan(c.yaw)) {
             EXPECT_NEAR(yaw, c.yaw, 1e-5f);
+        }
     }
 }
 

@@ -441,8 +441,9 @@ TEST_F(CWedDocBake, ObjectsOfEveryCategoryRoundTripFieldForField)
             EXPECT_EQ(object->m_vScale.y, c.scale.y);
             EXPECT_EQ(object->m_vScale.z, c.scale.z);
         }
-        if (c.name[0])
+        if (c.name[0]) {
             EXPECT_TRUE(doc.IsNameRegistered(c.name));
+        }
         x += 7.0f;
     }
     EXPECT_NE(FindByType("EFFECT_CAMPFIRE")->m_pEffect, nullptr);
