@@ -94,6 +94,10 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildPaintTextures();
     // Each terrain type's vertex count, as "D=…;G=…".
     std::string TileTypeCounts() const;
+    // Paints a lake and saves the level; the lakes of a level opened again.
+    void BuildLakes();
+    void BuildLakesReopen();
+    void AddRecordLakes(const std::string& prefix);
     void AddChooseTool(int command, const std::string& label);
     void AddClickPaletteCell(uint32_t cell, bool twice);
     // The terrain's heights, and how many rose since `before`.
