@@ -162,6 +162,8 @@ class CRasterView : public wxGLCanvas,
 
     // --- CViewSceneHost ---
     void CollectVisible(const CViewSceneState& state) override;
+    void DrawVisibleSounds() override { m_docScene.DrawVisibleSounds(); }
+    void DrawTagPoints() override { m_docScene.DrawTagPoints(); }
     void DrawVisibleObjects() override { m_docScene.DrawVisibleObjects(); }
     void DrawObjectShadows() override { m_docScene.DrawObjectShadows(); }
     void DrawBuildingDecals() override { m_docScene.DrawBuildingDecals(); }

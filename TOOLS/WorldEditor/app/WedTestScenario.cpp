@@ -89,6 +89,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildRaiseStroke();
     else if (name == "objects")
         BuildObjects();
+    else if (name == "objects-reopen")
+        BuildReopen(); // under its own name, so its records stand beside those of "reopen"
     else if (name == "history")
         BuildHistory();
     else if (name == "batch")
