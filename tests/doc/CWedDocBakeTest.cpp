@@ -508,8 +508,11 @@ TEST_F(CWedDocBake, DamagedObjectAndPlayerRecordsOpenWithSafeValuesOrAreDropped)
     units[2].typeName = 9999; // no such name
     units[3].position.x = INFINITY;
     doc.m_World.m_pStaticObjects[0].scale.y = NAN;
-    for (uint32_t i = 0; i < doc.m_World.m_nPlayerCount; ++i)
+    for (uint32_t i = 0; i < doc.m_World.m_nPlayerCount; ++i) {
         doc.m_World.m_pPlayers[i].color = i == 1 ? 12 : -3;
+        doc.m_World.m_pPlayers[i].control = 5;
+        doc.m_World.m_pPlayers[i].alliances[2] = 9;
+    }
     const Q_String path = LevelPath("damaged.vmp");
     ASSERT_EQ(doc.m_World.Save(path), 1);
     doc.m_World.ReleaseRecords();
@@ -526,8 +529,11 @@ TEST_F(CWedDocBake, DamagedObjectAndPlayerRecordsOpenWithSafeValuesOrAreDropped)
     EXPECT_EQ(second.m_strName, Q_String("B"));
     EXPECT_EQ(second.m_qOrientation.w, 1.0f);
     EXPECT_FALSE(std::isnan(second.GetYaw()));
-    for (uint32_t s : {0u, 3u, 9u})
+    for (uint32_t s : {0u, 3u, 9u}) {
         EXPECT_EQ(doc.m_Players[s].m_nTeamColor, 0) << "slot " << s;
+        EXPECT_EQ(doc.m_Players[s].m_nControl, CPlayerSlot::kHuman) << "slot " << s;
+        EXPECT_EQ(doc.m_Players[s].m_nAlliances[2], CPlayerSlot::kNeutral) << "slot " << s;
+    }
     EXPECT_FALSE(doc.IsNameRegistered("C"));
     const std::vector<std::string> texts = m_boxes->Texts();
     ASSERT_EQ(texts.size(), 1u);
