@@ -6,7 +6,7 @@
 #include "CMapMarker.h"
 #include "CMapObject.h"
 #include "CObjectType.h"
-#include "DocFixture.h"
+#include "ObjectTestSupport.h"
 #include "PngWriter.h"
 #include "ViewObjectTool.h"
 #include "WedDoc.h"
@@ -23,19 +23,15 @@
 
 namespace {
 
-class CWedDocSceneTest : public DocEngineFixture {
+class CWedDocSceneTest : public ObjectDocFixture {
   protected:
     static constexpr int32_t kSize = 64; // the fixture's offscreen surface
 
     void SetUp() override
     {
-        DocEngineFixture::SetUp();
+        ObjectDocFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        MakeNewLevel();
-        if (HasFatalFailure())
-            return;
-        Doc().LoadCatalogues();
         Doc().m_nToolMode = VIEW_TOOL_OBJECTS;
     }
 

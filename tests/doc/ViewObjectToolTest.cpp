@@ -2,8 +2,7 @@
 
 #include "CMapObject.h"
 #include "CObjectType.h"
-#include "DocFixture.h"
-#include "DocRecorders.h"
+#include "ObjectTestSupport.h"
 #include "ViewInput.h"
 #include "WedDoc.h"
 #include "WedPropertyValues.h"
@@ -71,17 +70,13 @@ class ToolHost : public CViewObjectToolHost {
     IWedPropertyDialogs* GetPropertyDialogs() override { return &dialogs; }
 };
 
-class ViewObjectToolTest : public DocEngineFixture {
+class ViewObjectToolTest : public ObjectDocFixture {
   protected:
     void SetUp() override
     {
-        DocEngineFixture::SetUp();
+        ObjectDocFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        MakeNewLevel();
-        if (HasFatalFailure())
-            return;
-        Doc().LoadCatalogues();
         Doc().m_nToolMode = VIEW_TOOL_OBJECTS;
         // Straight down onto the map's middle, the whole 64-tile map in view.
         camera.SetProjection(0.7853982f, 1.0f, 5.0f, 600.0f);
@@ -93,14 +88,7 @@ class ViewObjectToolTest : public DocEngineFixture {
     void TearDown() override
     {
         tool.reset();
-        DocEngineFixture::TearDown();
-    }
-
-    int32_t TypeIndex(const char* typeName)
-    {
-        const int32_t index = Doc().FindObjectType(Q_String(typeName));
-        EXPECT_GE(index, 0) << typeName;
-        return index;
+        ObjectDocFixture::TearDown();
     }
 
     // An object of the type placed at (x, y) on the ground through the

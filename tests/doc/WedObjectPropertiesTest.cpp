@@ -2,7 +2,7 @@
 
 #include "CMapObject.h"
 #include "CObjectType.h"
-#include "DocFixture.h"
+#include "ObjectTestSupport.h"
 #include "ViewInput.h"
 #include "ViewObjectTool.h"
 #include "WedDoc.h"
@@ -60,29 +60,17 @@ class AnsweringDialogs : public IWedPropertyDialogs {
     }
 };
 
-class WedObjectPropertiesTest : public DocEngineFixture {
+class WedObjectPropertiesTest : public ObjectDocFixture {
   protected:
-    void SetUp() override
+    // An object of the type under a script name of the test's.
+    CMapObject* PlaceNamed(const char* typeName, float x, float y, const char* name)
     {
-        DocEngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        MakeNewLevel();
-        if (HasFatalFailure())
-            return;
-        Doc().LoadCatalogues();
-    }
-
-    CMapObject& Place(const char* typeName, float x, float y, const char* name)
-    {
-        CWedDoc& doc = Doc();
-        doc.m_nSelectedObjectType = doc.FindObjectType(Q_String(typeName));
-        doc.m_ObjectTypes[uint32_t(doc.m_nSelectedObjectType)].m_bPlacementReady = 1;
-        EXPECT_TRUE(CViewObjectTool::PlaceObject(doc, Q_Vec3(x, y, 0.0f))) << typeName;
-        CMapObject& object = *doc.m_Objects.tail->item;
-        doc.UnregisterName(object.m_strName);
-        object.m_strName = Q_String(name);
-        doc.RegisterName(object.m_strName);
+        CMapObject* object = Place(typeName, Q_Vec3(x, y, 0.0f));
+        if (object) {
+            Doc().UnregisterName(object->m_strName);
+            object->m_strName = Q_String(name);
+            Doc().RegisterName(object->m_strName);
+        }
         return object;
     }
 };
@@ -105,11 +93,9 @@ TEST_F(WedObjectPropertiesTest, EachCategoryOpensItsDialogAndOkWritesTheValuesBa
     };
     float x = 20.0f;
     for (const Case& c : cases) {
-        if (doc.FindObjectType(Q_String(c.typeName)) < 0) {
-            ADD_FAILURE() << "the demo has no type " << c.typeName;
-            continue;
-        }
-        CMapObject& object = Place(c.typeName, x += 15.0f, 40.0f, "Old Name");
+        CMapObject* placed = PlaceNamed(c.typeName, x += 15.0f, 40.0f, "Old Name");
+        ASSERT_NE(placed, nullptr) << c.typeName;
+        CMapObject& object = *placed;
         doc.SetModifiedFlag(false);
         AnsweringDialogs dialogs;
         dialogs.ok = true;
@@ -141,8 +127,10 @@ TEST_F(WedObjectPropertiesTest, EachCategoryOpensItsDialogAndOkWritesTheValuesBa
 TEST_F(WedObjectPropertiesTest, CancelAndARefusedNameLeaveTheObjectAndTheRegistryAsTheyWere)
 {
     CWedDoc& doc = Doc();
-    CMapObject& object = Place("STATIC_ROCK", 40.0f, 40.0f, "Gate Rock");
-    Place("STATIC_ROCK", 60.0f, 40.0f, "Other Rock");
+    CMapObject* placed = PlaceNamed("STATIC_ROCK", 40.0f, 40.0f, "Gate Rock");
+    ASSERT_NE(placed, nullptr);
+    CMapObject& object = *placed;
+    ASSERT_NE(PlaceNamed("STATIC_ROCK", 60.0f, 40.0f, "Other Rock"), nullptr);
     struct Case {
         const char* name;
         bool ok;
