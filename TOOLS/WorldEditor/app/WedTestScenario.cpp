@@ -1281,28 +1281,36 @@ void CWedTestScenario::BuildPaintTextures()
         }
         return nullptr;
     };
-    Add("click the other type's swatch", [this, otherSwatch] {
+    Add("the swatches are up", [this, otherSwatch] {
         wxWindow* form = m_pFrame->GetForm();
+        if (!otherSwatch())
+            return false;
         int shown = 0;
-        for (int i = 0; form && i < PaintTextures::kSwatchCount; ++i)
+        for (int i = 0; i < PaintTextures::kSwatchCount; ++i)
             if (wxWindow* swatch = form->FindWindow(PaintTextures::IDC_SWATCH_FIRST + i); swatch && swatch->IsShown())
                 ++shown;
-        CTextureSwatch* swatch = otherSwatch();
-        if (!swatch)
-            return false;
         Record("swatches", std::to_string(shown));
         Record("first_chosen", std::string(1, char(m_pDoc->m_nSelectedTerrainType)));
-        const wxRect rect = swatch->GetScreenRect();
-        m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
-        wxYield();
-        m_pSimulator->MouseClick();
         return true;
     });
-    Wait(400);
+    AddUntil(
+        "click the other type's swatch",
+        [this, otherSwatch] {
+            CTextureSwatch* swatch = otherSwatch();
+            if (!swatch)
+                return false;
+            const wxRect rect = swatch->GetScreenRect();
+            m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+            wxYield();
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [otherSwatch] {
+            CTextureSwatch* swatch = otherSwatch();
+            return swatch && swatch->IsChosen();
+        });
     Add("the other type is chosen", [this, otherSwatch] {
         CTextureSwatch* swatch = otherSwatch();
-        if (!swatch || !swatch->IsChosen())
-            return false;
         Record("chosen", std::string(1, char(m_pDoc->m_nSelectedTerrainType)));
         Record("chosen_name", swatch->GetDisplayName());
         Screenshot("chosen");
@@ -1343,16 +1351,28 @@ void CWedTestScenario::BuildPaintTextures()
             picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
         return true;
     });
-    Add("right click a painted block", [this] {
-        PointAt(m_pFrame->GetRasterView());
-        m_pSimulator->MouseClick(wxMOUSE_BTN_RIGHT);
-        return true;
-    });
+    // The view reads its buttons on its input tick: the right button is held
+    // for a while (and pressed again should a busy machine lose it).
+    AddUntil(
+        "right click a painted block",
+        [this] {
+            PointAt(m_pFrame->GetRasterView());
+            if (m_bRightHeld)
+                m_pSimulator->MouseUp(wxMOUSE_BTN_RIGHT);
+            else
+                m_pSimulator->MouseDown(wxMOUSE_BTN_RIGHT);
+            m_bRightHeld = !m_bRightHeld;
+            return true;
+        },
+        [this] {
+            CVariantsDlg* popup = m_pFrame->GetRasterView()->GetVariantsPopup();
+            return popup && popup->IsShown();
+        });
     Add("the variants popup is up", [this] {
-        CVariantsDlg* popup = m_pFrame->GetRasterView()->GetVariantsPopup();
-        if (!popup || !popup->IsShown())
-            return false;
-        Record("popup_columns", std::to_string(popup->GetSwatches().size()));
+        if (m_bRightHeld)
+            m_pSimulator->MouseUp(wxMOUSE_BTN_RIGHT);
+        m_bRightHeld = false;
+        Record("popup_columns", std::to_string(m_pFrame->GetRasterView()->GetVariantsPopup()->GetSwatches().size()));
         return true;
     });
     Wait(600);

@@ -95,6 +95,7 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildPaintTextures();
     // Each terrain type's vertex count, as "D=…;G=…".
     std::string TileTypeCounts() const;
+    bool m_bRightHeld = false;
     // Paints a lake and saves the level; the lakes of a level opened again.
     void BuildLakes();
     void BuildLakesReopen();
