@@ -228,11 +228,11 @@ TEST_F(CTerrainSteps, PlacedThingsFollowTheGroundAndComeBackOnUndo)
     object->m_nId = m_doc->TakeNextId();
     object->m_vPosition = Q_Vec3(16.0f, 16.0f, 0.0f);
     m_doc->m_Objects.AddTail(object);
-    auto* start = new CMapMarker(CMarkerKind::kStartPoint);
+    auto* start = Wed_NewMarker(CMarkerKind::kStartPoint);
     start->m_nId = m_doc->TakeNextId();
     start->m_vPosition = Q_Vec3(16.0f, 16.0f, 0.5f);
     m_doc->m_StartPoints.AddTail(start);
-    auto* camera = new CMapMarker(CMarkerKind::kCameraPoint);
+    auto* camera = Wed_NewMarker(CMarkerKind::kCameraPoint);
     camera->m_nId = m_doc->TakeNextId();
     camera->m_vPosition = Q_Vec3(16.0f, 16.0f, 7.0f);
     m_doc->m_CameraPoints.AddTail(camera);

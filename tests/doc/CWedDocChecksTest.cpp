@@ -35,7 +35,7 @@ class CWedDocChecks : public DocEngineFixture {
     }
     void AddStartPoint(float x, float y)
     {
-        auto* marker = new CMapMarker(CMarkerKind::kStartPoint);
+        auto* marker = Wed_NewMarker(CMarkerKind::kStartPoint);
         marker->m_nId = m_doc->TakeNextId();
         marker->m_vPosition = Q_Vec3(x, y, 0.5f);
         m_doc->m_StartPoints.AddTail(marker);

@@ -328,8 +328,8 @@ TEST_F(CWedDocFile, TheShadowMaterialsLoadOnceTheEngineRuns)
 TEST_F(CWedDocFile, ClosingEmptiesTheMapAndTheLists)
 {
     ASSERT_EQ(NewLevel(0), 1);
-    Doc().m_Waypoints.AddTail(new CMapMarker(CMarkerKind::kWaypoint));
-    Doc().m_StartPoints.AddTail(new CMapMarker(CMarkerKind::kStartPoint));
+    Doc().m_Waypoints.AddTail(Wed_NewMarker(CMarkerKind::kWaypoint));
+    Doc().m_StartPoints.AddTail(Wed_NewMarker(CMarkerKind::kStartPoint));
     Doc().m_Lights.AddTail(new CEditorLight);
     Doc().m_Objects.AddTail(new CMapObject);
     Doc().m_UniqueNames.Add("Gate");

@@ -31,8 +31,8 @@ TEST_F(WedStatistics, CountsThePlacedThingsByCategory)
         object->m_nCategory = category;
         m_doc->m_Objects.AddTail(object);
     }
-    m_doc->m_WaterGathers.AddTail(new CMapMarker(CMarkerKind::kWaterGather));
-    m_doc->m_Waypoints.AddTail(new CMapMarker(CMarkerKind::kWaypoint));
+    m_doc->m_WaterGathers.AddTail(Wed_NewMarker(CMarkerKind::kWaterGather));
+    m_doc->m_Waypoints.AddTail(Wed_NewMarker(CMarkerKind::kWaypoint));
     const CMapStats stats = Wed_MapStats(*m_doc);
     EXPECT_EQ(stats.totalItems, 7);
     EXPECT_EQ(stats.buildings, 1);

@@ -21,9 +21,10 @@ struct CSoundEventEntry {
     Q_String strName;      // event name
     Q_String strSoundType; // sound type name
     Q_String strFileName;  // sound file name, empty when no sound row matches
-    uint32_t nEventType = 0;
-    uint32_t nSoundType = 0;
+    int32_t nEventType = -1;
+    int32_t nSoundType = -1;
 
+    void Copy(const CSoundEventEntry& other) { *this = other; }
     const Q_String& Key() const { return strEventType; }
 };
 

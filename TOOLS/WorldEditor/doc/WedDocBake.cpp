@@ -37,22 +37,6 @@ template <class Fn> void ForEachMarker(const Q_List<CMapMarker*>& list, Fn fn)
 
 } // namespace
 
-CMapMarker* Wed_NewMarker(CMarkerKind kind)
-{
-    switch (kind) {
-    case CMarkerKind::kDefensivePoint:
-        return new CDefensivePointMarker;
-    case CMarkerKind::kSpawnPoint:
-        return new CSpawnPointMarker;
-    case CMarkerKind::kStartPoint:
-        return new CStartPointMarker;
-    case CMarkerKind::kCameraPoint:
-        return new CCameraPointMarker;
-    default:
-        return new CMapMarker(kind);
-    }
-}
-
 void CWedDoc::Bake()
 {
     BakeObjects();

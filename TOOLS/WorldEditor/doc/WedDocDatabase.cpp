@@ -93,10 +93,11 @@ bool CWedDoc::LoadSoundEvents()
             if (placeableText.ToInt() == 0)
                 continue;
             CSoundEventEntry entry;
-            entry.nEventType = typeText.ToUInt();
-            entry.nSoundType = soundTypeText.ToUInt();
-            if (!m_EnumTables.GetNameOfValue(uint32_t(eventEnum), entry.nEventType, entry.strEventType) ||
-                !m_EnumTables.GetNameOfValue(uint32_t(soundEnum), entry.nSoundType, entry.strSoundType))
+            const uint32_t eventType = typeText.ToUInt(), entrySoundType = soundTypeText.ToUInt();
+            entry.nEventType = int32_t(eventType);
+            entry.nSoundType = int32_t(entrySoundType);
+            if (!m_EnumTables.GetNameOfValue(uint32_t(eventEnum), eventType, entry.strEventType) ||
+                !m_EnumTables.GetNameOfValue(uint32_t(soundEnum), entrySoundType, entry.strSoundType))
                 return false;
             entry.strName = nameText;
             Wed_AddUnique(m_SoundEvents, entry);

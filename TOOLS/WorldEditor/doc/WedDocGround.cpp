@@ -213,7 +213,7 @@ void CWedDoc::RestorePositionSnapshot(Q_List<CPositionSnapshot>& snapshot)
     while (snapshot.PopHead(record)) {
         if (record.nKind != CPositionSnapshot::kWaterGather)
             continue;
-        auto* marker = new CMapMarker(CMarkerKind::kWaterGather);
+        auto* marker = Wed_NewMarker(CMarkerKind::kWaterGather);
         marker->m_nId = record.nId;
         marker->m_vPosition =
             Q_Vec3(record.vPosition.x, record.vPosition.y, record.vPosition.z + marker->GetSphereRadius());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CBrushVertex.h"
+#include "WedView.h"
 
 #include "Q_List.h"
 
@@ -33,6 +34,14 @@ class IWedViewServices {
     virtual void SetCameraTarget(float /*x*/, float /*y*/, float /*z*/) {}
     // Fits the camera to the whole map.
     virtual void FitCamera() = 0;
+    // The 3D view as a view of the document: the sender of the hints its
+    // tools and their steps send, which it does not hear itself (null: none).
+    virtual IWedView* GetSenderView() { return nullptr; }
+    // The next input tick starts with every mouse button up (the click was
+    // answered with a message box).
+    virtual void SetIgnoreButtons() {}
+    // A light was made: the light tool's next release counts as a click.
+    virtual void SetLightClickPending() {}
     // The history changed (a step added, dropped, discarded, undone or
     // redone, or the history reset): the History window shows it again.
     virtual void HistoryChanged() {}
