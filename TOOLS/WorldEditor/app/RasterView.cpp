@@ -172,8 +172,10 @@ void CRasterView::StartEngine()
     m_pInfo->SetSizerAndFit(sizer);
     m_pInfo->Hide();
     m_bEngineStart = false;
-    // The model and effect catalogues and the clan remap textures load here
-    // once their loaders exist; the shadow materials need the rasterizer.
+    // The model catalogue loads here (the effect catalogue and the clan
+    // remap textures once their loaders exist); the shadow materials need
+    // the rasterizer.
+    m_pDoc->LoadModelCatalog();
     m_pDoc->LoadShadowMaterials();
 }
 

@@ -162,7 +162,8 @@ class CWedDoc {
     // A message box with the text of the string-table id, or with a text.
     WedAnswer ShowMessage(uint32_t stringId, WedButtons buttons = WedButtons::kOK, WedIcon icon = WedIcon::kNone);
     WedAnswer ShowMessageText(const std::string& text, WedButtons buttons = WedButtons::kOK,
-                              WedIcon icon = WedIcon::kNone, uint32_t stringId = 0);
+                              WedIcon icon = WedIcon::kNone, uint32_t stringId = 0,
+                              const std::string& caption = {});
 
     // --- the document's life (the framework's part is the application's) ---
 
@@ -214,7 +215,8 @@ class CWedDoc {
     void UnbakeAll();
     void UnbakeTagPoints();
     // Counts, releases and reports the records of kinds not kept yet.
-    void ReportRecordsNotKept();
+    // `alsoDropped` records of kept kinds were dropped (their type unknown).
+    void ReportRecordsNotKept(uint32_t alsoDropped = 0);
     void BakeLights(const Q_StringArray& names);
     // The stored script name of that index made unique and registered; empty
     // when the table has none.
@@ -349,6 +351,8 @@ class CWedDoc {
     bool LoadBuildingDecals();
     bool LoadForestAlerts();
     bool LoadShadowMaterials();
+    // The model catalogue from "Data_Models", its models under "Models".
+    bool LoadModelCatalog();
     void ListTileSets();
     void LoadSettings();
     void SaveSettings();

@@ -1,6 +1,7 @@
 // The document's share of the game database: the archives it mounts, the
 // catalogues it reads at start-up, the shadow materials and the tile-set list.
 #include "WedDoc.h"
+#include "WedDbQuery.h"
 
 #include "Q_MaterialMgr.h"
 #include "Q_Material.h"
@@ -20,60 +21,6 @@ bool Wed_SameKey(const Q_String& a, const Q_String& b)
     return std::u16string_view(l) == std::u16string_view(r);
 }
 
-namespace {
-
-// The indices a loader looks up before it reads anything; false when any is
-// missing.
-struct Lookup {
-    CEnumTables& enums;
-    CDataTables& tables;
-
-    bool Enum(const char* name, int32_t& index) const
-    {
-        index = enums.FindEnum(name);
-        return index >= 0;
-    }
-    bool Table(const char* name, int32_t& index) const
-    {
-        index = tables.FindTable(name);
-        return index >= 0;
-    }
-    bool Columns(int32_t table, std::initializer_list<std::pair<const char*, int32_t*>> columns) const
-    {
-        for (auto [name, index] : columns) {
-            *index = tables.FindColumn(uint32_t(table), name);
-            if (*index < 0)
-                return false;
-        }
-        return true;
-    }
-};
-
-// A running row query that ends when it goes.
-class RowQuery {
-  public:
-    RowQuery(CDataTables& tables, int32_t table) : m_tables(tables), m_ok(tables.BeginRows(uint32_t(table)) != 0) {}
-    ~RowQuery() { m_tables.EndRows(); }
-    RowQuery(const RowQuery&) = delete;
-    RowQuery& operator=(const RowQuery&) = delete;
-
-    bool Started() const { return m_ok; }
-    bool Bind(std::initializer_list<std::pair<int32_t, Q_String*>> columns)
-    {
-        for (auto [column, target] : columns)
-            if (!m_tables.BindColumn(uint32_t(column), target))
-                return false;
-        return true;
-    }
-    bool Next() { return m_tables.ReadNextRow() != 0; }
-    void Rewind() { m_tables.SeekFirstRow(); }
-
-  private:
-    CDataTables& m_tables;
-    bool m_ok;
-};
-
-} // namespace
 
 bool CWedDoc::OpenArchives()
 {
@@ -97,12 +44,12 @@ bool CWedDoc::OpenArchives()
 
 bool CWedDoc::LoadPathingCategories()
 {
-    Lookup look{m_EnumTables, m_DataTables};
+    wed_db::Lookup look{m_EnumTables, m_DataTables};
     int32_t enumIndex, table, category, name, slope, depth;
     if (!look.Enum("Enum_PathingCategory", enumIndex) || !look.Table("Data_PathingCategory", table) ||
         !look.Columns(table, {{"Category", &category}, {"Name", &name}, {"MaxSlope", &slope}, {"maxDepth", &depth}}))
         return false;
-    RowQuery rows(m_DataTables, table);
+    wed_db::RowQuery rows(m_DataTables, table);
     Q_String categoryText, nameText, slopeText, depthText;
     if (!rows.Started() ||
         !rows.Bind({{category, &categoryText}, {name, &nameText}, {slope, &slopeText}, {depth, &depthText}}))
@@ -127,7 +74,7 @@ bool CWedDoc::LoadPathingCategories()
 bool CWedDoc::LoadSoundEvents()
 {
     m_SoundEvents.Reset();
-    Lookup look{m_EnumTables, m_DataTables};
+    wed_db::Lookup look{m_EnumTables, m_DataTables};
     int32_t eventEnum, soundEnum, events, type, name, placeable, soundType;
     if (!look.Enum("Enum_SoundEventType", eventEnum) || !look.Enum("Enum_SoundType", soundEnum) ||
         !look.Table("Data_SoundEvents", events) ||
@@ -135,7 +82,7 @@ bool CWedDoc::LoadSoundEvents()
                                {"SoundType01", &soundType}}))
         return false;
     {
-        RowQuery rows(m_DataTables, events);
+        wed_db::RowQuery rows(m_DataTables, events);
         Q_String typeText, nameText, placeableText, soundTypeText;
         if (!rows.Started() || !rows.Bind({{type, &typeText},
                                            {name, &nameText},
@@ -160,7 +107,7 @@ bool CWedDoc::LoadSoundEvents()
     int32_t sounds, soundsType, fileName;
     if (!look.Table("Data_Sounds", sounds) || !look.Columns(sounds, {{"Type", &soundsType}, {"FileName", &fileName}}))
         return false;
-    RowQuery rows(m_DataTables, sounds);
+    wed_db::RowQuery rows(m_DataTables, sounds);
     Q_String typeText, fileText;
     if (!rows.Started() || !rows.Bind({{soundsType, &typeText}, {fileName, &fileText}}))
         return false;
@@ -183,12 +130,12 @@ bool CWedDoc::LoadSoundEvents()
 bool CWedDoc::LoadUnitShadows()
 {
     m_UnitShadows.Reset();
-    Lookup look{m_EnumTables, m_DataTables};
+    wed_db::Lookup look{m_EnumTables, m_DataTables};
     int32_t unitEnum, table, type, size;
     if (!look.Enum("Enum_UnitType", unitEnum) || !look.Table("Data_Units", table) ||
         !look.Columns(table, {{"Type", &type}, {"ShadowSize", &size}}))
         return false;
-    RowQuery rows(m_DataTables, table);
+    wed_db::RowQuery rows(m_DataTables, table);
     Q_String typeText, sizeText;
     if (!rows.Started() || !rows.Bind({{type, &typeText}, {size, &sizeText}}))
         return false;
@@ -205,7 +152,7 @@ bool CWedDoc::LoadUnitShadows()
 bool CWedDoc::LoadBuildingDecals()
 {
     m_BuildingDecals.Reset();
-    Lookup look{m_EnumTables, m_DataTables};
+    wed_db::Lookup look{m_EnumTables, m_DataTables};
     int32_t buildingEnum, materialEnum, buildings, type;
     int32_t decals[CBuildingDecalEntry::kDecalCount];
     if (!look.Enum("Enum_BuildingType", buildingEnum) || !look.Enum("Enum_MaterialType", materialEnum) ||
@@ -222,7 +169,7 @@ bool CWedDoc::LoadBuildingDecals()
         !look.Columns(materials, {{"Type", &materialType}, {"RelativePath", &relativePath}, {"FileName", &fileName}}))
         return false;
     {
-        RowQuery rows(m_DataTables, buildings);
+        wed_db::RowQuery rows(m_DataTables, buildings);
         Q_String typeText, decalText[CBuildingDecalEntry::kDecalCount];
         if (!rows.Started() || !rows.Bind({{type, &typeText},
                                            {decals[0], &decalText[0]},
@@ -242,7 +189,7 @@ bool CWedDoc::LoadBuildingDecals()
         }
     }
 
-    RowQuery rows(m_DataTables, materials);
+    wed_db::RowQuery rows(m_DataTables, materials);
     Q_String typeText, pathText, fileText;
     if (!rows.Started() || !rows.Bind({{materialType, &typeText}, {relativePath, &pathText}, {fileName, &fileText}}))
         return false;
@@ -278,17 +225,22 @@ bool CWedDoc::LoadBuildingDecals()
     return true;
 }
 
+bool CWedDoc::LoadModelCatalog()
+{
+    return m_ModelCatalog.Load(m_DataTables, ProgramPath("Models"));
+}
+
 bool CWedDoc::LoadForestAlerts()
 {
     m_ForestAlerts.Reset();
-    Lookup look{m_EnumTables, m_DataTables};
+    wed_db::Lookup look{m_EnumTables, m_DataTables};
     int32_t alertEnum, soundEnum, effectEnum, table, type, name, ambient, effect;
     if (!look.Enum("Enum_ForestAlertType", alertEnum) || !look.Enum("Enum_SoundEventType", soundEnum) ||
         !look.Enum("Enum_EffectType", effectEnum) || !look.Table("Data_ForestAlerts", table) ||
         !look.Columns(table,
                       {{"Type", &type}, {"Name", &name}, {"AmbientSound", &ambient}, {"ParticleEffect", &effect}}))
         return false;
-    RowQuery rows(m_DataTables, table);
+    wed_db::RowQuery rows(m_DataTables, table);
     Q_String typeText, nameText, ambientText, effectText;
     if (!rows.Started() ||
         !rows.Bind({{type, &typeText}, {name, &nameText}, {ambient, &ambientText}, {effect, &effectText}}))
@@ -311,14 +263,14 @@ bool CWedDoc::LoadForestAlerts()
 
 bool CWedDoc::LoadShadowMaterials()
 {
-    Lookup look{m_EnumTables, m_DataTables};
+    wed_db::Lookup look{m_EnumTables, m_DataTables};
     int32_t materialEnum, table, type, relativePath, fileName;
     if (!look.Enum("Enum_MaterialType", materialEnum) || !look.Table("Data_Materials", table) ||
         !look.Columns(table, {{"Type", &type}, {"RelativePath", &relativePath}, {"FileName", &fileName}}))
         return false;
     Q_String folders[2], files[2]; // unit shadow, horse shadow
     {
-        RowQuery rows(m_DataTables, table);
+        wed_db::RowQuery rows(m_DataTables, table);
         Q_String typeText, pathText, fileText;
         if (!rows.Started() || !rows.Bind({{type, &typeText}, {relativePath, &pathText}, {fileName, &fileText}}))
             return false;
@@ -374,12 +326,12 @@ void CWedDoc::ListTileSets()
 
 bool CWedDoc::IsPlaceableOnImpassable(int32_t typeId)
 {
-    Lookup look{m_EnumTables, m_DataTables};
+    wed_db::Lookup look{m_EnumTables, m_DataTables};
     int32_t table, type, placeable;
     if (!look.Table("Data_Buildings", table) ||
         !look.Columns(table, {{"Type", &type}, {"PlaceableOnImpassable", &placeable}}))
         return false;
-    RowQuery rows(m_DataTables, table);
+    wed_db::RowQuery rows(m_DataTables, table);
     Q_String typeText, placeableText;
     if (!rows.Started() || !rows.Bind({{type, &typeText}, {placeable, &placeableText}}))
         return false;

@@ -94,8 +94,8 @@ void CWedDoc::DeletePlacedThings()
 void CWedDoc::RemoveMapAndPlacedThings()
 {
     ClearViewWorkLists();
-    m_Forest.RemoveTrees();
-    m_Rice.RemovePlants();
+    m_Forest.ClearTrees(GetTerrain());
+    m_Rice.RemoveAll();
     ClearWorld();
     ReleaseTileSet();
     ResetPlayers();
@@ -171,8 +171,8 @@ int32_t CWedDoc::OnNewDocument()
     m_bMapLoaded = 1;
 
     ResetPlayers();
-    m_Forest.Init(uint32_t(width / 2) * uint32_t(height / 2), &m_ModelCatalog);
-    m_Rice.Init(uint32_t(width) * uint32_t(height), &m_ModelCatalog, &m_RiceType);
+    m_Forest.Init(this, &m_ModelCatalog, CForest::CellCountOf(uint32_t(width), uint32_t(height)));
+    m_Rice.Init(this, &m_ModelCatalog, uint32_t(width) * uint32_t(height), &m_RiceType);
     m_RingOffsets.Build(width + 1, height + 1);
 
     DeletePlacedThings();
