@@ -79,6 +79,7 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildHistory();
     void BuildBatch();
     void AddStroke();
+    void MakePlayable();
     void AddClickHistoryRow(int row); // -1: the last row
     CHistoryDlg* HistoryWindow() const;
     void AddChooseTool(int command, const std::string& label);
