@@ -172,10 +172,9 @@ void CRasterView::StartEngine()
     m_pInfo->SetSizerAndFit(sizer);
     m_pInfo->Hide();
     m_bEngineStart = false;
-    // The model catalogue loads here (the effect catalogue and the clan
-    // remap textures once their loaders exist); the shadow materials need
+    // The catalogues, the clan remap textures and the shadow materials need
     // the rasterizer.
-    m_pDoc->LoadModelCatalog();
+    m_pDoc->LoadCatalogues();
     m_pDoc->LoadShadowMaterials();
 }
 
