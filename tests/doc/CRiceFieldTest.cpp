@@ -137,7 +137,7 @@ TEST_F(CRiceFieldFixture, RemovingAllRiceKeepsTheChosenType)
     ASSERT_GT(Rice().GetPlantCount(), 0u);
     Rice().RemoveAll();
     EXPECT_EQ(Rice().GetPlantCount(), 0u);
-    EXPECT_STREQ(Rice().GetRiceType().m_strName.GetAnsi(), "OBJECT_STATIC_RICEWILD");
+    EXPECT_STREQ(Rice().GetRiceType().m_strTypeName.GetAnsi(), "OBJECT_STATIC_RICEWILD");
     EXPECT_EQ(Rice().GetCellCount(), 256u);
     Rice().Fill(&Terrain(), 100, 0);
     EXPECT_GT(Rice().GetPlantCount(), 0u);

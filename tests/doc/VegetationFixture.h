@@ -64,9 +64,9 @@ class VegetationFixture : public DocEngineFixture {
         doc.m_Forest.SetForestType(&m_type);
         doc.m_Rice.Init(&doc, &doc.m_ModelCatalog, w * h, nullptr);
         CObjectType rice;
-        rice.m_strName = "OBJECT_STATIC_RICEWILD";
+        rice.m_strTypeName = "OBJECT_STATIC_RICEWILD";
         rice.m_strObjectName = "Wild Rice";
-        rice.m_nType = 56;
+        rice.m_nTypeValue = 56;
         doc.m_Rice.SetRiceType(rice);
     }
     // Every vertex's tile code from (column, row).

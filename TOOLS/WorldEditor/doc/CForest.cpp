@@ -524,7 +524,7 @@ uint32_t CForest::LoadFromWorld(CWedDoc* doc)
         tree->strTypeName = typeName;
         tree->strObjectName = NameAt(world.m_names, record.objectName);
         tree->strSecondName = NameAt(world.m_names, record.scriptName);
-        tree->nTreeType = objectType.m_nType;
+        tree->nTreeType = objectType.m_nTypeValue;
         tree->nModelType = objectType.m_nModelType;
         tree->nModelIndex = ModelIndexOf(tree->nModelType);
         Link(tree);

@@ -1,70 +1,107 @@
 #include "CModelCatalog.h"
 
-#include "CDataTables.h"
+#include "WedTableQuery.h"
+
 #include "Q_Matrix4.h"
 #include "Q_Model.h"
+#include "Q_StartPaths.h"
 
-CModelCatalog::CModelCatalog() = default;
+CModelCatalog::CModelCatalog()
+{
+    Q_String folder(Q_StartPaths.m_szStartDir);
+    folder += "\\Models";
+    m_System.Init(&m_Random, &m_Random, folder, 0);
+}
 
 CModelCatalog::~CModelCatalog()
 {
     Release();
 }
 
-bool CModelCatalog::Load(CDataTables& tables, const Q_String& folder)
+void CModelCatalog::FreeEntries()
 {
-    Release();
-    m_bSystemReady = m_System.Init(&m_Random, &m_Random, folder, 0) != 0;
-    const int32_t table = tables.FindTable(Q_String("Data_Models"));
-    if (table < 0 || tables.GetRowCount(uint32_t(table)) == 0)
-        return false;
-    const int32_t type = tables.FindColumn(uint32_t(table), Q_String("Type"));
-    const int32_t file = tables.FindColumn(uint32_t(table), Q_String("FileName"));
-    if (type < 0 || file < 0 || !tables.BeginRows(uint32_t(table)))
-        return false;
-    Q_String typeText, fileText;
-    bool ok = tables.BindColumn(uint32_t(type), &typeText) && tables.BindColumn(uint32_t(file), &fileText);
-    std::vector<Entry> entries;
-    while (ok && tables.ReadNextRow()) {
-        Entry entry;
-        entry.nType = int32_t(typeText.ToUInt());
-        entry.strFileName = fileText;
-        entries.push_back(std::move(entry));
+    for (uint32_t i = 0; i < m_nCount; ++i) {
+        delete m_pEntries[i].pModel;
+        m_pEntries[i].pModel = nullptr;
     }
-    tables.EndRows();
-    if (!ok)
+    delete[] m_pEntries;
+    m_pEntries = nullptr;
+    m_nCount = 0;
+}
+
+bool CModelCatalog::Load(CDataTables& tables)
+{
+    FreeEntries();
+    uint32_t rows = 0;
+    Entry* entries = nullptr;
+    const bool ok = Wed_ReadTypeFileTable(tables, "Data_Models", rows, [&](uint32_t row, const Q_String& type,
+                                                                       const Q_String& file) {
+        if (!entries)
+            entries = new Entry[rows];
+        entries[row].nType = int32_t(type.ToUInt());
+        entries[row].strFileName = file;
+    });
+    if (!ok || !entries) {
+        delete[] entries;
         return false;
-    m_Entries = std::move(entries);
+    }
+    m_pEntries = entries;
+    m_nCount = rows;
     return true;
 }
 
-Q_Model* CModelCatalog::GetModel(int32_t modelType)
+CModelCatalog::Entry* CModelCatalog::FindEntry(int32_t type) const
 {
-    for (Entry& entry : m_Entries) {
-        if (entry.nType != modelType)
-            continue;
-        if (entry.pModel)
-            return entry.pModel.get();
-        if (!m_bSystemReady)
-            return nullptr;
-        auto model = std::make_unique<Q_Model>();
-        if (!model->Load(Q_ModelRef{&m_System, entry.strFileName, 2}))
-            return nullptr;
-        const int32_t animation = model->FindDefaultAnimation();
-        if (animation >= 0)
-            model->PlayAnimation(animation, 0, 0, 1);
-        model->Advance(0, 0, 0, -1);
-        model->UpdatePose(0, Q_Matrix4());
-        entry.pModel = std::move(model);
-        return entry.pModel.get();
-    }
+    for (uint32_t i = 0; i < m_nCount; ++i)
+        if (m_pEntries[i].nType == type)
+            return &m_pEntries[i];
     return nullptr;
+}
+
+Q_Model* CModelCatalog::GetModel(int32_t type)
+{
+    Entry* entry = FindEntry(type);
+    if (!entry)
+        return nullptr;
+    if (entry->pModel)
+        return entry->pModel;
+    Q_ModelRef reference;
+    reference.system = &m_System;
+    reference.fileName = entry->strFileName;
+    reference.variant = 2;
+    auto* model = new Q_Model;
+    if (!model->Load(reference)) {
+        delete model;
+        return nullptr;
+    }
+    const int32_t animation = model->FindDefaultAnimation();
+    if (animation >= 0)
+        model->PlayAnimation(animation, 0, 0, 1);
+    model->Advance(0, 0, 0, -1);
+    model->UpdatePose(0, Q_Matrix4());
+    entry->pModel = model;
+    return model;
+}
+
+bool CModelCatalog::GetModelBounds(int32_t type, Q_OBBox& box, float& rootHeight) const
+{
+    const Entry* entry = FindEntry(type);
+    if (!entry)
+        return false;
+    if (!entry->pModel || !entry->pModel->GetDefinition()) {
+        box.Clear();
+        rootHeight = 0.0f;
+        return false;
+    }
+    Q_BoneBox bone;
+    entry->pModel->GetBoundingBox(0, 0, bone);
+    box = bone.box;
+    rootHeight = entry->pModel->GetRootHeight();
+    return true;
 }
 
 void CModelCatalog::Release()
 {
-    m_Entries.clear();
-    if (m_bSystemReady)
-        m_System.Shutdown();
-    m_bSystemReady = false;
+    FreeEntries();
+    m_System.Shutdown();
 }

@@ -145,7 +145,7 @@ void CRiceField::NewPlant(Q_Terrain& terrain, uint32_t column, uint32_t row, int
     plant->orientation = LeanOf(terrain, column, row);
     plant->nCell = int32_t(column + row * terrain.m_nWidth);
     plant->strObjectName = m_RiceType.m_strObjectName;
-    plant->strTypeName = m_RiceType.m_strName;
+    plant->strTypeName = m_RiceType.m_strTypeName;
     plant->nSpare = spare;
     plant->nHealth = health;
     Link(plant);
@@ -282,7 +282,7 @@ void CRiceField::BakeToWorld(Q_World& world, const Q_StringArray& names) const
         Q_WorldRicePlant& record = world.m_pRicePlants[i++];
         record.orientation = plant.orientation;
         record.position = plant.vFirst;
-        record.typeId = uint32_t(m_RiceType.m_nType);
+        record.typeId = uint32_t(m_RiceType.m_nTypeValue);
         record.typeName = NameIndex(names, plant.strTypeName);
         record.objectName = NameIndex(names, plant.strObjectName);
         record.scriptName = NameIndex(names, plant.strSecondName);

@@ -1,7 +1,7 @@
 // The document's share of the game database: the archives it mounts, the
 // catalogues it reads at start-up, the shadow materials and the tile-set list.
 #include "WedDoc.h"
-#include "WedDbQuery.h"
+#include "WedTableQuery.h"
 
 #include "Q_MaterialMgr.h"
 #include "Q_Material.h"
@@ -21,6 +21,8 @@ bool Wed_SameKey(const Q_String& a, const Q_String& b)
     return std::u16string_view(l) == std::u16string_view(r);
 }
 
+using Lookup = WedTableLookup;
+using RowQuery = WedRowQuery;
 
 bool CWedDoc::OpenArchives()
 {
@@ -44,12 +46,12 @@ bool CWedDoc::OpenArchives()
 
 bool CWedDoc::LoadPathingCategories()
 {
-    wed_db::Lookup look{m_EnumTables, m_DataTables};
+    Lookup look{m_EnumTables, m_DataTables};
     int32_t enumIndex, table, category, name, slope, depth;
     if (!look.Enum("Enum_PathingCategory", enumIndex) || !look.Table("Data_PathingCategory", table) ||
         !look.Columns(table, {{"Category", &category}, {"Name", &name}, {"MaxSlope", &slope}, {"maxDepth", &depth}}))
         return false;
-    wed_db::RowQuery rows(m_DataTables, table);
+    RowQuery rows(m_DataTables, table);
     Q_String categoryText, nameText, slopeText, depthText;
     if (!rows.Started() ||
         !rows.Bind({{category, &categoryText}, {name, &nameText}, {slope, &slopeText}, {depth, &depthText}}))
@@ -74,7 +76,7 @@ bool CWedDoc::LoadPathingCategories()
 bool CWedDoc::LoadSoundEvents()
 {
     m_SoundEvents.Reset();
-    wed_db::Lookup look{m_EnumTables, m_DataTables};
+    Lookup look{m_EnumTables, m_DataTables};
     int32_t eventEnum, soundEnum, events, type, name, placeable, soundType;
     if (!look.Enum("Enum_SoundEventType", eventEnum) || !look.Enum("Enum_SoundType", soundEnum) ||
         !look.Table("Data_SoundEvents", events) ||
@@ -82,7 +84,7 @@ bool CWedDoc::LoadSoundEvents()
                                {"SoundType01", &soundType}}))
         return false;
     {
-        wed_db::RowQuery rows(m_DataTables, events);
+        RowQuery rows(m_DataTables, events);
         Q_String typeText, nameText, placeableText, soundTypeText;
         if (!rows.Started() || !rows.Bind({{type, &typeText},
                                            {name, &nameText},
@@ -107,7 +109,7 @@ bool CWedDoc::LoadSoundEvents()
     int32_t sounds, soundsType, fileName;
     if (!look.Table("Data_Sounds", sounds) || !look.Columns(sounds, {{"Type", &soundsType}, {"FileName", &fileName}}))
         return false;
-    wed_db::RowQuery rows(m_DataTables, sounds);
+    RowQuery rows(m_DataTables, sounds);
     Q_String typeText, fileText;
     if (!rows.Started() || !rows.Bind({{soundsType, &typeText}, {fileName, &fileText}}))
         return false;
@@ -130,12 +132,12 @@ bool CWedDoc::LoadSoundEvents()
 bool CWedDoc::LoadUnitShadows()
 {
     m_UnitShadows.Reset();
-    wed_db::Lookup look{m_EnumTables, m_DataTables};
+    Lookup look{m_EnumTables, m_DataTables};
     int32_t unitEnum, table, type, size;
     if (!look.Enum("Enum_UnitType", unitEnum) || !look.Table("Data_Units", table) ||
         !look.Columns(table, {{"Type", &type}, {"ShadowSize", &size}}))
         return false;
-    wed_db::RowQuery rows(m_DataTables, table);
+    RowQuery rows(m_DataTables, table);
     Q_String typeText, sizeText;
     if (!rows.Started() || !rows.Bind({{type, &typeText}, {size, &sizeText}}))
         return false;
@@ -152,7 +154,7 @@ bool CWedDoc::LoadUnitShadows()
 bool CWedDoc::LoadBuildingDecals()
 {
     m_BuildingDecals.Reset();
-    wed_db::Lookup look{m_EnumTables, m_DataTables};
+    Lookup look{m_EnumTables, m_DataTables};
     int32_t buildingEnum, materialEnum, buildings, type;
     int32_t decals[CBuildingDecalEntry::kDecalCount];
     if (!look.Enum("Enum_BuildingType", buildingEnum) || !look.Enum("Enum_MaterialType", materialEnum) ||
@@ -169,7 +171,7 @@ bool CWedDoc::LoadBuildingDecals()
         !look.Columns(materials, {{"Type", &materialType}, {"RelativePath", &relativePath}, {"FileName", &fileName}}))
         return false;
     {
-        wed_db::RowQuery rows(m_DataTables, buildings);
+        RowQuery rows(m_DataTables, buildings);
         Q_String typeText, decalText[CBuildingDecalEntry::kDecalCount];
         if (!rows.Started() || !rows.Bind({{type, &typeText},
                                            {decals[0], &decalText[0]},
@@ -189,7 +191,7 @@ bool CWedDoc::LoadBuildingDecals()
         }
     }
 
-    wed_db::RowQuery rows(m_DataTables, materials);
+    RowQuery rows(m_DataTables, materials);
     Q_String typeText, pathText, fileText;
     if (!rows.Started() || !rows.Bind({{materialType, &typeText}, {relativePath, &pathText}, {fileName, &fileText}}))
         return false;
@@ -225,22 +227,17 @@ bool CWedDoc::LoadBuildingDecals()
     return true;
 }
 
-bool CWedDoc::LoadModelCatalog()
-{
-    return m_ModelCatalog.Load(m_DataTables, ProgramPath("Models"));
-}
-
 bool CWedDoc::LoadForestAlerts()
 {
     m_ForestAlerts.Reset();
-    wed_db::Lookup look{m_EnumTables, m_DataTables};
+    Lookup look{m_EnumTables, m_DataTables};
     int32_t alertEnum, soundEnum, effectEnum, table, type, name, ambient, effect;
     if (!look.Enum("Enum_ForestAlertType", alertEnum) || !look.Enum("Enum_SoundEventType", soundEnum) ||
         !look.Enum("Enum_EffectType", effectEnum) || !look.Table("Data_ForestAlerts", table) ||
         !look.Columns(table,
                       {{"Type", &type}, {"Name", &name}, {"AmbientSound", &ambient}, {"ParticleEffect", &effect}}))
         return false;
-    wed_db::RowQuery rows(m_DataTables, table);
+    RowQuery rows(m_DataTables, table);
     Q_String typeText, nameText, ambientText, effectText;
     if (!rows.Started() ||
         !rows.Bind({{type, &typeText}, {name, &nameText}, {ambient, &ambientText}, {effect, &effectText}}))
@@ -263,14 +260,14 @@ bool CWedDoc::LoadForestAlerts()
 
 bool CWedDoc::LoadShadowMaterials()
 {
-    wed_db::Lookup look{m_EnumTables, m_DataTables};
+    Lookup look{m_EnumTables, m_DataTables};
     int32_t materialEnum, table, type, relativePath, fileName;
     if (!look.Enum("Enum_MaterialType", materialEnum) || !look.Table("Data_Materials", table) ||
         !look.Columns(table, {{"Type", &type}, {"RelativePath", &relativePath}, {"FileName", &fileName}}))
         return false;
     Q_String folders[2], files[2]; // unit shadow, horse shadow
     {
-        wed_db::RowQuery rows(m_DataTables, table);
+        RowQuery rows(m_DataTables, table);
         Q_String typeText, pathText, fileText;
         if (!rows.Started() || !rows.Bind({{type, &typeText}, {relativePath, &pathText}, {fileName, &fileText}}))
             return false;
@@ -326,12 +323,12 @@ void CWedDoc::ListTileSets()
 
 bool CWedDoc::IsPlaceableOnImpassable(int32_t typeId)
 {
-    wed_db::Lookup look{m_EnumTables, m_DataTables};
+    Lookup look{m_EnumTables, m_DataTables};
     int32_t table, type, placeable;
     if (!look.Table("Data_Buildings", table) ||
         !look.Columns(table, {{"Type", &type}, {"PlaceableOnImpassable", &placeable}}))
         return false;
-    wed_db::RowQuery rows(m_DataTables, table);
+    RowQuery rows(m_DataTables, table);
     Q_String typeText, placeableText;
     if (!rows.Started() || !rows.Bind({{type, &typeText}, {placeable, &placeableText}}))
         return false;

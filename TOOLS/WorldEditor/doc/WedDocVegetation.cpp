@@ -2,7 +2,7 @@
 // and rice tools' whole-map commands.
 #include "WedVegetation.h"
 
-#include "WedDbQuery.h"
+#include "WedTableQuery.h"
 #include "WedDoc.h"
 #include "WedStrings.h"
 
@@ -30,10 +30,10 @@ void RegisterObjectType(CWedDoc& doc, const char* category, const Q_String& type
                         int32_t typeValue, int32_t modelType)
 {
     CObjectType type;
-    type.m_strName = typeName;
+    type.m_strTypeName = typeName;
     type.m_strCategoryName = category;
     type.m_strObjectName = objectName;
-    type.m_nType = typeValue;
+    type.m_nTypeValue = typeValue;
     type.m_nModelType = modelType;
     Wed_AddUnique(doc.m_ObjectTypes, type);
 }
@@ -43,7 +43,7 @@ void RegisterObjectType(CWedDoc& doc, const char* category, const Q_String& type
 int32_t Wed_FindObjectType(const CWedDoc& doc, const Q_String& typeName)
 {
     for (uint32_t i = 0; i < doc.m_ObjectTypes.GetCount(); ++i)
-        if (Wed_SameKey(doc.m_ObjectTypes[i].m_strName, typeName))
+        if (Wed_SameKey(doc.m_ObjectTypes[i].m_strTypeName, typeName))
             return int32_t(i);
     return -1;
 }
@@ -51,7 +51,7 @@ int32_t Wed_FindObjectType(const CWedDoc& doc, const Q_String& typeName)
 std::vector<CForestTypeItem> Wed_LoadForestTypes(CWedDoc& doc)
 {
     std::vector<CForestTypeItem> items;
-    wed_db::Lookup look{doc.m_EnumTables, doc.m_DataTables};
+    WedTableLookup look{doc.m_EnumTables, doc.m_DataTables};
     int32_t forestTable, nameColumn, totalColumn;
     if (!look.Table("MapEditor_ForestTypes", forestTable))
         return items;
@@ -70,7 +70,7 @@ std::vector<CForestTypeItem> Wed_LoadForestTypes(CWedDoc& doc)
 
     std::vector<CForestTypeRow> rows;
     {
-        wed_db::RowQuery query(doc.m_DataTables, forestTable);
+        WedRowQuery query(doc.m_DataTables, forestTable);
         CForestTypeRow row;
         row.treeTypes.resize(kinds);
         if (!query.Started() || !query.Bind({{nameColumn, &row.strName}, {totalColumn, &row.strTotalTrees}}))
@@ -89,7 +89,7 @@ std::vector<CForestTypeItem> Wed_LoadForestTypes(CWedDoc& doc)
     if (!look.Table("Data_StaticObjects", staticTable) || !look.Enum("Enum_StaticObjectType", staticEnum) ||
         !look.Columns(staticTable, {{"Type", &typeColumn}, {"Name", &objectColumn}, {"ModelType", &modelColumn}}))
         return items;
-    wed_db::RowQuery statics(doc.m_DataTables, staticTable);
+    WedRowQuery statics(doc.m_DataTables, staticTable);
     Q_String typeText, objectText, modelText;
     if (!statics.Started() || !statics.Bind({{typeColumn, &typeText}, {objectColumn, &objectText}, {modelColumn, &modelText}}))
         return items;
@@ -123,12 +123,12 @@ std::vector<CForestTypeItem> Wed_LoadForestTypes(CWedDoc& doc)
 
 bool Wed_RegisterRiceType(CWedDoc& doc)
 {
-    wed_db::Lookup look{doc.m_EnumTables, doc.m_DataTables};
+    WedTableLookup look{doc.m_EnumTables, doc.m_DataTables};
     int32_t table, objectEnum, typeColumn, nameColumn, modelColumn;
     if (!look.Table("Data_Objects", table) || !look.Enum("Enum_ObjectType", objectEnum) ||
         !look.Columns(table, {{"Type", &typeColumn}, {"Name", &nameColumn}, {"ModelType", &modelColumn}}))
         return false;
-    wed_db::RowQuery rows(doc.m_DataTables, table);
+    WedRowQuery rows(doc.m_DataTables, table);
     Q_String typeText, nameText, modelText;
     if (!rows.Started() || !rows.Bind({{typeColumn, &typeText}, {nameColumn, &nameText}, {modelColumn, &modelText}}))
         return false;
