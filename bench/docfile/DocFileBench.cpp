@@ -105,7 +105,9 @@ struct DocLevel {
     // Objects of every type that has a model, in turn, on a grid over the map.
     void PlaceObjects()
     {
-        const uint32_t types = doc->m_ObjectTypes.count;
+        const uint32_t types = doc->m_ObjectTypes.GetCount();
+        if (types == 0)
+            return;
         for (uint32_t i = 0, type = 0; objects < kPlacedObjects && i < kPlacedObjects * 4; ++i, ++type) {
             auto* object = new CMapObject;
             object->SetType(*doc, int32_t(type % types));
@@ -116,7 +118,7 @@ struct DocLevel {
             }
             const float x = 20.0f + float(objects % 40) * 12.0f, y = 20.0f + float(objects / 40) * 12.0f;
             object->SetPosition(x, y, doc->GetTerrain()->GetGroundHeight(x, y));
-            doc->m_Objects.AddTail(object);
+            doc->AddObject(object);
             ++objects;
         }
     }
