@@ -24,6 +24,9 @@
 //                 Flatten's check box ticked.
 //   raise-stroke  a map, the Paint Height tool with a chosen brush, a stroke
 //                 dragged across the 3D view, then Undo by its key.
+//   objects       a map, a type chosen in the Objects form's tree, two objects
+//                 placed by clicks in the 3D view, one dragged, Undo by its
+//                 key, Save As into ZOLMARK_TEST_LEVEL, close.
 #pragma once
 
 #include <wx/image.h>
@@ -76,6 +79,11 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildDrop();
     void BuildForms();
     void BuildRaiseStroke();
+    void BuildObjects();
+    // The placed objects as "id:x,y;..." (positions to a tenth).
+    std::string PlacedObjects() const;
+    // A point of the 3D view, as fractions of its width and height, on the screen.
+    wxPoint ViewPoint(double fx, double fy) const;
     void BuildHistory();
     void BuildBatch();
     void AddStroke();
@@ -84,6 +92,10 @@ class CWedTestScenario : public wxEvtHandler {
     CHistoryDlg* HistoryWindow() const;
     // WedTestScenarioPoints.cpp: the point tools' forms and dialogs.
     void BuildLights();
+    // Paints a lake and saves the level; the lakes of a level opened again.
+    void BuildLakes();
+    void BuildLakesReopen();
+    void AddRecordLakes(const std::string& prefix);
     void AddChooseTool(int command, const std::string& label);
     void AddClickPaletteCell(uint32_t cell, bool twice);
     // The terrain's heights, and how many rose since `before`.

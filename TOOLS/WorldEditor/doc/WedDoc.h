@@ -36,6 +36,7 @@
 #include "WedCatalogs.h"
 #include "WedHints.h"
 #include "WedMessages.h"
+#include "WedTileArea.h"
 #include "WedTitle.h"
 #include "WedView.h"
 #include "WedViewServices.h"
@@ -307,6 +308,10 @@ class CWedDoc {
     bool FindBuildingOnImpassable();
     // The building type may stand on impassable ground ("Data_Buildings").
     bool IsPlaceableOnImpassable(int32_t typeId);
+    // A building whose type needs passable ground may stand on the box's
+    // ground: the box grown by 1 world unit in x and y lies inside the map
+    // and every tile under it is passable in pathing category 1.
+    bool IsGroundClearForBuilding(const Q_Vec3& min, const Q_Vec3& max) const;
 
     // --- script names ---
 
@@ -322,6 +327,11 @@ class CWedDoc {
     // points and water gather points follow the ground (a water gather point
     // that finds no passable water any more is removed).
     void SettleObjectsOnTerrain();
+    // The same after an edit that changed the ground inside the area only:
+    // the passability display is redone there (see RecomputePassability).
+    void SettleObjectsOnTerrain(const CWedTileArea& changed);
+    // Objects, tag points and water gather points onto the ground as it is.
+    void SettlePlacedThings();
     void ReheightTagPoints();
     void SnapAllWaterGatherPoints();
     // Puts a placed or moved water gather point on the nearest passable water,
@@ -336,6 +346,10 @@ class CWedDoc {
     void RestorePositionSnapshot(Q_List<CPositionSnapshot>& snapshot);
     // The shown passability of the selected pathing category, rebuilt.
     void RecomputePassability();
+    // The same for the tiles of the area only, when the ground changed there
+    // and nowhere else since the last rebuild of the same category on the
+    // same terrain; otherwise the whole display is rebuilt.
+    void RecomputePassability(const CWedTileArea& changed);
 
     // --- placed objects ---
 
@@ -363,6 +377,33 @@ class CWedDoc {
     void UnbakeObjects();
     // The placed objects' names for the name table.
     void AddObjectNames(Q_Array<Q_String>& names) const;
+
+    // --- the placed things in the 3D view ---
+
+    // Each frame: the placed objects and lights inside the view volume.
+    void CollectVisibleObjects();
+    void CollectVisibleLights();
+    // Switches every editor light on exactly when its group is one of the
+    // first `count` entries; a null array or a count of 0 changes nothing.
+    void EnableLightGroups(const int32_t* groups, uint32_t count);
+    // The lights of groups 1 and 3, and those of the object's category group.
+    void EnableLightsForObject(const CMapObject& object);
+    // The light group that lights one category of placed object besides
+    // groups 1 and 3; 0 for none.
+    static int32_t LightGroupOfCategory(int32_t category);
+    // The visible objects with their boxes, blended ones last in a pass of
+    // their own; the chosen type's preview first unless a drag runs.
+    void DrawVisibleObjects(bool bDragging);
+    void DrawPlacementPreview();
+    void DrawObjectShadows();
+    void DrawBuildingDecals();
+    void DrawVisibleLights();
+    // While animating: the visible effects show the tick.
+    void AnimateVisibleEffects(uint32_t tickMs);
+    // The object last picked by the object tool (by id: an object that left
+    // the document is no longer active), or null.
+    CMapObject* GetActiveObject();
+    void SetActiveObject(const CMapObject* object);
 
     // --- clearing operations ---
 
@@ -511,6 +552,9 @@ class CWedDoc {
     int32_t m_bGenerateRegions = 1;
     Q_BitSet m_PassableBits;
     Q_BitSet m_MaskBits;
+    // What the display was last rebuilt whole for (an area rebuild needs it).
+    int32_t m_nPassabilityShownCategory = -1;
+    const Q_Terrain* m_pPassabilityShownTerrain = nullptr;
     CModelCatalog m_ModelCatalog;
     CEffectCatalog m_EffectCatalog;
     Q_RingOffsetTable m_RingOffsets;
@@ -524,7 +568,7 @@ class CWedDoc {
     Q_List<CMapObject*> m_Objects{100, 10}; // owned
     Q_List<CMapObject*> m_VisibleObjects;
     Q_List<CMapObject*> m_BlendedObjects;
-    CMapObject* m_pDragObject = nullptr;
+    int32_t m_nActiveObjectId = 0; // the object tool's active object, 0 for none
     Q_Array<CUnitShadow> m_UnitShadows{4, 4};
     Q_Array<CBuildingDecalEntry> m_BuildingDecals{4, 4};
     Q_Array<CForestAlertEntry> m_ForestAlerts{4, 4};
