@@ -408,10 +408,15 @@ void CWedTestScenario::AddSaveAs(const std::string& level)
     });
     Wait(1000);
     AddUntil(
-        "type the level's path and accept it",
+        "give the level's path and accept it",
         [this, level] {
-            Key('A', wxMOD_CONTROL);
-            m_pSimulator->Text(level.c_str());
+            // The path goes into the dialog as a whole (keys typed on a busy
+            // machine can be lost); Return accepts it as a user would.
+            wxFileDialog* dialog = CWedTestProbe::GetFileDialog();
+            if (!dialog)
+                return false;
+            dialog->SetPath(wxString::FromUTF8(level));
+            wxYield();
             Key(WXK_RETURN);
             return true;
         },
