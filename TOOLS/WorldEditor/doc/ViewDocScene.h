@@ -14,12 +14,26 @@ class CWedDocSceneHost : public CViewSceneHost {
     // placement preview hides then).
     explicit CWedDocSceneHost(CWedDoc* doc, const CViewInput* input = nullptr) : m_pDoc(doc), m_pInput(input) {}
 
-    void CollectVisible(const CViewSceneState&) override
+    void CollectVisible(const CViewSceneState& state) override
     {
         if (!m_pDoc)
             return;
         m_pDoc->CollectVisibleObjects();
         m_pDoc->CollectVisibleLights();
+        if (state.bShowForest)
+            m_pDoc->m_Forest.CollectVisible();
+        if (state.bShowRice)
+            m_pDoc->m_Rice.CollectVisible();
+    }
+    void DrawForest() override
+    {
+        if (m_pDoc)
+            m_pDoc->m_Forest.Draw(m_pDoc);
+    }
+    void DrawRice() override
+    {
+        if (m_pDoc)
+            m_pDoc->m_Rice.Draw(m_pDoc);
     }
     void DrawVisibleObjects() override
     {
