@@ -96,6 +96,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildBatch();
     else if (name == "lights")
         BuildLights();
+    else if (name == "forest")
+        BuildForest();
     else if (name == "lakes")
         BuildLakes();
     else if (name == "lakes-reopen")
@@ -362,6 +364,7 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
             }
         Record(prefix + "terrain", std::to_string(hash));
         Record(prefix + "objects", PlacedObjects());
+        Record(prefix + "trees", PlantedTrees());
         return true;
     });
 }
