@@ -313,9 +313,9 @@ TEST_F(ZolmarkWindow, TheLevelDialogsOpenAndAToolWithoutItsFormKeepsThePane)
         dialogs.push_back(it->second);
     EXPECT_EQ(dialogs, (std::vector<std::string>{"About Zolmark", "Level Properties", "Player Properties"}));
     EXPECT_EQ(One(records, "tool_checked"), "1");
-    EXPECT_EQ(One(records, "mode"), "524288");
+    EXPECT_EQ(One(records, "mode"), "65536");
     EXPECT_EQ(One(records, "status"),
-              "Paint Rice: this tool's form is not part of this version; the Place Objects form stays.");
+              "Place Sounds: this tool's form is not part of this version; the Place Objects form stays.");
 }
 
 TEST_F(ZolmarkWindow, StartingWithoutGameDataShowsTheFatalMessageAndEndsWithAnError)
