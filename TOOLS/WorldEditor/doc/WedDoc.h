@@ -192,6 +192,9 @@ class CWedDoc {
     // the file could not be written; the old file then stays as it was and
     // the document stays modified.
     int32_t OnSaveDocument(const Q_String& path);
+    // The level handed to the world's records and written, without the map
+    // checks (for the save itself and for tests of what a level file keeps).
+    int32_t WriteLevel(const Q_String& path);
     // Empties the map and the lists (the framework calls it before New and Open).
     void DeleteContents();
     // The frame closes the document.

@@ -330,13 +330,21 @@ int32_t CWedDoc::OpenPendingDocument()
 
 int32_t CWedDoc::OnSaveDocument(const Q_String& path)
 {
+    if (!GetTerrain())
+        return 0;
+    // Only a playable map is written: a failed check has shown its warning,
+    // and the level stays unsaved (and modified) until it passes.
+    CWedWaitScope wait(m_pWaitCursor);
+    if (!RunMapChecks())
+        return 0;
+    return WriteLevel(path);
+}
+
+int32_t CWedDoc::WriteLevel(const Q_String& path)
+{
     Q_Terrain* terrain = GetTerrain();
     if (!terrain)
         return 0;
-    // The map checks (RunMapChecks) refuse every map without start points,
-    // water points, rice and horse spawn points; they join the save once the
-    // editor can place those.
-
     CWedWaitScope wait(m_pWaitCursor);
     Bake();
 
