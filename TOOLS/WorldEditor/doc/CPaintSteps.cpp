@@ -16,17 +16,9 @@ bool HasTerrain(const CWedDoc* doc)
     return doc && doc->GetViewServices() && doc->GetTerrain() && doc->GetTerrain()->m_pVertices;
 }
 
-// COLORREF (red lowest) to ARGB.
-uint32_t ToArgb(uint32_t colorref)
-{
-    if (colorref == 0xFFFFFFFFu)
-        return colorref;
-    return 0xFF000000u | (colorref & 0xFF) << 16 | (colorref >> 8 & 0xFF) << 8 | (colorref >> 16 & 0xFF);
-}
-
-} // namespace
-
-std::vector<CBrushVertex> Wed_ChoosePaintVertices(const CWedDoc& doc, const CBrushVertex* footprint, int32_t count)
+// The vertices a paint step paints: the selected ones under the footprint,
+// or the footprint when nothing is selected.
+std::vector<CBrushVertex> ChooseVertices(const CWedDoc& doc, const CBrushVertex* footprint, int32_t count)
 {
     std::vector<CBrushVertex> chosen;
     if (doc.m_Selection.count) {
@@ -37,6 +29,26 @@ std::vector<CBrushVertex> Wed_ChoosePaintVertices(const CWedDoc& doc, const CBru
         chosen.assign(footprint, footprint + count);
     }
     return chosen;
+}
+
+// COLORREF (red lowest) to ARGB.
+uint32_t ToArgb(uint32_t colorref)
+{
+    if (colorref == 0xFFFFFFFFu)
+        return colorref;
+    return 0xFF000000u | (colorref & 0xFF) << 16 | (colorref >> 8 & 0xFF) << 8 | (colorref >> 16 & 0xFF);
+}
+
+} // namespace
+
+bool CPaintStepBase::IsReady(const CWedDoc* doc)
+{
+    return HasTerrain(doc);
+}
+
+std::vector<CBrushVertex> CPaintStepBase::ChosenVertices() const
+{
+    return m_pDoc ? ChooseVertices(*m_pDoc, m_Footprint, m_nCount) : std::vector<CBrushVertex>();
 }
 
 void CPaintStepBase::CaptureFootprint(CWedDoc* doc)
@@ -170,7 +182,7 @@ int32_t CPaintPassabilityStep::Redo()
     if (!mask)
         return 0;
     m_nChangedCount = 0;
-    for (const CBrushVertex& entry : Wed_ChoosePaintVertices(doc, m_Footprint, m_nCount)) {
+    for (const CBrushVertex& entry : ChooseVertices(doc, m_Footprint, m_nCount)) {
         // The last vertex column and row have no cell.
         if (entry.x < 0 || entry.y < 0 || uint32_t(entry.x) >= terrain.m_nWidth || uint32_t(entry.y) >= terrain.m_nHeight)
             continue;
@@ -217,4 +229,9 @@ int32_t CPaintPassabilityStep::Undo()
     doc.RecomputePassability();
     doc.SetModifiedFlag(true);
     return 1;
+}
+
+std::vector<CBrushVertex> Wed_ChoosePaintVertices(const CWedDoc& doc, const CBrushVertex* footprint, int32_t count)
+{
+    return ChooseVertices(doc, footprint, count);
 }

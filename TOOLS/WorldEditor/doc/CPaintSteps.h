@@ -30,6 +30,11 @@ std::vector<CBrushVertex> Wed_ChoosePaintVertices(const CWedDoc& doc, const CBru
 class CPaintStepBase : public CHistoryStep {
   public:
     void CaptureFootprint(CWedDoc* doc);
+    // The document, its 3D view and a terrain with vertices are there.
+    static bool IsReady(const CWedDoc* doc);
+    // The selected vertices under the footprint copy, or with no selection
+    // the whole copy, in order.
+    std::vector<CBrushVertex> ChosenVertices() const;
 
     CBrushVertex m_Footprint[900];
     int32_t m_nCount = 0;
