@@ -117,7 +117,7 @@ int32_t CPaintLakesStep::Redo()
             if (!other || other == target)
                 continue;
             target->MergeFrom(*other, &undo, doc);
-            lakes.DeleteLake(other);
+            lakes.DeleteLake(other, &undo);
         }
         target->Extend(doc, &undo, m_Footprint, m_nCount);
     } else {

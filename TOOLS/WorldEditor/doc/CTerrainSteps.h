@@ -66,6 +66,15 @@ class CSmoothLakeStep : public CHistoryStep {
     const CBrushVertex* m_pFootprint = nullptr;
     int32_t m_nFootprintCount = 0;
     Q_List<int32_t>* m_pLakes = nullptr;
+    // The owner's saved vertices: the reflow saves there every vertex it
+    // changes, so the owner's Undo puts them back.
+    void SetUndoLists(Q_List<Q_TerrainVertex>* vertices, Q_List<int32_t>* indices)
+    {
+        m_pSavedVertices = vertices;
+        m_pSavedIndices = indices;
+    }
+    Q_List<Q_TerrainVertex>* m_pSavedVertices = nullptr;
+    Q_List<int32_t>* m_pSavedIndices = nullptr;
 };
 
 // What the height kinds (and Paint Lakes) share.
