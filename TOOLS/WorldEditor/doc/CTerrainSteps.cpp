@@ -14,17 +14,6 @@ namespace {
 constexpr float kMinHeight = -60.0f;
 constexpr float kMaxHeight = 60.0f;
 
-void CopyLakesToView(CWedDoc& doc, const Q_List<int32_t>& lakes, const Q_List<int32_t>& lakes2)
-{
-    IWedViewServices* view = doc.GetViewServices();
-    if (!view)
-        return;
-    if (Q_List<int32_t>* target = view->GetAffectedLakes())
-        *target = lakes;
-    if (Q_List<int32_t>* target = view->GetAffectedLakes2())
-        *target = lakes2;
-}
-
 bool HasVertices(const CWedDoc* doc)
 {
     return doc && doc->GetViewServices() && doc->GetTerrain() && doc->GetTerrain()->m_pVertices;
@@ -49,6 +38,17 @@ int32_t BrushCopySize(const CTerrainBrush& brush)
 }
 
 } // namespace
+
+void Wed_CopyLakesToView(CWedDoc& doc, const Q_List<int32_t>& lakes, const Q_List<int32_t>& lakes2)
+{
+    IWedViewServices* view = doc.GetViewServices();
+    if (!view)
+        return;
+    if (Q_List<int32_t>* target = view->GetAffectedLakes())
+        *target = lakes;
+    if (Q_List<int32_t>* target = view->GetAffectedLakes2())
+        *target = lakes2;
+}
 
 // --- CAdjustHeightsStep ---
 
@@ -228,7 +228,7 @@ int32_t CTerrainStep::Redo()
     if (m_SavedIndices.count != savedBeforeReflow)
         for (const Q_ListNode<int32_t>* index = m_SavedIndices.head; index; index = index->next)
             Wed_MarkVertexPatches(doc, uint32_t(index->item));
-    CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
+    Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
     m_PatchBits = doc.m_DirtyPatchBits;
     m_DirtyPatches = doc.m_DirtyPatches;
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 0);
@@ -251,7 +251,7 @@ int32_t CTerrainStep::Undo()
     Q_Terrain& terrain = *doc.GetTerrain();
     std::copy(m_Footprint, m_Footprint + m_nCount, doc.m_Footprint);
     doc.m_nFootprintCount = m_nCount;
-    CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
+    Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
 
     RestoreSavedVertices(terrain);
 
@@ -267,7 +267,7 @@ int32_t CTerrainStep::Undo()
     }
     if (!m_LakeStep.Undo())
         return 0;
-    CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
+    Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
     if (!m_AdjustStep.Undo())
         return 0;
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 0);

@@ -34,6 +34,9 @@ constexpr int32_t kRoughenTerrain = 5;
 constexpr int32_t kLakes = 7;
 } // namespace WedStepIcon
 
+// Gives the 3D view the affected-lake lists of a step.
+void Wed_CopyLakesToView(CWedDoc& doc, const Q_List<int32_t>& lakes, const Q_List<int32_t>& lakes2);
+
 // Puts placed things back where a height edit found them.
 class CAdjustHeightsStep : public CHistoryStep {
   public:
