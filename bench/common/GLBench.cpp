@@ -60,6 +60,9 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
             auto counter = run.counters.find(name);
             if (counter != run.counters.end()) {
                 m_rates[run.run_name.function_name] = counter->second.value;
+                // Benchmarks run with arguments are also known by name and argument.
+                if (!run.run_name.args.empty())
+                    m_rates[run.run_name.function_name + "/" + run.run_name.args] = counter->second.value;
                 break;
             }
         }

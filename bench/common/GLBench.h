@@ -37,7 +37,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   public:
     explicit RatioReporter(std::vector<std::string> counters) : m_counters(std::move(counters)) {}
     // "median <what>: <labelA> a, <labelB> b, ratio a / b" for the two
-    // benchmark functions.
+    // benchmark functions (one run with an argument is named "BM_Name/arg").
     void AddRatio(std::string what, std::string functionA, std::string labelA, std::string functionB,
                   std::string labelB);
 
