@@ -1,5 +1,8 @@
 #include "GLBench.h"
 
+#include "Q_Rasterizer.h"
+#include "d3d/D3DOffscreenWindow.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -25,6 +28,14 @@ RawGLTarget::~RawGLTarget()
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteRenderbuffers(1, &depth);
     glDeleteTextures(1, &texture);
+}
+
+bool StartRasterizer(D3DOffscreenWindow& window)
+{
+    Q_DisplayMode mode;
+    mode.SetDefaults();
+    mode.nMode = 10;
+    return Rasterizer_Startup(1, &mode, &window) >= 0;
 }
 
 void SetRateCounter(benchmark::State& state, double perIteration, const char* name)

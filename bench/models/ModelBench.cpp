@@ -1,6 +1,7 @@
 // Drawing many small models: N of the demo data's models (100, 400 and 1,600,
 // every kind in turn, each playing its default animation) on a grid, lit by one
-// directional light, on a 1024 x 768 offscreen surface.  The poses are made
+// directional light, on a small (320 x 240) offscreen surface, so that the
+// draws themselves and not the filling of pixels are timed.  The poses are made
 // once; a frame draws every model through Q_Model::Draw.  Beside it, in the
 // same run, a raw GL loop draws the same posed vertices with the same world
 // transforms, lighting and one texture a model kind.  Prints the ratio of the
@@ -36,8 +37,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 1024;
-constexpr int32_t kHeight = 768;
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 240;
 constexpr float kSpacing = 3.0f;
 
 // The demo data folder, written once and made the start folder, with its
@@ -99,10 +100,7 @@ struct ModelScene {
     {
         if (!DemoFolder() || !window.Create(kWidth, kHeight))
             return;
-        Q_DisplayMode mode;
-        mode.SetDefaults();
-        mode.nMode = 10;
-        if (Rasterizer_Startup(1, &mode, &window) < 0)
+        if (!StartRasterizer(window))
             return;
         Q_TextureMgr::SetTextureFolder(Q_String(u"TEXTURES"));
         system = std::make_unique<Q_ModelSystem>();
@@ -273,22 +271,14 @@ void BM_RawGLModels(benchmark::State& state)
     glDeleteTextures(static_cast<GLsizei>(kinds), textures.data());
 }
 
-BENCHMARK(BM_RasterizerModels)
-    ->Arg(100)
-    ->Arg(400)
-    ->Arg(1600)
-    ->MinTime(0.5)
-    ->Repetitions(5)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawGLModels)
-    ->Arg(100)
-    ->Arg(400)
-    ->Arg(1600)
-    ->MinTime(0.5)
-    ->Repetitions(5)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+// Both loops at the same model counts.
+void ModelCounts(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100)->Arg(400)->Arg(1600)->MinTime(0.5)->Repetitions(5)->UseRealTime()->Unit(
+        benchmark::kMillisecond);
+}
+BENCHMARK(BM_RasterizerModels)->Apply(ModelCounts);
+BENCHMARK(BM_RawGLModels)->Apply(ModelCounts);
 
 } // namespace
 
