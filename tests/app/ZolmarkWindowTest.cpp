@@ -287,3 +287,17 @@ TEST_F(ZolmarkWindow, TheLightToolShowsTheLightsByGroupAndOpensTheirProperties)
     // Opening and cancelling turned nothing.
     EXPECT_EQ(One(records, "terrain_light_z"), "-0.58");
 }
+
+TEST_F(ZolmarkWindow, TheTagCameraAndSoundToolsShowTheirForms)
+{
+    const auto records = RunScenario("point-forms");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_EQ(One(records, "start_checked"), "1");
+    EXPECT_EQ(One(records, "waypoint_shown"), "0");
+    EXPECT_EQ(One(records, "tag_kind"), "3");
+    EXPECT_EQ(One(records, "tag_kind_clicked"), "2");
+    EXPECT_EQ(One(records, "camera_points"), "1");
+    EXPECT_EQ(One(records, "camera_rows"), "CamWayPt 0");
+    EXPECT_EQ(One(records, "eye_text_shown"), "1");
+    EXPECT_NE(One(records, "global_sounds"), "0");
+}

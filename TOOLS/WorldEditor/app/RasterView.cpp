@@ -259,6 +259,27 @@ void CRasterView::LookAt(float x, float y)
     Redraw();
 }
 
+void CRasterView::SetCameraTarget(float x, float y, float z)
+{
+    m_camera.SetTarget(Q_Vec3(x, y, z));
+    m_camera.Apply();
+    Redraw();
+}
+
+bool CRasterView::GetCameraLookAt(Q_Vec3& eye, Q_Vec3& target) const
+{
+    m_camera.GetEye(eye);
+    m_camera.GetTarget(target);
+    return true;
+}
+
+void CRasterView::SetCameraLookAt(const Q_Vec3& eye, const Q_Vec3& target)
+{
+    m_camera.SetLookAt(eye, target, Q_Vec3(0.0f, 0.0f, 1.0f));
+    m_camera.Apply();
+    Redraw();
+}
+
 void CRasterView::Redraw()
 {
     m_bRedraw = true;

@@ -85,6 +85,9 @@ class CRasterView : public wxGLCanvas,
     void ResizeDevice() override;
     void ResetTiming() override { UpdateTime(); }
     void LookAt(float x, float y) override;
+    void SetCameraTarget(float x, float y, float z) override;
+    bool GetCameraLookAt(Q_Vec3& eye, Q_Vec3& target) const override;
+    void SetCameraLookAt(const Q_Vec3& eye, const Q_Vec3& target) override;
     void FitCamera() override { FitCamera(true); }
 
     // Places the camera (see CViewCamera::Fit), attaches the view to the

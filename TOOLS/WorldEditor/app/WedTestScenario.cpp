@@ -89,6 +89,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildBatch();
     else if (name == "lights")
         BuildLights();
+    else if (name == "point-forms")
+        BuildPointForms();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);

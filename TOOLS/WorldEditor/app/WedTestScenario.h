@@ -83,6 +83,7 @@ class CWedTestScenario : public wxEvtHandler {
     CHistoryDlg* HistoryWindow() const;
     // WedTestScenarioPoints.cpp: the point tools' forms and dialogs.
     void BuildLights();
+    void BuildPointForms();
     void AddChooseTool(int command, const std::string& label);
     void AddClickPaletteCell(uint32_t cell, bool twice);
     // The terrain's heights, and how many rose since `before`.
