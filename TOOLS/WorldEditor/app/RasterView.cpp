@@ -1,5 +1,7 @@
 #include "RasterView.h"
 
+#include "PropertyDialogs.h"
+
 #include "ViewHints.h"
 #include "ViewInfo.h"
 #include "ViewTerrainTools.h"
@@ -745,10 +747,10 @@ void CRasterView::DeleteSelected(uint32_t nToolMode)
         CViewObjectTool::DeleteSelectedObjects(*m_pDoc);
 }
 
-bool CRasterView::EditObjectProperties(CMapObject&)
+bool CRasterView::EditObjectProperties(CMapObject& object)
 {
-    // The property dialogs of placed things arrive with their own build.
-    return false;
+    CWxPropertyDialogs dialogs(this, m_pDoc);
+    return m_pDoc && Wed_EditObject(*m_pDoc, object, dialogs);
 }
 
 void CRasterView::PushPullWithoutHit(int32_t direction)
