@@ -86,6 +86,20 @@ class CPointListCtrl : public wxListCtrl {
         Bind(wxEVT_LIST_ITEM_DESELECTED, changed);
     }
 
+    // The selection and the Delete key, which every point list passes on to
+    // its form's values alike.
+    template <class Values> void PassSelectionAndDelete(CWedDoc* doc, Values& values)
+    {
+        OnUserSelection([doc, &values](const std::vector<bool>& selected) {
+            if (doc)
+                values.OnListClicked(*doc, selected);
+        });
+        Bind(wxEVT_LIST_KEY_DOWN, [doc, &values](wxListEvent& event) {
+            if (doc && event.GetKeyCode() == WXK_DELETE)
+                values.OnDeleteKey(*doc);
+        });
+    }
+
   private:
     bool m_bFilling = false;
 };
@@ -136,10 +150,7 @@ class CPlaceTagsView : public CToolFormView {
             m_Values.OnShowWater(*m_pDoc, m_pShowWater->GetValue());
             ShowList();
         });
-        m_pList->OnUserSelection([this](const std::vector<bool>& selected) {
-            if (m_pDoc)
-                m_Values.OnListClicked(*m_pDoc, selected);
-        });
+        m_pList->PassSelectionAndDelete(m_pDoc, m_Values);
         m_pList->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
             if (m_pDoc)
                 m_Values.OnListDoubleClicked(*m_pDoc, int32_t(event.GetIndex()));
@@ -147,10 +158,6 @@ class CPlaceTagsView : public CToolFormView {
         m_pList->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& event) {
             if (m_pDoc && m_Values.OnListRightClicked(*m_pDoc, int32_t(event.GetIndex()), m_Dialogs))
                 ShowList();
-        });
-        m_pList->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
-            if (m_pDoc && event.GetKeyCode() == WXK_DELETE)
-                m_Values.OnDeleteKey(*m_pDoc);
         });
     }
 
@@ -236,17 +243,10 @@ class CCameraView : public CToolFormView {
             if (m_pDoc)
                 m_Values.OnPlaceCameraPoint(*m_pDoc);
         });
-        m_pList->OnUserSelection([this](const std::vector<bool>& selected) {
-            if (m_pDoc)
-                m_Values.OnListClicked(*m_pDoc, selected);
-        });
+        m_pList->PassSelectionAndDelete(m_pDoc, m_Values);
         m_pList->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
             if (m_pDoc && m_Values.OnListDoubleClicked(*m_pDoc, int32_t(event.GetIndex()), m_Dialogs))
                 ShowList();
-        });
-        m_pList->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
-            if (m_pDoc && event.GetKeyCode() == WXK_DELETE)
-                m_Values.OnDeleteKey(*m_pDoc);
         });
     }
 
@@ -343,10 +343,7 @@ class CSoundView : public CToolFormView {
             CSoundPropertiesDlg dialog(wxGetTopLevelParent(this), m_pDoc, m_Values.m_Preview);
             dialog.ShowModal();
         });
-        m_pList->OnUserSelection([this](const std::vector<bool>& selected) {
-            if (m_pDoc)
-                m_Values.OnListClicked(*m_pDoc, selected);
-        });
+        m_pList->PassSelectionAndDelete(m_pDoc, m_Values);
         m_pList->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
             if (m_pDoc)
                 m_Values.OnListDoubleClicked(*m_pDoc, int32_t(event.GetIndex()));
@@ -354,10 +351,6 @@ class CSoundView : public CToolFormView {
         m_pList->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& event) {
             if (m_pDoc)
                 m_Values.OnListRightClicked(*m_pDoc, int32_t(event.GetIndex()), m_Dialogs);
-        });
-        m_pList->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
-            if (m_pDoc && event.GetKeyCode() == WXK_DELETE)
-                m_Values.OnDeleteKey(*m_pDoc);
         });
     }
 

@@ -323,6 +323,10 @@ class CLightPropsValues {
     std::function<void(const Q_Vec3&)> m_LiveDirection;
 };
 
+// A sound file name from the database that names a file inside the sound
+// folder: not empty, not rooted, no drive, no "..".
+bool Wed_IsPlainSoundFileName(const Q_String& fileName);
+
 // What the sound list dialog plays through; the editor's is the sound-effect
 // player, tests record.
 class IWedSoundPreview {
@@ -350,8 +354,9 @@ class CSoundPreviewValues {
     void SetEntry(const CSoundEventEntry& entry) { m_Entry = entry; }
     const CSoundEventEntry& Entry() const { return m_Entry; }
 
-    // Play (also when the dialog is shown): an entry without a file shows
-    // "Sorry. No valid file name to play."; a sound already playing stops
+    // Play (also when the dialog is shown): an entry without a file (or with
+    // one outside the sound folder) shows "Sorry. No valid file name to
+    // play."; a sound already playing stops
     // first.  Play is disabled only while a sound plays.
     void Play(CWedDoc* doc);
     void Stop();
