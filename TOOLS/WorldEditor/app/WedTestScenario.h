@@ -92,6 +92,10 @@ class CWedTestScenario : public wxEvtHandler {
     // WedTestScenarioPoints.cpp: the point tools' forms and dialogs.
     void BuildLights();
     void BuildPointForms();
+    // Paints a lake and saves the level; the lakes of a level opened again.
+    void BuildLakes();
+    void BuildLakesReopen();
+    void AddRecordLakes(const std::string& prefix);
     void AddChooseTool(int command, const std::string& label);
     void AddClickPaletteCell(uint32_t cell, bool twice);
     // The terrain's heights, and how many rose since `before`.
