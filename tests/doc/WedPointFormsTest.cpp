@@ -56,9 +56,6 @@ class RenameDialogs : public IWedPropertyDialogs {
     bool RunCreatureSpawn(CCreatureSpawnValues& v) override { return Run("spawn", v.m_Name); }
     bool RunSoundPoint(CSoundPointValues& v) override { return Run("sound", v.m_Name); }
     bool RunLight(CLightPropsValues& v) override { return Run("light", v.m_Name) && v.OnOK(); }
-    bool RunUnitBuilding(CUnitBuildingValues& v) override { return Run("unit", v.m_Name); }
-    bool RunObject(CObjectPropertyValues& v) override { return Run("object", v.m_Name); }
-    bool RunEffect(CEffectPropertyValues& v) override { return Run("effect", v.m_Name); }
     std::vector<std::string> shown;
 
   private:

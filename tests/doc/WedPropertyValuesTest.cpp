@@ -2,7 +2,6 @@
 
 #include "CEditorLight.h"
 #include "CMapMarker.h"
-#include "CMapObject.h"
 #include "DocFixture.h"
 #include "DocRecorders.h"
 #include "WedDoc.h"
@@ -323,22 +322,6 @@ class DialogAnswers : public IWedPropertyDialogs {
     {
         return Answer("light", v.m_Name, [&] { v.m_fRange = 30.0f; }) && v.OnOK();
     }
-    bool RunUnitBuilding(CUnitBuildingValues& v) override
-    {
-        return Answer("unit", v.m_Name, [&] {
-            v.m_nPlayer = 3;
-            v.m_nHealth = 40;
-        });
-    }
-    bool RunObject(CObjectPropertyValues& v) override
-    {
-        return Answer("object", v.m_Name, [&] { v.m_vScale = v.ScaleFromEdits(scale.x, scale.y, scale.z); });
-    }
-    bool RunEffect(CEffectPropertyValues& v) override
-    {
-        return Answer("effect", v.m_Name, [&] { v.m_fScale = scale.x; });
-    }
-    Q_Vec3 scale{2.0f, 3.0f, 4.0f};
 
     bool ok = true;
     const char* newName = "Renamed";
@@ -391,45 +374,6 @@ TEST_F(WedPropertyValuesTest, EachTagKindOpensItsDialogAndOnlyOkChangesIt)
     EXPECT_EQ(camera.m_fRadius, 0.25f);
     EXPECT_EQ(defensive.m_nValue, 55);
     EXPECT_EQ(spawn.m_nStartSpawnCount, 9);
-}
-
-TEST_F(WedPropertyValuesTest, EachObjectCategoryOpensItsDialogWithItsScaleRules)
-{
-    struct Case {
-        const char* label;
-        int32_t category;
-        bool alert;
-        Q_Vec3 typed;
-        const char* dialog;
-        Q_Vec3 scale;
-    } const cases[] = {
-        {"a building", CMapObject::kBuilding, false, {2, 3, 4}, "unit", {1, 1, 1}},
-        {"a unit", CMapObject::kUnit, false, {2, 3, 4}, "unit", {1, 1, 1}},
-        {"an object", CMapObject::kObject, false, {-2, 3, 0}, "object", {2, 3, 0.1f}},
-        {"a forest alert", CMapObject::kObject, true, {2, 0, 0}, "object", {2, 2, 2}},
-        {"a static object", CMapObject::kStaticObject, false, {500, 1, 1}, "object", {100, 1, 1}},
-        {"an effect", CMapObject::kEffect, false, {-1.5f, 9, 9}, "effect", {1.5f, 1, 1}},
-        {"nothing", CMapObject::kNone, false, {2, 3, 4}, nullptr, {1, 1, 1}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        CMapObject object;
-        object.m_nCategory = c.category;
-        object.m_bForestAlert = c.alert ? 1 : 0;
-        object.m_strName = Q_String("Old");
-        Doc().m_UniqueNames.Reset();
-        Doc().RegisterName(object.m_strName);
-        DialogAnswers answers;
-        answers.scale = c.typed;
-        EXPECT_EQ(Wed_EditObject(Doc(), object, answers), c.dialog != nullptr);
-        EXPECT_EQ(answers.shown, c.dialog ? std::vector<std::string>{c.dialog} : std::vector<std::string>{});
-        ExpectVec(object.m_vScale, c.scale.x, c.scale.y, c.scale.z);
-        EXPECT_EQ(object.m_strName, Q_String(c.dialog ? "Renamed" : "Old"));
-        if (c.category == CMapObject::kUnit) {
-            EXPECT_EQ(object.m_nPlayer, 3);
-            EXPECT_EQ(object.m_nHealth, 40);
-        }
-    }
 }
 
 TEST_F(WedPropertyValuesTest, APlacedSoundKeepsItsDistancesInRangeAndTheMaximumAboveTheMinimum)

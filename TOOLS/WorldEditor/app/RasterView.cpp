@@ -1,7 +1,6 @@
 #include "RasterView.h"
 
 #include "PropertyDialogs.h"
-
 #include "ViewHints.h"
 #include "ViewInfo.h"
 #include "ViewTerrainTools.h"
@@ -88,6 +87,7 @@ CRasterView::CRasterView(wxWindow* pParent, CWedDoc* pDoc)
         m_pTerrainTools = std::make_unique<CViewTerrainTools>(*m_pDoc);
         m_pObjectTool =
             std::make_unique<CViewObjectTool>(*m_pDoc, m_input, static_cast<CViewObjectToolHost&>(*this));
+        m_pPropertyDialogs = std::make_unique<CWxPropertyDialogs>(this, m_pDoc);
     }
 
     Bind(wxEVT_PAINT, &CRasterView::OnPaint, this);
@@ -745,12 +745,6 @@ void CRasterView::DeleteSelected(uint32_t nToolMode)
 {
     if (nToolMode == VIEW_TOOL_OBJECTS)
         CViewObjectTool::DeleteSelectedObjects(*m_pDoc);
-}
-
-bool CRasterView::EditObjectProperties(CMapObject& object)
-{
-    CWxPropertyDialogs dialogs(this, m_pDoc);
-    return m_pDoc && Wed_EditObject(*m_pDoc, object, dialogs);
 }
 
 void CRasterView::PushPullWithoutHit(int32_t direction)

@@ -165,6 +165,8 @@ class CRasterView : public wxGLCanvas,
 
     // --- CViewSceneHost ---
     void CollectVisible(const CViewSceneState& state) override;
+    void DrawVisibleSounds() override { m_docScene.DrawVisibleSounds(); }
+    void DrawTagPoints() override { m_docScene.DrawTagPoints(); }
     void DrawVisibleObjects() override { m_docScene.DrawVisibleObjects(); }
     void DrawObjectShadows() override { m_docScene.DrawObjectShadows(); }
     void DrawBuildingDecals() override { m_docScene.DrawBuildingDecals(); }
@@ -172,7 +174,7 @@ class CRasterView : public wxGLCanvas,
     void AnimateVisibleEffects(uint32_t timeMs) override { m_docScene.AnimateVisibleEffects(timeMs); }
 
     // --- CViewObjectToolHost ---
-    bool EditObjectProperties(CMapObject& object) override;
+    IWedPropertyDialogs* GetPropertyDialogs() override { return m_pPropertyDialogs.get(); }
     bool HasPassabilityGrid(int32_t category) override;
     int32_t GetPassabilityClass(uint32_t column, uint32_t row) override;
 
@@ -187,6 +189,7 @@ class CRasterView : public wxGLCanvas,
     CViewScene m_scene;
     CWedDocSceneHost m_docScene{m_pDoc, &m_input};
     std::unique_ptr<CViewObjectTool> m_pObjectTool;
+    std::unique_ptr<IWedPropertyDialogs> m_pPropertyDialogs;
     std::unique_ptr<CViewTerrainTools> m_pTerrainTools;
     std::unique_ptr<Q_Clouds> m_pClouds;
     wxDialog* m_pInfo = nullptr; // owned by wxWidgets as the view's child

@@ -2,8 +2,6 @@
 
 #include "CEditorLight.h"
 #include "CMapMarker.h"
-#include "CMapObject.h"
-#include "CObjectType.h"
 #include "WedDoc.h"
 #include "WedStrings.h"
 
@@ -102,6 +100,11 @@ std::optional<WedFieldError> CUnitBuildingValues::CheckTexts() const
                        CheckLength(IDC_TYPE_ID, m_strTypeId, kTypeId)});
 }
 
+int32_t CUnitBuildingValues::ClampPlayer(int32_t player)
+{
+    return std::clamp(player, 0, kPlayers - 1);
+}
+
 int32_t CUnitBuildingValues::ClampPercent(int32_t value)
 {
     return std::clamp(value, 0, 100);
@@ -143,110 +146,6 @@ std::optional<WedFieldError> CEffectPropertyValues::CheckTexts() const
 Q_Vec3 CEffectPropertyValues::ObjectScale() const
 {
     return Q_Vec3(std::fabs(m_fScale), 1.0f, 1.0f);
-}
-
-namespace {
-
-// A scale of 0 would leave an object that no pick can find.
-constexpr float kMinScale = 0.1f;
-constexpr float kMaxScale = 100.0f;
-
-Q_Vec3 ClampScale(const Q_Vec3& scale)
-{
-    return Q_Vec3(std::clamp(scale.x, kMinScale, kMaxScale), std::clamp(scale.y, kMinScale, kMaxScale),
-                  std::clamp(scale.z, kMinScale, kMaxScale));
-}
-
-// The three names an object's dialog shows.
-void ShownNames(const CMapObject& object, Q_String& objectName, Q_String& typeName, Q_String& typeId)
-{
-    if (const CObjectType* type = object.GetType()) {
-        objectName = type->m_strObjectName;
-        typeName = type->m_strCategoryName;
-        typeId = type->m_strTypeName;
-    }
-}
-
-void LoadGround(CGroundValues& values, const CMapObject& object)
-{
-    values.m_vPosition = object.m_vPosition;
-    values.m_fHeightAboveGround = object.m_fHeightAboveGround;
-    values.m_bAlwaysOnGround = object.m_bAlwaysOnGround ? 1 : 0;
-}
-
-void ApplyGround(const CGroundValues& values, CMapObject& object)
-{
-    object.SetPosition(values.m_vPosition);
-    object.m_fHeightAboveGround = values.m_fHeightAboveGround;
-    object.m_bAlwaysOnGround = values.m_bAlwaysOnGround ? 1 : 0;
-}
-
-} // namespace
-
-void CUnitBuildingValues::LoadFrom(CWedDoc& doc, const CMapObject& object)
-{
-    m_Name.Begin(&doc, object.m_strName);
-    LoadGround(*this, object);
-    // A player the combo can't show (the creatures' slot) stays unless one
-    // is chosen.
-    m_nPlayer = object.m_nPlayer;
-    m_nHealth = ClampPercent(object.m_nHealth);
-    m_nFireValue = ClampPercent(object.m_nFire);
-    ShownNames(object, m_strObjectName, m_strTypeName, m_strTypeId);
-}
-
-void CUnitBuildingValues::ApplyTo(CWedDoc& doc, CMapObject& object) const
-{
-    ApplyGround(*this, object);
-    object.m_strName = m_Name.m_strName;
-    object.SetPlayer(m_nPlayer);
-    object.SetFire(ClampPercent(m_nFireValue));
-    object.SetHealth(ClampPercent(m_nHealth));
-    object.LoadTeamMask(doc);
-    Wed_NoteThingEdited(doc);
-}
-
-void CObjectPropertyValues::LoadFrom(CWedDoc& doc, const CMapObject& object)
-{
-    m_Name.Begin(&doc, object.m_strName);
-    LoadGround(*this, object);
-    m_vScale = object.m_vScale;
-    m_bAlertMode = object.m_bForestAlert ? 1 : 0;
-    m_nAlertType = m_bAlertMode ? object.m_nForestAlertType : -1;
-    m_Alerts.clear();
-    if (m_bAlertMode)
-        for (uint32_t i = 0; i < doc.m_ForestAlerts.count; ++i)
-            m_Alerts.push_back(doc.m_ForestAlerts.items[i]);
-    if (m_nAlertType >= int32_t(m_Alerts.size()))
-        m_nAlertType = -1;
-    ShownNames(object, m_strObjectName, m_strTypeName, m_strTypeId);
-}
-
-void CObjectPropertyValues::ApplyTo(CWedDoc& doc, CMapObject& object) const
-{
-    ApplyGround(*this, object);
-    object.m_vScale = ClampScale(ScaleFromEdits(m_vScale.x, m_vScale.y, m_vScale.z));
-    object.m_strName = m_Name.m_strName;
-    if (m_bAlertMode)
-        object.m_nForestAlertType = m_nAlertType;
-    Wed_NoteThingEdited(doc);
-}
-
-void CEffectPropertyValues::LoadFrom(CWedDoc& doc, const CMapObject& object)
-{
-    m_Name.Begin(&doc, object.m_strName);
-    LoadGround(*this, object);
-    m_fScale = object.m_vScale.x;
-    ShownNames(object, m_strEffectName, m_strTypeName, m_strTypeId);
-}
-
-void CEffectPropertyValues::ApplyTo(CWedDoc& doc, CMapObject& object) const
-{
-    ApplyGround(*this, object);
-    object.m_vScale = ClampScale(ObjectScale());
-    object.m_vScale.y = object.m_vScale.z = 1.0f;
-    object.m_strName = m_Name.m_strName;
-    Wed_NoteThingEdited(doc);
 }
 
 // --- markers ---
@@ -641,28 +540,6 @@ bool Wed_EditMarker(CWedDoc& doc, CMapMarker& marker, IWedPropertyDialogs& dialo
         return RunEdit<CCreatureSpawnValues>(
             doc, marker, [&](CCreatureSpawnValues& v) { v.LoadFrom(doc, marker); },
             [&](CCreatureSpawnValues& v) { return dialogs.RunCreatureSpawn(v); });
-    default:
-        return false;
-    }
-}
-
-bool Wed_EditObject(CWedDoc& doc, CMapObject& object, IWedPropertyDialogs& dialogs)
-{
-    switch (object.m_nCategory) {
-    case CMapObject::kBuilding:
-    case CMapObject::kUnit:
-        return RunEdit<CUnitBuildingValues>(
-            doc, object, [&](CUnitBuildingValues& v) { v.LoadFrom(doc, object); },
-            [&](CUnitBuildingValues& v) { return dialogs.RunUnitBuilding(v); });
-    case CMapObject::kEffect:
-        return RunEdit<CEffectPropertyValues>(
-            doc, object, [&](CEffectPropertyValues& v) { v.LoadFrom(doc, object); },
-            [&](CEffectPropertyValues& v) { return dialogs.RunEffect(v); });
-    case CMapObject::kObject:
-    case CMapObject::kStaticObject:
-        return RunEdit<CObjectPropertyValues>(
-            doc, object, [&](CObjectPropertyValues& v) { v.LoadFrom(doc, object); },
-            [&](CObjectPropertyValues& v) { return dialogs.RunObject(v); });
     default:
         return false;
     }

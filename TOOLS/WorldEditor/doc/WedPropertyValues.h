@@ -21,7 +21,6 @@
 
 class CEditorLight;
 class CMapMarker;
-class CMapObject;
 class CSoundMarker;
 class CWedDoc;
 struct CNamedValue;
@@ -86,15 +85,11 @@ class CUnitBuildingValues : public CGroundValues {
 
     // The text checks of OK (script name, the three shown texts).
     std::optional<WedFieldError> CheckTexts() const;
+    // The player index as the combo can show it (0..7).
+    static int32_t ClampPlayer(int32_t player);
     // The combo's item of a player, -1 when it has none.
     static int32_t PlayerItem(int32_t player) { return player >= 0 && player < kPlayers ? player : -1; }
     static int32_t ClampPercent(int32_t value);
-
-    void LoadFrom(CWedDoc& doc, const CMapObject& object);
-    // Position, height, name, player, fire value, health and always-on-
-    // ground; the team colours follow the player.
-    void ApplyTo(CWedDoc& doc, CMapObject& object) const;
-    void Cancel() { m_Name.Restore(); }
 
     CScriptNameValue m_Name;
     int32_t m_nPlayer = 0;
@@ -124,11 +119,6 @@ class CObjectPropertyValues : public CGroundValues {
     // The y and z scale edits are empty and disabled in alert mode.
     bool AreScaleYZEnabled() const { return m_bAlertMode == 0; }
 
-    // A forest alert opens in alert mode with the document's alert types.
-    void LoadFrom(CWedDoc& doc, const CMapObject& object);
-    void ApplyTo(CWedDoc& doc, CMapObject& object) const;
-    void Cancel() { m_Name.Restore(); }
-
     CScriptNameValue m_Name;
     Q_Vec3 m_vScale{1.0f, 1.0f, 1.0f};
     int32_t m_bAlertMode = 0;
@@ -150,10 +140,6 @@ class CEffectPropertyValues : public CGroundValues {
     std::optional<WedFieldError> CheckTexts() const;
     // The object's scale: the edit's absolute value on x, 1 on y and z.
     Q_Vec3 ObjectScale() const;
-
-    void LoadFrom(CWedDoc& doc, const CMapObject& object);
-    void ApplyTo(CWedDoc& doc, CMapObject& object) const;
-    void Cancel() { m_Name.Restore(); }
 
     CScriptNameValue m_Name;
     float m_fScale = 1.0f;
@@ -382,15 +368,11 @@ class IWedPropertyDialogs {
     virtual bool RunCreatureSpawn(CCreatureSpawnValues& values) = 0;
     virtual bool RunSoundPoint(CSoundPointValues& values) = 0;
     virtual bool RunLight(CLightPropsValues& values) = 0;
-    virtual bool RunUnitBuilding(CUnitBuildingValues& values) = 0;
-    virtual bool RunObject(CObjectPropertyValues& values) = 0;
-    virtual bool RunEffect(CEffectPropertyValues& values) = 0;
+    // The placed objects' dialogs, by category.
+    virtual bool RunUnitBuilding(CUnitBuildingValues& /*values*/) { return false; }
+    virtual bool RunObject(CObjectPropertyValues& /*values*/) { return false; }
+    virtual bool RunEffect(CEffectPropertyValues& /*values*/) { return false; }
 };
-
-// The properties of a placed object by its category: units and buildings,
-// effects, objects and static objects (forest alerts among them); other
-// categories open nothing.  Scales stay within the tool's 0.1 .. 100.
-bool Wed_EditObject(CWedDoc& doc, CMapObject& object, IWedPropertyDialogs& dialogs);
 
 // The properties of a tag or camera point: waypoints, defensive objectives,
 // creature spawn points and (with the waypoint dialog, name only) camera
