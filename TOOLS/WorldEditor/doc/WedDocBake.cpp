@@ -5,6 +5,7 @@
 // sounds, forest and rice) join here with them.
 #include "WedDoc.h"
 #include "WedStrings.h"
+#include "WedVegetation.h"
 
 #include "Q_MiniMap.h"
 #include "Q_Terrain.h"
@@ -67,6 +68,8 @@ void CWedDoc::BuildNameTable(Q_StringArray& table) const
             add(spawn->m_strObjectType);
         }
     });
+    m_Forest.CollectNames(names);
+    m_Rice.CollectNames(names);
     for (const Q_ListNode<CEditorLight*>* node = m_Lights.head; node; node = node->next)
         add(node->item->m_strName);
     table.SetSorted(names);
@@ -149,6 +152,8 @@ void CWedDoc::BakeObjects()
                                         camera ? camera->m_vEye : Q_Vec3()};
     });
 
+    m_Forest.BakeToWorld(m_World, names);
+    m_Rice.BakeToWorld(m_World, names);
     BakeLights(names);
 }
 
@@ -258,16 +263,18 @@ void CWedDoc::UnbakeAll()
     UnbakeObjects();
     UnbakeTagPoints();
     UnbakeLights();
-    ReportRecordsNotKept();
+    // Trees and plants find their kinds among the object types, whatever
+    // tool forms were opened before.
+    Wed_LoadVegetationTypes(*this);
+    const uint32_t dropped = m_Forest.LoadFromWorld(this) + m_Rice.LoadFromWorld(this);
+    ReportRecordsNotKept(dropped);
 }
 
-void CWedDoc::ReportRecordsNotKept()
+void CWedDoc::ReportRecordsNotKept(uint32_t alsoDropped)
 {
     // The kinds this version of the editor does not keep yet: say how many a
     // level holds, so that a save never drops them unnoticed.
-    const uint32_t dropped = m_World.m_nTreeCount + m_World.m_nRicePlantCount + m_World.m_nSoundCount;
-    m_World.ReleaseTreeRecords();
-    m_World.ReleaseRiceRecords();
+    const uint32_t dropped = m_World.m_nSoundCount + alsoDropped;
     m_World.ReleaseSoundRecords();
     if (dropped)
         ShowMessageText("This level holds " + std::to_string(dropped) +
