@@ -24,6 +24,9 @@
 //                 Flatten's check box ticked.
 //   raise-stroke  a map, the Paint Height tool with a chosen brush, a stroke
 //                 dragged across the 3D view, then Undo by its key.
+//   forest        a map, the forest tool with a chosen brush, a stroke of trees
+//                 dragged across the 3D view, Save As into ZOLMARK_TEST_LEVEL,
+//                 close.
 //   objects       a map, a type chosen in the Objects form's tree, two objects
 //                 placed by clicks in the 3D view, one dragged, Undo by its
 //                 key, Save As into ZOLMARK_TEST_LEVEL, close.
@@ -94,6 +97,10 @@ class CWedTestScenario : public wxEvtHandler {
     // WedTestScenarioPoints.cpp: the point tools' forms and dialogs.
     void BuildLights();
     void BuildPointForms();
+    // WedTestScenarioForest.cpp: the forest tool.
+    void BuildForest();
+    // The trees as "cell:x,y;..." (positions to a tenth), cell by cell.
+    std::string PlantedTrees() const;
     // Paints a lake and saves the level; the lakes of a level opened again.
     void BuildLakes();
     void BuildLakesReopen();
