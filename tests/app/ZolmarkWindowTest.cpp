@@ -318,9 +318,9 @@ TEST_F(ZolmarkWindow, TheLevelDialogsOpenAndAToolWithoutItsFormKeepsThePane)
         dialogs.push_back(it->second);
     EXPECT_EQ(dialogs, (std::vector<std::string>{"About Zolmark", "Level Properties", "Player Properties"}));
     EXPECT_EQ(One(records, "tool_checked"), "1");
-    EXPECT_EQ(One(records, "mode"), "65536");
+    EXPECT_EQ(One(records, "mode"), "128");
     EXPECT_EQ(One(records, "status"),
-              "Place Sounds: this tool's form is not part of this version; the Place Objects form stays.");
+              "Paint Textures: this tool's form is not part of this version; the Place Objects form stays.");
 }
 
 TEST_F(ZolmarkWindow, StartingWithoutGameDataShowsTheFatalMessageAndEndsWithAnError)

@@ -649,15 +649,15 @@ void CWedTestScenario::BuildDialogs()
     AddDialogLook(ID_PLAYER_SETTINGS, "player-properties", WXK_ESCAPE);
     Add("a tool without its form", [this] {
         PointAt(m_pFrame);
-        Key(WXK_F5, wxMOD_SHIFT);
+        Key(WXK_F7);
         return true;
     });
     Wait(700);
     Add("picture after choosing a tool", [this] {
         Record("status", m_pFrame->GetStatusBar()->GetStatusText(0).utf8_string());
-        Record("tool_checked", m_pFrame->IsToolChecked(ID_TOOL_PLACE_SOUNDS) ? "1" : "0");
+        Record("tool_checked", m_pFrame->IsToolChecked(ID_TOOL_PAINT_TEXTURES) ? "1" : "0");
         Record("mode", std::to_string(m_pDoc->m_nToolMode));
-        Screenshot("place-sounds-chosen");
+        Screenshot("paint-textures-chosen");
         return true;
     });
     AddClose();
