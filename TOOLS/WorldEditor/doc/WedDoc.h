@@ -216,6 +216,9 @@ class CWedDoc {
     // Counts, releases and reports the records of kinds not kept yet.
     void ReportRecordsNotKept();
     void BakeLights(const Q_StringArray& names);
+    void BakeSounds(const Q_StringArray& names);
+    // The placed sounds from the world's sound records, each playing.
+    void UnbakeSounds();
     // The stored script name of that index made unique and registered; empty
     // when the table has none.
     Q_String RegisterStoredName(int32_t index);
