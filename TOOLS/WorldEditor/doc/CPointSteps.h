@@ -24,6 +24,7 @@
 #include <cstdint>
 
 class CEditorLight;
+class Q_Terrain;
 class CWedDoc;
 
 // The step icons of the point kinds.
@@ -53,6 +54,11 @@ void Wed_DetachLight(CWedDoc& doc, CEditorLight* light);
 // The first name of the pattern ("Waypoint %d") not registered, counting
 // from n upwards.
 Q_String Wed_FreeName(const CWedDoc& doc, const char* pattern, int32_t n);
+
+// Where a water gather point found at `found` stands: its sphere resting on
+// the water there (a point found where it stood keeps resting, instead of
+// climbing by its radius at every snap).
+Q_Vec3 Wed_RestingOnWater(Q_Terrain& terrain, const Q_Vec3& found, float radius);
 
 // --- the step layouts ---
 
