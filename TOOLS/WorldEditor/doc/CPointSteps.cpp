@@ -20,11 +20,9 @@ bool Ready(const CWedDoc* doc)
     return doc && doc->GetViewServices() && doc->GetTerrain();
 }
 
-// A hint of the 3D view (origin 5), which the view itself does not hear.
 void Notify(CWedDoc& doc, WedHint hint)
 {
-    IWedViewServices* view = doc.GetViewServices();
-    doc.UpdateAllViews(view ? view->GetSenderView() : nullptr, WedOrigin::kRasterView, hint);
+    Wed_NotifyFromView(doc, hint);
 }
 
 void IgnoreButtons(CWedDoc& doc)
@@ -74,6 +72,12 @@ Q_String LightTypeText(uint32_t type)
 } // namespace
 
 // --- finding and detaching ---
+
+void Wed_NotifyFromView(CWedDoc& doc, WedHint hint)
+{
+    IWedViewServices* view = doc.GetViewServices();
+    doc.UpdateAllViews(view ? view->GetSenderView() : nullptr, WedOrigin::kRasterView, hint);
+}
 
 Q_List<CMapMarker*>* Wed_MarkerList(CWedDoc& doc, CMarkerKind kind)
 {

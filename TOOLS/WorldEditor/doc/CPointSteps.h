@@ -42,6 +42,9 @@ void Wed_ShowTooManyStartPoints(CWedDoc& doc);
 
 // --- finding and detaching the document's points ---
 
+// A hint of the 3D view (origin 5), which the view itself does not hear.
+void Wed_NotifyFromView(CWedDoc& doc, WedHint hint);
+
 // The document's list of that marker kind; null for a kind without one.
 Q_List<CMapMarker*>* Wed_MarkerList(CWedDoc& doc, CMarkerKind kind);
 // The marker of the kind with the id, or null.
