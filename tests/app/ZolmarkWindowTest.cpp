@@ -206,6 +206,43 @@ TEST_F(ZolmarkWindow, AStrokeOfThePaintHeightToolRaisesTheGroundAndUndoLowersItA
     EXPECT_EQ(One(records, "undone_same"), "1");
 }
 
+TEST_F(ZolmarkWindow, UndoFromTheMenuRedoAndJumpsInTheHistoryWindowMoveTheGroundBetweenItsStates)
+{
+    const auto records = RunScenario("history");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_GT(std::stoi(One(records, "risen")), 12);
+    EXPECT_EQ(One(records, "history_rows"), "2"); // the root and the whole stroke
+    EXPECT_EQ(One(records, "menu_undo_same"), "1");
+    EXPECT_EQ(One(records, "redo_same"), "1");
+    EXPECT_EQ(One(records, "jump_root_same"), "1");
+    EXPECT_EQ(One(records, "can_redo_after_jump"), "1");
+    EXPECT_EQ(One(records, "jump_last_same"), "1");
+}
+
+TEST_F(ZolmarkWindow, TheBatchMapCheckerUpdatesEveryLevelOfAFolderAndKeepsTheLastOneOpen)
+{
+    const auto records = RunScenario("batch");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_EQ(One(records, "levels_written"), "1");
+    EXPECT_EQ(One(records, "box"), "Couldn't find any files to update.");
+    std::vector<std::string> log;
+    for (auto [it, end] = records.equal_range("log"); it != end; ++it)
+        log.push_back(it->second);
+    const std::string folder = Level().string() + ".batch";
+    ASSERT_EQ(log.size(), 11u);
+    EXPECT_EQ(log[0], "Found 3 file(s) in " + folder + ".");
+    EXPECT_EQ(log[1], "Starting the Update...");
+    EXPECT_EQ(log[2], "File 1 of 3: broken.vmp");
+    EXPECT_EQ(log[3], "    Error opening file... Skipping it.");
+    EXPECT_EQ(log[4], "File 2 of 3: first.vmp");
+    EXPECT_EQ(log[6], "File 3 of 3: sub/second.vmp");
+    EXPECT_EQ(log[8], "Update Complete.");
+    EXPECT_EQ(log[9].rfind("Total Time: ", 0), 0u);
+    // The document holds the last level it updated, under that level's name.
+    EXPECT_EQ(One(records, "after_path"), folder + "/sub/second.vmp");
+    EXPECT_EQ(One(records, "after_title"), "second.vmp (Version: 0.68000) - Varkhold - Zolmark");
+}
+
 TEST_F(ZolmarkWindow, TheLevelDialogsOpenAndAToolWithoutItsFormKeepsThePane)
 {
     const auto records = RunScenario("dialogs");

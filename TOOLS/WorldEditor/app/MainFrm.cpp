@@ -97,6 +97,8 @@ void CMainFrame::CreateMenus()
     for (int32_t command : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS})
         m_pFileMenu->Append(command, MenuText(command));
     m_pFileMenu->AppendSeparator();
+    m_pFileMenu->Append(ID_BATCH_MAP_CHECKER, MenuText(ID_BATCH_MAP_CHECKER));
+    m_pFileMenu->AppendSeparator();
     m_nRecentMenuStart = m_pFileMenu->GetMenuItemCount();
     m_pFileMenu->Append(ID_APP_EXIT, MenuText(ID_APP_EXIT));
     menuBar->Append(m_pFileMenu, "&File");
@@ -246,7 +248,9 @@ void CMainFrame::OnTimer(wxTimerEvent& event)
 {
     // The view itself decides what a tick does before its engine runs (it may
     // still owe its first initial update).
-    if (!m_pDoc || !m_pView || !m_bAppActive)
+    // While the batch map checker opens level after level into the document,
+    // nothing draws it or reads the input.
+    if (!m_pDoc || !m_pView || !m_bAppActive || m_pDoc->m_bBatchMode)
         return;
     if (event.GetId() == kDrawTimerId)
         m_pView->OnTimerDraw();

@@ -77,6 +77,7 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     void OnShowHistory(wxCommandEvent& event);
     void OnProgramOptions(wxCommandEvent& event);
     void OnShowStats(wxCommandEvent& event);
+    void OnBatchMapChecker(wxCommandEvent& event);
     void OnToolCommand(wxCommandEvent& event);
     void OnUpdateTool(wxUpdateUIEvent& event);
     void OnShowToggle(wxCommandEvent& event);

@@ -2,6 +2,8 @@
 // dialogs, help and about, and the File menu's hand-over to the document glue.
 #include "MainFrm.h"
 
+#include "BatchMapCheckerDlg.h"
+
 #include "HistoryDlg.h"
 #include "StatsSheets.h"
 
@@ -24,6 +26,7 @@
 
 #include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/toolbar.h>
 
@@ -62,7 +65,8 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_MENU, &CMainFrame::OnShowInfo, this, ID_SHOW_INFO);
     Bind(wxEVT_MENU, &CMainFrame::OnProgramOptions, this, ID_PROGRAM_OPTIONS);
     Bind(wxEVT_MENU, &CMainFrame::OnShowStats, this, ID_SHOW_STATS);
-    for (int32_t command : {ID_RANDOM_TERRAIN, ID_BATCH_MAP_CHECKER, ID_IMPORT_HEIGHTMAP})
+    Bind(wxEVT_MENU, &CMainFrame::OnBatchMapChecker, this, ID_BATCH_MAP_CHECKER);
+    for (int32_t command : {ID_RANDOM_TERRAIN, ID_IMPORT_HEIGHTMAP})
         Bind(wxEVT_MENU, &CMainFrame::OnNotAvailable, this, command);
     Bind(wxEVT_MENU, &CMainFrame::OnHelp, this, ID_HELP_ZOLMARK);
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, ID_APP_ABOUT);
@@ -378,6 +382,31 @@ void CMainFrame::OnShowStats(wxCommandEvent&)
     SetIgnoreButtons();
     CStatsSheet sheet(this, m_pDoc);
     sheet.ShowModal();
+}
+
+void CMainFrame::OnBatchMapChecker(wxCommandEvent&)
+{
+    SetIgnoreButtons();
+    if (!m_pDoc) {
+        wxMessageBox(Zolmark_String(IDS_NO_DOCUMENT), "Zolmark", wxOK, this);
+        return;
+    }
+    // The checker opens other levels into this document: unsaved work is
+    // saved first (an untitled map through Save As), and a refused or
+    // cancelled save keeps the checker closed.
+    if (m_pDoc->IsModified() &&
+        m_pDoc->ShowMessage(IDS_SESSION_NOT_SAVED, WedButtons::kYesNo, WedIcon::kWarning) == WedAnswer::kYes &&
+        !m_pTemplate->OnFileSave())
+        return;
+
+    CBatchMapCheckerDlg dialog(this, m_pDoc, m_pDoc->GetMessageSink());
+    m_pDoc->m_bBatchMode = 1;
+    dialog.ShowModal();
+    m_pDoc->m_bBatchMode = 0;
+    // The document now holds the last level the run opened, read without its
+    // tile set or device work: open that level properly under its own name.
+    if (dialog.GetChecker().HasRun())
+        m_pTemplate->AdoptBatchLevel(dialog.GetChecker().GetHeldLevel());
 }
 
 void CMainFrame::OnNotAvailable(wxCommandEvent& event)

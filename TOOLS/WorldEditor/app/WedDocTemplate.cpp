@@ -117,6 +117,19 @@ bool CWedDocTemplate::OpenDocumentFile(const std::string& givenPath)
     return true;
 }
 
+void CWedDocTemplate::AdoptBatchLevel(const std::string& level)
+{
+    // Every level of the run was saved (or failed to open): nothing to ask.
+    m_pDoc->SetModifiedFlag(false);
+    m_strPath.clear();
+    if (!level.empty() && OpenDocumentFile(level))
+        return;
+    m_pDoc->OnNewDocument();
+    SetPathName(std::string(), false);
+    if (m_pFrame)
+        m_pFrame->InitialUpdateViews();
+}
+
 void CWedDocTemplate::OpenRecentFile(size_t index)
 {
     if (index >= m_RecentFiles.GetFiles().size())

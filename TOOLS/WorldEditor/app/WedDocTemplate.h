@@ -43,6 +43,9 @@ class CWedDocTemplate : public IWedTitleSink {
     // (saved, or the user said No), false on Cancel or a failed save.
     bool SaveModified();
     bool CanCloseFrame() { return SaveModified(); }
+    // After the batch map checker: the document reopens `level` (the last one
+    // the run opened) under its name, or is emptied when it holds none.
+    void AdoptBatchLevel(const std::string& level);
     // The frame closes: the document lets its level go.
     void CloseDocument();
 

@@ -1,5 +1,8 @@
 #include "WedTestScenario.h"
 
+#include "BatchMapCheckerDlg.h"
+#include "HistoryDlg.h"
+#include "WedAppSupport.h"
 #include "BrushFormView.h"
 #include "BrushOptionsDlg.h"
 #include "BrushPaletteCtrl.h"
@@ -24,12 +27,14 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/textctrl.h>
 #include <wx/time.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -78,6 +83,10 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildForms();
     else if (name == "raise-stroke")
         BuildRaiseStroke();
+    else if (name == "history")
+        BuildHistory();
+    else if (name == "batch")
+        BuildBatch();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);
@@ -715,19 +724,8 @@ void CWedTestScenario::BuildForms()
     AddAnswer("No", 'N', wxMOD_ALT);
 }
 
-void CWedTestScenario::BuildRaiseStroke()
+void CWedTestScenario::AddStroke()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
-    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
-    AddClickPaletteCell(4, false); // 12 x 12 cells
-    Add("point at the 3D view", [this] {
-        m_HeightsBefore = Heights();
-        Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
-        PointAt(m_pFrame->GetRasterView());
-        return true;
-    });
-    Wait(800);
     Add("press the left button", [this] {
         m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
         return true;
@@ -745,6 +743,22 @@ void CWedTestScenario::BuildRaiseStroke()
         return true;
     });
     Wait(700);
+}
+
+void CWedTestScenario::BuildRaiseStroke()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
+    AddClickPaletteCell(4, false); // 12 x 12 cells
+    Add("point at the 3D view", [this] {
+        m_HeightsBefore = Heights();
+        Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
+        PointAt(m_pFrame->GetRasterView());
+        return true;
+    });
+    Wait(800);
+    AddStroke();
     Add("the heights rose under the stroke", [this] {
         const std::vector<float> after = Heights();
         Record("risen", std::to_string(CountRisen(m_HeightsBefore, after)));
@@ -797,6 +811,191 @@ void CWedTestScenario::BuildDrop()
         Screenshot("dropped");
         return true;
     });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+// --- the history window and the batch map checker ---
+
+CHistoryDlg* CWedTestScenario::HistoryWindow() const
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* history = dynamic_cast<CHistoryDlg*>(window); history && history->IsShown())
+            return history;
+    return nullptr;
+}
+
+void CWedTestScenario::AddClickHistoryRow(int row)
+{
+    Add("click history row " + std::to_string(row), [this, row] {
+        CHistoryDlg* history = HistoryWindow();
+        auto* list = history ? dynamic_cast<CHistoryListBox*>(history->FindWindow(CHistoryDlg::IDC_HISTORY_LIST))
+                             : nullptr;
+        if (!list || int(list->GetItemCount()) <= row)
+            return false;
+        const int index = row < 0 ? int(list->GetItemCount()) - 1 : row;
+        const wxRect rect = list->GetItemRect(size_t(index));
+        if (rect.IsEmpty())
+            return false;
+        history->Raise();
+        m_pSimulator->MouseMove(list->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+        wxYield();
+        m_pSimulator->MouseClick();
+        return true;
+    });
+    Wait(700);
+}
+
+void CWedTestScenario::BuildHistory()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
+    AddClickPaletteCell(4, false);
+    Add("point at the 3D view", [this] {
+        m_HeightsBefore = Heights();
+        PointAt(m_pFrame->GetRasterView());
+        return true;
+    });
+    Wait(800);
+    AddStroke();
+    Add("the stroke raised the ground", [this] {
+        m_HeightsAfter = Heights();
+        Record("risen", std::to_string(CountRisen(m_HeightsBefore, m_HeightsAfter)));
+        return true;
+    });
+    Add("Undo from the Edit menu", [this] {
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_EDIT_UNDO); });
+        return true;
+    });
+    Wait(700);
+    Add("the menu's Undo lowered it", [this] {
+        Record("menu_undo_same", Heights() == m_HeightsBefore ? "1" : "0");
+        Record("title_after_undo", m_pFrame->GetTitle().utf8_string());
+        PointAt(m_pFrame->GetRasterView());
+        Key('Y', wxMOD_CONTROL);
+        return true;
+    });
+    Wait(700);
+    Add("Redo by its key raised it again", [this] {
+        Record("redo_same", Heights() == m_HeightsAfter ? "1" : "0");
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_SHOW_HISTORY); });
+        return true;
+    });
+    Add("the History window is up", [this] { return HistoryWindow() != nullptr; });
+    Wait(800);
+    Add("picture of the History window", [this] {
+        Record("history_title", HistoryWindow()->GetTitle().utf8_string());
+        if (auto* list = dynamic_cast<CHistoryListBox*>(HistoryWindow()->FindWindow(CHistoryDlg::IDC_HISTORY_LIST)))
+            Record("history_rows", std::to_string(list->GetItemCount()));
+        Screenshot("history-window");
+        return true;
+    });
+    AddClickHistoryRow(0);
+    Add("the jump to the root undid the stroke", [this] {
+        Record("jump_root_same", Heights() == m_HeightsBefore ? "1" : "0");
+        Record("can_redo_after_jump", m_pDoc->CanRedo() ? "1" : "0");
+        Screenshot("history-jumped-to-root");
+        return true;
+    });
+    AddClickHistoryRow(-1);
+    Add("the jump to the last step redid it", [this] {
+        Record("jump_last_same", Heights() == m_HeightsAfter ? "1" : "0");
+        Screenshot("history-jumped-to-last");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::BuildBatch()
+{
+    // Two levels and a damaged one in a folder beside the test's level.
+    const std::string folder = Env("ZOLMARK_TEST_LEVEL") + ".batch";
+    AddStart();
+    AddNewLevelThroughDialog();
+    Add("write the levels to check", [this, folder] {
+        wxFileName::Mkdir(wxString::FromUTF8(folder + "/sub"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+        const bool saved = m_pDoc->OnSaveDocument(Zolmark_ToEnginePath(folder + "/first.vmp")) &&
+                           m_pDoc->OnSaveDocument(Zolmark_ToEnginePath(folder + "/sub/second.vmp"));
+        Record("levels_written", saved ? "1" : "0");
+        std::ofstream(folder + "/broken.vmp") << "not a level";
+        m_pDoc->SetModifiedFlag(false);
+        return true;
+    });
+    Add("open the batch map checker from the File menu", [this] {
+        if (!NoModalDialog())
+            return false;
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_BATCH_MAP_CHECKER); });
+        return true;
+    });
+    // The checker first looks in the current folder, the demo data's, which
+    // holds no level: it says so.
+    AddUntil(
+        "dismiss the box saying the current folder has no levels",
+        [this] {
+            if (!CWedTestProbe::IsBoxShown())
+                return false;
+            Key(WXK_RETURN);
+            return true;
+        },
+        [this] { return !CWedTestProbe::IsBoxShown() && dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog()); });
+    Wait(700);
+    AddUntil(
+        "type the folder",
+        [this, folder] {
+            auto* dialog = dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog());
+            if (!dialog)
+                return false;
+            PointAt(dialog->FindWindow(CBatchMapCheckerDlg::IDC_SOURCE_PATH));
+            m_pSimulator->MouseClick();
+            Key('A', wxMOD_CONTROL);
+            m_pSimulator->Text(folder.c_str());
+            return true;
+        },
+        [this, folder] {
+            auto* dialog = dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog());
+            auto* path = dialog ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CBatchMapCheckerDlg::IDC_SOURCE_PATH))
+                                : nullptr;
+            return path && path->GetValue().utf8_string() == folder;
+        });
+    AddUntil(
+        "press Update !",
+        [this] {
+            auto* dialog = dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog());
+            if (!dialog)
+                return false;
+            PointAt(dialog->FindWindow(CBatchMapCheckerDlg::IDC_UPDATE));
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] {
+            auto* dialog = dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog());
+            return dialog && dialog->GetLogLines().Index("Update Complete.") != wxNOT_FOUND;
+        });
+    Wait(500);
+    Add("picture of the checker's log", [this] {
+        auto* dialog = dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog());
+        if (!dialog)
+            return false;
+        for (const wxString& line : dialog->GetLogLines())
+            Record("log", line.utf8_string());
+        Screenshot("batch-map-checker");
+        return true;
+    });
+    AddUntil(
+        "close the checker",
+        [this] {
+            wxWindow* dialog = ModalDialog();
+            if (!dialog)
+                return false;
+            PointAt(dialog->FindWindow(wxID_CANCEL));
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return NoModalDialog(); });
+    Wait(500);
+    AddRecordLevel("after_");
     AddClose();
     AddAnswer("No", 'N', wxMOD_ALT);
 }

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+class CHistoryDlg;
 class CMainFrame;
 class CWedDoc;
 class CWedDocTemplate;
@@ -75,6 +76,11 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildDrop();
     void BuildForms();
     void BuildRaiseStroke();
+    void BuildHistory();
+    void BuildBatch();
+    void AddStroke();
+    void AddClickHistoryRow(int row); // -1: the last row
+    CHistoryDlg* HistoryWindow() const;
     void AddChooseTool(int command, const std::string& label);
     void AddClickPaletteCell(uint32_t cell, bool twice);
     // The terrain's heights, and how many rose since `before`.
@@ -104,6 +110,7 @@ class CWedTestScenario : public wxEvtHandler {
     wxPoint m_ShotOrigin;
     std::vector<std::string> m_Boxes;
     std::vector<float> m_HeightsBefore;
+    std::vector<float> m_HeightsAfter;
     wxTimer m_Timer;
     wxUIActionSimulator* m_pSimulator;
 };

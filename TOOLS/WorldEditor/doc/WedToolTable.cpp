@@ -90,6 +90,7 @@ constexpr CommandText kCommandTexts[] = {
     {ID_FILE_OPEN, "&Open...\tCtrl+O"},
     {ID_FILE_SAVE, "&Save\tCtrl+S"},
     {ID_FILE_SAVE_AS, "Save &As..."},
+    {ID_BATCH_MAP_CHECKER, "&Batch Map Checker"},
     {ID_APP_EXIT, "E&xit"},
     {ID_EDIT_UNDO, "&Undo\tCtrl-Z"},
     {ID_EDIT_REDO, "&Redo\tCtrl-Y"},
