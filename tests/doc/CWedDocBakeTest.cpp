@@ -354,7 +354,7 @@ TEST_F(CWedDocBake, LightScriptNamesJoinTheNameTable)
     EXPECT_TRUE(table.Find(Q_String("beacon"), &index));
 }
 
-TEST_F(CWedDocBake, SaysWhenALevelHoldsThingsTheEditorCannotKeepYet)
+TEST_F(CWedDocBake, SaysHowManyRecordsOfALevelItCouldNotKeep)
 {
     CWedDoc& doc = *m_doc;
     const Q_String path = LevelPath("things.vmp");
@@ -367,7 +367,8 @@ TEST_F(CWedDocBake, SaysWhenALevelHoldsThingsTheEditorCannotKeepYet)
     ASSERT_EQ(doc.OnOpenDocument(path), 1);
     const std::vector<std::string> texts = m_boxes->Texts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("holds 2 placed objects"), std::string::npos);
+    // Two buildings without a type name.
+    EXPECT_NE(texts[0].find("2 placed objects"), std::string::npos);
     EXPECT_EQ(doc.m_World.m_pBuildings, nullptr);
 
     // A level without them opens without a word.

@@ -52,6 +52,9 @@ class CWedDocChecks : public DocEngineFixture {
             auto* object = new CMapObject;
             object->m_nCategory = category;
             object->m_vPosition = Q_Vec3(x, y, 0.0f);
+            // A unit cube standing on its position.
+            object->m_ModelBox.halfExtents = Q_Vec3(0.5f, 0.5f, 0.5f);
+            object->m_ModelBox.centre = Q_Vec3(0.0f, 0.0f, 0.5f);
             m_doc->m_Objects.AddTail(object);
         }
     }
@@ -151,7 +154,8 @@ TEST_F(CWedDocChecks, ABuildingReachingPastTheMapIsOnImpassableGround)
     // A building of a type that may stand anywhere is never offending.
     m_doc->DeleteObjects();
     AddObjects(CMapObject::kBuilding, 1, 1.0f, 60.0f);
-    m_doc->m_Objects.head->item->m_nTypeId = 2; // the demo's watch tower
+    m_doc->m_Objects.head->item->SetType(*m_doc, m_doc->FindObjectType("BUILDING_TOWER"));
+    ASSERT_EQ(m_doc->m_Objects.head->item->GetTypeId(), 2);
     EXPECT_TRUE(m_doc->IsPlaceableOnImpassable(2));
     EXPECT_FALSE(m_doc->IsPlaceableOnImpassable(1));
     EXPECT_FALSE(m_doc->FindBuildingOnImpassable());

@@ -29,6 +29,7 @@ TEST_F(WedStatistics, CountsThePlacedThingsByCategory)
                              CMapObject::kObject, CMapObject::kStaticObject, CMapObject::kStaticObject}) {
         auto* object = new CMapObject;
         object->m_nCategory = category;
+        object->m_ModelBox.halfExtents = Q_Vec3(0.5f, 0.5f, 0.5f); // a unit box
         m_doc->m_Objects.AddTail(object);
     }
     m_doc->m_WaterGathers.AddTail(Wed_NewMarker(CMarkerKind::kWaterGather));

@@ -172,8 +172,9 @@ void CRasterView::StartEngine()
     m_pInfo->SetSizerAndFit(sizer);
     m_pInfo->Hide();
     m_bEngineStart = false;
-    // The model and effect catalogues and the clan remap textures load here
-    // once their loaders exist; the shadow materials need the rasterizer.
+    // The catalogues, the clan remap textures and the shadow materials need
+    // the rasterizer.
+    m_pDoc->LoadCatalogues();
     m_pDoc->LoadShadowMaterials();
 }
 

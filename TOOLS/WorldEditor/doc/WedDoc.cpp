@@ -174,6 +174,9 @@ void CWedDoc::Construct(const CWedDocSetup& setup)
 
     if (!OpenArchives())
         StartupFailed();
+    // Every category's types, whatever the Objects view shows, so that every
+    // placed record of a level finds its type.
+    RegisterObjectTypes();
 
     m_Lakes.Allocate();
     m_TeamColors.SetDatabase(&m_DataTables);

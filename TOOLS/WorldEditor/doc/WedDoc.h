@@ -102,6 +102,7 @@ class CWedDoc {
   public:
     static constexpr uint32_t kFootprintMax = 900;
     static constexpr uint32_t kPlayerCount = 10;
+    static constexpr int32_t kTeamColorCount = 8;
     static constexpr uint32_t kPathingCategoryCount = 4;
     static constexpr uint32_t kHistoryMaxSteps = 10;
     // The show flags' default ("ViewOptions").
@@ -334,6 +335,33 @@ class CWedDoc {
     // The shown passability of the selected pathing category, rebuilt.
     void RecomputePassability();
 
+    // --- placed objects ---
+
+    // The placed object with that id; null when none.
+    CMapObject* FindObject(int32_t id) const;
+    // Appends an object to the placed objects and registers its name.
+    void AddObject(CMapObject* object);
+    // Takes an object out of the placed objects: its name is unregistered,
+    // the drag and draw lists forget it and an effect gives its instance back
+    // to the pool.  The caller owns the object afterwards.
+    void RemoveObject(CMapObject* object);
+    // Registers the types of every category of "MapEditorObjects" (Buildings
+    // and Units included) in m_ObjectTypes, so that every placed record of a
+    // level finds its type whatever the Objects view has shown.
+    void RegisterObjectTypes();
+    // Index in m_ObjectTypes of the type with that enum name; -1 for none.
+    int32_t FindObjectType(const Q_String& typeName) const;
+    // The model and effect catalogues and the clan remap textures, once the
+    // rasterizer runs (the 3D view calls it as it sets up the engine).
+    void LoadCatalogues();
+    // The world's object records of every kind from the placed objects, and
+    // back (records whose type or values cannot be resolved are dropped and
+    // counted for the user).
+    void BakePlacedObjects(const Q_StringArray& names);
+    void UnbakeObjects();
+    // The placed objects' names for the name table.
+    void AddObjectNames(Q_Array<Q_String>& names) const;
+
     // --- clearing operations ---
 
     void DeleteObjects();
@@ -534,6 +562,11 @@ class CWedDoc {
     void CopyWorldColorsIn();
     void ClearViewWorkLists();
     void ClearSelectionAndFootprint();
+    // An object of the record's type at the position, created; null when the
+    // name, the type or the creation fails.
+    CMapObject* UnbakeObjectRecord(int32_t typeName, const Q_Vec3& position);
+    // The ground rule and the script name, then the object joins the list.
+    void KeepUnbakedObject(CMapObject* object, int32_t scriptName);
     void FreePassabilityDisplay();
     // The parts of emptying the document that New, Open, DeleteContents and
     // close share.

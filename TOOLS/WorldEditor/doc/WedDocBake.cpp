@@ -56,8 +56,7 @@ void CWedDoc::BuildNameTable(Q_StringArray& table) const
         if (!name.IsEmpty())
             names.AddUnique(name);
     };
-    for (const Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next)
-        add(node->item->m_strName);
+    AddObjectNames(names);
     for (const Q_List<CMapMarker*>* list : {&m_Waypoints, &m_DefensivePoints, &m_StartPoints, &m_WaterGathers,
                                             &m_CameraPoints})
         ForEachMarker(*list, [&](const CMapMarker& marker) { add(marker.m_strName); });
@@ -83,6 +82,7 @@ void CWedDoc::BakeObjects()
     BuildNameTable(m_World.m_names);
     m_World.PackNameTable(m_World.m_names);
     const Q_StringArray& names = m_World.m_names;
+    BakePlacedObjects(names);
 
     m_World.ReleaseWaypointRecords();
     m_World.m_nWaypointCount = m_Waypoints.count;
@@ -122,8 +122,8 @@ void CWedDoc::BakeObjects()
             // No such object type in the database: no type rather than type 0.
             record.objectTypeId = uint32_t(-1);
             for (uint32_t t = 0; t < m_ObjectTypes.GetCount(); ++t)
-                if (m_ObjectTypes[t].m_strName == spawn->m_strObjectType) {
-                    record.objectTypeId = uint32_t(m_ObjectTypes[t].m_nType);
+                if (m_ObjectTypes[t].m_strTypeName == spawn->m_strObjectType) {
+                    record.objectTypeId = uint32_t(m_ObjectTypes[t].m_nTypeValue);
                     break;
                 }
         }
@@ -265,7 +265,8 @@ void CWedDoc::UnbakePlayers()
             slot.m_nWords[w] = int32_t(record.values[w]);
         slot.m_nPlayerNumber = int32_t(record.slot);
         slot.m_nClan = record.clanType;
-        slot.m_nTeamColor = record.color;
+        // A colour the file holds out of the eight team colours is the first.
+        slot.m_nTeamColor = record.color >= 0 && record.color < kTeamColorCount ? record.color : 0;
         slot.m_nControl = record.control;
         for (uint32_t a = 0; a < CPlayerSlot::kAllianceCount; ++a)
             slot.m_nAlliances[a] = int32_t(record.alliances[a]);
@@ -280,6 +281,7 @@ void CWedDoc::UnbakeAll()
     DeleteSounds();
     DeleteObjects();
     DeleteLights();
+    UnbakeObjects();
     UnbakeTagPoints();
     UnbakeSounds();
     UnbakeLights();
@@ -290,20 +292,12 @@ void CWedDoc::ReportRecordsNotKept()
 {
     // The kinds this version of the editor does not keep yet: say how many a
     // level holds, so that a save never drops them unnoticed.
-    const uint32_t dropped = m_World.m_nBuildingCount + m_World.m_nEffectCount + m_World.m_nObjectCount +
-                             m_World.m_nStaticObjectCount + m_World.m_nUnitCount + m_World.m_nTreeCount +
-                             m_World.m_nRicePlantCount + m_World.m_nForestAlertCount;
-    m_World.ReleaseBuildingRecords();
-    m_World.ReleaseEffectRecords();
-    m_World.ReleaseObjectRecords();
-    m_World.ReleaseStaticObjectRecords();
-    m_World.ReleaseUnitRecords();
+    const uint32_t dropped = m_World.m_nTreeCount + m_World.m_nRicePlantCount;
     m_World.ReleaseTreeRecords();
     m_World.ReleaseRiceRecords();
-    m_World.ReleaseForestAlertRecords();
     if (dropped)
         ShowMessageText("This level holds " + std::to_string(dropped) +
-                            " placed objects, trees or rice plants that this version of the editor "
+                            " trees or rice plants that this version of the editor "
                             "cannot keep yet. Saving it writes the level without them.",
                         WedButtons::kOK, WedIcon::kWarning);
 }

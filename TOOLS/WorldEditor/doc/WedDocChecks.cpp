@@ -115,7 +115,7 @@ bool CWedDoc::FindBuildingOnImpassable()
     const float worldWidth = 2.0f * float(terrain->m_nWidth), worldHeight = 2.0f * float(terrain->m_nHeight);
     for (const Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next) {
         const CMapObject& object = *node->item;
-        if (object.m_nCategory != CMapObject::kBuilding || IsPlaceableOnImpassable(object.m_nTypeId))
+        if (object.m_nCategory != CMapObject::kBuilding || IsPlaceableOnImpassable(object.GetTypeId()))
             continue;
         Q_Vec3 min, max;
         object.GetWorldBox(min, max);

@@ -1,0 +1,311 @@
+// The document's placed objects: finding, adding and removing them, the
+// object types they are made of, and their hand-over to and from the world's
+// object records.
+#include "WedDoc.h"
+#include "WedObjectTypes.h"
+
+#include "Q_Terrain.h"
+#include "Q_WorldRecords.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+// An object stored this far or farther from the ground is lifted; nearer, it
+// stands on the ground at its stored height.
+constexpr float kGroundTolerance = 0.2f;
+
+bool IsFinite(const Q_Vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The stored orientation, or the identity for one that is not a rotation
+// (not finite, or of zero length) as only a damaged file holds.
+Q_Quaternion ValidOrientation(const Q_Quaternion& q)
+{
+    const float length = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
+    if (!std::isfinite(length) || length <= 1e-12f)
+        return Q_Quaternion();
+    return q;
+}
+
+int32_t NameIndex(const Q_StringArray& names, const Q_String& name)
+{
+    int index = -1;
+    return !name.IsEmpty() && names.Find(name, &index) ? index : kNoName;
+}
+
+template <class T> T* NewRecords(uint32_t count)
+{
+    return count ? new T[count]() : nullptr;
+}
+
+} // namespace
+
+CMapObject* CWedDoc::FindObject(int32_t id) const
+{
+    if (id <= 0)
+        return nullptr;
+    for (const Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next)
+        if (node->item->m_nId == id)
+            return node->item;
+    return nullptr;
+}
+
+void CWedDoc::AddObject(CMapObject* object)
+{
+    if (!object)
+        return;
+    RegisterName(object->m_strName);
+    m_Objects.AddTail(object);
+}
+
+void CWedDoc::RemoveObject(CMapObject* object)
+{
+    if (!object || !m_Objects.Find(object))
+        return;
+    UnregisterName(object->m_strName);
+    m_Objects.RemoveValue(object);
+    m_VisibleObjects.RemoveValue(object);
+    m_BlendedObjects.RemoveValue(object);
+    if (m_pDragObject == object)
+        m_pDragObject = nullptr;
+    object->ReleaseEffect();
+}
+
+void CWedDoc::RegisterObjectTypes()
+{
+    for (const CMapEditorObjectsRow& category : Wed_ReadObjectCategories(m_DataTables))
+        for (const CObjectTypeRow& row : Wed_ReadCategoryTypes(m_DataTables, m_EnumTables, category))
+            Wed_AddUnique(m_ObjectTypes, row.type);
+}
+
+int32_t CWedDoc::FindObjectType(const Q_String& typeName) const
+{
+    for (uint32_t i = 0; i < m_ObjectTypes.GetCount(); ++i)
+        if (Wed_SameKey(m_ObjectTypes[i].m_strTypeName, typeName))
+            return int32_t(i);
+    return -1;
+}
+
+void CWedDoc::LoadCatalogues()
+{
+    m_ModelCatalog.Load(m_DataTables);
+    m_EffectCatalog.Load(m_DataTables);
+    LoadClanRemapTextures(*this);
+}
+
+// --- the hand-over ---
+
+void CWedDoc::BakePlacedObjects(const Q_StringArray& names)
+{
+    uint32_t counts[6] = {}; // buildings, effects, objects, forest alerts, static objects, units
+    const auto kindOf = [](const CMapObject& object) -> int {
+        switch (object.m_nCategory) {
+        case CMapObject::kBuilding: return 0;
+        case CMapObject::kEffect: return 1;
+        case CMapObject::kObject: return object.m_bForestAlert ? 3 : 2;
+        case CMapObject::kStaticObject: return 4;
+        case CMapObject::kUnit: return 5;
+        default: return -1; // no record kind: not written
+        }
+    };
+    for (const Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next) {
+        const int kind = kindOf(*node->item);
+        if (kind >= 0)
+            ++counts[kind];
+    }
+
+    m_World.ReleaseBuildingRecords();
+    m_World.ReleaseEffectRecords();
+    m_World.ReleaseObjectRecords();
+    m_World.ReleaseForestAlertRecords();
+    m_World.ReleaseStaticObjectRecords();
+    m_World.ReleaseUnitRecords();
+    m_World.m_nBuildingCount = counts[0];
+    m_World.m_pBuildings = NewRecords<Q_WorldObject>(counts[0]);
+    m_World.m_nEffectCount = counts[1];
+    m_World.m_pEffects = NewRecords<Q_ScaledWorldObject>(counts[1]);
+    m_World.m_nObjectCount = counts[2];
+    m_World.m_pObjects = NewRecords<Q_ScaledWorldObject>(counts[2]);
+    m_World.m_nForestAlertCount = counts[3];
+    m_World.m_pForestAlerts = NewRecords<Q_WorldForestAlert>(counts[3]);
+    m_World.m_nStaticObjectCount = counts[4];
+    m_World.m_pStaticObjects = NewRecords<Q_ScaledWorldObject>(counts[4]);
+    m_World.m_nUnitCount = counts[5];
+    m_World.m_pUnits = NewRecords<Q_WorldObject>(counts[5]);
+
+    uint32_t next[6] = {};
+    for (const Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next) {
+        const CMapObject& object = *node->item;
+        const int kind = kindOf(object);
+        if (kind < 0)
+            continue;
+        Q_String typeName, objectName;
+        object.GetTypeName(typeName);
+        object.GetObjectName(objectName);
+        const auto common = [&](auto& record) {
+            record.position = object.GetWorldPosition();
+            record.typeId = uint32_t(object.GetTypeId());
+            record.typeName = NameIndex(names, typeName);
+            record.objectName = NameIndex(names, objectName);
+            record.scriptName = NameIndex(names, object.m_strName);
+        };
+        if (kind == 0 || kind == 5) {
+            Q_WorldObject& record = (kind == 0 ? m_World.m_pBuildings : m_World.m_pUnits)[next[kind]++];
+            common(record);
+            record.orientation = object.m_qOrientation;
+            record.player = uint32_t(object.m_nPlayer);
+            record.fire = uint32_t(object.m_nFire);
+            record.health = uint32_t(object.m_nHealth);
+        } else if (kind == 3) {
+            Q_WorldForestAlert& record = m_World.m_pForestAlerts[next[kind]++];
+            common(record);
+            record.scale = object.m_vScale.x;
+            // An object whose alert index names no entry writes "none".
+            const int32_t alert = object.m_nForestAlertType;
+            if (alert >= 0 && uint32_t(alert) < m_ForestAlerts.count) {
+                record.alertValue = uint32_t(m_ForestAlerts[uint32_t(alert)].nType);
+                record.alertName = NameIndex(names, m_ForestAlerts[uint32_t(alert)].strType);
+            } else {
+                record.alertValue = 0xFFFFFFFFu;
+                record.alertName = kNoName;
+            }
+        } else {
+            Q_ScaledWorldObject* array =
+                kind == 1 ? m_World.m_pEffects : kind == 2 ? m_World.m_pObjects : m_World.m_pStaticObjects;
+            Q_ScaledWorldObject& record = array[next[kind]++];
+            common(record);
+            record.orientation = object.m_qOrientation;
+            record.scale = object.m_vScale;
+        }
+    }
+}
+
+void CWedDoc::AddObjectNames(Q_Array<Q_String>& names) const
+{
+    for (const Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next) {
+        const CMapObject& object = *node->item;
+        Q_String typeName, objectName;
+        object.GetTypeName(typeName);
+        object.GetObjectName(objectName);
+        for (const Q_String* name : std::initializer_list<const Q_String*>{&object.m_strName, &typeName, &objectName})
+            if (!name->IsEmpty())
+                names.AddUnique(*name);
+        const int32_t alert = object.m_nForestAlertType;
+        if (object.m_bForestAlert && alert >= 0 && uint32_t(alert) < m_ForestAlerts.count &&
+            !m_ForestAlerts[uint32_t(alert)].strType.IsEmpty())
+            names.AddUnique(m_ForestAlerts[uint32_t(alert)].strType);
+    }
+}
+
+CMapObject* CWedDoc::UnbakeObjectRecord(int32_t typeName, const Q_Vec3& position)
+{
+    const Q_String* name = m_World.GetName(typeName);
+    if (!name || name->IsEmpty() || !IsFinite(position))
+        return nullptr;
+    const int32_t typeIndex = FindObjectType(*name);
+    if (typeIndex < 0)
+        return nullptr;
+    auto* object = new CMapObject;
+    object->SetType(*this, typeIndex);
+    object->SetCategoryFromType();
+    if (!object->Create(*this)) {
+        delete object;
+        return nullptr;
+    }
+    object->SetPosition(position);
+    return object;
+}
+
+void CWedDoc::KeepUnbakedObject(CMapObject* object, int32_t scriptName)
+{
+    // Stored more than a little above (or below) the ground: lifted by the
+    // difference; otherwise it stands on the ground at its stored height.
+    if (Q_Terrain* terrain = GetTerrain()) {
+        const float ground = terrain->GetGroundHeight(object->m_vPosition.x, object->m_vPosition.y);
+        const float lift = object->m_vPosition.z - ground;
+        if (std::fabs(lift) >= kGroundTolerance) {
+            object->m_bAlwaysOnGround = 0;
+            object->m_fHeightAboveGround = lift;
+            object->m_vPosition.z = ground;
+        }
+    }
+    object->m_strName = RegisterStoredName(scriptName);
+    m_Objects.AddTail(object);
+}
+
+void CWedDoc::UnbakeObjects()
+{
+    uint32_t dropped = 0;
+    const auto players = [&](const Q_WorldObject* records, uint32_t count) {
+        for (uint32_t i = 0; i < count && records; ++i) {
+            const Q_WorldObject& r = records[i];
+            CMapObject* object = UnbakeObjectRecord(r.typeName, r.position);
+            if (!object) {
+                ++dropped;
+                continue;
+            }
+            object->SetOrientation(ValidOrientation(r.orientation));
+            object->SetPlayer(int32_t(r.player));
+            object->SetFire(int32_t(r.fire));
+            object->SetHealth(int32_t(r.health));
+            // The team colour is the player's, now that the player is known.
+            object->m_hTeamTexture = nullptr;
+            object->LoadTeamMask(*this);
+            KeepUnbakedObject(object, r.scriptName);
+        }
+    };
+    const auto scaled = [&](const Q_ScaledWorldObject* records, uint32_t count) {
+        for (uint32_t i = 0; i < count && records; ++i) {
+            const Q_ScaledWorldObject& r = records[i];
+            CMapObject* object = IsFinite(r.scale) ? UnbakeObjectRecord(r.typeName, r.position) : nullptr;
+            if (!object) {
+                ++dropped;
+                continue;
+            }
+            object->SetOrientation(ValidOrientation(r.orientation));
+            object->m_vScale = r.scale;
+            KeepUnbakedObject(object, r.scriptName);
+        }
+    };
+
+    players(m_World.m_pUnits, m_World.m_nUnitCount);
+    m_World.ReleaseUnitRecords();
+    players(m_World.m_pBuildings, m_World.m_nBuildingCount);
+    m_World.ReleaseBuildingRecords();
+    scaled(m_World.m_pObjects, m_World.m_nObjectCount);
+    m_World.ReleaseObjectRecords();
+    scaled(m_World.m_pStaticObjects, m_World.m_nStaticObjectCount);
+    m_World.ReleaseStaticObjectRecords();
+    scaled(m_World.m_pEffects, m_World.m_nEffectCount);
+    m_World.ReleaseEffectRecords();
+
+    for (uint32_t i = 0; i < m_World.m_nForestAlertCount && m_World.m_pForestAlerts; ++i) {
+        const Q_WorldForestAlert& r = m_World.m_pForestAlerts[i];
+        int32_t alert = -1;
+        if (const Q_String* alertName = m_World.GetName(r.alertName))
+            for (uint32_t a = 0; a < m_ForestAlerts.count && alert < 0; ++a)
+                if (m_ForestAlerts[a].strType == *alertName)
+                    alert = int32_t(a);
+        CMapObject* object =
+            alert >= 0 && std::isfinite(r.scale) ? UnbakeObjectRecord(r.typeName, r.position) : nullptr;
+        if (!object) {
+            ++dropped;
+            continue;
+        }
+        object->m_vScale = Q_Vec3(r.scale, r.scale, r.scale);
+        object->m_nForestAlertType = alert;
+        KeepUnbakedObject(object, r.scriptName);
+    }
+    m_World.ReleaseForestAlertRecords();
+
+    if (dropped)
+        ShowMessageText(std::to_string(dropped) +
+                            " placed objects of this level name a type the game database does not list and "
+                            "were left out. Saving it writes the level without them.",
+                        WedButtons::kOK, WedIcon::kWarning);
+}

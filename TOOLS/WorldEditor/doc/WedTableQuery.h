@@ -1,0 +1,90 @@
+// Small helpers of the game database's readers: the table, column and enum
+// indices a loader looks up before it reads, and a row query that ends when it
+// goes out of scope.
+#pragma once
+
+#include "CDataTables.h"
+#include "CEnumTables.h"
+#include "Q_String.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+// The indices a loader looks up before it reads anything; false when any is
+// missing.
+struct WedTableLookup {
+    CEnumTables& enums;
+    CDataTables& tables;
+
+    bool Enum(const char* name, int32_t& index) const
+    {
+        index = enums.FindEnum(name);
+        return index >= 0;
+    }
+    bool Table(const char* name, int32_t& index) const
+    {
+        index = tables.FindTable(name);
+        return index >= 0;
+    }
+    bool Columns(int32_t table, std::initializer_list<std::pair<const char*, int32_t*>> columns) const
+    {
+        for (auto [name, index] : columns) {
+            *index = tables.FindColumn(uint32_t(table), name);
+            if (*index < 0)
+                return false;
+        }
+        return true;
+    }
+};
+
+// A running row query that ends when it goes.
+class WedRowQuery {
+  public:
+    WedRowQuery(CDataTables& tables, int32_t table) : m_tables(tables), m_ok(tables.BeginRows(uint32_t(table)) != 0) {}
+    ~WedRowQuery() { m_tables.EndRows(); }
+    WedRowQuery(const WedRowQuery&) = delete;
+    WedRowQuery& operator=(const WedRowQuery&) = delete;
+
+    bool Started() const { return m_ok; }
+    bool Bind(std::initializer_list<std::pair<int32_t, Q_String*>> columns)
+    {
+        for (auto [column, target] : columns)
+            if (!m_tables.BindColumn(uint32_t(column), target))
+                return false;
+        return true;
+    }
+    bool Next() { return m_tables.ReadNextRow() != 0; }
+    void Rewind() { m_tables.SeekFirstRow(); }
+
+  private:
+    CDataTables& m_tables;
+    bool m_ok;
+};
+
+
+// Reads the "Type" and "FileName" columns of a catalogue table into `fill`
+// (called once per row with the row's index, type text and file name);
+// false on a missing table, no rows, a missing column or a failed query.
+template <class Fill>
+bool Wed_ReadTypeFileTable(CDataTables& tables, const char* tableName, uint32_t& rowCount, Fill fill)
+{
+    const int32_t table = tables.FindTable(tableName);
+    if (table < 0)
+        return false;
+    rowCount = tables.GetRowCount(uint32_t(table));
+    if (rowCount == 0)
+        return false;
+    const int32_t typeColumn = tables.FindColumn(uint32_t(table), "Type");
+    const int32_t fileColumn = tables.FindColumn(uint32_t(table), "FileName");
+    if (typeColumn < 0 || fileColumn < 0)
+        return false;
+    WedRowQuery rows(tables, table);
+    Q_String typeText, fileText;
+    if (!rows.Started() || !rows.Bind({{typeColumn, &typeText}, {fileColumn, &fileText}}))
+        return false;
+    for (uint32_t row = 0; row < rowCount && rows.Next(); ++row)
+        fill(row, typeText, fileText);
+    return true;
+}
+
