@@ -272,3 +272,18 @@ TEST_F(ZolmarkWindow, StartingWithoutGameDataShowsTheFatalMessageAndEndsWithAnEr
 }
 
 } // namespace
+
+TEST_F(ZolmarkWindow, TheLightToolShowsTheLightsByGroupAndOpensTheirProperties)
+{
+    const auto records = RunScenario("lights");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_EQ(One(records, "light_rows"),
+              "Lights In Scene|Ambient Light|Directional Light|Terrain|Directional Light|Directional Light");
+    EXPECT_EQ(One(records, "new_light_shown"), "0");
+    EXPECT_EQ(One(records, "props_title"), "Light Props");
+    // A terrain light keeps its type; a directional light has no range.
+    EXPECT_EQ(One(records, "props_type_enabled"), "0");
+    EXPECT_EQ(One(records, "props_range_enabled"), "0");
+    // Opening and cancelling turned nothing.
+    EXPECT_EQ(One(records, "terrain_light_z"), "-0.58");
+}

@@ -87,6 +87,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildHistory();
     else if (name == "batch")
         BuildBatch();
+    else if (name == "lights")
+        BuildLights();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);

@@ -81,6 +81,8 @@ class CWedTestScenario : public wxEvtHandler {
     void AddStroke();
     void AddClickHistoryRow(int row); // -1: the last row
     CHistoryDlg* HistoryWindow() const;
+    // WedTestScenarioPoints.cpp: the point tools' forms and dialogs.
+    void BuildLights();
     void AddChooseTool(int command, const std::string& label);
     void AddClickPaletteCell(uint32_t cell, bool twice);
     // The terrain's heights, and how many rose since `before`.

@@ -71,6 +71,11 @@ void FakeViewServices::LookAt(float x, float y)
     m_calls.push_back("LookAt " + std::to_string(x) + " " + std::to_string(y));
 }
 
+void FakeViewServices::SetCameraTarget(float x, float y, float z)
+{
+    m_calls.push_back("SetCameraTarget " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z));
+}
+
 WaitCursorCounter::WaitCursorCounter(CWedDoc& doc) : m_doc(doc), m_previous(doc.GetWaitCursor())
 {
     m_doc.SetWaitCursor(this);

@@ -73,6 +73,7 @@ class FakeViewServices : public IWedViewServices {
     void ResizeDevice() override { m_calls.push_back("ResizeDevice"); }
     void ResetTiming() override { m_calls.push_back("ResetTiming"); }
     void LookAt(float x, float y) override;
+    void SetCameraTarget(float x, float y, float z) override;
     void FitCamera() override { m_calls.push_back("FitCamera"); }
     void HistoryChanged() override { ++m_nHistoryChanges; }
 
