@@ -267,8 +267,8 @@ void CRasterView::Redraw()
 
 void CRasterView::ClearWorkLists()
 {
-    m_lakeIds.Clear();
-    m_lakeIds2.Clear();
+    m_lakes.m_AffectedLakes.Clear();
+    m_lakes.m_AffectedLakes2.Clear();
 }
 
 // ---- hints ----
@@ -678,7 +678,7 @@ void CRasterView::ShowTerrainPointInfo(const Q_Vec3& point)
 
 void CRasterView::StampFootprint(const Q_Vec3& point)
 {
-    Wed_StampBrushFootprint(*m_pDoc, point, &m_lakeIds, &m_lakeIds2);
+    Wed_StampBrushFootprint(*m_pDoc, point, &m_lakes.m_AffectedLakes, &m_lakes.m_AffectedLakes2);
 }
 
 void CRasterView::SetPaintColor(uint32_t abgr)
@@ -691,6 +691,15 @@ void CRasterView::SetPaintColor(uint32_t abgr)
 // arrive with their own code.
 void CRasterView::RunToolAction(CViewToolAction action, const CViewToolTick& tick)
 {
+    if (action == CViewToolAction::Lakes) {
+        // The Ctrl key paints water translucency towards clear.
+        const CViewLakes::Result result = m_lakes.PaintLakes(*m_pDoc, tick.bControl ? 1 : 0, !tick.bFirst, tick.bLeft);
+        if (result == CViewLakes::Result::kMessage)
+            SetIgnoreButtons();
+        else if (result == CViewLakes::Result::kStep)
+            Redraw();
+        return;
+    }
     if (m_pTerrainTools && m_pTerrainTools->Run(action, tick))
         Redraw();
 }

@@ -14,6 +14,7 @@
 
 #include "ViewEngine.h"
 #include "ViewInput.h"
+#include "ViewLakes.h"
 #include "ViewScene.h"
 #include "WedView.h"
 #include "WedViewServices.h"
@@ -86,6 +87,12 @@ class CRasterView : public wxGLCanvas,
     void ResetTiming() override { UpdateTime(); }
     void LookAt(float x, float y) override;
     void FitCamera() override { FitCamera(true); }
+    Q_List<int32_t>* GetAffectedLakes() override { return &m_lakes.m_AffectedLakes; }
+    Q_List<int32_t>* GetAffectedLakes2() override { return &m_lakes.m_AffectedLakes2; }
+    void ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* footprint, int32_t count) override
+    {
+        m_lakes.ReflowLakes(doc, selectionMode, footprint, count);
+    }
 
     // Places the camera (see CViewCamera::Fit), attaches the view to the
     // document and opens a level named before the engine ran.
@@ -170,9 +177,8 @@ class CRasterView : public wxGLCanvas,
     wxTreeCtrl* m_pInfoTree = nullptr;
     float m_fCloudCover = 0.1f;
     Q_Timer m_timer;
-    // The lakes under the footprint, filled by every stamp.
-    Q_List<int32_t> m_lakeIds;
-    Q_List<int32_t> m_lakeIds2;
+    // The lake tool, and the lakes under the footprint that every stamp fills.
+    CViewLakes m_lakes;
     std::vector<CViewHighlight> m_footprint;
     std::vector<CViewHighlight> m_selection;
     bool m_bRedraw = true;

@@ -114,7 +114,9 @@ int32_t CSmoothLakeStep::Undo()
         return 0;
     static const Q_List<int32_t> kNoLakes;
     return m_pDoc->m_Lakes.RestoreFromSummary(*m_pDoc, *m_pDoc->GetTerrain(), m_SavedLevels,
-                                              m_pLakes ? *m_pLakes : kNoLakes);
+                                              m_pLakes ? *m_pLakes : kNoLakes, kNoLakes)
+               ? 1
+               : 0;
 }
 
 int32_t CSmoothLakeStep::GetSize() const

@@ -44,7 +44,8 @@ bool CWedDoc::NeedsSaveQuestion()
 
 bool CWedDoc::RebuildLakes()
 {
-    return true;
+    Q_Terrain* terrain = GetTerrain();
+    return terrain && m_Lakes.RebuildFromTerrain(*this, *terrain);
 }
 
 void CWedDoc::FillTerrainType(uint8_t code)

@@ -1,0 +1,315 @@
+#include "ViewLakes.h"
+
+#include "CLakeList.h"
+#include "CLakeSteps.h"
+#include "WedDoc.h"
+#include "WedFootprint.h"
+#include "WedStrings.h"
+
+#include "Q_Terrain.h"
+
+#include <algorithm>
+
+namespace {
+
+using Q_TerrainVertexFlags::kLake;
+using Q_TerrainVertexFlags::kPinned;
+using Q_TerrainVertexFlags::kShore;
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+
+template <class Step, class... Args> bool AddLakeStep(CWedDoc& doc, bool asChild, Args... args)
+{
+    auto* step = new Step;
+    step->Capture(&doc, args...);
+    if (!step->Redo()) {
+        delete step;
+        return false;
+    }
+    doc.AddHistoryStep(step, asChild);
+    return true;
+}
+
+bool Contains(const Q_List<int32_t>& list, int32_t id)
+{
+    for (const Q_ListNode<int32_t>* node = list.head; node; node = node->next)
+        if (node->item == id)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void CViewLakes::GetNeighbours(int32_t k, int32_t w, int32_t rows, std::vector<int32_t>& out)
+{
+    out.clear();
+    if (w < 2 || rows < 2) {
+        // A grid one vertex wide or high: whatever lies beside the vertex.
+        const int32_t x = k % std::max(w, 1), y = k / std::max(w, 1);
+        for (int32_t dy : {1, 0, -1})
+            for (int32_t dx : {-1, 0, 1})
+                if ((dx || dy) && x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < rows)
+                    out.push_back(k + dx + dy * w);
+        return;
+    }
+    const int32_t x = k % w, y = k / w;
+    const bool first = y == 0, last = y == rows - 1, left = x == 0, right = x == w - 1;
+    if (first && left)
+        out = {k + w, k + w + 1, k + 1};
+    else if (first && right)
+        out = {k + w - 1, k + w, k - 1};
+    else if (last && left)
+        out = {k + 1, k - w + 1, k - w};
+    else if (last && right)
+        out = {k - 1, k - w - 1, k - w};
+    else if (first)
+        out = {k - 1, k + 1, k + w - 1, k + w, k + w + 1};
+    else if (last)
+        out = {k - 1, k + 1, k - w - 1, k - w, k - w + 1};
+    else if (left)
+        out = {k + w, k + w + 1, k + 1, k - w + 1, k - w};
+    else if (right)
+        out = {k + w - 1, k + w, k - 1, k - w - 1, k - w};
+    else
+        out = {k + w - 1, k + w, k + w + 1, k - 1, k + 1, k - w - 1, k - w, k - w + 1};
+}
+
+CViewLakes::Result CViewLakes::PaintLakes(CWedDoc& doc, int32_t direction, bool continuing, bool leftButton)
+{
+    if (doc.m_nLakeToolMode)
+        return PaintWaterTranslucency(doc, direction, continuing, leftButton);
+    const bool bigEnough = doc.m_CurrentBrush.m_nWidth >= 4 && doc.m_CurrentBrush.m_nHeight >= 4;
+    if (doc.GetTerrain() && doc.m_nFootprintCount > 0) {
+        if (!bigEnough) {
+            doc.ShowMessage(IDS_LAKE_BRUSH_TOO_SMALL);
+            return Result::kMessage;
+        }
+        return AddLakeStep<CPaintLakesStep>(doc, leftButton && continuing) ? Result::kStep : Result::kNothing;
+    }
+    doc.ShowMessage(bigEnough ? IDS_LAKE_NEEDS_TERRAIN : IDS_LAKE_BRUSH_TOO_SMALL);
+    return Result::kMessage;
+}
+
+CViewLakes::Result CViewLakes::PaintWaterTranslucency(CWedDoc& doc, int32_t direction, bool continuing,
+                                                      bool leftButton)
+{
+    return AddLakeStep<CPaintWaterTranslucencyStep>(doc, leftButton && continuing, direction) ? Result::kStep
+                                                                                                : Result::kNothing;
+}
+
+void CViewLakes::CarveLakeBed(const CLakeBedArgs& args, CLake& lake)
+{
+    if (!args.pDoc || !args.pDoc->GetTerrain() || !args.pDoc->GetTerrain()->m_pVertices)
+        return;
+    CWedDoc& doc = *args.pDoc;
+    Q_Terrain& terrain = *doc.GetTerrain();
+    const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
+    const float floor = lake.m_fLevel + 0.5f - args.fMaxLakeDepth;
+    const float strength = args.pBrush ? args.pBrush->m_fStrength : 0.0f;
+    for (int32_t k = 0; args.pEntries && k < args.nCount; ++k) {
+        const CBrushVertex& entry = args.pEntries[k];
+        if (entry.index < 0 || uint32_t(entry.index) >= vertexCount)
+            continue;
+        Q_TerrainVertex& vertex = terrain.m_pVertices[entry.index];
+        if (!(vertex.flags & kLake))
+            continue;
+        const float height = std::max(floor, vertex.height - 2.0f * entry.weight * strength);
+        if (args.pUndo)
+            args.pUndo->Save(vertex);
+        vertex.height = height;
+        Wed_MarkVertexPatches(doc, uint32_t(entry.index));
+    }
+    doc.m_Lakes.RebuildSummary();
+    doc.m_Lakes.SetTerrainWaterBodies(terrain);
+    lake.ColorVertices(CLakeColoring{args.colorStart, args.colorEnd, args.fRangeStart, args.fRangeEnd});
+    terrain.RefreshPatches(doc.m_DirtyPatches, 1, 1);
+    doc.SettleObjectsOnTerrain();
+    doc.SetModifiedFlag(true);
+}
+
+bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* entries, int32_t count)
+{
+    Q_Terrain* terrain = doc.GetTerrain();
+    if (!terrain || !terrain->m_pVertices)
+        return false;
+    const int32_t columns = int32_t(terrain->m_nVertexColumns), rows = int32_t(terrain->m_nVertexRows);
+    const int32_t vertexCount = columns * rows;
+    Q_TerrainVertex* vertices = terrain->m_pVertices;
+    CLakeList& lakes = doc.m_Lakes;
+
+    std::vector<CBrushVertex> examined;
+    if (selectionMode) {
+        for (const Q_ListNode<CBrushVertex>* node = doc.m_Selection.head; node; node = node->next)
+            examined.push_back(node->item);
+    } else {
+        if (!entries) {
+            entries = doc.m_Footprint;
+            count = doc.m_nFootprintCount;
+        }
+        examined.assign(entries, entries + std::max(count, 0));
+    }
+    m_Neighbours.clear();
+
+    // Rise and sink.
+    for (const CBrushVertex& entry : examined) {
+        if (entry.index < 0 || entry.index >= vertexCount)
+            continue;
+        Q_TerrainVertex& vertex = vertices[entry.index];
+        CLake* lake = vertex.waterBody ? lakes.FindLake(vertex.waterBody) : nullptr;
+        if (!lake)
+            continue;
+        const float level = lake->m_fLevel;
+        const bool under = lake->m_UnderWater.Contains(&vertex);
+        if (under && vertex.height > level) {
+            lake->m_UnderWater.Remove(&vertex);
+            vertex.color = kWhite;
+            vertex.flags &= ~kLake;
+            vertex.waterBody = 0;
+            GetNeighbours(entry.index, columns, rows, m_Neighbours);
+            for (int32_t n : m_Neighbours)
+                if (lake->m_UnderWater.Contains(&vertices[n]) && vertices[n].height <= level) {
+                    lake->JoinShore(vertex);
+                    break;
+                }
+            for (int32_t n : m_Neighbours)
+                if (lake->m_Shore.Contains(&vertices[n]))
+                    lake->m_ShoreRechecks.Add(&vertices[n]);
+        } else if (!under && vertex.height <= level) {
+            lake->JoinUnderWater(vertex);
+            vertex.color = kWhite;
+            GetNeighbours(entry.index, columns, rows, m_Neighbours);
+            for (int32_t n : m_Neighbours)
+                if (!vertices[n].waterBody)
+                    lake->m_FloodCandidates.Add(&vertices[n]);
+        }
+    }
+
+    // Flood each affected lake over the low ground around it.
+    // The flood may cover at most twice the edit's own vertices.
+    const int32_t limit = 2 * std::max(count, 0);
+    for (Q_ListNode<int32_t>* node = m_AffectedLakes.head, *next = nullptr; node; node = next) {
+        next = node->next;
+        CLake* lake = lakes.FindLake(node->item);
+        if (!lake)
+            continue;
+        const float surface = lake->m_fLevel;
+        std::vector<Q_TerrainVertex*> flooded, shore;
+        for (const Q_ListNode<Q_TerrainVertex*>* candidate = lake->m_FloodCandidates.Head(); candidate;
+             candidate = candidate->next) {
+            Q_TerrainVertex& vertex = *candidate->item;
+            if (vertex.waterBody)
+                continue;
+            vertex.waterBody = lake->m_nWaterId;
+            if (vertex.height > surface) {
+                vertex.flags |= kShore;
+                shore.push_back(&vertex);
+                continue;
+            }
+            vertex.flags = (vertex.flags & ~kPinned) | kLake;
+            flooded.push_back(&vertex);
+            GetNeighbours(int32_t(&vertex - vertices), columns, rows, m_Neighbours);
+            for (int32_t n : m_Neighbours)
+                if (!vertices[n].waterBody)
+                    lake->m_FloodCandidates.Add(&vertices[n]);
+        }
+
+        bool deleted = false;
+        if (int32_t(flooded.size()) > limit) {
+            // Too far: the water stays where it was, and the lake drops to
+            // below its lowest shore instead.
+            for (std::vector<Q_TerrainVertex*>* list : {&flooded, &shore})
+                for (Q_TerrainVertex* vertex : *list) {
+                    vertex->flags &= ~(kLake | kShore);
+                    vertex->waterBody = 0;
+                }
+            std::vector<Q_TerrainVertex*> toShore;
+            for (const Q_ListNode<Q_TerrainVertex*>* under = lake->m_UnderWater.Head(); under; under = under->next) {
+                GetNeighbours(int32_t(under->item - vertices), columns, rows, m_Neighbours);
+                for (int32_t n : m_Neighbours)
+                    if (!vertices[n].waterBody) {
+                        toShore.push_back(under->item);
+                        break;
+                    }
+            }
+            for (Q_TerrainVertex* vertex : toShore)
+                lake->JoinShore(*vertex);
+            const float lowest = std::min(surface + 0.5f, lake->GetLowestShore(surface + 0.5f));
+            lake->m_fLevel = lowest - 0.5f;
+            lake->FindShore(doc, lowest, nullptr);
+            for (const Q_ListNode<Q_TerrainVertex*>* under = lake->m_UnderWater.Head(); under; under = under->next)
+                if (under->item->height > lake->m_fLevel)
+                    under->item->height = lake->m_fLevel - 0.5f;
+        } else {
+            for (Q_TerrainVertex* vertex : flooded)
+                lake->m_UnderWater.Add(vertex);
+            for (Q_TerrainVertex* vertex : shore)
+                lake->m_Shore.Add(vertex);
+            for (const Q_ListNode<Q_TerrainVertex*>* recheck = lake->m_ShoreRechecks.Head(); recheck;
+                 recheck = recheck->next) {
+                Q_TerrainVertex& vertex = *recheck->item;
+                if (!lake->m_Shore.Contains(&vertex))
+                    continue;
+                GetNeighbours(int32_t(&vertex - vertices), columns, rows, m_Neighbours);
+                const bool touchesWater = std::any_of(m_Neighbours.begin(), m_Neighbours.end(), [&](int32_t n) {
+                    return lake->m_UnderWater.Contains(&vertices[n]);
+                });
+                if (touchesWater)
+                    continue;
+                vertex.waterBody = 0;
+                vertex.flags &= ~kShore;
+                vertex.color = kWhite;
+                lake->m_Shore.Remove(&vertex);
+                if (lake->m_Shore.IsEmpty()) {
+                    m_AffectedLakes.Remove(node);
+                    lakes.DeleteLake(lake);
+                    deleted = true;
+                    break;
+                }
+            }
+        }
+        if (!deleted) {
+            lake->m_FloodCandidates.Clear();
+            lake->m_ShoreRechecks.Clear();
+        }
+    }
+
+    // Merge the lakes that came to touch, and colour them.
+    std::vector<int32_t> ids;
+    for (const Q_ListNode<int32_t>* node = m_AffectedLakes.head; node; node = node->next)
+        ids.push_back(node->item);
+    for (int32_t id : ids) {
+        CLake* lake = lakes.FindLake(id);
+        if (!lake || !Contains(m_AffectedLakes, id))
+            continue;
+        MergeTouchingLakes(doc, *lake);
+        lake->ColorVertices(doc);
+    }
+    lakes.RebuildSummary();
+    lakes.SetTerrainWaterBodies(*terrain);
+    return true;
+}
+
+void CViewLakes::MergeTouchingLakes(CWedDoc& doc, CLake& lake)
+{
+    Q_Terrain* terrain = doc.GetTerrain();
+    if (!terrain || !terrain->m_pVertices)
+        return;
+    const int32_t columns = int32_t(terrain->m_nVertexColumns), rows = int32_t(terrain->m_nVertexRows);
+    Q_TerrainVertex* vertices = terrain->m_pVertices;
+    for (const Q_ListNode<Q_TerrainVertex*>* node = lake.m_UnderWater.Head(); node; node = node->next) {
+        GetNeighbours(int32_t(node->item - vertices), columns, rows, m_Neighbours);
+        for (int32_t n : m_Neighbours) {
+            const Q_TerrainVertex& neighbour = vertices[n];
+            if (!neighbour.waterBody || neighbour.waterBody == lake.m_nWaterId || !(neighbour.flags & kLake))
+                continue;
+            CLake* other = doc.m_Lakes.FindLake(neighbour.waterBody);
+            if (!other)
+                continue;
+            const int32_t otherId = other->m_nWaterId;
+            lake.MergeFrom(*other, nullptr, doc);
+            doc.m_Lakes.DeleteLake(other);
+            m_AffectedLakes.RemoveValue(otherId);
+            break;
+        }
+    }
+}

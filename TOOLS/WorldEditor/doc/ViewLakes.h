@@ -1,0 +1,74 @@
+// The 3D view's lake work, without a window: the lake tool's action on an
+// input tick, carving a lake bed under the brush, and the reflow every height
+// edit runs afterwards.  Vertices that rise above their lake's surface leave
+// it, vertices that sink below it join it, the water floods outward over low
+// ground, a flood that would spread too far is refused by lowering the lake,
+// and lakes that come to touch are merged.
+#pragma once
+
+#include "CBrushVertex.h"
+#include "CTerrainBrush.h"
+
+#include "Q_Color.h"
+#include "Q_List.h"
+
+#include <cstdint>
+#include <vector>
+
+class CLake;
+class CLakeUndo;
+class CWedDoc;
+
+// What carving a lake bed needs, as the Paint Lakes step holds it.
+struct CLakeBedArgs {
+    CWedDoc* pDoc = nullptr;
+    CLakeUndo* pUndo = nullptr; // null: nothing is saved
+    const CBrushVertex* pEntries = nullptr;
+    int32_t nCount = 0;
+    const CTerrainBrush* pBrush = nullptr;
+    float fMaxLakeDepth = 0.0f;
+    Q_Color colorStart;
+    Q_Color colorEnd;
+    float fRangeStart = 0.0f;
+    float fRangeEnd = 0.0f;
+};
+
+class CViewLakes {
+  public:
+    // What a lake-tool tick did.
+    enum class Result {
+        kNothing,
+        kStep,    // a step went into the history
+        kMessage, // a message was shown: the next tick starts with the buttons up
+    };
+
+    // The lake tool on one tick: paints water translucency when the
+    // document's translucency mode is on, else makes a Paint Lakes step.
+    // `continuing` is set on every tick of a stroke after the first.
+    Result PaintLakes(CWedDoc& doc, int32_t direction, bool continuing, bool leftButton);
+    Result PaintWaterTranslucency(CWedDoc& doc, int32_t direction, bool continuing, bool leftButton);
+
+    // Lowers the under-water vertices under the brush towards the lake's
+    // floor (level + 0.5 - maximum depth), then gives the terrain the water
+    // levels and colours the lake.
+    static void CarveLakeBed(const CLakeBedArgs& args, CLake& lake);
+
+    // The reflow after heights changed under the entries (the document's
+    // footprint when none are given) or, in selection mode, under the vertex
+    // selection.  False without terrain vertices.
+    bool ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* entries, int32_t count);
+    // Merges into the lake every lake whose water touches it.
+    void MergeTouchingLakes(CWedDoc& doc, CLake& lake);
+
+    // The up to eight grid neighbours of vertex k on a grid of `columns` x
+    // `rows` vertices, in the editor's fixed order.
+    static void GetNeighbours(int32_t k, int32_t columns, int32_t rows, std::vector<int32_t>& out);
+
+    // The lakes under the footprint (stamping fills it), and a second list
+    // that travels with it and stays empty.
+    Q_List<int32_t> m_AffectedLakes{8, 8};
+    Q_List<int32_t> m_AffectedLakes2{8, 8};
+
+  private:
+    std::vector<int32_t> m_Neighbours;
+};
