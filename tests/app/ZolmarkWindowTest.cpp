@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -204,6 +205,29 @@ TEST_F(ZolmarkWindow, AStrokeOfThePaintHeightToolRaisesTheGroundAndUndoLowersItA
     EXPECT_EQ(One(records, "lowered"), "0");
     EXPECT_EQ(One(records, "can_undo"), "1");
     EXPECT_EQ(One(records, "undone_same"), "1");
+}
+
+TEST_F(ZolmarkWindow, ObjectsChosenInTheTreeArePlacedDraggedUndoneSavedAndReopened)
+{
+    const auto made = RunScenario("objects");
+    ASSERT_EQ(m_nExitCode, 0) << One(made, "failed");
+    EXPECT_EQ(One(made, "categories"), "Effects;Static Objects;Objects");
+    EXPECT_EQ(One(made, "chosen"), "OBJECT_SIGNPOST");
+    // Two clicks, two objects, left and right of the view's middle.
+    const std::string placed = One(made, "placed");
+    ASSERT_EQ(std::count(placed.begin(), placed.end(), ';'), 1) << placed;
+    EXPECT_EQ(One(made, "placed_steps"), "1");
+    // The drag moved the first one only; Undo put it back.
+    const std::string dragged = One(made, "dragged");
+    EXPECT_NE(dragged, placed);
+    EXPECT_EQ(dragged.substr(dragged.find(';')), placed.substr(placed.find(';')));
+    EXPECT_EQ(One(made, "undone"), placed);
+    EXPECT_EQ(One(made, "saved_objects"), placed);
+    EXPECT_EQ(One(made, "saved_modified"), "0");
+
+    const auto reopened = RunScenario("reopen", {Level().string()});
+    ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
+    EXPECT_EQ(One(reopened, "opened_objects"), placed);
 }
 
 TEST_F(ZolmarkWindow, UndoFromTheMenuRedoAndJumpsInTheHistoryWindowMoveTheGroundBetweenItsStates)

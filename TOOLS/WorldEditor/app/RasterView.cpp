@@ -84,6 +84,8 @@ CRasterView::CRasterView(wxWindow* pParent, CWedDoc* pDoc)
     if (m_pDoc) {
         m_registration = m_pDoc->RegisterView(this);
         m_pTerrainTools = std::make_unique<CViewTerrainTools>(*m_pDoc);
+        m_pObjectTool =
+            std::make_unique<CViewObjectTool>(*m_pDoc, m_input, static_cast<CViewObjectToolHost&>(*this));
     }
 
     Bind(wxEVT_PAINT, &CRasterView::OnPaint, this);
@@ -296,9 +298,8 @@ void CRasterView::OnUpdate(IWedView* /*sender*/, WedOrigin origin, WedHint hint)
             terrain->ShowCloudShadows(m_pDoc->m_bShowClouds);
         m_scene.SetCloudsPending();
     }
-    if (reaction.bDeselectObjects) {
-        // Deselecting the placed objects arrives with the object tool.
-    }
+    if (reaction.bDeselectObjects)
+        CViewObjectTool::DeselectAllObjects(*m_pDoc);
     if (reaction.bRedraw)
         Redraw();
 }
@@ -705,9 +706,29 @@ void CRasterView::RunToolAction(CViewToolAction action, const CViewToolTick& tic
 }
 
 void CRasterView::RunToolRelease(uint32_t, const CViewToolTick&) {}
-void CRasterView::RunObjectTool(const CViewToolTick&) {}
-void CRasterView::DeselectAll(uint32_t) {}
-void CRasterView::DeleteSelected(uint32_t) {}
+void CRasterView::RunObjectTool(const CViewToolTick& tick)
+{
+    if (m_pObjectTool)
+        m_pObjectTool->OnTick(tick);
+}
+
+void CRasterView::DeselectAll(uint32_t nToolMode)
+{
+    if (nToolMode == VIEW_TOOL_OBJECTS)
+        CViewObjectTool::DeselectAllObjects(*m_pDoc);
+}
+
+void CRasterView::DeleteSelected(uint32_t nToolMode)
+{
+    if (nToolMode == VIEW_TOOL_OBJECTS)
+        CViewObjectTool::DeleteSelectedObjects(*m_pDoc);
+}
+
+bool CRasterView::EditObjectProperties(CMapObject&)
+{
+    // The property dialogs of placed things arrive with their own build.
+    return false;
+}
 
 void CRasterView::PushPullWithoutHit(int32_t direction)
 {
@@ -771,8 +792,7 @@ int32_t CRasterView::GetPassabilityClass(uint32_t column, uint32_t row)
     return passable ? 2 : 1;
 }
 
-void CRasterView::CollectVisible(const CViewSceneState&)
+void CRasterView::CollectVisible(const CViewSceneState& state)
 {
-    // The document's visibility lists of its placed things are rebuilt here
-    // once the document draws them.
+    m_docScene.CollectVisible(state);
 }

@@ -12,9 +12,11 @@
 // CViewEngine, ViewHintReaction); this class is the shell around them.
 #pragma once
 
+#include "ViewDocScene.h"
 #include "ViewEngine.h"
 #include "ViewInput.h"
 #include "ViewLakes.h"
+#include "ViewObjectTool.h"
 #include "ViewScene.h"
 #include "WedView.h"
 #include "WedViewServices.h"
@@ -59,7 +61,8 @@ class CRasterView : public wxGLCanvas,
                     public IWedView,
                     public IWedViewServices,
                     private CViewInputHost,
-                    private CViewSceneHost {
+                    private CViewSceneHost,
+                    private CViewObjectToolHost {
   public:
     CRasterView(wxWindow* pParent, CWedDoc* pDoc);
     ~CRasterView() override;
@@ -77,7 +80,7 @@ class CRasterView : public wxGLCanvas,
 
     bool IsEngineStarted() const override { return !m_bEngineStart; }
     // The next input tick starts with every mouse button up.
-    void SetIgnoreButtons() { m_input.SetIgnoreButtons(); }
+    void SetIgnoreButtons() override { m_input.SetIgnoreButtons(); }
 
     // --- the 3D view services the document uses ---
     void Redraw() override;
@@ -159,6 +162,14 @@ class CRasterView : public wxGLCanvas,
 
     // --- CViewSceneHost ---
     void CollectVisible(const CViewSceneState& state) override;
+    void DrawVisibleObjects() override { m_docScene.DrawVisibleObjects(); }
+    void DrawObjectShadows() override { m_docScene.DrawObjectShadows(); }
+    void DrawBuildingDecals() override { m_docScene.DrawBuildingDecals(); }
+    void DrawVisibleLights() override { m_docScene.DrawVisibleLights(); }
+    void AnimateVisibleEffects(uint32_t timeMs) override { m_docScene.AnimateVisibleEffects(timeMs); }
+
+    // --- CViewObjectToolHost ---
+    bool EditObjectProperties(CMapObject& object) override;
     bool HasPassabilityGrid(int32_t category) override;
     int32_t GetPassabilityClass(uint32_t column, uint32_t row) override;
 
@@ -171,6 +182,8 @@ class CRasterView : public wxGLCanvas,
     Q_Camera m_camera;
     CViewInput m_input{m_camera, *this};
     CViewScene m_scene;
+    CWedDocSceneHost m_docScene{m_pDoc, &m_input};
+    std::unique_ptr<CViewObjectTool> m_pObjectTool;
     std::unique_ptr<CViewTerrainTools> m_pTerrainTools;
     std::unique_ptr<Q_Clouds> m_pClouds;
     wxDialog* m_pInfo = nullptr; // owned by wxWidgets as the view's child

@@ -10,6 +10,8 @@
 #include "MainFrm.h"
 #include "NewLevelDialog.h"
 #include "RasterView.h"
+#include "CMapObject.h"
+#include "CObjectType.h"
 #include "WedDoc.h"
 #include "WedDocTemplate.h"
 #include "WedTestProbe.h"
@@ -26,6 +28,7 @@
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/treectrl.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/textctrl.h>
@@ -33,6 +36,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -83,6 +87,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildForms();
     else if (name == "raise-stroke")
         BuildRaiseStroke();
+    else if (name == "objects")
+        BuildObjects();
     else if (name == "history")
         BuildHistory();
     else if (name == "batch")
@@ -350,6 +356,7 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
                 fold(&colour, sizeof colour);
             }
         Record(prefix + "terrain", std::to_string(hash));
+        Record(prefix + "objects", PlacedObjects());
         return true;
     });
 }
@@ -1000,4 +1007,148 @@ void CWedTestScenario::BuildBatch()
     AddRecordLevel("after_");
     AddClose();
     AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+// --- the object tool ---
+
+std::string CWedTestScenario::PlacedObjects() const
+{
+    std::string text;
+    for (const Q_ListNode<CMapObject*>* node = m_pDoc->m_Objects.head; node; node = node->next) {
+        char entry[64];
+        std::snprintf(entry, sizeof entry, "%s%.1f,%.1f", text.empty() ? "" : ";",
+                      static_cast<double>(node->item->m_vPosition.x), static_cast<double>(node->item->m_vPosition.y));
+        text += entry;
+    }
+    return text;
+}
+
+wxPoint CWedTestScenario::ViewPoint(double fx, double fy) const
+{
+    const wxRect rect = m_pFrame->GetRasterView()->GetScreenRect();
+    return wxPoint(rect.x + int(rect.width * fx), rect.y + int(rect.height * fy));
+}
+
+void CWedTestScenario::BuildObjects()
+{
+    const std::string level = Env("ZOLMARK_TEST_LEVEL");
+    AddStart();
+    AddNewLevelThroughDialog();
+    Wait(500);
+    // The Objects form is the pane's form at start; its "Objects" category
+    // holds the signpost.
+    Add("click the signpost in the Objects form's tree", [this] {
+        auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("ObjectTree", m_pFrame));
+        if (!tree || !tree->IsShownOnScreen())
+            return false;
+        wxTreeItemIdValue cookie;
+        wxTreeItemId category = tree->GetFirstChild(tree->GetRootItem(), cookie);
+        std::string categories;
+        while (category.IsOk() && tree->GetItemText(category) != "Objects") {
+            categories += tree->GetItemText(category).utf8_string() + ";";
+            category = tree->GetNextChild(tree->GetRootItem(), cookie);
+        }
+        if (!category.IsOk())
+            return false;
+        Record("categories", categories + "Objects");
+        tree->Expand(category);
+        wxTreeItemIdValue inner;
+        wxTreeItemId item = tree->GetFirstChild(category, inner);
+        while (item.IsOk() && tree->GetItemText(item) != "Signpost")
+            item = tree->GetNextChild(category, inner);
+        wxRect box;
+        if (!item.IsOk() || !tree->GetBoundingRect(item, box, true))
+            return false;
+        m_pSimulator->MouseMove(tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
+        wxYield();
+        m_pSimulator->MouseClick();
+        return true;
+    });
+    Add("the signpost is the chosen type", [this] {
+        const int32_t chosen = m_pDoc->m_nSelectedObjectType;
+        if (chosen < 0)
+            return false;
+        Record("chosen", m_pDoc->m_ObjectTypes[uint32_t(chosen)].m_strTypeName.GetAnsi());
+        Screenshot("chosen");
+        return true;
+    });
+    // Each click: the cursor goes there, moves a little so the preview
+    // follows it, then the click places the object.
+    const std::pair<double, double> places[] = {{0.4, 0.5}, {0.6, 0.5}};
+    for (const auto& [fx, fy] : places) {
+        Add("point at the place", [this, fx = fx, fy = fy] {
+            m_pFrame->Raise();
+            m_pSimulator->MouseMove(ViewPoint(fx, fy) - wxPoint(3, 3));
+            return true;
+        });
+        Wait(300);
+        Add("move onto it", [this, fx = fx, fy = fy] {
+            m_pSimulator->MouseMove(ViewPoint(fx, fy));
+            return true;
+        });
+        Wait(300);
+        Add("click", [this] {
+            m_pSimulator->MouseClick();
+            return true;
+        });
+        Wait(500);
+    }
+    Add("two objects stand where they were clicked", [this] {
+        Record("placed", PlacedObjects());
+        Record("placed_steps", m_pDoc->CanUndo() ? "1" : "0");
+        Screenshot("placed");
+        const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
+        if (picture.IsOk())
+            picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+        return true;
+    });
+    // Drag the first one down the view.
+    Add("point at the first object", [this] {
+        m_pSimulator->MouseMove(ViewPoint(0.4, 0.5) + wxPoint(2, 0));
+        return true;
+    });
+    Wait(300);
+    Add("press on it", [this] {
+        m_pSimulator->MouseMove(ViewPoint(0.4, 0.5));
+        wxYield();
+        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    Wait(300);
+    for (int k = 1; k <= 4; ++k) {
+        Add("drag", [this, k] {
+            m_pSimulator->MouseMove(ViewPoint(0.4, 0.5 + 0.05 * k));
+            return true;
+        });
+        Wait(150);
+    }
+    Add("release", [this] {
+        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    Wait(600);
+    Add("the first object moved", [this] {
+        Record("dragged", PlacedObjects());
+        Screenshot("dragged");
+        return true;
+    });
+    Add("Undo by its key", [this] {
+        PointAt(m_pFrame->GetRasterView());
+        Key('Z', wxMOD_CONTROL);
+        return true;
+    });
+    Wait(700);
+    Add("the drag is undone", [this] {
+        Record("undone", PlacedObjects());
+        Screenshot("undone");
+        return true;
+    });
+    Add("Save by its key", [this] {
+        PointAt(m_pFrame);
+        Key('S', wxMOD_CONTROL);
+        return true;
+    });
+    AddSaveAs(level);
+    AddRecordLevel("saved_");
+    AddClose();
 }

@@ -24,6 +24,9 @@
 //                 Flatten's check box ticked.
 //   raise-stroke  a map, the Paint Height tool with a chosen brush, a stroke
 //                 dragged across the 3D view, then Undo by its key.
+//   objects       a map, a type chosen in the Objects form's tree, two objects
+//                 placed by clicks in the 3D view, one dragged, Undo by its
+//                 key, Save As into ZOLMARK_TEST_LEVEL, close.
 #pragma once
 
 #include <wx/image.h>
@@ -76,6 +79,11 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildDrop();
     void BuildForms();
     void BuildRaiseStroke();
+    void BuildObjects();
+    // The placed objects as "id:x,y;..." (positions to a tenth).
+    std::string PlacedObjects() const;
+    // A point of the 3D view, as fractions of its width and height, on the screen.
+    wxPoint ViewPoint(double fx, double fy) const;
     void BuildHistory();
     void BuildBatch();
     void AddStroke();

@@ -479,6 +479,7 @@ void CMapObject::Draw(CWedDoc& doc)
         // The shared model shows this object's moment of its animation.
         m_pModel->Advance(m_nAnimTick, 0, 0, -1);
         m_pModel->UpdatePose(m_nAnimTick, matrix);
+        doc.EnableLightsForObject(*this);
         m_pModel->Draw(matrix);
         if (material) {
             material->ambientSource = savedSource;

@@ -86,7 +86,8 @@ void CViewInput::OnKeyboardTick(const CViewKeys& keys, int32_t clientWidth, int3
     m_host.Redraw();
 }
 
-bool CViewInput::Pick(int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight, Q_Vec3& hit)
+bool CViewInput::Pick(int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight, Q_Vec3& hit,
+                      Q_Vec3* pEye, Q_Vec3* pDirection)
 {
     Q_Terrain* terrain = m_host.GetTerrain();
     if (!terrain || terrain->m_bBusy)
@@ -95,6 +96,10 @@ bool CViewInput::Pick(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
     Rasterizer_ScreenToWorldRay(x, y, RECT{0, 0, clientWidth, clientHeight}, &direction);
     Q_Vec3 eye;
     m_camera.GetEye(eye);
+    if (pEye)
+        *pEye = eye;
+    if (pDirection)
+        *pDirection = direction;
     return terrain->PickRay(eye, direction, &hit, nullptr) != 0;
 }
 
@@ -154,7 +159,11 @@ void CViewInput::OnMouseTick(const CViewMouse& mouse)
     tick.bAlt = mouse.bAlt;
     tick.dx = dx;
     tick.dy = dy;
-    tick.bHit = Pick(mouse.x, mouse.y, mouse.clientWidth, mouse.clientHeight, tick.hit);
+    tick.x = mouse.x;
+    tick.y = mouse.y;
+    tick.clientWidth = mouse.clientWidth;
+    tick.clientHeight = mouse.clientHeight;
+    tick.bHit = Pick(mouse.x, mouse.y, mouse.clientWidth, mouse.clientHeight, tick.hit, &tick.eye, &tick.direction);
 
     const uint32_t toolMode = m_host.GetToolMode();
     if (!tick.bHit) {
@@ -163,7 +172,10 @@ void CViewInput::OnMouseTick(const CViewMouse& mouse)
         else
             m_cursorPoint.Set(0.0f, 0.0f, 0.0f);
     } else {
-        m_cursorPoint = tick.hit;
+        // The point the cursor left is the last one that hit the terrain, so
+        // a drag that crossed the sky does not jump.
+        tick.previousHit = m_lastHitPoint;
+        m_lastHitPoint = m_cursorPoint = tick.hit;
         char text[96];
         FormatPoint(text, m_cursorPoint);
         m_host.SetStatusText(text);

@@ -101,6 +101,9 @@ struct CViewMouse {
 // What a tool action gets to know of its tick.
 struct CViewToolTick {
     Q_Vec3 hit;          // the terrain point under the cursor
+    // The terrain point of the last tick before this one that hit the
+    // terrain: a drag moves a thing by the difference.
+    Q_Vec3 previousHit;
     bool bHit = false;   // false: the ray missed the terrain
     bool bFirst = false; // the first tick of a stroke
     bool bLeft = false;
@@ -110,6 +113,14 @@ struct CViewToolTick {
     bool bAlt = false;
     int32_t dx = 0;
     int32_t dy = 0;
+    // The cursor in client pixels, the client area and the pick ray (from the
+    // camera's eye through the cursor) the placed-thing tools pick along.
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t clientWidth = 0;
+    int32_t clientHeight = 0;
+    Q_Vec3 eye;
+    Q_Vec3 direction;
 };
 
 // The four kinds of placed things whose tools drag and box-select.
@@ -212,7 +223,8 @@ class CViewInput {
     // Steps of the mouse tick.
     void Dispatch(const CViewToolTick& tick);
     void FinishTick(const CViewToolTick& tick, bool bPreviousLeft);
-    bool Pick(int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight, Q_Vec3& hit);
+    bool Pick(int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight, Q_Vec3& hit,
+              Q_Vec3* pEye = nullptr, Q_Vec3* pDirection = nullptr);
 
     Q_Camera& m_camera;
     CViewCamera m_cameraControl;
@@ -225,5 +237,6 @@ class CViewInput {
     // After a cancelled stroke the left button counts as up until it is released.
     bool m_bWaitLeftUp = false;
     Q_Vec3 m_cursorPoint;
+    Q_Vec3 m_lastHitPoint;
     Q_Vec3 m_lastPainted{-1.0f, -1.0f, -1.0f};
 };

@@ -252,7 +252,7 @@ Q_String CWedDoc::ProgramPath(const char* relative) const
 
 void CWedDoc::DeleteObjects()
 {
-    m_pDragObject = nullptr;
+    m_nActiveObjectId = 0;
     DeleteAll(m_Objects);
     m_VisibleObjects.Clear();
     m_BlendedObjects.Clear();

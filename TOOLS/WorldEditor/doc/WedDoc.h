@@ -305,6 +305,10 @@ class CWedDoc {
     bool FindBuildingOnImpassable();
     // The building type may stand on impassable ground ("Data_Buildings").
     bool IsPlaceableOnImpassable(int32_t typeId);
+    // A building whose type needs passable ground may stand on the box's
+    // ground: the box grown by 1 world unit in x and y lies inside the map
+    // and every tile under it is passable in pathing category 1.
+    bool IsGroundClearForBuilding(const Q_Vec3& min, const Q_Vec3& max) const;
 
     // --- script names ---
 
@@ -361,6 +365,33 @@ class CWedDoc {
     void UnbakeObjects();
     // The placed objects' names for the name table.
     void AddObjectNames(Q_Array<Q_String>& names) const;
+
+    // --- the placed things in the 3D view ---
+
+    // Each frame: the placed objects and lights inside the view volume.
+    void CollectVisibleObjects();
+    void CollectVisibleLights();
+    // Switches every editor light on exactly when its group is one of the
+    // first `count` entries; a null array or a count of 0 changes nothing.
+    void EnableLightGroups(const int32_t* groups, uint32_t count);
+    // The lights of groups 1 and 3, and those of the object's category group.
+    void EnableLightsForObject(const CMapObject& object);
+    // The light group that lights one category of placed object besides
+    // groups 1 and 3; 0 for none.
+    static int32_t LightGroupOfCategory(int32_t category);
+    // The visible objects with their boxes, blended ones last in a pass of
+    // their own; the chosen type's preview first unless a drag runs.
+    void DrawVisibleObjects(bool bDragging);
+    void DrawPlacementPreview();
+    void DrawObjectShadows();
+    void DrawBuildingDecals();
+    void DrawVisibleLights();
+    // While animating: the visible effects show the tick.
+    void AnimateVisibleEffects(uint32_t tickMs);
+    // The object last picked by the object tool (by id: an object that left
+    // the document is no longer active), or null.
+    CMapObject* GetActiveObject();
+    void SetActiveObject(const CMapObject* object);
 
     // --- clearing operations ---
 
@@ -522,7 +553,7 @@ class CWedDoc {
     Q_List<CMapObject*> m_Objects{100, 10}; // owned
     Q_List<CMapObject*> m_VisibleObjects;
     Q_List<CMapObject*> m_BlendedObjects;
-    CMapObject* m_pDragObject = nullptr;
+    int32_t m_nActiveObjectId = 0; // the object tool's active object, 0 for none
     Q_Array<CUnitShadow> m_UnitShadows{4, 4};
     Q_Array<CBuildingDecalEntry> m_BuildingDecals{4, 4};
     Q_Array<CForestAlertEntry> m_ForestAlerts{4, 4};

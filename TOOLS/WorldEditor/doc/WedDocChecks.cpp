@@ -106,31 +106,36 @@ bool CWedDoc::RunMapChecks()
     return !(m_World.m_nGameTypes & Q_World::kGameTypeChecking);
 }
 
-bool CWedDoc::FindBuildingOnImpassable()
+bool CWedDoc::IsGroundClearForBuilding(const Q_Vec3& min, const Q_Vec3& max) const
 {
     const Q_Terrain* terrain = GetTerrain();
     if (!terrain)
         return false;
-    const Q_PathGrid* grid = m_World.GetPathGrid(1);
     const float worldWidth = 2.0f * float(terrain->m_nWidth), worldHeight = 2.0f * float(terrain->m_nHeight);
+    // The building's box with a free unit around it in x and y.
+    const float x0 = min.x - 1.0f, y0 = min.y - 1.0f, x1 = max.x + 1.0f, y1 = max.y + 1.0f;
+    if (x0 < 0.0f || y0 < 0.0f || x1 >= worldWidth || y1 >= worldHeight)
+        return false;
+    const Q_PathGrid* grid = m_World.GetPathGrid(1);
+    if (!grid)
+        return false;
+    uint32_t c0, r0, c1, r1;
+    Q_Terrain::WorldToTile(x0, y0, &c0, &r0);
+    Q_Terrain::WorldToTile(x1, y1, &c1, &r1);
+    return grid->IsAreaPassable(c0, r0, c1, r1) != 0;
+}
+
+bool CWedDoc::FindBuildingOnImpassable()
+{
+    if (!GetTerrain())
+        return false;
     for (const Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next) {
         const CMapObject& object = *node->item;
         if (object.m_nCategory != CMapObject::kBuilding || IsPlaceableOnImpassable(object.GetTypeId()))
             continue;
         Q_Vec3 min, max;
         object.GetWorldBox(min, max);
-        min.x -= 1.0f;
-        min.y -= 1.0f;
-        max.x += 1.0f;
-        max.y += 1.0f;
-        bool offending = min.x < 0.0f || min.y < 0.0f || max.x >= worldWidth || max.y >= worldHeight;
-        if (!offending) {
-            uint32_t x0, y0, x1, y1;
-            Q_Terrain::WorldToTile(min.x, min.y, &x0, &y0);
-            Q_Terrain::WorldToTile(max.x, max.y, &x1, &y1);
-            offending = !grid || !grid->IsAreaPassable(x0, y0, x1, y1);
-        }
-        if (offending) {
+        if (!IsGroundClearForBuilding(min, max)) {
             m_nPassabilityCategory = 1;
             m_bShowPassability = 1;
             if (m_pView)

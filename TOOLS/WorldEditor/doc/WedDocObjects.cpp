@@ -71,8 +71,8 @@ void CWedDoc::RemoveObject(CMapObject* object)
     m_Objects.RemoveValue(object);
     m_VisibleObjects.RemoveValue(object);
     m_BlendedObjects.RemoveValue(object);
-    if (m_pDragObject == object)
-        m_pDragObject = nullptr;
+    if (object->m_nId == m_nActiveObjectId)
+        m_nActiveObjectId = 0;
     object->ReleaseEffect();
 }
 

@@ -1,0 +1,53 @@
+// The document's placed things in the 3D view's scene pass: the visibility
+// lists are collected and the objects, their shadows and decals, the lights
+// and the effects drawn through the document.  The view and the offscreen
+// tests and benchmarks draw the same way.
+#pragma once
+
+#include "ViewInput.h"
+#include "ViewScene.h"
+#include "WedDoc.h"
+
+class CWedDocSceneHost : public CViewSceneHost {
+  public:
+    // `input`, when given, tells whether the object tool drags (the
+    // placement preview hides then).
+    explicit CWedDocSceneHost(CWedDoc* doc, const CViewInput* input = nullptr) : m_pDoc(doc), m_pInput(input) {}
+
+    void CollectVisible(const CViewSceneState&) override
+    {
+        if (!m_pDoc)
+            return;
+        m_pDoc->CollectVisibleObjects();
+        m_pDoc->CollectVisibleLights();
+    }
+    void DrawVisibleObjects() override
+    {
+        if (m_pDoc)
+            m_pDoc->DrawVisibleObjects(m_pInput && m_pInput->m_bDragging[VIEW_KIND_OBJECTS]);
+    }
+    void DrawObjectShadows() override
+    {
+        if (m_pDoc)
+            m_pDoc->DrawObjectShadows();
+    }
+    void DrawBuildingDecals() override
+    {
+        if (m_pDoc)
+            m_pDoc->DrawBuildingDecals();
+    }
+    void DrawVisibleLights() override
+    {
+        if (m_pDoc)
+            m_pDoc->DrawVisibleLights();
+    }
+    void AnimateVisibleEffects(uint32_t timeMs) override
+    {
+        if (m_pDoc)
+            m_pDoc->AnimateVisibleEffects(timeMs);
+    }
+
+  private:
+    CWedDoc* m_pDoc;
+    const CViewInput* m_pInput;
+};
