@@ -17,6 +17,7 @@
 #include "ViewInput.h"
 #include "ViewLakes.h"
 #include "ViewObjectTool.h"
+#include "ViewPointTools.h"
 #include "ViewScene.h"
 #include "WedView.h"
 #include "WedViewServices.h"
@@ -62,7 +63,8 @@ class CRasterView : public wxGLCanvas,
                     public IWedViewServices,
                     private CViewInputHost,
                     private CViewSceneHost,
-                    private CViewObjectToolHost {
+                    private CViewObjectToolHost,
+                    private CPointToolHost {
   public:
     CRasterView(wxWindow* pParent, CWedDoc* pDoc);
     ~CRasterView() override;
@@ -90,6 +92,8 @@ class CRasterView : public wxGLCanvas,
     void ResetTiming() override { UpdateTime(); }
     void LookAt(float x, float y) override;
     void FitCamera() override { FitCamera(true); }
+    IWedView* GetSenderView() override { return this; }
+    void SetLightClickPending() override { m_input.m_bClickPending[VIEW_KIND_LIGHTS] = true; }
     Q_List<int32_t>* GetAffectedLakes() override { return &m_lakes.m_AffectedLakes; }
     Q_List<int32_t>* GetAffectedLakes2() override { return &m_lakes.m_AffectedLakes2; }
     void ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* footprint, int32_t count) override
@@ -159,6 +163,9 @@ class CRasterView : public wxGLCanvas,
     void ClearVertexSelection() override;
     void DeselectAll(uint32_t nToolMode) override;
     void DeleteSelected(uint32_t nToolMode) override;
+    void SelectTagKindAt(const Q_Vec3& origin, const Q_Vec3& direction) override;
+    // The light, sound and tag point tools' tick.
+    void RunPointTool(CPointTool tool, const CViewToolTick& tick, bool bRelease);
 
     // --- CViewSceneHost ---
     void CollectVisible(const CViewSceneState& state) override;
@@ -166,6 +173,8 @@ class CRasterView : public wxGLCanvas,
     void DrawObjectShadows() override { m_docScene.DrawObjectShadows(); }
     void DrawBuildingDecals() override { m_docScene.DrawBuildingDecals(); }
     void DrawVisibleLights() override { m_docScene.DrawVisibleLights(); }
+    void DrawVisibleSounds() override { m_docScene.DrawVisibleSounds(); }
+    void DrawTagPoints() override { m_docScene.DrawTagPoints(); }
     void AnimateVisibleEffects(uint32_t timeMs) override { m_docScene.AnimateVisibleEffects(timeMs); }
 
     // --- CViewObjectToolHost ---
@@ -184,6 +193,7 @@ class CRasterView : public wxGLCanvas,
     CViewScene m_scene;
     CWedDocSceneHost m_docScene{m_pDoc, &m_input};
     std::unique_ptr<CViewObjectTool> m_pObjectTool;
+    std::unique_ptr<CViewPointTools> m_pPointTools;
     std::unique_ptr<CViewTerrainTools> m_pTerrainTools;
     std::unique_ptr<Q_Clouds> m_pClouds;
     wxDialog* m_pInfo = nullptr; // owned by wxWidgets as the view's child

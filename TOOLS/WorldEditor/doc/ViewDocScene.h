@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ViewInput.h"
+#include "WedMarkerScene.h"
 #include "ViewScene.h"
 #include "WedDoc.h"
 
@@ -20,6 +21,18 @@ class CWedDocSceneHost : public CViewSceneHost {
             return;
         m_pDoc->CollectVisibleObjects();
         m_pDoc->CollectVisibleLights();
+        Wed_CollectVisibleSounds(*m_pDoc);
+        Wed_CollectVisibleTags(*m_pDoc);
+    }
+    void DrawVisibleSounds() override
+    {
+        if (m_pDoc)
+            Wed_DrawVisibleSounds(*m_pDoc);
+    }
+    void DrawTagPoints() override
+    {
+        if (m_pDoc)
+            Wed_DrawTagPoints(*m_pDoc);
     }
     void DrawVisibleObjects() override
     {
