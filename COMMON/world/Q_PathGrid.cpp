@@ -38,6 +38,29 @@ float SlopeOf(const Q_Plane& plane)
 
 } // namespace
 
+bool Q_PathGrid::IsTilePassable(Q_Terrain& terrain, uint32_t x, uint32_t y, float maxSlope,
+                                float maxWaterDepth, const Q_BitSet* mask)
+{
+    bool passable = true;
+    // The tile's corner vertex carries the planes of its two triangles.
+    const Q_TerrainVertex& corner = terrain.m_pVertices[x + y * terrain.m_nVertexColumns];
+    const float first = SlopeOf(corner.plane1);
+    const float second = SlopeOf(corner.plane2);
+    if ((first > second ? first : second) > maxSlope)
+        passable = false;
+    float depth = 0.0f;
+    terrain.GetWaterDepth(2.0f * static_cast<float>(x) + 1.0f, 2.0f * static_cast<float>(y) + 1.0f, &depth);
+    if (depth > maxWaterDepth)
+        passable = false;
+    // A mask blocks only the tiles it holds a clear bit for: one made before
+    // the terrain was known, or a level's that is shorter than the terrain,
+    // leaves the rest to the other tests.
+    const uint32_t bit = x + y * terrain.m_nWidth;
+    if (mask && bit < mask->bitCount && !mask->TestBit(bit))
+        passable = false;
+    return passable;
+}
+
 int Q_PathGrid::Build(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask)
 {
     const uint32_t w = terrain.m_nWidth;
@@ -45,31 +68,32 @@ int Q_PathGrid::Build(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, c
     m_Cells.Init(w * h);
     if (!terrain.m_pVertices)
         return 0;
-    for (uint32_t y = 0; y < h; ++y) {
-        for (uint32_t x = 0; x < w; ++x) {
-            bool passable = true;
-            // The tile's corner vertex carries the planes of its two triangles.
-            const Q_TerrainVertex& corner = terrain.m_pVertices[x + y * terrain.m_nVertexColumns];
-            const float first = SlopeOf(corner.plane1);
-            const float second = SlopeOf(corner.plane2);
-            if ((first > second ? first : second) > maxSlope)
-                passable = false;
-            float depth = 0.0f;
-            terrain.GetWaterDepth(2.0f * static_cast<float>(x) + 1.0f, 2.0f * static_cast<float>(y) + 1.0f,
-                                  &depth);
-            if (depth > maxWaterDepth)
-                passable = false;
-            // A mask blocks only the tiles it holds a clear bit for: one
-            // made before the terrain was known, or a level's that is
-            // shorter than the terrain, leaves the rest to the other tests.
-            const uint32_t bit = x + y * w;
-            if (mask && bit < mask->bitCount && !mask->TestBit(bit))
-                passable = false;
-            if (passable)
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            if (IsTilePassable(terrain, x, y, maxSlope, maxWaterDepth, mask))
                 m_Cells.SetBit(x + y * w);
+    return 0;
+}
+
+int Q_PathGrid::BuildArea(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask,
+                          uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1)
+{
+    const uint32_t w = terrain.m_nWidth;
+    const uint32_t h = terrain.m_nHeight;
+    if (!terrain.m_pVertices || m_nWidth != w || m_nHeight != h || m_Cells.bitCount != w * h ||
+        !m_Cells.words)
+        return 0;
+    x1 = x1 < w ? x1 : w;
+    y1 = y1 < h ? y1 : h;
+    for (uint32_t y = y0; y < y1; ++y) {
+        for (uint32_t x = x0; x < x1; ++x) {
+            if (IsTilePassable(terrain, x, y, maxSlope, maxWaterDepth, mask))
+                m_Cells.SetBit(x + y * w);
+            else
+                m_Cells.ClearBit(x + y * w);
         }
     }
-    return 0;
+    return 1;
 }
 
 int64_t Q_PathGrid::BitOf(uint32_t x, uint32_t y) const

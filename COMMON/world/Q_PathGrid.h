@@ -32,6 +32,11 @@ class Q_PathGrid {
     // bit set; tiles past the end of a shorter mask are not blocked by it.
     // Always 0.
     int Build(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask);
+    // The same tests for the tiles of [x0, x1) x [y0, y1) only (clipped to
+    // the grid), after an edit that changed nothing elsewhere; the other
+    // bits stay.  0 (nothing changed) when the grid is not the terrain's size.
+    int BuildArea(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask, uint32_t x0,
+                  uint32_t y0, uint32_t x1, uint32_t y1);
     // Clears the tile's bit.
     void Block(uint32_t x, uint32_t y);
     // The tile's bit as its mask within its 32-bit word (not 1); 0 when clear.
@@ -54,6 +59,9 @@ class Q_PathGrid {
     Q_BitSet m_Cells;   // width x height bits
 
   private:
+    // The tests of one tile.
+    static bool IsTilePassable(Q_Terrain& terrain, uint32_t x, uint32_t y, float maxSlope,
+                               float maxWaterDepth, const Q_BitSet* mask);
     // The bit of the tile, or -1 when the tile lies outside the grid or past
     // the bits it holds (a grid read from a file may hold fewer bits than its
     // sizes promise).

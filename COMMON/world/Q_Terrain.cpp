@@ -46,6 +46,8 @@ Q_Terrain::~Q_Terrain()
     ReleaseBuffers();
     m_visibleWaterPatches.Clear();
     m_visibleBlocks.Clear();
+    m_visibleRunEnds.clear();
+    m_bVisibleListCollected = false;
     m_waterBodies.Clear();
     m_tileSetName = Q_String();
     m_tileSetEntries.Clear();
@@ -241,7 +243,24 @@ int32_t Q_Terrain::BuildTopTree()
         BuildTopNode(root, (root & 1) * 4, (root >> 1) * 4, 4);
     for (uint32_t root = 0; root < 4; ++root)
         ComputeTopSphere(root);
+    uint32_t order = 0;
+    for (uint32_t root = 0; root < 4; ++root)
+        NumberCullOrder(root, order);
     return 1;
+}
+
+// The patches in the order the cull visits the top tree.
+void Q_Terrain::NumberCullOrder(uint32_t node, uint32_t& order)
+{
+    if (node < 20) {
+        for (uint32_t child = 0; child < 4; ++child)
+            NumberCullOrder(4 * node + 4 + child, order);
+        return;
+    }
+    if (Q_TerrainPatch* patch = m_topNodes[node].patch) {
+        patch->m_nTopNode = node;
+        patch->m_nCullOrder = order++;
+    }
 }
 
 // Node over the size x size patch slots from slot (x0, y0).

@@ -28,6 +28,8 @@
 #include "Q_VertexBuffer.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 // A lake's water level.
 struct Q_WaterBody {
@@ -184,7 +186,8 @@ class Q_Terrain {
     // set (after height changes), drawn colours relit when relight is set
     // (after colour, shade or light changes); then the visible lists.
     void RefreshAllPatches(int32_t rebuild, int32_t relight);
-    // The same for the listed patches, in list order.
+    // The same for the listed patches, in list order; the visible lists then
+    // change for those patches only (once they have been collected whole).
     void RefreshPatches(Q_List<Q_TerrainPatch*>& patches, int32_t rebuild, int32_t relight);
 
     // --- lighting ---
@@ -337,12 +340,27 @@ class Q_Terrain {
     Q_VertexPatchLinks* m_pVertexPatches = nullptr; // see BuildVertexPatchTable
 
   private:
+    // The last block of each texture's run in the visible-block list, and
+    // whether the list has been collected whole since the terrain was made.
+    std::vector<std::pair<Q_TextureHandle, Q_ListNode<Q_PatchBlock*>*>> m_visibleRunEnds;
+    bool m_bVisibleListCollected = false;
+    Q_List<Q_PatchBlock*> m_recollected{64, 64};
     // Releases everything Create built; the destructor's first step.
     void Clear();
     void ResetLights();
     void BuildTopNode(uint32_t node, uint32_t x0, uint32_t y0, uint32_t size);
     void CullTopNode(uint32_t node, int32_t fullyInside);
     void RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild);
+    // The visible lists mended for one patch after its refresh: its blocks
+    // leave the list and its visible ones join their texture's run again.
+    void RecollectPatch(Q_TerrainPatch& patch);
+    // Whether the top tree's cull reaches the leaf node, and whether it gets
+    // there as lying fully inside the view.
+    bool IsTopLeafVisible(uint32_t node, int32_t& inside) const;
+    void NumberCullOrder(uint32_t node, uint32_t& order);
+    void IndexVisibleBlocks();
+    void ListVisibleBlock(Q_PatchBlock& block);
+    void UnlistVisibleBlock(Q_PatchBlock& block);
     int32_t TestTile(uint32_t column, uint32_t row, const Q_Segment& segment, int32_t firstFirst, Q_Vec3* hit,
                      Q_Vec3* normal) const;
     void ComputeTopSphere(uint32_t node);

@@ -37,8 +37,11 @@ float TableCosDeg(float degrees)
 
 void Q_Terrain::CollectVisiblePatches()
 {
+    for (Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next)
+        node->item->visibleNode = nullptr;
     m_visibleBlocks.Clear();
     m_visibleWaterPatches.Clear();
+    m_visibleRunEnds.clear();
     if (!m_pPatches)
         return;
     for (uint32_t root = 0; root < 4; ++root)
@@ -47,6 +50,91 @@ void Q_Terrain::CollectVisiblePatches()
     m_visibleBlocks.Sort(1, [](Q_PatchBlock* a, Q_PatchBlock* b) {
         return reinterpret_cast<uintptr_t>(a->texture) < reinterpret_cast<uintptr_t>(b->texture);
     });
+    IndexVisibleBlocks();
+    m_bVisibleListCollected = true;
+}
+
+void Q_Terrain::IndexVisibleBlocks()
+{
+    for (Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next) {
+        Q_PatchBlock& block = *node->item;
+        block.visibleNode = node;
+        block.visibleTexture = block.texture;
+        if (!node->next || node->next->item->texture != block.texture)
+            m_visibleRunEnds.emplace_back(block.texture, node);
+    }
+}
+
+void Q_Terrain::ListVisibleBlock(Q_PatchBlock& block)
+{
+    for (auto& [texture, last] : m_visibleRunEnds) {
+        if (texture != block.texture)
+            continue;
+        last = m_visibleBlocks.InsertBefore(&block, last->next);
+        block.visibleNode = last;
+        block.visibleTexture = texture;
+        return;
+    }
+    // A texture not seen yet starts a run of its own at the end.
+    block.visibleNode = m_visibleBlocks.AddTail(&block);
+    block.visibleTexture = block.texture;
+    m_visibleRunEnds.emplace_back(block.texture, block.visibleNode);
+}
+
+void Q_Terrain::UnlistVisibleBlock(Q_PatchBlock& block)
+{
+    Q_ListNode<Q_PatchBlock*>* node = block.visibleNode;
+    if (!node)
+        return;
+    for (size_t i = 0; i < m_visibleRunEnds.size(); ++i) {
+        auto& [texture, last] = m_visibleRunEnds[i];
+        if (texture != block.visibleTexture || last != node)
+            continue;
+        if (node->prev && node->prev->item->visibleTexture == texture)
+            last = node->prev;
+        else
+            m_visibleRunEnds.erase(m_visibleRunEnds.begin() + std::ptrdiff_t(i));
+        break;
+    }
+    m_visibleBlocks.Remove(node);
+    block.visibleNode = nullptr;
+}
+
+void Q_Terrain::RecollectPatch(Q_TerrainPatch& patch)
+{
+    for (uint32_t i = 0; i < patch.m_nBlockCount && patch.m_pBlocks; ++i)
+        UnlistVisibleBlock(patch.m_pBlocks[i]);
+    m_visibleWaterPatches.RemoveValue(&patch);
+    int32_t inside = 0;
+    if (!IsTopLeafVisible(patch.m_nTopNode, inside))
+        return;
+    m_recollected.Clear();
+    const int32_t water = patch.Collect(m_recollected, inside);
+    for (Q_ListNode<Q_PatchBlock*>* node = m_recollected.head; node; node = node->next)
+        ListVisibleBlock(*node->item);
+    m_recollected.Clear();
+    if (!water)
+        return;
+    // The water list keeps the top tree's cull order.
+    m_visibleWaterPatches.InsertBeforeFirst(
+        &patch, [&](Q_TerrainPatch* other) { return other->m_nCullOrder > patch.m_nCullOrder; });
+}
+
+bool Q_Terrain::IsTopLeafVisible(uint32_t node, int32_t& inside) const
+{
+    inside = 0;
+    if (node < 20 || node >= kTopTreeNodes)
+        return false;
+    // Root, middle node, leaf: the path the cull takes from the top.
+    const uint32_t middle = (node - 4) / 4;
+    const uint32_t path[3] = {(middle - 4) / 4, middle, node};
+    for (uint32_t at : path) {
+        if (!m_topNodes[at].valid || m_topRadii[at] == 0.0f)
+            return false;
+        if (!inside && !Rasterizer_ClassifySphere(m_topCentres[at], m_topRadii[at], &inside))
+            return false;
+    }
+    return true;
 }
 
 void Q_Terrain::CullTopNode(uint32_t node, int32_t fullyInside)

@@ -61,6 +61,10 @@ struct Q_PatchBlock {
     Q_TerrainPatch* patch = nullptr;
     Q_LODNode* parent = nullptr;
     int32_t setUp = 0;
+    // Its node in the terrain's visible-block list (null when not listed) and
+    // the texture whose run it was listed in.
+    Q_ListNode<Q_PatchBlock*>* visibleNode = nullptr;
+    Q_TextureHandle visibleTexture = nullptr;
 };
 
 class Q_TerrainPatch {
@@ -114,6 +118,10 @@ class Q_TerrainPatch {
     Q_Vec3 m_centre;
     float m_fRadius = 0.0f;
     Q_Terrain* m_pTerrain = nullptr;
+    // Its leaf in the terrain's top tree and its place in that tree's cull
+    // order (both set when the top tree is built).
+    uint32_t m_nTopNode = 0;
+    uint32_t m_nCullOrder = 0;
     Q_TerrainVertex* m_pVertices = nullptr;
     uint32_t m_nVertexColumns = 0;
     uint32_t m_nVertexRows = 0;

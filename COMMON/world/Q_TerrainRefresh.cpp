@@ -34,7 +34,14 @@ void Q_Terrain::RefreshPatches(Q_List<Q_TerrainPatch*>& patches, int32_t rebuild
     for (uint32_t root = 0; root < 4 && m_pPatches; ++root)
         ComputeTopSphere(root);
     m_bBusy = 0;
-    CollectVisiblePatches();
+    if (!m_bVisibleListCollected || !m_pPatches) {
+        CollectVisiblePatches();
+        return;
+    }
+    // An edit touches a few patches: only theirs can have changed in the lists.
+    for (Q_ListNode<Q_TerrainPatch*>* node = patches.head; node; node = node->next)
+        if (node->item)
+            RecollectPatch(*node->item);
 }
 
 void Q_Terrain::RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild)

@@ -359,6 +359,18 @@ int32_t Q_World::RebuildPathGrids(int32_t ignoreMasks)
 
 int32_t Q_World::RebuildPathGrid(uint32_t index, int32_t ignoreMasks)
 {
+    return RebuildPathGridTiles(index, ignoreMasks, nullptr);
+}
+
+int32_t Q_World::RebuildPathGridArea(uint32_t index, int32_t ignoreMasks, uint32_t x0, uint32_t y0,
+                                     uint32_t x1, uint32_t y1)
+{
+    const uint32_t area[4] = {x0, y0, x1, y1};
+    return RebuildPathGridTiles(index, ignoreMasks, area);
+}
+
+int32_t Q_World::RebuildPathGridTiles(uint32_t index, int32_t ignoreMasks, const uint32_t* area)
+{
     if (!m_pPathingCategories || !m_pTerrain || index >= m_nPathingCategoryCount)
         return 0;
     Q_PathingCategory& entry = m_pPathingCategories[index];
@@ -374,20 +386,35 @@ int32_t Q_World::RebuildPathGrid(uint32_t index, int32_t ignoreMasks)
         }
         mask = lender ? lender->mask : nullptr;
     }
-    entry.grid->Create(*m_pTerrain, entry.maxSlope, entry.maxDepth, ignoreMasks ? nullptr : mask);
-
-    // Nothing may stand on the map's border ring.
+    if (ignoreMasks)
+        mask = nullptr;
     const uint32_t w = m_pTerrain->m_nWidth;
     const uint32_t h = m_pTerrain->m_nHeight;
-    if (w == 0 || h == 0)
-        return 1;
-    for (uint32_t x = 0; x < w; ++x) {
-        entry.grid->Block(x, 0);
-        entry.grid->Block(x, h - 1);
+    uint32_t x0 = 0, y0 = 0, x1 = w, y1 = h;
+    if (area && entry.grid->BuildArea(*m_pTerrain, entry.maxSlope, entry.maxDepth, mask, area[0], area[1],
+                                      area[2], area[3])) {
+        x0 = area[0];
+        y0 = area[1];
+        x1 = area[2] < w ? area[2] : w;
+        y1 = area[3] < h ? area[3] : h;
+    } else {
+        entry.grid->Create(*m_pTerrain, entry.maxSlope, entry.maxDepth, mask);
     }
-    for (uint32_t y = 1; y + 1 < h; ++y) {
-        entry.grid->Block(0, y);
-        entry.grid->Block(w - 1, y);
+
+    // Nothing may stand on the map's border ring.
+    if (w == 0 || h == 0 || x0 >= x1 || y0 >= y1)
+        return 1;
+    for (uint32_t x = x0; x < x1; ++x) {
+        if (y0 == 0)
+            entry.grid->Block(x, 0);
+        if (y1 == h)
+            entry.grid->Block(x, h - 1);
+    }
+    for (uint32_t y = y0 > 1 ? y0 : 1; y + 1 < h && y < y1; ++y) {
+        if (x0 == 0)
+            entry.grid->Block(0, y);
+        if (x1 == w)
+            entry.grid->Block(w - 1, y);
     }
     return 1;
 }

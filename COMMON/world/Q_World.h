@@ -101,6 +101,11 @@ class Q_World {
     void SetPathingLimits(uint32_t index, float maxDepth, float maxSlope);
     int32_t RebuildPathGrids(int32_t ignoreMasks);
     int32_t RebuildPathGrid(uint32_t index, int32_t ignoreMasks);
+    // RebuildPathGrid for the tiles of [x0, x1) x [y0, y1) only, after an edit
+    // that changed the ground there and nowhere else; the rest of the grid
+    // stays as it is.  A grid that is not the terrain's size is rebuilt whole.
+    int32_t RebuildPathGridArea(uint32_t index, int32_t ignoreMasks, uint32_t x0, uint32_t y0, uint32_t x1,
+                                uint32_t y1);
     // Grids, the region maps of entries 0, 2 and 3 and the region heights.
     int32_t BuildRegionMaps();
     void ComputeRegionHeights(const Q_RegionMap* map);
@@ -187,4 +192,8 @@ class Q_World {
     uint32_t m_nForestAlertCount;
     uint32_t m_nCameraPointCount;
     uint32_t m_nNameBlobSize;
+
+  private:
+    // The grid rebuilt whole (no area) or over the area {x0, y0, x1, y1}.
+    int32_t RebuildPathGridTiles(uint32_t index, int32_t ignoreMasks, const uint32_t* area);
 };

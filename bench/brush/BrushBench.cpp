@@ -1,12 +1,15 @@
-// The Paint Height brush on the largest map (256 x 256 tiles, a new demo
-// level): one input tick of a stroke with a 30 x 30 brush - stamping the
+// The Paint Height brush on a small and on the largest map (64 x 64 and
+// 256 x 256 tiles, new demo levels): one input tick of a stroke with a 30 x 30 brush - stamping the
 // footprint, building and applying the step (the heights, the touched
 // patches refreshed) and handing it to the history - and the release at the
 // stroke's end (every patch rebuilt and relit, the passability of the four
 // pathing categories, the placed things put back on the ground).  Beside
 // them, in the same run, the floor: reading and writing the heights of the
-// same footprint's vertices and nothing else.
+// same footprint's vertices and nothing else.  An edit changes what lies under
+// the brush only, so a tick should cost the same on both maps: the ratio of
+// their tick rates is printed at the end.
 #include "DemoLayout.h"
+#include "GLBench.h"
 #include "ViewEngine.h"
 #include "ViewTerrainTools.h"
 #include "WedDoc.h"
@@ -45,8 +48,8 @@ class CBenchView : public IWedViewServices {
     void FitCamera() override {}
 };
 
-// The editor's document on the demo data folder with a new 256-tile level,
-// the engine running on an offscreen window.
+// The editor's document on the demo data folder with a new level of the
+// size asked for last, the engine running on an offscreen window.
 struct BrushLevel {
     D3DOffscreenWindow window;
     DInputWindow inputWindow;
@@ -69,14 +72,23 @@ struct BrushLevel {
         doc = std::make_unique<CWedDoc>();
         doc->SetViewServices(&view);
         doc->OnNewDocument(); // the first New makes no map
-        doc->m_NewLevelDlg.m_nSizeChoice = CWedDoc::kSizeVeryLarge;
+        tools = std::make_unique<CViewTerrainTools>(*doc);
+        return UseSize(256);
+    }
+
+    // A new level of 64 or 256 tiles a side unless the map has that size.
+    bool UseSize(uint32_t tiles)
+    {
+        if (doc->GetTerrain() && doc->GetTerrain()->m_nWidth == tiles)
+            return true;
+        doc->m_NewLevelDlg.m_nSizeChoice = tiles == 64 ? CWedDoc::kSizeSmall : CWedDoc::kSizeVeryLarge;
         doc->m_NewLevelDlg.m_strTileSet = Q_String("Meadow.tts");
-        if (!doc->OnNewDocument() || !doc->GetTerrain() || doc->GetTerrain()->m_nWidth != 256)
+        doc->SetModifiedFlag(false);
+        if (!doc->OnNewDocument() || !doc->GetTerrain() || doc->GetTerrain()->m_nWidth != tiles)
             return false;
         doc->m_CurrentBrush.m_nWidth = doc->m_CurrentBrush.m_nHeight = kBrushSize;
         doc->m_CurrentBrush.m_fStrength = 0.05f;
         doc->m_CurrentBrush.BuildFalloffMap();
-        tools = std::make_unique<CViewTerrainTools>(*doc);
         return true;
     }
 
@@ -89,13 +101,15 @@ struct BrushLevel {
         engine.Stop();
     }
 
-    // The tick's hit point: the stroke walks along the map's middle rows.
+    // The tick's hit point: the stroke walks along the map's middle rows,
+    // clear of its edges.
     CViewToolTick Tick(int n) const
     {
         const Q_Terrain& terrain = *doc->GetTerrain();
         CViewToolTick tick;
-        const float x = 60.0f + float(n % 1000) * 0.4f;
-        const float y = 250.0f + float((n / 1000) % 20);
+        const float width = float(terrain.m_nWorldWidth), height = float(terrain.m_nWorldHeight);
+        const float x = 40.0f + float(n % 1000) * (width - 80.0f) / 1000.0f;
+        const float y = height / 2.0f - 10.0f + float((n / 1000) % 20);
         const uint32_t column = uint32_t(x / 2.0f), row = uint32_t(y / 2.0f);
         tick.hit = Q_Vec3(x, y, terrain.m_pVertices[column + row * terrain.m_nVertexColumns].height);
         tick.bHit = true;
@@ -125,18 +139,18 @@ BrushLevel& Level()
     return *LevelOrNull();
 }
 
-bool HaveLevel(benchmark::State& state)
+bool HaveLevel(benchmark::State& state, uint32_t tiles = 256)
 {
-    if (!LevelOrNull()) {
-        state.SkipWithError("no 256-tile level (no EGL or no demo data)");
+    if (!LevelOrNull() || !Level().UseSize(tiles)) {
+        state.SkipWithError("no level of that size (no EGL or no demo data)");
         return false;
     }
     return true;
 }
 
-void BM_BrushTick(benchmark::State& state)
+void BrushTicks(benchmark::State& state, uint32_t tiles)
 {
-    if (!HaveLevel(state))
+    if (!HaveLevel(state, tiles))
         return;
     BrushLevel& level = Level();
     int n = 0;
@@ -149,8 +163,20 @@ void BM_BrushTick(benchmark::State& state)
     state.counters["footprint"] = double(level.doc->m_nFootprintCount);
     // Every tick made its step.
     state.counters["steps"] = double(steps) / double(state.iterations());
+    SetRateCounter(state, 1.0, "ticks");
 }
-BENCHMARK(BM_BrushTick)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->UseRealTime();
+
+void BM_BrushTick64(benchmark::State& state)
+{
+    BrushTicks(state, 64);
+}
+BENCHMARK(BM_BrushTick64)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->UseRealTime();
+
+void BM_BrushTick256(benchmark::State& state)
+{
+    BrushTicks(state, 256);
+}
+BENCHMARK(BM_BrushTick256)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)->UseRealTime();
 
 void BM_TouchFootprintVertices(benchmark::State& state)
 {
@@ -226,8 +252,10 @@ BENCHMARK(BM_RefreshAndRelightAll)->Unit(benchmark::kMillisecond)->Iterations(10
 
 int main(int argc, char** argv)
 {
+    RatioReporter reporter({"ticks"});
+    reporter.AddRatio("brush ticks per second", "BM_BrushTick64", "64 tiles", "BM_BrushTick256", "256 tiles");
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_level.reset(); // the engine stops before the process ends
     return 0;

@@ -6,12 +6,14 @@
 #include "DocFixture.h"
 #include "DocRecorders.h"
 
+#include "Q_PathGrid.h"
 #include "Q_Terrain.h"
 #include "win32/Win32Time.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -249,6 +251,100 @@ TEST_F(CTerrainSteps, PlacedThingsFollowTheGroundAndComeBackOnUndo)
     m_doc->Undo();
     EXPECT_FLOAT_EQ(object->m_vPosition.z, 0.0f);
     EXPECT_FLOAT_EQ(start->m_vPosition.z, 0.5f);
+}
+
+// After ground changed inside an area, rebuilding the passability there gives
+// the display and the grid a whole rebuild gives, for every category; a
+// display last built for another category is rebuilt whole.
+TEST_F(CTerrainSteps, AnAreaPassabilityRebuildMatchesAWholeOne)
+{
+    struct Case {
+        const char* name;
+        int32_t category;
+        int32_t builtFor; // the category of the last whole rebuild
+    };
+    const Case cases[] = {
+        {"walkers", 0, 0}, {"horses", 1, 1}, {"floaters", 2, 2}, {"AI", 3, 3}, {"AI after floaters", 3, 2},
+    };
+    CWedDoc& doc = *m_doc;
+    doc.m_World.SetPathingCategories(&doc.m_PathingCategories[0].desc, CWedDoc::kPathingCategoryCount,
+                                     sizeof(CPathingCategoryRecord));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 17 * 17; ++i)
+            Terrain().m_pVertices[i].height = 0.0f;
+        Terrain().RefreshAllPatches(1, 0);
+        doc.m_World.RebuildPathGrids(0);
+        for (int32_t category : {2, 3})
+            doc.m_World.GetPathMask(category)->SetAll();
+        doc.m_nPassabilityCategory = c.builtFor;
+        doc.RecomputePassability();
+
+        // A cliff under one vertex and a masked tile beside it.
+        Height(6, 5) = 12.0f;
+        Terrain().RefreshAllPatches(1, 0);
+        doc.m_World.GetPathMask(2)->ClearBit(7 + 5 * 16);
+        doc.m_World.GetPathMask(3)->ClearBit(5 + 4 * 16);
+        Q_List<CBrushVertex> changed;
+        CBrushVertex vertex;
+        vertex.index = 6 + 5 * 17;
+        changed.AddTail(vertex);
+        vertex.index = 7 + 5 * 17;
+        changed.AddTail(vertex);
+        const CWedTileArea area = Wed_TilesAroundVertices(Terrain(), changed);
+        ASSERT_FALSE(area.IsEmpty());
+        doc.m_nPassabilityCategory = c.category;
+        doc.RecomputePassability(area);
+        const Q_BitSet passable = doc.m_PassableBits, mask = doc.m_MaskBits;
+        const Q_BitSet grid = doc.m_World.GetPathGrid(c.category)->GetCells();
+
+        doc.RecomputePassability();
+        const Q_BitSet& wholeGrid = doc.m_World.GetPathGrid(c.category)->GetCells();
+        using Pair = std::pair<const Q_BitSet*, const Q_BitSet*>;
+        for (const auto& [got, want] :
+             {Pair(&passable, &doc.m_PassableBits), Pair(&mask, &doc.m_MaskBits), Pair(&grid, &wholeGrid)}) {
+            ASSERT_EQ(got->bitCount, want->bitCount);
+            EXPECT_EQ(got->setCount, want->setCount);
+            for (uint32_t bit = 0; bit < want->bitCount; ++bit)
+                EXPECT_EQ(got->TestBit(bit), want->TestBit(bit)) << "tile " << bit;
+        }
+        EXPECT_EQ(doc.m_World.GetPathGrid(c.category)->IsPassable(6, 5), 0u); // the cliff closed it
+    }
+}
+
+TEST(WedTileArea, TheTilesAroundVerticesAreTheirsClippedToTheMap)
+{
+    Q_Terrain terrain; // only its sizes are read
+    terrain.m_nWidth = 8;
+    terrain.m_nHeight = 6;
+    terrain.m_nVertexColumns = 9;
+    terrain.m_nVertexRows = 7;
+    struct Case {
+        const char* name;
+        std::vector<int32_t> vertices;
+        uint32_t x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {"one inner vertex", {3 + 2 * 9}, 2, 1, 4, 3},
+        {"the first and the last vertex", {0, 8 + 6 * 9}, 0, 0, 8, 6},
+        {"entries off the map are ignored", {-1, 9 * 7, 4 + 3 * 9}, 3, 2, 5, 4},
+        {"nothing", {}, 0, 0, 0, 0},
+        {"only entries off the map", {-5, 1000}, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Q_List<CBrushVertex> list;
+        for (int32_t index : c.vertices) {
+            CBrushVertex vertex;
+            vertex.index = index;
+            list.AddTail(vertex);
+        }
+        const CWedTileArea area = Wed_TilesAroundVertices(terrain, list);
+        EXPECT_EQ(area.x0, c.x0);
+        EXPECT_EQ(area.y0, c.y0);
+        EXPECT_EQ(area.x1, c.x1);
+        EXPECT_EQ(area.y1, c.y1);
+    }
 }
 
 TEST_F(CTerrainSteps, SizeCountsTheSavedVerticesAndTheBrushCopy)

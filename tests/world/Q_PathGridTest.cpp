@@ -317,6 +317,52 @@ TEST_F(Q_PathGridOnTerrain, ARaisedVertexBlocksTheFourTilesAroundIt)
         }
 }
 
+// After heights changed inside an area, rebuilding that area gives the grid a
+// whole rebuild would, and tiles outside it are never looked at.
+TEST_F(Q_PathGridOnTerrain, AnAreaRebuildAfterAnEditMatchesAWholeRebuild)
+{
+    struct Case {
+        const char* name;
+        uint32_t column, row;    // the raised vertex
+        uint32_t x0, y0, x1, y1; // the area rebuilt
+    };
+    const Case cases[] = {
+        {"inside", 5, 4, 4, 3, 6, 5},
+        {"at the first corner", 0, 0, 0, 0, 1, 1},
+        {"at the last corner", 10, 8, 9, 7, 10, 8},
+        {"area reaching past the grid", 9, 7, 8, 6, 40, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Q_Terrain& ground = Make(10, 8);
+        Q_PathGrid grid;
+        grid.Create(ground, 45.0f, 0.0f, nullptr);
+        // A tile outside the area that the area rebuild must leave alone.
+        grid.Block(0, 7);
+        At(c.column, c.row).height = 10.0f;
+        RefreshPlanes();
+        ASSERT_EQ(grid.BuildArea(ground, 45.0f, 0.0f, nullptr, c.x0, c.y0, c.x1, c.y1), 1);
+        Q_PathGrid whole;
+        whole.Create(ground, 45.0f, 0.0f, nullptr);
+        whole.Block(0, 7);
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < 10; ++x)
+                EXPECT_EQ(grid.IsPassable(x, y) != 0, whole.IsPassable(x, y) != 0) << x << "," << y;
+        EXPECT_EQ(grid.GetCells().setCount, whole.GetCells().setCount);
+    }
+}
+
+TEST_F(Q_PathGridOnTerrain, AnAreaRebuildOfAGridOfAnotherSizeChangesNothing)
+{
+    Q_Terrain& ground = Make(6, 5);
+    Q_PathGrid grid;
+    FillGrid(grid, 4, 4);
+    At(2, 2).height = 10.0f;
+    RefreshPlanes();
+    EXPECT_EQ(grid.BuildArea(ground, 45.0f, 0.0f, nullptr, 0, 0, 6, 5), 0);
+    EXPECT_EQ(grid.GetCells().setCount, 16u);
+}
+
 TEST_F(Q_PathGridFile, EveryDamagedCopyReadsOrFailsWithoutLargeRequests)
 {
     Q_PathGrid grid;

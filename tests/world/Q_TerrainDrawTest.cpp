@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -155,6 +156,80 @@ TEST_F(Q_TerrainDrawTest, VisibleBlocksAreSortedByTexture)
     for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i)
         t.m_pVertices[i].texture = nullptr;
     t.m_pPatches[0].ClearBlockTextures();
+}
+
+// A patch refresh mends the visible list for the refreshed patches alone: the
+// list then holds the blocks a whole collect would find, each texture's
+// blocks in one run.
+TEST_F(Q_TerrainDrawTest, AnEditsRefreshLeavesTheVisibleListAWholeCollectWouldMake)
+{
+    auto fake = [](uintptr_t value) { return reinterpret_cast<Q_TextureHandle>(value); };
+    auto raise = [](Q_Terrain& t, uint32_t patch, float height) {
+        const Q_TerrainPatch& p = t.m_pPatches[patch];
+        for (uint32_t r = 0; r <= p.m_nHeight; ++r)
+            for (uint32_t c = 0; c <= p.m_nWidth; ++c)
+                t.m_pVertices[p.m_nOriginX / 2 + c + (p.m_nOriginY / 2 + r) * t.m_nVertexColumns].height =
+                    height;
+    };
+    struct Edit {
+        const char* name;
+        std::function<void(Q_Terrain&)> change;
+        std::vector<uint32_t> patches;
+    };
+    const Edit edits[] = {
+        {"a patch raised behind the camera", [&](Q_Terrain& t) { raise(t, 0, 300.0f); }, {0}},
+        {"raised and lowered again",
+         [&](Q_Terrain& t) {
+             raise(t, 1, 300.0f);
+             t.m_pPatches[1].m_bDirty = 1;
+             Q_List<Q_TerrainPatch*> once;
+             once.AddTail(&t.m_pPatches[1]);
+             t.RefreshPatches(once, 1, 0);
+             raise(t, 1, 5.0f);
+         },
+         {1}},
+        {"blocks painted with a texture already shown and a new one",
+         [&](Q_Terrain& t) {
+             t.m_pVertices[2 + 2 * t.m_nVertexColumns].texture = fake(0x100);
+             t.m_pVertices[36 + 4 * t.m_nVertexColumns].texture = fake(0x900);
+             t.m_pVertices[40 + 4 * t.m_nVertexColumns].texture = fake(0x900);
+         },
+         {0, 1}},
+        {"an edit in two patches, one listed twice", [&](Q_Terrain& t) { raise(t, 3, 20.0f); }, {3, 2, 3}},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        Q_Terrain& t = Make(64, 64); // 2 x 2 patches
+        const uintptr_t keys[3] = {0x300, 0x100, 0x200};
+        for (uint32_t r = 0; r < 64; r += 2)
+            for (uint32_t c = 0; c < 64; c += 2)
+                At(c, r).texture = fake(keys[(c / 2 + r / 2) % 3]);
+        t.RefreshAllPatches(1, 1);
+        LookDown(64.0f, 64.0f, 200.0f);
+        t.CollectVisiblePatches();
+
+        edit.change(t);
+        Q_List<Q_TerrainPatch*> touched;
+        for (uint32_t patch : edit.patches)
+            touched.AddTail(&t.m_pPatches[patch]);
+        t.RefreshPatches(touched, 1, 0);
+        const std::vector<Q_PatchBlock*> mended = Visible();
+
+        std::set<Q_TextureHandle> runs;
+        for (size_t i = 0; i < mended.size(); ++i)
+            if (i == 0 || mended[i]->texture != mended[i - 1]->texture)
+                EXPECT_TRUE(runs.insert(mended[i]->texture).second) << "a second run at block " << i;
+        t.CollectVisiblePatches();
+        const std::vector<Q_PatchBlock*> whole = Visible();
+        EXPECT_EQ(mended.size(), whole.size());
+        EXPECT_EQ(std::set<Q_PatchBlock*>(mended.begin(), mended.end()),
+                  std::set<Q_PatchBlock*>(whole.begin(), whole.end()));
+
+        for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i)
+            t.m_pVertices[i].texture = nullptr;
+        for (uint32_t i = 0; i < 4; ++i)
+            t.m_pPatches[i].ClearBlockTextures();
+    }
 }
 
 TEST_F(Q_TerrainDrawTest, GroundIsDrawnWhereItLiesWithItsVertexColours)

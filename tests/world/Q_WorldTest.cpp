@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -511,6 +513,50 @@ TEST(Q_World, EntriesZeroAndOneUseTheMaskOfEntryThree)
     ASSERT_EQ(world.RebuildPathGrid(3, 1), 1); // ignoring the masks
     EXPECT_TRUE(world.GetPathGrid(3)->IsPassable(2, 2));
     EXPECT_EQ(world.GetPathGrid(3)->IsPassable(0, 2), 0u); // the border still blocked
+}
+
+// An area rebuild after the ground changed there gives every category the grid
+// a whole rebuild gives: limits, masks and the blocked border ring included.
+TEST(Q_World, AnAreaRebuildMatchesAWholeRebuildOfEveryCategory)
+{
+    struct Case {
+        const char* name;
+        uint32_t x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        {"inside", 2, 2, 5, 4},
+        {"on the first row and column", 0, 0, 3, 3},
+        {"on the last row and column", 4, 3, 7, 6},
+        {"the whole map and more", 0, 0, 99, 99},
+    };
+    for (const Case& c : cases) {
+        for (int32_t ignoreMasks : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (ignoreMasks ? ", masks ignored" : ""));
+            Q_World world;
+            world.m_pTerrain = NewTerrain(7, 6);
+            SetCategories(world);
+            world.GetPathMask(3)->ClearBit(3 + 2 * 7);
+            world.GetPathMask(2)->ClearBit(4 + 3 * 7);
+            ASSERT_EQ(world.RebuildPathGrids(ignoreMasks), 1);
+            for (uint32_t y = c.y0; y < std::min(c.y1, 6u); ++y)
+                for (uint32_t x = c.x0; x < std::min(c.x1, 7u); ++x)
+                    if ((x + y) % 2)
+                        MakeCliff(*world.m_pTerrain, x, y);
+            for (uint32_t i = 0; i < 4; ++i)
+                ASSERT_EQ(world.RebuildPathGridArea(i, ignoreMasks, c.x0, c.y0, c.x1, c.y1), 1);
+            std::vector<Q_BitSet> area;
+            for (int32_t i = 0; i < 4; ++i)
+                area.push_back(world.GetPathGrid(i)->GetCells());
+            ASSERT_EQ(world.RebuildPathGrids(ignoreMasks), 1);
+            for (int32_t i = 0; i < 4; ++i) {
+                const Q_BitSet& whole = world.GetPathGrid(i)->GetCells();
+                EXPECT_EQ(area[i].setCount, whole.setCount) << "category " << i;
+                for (uint32_t bit = 0; bit < whole.bitCount; ++bit)
+                    EXPECT_EQ(area[i].TestBit(bit), whole.TestBit(bit))
+                        << "category " << i << ", tile " << bit;
+            }
+        }
+    }
 }
 
 TEST(Q_World, BuildRegionMapsBuildsEntriesZeroTwoAndThree)

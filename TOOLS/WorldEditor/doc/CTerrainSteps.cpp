@@ -30,6 +30,19 @@ bool HasVertices(const CWedDoc* doc)
     return doc && doc->GetViewServices() && doc->GetTerrain() && doc->GetTerrain()->m_pVertices;
 }
 
+// Whether the terrain's lakes still have the ids and levels of the list.
+bool SameWaterBodies(const Q_List<Q_WaterBody>& before, const Q_Terrain& terrain)
+{
+    Q_List<Q_WaterBody> now;
+    terrain.GetWaterBodies(now);
+    if (now.count != before.count)
+        return false;
+    for (const Q_ListNode<Q_WaterBody>*a = before.head, *b = now.head; a && b; a = a->next, b = b->next)
+        if (a->item.id != b->item.id || !(a->item.level == b->item.level))
+            return false;
+    return true;
+}
+
 int32_t BrushCopySize(const CTerrainBrush& brush)
 {
     return int32_t(60 + 4 * brush.m_nWidth * brush.m_nHeight);
@@ -49,6 +62,7 @@ void CAdjustHeightsStep::Set(CWedDoc* doc)
 {
     m_pDoc = doc;
     m_Snapshot.Clear();
+    m_ChangedArea = CWedTileArea();
     if (doc)
         doc->TakePositionSnapshot(m_Snapshot);
 }
@@ -57,7 +71,10 @@ int32_t CAdjustHeightsStep::Redo()
 {
     if (!m_pDoc)
         return 0;
-    m_pDoc->SettleObjectsOnTerrain();
+    if (m_ChangedArea.IsEmpty())
+        m_pDoc->SettleObjectsOnTerrain();
+    else
+        m_pDoc->SettleObjectsOnTerrain(m_ChangedArea);
     return 1;
 }
 
@@ -192,6 +209,8 @@ int32_t CTerrainStep::Redo()
     }
 
     m_LakeStep.Configure(&doc, selectionMode ? 1 : 0, m_Footprint, m_nCount, &m_AffectedLakes);
+    Q_List<Q_WaterBody> lakesBefore;
+    terrain.GetWaterBodies(lakesBefore);
     if (!m_LakeStep.Redo()) {
         // A step that fails is thrown away: leave no change it could not undo.
         RestoreSavedVertices(terrain);
@@ -203,6 +222,10 @@ int32_t CTerrainStep::Redo()
     m_DirtyPatches = doc.m_DirtyPatches;
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 0);
     m_AdjustStep.Set(&doc);
+    // Without lakes in play the ground changed under the edited vertices
+    // only, and the passability needs redoing there alone.
+    if (!m_AffectedLakes.count && SameWaterBodies(lakesBefore, terrain))
+        m_AdjustStep.SetChangedArea(Wed_TilesAroundVertices(terrain, doc.m_ChangedVertices));
     m_AdjustStep.Redo();
     doc.SetModifiedFlag(true);
     return RedoChildren();

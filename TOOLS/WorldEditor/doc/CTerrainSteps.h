@@ -10,6 +10,7 @@
 #include "CLakeList.h"
 #include "CPositionSnapshot.h"
 #include "CTerrainBrush.h"
+#include "WedTileArea.h"
 
 #include "Q_BitSet.h"
 #include "Q_List.h"
@@ -39,11 +40,15 @@ class CAdjustHeightsStep : public CHistoryStep {
     CAdjustHeightsStep();
     // Takes the position snapshot of the document (nothing with none).
     void Set(CWedDoc* doc);
+    // Limits the passability rebuild of the next Redo to the tiles the edit
+    // changed; an empty area (the default) rebuilds it whole.
+    void SetChangedArea(const CWedTileArea& area) { m_ChangedArea = area; }
     int32_t Redo() override;
     int32_t Undo() override;
     int32_t GetSize() const override;
 
     Q_List<CPositionSnapshot> m_Snapshot{16, 16};
+    CWedTileArea m_ChangedArea;
 };
 
 // Re-floods the lakes a height edit touched, and puts their levels back.

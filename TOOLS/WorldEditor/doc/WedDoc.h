@@ -36,6 +36,7 @@
 #include "WedCatalogs.h"
 #include "WedHints.h"
 #include "WedMessages.h"
+#include "WedTileArea.h"
 #include "WedTitle.h"
 #include "WedView.h"
 #include "WedViewServices.h"
@@ -324,6 +325,11 @@ class CWedDoc {
     // points and water gather points follow the ground (a water gather point
     // that finds no passable water any more is removed).
     void SettleObjectsOnTerrain();
+    // The same after an edit that changed the ground inside the area only:
+    // the passability display is redone there (see RecomputePassability).
+    void SettleObjectsOnTerrain(const CWedTileArea& changed);
+    // Objects, tag points and water gather points onto the ground as it is.
+    void SettlePlacedThings();
     void ReheightTagPoints();
     void SnapAllWaterGatherPoints();
     // Puts a placed or moved water gather point on the nearest passable water,
@@ -338,6 +344,10 @@ class CWedDoc {
     void RestorePositionSnapshot(Q_List<CPositionSnapshot>& snapshot);
     // The shown passability of the selected pathing category, rebuilt.
     void RecomputePassability();
+    // The same for the tiles of the area only, when the ground changed there
+    // and nowhere else since the last rebuild of the same category on the
+    // same terrain; otherwise the whole display is rebuilt.
+    void RecomputePassability(const CWedTileArea& changed);
 
     // --- placed objects ---
 
@@ -540,6 +550,9 @@ class CWedDoc {
     int32_t m_bGenerateRegions = 1;
     Q_BitSet m_PassableBits;
     Q_BitSet m_MaskBits;
+    // What the display was last rebuilt whole for (an area rebuild needs it).
+    int32_t m_nPassabilityShownCategory = -1;
+    const Q_Terrain* m_pPassabilityShownTerrain = nullptr;
     CModelCatalog m_ModelCatalog;
     CEffectCatalog m_EffectCatalog;
     Q_RingOffsetTable m_RingOffsets;

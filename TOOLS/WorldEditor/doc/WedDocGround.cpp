@@ -9,6 +9,8 @@
 #include "Q_PathGrid.h"
 #include "Q_Terrain.h"
 
+#include <algorithm>
+
 namespace {
 
 // The pathing category whose water the gatherers use.
@@ -99,6 +101,17 @@ bool CWedDoc::IsNameRegistered(const Q_String& name) const
 void CWedDoc::SettleObjectsOnTerrain()
 {
     RecomputePassability();
+    SettlePlacedThings();
+}
+
+void CWedDoc::SettleObjectsOnTerrain(const CWedTileArea& changed)
+{
+    RecomputePassability(changed);
+    SettlePlacedThings();
+}
+
+void CWedDoc::SettlePlacedThings()
+{
     Q_Terrain* terrain = GetTerrain();
     if (!terrain)
         return;
@@ -221,6 +234,8 @@ void CWedDoc::RecomputePassability()
         return;
     m_PassableBits.SetAll();
     m_MaskBits.SetAll();
+    m_nPassabilityShownCategory = category;
+    m_pPassabilityShownTerrain = terrain;
     if (category == 0 || category == 1) {
         m_World.RebuildPathGrid(uint32_t(category), 0);
         if (const Q_PathGrid* grid = m_World.GetPathGrid(category))
@@ -240,5 +255,47 @@ void CWedDoc::RecomputePassability()
             if (!MaskAllows(*mask, i))
                 grid->Block(i % terrain->m_nWidth, i / terrain->m_nWidth);
     }
+    m_bPassabilityBuilt = 1;
+}
+
+void CWedDoc::RecomputePassability(const CWedTileArea& changed)
+{
+    const int32_t category = m_nPassabilityCategory;
+    Q_Terrain* terrain = GetTerrain();
+    if (category < 0 || category >= int32_t(kPathingCategoryCount) || !terrain || changed.IsEmpty())
+        return;
+    const uint32_t w = terrain->m_nWidth, h = terrain->m_nHeight;
+    Q_PathGrid* grid = m_World.GetPathGrid(category);
+    // The tiles outside the area keep what the last whole rebuild gave them:
+    // that must have been this category's on this terrain.
+    if (!grid || m_nPassabilityShownCategory != category || m_pPassabilityShownTerrain != terrain ||
+        grid->GetWidth() != w || grid->GetHeight() != h || m_PassableBits.bitCount != w * h) {
+        RecomputePassability();
+        return;
+    }
+    const uint32_t x0 = changed.x0, y0 = changed.y0, x1 = std::min(changed.x1, w), y1 = std::min(changed.y1, h);
+    m_MaskBits.SetAll();
+    if (category == 0 || category == 1) {
+        m_World.RebuildPathGridArea(uint32_t(category), 0, x0, y0, x1, y1);
+        m_PassableBits = grid->GetCells();
+        return;
+    }
+    m_World.RebuildPathGridArea(uint32_t(category), 1, x0, y0, x1, y1);
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x) {
+            if (grid->IsPassable(x, y))
+                m_PassableBits.SetBit(x + y * w);
+            else
+                m_PassableBits.ClearBit(x + y * w);
+        }
+    const Q_BitSet* mask = m_World.GetPathMask(category);
+    if (mask)
+        m_MaskBits = *mask;
+    m_World.RebuildPathGridArea(uint32_t(category), 0, x0, y0, x1, y1);
+    if (mask)
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x)
+                if (!MaskAllows(*mask, x + y * w))
+                    grid->Block(x, y);
     m_bPassabilityBuilt = 1;
 }
