@@ -311,3 +311,18 @@ TEST_F(ZolmarkWindow, TheLightToolShowsTheLightsByGroupAndOpensTheirProperties)
     // Opening and cancelling turned nothing.
     EXPECT_EQ(One(records, "terrain_light_z"), "-0.58");
 }
+
+TEST_F(ZolmarkWindow, ALightASoundPointAWaypointAndACameraPointArePlacedSavedAndReopened)
+{
+    const auto made = RunScenario("points");
+    ASSERT_EQ(m_nExitCode, 0) << One(made, "failed");
+    const std::string placed = One(made, "placed_points");
+    for (const char* kind : {"sound ", "waypoint Waypoint 0@", "camera CamWayPt 0@", "light "})
+        EXPECT_NE(placed.find(kind), std::string::npos) << kind << " in " << placed;
+    EXPECT_EQ(One(made, "saved_points"), placed);
+    EXPECT_EQ(One(made, "saved_modified"), "0");
+
+    const auto reopened = RunScenario("reopen", {Level().string()});
+    ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
+    EXPECT_EQ(One(reopened, "opened_points"), placed);
+}

@@ -95,6 +95,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildBatch();
     else if (name == "lights")
         BuildLights();
+    else if (name == "points")
+        BuildPoints();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);
@@ -357,6 +359,7 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
             }
         Record(prefix + "terrain", std::to_string(hash));
         Record(prefix + "objects", PlacedObjects());
+        Record(prefix + "points", PlacedPoints());
         return true;
     });
 }

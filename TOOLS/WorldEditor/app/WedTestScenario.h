@@ -24,6 +24,9 @@
 //                 Flatten's check box ticked.
 //   raise-stroke  a map, the Paint Height tool with a chosen brush, a stroke
 //                 dragged across the 3D view, then Undo by its key.
+//   points        a map, a light made in the light tool, a sound point and a
+//                 waypoint placed by clicks in the 3D view, a camera point
+//                 from the view, Save As into ZOLMARK_TEST_LEVEL, close.
 //   objects       a map, a type chosen in the Objects form's tree, two objects
 //                 placed by clicks in the 3D view, one dragged, Undo by its
 //                 key, Save As into ZOLMARK_TEST_LEVEL, close.
@@ -91,6 +94,13 @@ class CWedTestScenario : public wxEvtHandler {
     CHistoryDlg* HistoryWindow() const;
     // WedTestScenarioPoints.cpp: the point tools' forms and dialogs.
     void BuildLights();
+    // WedTestScenarioMarkers.cpp: the point tools in the 3D view.
+    void BuildPoints();
+    void AddClickInView(double fx, double fy);
+    void AddChooseToolMode(int command, uint32_t mode, const std::string& label);
+    // The sound points, waypoints, camera points and point lights as
+    // "kind name@x,y;..." (positions to a tenth).
+    std::string PlacedPoints() const;
     void AddChooseTool(int command, const std::string& label);
     void AddClickPaletteCell(uint32_t cell, bool twice);
     // The terrain's heights, and how many rose since `before`.

@@ -8,6 +8,13 @@
 
 namespace {
 
+// The markers' spheres are lit by the lights that light everything.
+void LightMarkers(CWedDoc& doc)
+{
+    static constexpr int32_t kGroups[] = {CLightGroup::kScene, CLightGroup::kEverything};
+    doc.EnableLightGroups(kGroups, 2);
+}
+
 void Collect(const Q_List<CMapMarker*>& all, Q_List<CMapMarker*>& visible)
 {
     for (Q_ListNode<CMapMarker*>* node = all.head; node; node = node->next)
@@ -37,6 +44,7 @@ void Wed_CollectVisibleTags(CWedDoc& doc)
 
 void Wed_DrawVisibleSounds(CWedDoc& doc)
 {
+    LightMarkers(doc);
     for (Q_ListNode<CMapMarker*>* node = doc.m_VisibleSounds.head; node; node = node->next) {
         if (auto* sound = dynamic_cast<CSoundMarker*>(node->item))
             sound->m_bShowRanges = doc.m_bShowSoundRanges ? 1 : 0;
@@ -47,6 +55,7 @@ void Wed_DrawVisibleSounds(CWedDoc& doc)
 
 void Wed_DrawTagPoints(CWedDoc& doc)
 {
+    LightMarkers(doc);
     for (Q_ListNode<CMapMarker*>* node = doc.m_TagDrawList.head; node; node = node->next)
         node->item->Draw();
     Rasterizer_SetWorld(Q_Matrix4());
