@@ -207,6 +207,26 @@ TEST_F(ZolmarkWindow, AStrokeOfThePaintHeightToolRaisesTheGroundAndUndoLowersItA
     EXPECT_EQ(One(records, "undone_same"), "1");
 }
 
+TEST_F(ZolmarkWindow, ALakePaintedWithTheMouseIsSavedAndIsThereWhenTheLevelOpensAgain)
+{
+    const auto painted = RunScenario("lakes");
+    ASSERT_EQ(m_nExitCode, 0) << One(painted, "failed");
+    EXPECT_EQ(One(painted, "brush_width"), "12");
+    EXPECT_EQ(One(painted, "painted_lakes"), "1");
+    EXPECT_GT(std::stoi(One(painted, "painted_under_water")), 12);
+    EXPECT_GT(std::stoi(One(painted, "painted_shore")), 12);
+    EXPECT_EQ(One(painted, "can_undo"), "1");
+    EXPECT_EQ(One(painted, "clouds_dial"), "1");
+    ASSERT_TRUE(fs::exists(Level()));
+
+    const auto opened = RunScenario("lakes-reopen", {Level().string()});
+    ASSERT_EQ(m_nExitCode, 0) << One(opened, "failed");
+    EXPECT_EQ(One(opened, "opened_lakes"), "1");
+    EXPECT_EQ(One(opened, "opened_under_water"), One(painted, "painted_under_water"));
+    EXPECT_EQ(One(opened, "opened_shore"), One(painted, "painted_shore"));
+    EXPECT_EQ(One(opened, "opened_level"), One(painted, "painted_level"));
+}
+
 TEST_F(ZolmarkWindow, ObjectsChosenInTheTreeArePlacedDraggedUndoneSavedAndReopened)
 {
     const auto made = RunScenario("objects");

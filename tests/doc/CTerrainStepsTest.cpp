@@ -230,6 +230,13 @@ TEST_F(CTerrainSteps, PlacedThingsFollowTheGroundAndComeBackOnUndo)
     object->m_nId = m_doc->TakeNextId();
     object->m_vPosition = Q_Vec3(16.0f, 16.0f, 0.0f);
     m_doc->m_Objects.AddTail(object);
+    // An object lifted off the ground keeps its height above it.
+    auto* lifted = new CMapObject;
+    lifted->m_nId = m_doc->TakeNextId();
+    lifted->m_vPosition = Q_Vec3(16.0f, 16.0f, 0.0f);
+    lifted->m_bAlwaysOnGround = 0;
+    lifted->m_fHeightAboveGround = 3.0f;
+    m_doc->m_Objects.AddTail(lifted);
     auto* start = Wed_NewMarker(CMarkerKind::kStartPoint);
     start->m_nId = m_doc->TakeNextId();
     start->m_vPosition = Q_Vec3(16.0f, 16.0f, 0.5f);
@@ -245,11 +252,13 @@ TEST_F(CTerrainSteps, PlacedThingsFollowTheGroundAndComeBackOnUndo)
     Terrain().RefreshAllPatches(1, 1);
     m_doc->SettleObjectsOnTerrain();
     EXPECT_FLOAT_EQ(object->m_vPosition.z, 2.0f);
+    EXPECT_FLOAT_EQ(lifted->GetWorldPosition().z, 5.0f);
     EXPECT_FLOAT_EQ(start->m_vPosition.z, 2.5f);
     EXPECT_FLOAT_EQ(camera->m_vPosition.z, 7.0f);
 
     m_doc->Undo();
     EXPECT_FLOAT_EQ(object->m_vPosition.z, 0.0f);
+    EXPECT_FLOAT_EQ(lifted->GetWorldPosition().z, 3.0f);
     EXPECT_FLOAT_EQ(start->m_vPosition.z, 0.5f);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -30,6 +31,7 @@ class CWedDocBake : public DocEngineFixture {
         MakeNewLevel();
         if (HasFatalFailure())
             return;
+        doc.LoadCatalogues();
     }
     void TearDown() override
     {
@@ -55,6 +57,31 @@ class CWedDocBake : public DocEngineFixture {
         ASSERT_EQ(m_doc->OnOpenDocument(path), 1);
     }
     static std::string Name(const CMapMarker* marker) { return marker->m_strName.GetAnsi(); }
+    // A placed object of the type at (x, y) on the ground, named (and the name
+    // registered) when a name is given.
+    CMapObject* AddObject(const char* type, float x, float y, const char* name = nullptr)
+    {
+        CWedDoc& doc = *m_doc;
+        auto* object = new CMapObject;
+        object->SetType(doc, doc.FindObjectType(type));
+        object->SetCategoryFromType();
+        EXPECT_TRUE(object->Create(doc)) << type;
+        object->SetPosition(x, y, doc.GetTerrain()->GetGroundHeight(x, y));
+        if (name)
+            object->m_strName = name;
+        doc.AddObject(object);
+        return object;
+    }
+    const CMapObject* FindByType(const char* type) const
+    {
+        for (const Q_ListNode<CMapObject*>* node = m_doc->m_Objects.head; node; node = node->next) {
+            Q_String name;
+            node->item->GetTypeName(name);
+            if (name == Q_String(type))
+                return node->item;
+        }
+        return nullptr;
+    }
 
     std::unique_ptr<FakeViewServices> m_view;
     std::unique_ptr<MessageRecorder> m_boxes;
@@ -498,4 +525,165 @@ TEST_F(CWedDocBake, AStartPointOfAnUnknownPlayerComesBackWithoutOne)
     for (const Q_ListNode<CMapMarker*>* node = doc.m_StartPoints.head; node; node = node->next)
         back.push_back(static_cast<const CStartPointMarker*>(node->item)->m_nPlayer);
     EXPECT_EQ(back, (std::vector<int32_t>{4, -1, -1}));
+}
+
+TEST_F(CWedDocBake, ObjectsOfEveryCategoryRoundTripFieldForField)
+{
+    CWedDoc& doc = *m_doc;
+    Q_Quaternion turned;
+    turned.SetAxisAngleDeg(Q_Vec3(0.0f, 0.0f, 1.0f), 30.0f);
+    struct Case {
+        const char* type;
+        int32_t category;
+        const char* name;
+        int32_t player, fire, health;
+        Q_Vec3 scale;
+    };
+    const Case cases[] = {
+        {"BUILDING_HOUSE", CMapObject::kBuilding, "Keep", 3, 20, 70, {1.0f, 1.0f, 1.0f}},
+        {"UNIT_PEASANT", CMapObject::kUnit, "Bob", 9, 0, 100, {1.0f, 1.0f, 1.0f}},
+        {"EFFECT_CAMPFIRE", CMapObject::kEffect, "Fire", 0, 0, 100, {2.0f, 2.0f, 2.0f}},
+        {"STATIC_ROCK", CMapObject::kStaticObject, "", 0, 0, 100, {1.0f, 2.0f, 3.0f}},
+        {"OBJECT_SIGNPOST", CMapObject::kObject, "Sign", 0, 0, 100, {0.5f, 0.5f, 0.5f}},
+    };
+    float x = 10.0f;
+    for (const Case& c : cases) {
+        CMapObject* object = AddObject(c.type, x, 20.0f + x, c.name);
+        ASSERT_NE(object, nullptr);
+        object->SetOrientation(turned);
+        object->SetPlayer(c.player);
+        object->SetFire(c.fire);
+        object->SetHealth(c.health);
+        object->m_vScale = c.scale;
+        x += 7.0f;
+    }
+    SaveAndReopen();
+
+    ASSERT_EQ(doc.m_Objects.count, 5u);
+    x = 10.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const CMapObject* object = FindByType(c.type);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->m_nCategory, c.category);
+        EXPECT_EQ(object->m_vPosition.x, x);
+        EXPECT_EQ(object->m_vPosition.y, 20.0f + x);
+        EXPECT_EQ(object->m_vPosition.z, doc.GetTerrain()->GetGroundHeight(x, 20.0f + x));
+        EXPECT_EQ(object->m_bAlwaysOnGround, 1u);
+        EXPECT_EQ(object->m_qOrientation.z, turned.z);
+        EXPECT_EQ(object->m_qOrientation.w, turned.w);
+        EXPECT_EQ(std::string(object->m_strName.IsEmpty() ? "" : object->m_strName.GetAnsi()), c.name);
+        if (c.category == CMapObject::kBuilding || c.category == CMapObject::kUnit) {
+            EXPECT_EQ(object->m_nPlayer, c.player);
+            EXPECT_EQ(object->m_nFire, c.fire);
+            EXPECT_EQ(object->m_nHealth, c.health);
+        } else {
+            EXPECT_EQ(object->m_vScale.x, c.scale.x);
+            EXPECT_EQ(object->m_vScale.y, c.scale.y);
+            EXPECT_EQ(object->m_vScale.z, c.scale.z);
+        }
+        if (c.name[0]) {
+            EXPECT_TRUE(doc.IsNameRegistered(c.name));
+        }
+        x += 7.0f;
+    }
+    EXPECT_NE(FindByType("EFFECT_CAMPFIRE")->m_pEffect, nullptr);
+    EXPECT_NE(FindByType("UNIT_PEASANT")->m_pModel, nullptr);
+    EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+TEST_F(CWedDocBake, AnObjectStoredAboveTheGroundComesBackLiftedAndBakesToTheSameHeight)
+{
+    CWedDoc& doc = *m_doc;
+    const struct {
+        const char* name;
+        float lift;
+        bool onGround;
+    } cases[] = {{"0.15 above", 0.15f, true}, {"0.3 above", 0.3f, false}, {"0.3 below", -0.3f, false},
+                 {"0.2 above", 0.2f, false}, {"on it", 0.0f, true}};
+    float x = 8.0f;
+    for (const auto& c : cases) {
+        CMapObject* object = AddObject("STATIC_ROCK", x, 30.0f, c.name);
+        object->m_vPosition.z += c.lift;
+        x += 6.0f;
+    }
+    SaveAndReopen();
+    ASSERT_EQ(doc.m_Objects.count, 5u);
+    x = 8.0f;
+    const Q_ListNode<CMapObject*>* node = doc.m_Objects.head;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(node, nullptr);
+        const CMapObject& object = *node->item;
+        const float ground = doc.GetTerrain()->GetGroundHeight(x, 30.0f);
+        EXPECT_EQ(object.m_bAlwaysOnGround, c.onGround ? 1u : 0u);
+        EXPECT_NEAR(object.m_fHeightAboveGround, c.onGround ? 0.0f : c.lift, 1e-5f);
+        EXPECT_NEAR(object.m_vPosition.z, c.onGround ? ground + c.lift : ground, 1e-5f);
+        EXPECT_NEAR(object.GetWorldPosition().z, ground + c.lift, 1e-5f);
+        node = node->next;
+        x += 6.0f;
+    }
+    doc.BakeObjects();
+    ASSERT_EQ(doc.m_World.m_nStaticObjectCount, 5u);
+    EXPECT_NEAR(doc.m_World.m_pStaticObjects[1].position.z, doc.GetTerrain()->GetGroundHeight(14.0f, 30.0f) + 0.3f,
+                1e-5f);
+    doc.m_World.ReleaseRecords();
+}
+
+TEST_F(CWedDocBake, DamagedObjectAndPlayerRecordsOpenWithSafeValuesOrAreDropped)
+{
+    CWedDoc& doc = *m_doc;
+    AddObject("UNIT_PEASANT", 10.0f, 10.0f, "A");
+    AddObject("UNIT_PEASANT", 12.0f, 10.0f, "B");
+    AddObject("UNIT_PEASANT", 14.0f, 10.0f, "C");
+    AddObject("UNIT_PEASANT", 16.0f, 10.0f, "D");
+    AddObject("STATIC_ROCK", 18.0f, 10.0f);
+    doc.m_Players[3].m_bEnabled = 1;
+    doc.Bake();
+    ASSERT_EQ(doc.m_World.m_nUnitCount, 4u);
+    Q_WorldObject* units = doc.m_World.m_pUnits;
+    units[0].player = 50;    // past the ten slots
+    units[0].fire = 0xFFFFFFFFu;
+    units[0].health = 250;
+    units[1].orientation = Q_Quaternion(NAN, 0.0f, 0.0f, 0.0f);
+    units[2].typeName = 9999; // no such name
+    units[3].position.x = INFINITY;
+    doc.m_World.m_pStaticObjects[0].scale.y = NAN;
+    for (uint32_t i = 0; i < doc.m_World.m_nPlayerCount; ++i) {
+        doc.m_World.m_pPlayers[i].color = i == 1 ? 12 : -3;
+        doc.m_World.m_pPlayers[i].control = 5;
+        doc.m_World.m_pPlayers[i].alliances[2] = 9;
+    }
+    const Q_String path = LevelPath("damaged.vmp");
+    ASSERT_EQ(doc.m_World.Save(path), 1);
+    doc.m_World.ReleaseRecords();
+    m_boxes->Clear();
+    ASSERT_EQ(doc.OnOpenDocument(path), 1);
+
+    ASSERT_EQ(doc.m_Objects.count, 2u);
+    const CMapObject& first = *doc.m_Objects.head->item;
+    EXPECT_EQ(first.m_strName, Q_String("A"));
+    EXPECT_EQ(first.m_nPlayer, 0);
+    EXPECT_EQ(first.m_nFire, 0);
+    EXPECT_EQ(first.m_nHealth, 100);
+    const CMapObject& second = *doc.m_Objects.head->next->item;
+    EXPECT_EQ(second.m_strName, Q_String("B"));
+    EXPECT_EQ(second.m_qOrientation.w, 1.0f);
+    EXPECT_FALSE(std::isnan(second.GetYaw()));
+    for (uint32_t s : {0u, 3u, 9u}) {
+        EXPECT_EQ(doc.m_Players[s].m_nTeamColor, 0) << "slot " << s;
+        EXPECT_EQ(doc.m_Players[s].m_nControl, CPlayerSlot::kHuman) << "slot " << s;
+        EXPECT_EQ(doc.m_Players[s].m_nAlliances[2], CPlayerSlot::kNeutral) << "slot " << s;
+    }
+    EXPECT_FALSE(doc.IsNameRegistered("C"));
+    const std::vector<std::string> texts = m_boxes->Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("3 placed objects"), std::string::npos);
+
+    // What came back bakes without a value out of range.
+    doc.BakeObjects();
+    ASSERT_EQ(doc.m_World.m_nUnitCount, 2u);
+    EXPECT_EQ(doc.m_World.m_pUnits[0].player, 0u);
+    EXPECT_EQ(doc.m_World.m_pUnits[1].orientation.w, 1.0f);
+    doc.m_World.ReleaseRecords();
 }

@@ -19,7 +19,7 @@ std::map<std::string, WedFormCreator>& Creators()
 } // namespace
 
 CToolFormView::CToolFormView(wxWindow* parent, CWedDoc* doc)
-    : wxPanel(parent, wxID_ANY), m_pDoc(doc), m_Registration(doc ? doc->RegisterView(this) : CWedViewRegistration())
+    : wxScrolled<wxPanel>(parent, wxID_ANY), m_pDoc(doc), m_Registration(doc ? doc->RegisterView(this) : CWedViewRegistration())
 {
 }
 

@@ -10,11 +10,13 @@
 #include "WedView.h"
 
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 class CWedDoc;
 class wxStaticText;
 
-class CToolFormView : public wxPanel, public IWedView {
+// A form scrolls only when it sets a scroll rate (a tall form does).
+class CToolFormView : public wxScrolled<wxPanel>, public IWedView {
   public:
     CToolFormView(wxWindow* parent, CWedDoc* doc);
     ~CToolFormView() override;

@@ -2,6 +2,7 @@
 
 #include "BatchMapCheckerDlg.h"
 #include "HistoryDlg.h"
+#include "LakeToolForms.h"
 #include "WedAppSupport.h"
 #include "BrushFormView.h"
 #include "BrushOptionsDlg.h"
@@ -97,6 +98,10 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildLights();
     else if (name == "points")
         BuildPoints();
+    else if (name == "lakes")
+        BuildLakes();
+    else if (name == "lakes-reopen")
+        BuildLakesReopen();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);
@@ -1154,4 +1159,78 @@ void CWedTestScenario::BuildObjects()
     AddSaveAs(level);
     AddRecordLevel("saved_");
     AddClose();
+}
+
+// --- lakes ---
+
+void CWedTestScenario::AddRecordLakes(const std::string& prefix)
+{
+    Add("record the lakes", [this, prefix] {
+        const CLakeList& lakes = m_pDoc->m_Lakes;
+        Record(prefix + "lakes", std::to_string(lakes.GetCount()));
+        size_t under = 0, shore = 0;
+        if (Q_Terrain* terrain = m_pDoc->GetTerrain(); terrain && terrain->m_pVertices)
+            for (uint32_t i = 0; i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i) {
+                under += (terrain->m_pVertices[i].flags & Q_TerrainVertexFlags::kLake) ? 1 : 0;
+                shore += (terrain->m_pVertices[i].flags & Q_TerrainVertexFlags::kShore) ? 1 : 0;
+            }
+        Record(prefix + "under_water", std::to_string(under));
+        Record(prefix + "shore", std::to_string(shore));
+        const Q_ListNode<Q_WaterLevel>* first = lakes.GetWaterLevels().head;
+        Record(prefix + "level", first ? std::to_string(first->item.level) : "none");
+        return true;
+    });
+}
+
+void CWedTestScenario::BuildLakes()
+{
+    const std::string level = Env("ZOLMARK_TEST_LEVEL");
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddChooseTool(ID_TOOL_PAINT_LAKES, "paint lakes");
+    AddClickPaletteCell(4, false); // 12 x 12 cells
+    Add("point at the 3D view", [this] {
+        Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
+        PointAt(m_pFrame->GetRasterView());
+        return true;
+    });
+    Wait(800);
+    AddStroke();
+    AddRecordLakes("painted_");
+    Add("picture of the lake", [this] {
+        Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
+        Screenshot("lake-painted");
+        const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
+        if (picture.IsOk())
+            picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+        return true;
+    });
+    Add("Save by its key", [this] {
+        PointAt(m_pFrame);
+        Key('S', wxMOD_CONTROL);
+        return true;
+    });
+    AddSaveAs(level);
+    AddChooseTool(ID_TOOL_CLOUDS, "clouds");
+    Add("picture of the clouds form", [this] {
+        wxWindow* dial = m_pFrame->GetForm()->FindWindow(CCloudsFormValues::IDC_DIRECTION);
+        Record("clouds_dial", dial && dial->IsShown() ? "1" : "0");
+        Screenshot("clouds-form");
+        return true;
+    });
+    AddClose();
+}
+
+void CWedTestScenario::BuildLakesReopen()
+{
+    AddStart();
+    Add("the level on the command line opened", [this] { return m_pDoc->HasMap(); });
+    Wait(700);
+    AddRecordLakes("opened_");
+    Add("picture of the opened lake", [this] {
+        Screenshot("lake-opened");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
 }

@@ -101,6 +101,10 @@ class CWedTestScenario : public wxEvtHandler {
     // The sound points, waypoints, camera points and point lights as
     // "kind name@x,y;..." (positions to a tenth).
     std::string PlacedPoints() const;
+    // Paints a lake and saves the level; the lakes of a level opened again.
+    void BuildLakes();
+    void BuildLakesReopen();
+    void AddRecordLakes(const std::string& prefix);
     void AddChooseTool(int command, const std::string& label);
     void AddClickPaletteCell(uint32_t cell, bool twice);
     // The terrain's heights, and how many rose since `before`.

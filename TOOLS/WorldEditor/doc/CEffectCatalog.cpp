@@ -47,7 +47,10 @@ Q_ParticleSystem* CEffectCatalog::CreateEffect(int32_t type, Q_ParticleSystem** 
     if (!entry->hEffect)
         return nullptr;
     m_Pool.startTick = tick;
-    return m_Pool.Acquire(entry->hEffect, ownerSlot);
+    Q_ParticleSystem* instance = m_Pool.Acquire(entry->hEffect, ownerSlot);
+    if (instance && ownerSlot)
+        *ownerSlot = instance;
+    return instance;
 }
 
 void CEffectCatalog::ReleaseEffect(Q_ParticleSystem* instance)

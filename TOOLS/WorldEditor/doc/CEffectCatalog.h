@@ -47,6 +47,7 @@ class CEffectCatalog {
     uint32_t GetCount() const { return m_nCount; }
     const Entry* GetEntry(uint32_t index) const { return index < m_nCount ? &m_pEntries[index] : nullptr; }
     Q_EffectPool& GetEffectPool() { return m_Pool; }
+    const Q_EffectPool& GetEffectPool() const { return m_Pool; }
 
   private:
     Entry* m_pEntries = nullptr;

@@ -267,9 +267,12 @@ void CWedDoc::UnbakePlayers()
         slot.m_nClan = record.clanType;
         // A colour the file holds out of the eight team colours is the first.
         slot.m_nTeamColor = record.color >= 0 && record.color < kTeamColorCount ? record.color : 0;
-        slot.m_nControl = record.control;
+        // Control and alliances choose entries of the player dialogs' lists:
+        // a value the lists do not hold is the default.
+        slot.m_nControl = record.control == CPlayerSlot::kAI ? CPlayerSlot::kAI : CPlayerSlot::kHuman;
         for (uint32_t a = 0; a < CPlayerSlot::kAllianceCount; ++a)
-            slot.m_nAlliances[a] = int32_t(record.alliances[a]);
+            slot.m_nAlliances[a] =
+                record.alliances[a] <= uint32_t(CPlayerSlot::kNeutral) ? int32_t(record.alliances[a]) : CPlayerSlot::kNeutral;
         slot.m_bEnabled = record.enabled ? 1 : 0;
     }
     m_World.ReleasePlayerRecords();

@@ -115,9 +115,12 @@ void CWedDoc::SettlePlacedThings()
     Q_Terrain* terrain = GetTerrain();
     if (!terrain)
         return;
+    // The stored z is the ground's; an object lifted off it keeps its
+    // height above the ground on top.
     for (Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next) {
-        Q_Vec3& position = node->item->m_vPosition;
-        position.z = terrain->GetGroundHeight(position.x, position.y);
+        CMapObject& object = *node->item;
+        object.SetPosition(object.m_vPosition.x, object.m_vPosition.y,
+                           terrain->GetGroundHeight(object.m_vPosition.x, object.m_vPosition.y));
     }
     ReheightTagPoints();
     SnapAllWaterGatherPoints();
@@ -205,7 +208,7 @@ void CWedDoc::RestorePositionSnapshot(Q_List<CPositionSnapshot>& snapshot)
     CPositionSnapshot record;
     for (Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next)
         if (TakeRecord(snapshot, node->item->m_nId, record))
-            node->item->m_vPosition = record.vPosition;
+            node->item->SetPosition(record.vPosition);
     const auto restore = [&](CMapMarker& marker) {
         if (TakeRecord(snapshot, marker.m_nId, record))
             marker.m_vPosition =

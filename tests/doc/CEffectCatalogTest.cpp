@@ -1,0 +1,63 @@
+#include "CEffectCatalog.h"
+
+#include "DemoDatabase.h"
+#include "DocFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class CEffectCatalogFromDatabase : public DocEngineFixture {
+  protected:
+    void LoadTables(const std::function<void(gamedb::Database&)>& change)
+    {
+        gamedb::Database db = demo::DemoDatabase();
+        change(db);
+        ASSERT_TRUE(gamedb::WriteFile(db, Folder() / "Effects.dat"));
+        ASSERT_TRUE(m_tables.Load(EnginePath(Folder() / "Effects.dat")));
+    }
+
+    CDataTables m_tables;
+};
+
+} // namespace
+
+TEST_F(CEffectCatalogFromDatabase, ATableWithoutFileNamesLoadsNothingAndFillsNoPool)
+{
+    LoadTables([](gamedb::Database& db) { TableOf(db, "Data_Effects").columns[2].name = "File"; });
+    CEffectCatalog catalog;
+    EXPECT_FALSE(catalog.Load(m_tables));
+    EXPECT_EQ(catalog.GetCount(), 0u);
+    EXPECT_EQ(catalog.GetEffectPool().GetFreeCount(), 0u);
+    Q_ParticleSystem* slot = nullptr;
+    EXPECT_EQ(catalog.CreateEffect(1, &slot, 0), nullptr);
+}
+
+TEST_F(CEffectCatalogFromDatabase, InstancesComeFromThePoolAndGoBackToIt)
+{
+    LoadTables([](gamedb::Database& db) { TableOf(db, "Data_Effects").rows.push_back({9, "Gone", "gone.eff", 1}); });
+    CEffectCatalog catalog;
+    ASSERT_TRUE(catalog.Load(m_tables));
+    Q_ParticleSystem* first = nullptr;
+    Q_ParticleSystem* second = nullptr;
+    ASSERT_NE(catalog.CreateEffect(1, &first, 100), nullptr);
+    ASSERT_NE(catalog.CreateEffect(1, &second, 100), nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(catalog.GetEffectPool().GetActiveCount(), 2u);
+
+    catalog.ReleaseEffect(first);
+    EXPECT_EQ(first, nullptr); // the pool clears its holder
+    EXPECT_EQ(catalog.GetEffectPool().GetActiveCount(), 1u);
+
+    Q_ParticleSystem* none = nullptr;
+    EXPECT_EQ(catalog.CreateEffect(77, &none, 0), nullptr); // not listed
+    EXPECT_EQ(catalog.CreateEffect(9, &none, 0), nullptr);  // its file is missing, and stays so
+    EXPECT_EQ(catalog.CreateEffect(9, &none, 0), nullptr);
+    EXPECT_EQ(none, nullptr);
+
+    // Releasing the catalogue takes every instance back.
+    catalog.Release();
+    EXPECT_EQ(second, nullptr);
+}

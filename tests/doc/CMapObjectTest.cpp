@@ -1,0 +1,317 @@
+#include "CMapObject.h"
+
+#include "ObjectTestSupport.h"
+#include "WedStrings.h"
+
+#include "Q_Material.h"
+#include "Q_Model.h"
+#include "Q_ParticleSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using CMapObjectOnMap = ObjectDocFixture;
+using CMapObjectAlone = DocFixture;
+
+// A type appended to the document's array for the tests that need only its
+// names and value.
+int32_t AddType(CWedDoc& doc, const char* category, const char* typeName, int32_t value)
+{
+    CObjectType type;
+    type.m_strCategoryName = category;
+    type.m_strTypeName = typeName;
+    type.m_strObjectName = typeName;
+    type.m_nTypeValue = value;
+    return int32_t(Wed_AddUnique(doc.m_ObjectTypes, type));
+}
+
+Q_Quaternion Turned(const Q_Vec3& axis, float degrees)
+{
+    Q_Quaternion q;
+    q.SetAxisAngleDeg(axis, degrees);
+    return q;
+}
+
+} // namespace
+
+TEST_F(CMapObjectOnMap, CreateSetsUpEachCategoryFromItsType)
+{
+    struct Case {
+        const char* type;
+        int32_t category;
+        bool model;
+        bool effect;
+        float shadowSize;
+        uint32_t alphaBlend;
+    };
+    const Case cases[] = {
+        {"BUILDING_HOUSE", CMapObject::kBuilding, true, false, 0.0f, 0},
+        {"UNIT_PEASANT", CMapObject::kUnit, true, false, 1.0f, 0},
+        {"UNIT_HORSEMAN", CMapObject::kUnit, true, false, 2.0f, 0},
+        {"EFFECT_CAMPFIRE", CMapObject::kEffect, false, true, 0.0f, 0},
+        {"STATIC_ROCK", CMapObject::kStaticObject, true, false, 0.0f, 0},
+        {"OBJECT_SIGNPOST", CMapObject::kObject, true, false, 0.0f, 0},
+        {"OBJECT_STATIC_RICEWILD", CMapObject::kObject, true, false, 0.0f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        CMapObject* object = Place(c.type, Q_Vec3(10.0f, 12.0f, 0.0f));
+        ASSERT_NE(object, nullptr);
+        EXPECT_GT(object->m_nId, 1);
+        EXPECT_EQ(object->m_nCategory, c.category);
+        EXPECT_EQ(object->m_pModel != nullptr, c.model);
+        EXPECT_EQ(object->m_pEffect != nullptr, c.effect);
+        EXPECT_EQ(object->m_fShadowSize, c.shadowSize);
+        EXPECT_EQ(object->m_nAlphaBlend, c.alphaBlend);
+        EXPECT_EQ(object->m_vPosition.x, 10.0f);
+        Q_String typeName;
+        object->GetTypeName(typeName);
+        EXPECT_EQ(std::string(typeName.GetAnsi()), c.type);
+        if (c.model) {
+            // The model's own box, shared by every object of its model type.
+            EXPECT_GT(object->m_ModelBox.halfExtents.z, 0.0f);
+            EXPECT_EQ(object->m_pModel, m_doc->m_ModelCatalog.GetModel(object->GetType()->m_nModelType));
+        }
+        if (c.effect) {
+            EXPECT_EQ(object->m_ModelBox.halfExtents.x, 0.5f);
+            EXPECT_EQ(object->m_ModelBox.halfExtents.z, 0.5f);
+        }
+    }
+    EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+TEST_F(CMapObjectOnMap, TypesWithoutAModelAreEffectsOrForestAlertsOrNothing)
+{
+    CWedDoc& doc = *m_doc;
+    struct Case {
+        const char* category;
+        const char* type;
+        int32_t value;
+        bool created;
+    };
+    const Case cases[] = {
+        {"Objects", "OBJECT_FOREST_ALERT", 90, true},
+        {"Objects", "OBJECT_SPAWNPOINT", 58, false},
+        {"Effects", "EFFECT_NOT_LISTED", 77, false}, // no "Data_Effects" row
+        {"Static Objects", "STATIC_NO_MODEL", 9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        CMapObject object;
+        object.SetType(doc, doc.FindObjectType(c.type) >= 0 ? doc.FindObjectType(c.type)
+                                                            : AddType(doc, c.category, c.type, c.value));
+        object.SetCategoryFromType();
+        EXPECT_EQ(object.Create(doc), c.created);
+        if (c.created) {
+            EXPECT_EQ(object.m_bForestAlert, 1u);
+            EXPECT_EQ(object.m_nForestAlertType, 0);
+            EXPECT_EQ(object.m_ModelBox.halfExtents.x, 1.0f);
+        }
+    }
+}
+
+TEST_F(CMapObjectAlone, TheCategoryComesFromTheTypesCategoryNameIgnoringCase)
+{
+    CWedDoc& doc = Doc();
+    const struct {
+        const char* name;
+        int32_t category;
+    } cases[] = {{"buildings", CMapObject::kBuilding}, {"Units", CMapObject::kUnit},
+                 {"EFFECTS", CMapObject::kEffect},     {"Static Objects", CMapObject::kStaticObject},
+                 {"Objects", CMapObject::kObject},     {"Trees", CMapObject::kNone}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMapObject object;
+        object.SetType(doc, AddType(doc, c.name, ("CATEGORY_TEST_" + std::to_string(n++)).c_str(), 1));
+        object.SetCategoryFromType();
+        EXPECT_EQ(object.m_nCategory, c.category);
+    }
+    CMapObject untyped;
+    untyped.SetCategoryFromType();
+    EXPECT_EQ(untyped.m_nCategory, CMapObject::kNone);
+    EXPECT_EQ(untyped.GetTypeId(), -1);
+    EXPECT_FALSE(untyped.Create(doc));
+}
+
+TEST_F(CMapObjectAlone, ShadowDecalsAndHorsesGoByTypeValue)
+{
+    CWedDoc& doc = Doc();
+    const struct {
+        int32_t value;
+        bool shadow;
+        bool horse;
+    } cases[] = {{41, true, false}, {42, true, false}, {49, true, false}, {43, false, false},
+                 {79, false, true}, {81, false, true}, {80, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        CMapObject object;
+        object.SetType(doc, AddType(doc, "Units", ("VALUE_TEST_" + std::to_string(c.value)).c_str(), c.value));
+        EXPECT_EQ(object.HasShadowDecal(), c.shadow);
+        EXPECT_EQ(object.IsHorse(), c.horse);
+    }
+}
+
+TEST_F(CMapObjectAlone, ObjectsKeepTheirTypeWhileTheTypeArrayGrows)
+{
+    CWedDoc& doc = Doc();
+    CMapObject object;
+    object.SetType(doc, doc.FindObjectType("UNIT_PEASANT"));
+    for (int i = 0; i < 300; ++i)
+        AddType(doc, "Objects", ("GROWTH_TEST_" + std::to_string(i)).c_str(), 1000 + i);
+    Q_String name, category;
+    object.GetTypeName(name);
+    object.GetCategoryName(category);
+    EXPECT_STREQ(name.GetAnsi(), "UNIT_PEASANT");
+    EXPECT_STREQ(category.GetAnsi(), "Units");
+    EXPECT_EQ(object.GetTypeId(), 1);
+}
+
+TEST(CMapObject, TheYawIsTheTurnAboutZAndNeverNaN)
+{
+    const float pi = std::numbers::pi_v<float>;
+    const Q_Vec3 z(0.0f, 0.0f, 1.0f), x(1.0f, 0.0f, 0.0f);
+    const struct {
+        const char* name;
+        Q_Quaternion orientation;
+        float yaw; // NaN: any turn will do, as long as it is a number
+    } cases[] = {
+        {"unturned", Q_Quaternion(), 0.0f},
+        {"+90 about z", Turned(z, 90.0f), pi / 2},
+        {"-90 about z", Turned(z, -90.0f), -pi / 2},
+        {"+45 about z", Turned(z, 45.0f), pi / 4},
+        {"tilted on its back", Turned(x, 90.0f), NAN},
+        {"tilted just past its back", Turned(x, 90.001f), NAN},
+        {"not unit length", Q_Quaternion(3.0f, 0.0f, 0.0f, 0.0f), 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMapObject object;
+        object.SetOrientation(c.orientation);
+        const float yaw = object.GetYaw();
+        EXPECT_FALSE(std::isnan(yaw));
+        if (!std::isnan(c.yaw)) {
+            EXPECT_NEAR(yaw, c.yaw, 1e-5f);
+        }
+    }
+}
+
+TEST(CMapObject, ABuildingIsPickedOneUnitOutsideItsBoxInXAndYOnly)
+{
+    const struct {
+        const char* name;
+        Q_Vec3 origin;
+        Q_Vec3 direction;
+        bool building;
+        bool statics;
+    } cases[] = {
+        {"straight down on the centre", {10.0f, 10.0f, 20.0f}, {0.0f, 0.0f, -1.0f}, true, true},
+        {"down, 0.5 beyond x", {11.5f, 10.0f, 20.0f}, {0.0f, 0.0f, -1.0f}, true, false},
+        {"down, 0.9 beyond y", {10.0f, 8.1f, 20.0f}, {0.0f, 0.0f, -1.0f}, true, false},
+        {"down, 1.5 beyond x", {12.5f, 10.0f, 20.0f}, {0.0f, 0.0f, -1.0f}, false, false},
+        {"across, 0.5 above the top", {0.0f, 10.0f, 1.5f}, {1.0f, 0.0f, 0.0f}, false, false},
+        {"across, 0.5 below the bottom", {0.0f, 10.0f, -1.5f}, {1.0f, 0.0f, 0.0f}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int32_t category : {CMapObject::kBuilding, CMapObject::kStaticObject}) {
+            CMapObject object;
+            object.m_nCategory = category;
+            object.m_ModelBox.halfExtents = Q_Vec3(1.0f, 1.0f, 1.0f);
+            object.m_vScale = Q_Vec3(3.0f, 3.0f, 3.0f); // a building's scale does not count
+            if (category == CMapObject::kStaticObject)
+                object.m_vScale = Q_Vec3(1.0f, 1.0f, 1.0f);
+            object.SetPosition(10.0f, 10.0f, 0.0f);
+            EXPECT_EQ(object.Pick(c.origin, c.direction), category == CMapObject::kBuilding ? c.building : c.statics);
+        }
+    }
+}
+
+TEST(CMapObject, AnObjectLiftedOffTheGroundIsPickedAtItsLiftedHeight)
+{
+    CMapObject object;
+    object.m_nCategory = CMapObject::kStaticObject;
+    object.m_ModelBox.halfExtents = Q_Vec3(1.0f, 1.0f, 1.0f);
+    object.SetPosition(10.0f, 10.0f, 2.0f);
+    object.m_fHeightAboveGround = 3.0f;
+    const Q_Vec3 across(1.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(object.Pick(Q_Vec3(0.0f, 10.0f, 2.5f), across)); // kept on the ground: the height does not count
+    object.m_bAlwaysOnGround = 0;
+    EXPECT_EQ(object.GetWorldPosition().z, 5.0f);
+    EXPECT_FALSE(object.Pick(Q_Vec3(0.0f, 10.0f, 2.5f), across));
+    EXPECT_TRUE(object.Pick(Q_Vec3(0.0f, 10.0f, 5.5f), across));
+    Q_Vec3 min, max;
+    object.GetWorldBox(min, max);
+    EXPECT_EQ(min.z, 4.0f);
+    EXPECT_EQ(max.z, 6.0f);
+}
+
+TEST(CMapObject, OutOfRangeGameValuesFallBackToTheirDefaults)
+{
+    const struct {
+        int32_t value;
+        int32_t player, fire, health;
+    } cases[] = {{0, 0, 0, 0}, {9, 9, 9, 9}, {50, 0, 50, 50}, {100, 0, 100, 100}, {101, 0, 0, 100}, {-1, 0, 0, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        CMapObject object;
+        object.SetPlayer(c.value);
+        object.SetFire(c.value);
+        object.SetHealth(c.value);
+        EXPECT_EQ(object.m_nPlayer, c.player);
+        EXPECT_EQ(object.m_nFire, c.fire);
+        EXPECT_EQ(object.m_nHealth, c.health);
+    }
+}
+
+TEST_F(CMapObjectOnMap, UnitsAndBuildingsWithAMaskWearTheirPlayersTeamTexture)
+{
+    CWedDoc& doc = *m_doc;
+    doc.m_Players[2].m_nTeamColor = 4;
+    struct Case {
+        const char* type;
+        bool teamTexture;
+    };
+    for (const Case& c : {Case{"BUILDING_HOUSE", true}, Case{"UNIT_PEASANT", true}, Case{"UNIT_HORSEMAN", false},
+                          Case{"STATIC_ROCK", false}}) {
+        SCOPED_TRACE(c.type);
+        CMapObject* object = Place(c.type, Q_Vec3(20.0f, 20.0f, 0.0f));
+        ASSERT_NE(object, nullptr);
+        object->SetPlayer(2);
+        object->m_hTeamTexture = nullptr;
+        object->LoadTeamMask(doc);
+        EXPECT_EQ(object->m_hTeamTexture != nullptr, c.teamTexture);
+        if (!c.teamTexture)
+            continue;
+        EXPECT_EQ(object->m_hTeamTexture, doc.m_TeamColors.GetTeamTexture(
+                                              c.type[0] == 'B' ? "house_mask.tga" : "peasant_mask.tga", 4));
+        ASSERT_NE(object->m_hModelTexture, nullptr);
+        ASSERT_TRUE(object->ApplyTeamColors(doc));
+        const Q_Material* material = object->m_pModel->GetMaterial();
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->stages[0].texture, object->m_hTeamTexture);
+        EXPECT_EQ(material->stages[1].texture, object->m_hModelTexture);
+    }
+}
+
+TEST_F(CMapObjectOnMap, AnEffectsInstanceGoesBackToThePoolWhenTheObjectGoes)
+{
+    const uint32_t start = ActiveEffects();
+    {
+        CMapObject effect;
+        effect.SetType(*m_doc, TypeIndex("EFFECT_SMOKE"));
+        effect.SetCategoryFromType();
+        ASSERT_TRUE(effect.Create(*m_doc));
+        EXPECT_EQ(ActiveEffects(), start + 1);
+        effect.ReleaseEffect();
+        EXPECT_EQ(effect.m_pEffect, nullptr);
+        EXPECT_EQ(ActiveEffects(), start);
+        EXPECT_TRUE(effect.RestoreEffect(*m_doc));
+        EXPECT_EQ(ActiveEffects(), start + 1);
+    }
+    EXPECT_EQ(ActiveEffects(), start);
+}

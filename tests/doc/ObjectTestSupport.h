@@ -1,0 +1,61 @@
+// A new 64-tile map on the demo folder with the model and effect catalogues
+// loaded, for the tests of placed objects; objects are placed as the object
+// tool places them.
+#pragma once
+
+#include "CMapObject.h"
+#include "CObjectSteps.h"
+#include "CObjectType.h"
+#include "WedDoc.h"
+
+#include "DocFixture.h"
+#include "DocRecorders.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class ObjectDocFixture : public DocEngineFixture {
+  protected:
+    void SetUp() override
+    {
+        DocEngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_view = std::make_unique<FakeViewServices>(*m_doc);
+        m_boxes = std::make_unique<MessageRecorder>(*m_doc);
+        MakeNewLevel();
+        if (HasFatalFailure())
+            return;
+        m_doc->LoadCatalogues();
+    }
+    void TearDown() override
+    {
+        m_boxes.reset();
+        m_view.reset();
+        DocEngineFixture::TearDown();
+    }
+
+    // The index of the registered type of that enum name (a test failure
+    // when there is none).
+    int32_t TypeIndex(const char* typeName)
+    {
+        const int32_t index = m_doc->FindObjectType(typeName);
+        EXPECT_GE(index, 0) << typeName;
+        return index;
+    }
+    // Places an object of the type as the tool does once its preview has made
+    // the type ready; null when nothing was placed.
+    CMapObject* Place(const char* typeName, const Q_Vec3& position)
+    {
+        const int32_t index = TypeIndex(typeName);
+        if (index < 0)
+            return nullptr;
+        m_doc->m_ObjectTypes[uint32_t(index)].m_bPlacementReady = 1;
+        return Wed_PlaceObject(*m_doc, position, index);
+    }
+    uint32_t ActiveEffects() const { return m_doc->m_EffectCatalog.GetEffectPool().GetActiveCount(); }
+
+    std::unique_ptr<FakeViewServices> m_view;
+    std::unique_ptr<MessageRecorder> m_boxes;
+};
