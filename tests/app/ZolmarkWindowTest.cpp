@@ -342,7 +342,8 @@ TEST_F(ZolmarkWindow, ALightASoundPointAWaypointAndACameraPointArePlacedSavedAnd
     EXPECT_EQ(One(made, "saved_points"), placed);
     EXPECT_EQ(One(made, "saved_modified"), "0");
 
-    const auto reopened = RunScenario("reopen", {Level().string()});
+    // A reopen of its own: the records of a scenario share its name's file.
+    const auto reopened = RunScenario("points-reopen", {Level().string()});
     ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
     EXPECT_EQ(One(reopened, "opened_points"), placed);
 }

@@ -74,7 +74,7 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
     });
     if (name == "new-save")
         BuildNewSave();
-    else if (name == "reopen")
+    else if (name == "reopen" || name == "points-reopen")
         BuildReopen();
     else if (name == "new-cancel")
         BuildNewCancel();

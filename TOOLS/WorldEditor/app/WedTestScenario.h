@@ -24,6 +24,7 @@
 //                 Flatten's check box ticked.
 //   raise-stroke  a map, the Paint Height tool with a chosen brush, a stroke
 //                 dragged across the 3D view, then Undo by its key.
+//   points-reopen as reopen, under a name of its own for the points test.
 //   points        a map, a light made in the light tool, a sound point and a
 //                 waypoint placed by clicks in the 3D view, a camera point
 //                 from the view, Save As into ZOLMARK_TEST_LEVEL, close.
