@@ -616,14 +616,18 @@ void Q_Model::Draw(const Q_Matrix4& world)
         m_pMesh->Draw();
     }
     const Q_Matrix4 saved = Rasterizer_WorldMatrix;
+    bool childDrawn = false;
     for (uint32_t i = 0; i < m_nChildCount; ++i) {
         if (!ChildTakesPart(i))
             continue;
         Q_Matrix4 placement = ChildAttachment(i);
         placement.Multiply(world);
         m_pChildren[i].Draw(placement);
+        childDrawn = true;
     }
-    Rasterizer_SetWorld(saved);
+    // Only a child's draw moved the world matrix away from this model's.
+    if (childDrawn)
+        Rasterizer_SetWorld(saved);
 }
 
 int32_t Q_Model::DrawVariant(uint32_t animationIndex)

@@ -1,5 +1,8 @@
 #include "GLBench.h"
 
+#include "Q_Rasterizer.h"
+#include "d3d/D3DOffscreenWindow.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -25,6 +28,14 @@ RawGLTarget::~RawGLTarget()
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteRenderbuffers(1, &depth);
     glDeleteTextures(1, &texture);
+}
+
+bool StartRasterizer(D3DOffscreenWindow& window)
+{
+    Q_DisplayMode mode;
+    mode.SetDefaults();
+    mode.nMode = 10;
+    return Rasterizer_Startup(1, &mode, &window) >= 0;
 }
 
 void SetRateCounter(benchmark::State& state, double perIteration, const char* name)
@@ -60,6 +71,9 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
             auto counter = run.counters.find(name);
             if (counter != run.counters.end()) {
                 m_rates[run.run_name.function_name] = counter->second.value;
+                // Benchmarks run with arguments are also known by name and argument.
+                if (!run.run_name.args.empty())
+                    m_rates[run.run_name.function_name + "/" + run.run_name.args] = counter->second.value;
                 break;
             }
         }

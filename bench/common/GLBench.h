@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+class D3DOffscreenWindow;
+
+// Starts the rasterizer on the window in the benchmarks' display mode (mode 10,
+// the defaults); false when it does not start.
+bool StartRasterizer(D3DOffscreenWindow& window);
+
 // What the layer draws into, made by hand for the raw GL loops: a colour
 // texture with a depth-stencil renderbuffer on a framebuffer of the surface's
 // size.  Left bound as GL_FRAMEBUFFER; deleted with the object.
@@ -37,7 +43,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   public:
     explicit RatioReporter(std::vector<std::string> counters) : m_counters(std::move(counters)) {}
     // "median <what>: <labelA> a, <labelB> b, ratio a / b" for the two
-    // benchmark functions.
+    // benchmark functions (one run with an argument is named "BM_Name/arg").
     void AddRatio(std::string what, std::string functionA, std::string labelA, std::string functionB,
                   std::string labelB);
 

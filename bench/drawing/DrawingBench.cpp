@@ -106,10 +106,7 @@ struct Rasterizer {
     {
         if (!window.Create(kSize, kSize))
             return;
-        Q_DisplayMode mode;
-        mode.SetDefaults();
-        mode.nMode = 10;
-        if (Rasterizer_Startup(1, &mode, &window) < 0)
+        if (!StartRasterizer(window))
             return;
         IDirect3DDevice7* device = D3D7_GetDevice();
         const D3DMATRIX identity = IDirect3DDevice7::Identity();

@@ -9,6 +9,8 @@
 #include "dinput/DInputKeys.h"
 #include "dinput/DInputWindow.h"
 
+#include "GLBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -28,10 +30,7 @@ struct Scene {
     {
         if (!D3DOffscreenWindow::IsAvailable() || !window.Create(64, 64))
             return;
-        Q_DisplayMode mode;
-        mode.SetDefaults();
-        mode.nMode = 10;
-        if (Rasterizer_Startup(1, &mode, &window) < 0)
+        if (!StartRasterizer(window))
             return;
         terrain = std::make_unique<Q_Terrain>();
         if (!terrain->Create(kMapSize, kMapSize, nullptr))

@@ -64,6 +64,10 @@ struct D3DPipelineState {
         bool localLights = false; // a point or spot light is on (known while the lights are clean)
         uint32_t lightingKey = 0xFFFFFFFFu;
         D3DMATRIX lightsView; // the view matrix the light positions were sent with
+        // The paths holding the lights as they are now (1 fixed function, 2 the
+        // lighting program): a material change alone sends them again to neither.
+        uint32_t lightsSent = 0;
+        int32_t maxLights = -1; // GL_MAX_LIGHTS, asked once
         bool colourSum = false;
         bool fog = false;
         bool fogSuspended = false; // fog off for a pre-transformed draw

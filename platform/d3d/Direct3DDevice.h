@@ -106,6 +106,8 @@ class IDirect3DDevice7 : public D3DUnknown {
     void ConfigureUnit(uint32_t unit, uint32_t target);
     void ApplyLighting(const D3DVertexFormat& format);
     void ApplyLights();
+    // ApplyLights unless the current path holds the lights as they are.
+    void ApplyLightsIfStale();
     void ApplyProgramLights();
     void ApplyProgramTexGen();
     void SetArrays(const D3DVertexFormat& format, const uint8_t* base);

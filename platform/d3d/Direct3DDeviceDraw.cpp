@@ -16,6 +16,7 @@
 #include "Direct3DVertexBuffer.h"
 #include "DirectDrawSurface.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -143,11 +144,13 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
         return D3DERR_INVALIDPRIMITIVETYPE;
     if (!m_inScene)
         return D3DERR_NOTINBEGIN;
-    if (indices) {
-        for (DWORD i = 0; i < indexCount; ++i) {
-            if (indices[i] >= vertexCount)
-                return DDERR_INVALIDPARAMS;
-        }
+    if (indices && indexCount) {
+        // The largest index in one pass the compiler can vectorise.
+        uint16_t largest = 0;
+        for (DWORD i = 0; i < indexCount; ++i)
+            largest = std::max(largest, indices[i]);
+        if (largest >= vertexCount)
+            return DDERR_INVALIDPARAMS;
     }
     if ((indices ? indexCount : vertexCount) == 0)
         return D3D_OK;

@@ -119,6 +119,9 @@ HRESULT IDirect3DDevice7::SetMaterial(const D3DMATERIAL7* material)
         return hr;
     if (!material)
         return DDERR_INVALIDPARAMS;
+    // The same material again changes nothing to send.
+    if (std::memcmp(&m_pipeline.material, material, sizeof(D3DMATERIAL7)) == 0)
+        return D3D_OK;
     m_pipeline.material = *material;
     m_pipeline.dirty |= D3DGROUP_LIGHTING;
     return D3D_OK;
@@ -254,7 +257,7 @@ void IDirect3DDevice7::ApplyLighting(const D3DVertexFormat& format)
                                       rs[D3DRENDERSTATE_LOCALVIEWER] != 0,
                                       rs[D3DRENDERSTATE_NORMALIZENORMALS] != 0);
         ApplyProgramTexGen();
-        ApplyLights();
+        ApplyLightsIfStale();
         return;
     }
 
@@ -290,6 +293,16 @@ void IDirect3DDevice7::ApplyLighting(const D3DVertexFormat& format)
                                       static_cast<float>(ambientLight & 0xFF) / 255.0f,
                                       static_cast<float>((ambientLight >> 24) & 0xFF) / 255.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, globalAmbient);
+    ApplyLightsIfStale();
+}
+
+void IDirect3DDevice7::ApplyLightsIfStale()
+{
+    D3DPipelineState& p = m_pipeline;
+    const uint32_t path = p.gl.program ? 2u : 1u;
+    if (!(p.dirty & D3DGROUP_LIGHTS) && (p.gl.lightsSent & path) &&
+        std::memcmp(&p.gl.lightsView, &m_view, sizeof(m_view)) == 0)
+        return;
     ApplyLights();
 }
 
@@ -339,15 +352,24 @@ void IDirect3DDevice7::ApplyProgramLights()
 void IDirect3DDevice7::ApplyLights()
 {
     D3DPipelineState& p = m_pipeline;
+    // New lights or a new view: what either path holds is out of date.
+    if ((p.dirty & D3DGROUP_LIGHTS) || std::memcmp(&p.gl.lightsView, &m_view, sizeof(m_view)) != 0)
+        p.gl.lightsSent = 0;
     if (p.gl.program) {
         ApplyProgramLights();
+        p.gl.lightsSent |= 2u;
         return;
     }
+    p.gl.lightsSent |= 1u;
     // Light positions and directions are in world space: sent through the view alone.
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(&m_view.m[0][0]);
-    GLint maxLights = 8;
-    glGetIntegerv(GL_MAX_LIGHTS, &maxLights);
+    if (p.gl.maxLights < 0) {
+        GLint queried = 8;
+        glGetIntegerv(GL_MAX_LIGHTS, &queried);
+        p.gl.maxLights = queried;
+    }
+    const GLint maxLights = p.gl.maxLights;
     GLint used = 0;
     for (const auto& [index, slot] : p.lights) {
         if (!slot.enabled || used >= maxLights)

@@ -397,10 +397,10 @@ TEST_F(Q_ModelDrawing, AChildAttachedByItsOwnBoneIsDrawnWithThatBoneAtTheParents
     for (const RUTCall& call : calls)
         if (call.name == "SetWorldTransform")
             worlds.push_back(call.world);
-    // The parent's, the child's (set again once its own children are drawn),
-    // and the parent's restored.
-    ASSERT_EQ(worlds.size(), 4u);
-    EXPECT_EQ(worlds[3].m[12], 5.0f);
+    // The parent's, the child's (once: it has no children of its own to put
+    // it back after), and the parent's restored.
+    ASSERT_EQ(worlds.size(), 3u);
+    EXPECT_EQ(worlds[2].m[12], 5.0f);
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(worlds[1].m[i], expected.m[i], 1e-5f) << i;
     // The child's hand lands on the parent's place.

@@ -376,6 +376,72 @@ TEST_F(Direct3DDeviceDraw, ADirectionalLightShadesTheMaterialOrTheVertexColour)
     EXPECT_EQ(Pixel(16, 16) & 0xFFFFFF, 0u);
 }
 
+// Lights are given in world space: whatever changed since the last draw
+// (another material, the same one again, a turned view, another light), the
+// shading is what the lights and the material now say.
+TEST_F(Direct3DDeviceDraw, LitDrawsFollowTheLightsAfterMaterialAndViewChanges)
+{
+    struct LitVertex {
+        float x, y, z, nx, ny, nz;
+    };
+    // A screen-filling quad whose normal leans towards +x; the light shines
+    // along +z leaning the other way, so the shade depends on both directions.
+    const float r = 0.70710678f;
+    const LitVertex quad[4] = {
+        {-1, 1, 0.5f, r, 0, -r}, {1, 1, 0.5f, r, 0, -r}, {-1, -1, 0.5f, r, 0, -r}, {1, -1, 0.5f, r, 0, -r}};
+    const DWORD fvf = D3DFVF_XYZ | D3DFVF_NORMAL;
+    D3DMATERIAL7 red, green;
+    red.dcvDiffuse = D3DCOLORVALUE{1.0f, 0.0f, 0.0f, 1.0f};
+    green.dcvDiffuse = D3DCOLORVALUE{0.0f, 1.0f, 0.0f, 1.0f};
+    D3DLIGHT7 light;
+    light.dltType = D3DLIGHT_DIRECTIONAL;
+    light.dcvDiffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
+    light.dvDirection = D3DVECTOR{-r, 0.0f, r};
+    D3DLIGHT7 head = light; // straight into the screen
+    head.dvDirection = D3DVECTOR{0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetLight(0, &light), D3D_OK);
+    ASSERT_EQ(device->LightEnable(0, 1), D3D_OK);
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, 1);
+    device->SetRenderState(D3DRENDERSTATE_COLORVERTEX, 0);
+    const D3DMATRIX identity = IDirect3DDevice7::Identity();
+    D3DMATRIX turned = identity; // a quarter turn about the view axis
+    turned.m[0][0] = 0.0f;
+    turned.m[0][1] = 1.0f;
+    turned.m[1][0] = -1.0f;
+    turned.m[1][1] = 0.0f;
+
+    // Full light on the leaning normal gives 255; the straight light r of it.
+    struct Step {
+        const char* name;
+        const D3DMATERIAL7* material;
+        const D3DMATRIX* view;
+        const D3DLIGHT7* light;
+        uint32_t red, green;
+    };
+    const Step steps[] = {
+        {"red", &red, &identity, &light, 255, 0},
+        {"green", &green, &identity, &light, 0, 255},
+        {"green again, the view turned", &green, &turned, &light, 0, 255},
+        {"red, the view back at once", &red, &identity, &light, 255, 0},
+        {"green, another light at once", &green, &identity, &head, 0, 180},
+        {"green, that light, the view turned", &green, &turned, &head, 0, 180},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_EQ(device->SetMaterial(step.material), D3D_OK);
+        ASSERT_EQ(device->SetTransform(D3DTRANSFORMSTATE_VIEW, step.view), D3D_OK);
+        ASSERT_EQ(device->SetLight(0, step.light), D3D_OK);
+        Clear(0xFF000000);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, quad, 4, 0), D3D_OK);
+        device->EndScene();
+        const uint32_t got = Pixel(16, 16);
+        EXPECT_NEAR(Red(got), step.red, 3);
+        EXPECT_NEAR(Green(got), step.green, 3);
+    }
+    device->LightEnable(0, 0);
+}
+
 TEST_F(Direct3DDeviceDraw, AVertexBufferDrawsLikeVerticesFromMemory)
 {
     D3DVERTEXBUFFERDESC desc;
