@@ -8,6 +8,7 @@
 // ratio.
 //
 // --write-picture=<file.png> draws one frame of the view and writes it.
+#include "CEditorLight.h"
 #include "CMapObject.h"
 #include "CObjectType.h"
 #include "DemoLayout.h"
@@ -122,6 +123,18 @@ struct ObjectsScene {
         }
         doc->m_nSelectedObjectType = -1;
         doc->m_bAnimate = 1;
+        // A white light over the level for everything placed.
+        auto* light = new CEditorLight;
+        if (!light->Create(*doc)) {
+            delete light;
+            return false;
+        }
+        light->SetType(Q_LIGHT_DIRECTIONAL);
+        light->m_nGroup = CLightGroup::kScene;
+        light->SetDirection(Q_Vec3(0.3f, 0.5f, -1.0f));
+        light->SetDiffuse(Q_Color(1.0f, 1.0f, 1.0f, 1.0f));
+        light->SetAmbient(Q_Color(0.4f, 0.4f, 0.4f, 1.0f));
+        doc->m_Lights.AddTail(light);
 
         // The whole map from high above its south edge.
         camera.SetProjection(0.7853982f, static_cast<float>(kWidth) / kHeight, 5.0f, 1400.0f);

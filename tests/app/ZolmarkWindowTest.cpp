@@ -245,7 +245,7 @@ TEST_F(ZolmarkWindow, ObjectsChosenInTheTreeArePlacedDraggedUndoneSavedAndReopen
     EXPECT_EQ(One(made, "saved_objects"), placed);
     EXPECT_EQ(One(made, "saved_modified"), "0");
 
-    const auto reopened = RunScenario("reopen", {Level().string()});
+    const auto reopened = RunScenario("objects-reopen", {Level().string()});
     ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
     EXPECT_EQ(One(reopened, "opened_objects"), placed);
 }

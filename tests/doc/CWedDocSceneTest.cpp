@@ -3,9 +3,10 @@
 #include "ViewDocScene.h"
 
 #include "CEditorLight.h"
+#include "CMapMarker.h"
 #include "CMapObject.h"
 #include "CObjectType.h"
-#include "DocFixture.h"
+#include "ObjectTestSupport.h"
 #include "PngWriter.h"
 #include "ViewObjectTool.h"
 #include "WedDoc.h"
@@ -22,19 +23,15 @@
 
 namespace {
 
-class CWedDocSceneTest : public DocEngineFixture {
+class CWedDocSceneTest : public ObjectDocFixture {
   protected:
     static constexpr int32_t kSize = 64; // the fixture's offscreen surface
 
     void SetUp() override
     {
-        DocEngineFixture::SetUp();
+        ObjectDocFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        MakeNewLevel();
-        if (HasFatalFailure())
-            return;
-        Doc().LoadCatalogues();
         Doc().m_nToolMode = VIEW_TOOL_OBJECTS;
     }
 
@@ -227,6 +224,53 @@ TEST_F(CWedDocSceneTest, AHoveredObjectIsHighlighted)
     // Moved off it, the highlight goes.
     CViewObjectTool::UpdateObjectHover(doc, Q_Vec3(10.0f, 10.0f, 100.0f), down);
     EXPECT_EQ(rock->m_bHighlighted, 0);
+}
+
+TEST_F(CWedDocSceneTest, TagPointsInViewAreListedKindByKind)
+{
+    CWedDoc& doc = Doc();
+    LookAt(64.0f, 64.0f, 40.0f);
+    struct Entry {
+        CMarkerKind kind;
+        Q_List<CMapMarker*>* list;
+        float x; // 200 is out of view
+    };
+    const Entry entries[] = {
+        {CMarkerKind::kCameraPoint, &doc.m_CameraPoints, 64.0f}, {CMarkerKind::kWaypoint, &doc.m_Waypoints, 60.0f},
+        {CMarkerKind::kStartPoint, &doc.m_StartPoints, 62.0f},   {CMarkerKind::kWaypoint, &doc.m_Waypoints, 200.0f},
+        {CMarkerKind::kSpawnPoint, &doc.m_SpawnPoints, 66.0f},   {CMarkerKind::kWaterGather, &doc.m_WaterGathers, 68.0f},
+        {CMarkerKind::kDefensivePoint, &doc.m_DefensivePoints, 70.0f},
+    };
+    for (const Entry& e : entries) {
+        CMapMarker* marker = Wed_NewMarker(e.kind);
+        ASSERT_NE(marker, nullptr);
+        marker->m_vPosition = Q_Vec3(e.x, 64.0f, 0.0f);
+        if (auto* camera = dynamic_cast<CCameraPointMarker*>(marker))
+            camera->m_vEye = marker->m_vPosition;
+        e.list->AddTail(marker);
+    }
+    doc.CollectVisibleTagPoints();
+    std::vector<CMarkerKind> kinds;
+    for (auto* node = doc.m_TagDrawList.head; node; node = node->next)
+        kinds.push_back(node->item->m_nKind);
+    EXPECT_EQ(kinds, (std::vector<CMarkerKind>{CMarkerKind::kWaypoint, CMarkerKind::kDefensivePoint,
+                                               CMarkerKind::kSpawnPoint, CMarkerKind::kStartPoint,
+                                               CMarkerKind::kWaterGather, CMarkerKind::kCameraPoint}));
+}
+
+TEST_F(CWedDocSceneTest, TheWaterGatherCursorShowsWithTheTagToolEvenAtTheOrigin)
+{
+    CWedDoc& doc = Doc();
+    // Looking at the map's corner, where both cursor points are.
+    LookAt(0.0f, 0.0f, 14.0f);
+    doc.m_vWaterCursor = Q_Vec3(0.0f, 0.0f, 0.0f);
+    doc.m_vWaterCursorSnapped = Q_Vec3(0.0f, 0.0f, 0.0f);
+    doc.m_nToolMode = VIEW_TOOL_TAG_POINTS;
+    doc.m_nTagKind = int32_t(CMarkerKind::kWaypoint);
+    const std::vector<uint32_t> waypoints = Draw("DocScene_NoWaterCursor");
+    doc.m_nTagKind = int32_t(CMarkerKind::kWaterGather);
+    const std::vector<uint32_t> water = Draw("DocScene_WaterCursor");
+    EXPECT_GT(ChangedTowards(water, waypoints, 2), 8);
 }
 
 } // namespace

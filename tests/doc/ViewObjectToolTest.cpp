@@ -2,10 +2,10 @@
 
 #include "CMapObject.h"
 #include "CObjectType.h"
-#include "DocFixture.h"
-#include "DocRecorders.h"
+#include "ObjectTestSupport.h"
 #include "ViewInput.h"
 #include "WedDoc.h"
+#include "WedPropertyValues.h"
 
 #include "Q_Camera.h"
 #include "Q_Terrain.h"
@@ -45,35 +45,38 @@ class QuietInputHost : public CViewInputHost {
     void DeleteSelected(uint32_t) override {}
 };
 
-// The tool's host: the dialog answers as the test says and renames.
-class ToolHost : public CViewObjectToolHost {
+// The property dialogs, answering Cancel and noting which ran.
+class NotingDialogs : public IWedPropertyDialogs {
   public:
-    bool accept = false;
-    std::string rename;
-    std::vector<int32_t> edited;
-    bool ignoreButtons = false;
-    void Redraw() override {}
-    void SetIgnoreButtons() override { ignoreButtons = true; }
-    bool EditObjectProperties(CMapObject& object) override
+    std::vector<std::string> shown;
+    bool RunWaypoint(CWaypointValues&) override { return false; }
+    bool RunDefensiveObjective(CDefensiveObjectiveValues&) override { return false; }
+    bool RunCreatureSpawn(CCreatureSpawnValues&) override { return false; }
+    bool RunSoundPoint(CSoundPointValues&) override { return false; }
+    bool RunLight(CLightPropsValues&) override { return false; }
+    bool RunObject(CObjectPropertyValues& values) override
     {
-        edited.push_back(object.m_nId);
-        if (!rename.empty())
-            object.m_strName = Q_String(rename.c_str());
-        return accept;
+        shown.push_back(values.m_strObjectName.GetAnsi());
+        return false;
     }
 };
 
-class ViewObjectToolTest : public DocEngineFixture {
+class ToolHost : public CViewObjectToolHost {
+  public:
+    NotingDialogs dialogs;
+    bool ignoreButtons = false;
+    void Redraw() override {}
+    void SetIgnoreButtons() override { ignoreButtons = true; }
+    IWedPropertyDialogs* GetPropertyDialogs() override { return &dialogs; }
+};
+
+class ViewObjectToolTest : public ObjectDocFixture {
   protected:
     void SetUp() override
     {
-        DocEngineFixture::SetUp();
+        ObjectDocFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        MakeNewLevel();
-        if (HasFatalFailure())
-            return;
-        Doc().LoadCatalogues();
         Doc().m_nToolMode = VIEW_TOOL_OBJECTS;
         // Straight down onto the map's middle, the whole 64-tile map in view.
         camera.SetProjection(0.7853982f, 1.0f, 5.0f, 600.0f);
@@ -85,14 +88,7 @@ class ViewObjectToolTest : public DocEngineFixture {
     void TearDown() override
     {
         tool.reset();
-        DocEngineFixture::TearDown();
-    }
-
-    int32_t TypeIndex(const char* typeName)
-    {
-        const int32_t index = Doc().FindObjectType(Q_String(typeName));
-        EXPECT_GE(index, 0) << typeName;
-        return index;
+        ObjectDocFixture::TearDown();
     }
 
     // An object of the type placed at (x, y) on the ground through the
@@ -350,35 +346,25 @@ TEST_F(ViewObjectToolTest, ABuildingDraggedOffItsGroundGoesBackWithoutAStep)
     EXPECT_EQ(doc.GetCurrentStep(), before);
 }
 
-TEST_F(ViewObjectToolTest, ThePropertiesDialogKeepsTheScriptNameRegistryRight)
+TEST_F(ViewObjectToolTest, ARightClickDeselectsEverythingAndOpensTheDialogOfTheObjectUnderTheCursor)
 {
-    CWedDoc& doc = Doc();
-    CMapObject* object = Place("OBJECT_SIGNPOST", 64.0f, 64.0f);
-    ASSERT_NE(object, nullptr);
-    object->m_strName = Q_String("Gate Sign");
-    doc.RegisterName(object->m_strName);
-    doc.SetModifiedFlag(false);
-    const Q_Vec3 eye(64.0f, 64.0f, 100.0f), down(0.0f, 0.0f, -1.0f);
+    CMapObject* rock = Place("STATIC_ROCK", 64.0f, 64.0f);
+    CMapObject* sign = Place("OBJECT_SIGNPOST", 30.0f, 30.0f);
+    ASSERT_TRUE(rock && sign);
+    sign->m_bSelected = 1;
+    CViewToolTick click = Tick(64.0f, 64.0f, false, true);
+    click.bRight = true;
+    tool->OnTick(click);
+    EXPECT_EQ(host.dialogs.shown, std::vector<std::string>{"Rock"});
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_TRUE(host.ignoreButtons);
 
-    // Cancelled: the old name is back in the registry, nothing changed.
-    host.accept = false;
-    EXPECT_FALSE(CViewObjectTool::EditObjectAtRay(doc, host, eye, down));
-    EXPECT_TRUE(doc.IsNameRegistered(Q_String("Gate Sign")));
-    EXPECT_FALSE(doc.IsModified());
-
-    // Accepted with a new name: the old one is free, the new one taken, and
-    // the level is changed.
-    host.accept = true;
-    host.rename = "North Sign";
-    EXPECT_TRUE(CViewObjectTool::EditObjectAtRay(doc, host, eye, down));
-    EXPECT_FALSE(doc.IsNameRegistered(Q_String("Gate Sign")));
-    EXPECT_TRUE(doc.IsNameRegistered(Q_String("North Sign")));
-    EXPECT_TRUE(doc.IsModified());
-
-    // Nothing on the ray: no dialog.
-    host.edited.clear();
-    EXPECT_FALSE(CViewObjectTool::EditObjectAtRay(doc, host, Q_Vec3(10.0f, 10.0f, 100.0f), down));
-    EXPECT_TRUE(host.edited.empty());
+    // Nothing under the cursor: no dialog.
+    host.dialogs.shown.clear();
+    CViewToolTick empty = Tick(100.0f, 100.0f, false, true);
+    empty.bRight = true;
+    tool->OnTick(empty);
+    EXPECT_TRUE(host.dialogs.shown.empty());
 }
 
 } // namespace

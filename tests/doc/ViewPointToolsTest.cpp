@@ -3,7 +3,6 @@
 #include "CEditorLight.h"
 #include "CPointSteps.h"
 #include "WedDoc.h"
-#include "WedMarkerScene.h"
 #include "WedStrings.h"
 
 #include "DocFixture.h"
@@ -161,8 +160,8 @@ class ViewPointTools : public DocEngineFixture {
     // Refreshes the visible lists as a frame does.
     void Frame()
     {
-        Wed_CollectVisibleTags(D());
-        Wed_CollectVisibleSounds(D());
+        D().CollectVisibleTagPoints();
+        D().CollectVisibleSounds();
         D().m_VisibleLights.Clear();
         for (Q_ListNode<CEditorLight*>* node = D().m_Lights.head; node; node = node->next)
             D().m_VisibleLights.AddTail(node->item);

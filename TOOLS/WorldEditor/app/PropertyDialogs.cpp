@@ -733,6 +733,21 @@ template <class Dialog, class Values> bool RunModal(wxWindow* parent, CWedDoc* d
 
 } // namespace
 
+bool CWxPropertyDialogs::RunUnitBuilding(CUnitBuildingValues& values)
+{
+    return RunModal<CUnitBuildingPropertiesDlg>(m_pParent, m_pDoc, values);
+}
+
+bool CWxPropertyDialogs::RunObject(CObjectPropertyValues& values)
+{
+    return RunModal<CObjectPropertiesDlg>(m_pParent, m_pDoc, values);
+}
+
+bool CWxPropertyDialogs::RunEffect(CEffectPropertyValues& values)
+{
+    return RunModal<CEffectPropertiesDlg>(m_pParent, m_pDoc, values);
+}
+
 bool CWxPropertyDialogs::RunWaypoint(CWaypointValues& values)
 {
     return RunModal<CWaypointPropertiesDlg>(m_pParent, m_pDoc, values);

@@ -203,6 +203,9 @@ class CWxPropertyDialogs : public IWedPropertyDialogs {
     bool RunCreatureSpawn(CCreatureSpawnValues& values) override;
     bool RunSoundPoint(CSoundPointValues& values) override;
     bool RunLight(CLightPropsValues& values) override;
+    bool RunUnitBuilding(CUnitBuildingValues& values) override;
+    bool RunObject(CObjectPropertyValues& values) override;
+    bool RunEffect(CEffectPropertyValues& values) override;
 
   private:
     wxWindow* m_pParent;

@@ -1,5 +1,6 @@
 #include "RasterView.h"
 
+#include "PropertyDialogs.h"
 #include "ViewHints.h"
 #include "ViewInfo.h"
 #include "ViewTerrainTools.h"
@@ -87,6 +88,7 @@ CRasterView::CRasterView(wxWindow* pParent, CWedDoc* pDoc)
         m_pObjectTool =
             std::make_unique<CViewObjectTool>(*m_pDoc, m_input, static_cast<CViewObjectToolHost&>(*this));
         m_pPointTools = std::make_unique<CViewPointTools>(*m_pDoc, m_input, static_cast<CPointToolHost&>(*this));
+        m_pPropertyDialogs = std::make_unique<CWxPropertyDialogs>(this, m_pDoc);
     }
 
     Bind(wxEVT_PAINT, &CRasterView::OnPaint, this);
@@ -755,6 +757,24 @@ void CRasterView::RunPointTool(CPointTool tool, const CViewToolTick& tick, bool 
     m_pPointTools->Tick(tool, in);
 }
 
+void CRasterView::EditLight(CEditorLight& light)
+{
+    if (m_pPropertyDialogs)
+        Wed_EditLight(*m_pDoc, light, *m_pPropertyDialogs);
+}
+
+void CRasterView::EditSoundProperties(CSoundMarker& sound)
+{
+    if (m_pPropertyDialogs)
+        Wed_EditSoundProperties(*m_pDoc, sound, *m_pPropertyDialogs);
+}
+
+void CRasterView::EditMarker(CMapMarker& marker)
+{
+    if (m_pPropertyDialogs)
+        Wed_EditMarker(*m_pDoc, marker, *m_pPropertyDialogs);
+}
+
 void CRasterView::SelectTagKindAt(const Q_Vec3& origin, const Q_Vec3& direction)
 {
     SelectTagsOfKindAtRay(*m_pDoc, origin, direction);
@@ -804,12 +824,6 @@ void CRasterView::DeleteSelected(uint32_t nToolMode)
     default:
         break;
     }
-}
-
-bool CRasterView::EditObjectProperties(CMapObject&)
-{
-    // The property dialogs of placed things arrive with their own build.
-    return false;
 }
 
 void CRasterView::PushPullWithoutHit(int32_t direction)

@@ -169,16 +169,20 @@ class CRasterView : public wxGLCanvas,
 
     // --- CViewSceneHost ---
     void CollectVisible(const CViewSceneState& state) override;
+    void DrawVisibleSounds() override { m_docScene.DrawVisibleSounds(); }
+    void DrawTagPoints() override { m_docScene.DrawTagPoints(); }
     void DrawVisibleObjects() override { m_docScene.DrawVisibleObjects(); }
     void DrawObjectShadows() override { m_docScene.DrawObjectShadows(); }
     void DrawBuildingDecals() override { m_docScene.DrawBuildingDecals(); }
     void DrawVisibleLights() override { m_docScene.DrawVisibleLights(); }
-    void DrawVisibleSounds() override { m_docScene.DrawVisibleSounds(); }
-    void DrawTagPoints() override { m_docScene.DrawTagPoints(); }
     void AnimateVisibleEffects(uint32_t timeMs) override { m_docScene.AnimateVisibleEffects(timeMs); }
 
     // --- CViewObjectToolHost ---
-    bool EditObjectProperties(CMapObject& object) override;
+    IWedPropertyDialogs* GetPropertyDialogs() override { return m_pPropertyDialogs.get(); }
+    // --- CPointToolHost: the dialogs of a right-clicked point ---
+    void EditLight(CEditorLight& light) override;
+    void EditSoundProperties(CSoundMarker& sound) override;
+    void EditMarker(CMapMarker& marker) override;
     bool HasPassabilityGrid(int32_t category) override;
     int32_t GetPassabilityClass(uint32_t column, uint32_t row) override;
 
@@ -194,6 +198,7 @@ class CRasterView : public wxGLCanvas,
     CWedDocSceneHost m_docScene{m_pDoc, &m_input};
     std::unique_ptr<CViewObjectTool> m_pObjectTool;
     std::unique_ptr<CViewPointTools> m_pPointTools;
+    std::unique_ptr<IWedPropertyDialogs> m_pPropertyDialogs;
     std::unique_ptr<CViewTerrainTools> m_pTerrainTools;
     std::unique_ptr<Q_Clouds> m_pClouds;
     wxDialog* m_pInfo = nullptr; // owned by wxWidgets as the view's child

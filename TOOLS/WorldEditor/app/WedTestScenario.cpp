@@ -90,6 +90,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildRaiseStroke();
     else if (name == "objects")
         BuildObjects();
+    else if (name == "objects-reopen")
+        BuildReopen(); // under its own name, so its records stand beside those of "reopen"
     else if (name == "history")
         BuildHistory();
     else if (name == "batch")
@@ -1151,6 +1153,8 @@ void CWedTestScenario::BuildObjects()
         Screenshot("undone");
         return true;
     });
+    // The file dialog gets the keys only once the view has let the mouse go.
+    Add("the 3D view holds no mouse capture", [this] { return !m_pFrame->GetRasterView()->HasCapture(); });
     Add("Save by its key", [this] {
         PointAt(m_pFrame);
         Key('S', wxMOD_CONTROL);

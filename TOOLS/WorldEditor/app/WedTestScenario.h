@@ -31,6 +31,7 @@
 //   objects       a map, a type chosen in the Objects form's tree, two objects
 //                 placed by clicks in the 3D view, one dragged, Undo by its
 //                 key, Save As into ZOLMARK_TEST_LEVEL, close.
+//   objects-reopen as reopen, for the objects test.
 #pragma once
 
 #include <wx/image.h>

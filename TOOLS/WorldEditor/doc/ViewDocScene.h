@@ -1,11 +1,10 @@
 // The document's placed things in the 3D view's scene pass: the visibility
-// lists are collected and the objects, their shadows and decals, the lights
-// and the effects drawn through the document.  The view and the offscreen
+// lists are collected and the objects, their shadows and decals, the lights,
+// the sound and tag points and the effects drawn through the document.  The view and the offscreen
 // tests and benchmarks draw the same way.
 #pragma once
 
 #include "ViewInput.h"
-#include "WedMarkerScene.h"
 #include "ViewScene.h"
 #include "WedDoc.h"
 
@@ -21,18 +20,18 @@ class CWedDocSceneHost : public CViewSceneHost {
             return;
         m_pDoc->CollectVisibleObjects();
         m_pDoc->CollectVisibleLights();
-        Wed_CollectVisibleSounds(*m_pDoc);
-        Wed_CollectVisibleTags(*m_pDoc);
+        m_pDoc->CollectVisibleSounds();
+        m_pDoc->CollectVisibleTagPoints();
     }
     void DrawVisibleSounds() override
     {
         if (m_pDoc)
-            Wed_DrawVisibleSounds(*m_pDoc);
+            m_pDoc->DrawVisibleSounds();
     }
     void DrawTagPoints() override
     {
         if (m_pDoc)
-            Wed_DrawTagPoints(*m_pDoc);
+            m_pDoc->DrawTagPoints();
     }
     void DrawVisibleObjects() override
     {

@@ -5,6 +5,7 @@
 #include "CObjectType.h"
 #include "ViewInput.h"
 #include "WedDoc.h"
+#include "WedObjectProperties.h"
 
 #include "Q_Frustum.h"
 #include "Q_OBBox.h"
@@ -317,22 +318,8 @@ bool CViewObjectTool::EditObjectAtRay(CWedDoc& doc, CViewObjectToolHost& host, c
     for (Q_ListNode<CMapObject*>* node = doc.m_VisibleObjects.head; node && !object; node = node->next)
         if (node->item->Pick(origin, direction))
             object = node->item;
-    if (!object)
-        return false;
-    const int32_t category = object->m_nCategory;
-    if (category < CMapObject::kBuilding || category > CMapObject::kUnit)
-        return false;
-    const Q_String oldName = object->m_strName;
-    doc.UnregisterName(oldName);
-    if (!host.EditObjectProperties(*object)) {
-        doc.RegisterName(oldName);
-        return false;
-    }
-    if (!doc.IsNameRegistered(object->m_strName))
-        doc.RegisterName(object->m_strName);
-    // A property edit is no history step, yet it changes the level.
-    doc.SetModifiedFlag(true);
-    return true;
+    IWedPropertyDialogs* dialogs = host.GetPropertyDialogs();
+    return object && dialogs && Wed_EditObject(doc, *object, *dialogs);
 }
 
 Q_Quaternion CViewObjectTool::FacingOrientation(const Q_Vec3& position, const Q_Vec3& point, bool bUnit)

@@ -17,6 +17,7 @@
 class CMapObject;
 class CViewInput;
 class CWedDoc;
+class IWedPropertyDialogs;
 class Q_OBBox;
 struct CViewToolTick;
 
@@ -27,10 +28,8 @@ class CViewObjectToolHost {
     virtual void Redraw() = 0;
     // The next input tick starts with every button up.
     virtual void SetIgnoreButtons() = 0;
-    // Runs the properties dialog of the object's category; true on OK, after
-    // the dialog wrote its values back.  The object's script name is out of
-    // the document's registry while the dialog runs.
-    virtual bool EditObjectProperties(CMapObject& /*object*/) { return false; }
+    // The property dialogs of placed things; null: none open.
+    virtual IWedPropertyDialogs* GetPropertyDialogs() { return nullptr; }
 };
 
 class CViewObjectTool {
@@ -87,8 +86,8 @@ class CViewObjectTool {
     // A "Place Object" step of the chosen type at the point.  The step goes
     // into the history only when it placed an object; true then.
     static bool PlaceObject(CWedDoc& doc, const Q_Vec3& point);
-    // The properties of the first visible object on the ray, through the
-    // host's dialog.  True when the dialog was accepted.
+    // The properties of the first visible object on the ray, in the host's
+    // dialog of its category.  True when the dialog was accepted.
     static bool EditObjectAtRay(CWedDoc& doc, CViewObjectToolHost& host, const Q_Vec3& origin,
                                 const Q_Vec3& direction);
 

@@ -381,6 +381,9 @@ class CWedDoc {
     // Each frame: the placed objects and lights inside the view volume.
     void CollectVisibleObjects();
     void CollectVisibleLights();
+    void CollectVisibleSounds();
+    // The tag and camera points in view, kind by kind.
+    void CollectVisibleTagPoints();
     // Switches every editor light on exactly when its group is one of the
     // first `count` entries; a null array or a count of 0 changes nothing.
     void EnableLightGroups(const int32_t* groups, uint32_t count);
@@ -396,6 +399,10 @@ class CWedDoc {
     void DrawObjectShadows();
     void DrawBuildingDecals();
     void DrawVisibleLights();
+    void DrawVisibleSounds();
+    // The tag points in view, and with the tag tool on water gather points
+    // the cursor and where it snaps to.
+    void DrawTagPoints();
     // While animating: the visible effects show the tick.
     void AnimateVisibleEffects(uint32_t tickMs);
     // The object last picked by the object tool (by id: an object that left

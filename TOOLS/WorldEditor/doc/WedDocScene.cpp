@@ -10,6 +10,8 @@
 #include "Q_Color.h"
 #include "Q_LightMgr.h"
 #include "Q_OBBox.h"
+#include "Q_RUTLine.h"
+#include "Q_RUTSphere.h"
 #include "Q_Rasterizer.h"
 
 namespace {
@@ -34,6 +36,24 @@ void CWedDoc::CollectVisibleLights()
     for (Q_ListNode<CEditorLight*>* node = m_Lights.head; node; node = node->next)
         if (node->item->UpdateVisibility())
             m_VisibleLights.AddTail(node->item);
+}
+
+void CWedDoc::CollectVisibleSounds()
+{
+    m_VisibleSounds.Clear();
+    for (Q_ListNode<CMapMarker*>* node = m_Sounds.head; node; node = node->next)
+        if (node->item->UpdateVisibility())
+            m_VisibleSounds.AddTail(node->item);
+}
+
+void CWedDoc::CollectVisibleTagPoints()
+{
+    m_TagDrawList.Clear();
+    for (Q_List<CMapMarker*>* list :
+         {&m_Waypoints, &m_DefensivePoints, &m_SpawnPoints, &m_StartPoints, &m_WaterGathers, &m_CameraPoints})
+        for (Q_ListNode<CMapMarker*>* node = list->head; node; node = node->next)
+            if (node->item->UpdateVisibility())
+                m_TagDrawList.AddTail(node->item);
 }
 
 void CWedDoc::EnableLightGroups(const int32_t* groups, uint32_t count)
@@ -140,6 +160,38 @@ void CWedDoc::DrawVisibleLights()
 {
     for (Q_ListNode<CEditorLight*>* node = m_VisibleLights.head; node; node = node->next)
         node->item->Draw();
+}
+
+void CWedDoc::DrawVisibleSounds()
+{
+    static constexpr int32_t kGroups[] = {CLightGroup::kScene, CLightGroup::kEverything};
+    EnableLightGroups(kGroups, 2);
+    for (Q_ListNode<CMapMarker*>* node = m_VisibleSounds.head; node; node = node->next) {
+        if (auto* sound = dynamic_cast<CSoundMarker*>(node->item))
+            sound->m_bShowRanges = m_bShowSoundRanges ? 1 : 0;
+        node->item->Draw();
+    }
+}
+
+void CWedDoc::DrawTagPoints()
+{
+    static constexpr int32_t kGroups[] = {CLightGroup::kScene, CLightGroup::kEverything};
+    EnableLightGroups(kGroups, 2);
+    for (Q_ListNode<CMapMarker*>* node = m_TagDrawList.head; node; node = node->next)
+        node->item->Draw();
+    if (m_nToolMode != VIEW_TOOL_TAG_POINTS || m_nTagKind != int32_t(CMarkerKind::kWaterGather))
+        return;
+    // Where the cursor is and the passable water it snaps to.
+    const Q_Color blue(0.0f, 0.0f, 1.0f, 1.0f);
+    Q_Matrix4 at;
+    at.SetTranslation(m_vWaterCursor);
+    Rasterizer_SetWorld(at);
+    Q_RUTDrawSphere(0.5f, blue, nullptr, 1);
+    at.SetTranslation(m_vWaterCursorSnapped);
+    Rasterizer_SetWorld(at);
+    Q_RUTDrawSphere(0.75f, blue, nullptr, 1);
+    Rasterizer_SetWorld(Q_Matrix4());
+    Q_RUTDrawLine(m_vWaterCursor, m_vWaterCursorSnapped, Q_Color(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
 void CWedDoc::AnimateVisibleEffects(uint32_t tickMs)

@@ -361,6 +361,10 @@ class IWedPropertyDialogs {
     virtual bool RunCreatureSpawn(CCreatureSpawnValues& values) = 0;
     virtual bool RunSoundPoint(CSoundPointValues& values) = 0;
     virtual bool RunLight(CLightPropsValues& values) = 0;
+    // The placed objects' dialogs, by category.
+    virtual bool RunUnitBuilding(CUnitBuildingValues& /*values*/) { return false; }
+    virtual bool RunObject(CObjectPropertyValues& /*values*/) { return false; }
+    virtual bool RunEffect(CEffectPropertyValues& /*values*/) { return false; }
 };
 
 // The properties of a tag or camera point: waypoints, defensive objectives,
