@@ -425,9 +425,10 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
         if (!used[i] && textures[i])
             Q_TextureMgr::ReleaseTexture(textures[i]);
 
-    // The lakes' surfaces, then planes, normals and lit colours.
+    // Planes, normals, lit colours and the lakes' surfaces: the refresh of a
+    // patch rebuilds its water mesh from the vertices as read (a rebuild of
+    // the water before it would be made again from the same flags).
     records.reset();
-    RebuildWaterSurfaces();
     RefreshAllPatches(1, 1);
     return 1;
 }

@@ -96,10 +96,15 @@ class ZolmarkWindow : public ::testing::Test {
     std::multimap<std::string, std::string> RunScenario(const std::string& scenario,
                                                         const std::vector<std::string>& arguments = {})
     {
-        const fs::path records = fs::path(ZOLMARK_SCREENSHOTS) / (scenario + ".txt");
+        // Each test's pictures and records in a folder of its own: tests that
+        // run at once may run the same scenario.
+        const fs::path output = fs::path(ZOLMARK_SCREENSHOTS) /
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::create_directories(output);
+        const fs::path records = output / (scenario + ".txt");
         fs::remove(records);
         m_nExitCode = RunProgram(ZolmarkOnXvfb(arguments), m_Temp / "demo",
-                          {"ZOLMARK_TEST_SCENARIO=" + scenario, "ZOLMARK_TEST_OUTPUT=" + std::string(ZOLMARK_SCREENSHOTS),
+                          {"ZOLMARK_TEST_SCENARIO=" + scenario, "ZOLMARK_TEST_OUTPUT=" + output.string(),
                            "ZOLMARK_TEST_LEVEL=" + Level().string(), "XDG_CONFIG_HOME=" + (m_Temp / "config").string(),
                            "XDG_DATA_HOME=" + (m_Temp / "data").string(), "SDL_AUDIODRIVER=dummy", "GSETTINGS_BACKEND=memory"},
                           m_Temp / (scenario + ".err"));

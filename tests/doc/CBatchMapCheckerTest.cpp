@@ -43,6 +43,7 @@ class CBatchMapCheckerTest : public DocEngineFixture {
         view = std::make_unique<FakeViewServices>(Doc());
         boxes = std::make_unique<MessageRecorder>(Doc());
         MakeNewLevel();
+        DocFixture_MakePlayable(Doc());
         batch = Folder() / "batch";
         fs::create_directories(batch / "sub");
         checker.m_pDoc = &Doc();

@@ -277,7 +277,7 @@ TEST_F(CLakeListTest, ALakeIsSavedWithTheLevelAndRebuiltWhenItOpens)
     // A vertex under water of a lake the level does not have.
     Vertex(40, 40).flags |= kLake;
     Vertex(40, 40).waterBody = 999;
-    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("lakes.vmp")), 1);
+    ASSERT_EQ(Doc().WriteLevel(LevelPath("lakes.vmp")), 1);
 
     Doc().m_nNextId = 500;
     ASSERT_EQ(Doc().OnOpenDocument(LevelPath("lakes.vmp")), 1);

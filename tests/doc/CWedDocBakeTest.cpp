@@ -53,7 +53,7 @@ class CWedDocBake : public DocEngineFixture {
     void SaveAndReopen()
     {
         const Q_String path = LevelPath("baked.vmp");
-        ASSERT_EQ(m_doc->OnSaveDocument(path), 1);
+        ASSERT_EQ(m_doc->WriteLevel(path), 1);
         ASSERT_EQ(m_doc->OnOpenDocument(path), 1);
     }
     static std::string Name(const CMapMarker* marker) { return marker->m_strName.GetAnsi(); }
@@ -400,7 +400,7 @@ TEST_F(CWedDocBake, SaysHowManyRecordsOfALevelItCouldNotKeep)
 
     // A level without them opens without a word.
     m_boxes->Clear();
-    ASSERT_EQ(doc.OnSaveDocument(LevelPath("plain.vmp")), 1);
+    ASSERT_EQ(doc.WriteLevel(LevelPath("plain.vmp")), 1);
     ASSERT_EQ(doc.OnOpenDocument(LevelPath("plain.vmp")), 1);
     EXPECT_TRUE(m_boxes->Texts().empty());
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -159,4 +160,33 @@ TEST_F(CWedDocChecks, ABuildingReachingPastTheMapIsOnImpassableGround)
     EXPECT_TRUE(m_doc->IsPlaceableOnImpassable(2));
     EXPECT_FALSE(m_doc->IsPlaceableOnImpassable(1));
     EXPECT_FALSE(m_doc->FindBuildingOnImpassable());
+}
+
+TEST_F(CWedDocChecks, ASaveThatFailsACheckWritesNothingAndLeavesTheLevelModified)
+{
+    const std::filesystem::path file = Folder() / "Levels" / "refused.vmp";
+    m_doc->SetModifiedFlag(true);
+    EXPECT_EQ(m_doc->OnSaveDocument(EnginePath(file)), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(m_doc->IsModified());
+    EXPECT_EQ(Warnings().front(), IDS_CHECK_START_POINTS);
+    // The refused save leaves no warning bit behind for the next try.
+    DocFixture_MakePlayable(*m_doc);
+    m_boxes->Clear();
+    EXPECT_EQ(m_doc->OnSaveDocument(EnginePath(file)), 1);
+    EXPECT_TRUE(Warnings().empty());
+    EXPECT_EQ(m_doc->m_World.m_nGameTypes & 0x8000, 0);
+    EXPECT_FALSE(m_doc->IsModified());
+}
+
+TEST_F(CWedDocChecks, APlayableLevelStaysPlayableWhenItIsOpenedAgain)
+{
+    // Start points, water, horses and rice all come back from the file.
+    DocFixture_MakePlayable(*m_doc);
+    const Q_String path = EnginePath(Folder() / "Levels" / "playable.vmp");
+    ASSERT_EQ(m_doc->OnSaveDocument(path), 1);
+    ASSERT_EQ(m_doc->OnOpenDocument(path), 1);
+    m_boxes->Clear();
+    EXPECT_TRUE(m_doc->RunMapChecks());
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{});
 }

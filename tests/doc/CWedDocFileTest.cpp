@@ -61,7 +61,11 @@ class CWedDocFile : public DocEngineFixture {
             dlg.SelectSize(choice);
         }
         EXPECT_FALSE(dlg.OnOK().has_value());
-        return Doc().OnNewDocument();
+        const int32_t made = Doc().OnNewDocument();
+        // Every level these tests save must pass the map checks.
+        if (made)
+            DocFixture_MakePlayable(Doc());
+        return made;
     }
 
     static std::vector<uint8_t> Bytes(const std::filesystem::path& path)

@@ -228,6 +228,62 @@ TEST_F(Q_TerrainSectionTest, WriteReadWriteGivesTheSameBytes)
     EXPECT_EQ(second, first);
 }
 
+// A terrain read from a level is refreshed once: its drawn vertices, lit
+// colours and lake surfaces are already what rebuilding the water and
+// refreshing every patch again would make of them.
+TEST_F(Q_TerrainSectionTest, AReadTerrainNeedsNoFurtherRefresh)
+{
+    using namespace Q_TerrainVertexFlags;
+    Q_Terrain& t = Make(40, 36); // 2 x 2 patches, the last ones narrower
+    for (uint32_t r = 0; r < t.m_nVertexRows; ++r)
+        for (uint32_t c = 0; c < t.m_nVertexColumns; ++c) {
+            At(c, r).height = 0.25f * static_cast<float>((c * 7 + r * 3) % 11);
+            At(c, r).color = 0xFF000000u | (c * 5) << 16 | (r * 7) << 8;
+        }
+    // A lake across the patches' seam, with its shore ring.
+    for (uint32_t r = 28; r <= 38; ++r)
+        for (uint32_t c = 26; c <= 38; ++c) {
+            const bool rim = c == 26 || c == 38 || r == 28 || r == 36;
+            if (r > 36)
+                continue;
+            At(c, r).flags |= rim ? kShore : kLake;
+            At(c, r).waterBody = 4;
+        }
+    t.m_waterBodies.AddTail(Q_WaterBody{4, 3.0f});
+    int ok = -1;
+    std::unique_ptr<Q_Terrain> read = Read(Write(t), 0.68f, ok);
+    ASSERT_EQ(ok, 1);
+
+    auto state = [](const Q_Terrain& terrain) {
+        std::vector<uint8_t> bytes;
+        auto add = [&](const void* data, size_t size) {
+            const auto* p = static_cast<const uint8_t*>(data);
+            bytes.insert(bytes.end(), p, p + size);
+        };
+        for (uint32_t i = 0; i < terrain.m_nPatchColumns * terrain.m_nPatchRows; ++i) {
+            const Q_TerrainPatch& patch = terrain.m_pPatches[i];
+            add(patch.m_pPatchVertices,
+                sizeof(Q_GroundVertex) * (patch.m_nWidth + 1) * (patch.m_nHeight + 1));
+            add(&patch.m_nWaterVertexCount, sizeof(patch.m_nWaterVertexCount));
+            if (patch.m_pWaterVertices)
+                add(patch.m_pWaterVertices, sizeof(Q_WaterVertex) * patch.m_nWaterVertexCount);
+            add(&patch.m_centre, sizeof(patch.m_centre));
+            add(&patch.m_fRadius, sizeof(patch.m_fRadius));
+        }
+        for (uint32_t i = 0; i < terrain.m_nVertexColumns * terrain.m_nVertexRows; ++i)
+            add(&terrain.m_pVertices[i].flags, sizeof(uint32_t));
+        return bytes;
+    };
+    const std::vector<uint8_t> asRead = state(*read);
+    uint32_t waterVertices = 0;
+    for (uint32_t i = 0; i < 4; ++i)
+        waterVertices += read->m_pPatches[i].m_nWaterVertexCount;
+    EXPECT_GT(waterVertices, 0u);
+    read->RebuildWaterSurfaces();
+    read->RefreshAllPatches(1, 1);
+    EXPECT_TRUE(state(*read) == asRead);
+}
+
 TEST_F(Q_TerrainSectionTest, LargestFlatMapPacksSmallAndComesBack)
 {
     Q_Terrain& t = Make(256, 256);
@@ -685,9 +741,9 @@ TEST(Q_TerrainTileSet, OnlyPlainFileNamesAreTileSetNames)
     const struct {
         const char* name;
         bool plain;
-    } cases[] = {{"Meadow", true},        {"Meadow.tts", true},   {"Old Fields 2", true}, {"", false},
-                 {"..", false},           {"..\\x", false},       {"a..b", false},        {"Sub\\x", false},
-                 {"Sub/x", false},        {"C:\\x.tts", false},   {"C:x", false},         {"/tmp/x", false}};
+    } cases[] = {{"Meadow", true}, {"Meadow.tts", true}, {"Old Fields 2", true}, {"", false},
+                 {"..", false},    {"..\\x", false},     {"a..b", false},        {"Sub\\x", false},
+                 {"Sub/x", false}, {"C:\\x.tts", false}, {"C:x", false},         {"/tmp/x", false}};
     for (const auto& c : cases)
         EXPECT_EQ(Q_Terrain::IsPlainTileSetName(Q_String(c.name)), c.plain) << c.name;
 }
@@ -698,7 +754,8 @@ TEST(Q_TerrainTileSet, TheTerrainClassIndexesOnlyTheTableItFits)
         int32_t terrainClass;
         uint32_t count;
         int32_t index;
-    } cases[] = {{-1, 4, -1}, {0, 4, 0}, {3, 4, 3}, {4, 4, -1}, {1, 0, -1}, {INT32_MIN, 4, -1}, {INT32_MAX, 4, -1}};
+    } cases[] = {{-1, 4, -1}, {0, 4, 0},          {3, 4, 3},         {4, 4, -1},
+                 {1, 0, -1},  {INT32_MIN, 4, -1}, {INT32_MAX, 4, -1}};
     Q_Terrain t;
     for (const auto& c : cases) {
         t.m_nTerrainClass = c.terrainClass;

@@ -142,7 +142,8 @@ void Zolmark_HookEngineMessageBoxes()
 
 WedAnswer CWxMessageSink::ShowMessage(const WedMessage& message)
 {
-    return WedAnswer(Zolmark_MessageBox(wxString::FromUTF8(message.text), kZolmarkBoxCaption,
+    const wxString caption = message.caption.empty() ? wxString(kZolmarkBoxCaption) : wxString::FromUTF8(message.caption);
+    return WedAnswer(Zolmark_MessageBox(wxString::FromUTF8(message.text), caption,
                                         uint32_t(message.buttons) | uint32_t(message.icon)));
 }
 

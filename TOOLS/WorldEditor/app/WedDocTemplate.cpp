@@ -72,9 +72,9 @@ void CWedDocTemplate::OnFileOpen()
 {
     const wxString folder = m_strPath.empty() ? wxGetCwd() : wxFileName(wxString::FromUTF8(m_strPath)).GetPath();
     wxFileDialog dialog(m_pFrame, "Open", folder, wxEmptyString, FileFilter(), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    CWedTestProbe::FileDialogShown(true);
+    CWedTestProbe::FileDialogShown(&dialog);
     const int answer = dialog.ShowModal();
-    CWedTestProbe::FileDialogShown(false);
+    CWedTestProbe::FileDialogShown(nullptr);
     if (answer != wxID_OK)
         return;
     OpenDocumentFile(dialog.GetPath().utf8_string());
@@ -165,9 +165,9 @@ bool CWedDocTemplate::DoSave(const std::string& givenPath)
         const wxString name = m_strPath.empty() ? wxString::FromUTF8(Wed_DefaultSaveName(m_pDoc->GetTitle()))
                                                 : wxFileName(wxString::FromUTF8(m_strPath)).GetFullName();
         wxFileDialog dialog(m_pFrame, "Save As", folder, name, FileFilter(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        CWedTestProbe::FileDialogShown(true);
+        CWedTestProbe::FileDialogShown(&dialog);
         const int answer = dialog.ShowModal();
-        CWedTestProbe::FileDialogShown(false);
+        CWedTestProbe::FileDialogShown(nullptr);
         if (answer != wxID_OK)
             return false;
         path = Zolmark_AbsolutePath(Wed_WithLevelExtension(dialog.GetPath().utf8_string()));

@@ -8,19 +8,24 @@ std::function<void(const std::string&)>& Recorder()
     return recorder;
 }
 
-bool g_bFileDialogShown = false;
+wxFileDialog* g_pFileDialog = nullptr;
 bool g_bBoxShown = false;
 
 } // namespace
 
-void CWedTestProbe::FileDialogShown(bool shown)
+void CWedTestProbe::FileDialogShown(wxFileDialog* dialog)
 {
-    g_bFileDialogShown = shown;
+    g_pFileDialog = dialog;
 }
 
 bool CWedTestProbe::IsFileDialogShown()
 {
-    return g_bFileDialogShown;
+    return g_pFileDialog != nullptr;
+}
+
+wxFileDialog* CWedTestProbe::GetFileDialog()
+{
+    return g_pFileDialog;
 }
 
 void CWedTestProbe::BoxClosed()

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+class wxFileDialog;
+
 class CWedTestProbe {
   public:
     // A box is about to be shown with this text.
@@ -12,10 +14,12 @@ class CWedTestProbe {
     // The box has been answered.
     static void BoxClosed();
     static bool IsBoxShown();
-    // A file dialog opens (true) or has closed (false); the toolkit's own file
-    // dialog is no window the program can list.
-    static void FileDialogShown(bool shown);
+    // A file dialog opens (the dialog) or has closed (null); the toolkit's own
+    // file dialog is no window the program can list.
+    static void FileDialogShown(wxFileDialog* dialog);
     static bool IsFileDialogShown();
+    // The file dialog that is up, or null.
+    static wxFileDialog* GetFileDialog();
     // The scenario's recorder (null: none).
     static void SetRecorder(std::function<void(const std::string&)> recorder);
 };

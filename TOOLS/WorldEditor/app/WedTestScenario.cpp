@@ -7,6 +7,9 @@
 #include "BrushFormView.h"
 #include "BrushOptionsDlg.h"
 #include "BrushPaletteCtrl.h"
+#include "WedVegetation.h"
+#include "CPointSteps.h"
+#include "CMapMarker.h"
 #include "LevelPropertiesDialog.h"
 #include "MainFrm.h"
 #include "NewLevelDialog.h"
@@ -373,15 +376,52 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
 
 // --- the scenarios ---
 
+void CWedTestScenario::MakePlayable()
+{
+    // What the map checks ask of every saved level, where the scenario's map
+    // lacks it: two start points, a water gather point, horses and rice.
+    Q_Terrain* terrain = m_pDoc->GetTerrain();
+    if (!terrain)
+        return;
+    const float width = 2.0f * float(terrain->m_nWidth), height = 2.0f * float(terrain->m_nHeight);
+    const auto add = [&](CMarkerKind kind, float x, float y) {
+        CMapMarker* marker = Wed_NewMarker(kind);
+        marker->AssignId(*m_pDoc);
+        marker->m_vPosition = Q_Vec3(x * width, y * height, terrain->GetGroundHeight(x * width, y * height));
+        Wed_MarkerList(*m_pDoc, kind)->AddTail(marker);
+        return marker;
+    };
+    for (int32_t team = int32_t(m_pDoc->m_StartPoints.count); team < 2; ++team)
+        static_cast<CStartPointMarker*>(add(CMarkerKind::kStartPoint, 0.3f + 0.4f * float(team), 0.3f))->m_nPlayer =
+            team;
+    if (m_pDoc->m_WaterGathers.count == 0)
+        add(CMarkerKind::kWaterGather, 0.3f, 0.7f);
+    if (m_pDoc->m_SpawnPoints.count == 0)
+        static_cast<CSpawnPointMarker*>(add(CMarkerKind::kSpawnPoint, 0.7f, 0.7f))->m_strCreatureType =
+            Q_String("CREATURE_HORSE");
+    if (m_pDoc->m_Rice.GetPlantCount() == 0 && Wed_ChooseRiceType(*m_pDoc))
+        m_pDoc->m_Rice.AddPlant(terrain, int32_t(terrain->m_nHeight / 2), int32_t(terrain->m_nWidth / 2), 100, 0);
+}
+
 void CWedTestScenario::AddSaveAs(const std::string& level)
 {
-    Add("the Save As dialog is up", [] { return CWedTestProbe::IsFileDialogShown(); });
+    Add("the Save As dialog is up", [this] {
+        if (!CWedTestProbe::IsFileDialogShown())
+            return false;
+        MakePlayable();
+        return true;
+    });
     Wait(1000);
     AddUntil(
-        "type the level's path and accept it",
+        "give the level's path and accept it",
         [this, level] {
-            Key('A', wxMOD_CONTROL);
-            m_pSimulator->Text(level.c_str());
+            // The path goes into the dialog as a whole (keys typed on a busy
+            // machine can be lost); Return accepts it as a user would.
+            wxFileDialog* dialog = CWedTestProbe::GetFileDialog();
+            if (!dialog)
+                return false;
+            dialog->SetPath(wxString::FromUTF8(level));
+            wxYield();
             Key(WXK_RETURN);
             return true;
         },
@@ -934,6 +974,7 @@ void CWedTestScenario::BuildBatch()
     AddStart();
     AddNewLevelThroughDialog();
     Add("write the levels to check", [this, folder] {
+        MakePlayable();
         wxFileName::Mkdir(wxString::FromUTF8(folder + "/sub"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
         const bool saved = m_pDoc->OnSaveDocument(Zolmark_ToEnginePath(folder + "/first.vmp")) &&
                            m_pDoc->OnSaveDocument(Zolmark_ToEnginePath(folder + "/sub/second.vmp"));

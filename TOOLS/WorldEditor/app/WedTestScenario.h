@@ -92,6 +92,7 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildHistory();
     void BuildBatch();
     void AddStroke();
+    void MakePlayable();
     void AddClickHistoryRow(int row); // -1: the last row
     CHistoryDlg* HistoryWindow() const;
     // WedTestScenarioPoints.cpp: the point tools' forms and dialogs.

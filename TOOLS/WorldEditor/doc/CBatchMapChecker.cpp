@@ -206,7 +206,7 @@ WedAnswer CBatchMapChecker::Show(uint32_t stringId)
         return m_pDoc->ShowMessage(stringId);
     const std::string text(Wed_GetString(stringId));
     if (m_pMessages)
-        return m_pMessages->ShowMessage(WedMessage{stringId, text, WedButtons::kOK, WedIcon::kNone});
+        return m_pMessages->ShowMessage(WedMessage{stringId, text, WedButtons::kOK, WedIcon::kNone, {}});
     Win32_MessageBox(text.c_str(), "Zolmark", 0);
     return WedAnswer::kOK;
 }

@@ -8,7 +8,11 @@
 #include <cstdint>
 
 struct CPositionSnapshot {
+    enum Kind : uint8_t { kPlaced = 0, kWaterGather = 1 };
+
     int32_t nId = 0;
     Q_Vec3 vPosition;
-    Q_Vec3 vExtra; // zero; trees and rice plants keep their second position here
+    Q_Vec3 vExtra; // zero; rice plants keep their second clump here
+    // Water gather points removed since come back from their records.
+    Kind nKind = kPlaced;
 };

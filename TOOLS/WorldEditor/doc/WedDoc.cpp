@@ -139,11 +139,12 @@ WedAnswer CWedDoc::ShowMessage(uint32_t stringId, WedButtons buttons, WedIcon ic
     return ShowMessageText(std::string(Wed_GetString(stringId)), buttons, icon, stringId);
 }
 
-WedAnswer CWedDoc::ShowMessageText(const std::string& text, WedButtons buttons, WedIcon icon, uint32_t stringId)
+WedAnswer CWedDoc::ShowMessageText(const std::string& text, WedButtons buttons, WedIcon icon, uint32_t stringId,
+                                   const std::string& caption)
 {
     if (m_pMessageSink)
-        return m_pMessageSink->ShowMessage(WedMessage{stringId, text, buttons, icon});
-    Win32_MessageBox(text.c_str(), "Zolmark", uint32_t(buttons) | uint32_t(icon));
+        return m_pMessageSink->ShowMessage(WedMessage{stringId, text, buttons, icon, caption});
+    Win32_MessageBox(text.c_str(), caption.empty() ? "Zolmark" : caption.c_str(), uint32_t(buttons) | uint32_t(icon));
     return Wed_DefaultAnswer(buttons);
 }
 

@@ -164,7 +164,8 @@ class CWedDoc {
     // A message box with the text of the string-table id, or with a text.
     WedAnswer ShowMessage(uint32_t stringId, WedButtons buttons = WedButtons::kOK, WedIcon icon = WedIcon::kNone);
     WedAnswer ShowMessageText(const std::string& text, WedButtons buttons = WedButtons::kOK,
-                              WedIcon icon = WedIcon::kNone, uint32_t stringId = 0);
+                              WedIcon icon = WedIcon::kNone, uint32_t stringId = 0,
+                              const std::string& caption = {});
 
     // --- the document's life (the framework's part is the application's) ---
 
@@ -191,6 +192,9 @@ class CWedDoc {
     // the file could not be written; the old file then stays as it was and
     // the document stays modified.
     int32_t OnSaveDocument(const Q_String& path);
+    // The level handed to the world's records and written, without the map
+    // checks (for the save itself and for tests of what a level file keeps).
+    int32_t WriteLevel(const Q_String& path);
     // Empties the map and the lists (the framework calls it before New and Open).
     void DeleteContents();
     // The frame closes the document.
@@ -216,7 +220,8 @@ class CWedDoc {
     void UnbakeAll();
     void UnbakeTagPoints();
     // Counts, releases and reports the records of kinds not kept yet.
-    void ReportRecordsNotKept();
+    // `alsoDropped` records of kept kinds were dropped (their type unknown).
+    void ReportRecordsNotKept(uint32_t alsoDropped = 0);
     void BakeLights(const Q_StringArray& names);
     void BakeSounds(const Q_StringArray& names);
     // The placed sounds from the world's sound records, each playing.

@@ -5,6 +5,7 @@
 // forest and rice) join here with them.
 #include "WedDoc.h"
 #include "WedStrings.h"
+#include "WedVegetation.h"
 
 #include "Q_MiniMap.h"
 #include "Q_Terrain.h"
@@ -67,6 +68,8 @@ void CWedDoc::BuildNameTable(Q_StringArray& table) const
             add(spawn->m_strObjectType);
         }
     });
+    m_Forest.CollectNames(names);
+    m_Rice.CollectNames(names);
     ForEachMarker(m_Sounds, [&](const CMapMarker& marker) {
         add(marker.m_strName);
         if (const auto* sound = dynamic_cast<const CSoundMarker*>(&marker))
@@ -156,6 +159,8 @@ void CWedDoc::BakeObjects()
                                         camera ? camera->m_vEye : Q_Vec3()};
     });
 
+    m_Forest.BakeToWorld(m_World, names);
+    m_Rice.BakeToWorld(m_World, names);
     BakeSounds(names);
     BakeLights(names);
 }
@@ -288,19 +293,21 @@ void CWedDoc::UnbakeAll()
     UnbakeTagPoints();
     UnbakeSounds();
     UnbakeLights();
-    ReportRecordsNotKept();
+    // Trees and plants find their kinds among the object types, whatever
+    // tool forms were opened before.
+    Wed_LoadVegetationTypes(*this);
+    const uint32_t dropped = m_Forest.LoadFromWorld(this) + m_Rice.LoadFromWorld(this);
+    ReportRecordsNotKept(dropped);
 }
 
-void CWedDoc::ReportRecordsNotKept()
+void CWedDoc::ReportRecordsNotKept(uint32_t alsoDropped)
 {
-    // The kinds this version of the editor does not keep yet: say how many a
-    // level holds, so that a save never drops them unnoticed.
-    const uint32_t dropped = m_World.m_nTreeCount + m_World.m_nRicePlantCount;
-    m_World.ReleaseTreeRecords();
-    m_World.ReleaseRiceRecords();
+    // Records the editor could not keep (their type unknown): say how many a
+    // level held, so that a save never drops them unnoticed.
+    const uint32_t dropped = alsoDropped;
     if (dropped)
         ShowMessageText("This level holds " + std::to_string(dropped) +
-                            " trees or rice plants that this version of the editor "
+                            " placed objects, trees or rice plants that this version of the editor "
                             "cannot keep yet. Saving it writes the level without them.",
                         WedButtons::kOK, WedIcon::kWarning);
 }

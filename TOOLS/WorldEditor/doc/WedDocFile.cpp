@@ -95,8 +95,8 @@ void CWedDoc::DeletePlacedThings()
 void CWedDoc::RemoveMapAndPlacedThings()
 {
     ClearViewWorkLists();
-    m_Forest.RemoveTrees();
-    m_Rice.RemovePlants();
+    m_Forest.ClearTrees(GetTerrain());
+    m_Rice.RemoveAll();
     ClearWorld();
     ReleaseTileSet();
     ResetPlayers();
@@ -172,8 +172,8 @@ int32_t CWedDoc::OnNewDocument()
     m_bMapLoaded = 1;
 
     ResetPlayers();
-    m_Forest.Init(uint32_t(width / 2) * uint32_t(height / 2), &m_ModelCatalog);
-    m_Rice.Init(uint32_t(width) * uint32_t(height), &m_ModelCatalog, &m_RiceType);
+    m_Forest.Init(this, &m_ModelCatalog, CForest::CellCountOf(uint32_t(width), uint32_t(height)));
+    m_Rice.Init(this, &m_ModelCatalog, uint32_t(width) * uint32_t(height), &m_RiceType);
     m_RingOffsets.Build(width + 1, height + 1);
 
     DeletePlacedThings();
@@ -330,13 +330,21 @@ int32_t CWedDoc::OpenPendingDocument()
 
 int32_t CWedDoc::OnSaveDocument(const Q_String& path)
 {
+    if (!GetTerrain())
+        return 0;
+    // Only a playable map is written: a failed check has shown its warning,
+    // and the level stays unsaved (and modified) until it passes.
+    CWedWaitScope wait(m_pWaitCursor);
+    if (!RunMapChecks())
+        return 0;
+    return WriteLevel(path);
+}
+
+int32_t CWedDoc::WriteLevel(const Q_String& path)
+{
     Q_Terrain* terrain = GetTerrain();
     if (!terrain)
         return 0;
-    // The map checks (RunMapChecks) refuse every map without start points,
-    // water points, rice and horse spawn points; they join the save once the
-    // editor can place those.
-
     CWedWaitScope wait(m_pWaitCursor);
     Bake();
 

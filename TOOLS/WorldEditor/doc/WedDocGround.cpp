@@ -122,6 +122,8 @@ void CWedDoc::SettlePlacedThings()
         object.SetPosition(object.m_vPosition.x, object.m_vPosition.y,
                            terrain->GetGroundHeight(object.m_vPosition.x, object.m_vPosition.y));
     }
+    m_Forest.SnapToGround(terrain);
+    m_Rice.SnapToGround(terrain);
     ReheightTagPoints();
     SnapAllWaterGatherPoints();
 }
@@ -199,8 +201,13 @@ void CWedDoc::TakePositionSnapshot(Q_List<CPositionSnapshot>& snapshot) const
         snapshot.AddTail({marker.m_nId, Q_Vec3(p.x, p.y, p.z - marker.GetSphereRadius()), Q_Vec3()});
     };
     ForEachTagPoint(const_cast<CWedDoc&>(*this), ground);
-    for (const Q_ListNode<CMapMarker*>* node = m_WaterGathers.head; node; node = node->next)
-        ground(*node->item);
+    m_Forest.SavePositions(snapshot);
+    m_Rice.SavePositions(snapshot);
+    for (const Q_ListNode<CMapMarker*>* node = m_WaterGathers.head; node; node = node->next) {
+        const Q_Vec3& p = node->item->m_vPosition;
+        snapshot.AddTail({node->item->m_nId, Q_Vec3(p.x, p.y, p.z - node->item->GetSphereRadius()), Q_Vec3(),
+                          CPositionSnapshot::kWaterGather});
+    }
 }
 
 void CWedDoc::RestorePositionSnapshot(Q_List<CPositionSnapshot>& snapshot)
@@ -215,10 +222,15 @@ void CWedDoc::RestorePositionSnapshot(Q_List<CPositionSnapshot>& snapshot)
                 Q_Vec3(record.vPosition.x, record.vPosition.y, record.vPosition.z + marker.GetSphereRadius());
     };
     ForEachTagPoint(*this, restore);
+    m_Forest.RestorePositions(snapshot);
+    m_Rice.RestorePositions(snapshot);
     for (Q_ListNode<CMapMarker*>* node = m_WaterGathers.head; node; node = node->next)
         restore(*node->item);
-    // What is left are water gather points the height change removed.
+    // What is left of the water gather points are those the height change
+    // removed; records of anything else that went meanwhile are dropped.
     while (snapshot.PopHead(record)) {
+        if (record.nKind != CPositionSnapshot::kWaterGather)
+            continue;
         auto* marker = Wed_NewMarker(CMarkerKind::kWaterGather);
         marker->m_nId = record.nId;
         marker->m_vPosition =

@@ -34,6 +34,7 @@ struct WedMessage {
     std::string text;      // UTF-8, already looked up and formatted
     WedButtons buttons = WedButtons::kOK;
     WedIcon icon = WedIcon::kNone;
+    std::string caption; // empty: the program's name
 };
 
 class IWedMessageSink {

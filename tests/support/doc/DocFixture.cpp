@@ -1,5 +1,8 @@
 #include "DocFixture.h"
 
+#include "CMapMarker.h"
+#include "CPointSteps.h"
+#include "WedVegetation.h"
 #include "DemoDatabase.h"
 #include "DemoLayout.h"
 #include "TestEnvironment.h"
@@ -113,4 +116,26 @@ void DocEngineFixture::MakeNewLevel()
     ASSERT_FALSE(dlg.OnOK().has_value());
     ASSERT_EQ(doc.OnNewDocument(), 1);
     ASSERT_NE(doc.GetTerrain(), nullptr);
+}
+
+void DocFixture_MakePlayable(CWedDoc& doc)
+{
+    Q_Terrain* terrain = doc.GetTerrain();
+    ASSERT_NE(terrain, nullptr) << "no map to make playable";
+    const float width = 2.0f * float(terrain->m_nWidth), height = 2.0f * float(terrain->m_nHeight);
+    const auto add = [&](CMarkerKind kind, float x, float y, const char* name) {
+        CMapMarker* marker = Wed_NewMarker(kind);
+        marker->AssignId(doc);
+        marker->m_vPosition = Q_Vec3(x * width, y * height, 0.0f);
+        marker->m_strName = Q_String(name);
+        Wed_MarkerList(doc, kind)->AddTail(marker);
+        return marker;
+    };
+    static_cast<CStartPointMarker*>(add(CMarkerKind::kStartPoint, 0.3f, 0.3f, "Team_Start_Point_0"))->m_nPlayer = 0;
+    static_cast<CStartPointMarker*>(add(CMarkerKind::kStartPoint, 0.7f, 0.7f, "Team_Start_Point_1"))->m_nPlayer = 1;
+    add(CMarkerKind::kWaterGather, 0.3f, 0.7f, "WaterGather_1");
+    static_cast<CSpawnPointMarker*>(add(CMarkerKind::kSpawnPoint, 0.7f, 0.3f, "Creature Spawn Point 0"))
+        ->m_strCreatureType = Q_String("CREATURE_HORSE");
+    ASSERT_TRUE(Wed_ChooseRiceType(doc)) << "the database has no rice";
+    ASSERT_TRUE(doc.m_Rice.AddPlant(terrain, int32_t(terrain->m_nHeight / 2), int32_t(terrain->m_nWidth / 2), 100, 0));
 }

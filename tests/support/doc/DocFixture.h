@@ -68,6 +68,11 @@ class DocEngineFixture : public DocFixture {
     HeadlessRasterizer m_rasterizer;
 };
 
+// Gives the map what the map checks ask of every level that is saved: two
+// start points, a water gather point, a horse spawn point and a rice plant,
+// apart from each other on the open ground of a new map.
+void DocFixture_MakePlayable(CWedDoc& doc);
+
 // Lays out the demo folder into `root` (a copy of one laid out once per test
 // program); false when it could not be written.
 bool DocFixture_WriteDemoFolder(const std::filesystem::path& root);
