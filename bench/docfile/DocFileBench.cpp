@@ -8,6 +8,7 @@
 // the medians of each pair and their ratios.
 #include "CMapMarker.h"
 #include "CMapObject.h"
+#include "CObjectSteps.h"
 #include "CPointSteps.h"
 #include "DemoLayout.h"
 #include "GLBench.h"
@@ -51,12 +52,19 @@ class CBenchView : public IWedViewServices {
     void FitCamera() override {}
 };
 
+// Types without a model in the demo data say so when tried: nobody reads it.
+class CQuietMessages : public IWedMessageSink {
+  public:
+    WedAnswer ShowMessage(const WedMessage& message) override { return Wed_DefaultAnswer(message.buttons); }
+};
+
 struct DocLevel {
     D3DOffscreenWindow window;
     DInputWindow inputWindow;
     CViewEngine engine;
     std::unique_ptr<CWedDoc> doc;
     CBenchView view;
+    CQuietMessages messages;
     std::filesystem::path folder;
     std::filesystem::path file;
     Q_String enginePath;
@@ -78,6 +86,10 @@ struct DocLevel {
             return false;
         doc = std::make_unique<CWedDoc>();
         doc->SetViewServices(&view);
+        doc->SetMessageSink(&messages);
+        // What the 3D view does once its engine runs.
+        doc->LoadCatalogues();
+        doc->LoadShadowMaterials();
         doc->OnNewDocument(); // the first New makes no map
         doc->m_NewLevelDlg.m_nSizeChoice = CWedDoc::kSizeVeryLarge;
         doc->m_NewLevelDlg.m_strTileSet = Q_String("Meadow.tts");
@@ -102,24 +114,17 @@ struct DocLevel {
         return ReadRawSide();
     }
 
-    // Objects of every type that has a model, in turn, on a grid over the map.
+    // Objects of every type that loads, in turn, on a grid over the map,
+    // placed as the object tool places them.
     void PlaceObjects()
     {
         const uint32_t types = doc->m_ObjectTypes.GetCount();
-        if (types == 0)
-            return;
-        for (uint32_t i = 0, type = 0; objects < kPlacedObjects && i < kPlacedObjects * 4; ++i, ++type) {
-            auto* object = new CMapObject;
-            object->SetType(*doc, int32_t(type % types));
-            object->SetCategoryFromType();
-            if (!object->Create(*doc)) {
-                delete object;
-                continue;
-            }
+        for (uint32_t i = 0; types && objects < kPlacedObjects && i < kPlacedObjects * 4; ++i) {
+            const int32_t type = int32_t(i % types);
             const float x = 20.0f + float(objects % 40) * 12.0f, y = 20.0f + float(objects / 40) * 12.0f;
-            object->SetPosition(x, y, doc->GetTerrain()->GetGroundHeight(x, y));
-            doc->AddObject(object);
-            ++objects;
+            doc->m_ObjectTypes[uint32_t(type)].m_bPlacementReady = 1;
+            if (Wed_PlaceObject(*doc, Q_Vec3(x, y, doc->GetTerrain()->GetGroundHeight(x, y)), type))
+                ++objects;
         }
     }
 
@@ -172,8 +177,10 @@ struct DocLevel {
 
     ~DocLevel()
     {
-        if (doc)
+        if (doc) {
             doc->SetViewServices(nullptr);
+            doc->SetMessageSink(nullptr);
+        }
         doc.reset();
         engine.Stop();
         if (!folder.empty()) {

@@ -232,6 +232,23 @@ TEST_F(ZolmarkWindow, ALakePaintedWithTheMouseIsSavedAndIsThereWhenTheLevelOpens
     EXPECT_EQ(One(opened, "opened_level"), One(painted, "painted_level"));
 }
 
+TEST_F(ZolmarkWindow, TreesPaintedWithTheMouseAreSavedAndAreThereWhenTheLevelOpensAgain)
+{
+    const auto painted = RunScenario("forest");
+    ASSERT_EQ(m_nExitCode, 0) << One(painted, "failed");
+    // The demo tile set names the first forest type of the database.
+    EXPECT_EQ(One(painted, "forest_type"), "Pine Forest");
+    EXPECT_EQ(One(painted, "brush_width"), "12");
+    const std::string trees = One(painted, "painted_trees");
+    EXPECT_GE(std::count(trees.begin(), trees.end(), ';'), 2) << trees;
+    EXPECT_EQ(One(painted, "can_undo"), "1");
+    ASSERT_TRUE(fs::exists(Level()));
+
+    const auto reopened = RunScenario("reopen", {Level().string()});
+    ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
+    EXPECT_EQ(One(reopened, "opened_trees"), trees);
+}
+
 TEST_F(ZolmarkWindow, ObjectsChosenInTheTreeArePlacedDraggedUndoneSavedAndReopened)
 {
     const auto made = RunScenario("objects");
@@ -301,9 +318,9 @@ TEST_F(ZolmarkWindow, TheLevelDialogsOpenAndAToolWithoutItsFormKeepsThePane)
         dialogs.push_back(it->second);
     EXPECT_EQ(dialogs, (std::vector<std::string>{"About Zolmark", "Level Properties", "Player Properties"}));
     EXPECT_EQ(One(records, "tool_checked"), "1");
-    EXPECT_EQ(One(records, "mode"), "524288");
+    EXPECT_EQ(One(records, "mode"), "65536");
     EXPECT_EQ(One(records, "status"),
-              "Paint Rice: this tool's form is not part of this version; the Place Objects form stays.");
+              "Place Sounds: this tool's form is not part of this version; the Place Objects form stays.");
 }
 
 TEST_F(ZolmarkWindow, StartingWithoutGameDataShowsTheFatalMessageAndEndsWithAnError)

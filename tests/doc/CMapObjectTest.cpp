@@ -3,9 +3,12 @@
 #include "ObjectTestSupport.h"
 #include "WedStrings.h"
 
+#include "Q_AnimatedMesh.h"
 #include "Q_Material.h"
 #include "Q_Model.h"
 #include "Q_ParticleSystem.h"
+#include "Q_Rasterizer.h"
+#include "Win32Time.h"
 
 #include <gtest/gtest.h>
 
@@ -314,4 +317,75 @@ TEST_F(CMapObjectOnMap, AnEffectsInstanceGoesBackToThePoolWhenTheObjectGoes)
         EXPECT_EQ(ActiveEffects(), start + 1);
     }
     EXPECT_EQ(ActiveEffects(), start);
+}
+
+TEST_F(CMapObjectOnMap, VisibilityTestsASphereOfTheBoxsFullDiagonalAtTheLiftedPosition)
+{
+    // Straight down from 50 above (10, 10), a quarter turn of view.
+    Rasterizer_SetProjection(nullptr, 1.5707964f, 1.0f, 1.0f, 300.0f);
+    Rasterizer_SetView(nullptr, Q_Vec3(10, 10, 50), Q_Vec3(10, 10, 0), Q_Vec3(0, 1, 0));
+    CMapObject object;
+    object.m_nCategory = CMapObject::kStaticObject;
+    object.m_ModelBox.halfExtents = Q_Vec3(1.0f, 1.0f, 1.0f); // full diagonal 2 * sqrt(3)
+    const struct {
+        const char* name;
+        Q_Vec3 position;
+        float lift; // 0: kept on the ground
+        uint32_t visible;
+    } cases[] = {
+        {"under the eye", {10.0f, 10.0f, 0.0f}, 0.0f, 1},
+        {"far above the eye", {10.0f, 10.0f, 60.0f}, 0.0f, 0},
+        // The near plane lies 1 behind the eye, at 51.
+        {"its sphere reaching the near plane", {10.0f, 10.0f, 54.0f}, 0.0f, 1},
+        {"its sphere short of the near plane", {10.0f, 10.0f, 55.0f}, 0.0f, 0},
+        {"at the eye, lifted past the near plane", {10.0f, 10.0f, 50.0f}, 6.0f, 0},
+        {"at the eye, on the ground", {10.0f, 10.0f, 50.0f}, 0.0f, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        object.SetPosition(c.position);
+        object.m_bAlwaysOnGround = c.lift == 0.0f ? 1 : 0;
+        object.m_fHeightAboveGround = c.lift;
+        EXPECT_EQ(object.UpdateVisibility(), c.visible);
+        EXPECT_EQ(object.m_bVisible, c.visible);
+    }
+}
+
+TEST_F(CMapObjectOnMap, AVisibleUnitShowsTheMomentOfItsAnimation)
+{
+    CWedDoc& doc = *m_doc;
+    CMapObject* unit = Place("UNIT_PEASANT", Q_Vec3(20.0f, 20.0f, 0.0f));
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(unit->m_pModel, nullptr);
+    ASSERT_NE(unit->m_pModel->GetAnimatedMesh(), nullptr);
+    // The top corner of the mesh as drawn (a unit sways on its two bones).
+    const auto topCornerAt = [&](uint32_t tick) {
+        unit->SetAnimationTime(tick);
+        unit->Draw(doc);
+        const Q_AnimatedMesh* mesh = unit->m_pModel->GetAnimatedMesh();
+        Q_Vec3 highest(0, 0, -1);
+        for (uint32_t v = 0; v < mesh->GetVertexCount(); ++v)
+            if (mesh->GetVertices()[v].position.z >= highest.z && mesh->GetVertices()[v].position.x > 0)
+                highest = mesh->GetVertices()[v].position;
+        return highest;
+    };
+    // An object out of view keeps its moment.
+    unit->m_bVisible = 0;
+    unit->SetAnimationTime(5000);
+    EXPECT_EQ(unit->m_nAnimTick, 0u);
+
+    // The animation started when the unit was made; the view shows it at the
+    // frame's tick.
+    unit->m_bVisible = 1;
+    const uint32_t now = Win32_TimeGetTime();
+    const Q_Vec3 first = topCornerAt(now + 100);
+    const Q_Vec3 later = topCornerAt(now + 500);
+    EXPECT_EQ(unit->m_nAnimTick, now + 500);
+    EXPECT_GT(std::fabs(first.x - later.x), 0.01f);
+    // A building stands still at the start of its animation.
+    CMapObject* house = Place("BUILDING_HOUSE", Q_Vec3(30.0f, 30.0f, 0.0f));
+    ASSERT_NE(house, nullptr);
+    house->m_bVisible = 1;
+    house->SetAnimationTime(1400);
+    EXPECT_EQ(house->m_nAnimTick, 0u);
 }

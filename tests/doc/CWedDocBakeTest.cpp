@@ -1,4 +1,5 @@
 #include "WedDoc.h"
+#include "WedVegetation.h"
 
 #include "DocFixture.h"
 #include "DocRecorders.h"
@@ -686,4 +687,124 @@ TEST_F(CWedDocBake, DamagedObjectAndPlayerRecordsOpenWithSafeValuesOrAreDropped)
     EXPECT_EQ(doc.m_World.m_pUnits[0].player, 0u);
     EXPECT_EQ(doc.m_World.m_pUnits[1].orientation.w, 1.0f);
     doc.m_World.ReleaseRecords();
+}
+
+namespace {
+
+// Trees and rice plants with the demo's forest and rice types, a few of each.
+void PlantSome(CWedDoc& doc)
+{
+    const std::vector<CForestTypeItem> types = Wed_LoadForestTypes(doc);
+    ASSERT_EQ(types.size(), 2u);
+    doc.m_Forest.SetForestType(&doc.m_ForestTypes[types[1].nTypeIndex]);
+    ASSERT_TRUE(Wed_RegisterRiceType(doc));
+    ASSERT_TRUE(Wed_ChooseRiceType(doc));
+    for (int32_t at : {4, 10, 30, 62}) {
+        ASSERT_TRUE(doc.m_Forest.AddTree(&doc, at, 62 - at, 100, 0));
+        ASSERT_TRUE(doc.m_Rice.AddPlant(doc.GetTerrain(), at, 61 - at / 2, 100, 0));
+    }
+}
+
+struct TreeFields {
+    float q[4], p[3], s[3];
+    uint32_t color;
+    int32_t cell, treeType, modelType;
+    std::string object, second, type;
+    bool operator==(const TreeFields&) const = default;
+};
+
+std::vector<TreeFields> Trees(const CForest& forest)
+{
+    std::vector<TreeFields> out;
+    for (uint32_t cell = 0; cell < forest.GetCellCount(); ++cell)
+        if (const CForestTree* t = forest.GetTreeInCell(cell))
+            out.push_back({{t->orientation.x, t->orientation.y, t->orientation.z, t->orientation.w},
+                           {t->vPosition.x, t->vPosition.y, t->vPosition.z},
+                           {t->vScale.x, t->vScale.y, t->vScale.z},
+                           t->color.packed,
+                           t->nCell,
+                           t->nTreeType,
+                           t->nModelType,
+                           t->strObjectName.GetAnsi() ? t->strObjectName.GetAnsi() : "",
+                           t->strSecondName.GetAnsi() ? t->strSecondName.GetAnsi() : "",
+                           t->strTypeName.GetAnsi() ? t->strTypeName.GetAnsi() : ""});
+    return out;
+}
+
+struct PlantFields {
+    float q[4], first[3], second[3];
+    int32_t cell;
+    std::string object, type;
+    bool operator==(const PlantFields&) const = default;
+};
+
+std::vector<PlantFields> Plants(const CRiceField& rice)
+{
+    std::vector<PlantFields> out;
+    for (uint32_t cell = 0; cell < rice.GetCellCount(); ++cell)
+        if (const CRicePlant* p = rice.GetPlantInCell(cell))
+            out.push_back({{p->orientation.x, p->orientation.y, p->orientation.z, p->orientation.w},
+                           {p->vFirst.x, p->vFirst.y, p->vFirst.z},
+                           {p->vSecond.x, p->vSecond.y, p->vSecond.z},
+                           p->nCell,
+                           p->strObjectName.GetAnsi() ? p->strObjectName.GetAnsi() : "",
+                           p->strTypeName.GetAnsi() ? p->strTypeName.GetAnsi() : ""});
+    return out;
+}
+
+} // namespace
+
+TEST_F(CWedDocBake, TreesAndRicePlantsRoundTripFieldForField)
+{
+    CWedDoc& doc = *m_doc;
+    PlantSome(doc);
+    if (HasFatalFailure())
+        return;
+    const std::vector<TreeFields> trees = Trees(doc.m_Forest);
+    const std::vector<PlantFields> plants = Plants(doc.m_Rice);
+    ASSERT_EQ(trees.size(), 4u);
+    ASSERT_EQ(plants.size(), 4u);
+    EXPECT_EQ(trees[0].object == "Pine" || trees[0].object == "Oak", true);
+
+    m_boxes->Clear();
+    SaveAndReopen();
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    EXPECT_EQ(Trees(doc.m_Forest), trees);
+    EXPECT_EQ(Plants(doc.m_Rice), plants);
+    // The reopened trees shade the ground again.
+    const CForestTree& first = *doc.m_Forest.GetTrees().head->item;
+    const uint32_t vertex = uint32_t(first.vPosition.y / 2) * 65 + uint32_t(first.vPosition.x / 2);
+    EXPECT_LT(doc.GetTerrain()->m_pVertices[vertex].shade[0], 255);
+    EXPECT_STREQ(doc.m_Rice.GetRiceType().m_strTypeName.GetAnsi(), "OBJECT_STATIC_RICEWILD");
+}
+
+TEST_F(CWedDocBake, TreeAndRiceRecordsWithBadCellsOrUnknownTypesAreDroppedOnOpen)
+{
+    CWedDoc& doc = *m_doc;
+    PlantSome(doc);
+    if (HasFatalFailure())
+        return;
+    const Q_String path = LevelPath("damaged.vmp");
+    doc.Bake();
+    ASSERT_EQ(doc.m_World.m_nTreeCount, 4u);
+    ASSERT_EQ(doc.m_World.m_nRicePlantCount, 4u);
+    doc.m_World.m_pTrees[0].cell = 0x7FFFFFFFu;
+    doc.m_World.m_pTrees[1].cell = 64u * 64u / 4u; // one past the last cell
+    doc.m_World.m_pTrees[2].typeName = -1;
+    doc.m_World.m_pRicePlants[0].value = 0xFFFFFFFFu;
+    doc.m_World.m_pRicePlants[1].typeName = 100000;
+    ASSERT_EQ(doc.m_World.Save(path), 1);
+    doc.m_World.ReleaseRecords();
+    m_boxes->Clear();
+    ASSERT_EQ(doc.OnOpenDocument(path), 1);
+    EXPECT_EQ(doc.m_Forest.GetTreeCount(), 1u);
+    EXPECT_EQ(doc.m_Rice.GetPlantCount(), 2u);
+    const std::vector<std::string> texts = m_boxes->Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("holds 5 "), std::string::npos) << texts[0];
+    // What is left can still be painted away.
+    const CForestTree& kept = *doc.m_Forest.GetTrees().head->item;
+    const uint32_t cells = 32;
+    EXPECT_TRUE(doc.m_Forest.RemoveTree(&doc, int32_t(uint32_t(kept.nCell) / cells * 2),
+                                        int32_t(uint32_t(kept.nCell) % cells * 2)));
 }

@@ -175,6 +175,8 @@ class CRasterView : public wxGLCanvas,
     void DrawObjectShadows() override { m_docScene.DrawObjectShadows(); }
     void DrawBuildingDecals() override { m_docScene.DrawBuildingDecals(); }
     void DrawVisibleLights() override { m_docScene.DrawVisibleLights(); }
+    void DrawForest() override { m_docScene.DrawForest(); }
+    void DrawRice() override { m_docScene.DrawRice(); }
     void AnimateVisibleEffects(uint32_t timeMs) override { m_docScene.AnimateVisibleEffects(timeMs); }
 
     // --- CViewObjectToolHost ---

@@ -103,6 +103,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildLights();
     else if (name == "points")
         BuildPoints();
+    else if (name == "forest")
+        BuildForest();
     else if (name == "lakes")
         BuildLakes();
     else if (name == "lakes-reopen")
@@ -370,6 +372,7 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
         Record(prefix + "terrain", std::to_string(hash));
         Record(prefix + "objects", PlacedObjects());
         Record(prefix + "points", PlacedPoints());
+        Record(prefix + "trees", PlantedTrees());
         return true;
     });
 }
@@ -647,15 +650,15 @@ void CWedTestScenario::BuildDialogs()
     AddDialogLook(ID_PLAYER_SETTINGS, "player-properties", WXK_ESCAPE);
     Add("a tool without its form", [this] {
         PointAt(m_pFrame);
-        Key(WXK_F11);
+        Key(WXK_F5, wxMOD_SHIFT);
         return true;
     });
     Wait(700);
     Add("picture after choosing a tool", [this] {
         Record("status", m_pFrame->GetStatusBar()->GetStatusText(0).utf8_string());
-        Record("tool_checked", m_pFrame->IsToolChecked(ID_TOOL_PAINT_RICE) ? "1" : "0");
+        Record("tool_checked", m_pFrame->IsToolChecked(ID_TOOL_PLACE_SOUNDS) ? "1" : "0");
         Record("mode", std::to_string(m_pDoc->m_nToolMode));
-        Screenshot("paint-rice-chosen");
+        Screenshot("place-sounds-chosen");
         return true;
     });
     AddClose();

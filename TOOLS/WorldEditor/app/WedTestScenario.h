@@ -28,6 +28,9 @@
 //   points        a map, a light made in the light tool, a sound point and a
 //                 waypoint placed by clicks in the 3D view, a camera point
 //                 from the view, Save As into ZOLMARK_TEST_LEVEL, close.
+//   forest        a map, the forest tool with a chosen brush, a stroke of trees
+//                 dragged across the 3D view, Save As into ZOLMARK_TEST_LEVEL,
+//                 close.
 //   objects       a map, a type chosen in the Objects form's tree, two objects
 //                 placed by clicks in the 3D view, one dragged, Undo by its
 //                 key, Save As into ZOLMARK_TEST_LEVEL, close.
@@ -104,6 +107,10 @@ class CWedTestScenario : public wxEvtHandler {
     // The sound points, waypoints, camera points and point lights as
     // "kind name@x,y;..." (positions to a tenth).
     std::string PlacedPoints() const;
+    // WedTestScenarioForest.cpp: the forest tool.
+    void BuildForest();
+    // The trees as "cell:x,y;..." (positions to a tenth), cell by cell.
+    std::string PlantedTrees() const;
     // Paints a lake and saves the level; the lakes of a level opened again.
     void BuildLakes();
     void BuildLakesReopen();

@@ -11,21 +11,9 @@ CEffectCatalog::~CEffectCatalog()
 bool CEffectCatalog::Load(CDataTables& tables)
 {
     Release();
-    uint32_t rows = 0;
-    Entry* entries = nullptr;
-    const bool ok = Wed_ReadTypeFileTable(tables, "Data_Effects", rows,
-                                          [&](uint32_t row, const Q_String& type, const Q_String& file) {
-                                              if (!entries)
-                                                  entries = new Entry[rows];
-                                              entries[row].nType = int32_t(type.ToUInt());
-                                              entries[row].strFileName = file;
-                                          });
-    if (!ok || !entries) {
-        delete[] entries;
+    m_pEntries = Wed_ReadTypeFileEntries<Entry>(tables, "Data_Effects", m_nCount);
+    if (!m_pEntries)
         return false;
-    }
-    m_pEntries = entries;
-    m_nCount = rows;
     Q_ParticleSystem::InitModule();
     m_Pool.Init(kPoolSize);
     return true;

@@ -256,6 +256,21 @@ bool CForest::AddTree(CWedDoc* doc, int32_t row, int32_t column, int32_t health,
     return true;
 }
 
+bool CForest::InsertTree(CWedDoc* doc, const CForestTree& tree)
+{
+    Q_Terrain* terrain = doc ? doc->GetTerrain() : nullptr;
+    if (!terrain || tree.nCell < 0 || size_t(tree.nCell) >= m_Cells.size() || m_Cells[size_t(tree.nCell)])
+        return false;
+    m_pDoc = doc;
+    m_pTerrain = terrain;
+    auto* copy = new CForestTree(tree);
+    copy->shadedVertices.clear();
+    copy->nModelIndex = ModelIndexOf(copy->nModelType);
+    Link(copy);
+    CastTreeShadow(terrain, *copy);
+    return true;
+}
+
 bool CForest::RemoveTree(CWedDoc* doc, int32_t row, int32_t column)
 {
     Q_Terrain* terrain = doc ? doc->GetTerrain() : nullptr;

@@ -91,6 +91,12 @@ class CForest {
     bool AddTree(CWedDoc* doc, int32_t row, int32_t column, int32_t health, int32_t spare);
     // The tree of the tile's cell goes with its shadow; false without one.
     bool RemoveTree(CWedDoc* doc, int32_t row, int32_t column);
+    // A tree as it was (taken from the forest before) back into its cell,
+    // with its shadow; false when the cell is taken or not on this map.
+    bool InsertTree(CWedDoc* doc, const CForestTree& tree);
+    // The cell of a tile on the terrain, -1 for none (the last column or
+    // row of an odd-sized map has none).
+    int32_t CellIndexOf(const Q_Terrain& terrain, int32_t row, int32_t column) const;
     // Every tree goes with its shadow; type, catalogue, document and the
     // size of the table stay.
     void ClearTrees(Q_Terrain* terrain);
@@ -144,7 +150,6 @@ class CForest {
         float xMin = -1.5f, xMax = 1.5f, yMin = -1.5f, yMax = 1.5f;
     };
     bool CellQualifies(const Q_Terrain& terrain, uint32_t c, uint32_t r, Ranges& ranges) const;
-    int32_t CellIndexOf(const Q_Terrain& terrain, int32_t row, int32_t column) const;
     void PlaceTree(CForestTree* tree, const Q_Terrain& terrain, uint32_t c, uint32_t r, float xOffset,
                    float yOffset, uint32_t kind);
     int32_t ModelIndexOf(int32_t modelType);

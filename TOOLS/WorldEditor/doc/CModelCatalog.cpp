@@ -32,22 +32,8 @@ void CModelCatalog::FreeEntries()
 bool CModelCatalog::Load(CDataTables& tables)
 {
     FreeEntries();
-    uint32_t rows = 0;
-    Entry* entries = nullptr;
-    const bool ok = Wed_ReadTypeFileTable(tables, "Data_Models", rows, [&](uint32_t row, const Q_String& type,
-                                                                       const Q_String& file) {
-        if (!entries)
-            entries = new Entry[rows];
-        entries[row].nType = int32_t(type.ToUInt());
-        entries[row].strFileName = file;
-    });
-    if (!ok || !entries) {
-        delete[] entries;
-        return false;
-    }
-    m_pEntries = entries;
-    m_nCount = rows;
-    return true;
+    m_pEntries = Wed_ReadTypeFileEntries<Entry>(tables, "Data_Models", m_nCount);
+    return m_pEntries != nullptr;
 }
 
 CModelCatalog::Entry* CModelCatalog::FindEntry(int32_t type) const

@@ -41,6 +41,16 @@ uint32_t ToArgb(uint32_t colorref)
 
 } // namespace
 
+bool CPaintStepBase::IsReady(const CWedDoc* doc)
+{
+    return HasTerrain(doc);
+}
+
+std::vector<CBrushVertex> CPaintStepBase::ChosenVertices() const
+{
+    return m_pDoc ? ChooseVertices(*m_pDoc, m_Footprint, m_nCount) : std::vector<CBrushVertex>();
+}
+
 void CPaintStepBase::CaptureFootprint(CWedDoc* doc)
 {
     m_pDoc = doc;

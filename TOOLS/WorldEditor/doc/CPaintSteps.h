@@ -12,6 +12,7 @@
 #include "Q_List.h"
 
 #include <cstdint>
+#include <vector>
 
 class CWedDoc;
 class Q_TerrainPatch;
@@ -25,6 +26,11 @@ constexpr int32_t kPaintPassability = 13;
 class CPaintStepBase : public CHistoryStep {
   public:
     void CaptureFootprint(CWedDoc* doc);
+    // The document, its 3D view and a terrain with vertices are there.
+    static bool IsReady(const CWedDoc* doc);
+    // The selected vertices under the footprint copy, or with no selection
+    // the whole copy, in order.
+    std::vector<CBrushVertex> ChosenVertices() const;
 
     CBrushVertex m_Footprint[900];
     int32_t m_nCount = 0;

@@ -196,6 +196,21 @@ bool CRiceField::AddPlant(Q_Terrain* terrain, int32_t row, int32_t column, int32
     return true;
 }
 
+bool CRiceField::InsertPlant(const CRicePlant& plant)
+{
+    if (plant.nCell < 0 || size_t(plant.nCell) >= m_Cells.size() || m_Cells[size_t(plant.nCell)])
+        return false;
+    Link(new CRicePlant(plant));
+    return true;
+}
+
+const CRicePlant* CRiceField::PlantAt(const Q_Terrain& terrain, int32_t row, int32_t column) const
+{
+    if (row < 0 || column < 0 || uint32_t(column) >= terrain.m_nWidth || uint32_t(row) >= terrain.m_nHeight)
+        return nullptr;
+    return GetPlantInCell(uint32_t(column) + uint32_t(row) * terrain.m_nWidth);
+}
+
 bool CRiceField::RemovePlant(Q_Terrain* terrain, int32_t row, int32_t column)
 {
     if (!terrain || m_Cells.empty() || row < 0 || column <= 0 || uint32_t(column) + 1 >= terrain->m_nWidth ||

@@ -60,6 +60,11 @@ class CRiceField {
     // outside the map or when the tile holds one.
     bool AddPlant(Q_Terrain* terrain, int32_t row, int32_t column, int32_t health, int32_t spare);
     bool RemovePlant(Q_Terrain* terrain, int32_t row, int32_t column);
+    // A plant as it was back onto its tile; false when the tile is taken or
+    // not on this map.
+    bool InsertPlant(const CRicePlant& plant);
+    // The plant on a tile, or null.
+    const CRicePlant* PlantAt(const Q_Terrain& terrain, int32_t row, int32_t column) const;
     // Every plant goes; the type and its model stay.
     void RemoveAll();
     // Whether the corner (0..3) of the 2 x 2-tile block at vertex (column,

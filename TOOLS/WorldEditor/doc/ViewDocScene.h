@@ -14,7 +14,7 @@ class CWedDocSceneHost : public CViewSceneHost {
     // placement preview hides then).
     explicit CWedDocSceneHost(CWedDoc* doc, const CViewInput* input = nullptr) : m_pDoc(doc), m_pInput(input) {}
 
-    void CollectVisible(const CViewSceneState&) override
+    void CollectVisible(const CViewSceneState& state) override
     {
         if (!m_pDoc)
             return;
@@ -22,6 +22,20 @@ class CWedDocSceneHost : public CViewSceneHost {
         m_pDoc->CollectVisibleLights();
         m_pDoc->CollectVisibleSounds();
         m_pDoc->CollectVisibleTagPoints();
+        if (state.bShowForest)
+            m_pDoc->m_Forest.CollectVisible();
+        if (state.bShowRice)
+            m_pDoc->m_Rice.CollectVisible();
+    }
+    void DrawForest() override
+    {
+        if (m_pDoc)
+            m_pDoc->m_Forest.Draw(m_pDoc);
+    }
+    void DrawRice() override
+    {
+        if (m_pDoc)
+            m_pDoc->m_Rice.Draw(m_pDoc);
     }
     void DrawVisibleSounds() override
     {

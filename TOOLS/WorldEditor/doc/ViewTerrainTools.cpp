@@ -2,6 +2,7 @@
 
 #include "CPaintSteps.h"
 #include "CTerrainSteps.h"
+#include "CVegetationSteps.h"
 #include "WedDoc.h"
 #include "WedFootprint.h"
 
@@ -55,6 +56,14 @@ bool CViewTerrainTools::Run(CViewToolAction action, const CViewToolTick& tick)
         return AddStep<CPaintPassabilityStep>(asChild, m_doc.m_nPassabilityCategory,
                                               tick.bControl ? CPaintPassabilityStep::kFree
                                                             : CPaintPassabilityStep::kBlock);
+    case CViewToolAction::Forest:
+        // The forest form hears of every tick before its step.
+        m_doc.UpdateAllViews(nullptr, WedOrigin::kRasterView, WedHint::kForestPaintStep);
+        return AddStep<CPaintForestStep>(asChild, tick.bControl ? CVegetationStepBase::kRemove
+                                                                : CVegetationStepBase::kPlant);
+    case CViewToolAction::Rice:
+        return AddStep<CPaintRiceStep>(asChild, tick.bControl ? CVegetationStepBase::kRemove
+                                                              : CVegetationStepBase::kPlant);
     default:
         return false;
     }

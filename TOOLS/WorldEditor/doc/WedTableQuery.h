@@ -88,3 +88,26 @@ bool Wed_ReadTypeFileTable(CDataTables& tables, const char* tableName, uint32_t&
     return true;
 }
 
+
+// The rows of a catalogue table as a new array of entries (each with nType,
+// from "Type" read as an unsigned decimal, and strFileName); null, with the
+// count 0, on a missing table, no rows, a missing column or a failed query.
+template <class Entry> Entry* Wed_ReadTypeFileEntries(CDataTables& tables, const char* tableName, uint32_t& count)
+{
+    uint32_t rows = 0;
+    Entry* entries = nullptr;
+    const bool ok = Wed_ReadTypeFileTable(tables, tableName, rows,
+                                          [&](uint32_t row, const Q_String& type, const Q_String& file) {
+                                              if (!entries)
+                                                  entries = new Entry[rows];
+                                              entries[row].nType = int32_t(type.ToUInt());
+                                              entries[row].strFileName = file;
+                                          });
+    if (!ok || !entries) {
+        delete[] entries;
+        count = 0;
+        return nullptr;
+    }
+    count = rows;
+    return entries;
+}
