@@ -23,9 +23,10 @@ class LakeViewServices : public FakeViewServices {
     explicit LakeViewServices(CWedDoc& doc) : FakeViewServices(doc) {}
     Q_List<int32_t>* GetAffectedLakes() override { return &lakes.m_AffectedLakes; }
     Q_List<int32_t>* GetAffectedLakes2() override { return &lakes.m_AffectedLakes2; }
-    void ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* footprint, int32_t count) override
+    void ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* footprint, int32_t count,
+                     CLakeUndo* undo) override
     {
-        lakes.ReflowLakes(doc, selectionMode, footprint, count);
+        lakes.ReflowLakes(doc, selectionMode, footprint, count, undo);
     }
     CViewLakes lakes;
 };

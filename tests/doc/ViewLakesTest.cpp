@@ -1,6 +1,7 @@
 #include "ViewLakes.h"
 
 #include "CLakeList.h"
+#include "CTerrainSteps.h"
 #include "WedStrings.h"
 
 #include "LakeFixture.h"
@@ -215,6 +216,45 @@ TEST_F(ViewLakesTest, LakesWhoseWaterComesToTouchMergeIntoTheFirstListed)
     EXPECT_EQ(Vertex(17, 13).waterBody, firstId);
     EXPECT_EQ(Terrain().m_waterBodies.count, 1u);
     EXPECT_TRUE(LakesAreConsistent());
+}
+
+TEST_F(ViewLakesTest, AHeightStrokeOverALakeReflowsItAndUndoPutsTheLakeBack)
+{
+    CLake* lake = BuildLake(10, 10, 6);
+    ASSERT_NE(lake, nullptr);
+    const int32_t id = lake->m_nId;
+    Lakes().SetTerrainWaterBodies(Terrain());
+    Lakes().ColorAll(Doc());
+    const uint32_t underBefore = lake->m_UnderWater.Count(), shoreBefore = lake->m_Shore.Count();
+    const uint32_t count = Terrain().m_nVertexColumns * Terrain().m_nVertexRows;
+    const std::vector<Q_TerrainVertex> before(Terrain().m_pVertices, Terrain().m_pVertices + count);
+
+    // Raise the middle of the lake well above its surface.
+    SetFootprint(Square(11, 11, 4));
+    Affect({id});
+    auto* step = new CPaintHeightStep;
+    step->Capture(&Doc(), 1);
+    ASSERT_TRUE(step->Redo());
+    Doc().AddHistoryStep(step, false);
+    EXPECT_EQ(Vertex(12, 12).flags & kLake, 0u);
+    EXPECT_TRUE(LakesAreConsistent());
+
+    Doc().Undo();
+    const CLake* restored = Lakes().FindLake(id);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->m_UnderWater.Count(), underBefore);
+    EXPECT_EQ(restored->m_Shore.Count(), shoreBefore);
+    EXPECT_TRUE(Vertex(12, 12).flags & kLake);
+    EXPECT_EQ(Vertex(12, 12).waterBody, id);
+    EXPECT_TRUE(LakesAreConsistent());
+    // Every vertex the reflow touched is as it was, the shore around the
+    // raised middle too.
+    for (uint32_t k = 0; k < count; ++k) {
+        const Q_TerrainVertex& now = Terrain().m_pVertices[k];
+        ASSERT_EQ(now.height, before[k].height) << k;
+        ASSERT_EQ(now.waterBody, before[k].waterBody) << k;
+        ASSERT_EQ(now.flags & (kLake | kShore), before[k].flags & (kLake | kShore)) << k;
+    }
 }
 
 } // namespace

@@ -113,3 +113,29 @@ TEST_F(ViewTerrainTools, PathDataPaintsOnlyWhenSwitchedOnWithACategory)
     EXPECT_FALSE(Tick(CViewToolAction::PathData, 8, 8, true));
     EXPECT_EQ(Steps().size(), 1u);
 }
+
+TEST_F(ViewTerrainTools, ForestAndRiceTicksPlantAndWithCtrlRemove)
+{
+    CWedDoc& doc = *m_doc;
+    CForestType pines;
+    pines.strName = "Pines";
+    pines.AddTree(20, 1, "Pine", "STATIC_TREE_PINE");
+    doc.m_Forest.Init(&doc, &doc.m_ModelCatalog, CForest::CellCountOf(16, 16));
+    doc.m_Forest.SetForestType(&pines);
+    doc.m_Rice.Init(&doc, &doc.m_ModelCatalog, 16 * 16, nullptr);
+    HintRecorder hints(doc);
+
+    ASSERT_TRUE(Tick(CViewToolAction::Forest, 8, 8, true));
+    EXPECT_NE(doc.m_Forest.GetTreeInCell(CForest::CellOf(8, 8, 16)), nullptr);
+    // The forest form hears of the tick.
+    EXPECT_EQ(hints.Codes(), std::vector<WedHint>{WedHint::kForestPaintStep});
+    ASSERT_TRUE(Tick(CViewToolAction::Forest, 8, 8, true, true));
+    EXPECT_EQ(doc.m_Forest.GetTreeCount(), 0u);
+
+    ASSERT_TRUE(Tick(CViewToolAction::Rice, 8, 8, true));
+    EXPECT_GT(doc.m_Rice.GetPlantCount(), 0u);
+    ASSERT_TRUE(Tick(CViewToolAction::Rice, 8, 8, true, true));
+    EXPECT_EQ(doc.m_Rice.GetPlantCount(), 0u);
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"Start History", "Paint Forest", "Paint Forest", "Paint Rice",
+                                                 "Paint Rice"}));
+}

@@ -96,9 +96,10 @@ class CRasterView : public wxGLCanvas,
     void SetLightClickPending() override { m_input.m_bClickPending[VIEW_KIND_LIGHTS] = true; }
     Q_List<int32_t>* GetAffectedLakes() override { return &m_lakes.m_AffectedLakes; }
     Q_List<int32_t>* GetAffectedLakes2() override { return &m_lakes.m_AffectedLakes2; }
-    void ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* footprint, int32_t count) override
+    void ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* footprint, int32_t count,
+                     CLakeUndo* undo) override
     {
-        m_lakes.ReflowLakes(doc, selectionMode, footprint, count);
+        m_lakes.ReflowLakes(doc, selectionMode, footprint, count, undo);
     }
 
     // Places the camera (see CViewCamera::Fit), attaches the view to the

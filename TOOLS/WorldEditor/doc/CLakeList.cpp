@@ -429,14 +429,17 @@ CLake* CLakeList::FindLake(int32_t id) const
     return at == m_ById.end() ? nullptr : at->second;
 }
 
-void CLakeList::DeleteLake(CLake* lake)
+void CLakeList::DeleteLake(CLake* lake, CLakeUndo* undo)
 {
     if (!lake || !m_pRecords || lake->m_nKind == CLake::kFree)
         return;
     for (const CLakeVertexList* list : {&lake->m_Shore, &lake->m_UnderWater})
         for (const Q_ListNode<Q_TerrainVertex*>* node = list->Head(); node; node = node->next)
-            if (node->item->waterBody == lake->m_nWaterId)
+            if (node->item->waterBody == lake->m_nWaterId) {
+                if (undo)
+                    undo->Save(*node->item);
                 Dry(*node->item);
+            }
     m_Ids.RemoveValue(lake->m_nWaterId);
     m_ById.erase(lake->m_nWaterId);
     for (Q_ListNode<CLake*>* node = m_Used.head; node; node = node->next)

@@ -154,8 +154,9 @@ class CLakeList {
     CLake* AddLake(int32_t kind, float level, int32_t id);
     CLake* FindLake(int32_t id) const;
     // Frees the lake.  Vertices still carrying its id leave the water (their
-    // water bits and id cleared), so no vertex names a lake that is gone.
-    void DeleteLake(CLake* lake);
+    // water bits and id cleared, saved to `undo` first), so no vertex names a
+    // lake that is gone.
+    void DeleteLake(CLake* lake, CLakeUndo* undo = nullptr);
     // Colours every lake, in id order; true when any lake exists.
     bool ColorAll(const CWedDoc& doc) const;
     // The water levels again: {id, level} for every id, in id order.

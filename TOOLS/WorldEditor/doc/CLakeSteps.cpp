@@ -29,17 +29,6 @@ void PutFootprintBack(CWedDoc& doc, const CBrushVertex* footprint, int32_t count
     doc.m_nFootprintCount = count;
 }
 
-void CopyLakesToView(CWedDoc& doc, const Q_List<int32_t>& lakes, const Q_List<int32_t>& lakes2)
-{
-    IWedViewServices* view = doc.GetViewServices();
-    if (!view)
-        return;
-    if (Q_List<int32_t>* target = view->GetAffectedLakes())
-        *target = lakes;
-    if (Q_List<int32_t>* target = view->GetAffectedLakes2())
-        *target = lakes2;
-}
-
 // Writes the saved vertices back, last saved first.
 void RestoreVertices(Q_Terrain& terrain, const Q_List<Q_TerrainVertex>& vertices, const Q_List<int32_t>& indices)
 {
@@ -117,7 +106,7 @@ int32_t CPaintLakesStep::Redo()
             if (!other || other == target)
                 continue;
             target->MergeFrom(*other, &undo, doc);
-            lakes.DeleteLake(other);
+            lakes.DeleteLake(other, &undo);
         }
         target->Extend(doc, &undo, m_Footprint, m_nCount);
     } else {
@@ -150,7 +139,7 @@ int32_t CPaintLakesStep::Redo()
     for (const Q_ListNode<int32_t>* index = m_SavedIndices.head; index; index = index->next)
         Wed_MarkVertexPatches(doc, uint32_t(index->item));
     m_LakeStep.Configure(&doc, 0, m_Footprint, m_nCount, &m_AffectedLakes);
-    CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
+    Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
     m_PatchBits = doc.m_DirtyPatchBits;
     m_DirtyPatches = doc.m_DirtyPatches;
     m_ChangedVertices = doc.m_ChangedVertices;
@@ -169,14 +158,14 @@ int32_t CPaintLakesStep::Undo()
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
     PutFootprintBack(doc, m_Footprint, m_nCount);
-    CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
+    Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
     if (m_SavedVertices.count != m_SavedIndices.count)
         return 0;
     RestoreVertices(terrain, m_SavedVertices, m_SavedIndices);
     doc.m_DirtyPatchBits = m_PatchBits;
     doc.m_DirtyPatches = m_DirtyPatches;
     doc.m_ChangedVertices = m_ChangedVertices;
-    CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
+    Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
 
     doc.m_CurrentBrush.Copy(m_Brush);
     doc.m_fMaxLakeDepth = m_fMaxLakeDepth;

@@ -14,17 +14,6 @@ namespace {
 constexpr float kMinHeight = -60.0f;
 constexpr float kMaxHeight = 60.0f;
 
-void CopyLakesToView(CWedDoc& doc, const Q_List<int32_t>& lakes, const Q_List<int32_t>& lakes2)
-{
-    IWedViewServices* view = doc.GetViewServices();
-    if (!view)
-        return;
-    if (Q_List<int32_t>* target = view->GetAffectedLakes())
-        *target = lakes;
-    if (Q_List<int32_t>* target = view->GetAffectedLakes2())
-        *target = lakes2;
-}
-
 bool HasVertices(const CWedDoc* doc)
 {
     return doc && doc->GetViewServices() && doc->GetTerrain() && doc->GetTerrain()->m_pVertices;
@@ -49,6 +38,17 @@ int32_t BrushCopySize(const CTerrainBrush& brush)
 }
 
 } // namespace
+
+void Wed_CopyLakesToView(CWedDoc& doc, const Q_List<int32_t>& lakes, const Q_List<int32_t>& lakes2)
+{
+    IWedViewServices* view = doc.GetViewServices();
+    if (!view)
+        return;
+    if (Q_List<int32_t>* target = view->GetAffectedLakes())
+        *target = lakes;
+    if (Q_List<int32_t>* target = view->GetAffectedLakes2())
+        *target = lakes2;
+}
 
 // --- CAdjustHeightsStep ---
 
@@ -121,7 +121,12 @@ int32_t CSmoothLakeStep::Redo()
     if (m_pLakes)
         if (Q_List<int32_t>* target = view->GetAffectedLakes())
             *target = *m_pLakes;
-    view->ReflowLakes(*m_pDoc, m_bSelectionMode != 0, m_pFootprint, m_nFootprintCount);
+    if (m_pSavedVertices && m_pSavedIndices && m_pDoc->GetTerrain()) {
+        CLakeUndo undo(*m_pDoc->GetTerrain(), *m_pSavedVertices, *m_pSavedIndices);
+        view->ReflowLakes(*m_pDoc, m_bSelectionMode != 0, m_pFootprint, m_nFootprintCount, &undo);
+    } else {
+        view->ReflowLakes(*m_pDoc, m_bSelectionMode != 0, m_pFootprint, m_nFootprintCount, nullptr);
+    }
     return 1;
 }
 
@@ -209,15 +214,21 @@ int32_t CTerrainStep::Redo()
     }
 
     m_LakeStep.Configure(&doc, selectionMode ? 1 : 0, m_Footprint, m_nCount, &m_AffectedLakes);
+    m_LakeStep.SetUndoLists(&m_SavedVertices, &m_SavedIndices);
     Q_List<Q_WaterBody> lakesBefore;
     terrain.GetWaterBodies(lakesBefore);
+    const uint32_t savedBeforeReflow = m_SavedIndices.count;
     if (!m_LakeStep.Redo()) {
         // A step that fails is thrown away: leave no change it could not undo.
         RestoreSavedVertices(terrain);
         terrain.RefreshPatches(doc.m_DirtyPatches, 0, 0);
         return 0;
     }
-    CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
+    // The water may have spread beyond the edit: those patches are drawn again too.
+    if (m_SavedIndices.count != savedBeforeReflow)
+        for (const Q_ListNode<int32_t>* index = m_SavedIndices.head; index; index = index->next)
+            Wed_MarkVertexPatches(doc, uint32_t(index->item));
+    Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
     m_PatchBits = doc.m_DirtyPatchBits;
     m_DirtyPatches = doc.m_DirtyPatches;
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 0);
@@ -240,7 +251,7 @@ int32_t CTerrainStep::Undo()
     Q_Terrain& terrain = *doc.GetTerrain();
     std::copy(m_Footprint, m_Footprint + m_nCount, doc.m_Footprint);
     doc.m_nFootprintCount = m_nCount;
-    CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
+    Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
 
     RestoreSavedVertices(terrain);
 
@@ -256,7 +267,7 @@ int32_t CTerrainStep::Undo()
     }
     if (!m_LakeStep.Undo())
         return 0;
-    CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
+    Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
     if (!m_AdjustStep.Undo())
         return 0;
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 0);

@@ -34,6 +34,9 @@ constexpr int32_t kRoughenTerrain = 5;
 constexpr int32_t kLakes = 7;
 } // namespace WedStepIcon
 
+// Gives the 3D view the affected-lake lists of a step.
+void Wed_CopyLakesToView(CWedDoc& doc, const Q_List<int32_t>& lakes, const Q_List<int32_t>& lakes2);
+
 // Puts placed things back where a height edit found them.
 class CAdjustHeightsStep : public CHistoryStep {
   public:
@@ -66,6 +69,15 @@ class CSmoothLakeStep : public CHistoryStep {
     const CBrushVertex* m_pFootprint = nullptr;
     int32_t m_nFootprintCount = 0;
     Q_List<int32_t>* m_pLakes = nullptr;
+    // The owner's saved vertices: the reflow saves there every vertex it
+    // changes, so the owner's Undo puts them back.
+    void SetUndoLists(Q_List<Q_TerrainVertex>* vertices, Q_List<int32_t>* indices)
+    {
+        m_pSavedVertices = vertices;
+        m_pSavedIndices = indices;
+    }
+    Q_List<Q_TerrainVertex>* m_pSavedVertices = nullptr;
+    Q_List<int32_t>* m_pSavedIndices = nullptr;
 };
 
 // What the height kinds (and Paint Lakes) share.

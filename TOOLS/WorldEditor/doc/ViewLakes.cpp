@@ -127,7 +127,8 @@ void CViewLakes::CarveLakeBed(const CLakeBedArgs& args, CLake& lake)
     doc.SetModifiedFlag(true);
 }
 
-bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* entries, int32_t count)
+bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* entries, int32_t count,
+                             CLakeUndo* undo)
 {
     Q_Terrain* terrain = doc.GetTerrain();
     if (!terrain || !terrain->m_pVertices)
@@ -149,6 +150,10 @@ bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVerte
         examined.assign(entries, entries + std::max(count, 0));
     }
     m_Neighbours.clear();
+    auto save = [undo](const Q_TerrainVertex& vertex) {
+        if (undo)
+            undo->Save(vertex);
+    };
 
     // Rise and sink.
     for (const CBrushVertex& entry : examined) {
@@ -161,6 +166,7 @@ bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVerte
         const float level = lake->m_fLevel;
         const bool under = lake->m_UnderWater.Contains(&vertex);
         if (under && vertex.height > level) {
+            save(vertex);
             lake->m_UnderWater.Remove(&vertex);
             vertex.color = kWhite;
             vertex.flags &= ~kLake;
@@ -175,6 +181,7 @@ bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVerte
                 if (lake->m_Shore.Contains(&vertices[n]))
                     lake->m_ShoreRechecks.Add(&vertices[n]);
         } else if (!under && vertex.height <= level) {
+            save(vertex);
             lake->JoinUnderWater(vertex);
             vertex.color = kWhite;
             GetNeighbours(entry.index, columns, rows, m_Neighbours);
@@ -199,6 +206,7 @@ bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVerte
             Q_TerrainVertex& vertex = *candidate->item;
             if (vertex.waterBody)
                 continue;
+            save(vertex);
             vertex.waterBody = lake->m_nWaterId;
             if (vertex.height > surface) {
                 vertex.flags |= kShore;
@@ -231,14 +239,18 @@ bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVerte
                         break;
                     }
             }
-            for (Q_TerrainVertex* vertex : toShore)
+            for (Q_TerrainVertex* vertex : toShore) {
+                save(*vertex);
                 lake->JoinShore(*vertex);
+            }
             const float lowest = std::min(surface + 0.5f, lake->GetLowestShore(surface + 0.5f));
             lake->m_fLevel = lowest - 0.5f;
-            lake->FindShore(doc, lowest, nullptr);
+            lake->FindShore(doc, lowest, undo);
             for (const Q_ListNode<Q_TerrainVertex*>* under = lake->m_UnderWater.Head(); under; under = under->next)
-                if (under->item->height > lake->m_fLevel)
+                if (under->item->height > lake->m_fLevel) {
+                    save(*under->item);
                     under->item->height = lake->m_fLevel - 0.5f;
+                }
         } else {
             for (Q_TerrainVertex* vertex : flooded)
                 lake->m_UnderWater.Add(vertex);
@@ -255,13 +267,14 @@ bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVerte
                 });
                 if (touchesWater)
                     continue;
+                save(vertex);
                 vertex.waterBody = 0;
                 vertex.flags &= ~kShore;
                 vertex.color = kWhite;
                 lake->m_Shore.Remove(&vertex);
                 if (lake->m_Shore.IsEmpty()) {
                     m_AffectedLakes.Remove(node);
-                    lakes.DeleteLake(lake);
+                    lakes.DeleteLake(lake, undo);
                     deleted = true;
                     break;
                 }
@@ -281,7 +294,7 @@ bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVerte
         CLake* lake = lakes.FindLake(id);
         if (!lake || !Contains(m_AffectedLakes, id))
             continue;
-        MergeTouchingLakes(doc, *lake);
+        MergeTouchingLakes(doc, *lake, undo);
         lake->ColorVertices(doc);
     }
     lakes.RebuildSummary();
@@ -289,7 +302,7 @@ bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVerte
     return true;
 }
 
-void CViewLakes::MergeTouchingLakes(CWedDoc& doc, CLake& lake)
+void CViewLakes::MergeTouchingLakes(CWedDoc& doc, CLake& lake, CLakeUndo* undo)
 {
     Q_Terrain* terrain = doc.GetTerrain();
     if (!terrain || !terrain->m_pVertices)
@@ -306,8 +319,8 @@ void CViewLakes::MergeTouchingLakes(CWedDoc& doc, CLake& lake)
             if (!other)
                 continue;
             const int32_t otherId = other->m_nWaterId;
-            lake.MergeFrom(*other, nullptr, doc);
-            doc.m_Lakes.DeleteLake(other);
+            lake.MergeFrom(*other, undo, doc);
+            doc.m_Lakes.DeleteLake(other, undo);
             m_AffectedLakes.RemoveValue(otherId);
             break;
         }

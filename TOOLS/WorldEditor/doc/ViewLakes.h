@@ -56,9 +56,11 @@ class CViewLakes {
     // The reflow after heights changed under the entries (the document's
     // footprint when none are given) or, in selection mode, under the vertex
     // selection.  False without terrain vertices.
-    bool ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* entries, int32_t count);
+    // Every vertex it changes is saved to `undo` first when one is given.
+    bool ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* entries, int32_t count,
+                     CLakeUndo* undo = nullptr);
     // Merges into the lake every lake whose water touches it.
-    void MergeTouchingLakes(CWedDoc& doc, CLake& lake);
+    void MergeTouchingLakes(CWedDoc& doc, CLake& lake, CLakeUndo* undo = nullptr);
 
     // The up to eight grid neighbours of vertex k on a grid of `columns` x
     // `rows` vertices, in the editor's fixed order.

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class CLakeUndo;
 class CWedDoc;
 
 class IWedViewServices {
@@ -50,9 +51,10 @@ class IWedViewServices {
     virtual Q_List<int32_t>* GetAffectedLakes() { return nullptr; }
     virtual Q_List<int32_t>* GetAffectedLakes2() { return nullptr; }
     // Re-floods the affected lakes after heights changed under the footprint
-    // (or under the vertex selection).
+    // (or under the vertex selection); every vertex it changes is saved to
+    // `undo` first when one is given.
     virtual void ReflowLakes(CWedDoc& /*doc*/, bool /*selectionMode*/, const CBrushVertex* /*footprint*/,
-                             int32_t /*count*/)
+                             int32_t /*count*/, CLakeUndo* /*undo*/)
     {
     }
 };
