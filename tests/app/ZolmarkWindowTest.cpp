@@ -367,3 +367,19 @@ TEST_F(ZolmarkWindow, TheTagCameraAndSoundToolsShowTheirForms)
     EXPECT_EQ(One(records, "eye_text_shown"), "1");
     EXPECT_NE(One(records, "global_sounds"), "0");
 }
+
+TEST_F(ZolmarkWindow, ALightASoundPointAWaypointAndACameraPointArePlacedSavedAndReopened)
+{
+    const auto made = RunScenario("points");
+    ASSERT_EQ(m_nExitCode, 0) << One(made, "failed");
+    const std::string placed = One(made, "placed_points");
+    for (const char* kind : {"sound ", "waypoint Waypoint 0@", "camera CamWayPt 0@", "light "})
+        EXPECT_NE(placed.find(kind), std::string::npos) << kind << " in " << placed;
+    EXPECT_EQ(One(made, "saved_points"), placed);
+    EXPECT_EQ(One(made, "saved_modified"), "0");
+
+    // A reopen of its own: the records of a scenario share its name's file.
+    const auto reopened = RunScenario("points-reopen", {Level().string()});
+    ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
+    EXPECT_EQ(One(reopened, "opened_points"), placed);
+}

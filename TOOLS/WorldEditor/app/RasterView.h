@@ -17,6 +17,7 @@
 #include "ViewInput.h"
 #include "ViewLakes.h"
 #include "ViewObjectTool.h"
+#include "ViewPointTools.h"
 #include "ViewScene.h"
 #include "WedView.h"
 #include "WedViewServices.h"
@@ -62,7 +63,8 @@ class CRasterView : public wxGLCanvas,
                     public IWedViewServices,
                     private CViewInputHost,
                     private CViewSceneHost,
-                    private CViewObjectToolHost {
+                    private CViewObjectToolHost,
+                    private CPointToolHost {
   public:
     CRasterView(wxWindow* pParent, CWedDoc* pDoc);
     ~CRasterView() override;
@@ -93,6 +95,8 @@ class CRasterView : public wxGLCanvas,
     bool GetCameraLookAt(Q_Vec3& eye, Q_Vec3& target) const override;
     void SetCameraLookAt(const Q_Vec3& eye, const Q_Vec3& target) override;
     void FitCamera() override { FitCamera(true); }
+    IWedView* GetSenderView() override { return this; }
+    void SetLightClickPending() override { m_input.m_bClickPending[VIEW_KIND_LIGHTS] = true; }
     Q_List<int32_t>* GetAffectedLakes() override { return &m_lakes.m_AffectedLakes; }
     Q_List<int32_t>* GetAffectedLakes2() override { return &m_lakes.m_AffectedLakes2; }
     void ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* footprint, int32_t count,
@@ -163,6 +167,9 @@ class CRasterView : public wxGLCanvas,
     void ClearVertexSelection() override;
     void DeselectAll(uint32_t nToolMode) override;
     void DeleteSelected(uint32_t nToolMode) override;
+    void SelectTagKindAt(const Q_Vec3& origin, const Q_Vec3& direction) override;
+    // The light, sound and tag point tools' tick.
+    void RunPointTool(CPointTool tool, const CViewToolTick& tick, bool bRelease);
 
     // --- CViewSceneHost ---
     void CollectVisible(const CViewSceneState& state) override;
@@ -178,6 +185,10 @@ class CRasterView : public wxGLCanvas,
 
     // --- CViewObjectToolHost ---
     IWedPropertyDialogs* GetPropertyDialogs() override { return m_pPropertyDialogs.get(); }
+    // --- CPointToolHost: the dialogs of a right-clicked point ---
+    void EditLight(CEditorLight& light) override;
+    void EditSoundProperties(CSoundMarker& sound) override;
+    void EditMarker(CMapMarker& marker) override;
     bool HasPassabilityGrid(int32_t category) override;
     int32_t GetPassabilityClass(uint32_t column, uint32_t row) override;
 
@@ -192,6 +203,7 @@ class CRasterView : public wxGLCanvas,
     CViewScene m_scene;
     CWedDocSceneHost m_docScene{m_pDoc, &m_input};
     std::unique_ptr<CViewObjectTool> m_pObjectTool;
+    std::unique_ptr<CViewPointTools> m_pPointTools;
     std::unique_ptr<IWedPropertyDialogs> m_pPropertyDialogs;
     std::unique_ptr<CViewTerrainTools> m_pTerrainTools;
     std::unique_ptr<Q_Clouds> m_pClouds;

@@ -77,7 +77,7 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
     });
     if (name == "new-save")
         BuildNewSave();
-    else if (name == "reopen")
+    else if (name == "reopen" || name == "points-reopen")
         BuildReopen();
     else if (name == "new-cancel")
         BuildNewCancel();
@@ -103,6 +103,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildLights();
     else if (name == "point-forms")
         BuildPointForms();
+    else if (name == "points")
+        BuildPoints();
     else if (name == "forest")
         BuildForest();
     else if (name == "lakes")
@@ -371,6 +373,7 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
             }
         Record(prefix + "terrain", std::to_string(hash));
         Record(prefix + "objects", PlacedObjects());
+        Record(prefix + "points", PlacedPoints());
         Record(prefix + "trees", PlantedTrees());
         return true;
     });
