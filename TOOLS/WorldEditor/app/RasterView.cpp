@@ -814,17 +814,47 @@ void CRasterView::DeselectAll(uint32_t nToolMode)
         CViewObjectTool::DeselectAllObjects(*m_pDoc);
         break;
     case VIEW_TOOL_TAG_POINTS:
-        DeselectAllTags(*m_pDoc);
+        ::DeselectAllTags(*m_pDoc);
         break;
     case VIEW_TOOL_SOUND_POINTS:
-        DeselectAllSounds(*m_pDoc);
+        ::DeselectAllSounds(*m_pDoc);
         break;
     case VIEW_TOOL_LIGHTS:
-        DeselectAllLights(*m_pDoc);
+        ::DeselectAllLights(*m_pDoc);
         break;
     default:
         break;
     }
+}
+
+// What the tag and sound forms ask of the view.
+
+void CRasterView::SetTagClickPending()
+{
+    m_input.m_bClickPending[VIEW_KIND_TAGS] = true;
+}
+
+void CRasterView::SetSoundClickPending()
+{
+    m_input.m_bClickPending[VIEW_KIND_SOUNDS] = true;
+}
+
+void CRasterView::DeselectAllTags()
+{
+    if (m_pDoc)
+        ::DeselectAllTags(*m_pDoc);
+}
+
+void CRasterView::DeleteSelectedTags()
+{
+    if (m_pDoc)
+        ::DeleteSelectedTags(*m_pDoc);
+}
+
+void CRasterView::DeleteSelectedSounds()
+{
+    if (m_pDoc)
+        ::DeleteSelectedSounds(*m_pDoc);
 }
 
 void CRasterView::DeleteSelected(uint32_t nToolMode)
@@ -834,13 +864,13 @@ void CRasterView::DeleteSelected(uint32_t nToolMode)
         CViewObjectTool::DeleteSelectedObjects(*m_pDoc);
         break;
     case VIEW_TOOL_TAG_POINTS:
-        DeleteSelectedTags(*m_pDoc);
+        ::DeleteSelectedTags(*m_pDoc);
         break;
     case VIEW_TOOL_SOUND_POINTS:
-        DeleteSelectedSounds(*m_pDoc);
+        ::DeleteSelectedSounds(*m_pDoc);
         break;
     case VIEW_TOOL_LIGHTS:
-        DeleteSelectedLights(*m_pDoc);
+        ::DeleteSelectedLights(*m_pDoc);
         break;
     default:
         break;

@@ -97,6 +97,11 @@ class CRasterView : public wxGLCanvas,
     void FitCamera() override { FitCamera(true); }
     IWedView* GetSenderView() override { return this; }
     void SetLightClickPending() override { m_input.m_bClickPending[VIEW_KIND_LIGHTS] = true; }
+    void SetTagClickPending() override;
+    void SetSoundClickPending() override;
+    void DeselectAllTags() override;
+    void DeleteSelectedTags() override;
+    void DeleteSelectedSounds() override;
     Q_List<int32_t>* GetAffectedLakes() override { return &m_lakes.m_AffectedLakes; }
     Q_List<int32_t>* GetAffectedLakes2() override { return &m_lakes.m_AffectedLakes2; }
     void ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* footprint, int32_t count,
