@@ -319,9 +319,9 @@ TEST_F(ZolmarkWindow, TheLevelDialogsOpenAndAToolWithoutItsFormKeepsThePane)
         dialogs.push_back(it->second);
     EXPECT_EQ(dialogs, (std::vector<std::string>{"About Zolmark", "Level Properties", "Player Properties"}));
     EXPECT_EQ(One(records, "tool_checked"), "1");
-    EXPECT_EQ(One(records, "mode"), "65536");
+    EXPECT_EQ(One(records, "mode"), "128");
     EXPECT_EQ(One(records, "status"),
-              "Place Sounds: this tool's form is not part of this version; the Place Objects form stays.");
+              "Paint Textures: this tool's form is not part of this version; the Place Objects form stays.");
 }
 
 TEST_F(ZolmarkWindow, StartingWithoutGameDataShowsTheFatalMessageAndEndsWithAnError)
@@ -377,4 +377,34 @@ TEST_F(ZolmarkWindow, ATextureStrokePaintsTheChosenTypeWhichIsSavedAndReopened)
     const auto reopened = RunScenario("reopen", {Level().string()});
     ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
     EXPECT_EQ(One(reopened, "opened_tile_types"), painted);
+}
+
+TEST_F(ZolmarkWindow, TheTagCameraAndSoundToolsShowTheirForms)
+{
+    const auto records = RunScenario("point-forms");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_EQ(One(records, "start_checked"), "1");
+    EXPECT_EQ(One(records, "waypoint_shown"), "0");
+    EXPECT_EQ(One(records, "tag_kind"), "3");
+    EXPECT_EQ(One(records, "tag_kind_clicked"), "2");
+    EXPECT_EQ(One(records, "camera_points"), "1");
+    EXPECT_EQ(One(records, "camera_rows"), "CamWayPt 0");
+    EXPECT_EQ(One(records, "eye_text_shown"), "1");
+    EXPECT_NE(One(records, "global_sounds"), "0");
+}
+
+TEST_F(ZolmarkWindow, ALightASoundPointAWaypointAndACameraPointArePlacedSavedAndReopened)
+{
+    const auto made = RunScenario("points");
+    ASSERT_EQ(m_nExitCode, 0) << One(made, "failed");
+    const std::string placed = One(made, "placed_points");
+    for (const char* kind : {"sound ", "waypoint Waypoint 0@", "camera CamWayPt 0@", "light "})
+        EXPECT_NE(placed.find(kind), std::string::npos) << kind << " in " << placed;
+    EXPECT_EQ(One(made, "saved_points"), placed);
+    EXPECT_EQ(One(made, "saved_modified"), "0");
+
+    // A reopen of its own: the records of a scenario share its name's file.
+    const auto reopened = RunScenario("points-reopen", {Level().string()});
+    ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
+    EXPECT_EQ(One(reopened, "opened_points"), placed);
 }

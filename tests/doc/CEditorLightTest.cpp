@@ -127,11 +127,14 @@ TEST_F(CEditorLightTest, PickFindsTheNearerHitAheadOfTheRayOnly)
 {
     auto light = Make(Q_LIGHT_POINT);
     light->SetPosition(Q_Vec3(10, 0, 0));
-    // Unsized, the range sphere has its construction radius of 2.
+    light->SetRange(2.0f);
     ASSERT_TRUE(light->Pick(Q_Vec3(0, 0, 0), Q_Vec3(1, 0, 0)));
     EXPECT_NEAR(light->m_vPickPoint.x, 8.0f, 1e-4f);
     EXPECT_FALSE(light->Pick(Q_Vec3(20, 0, 0), Q_Vec3(1, 0, 0)));
     EXPECT_FALSE(light->Pick(Q_Vec3(0, 5, 0), Q_Vec3(1, 0, 0)));
+    // The range as set counts, before any frame has drawn it.
+    light->SetRange(6.0f);
+    EXPECT_TRUE(light->Pick(Q_Vec3(0, 5, 0), Q_Vec3(1, 0, 0)));
 }
 
 TEST(CEditorLight, TypesAndGroupsOutsideTheKnownRangesAreInvalid)

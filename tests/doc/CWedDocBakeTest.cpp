@@ -3,6 +3,7 @@
 
 #include "DocFixture.h"
 #include "DocRecorders.h"
+#include "PointTestSupport.h"
 
 #include "Q_WorldRecords.h"
 
@@ -181,8 +182,26 @@ TEST_F(CWedDocBake, EveryTagPointKindRoundTripsFieldForField)
 
     ASSERT_EQ(doc.m_CameraPoints.count, 1u);
     const auto* cameraBack = dynamic_cast<CCameraPointMarker*>(doc.m_CameraPoints.head->item);
+    EXPECT_EQ(cameraBack->m_vEye.x, 61.0f);
+    EXPECT_EQ(cameraBack->m_vEye.y, 63.0f);
     EXPECT_EQ(cameraBack->m_vEye.z, 20.0f);
     EXPECT_EQ(cameraBack->m_vPosition.x, 60.0f);
+    EXPECT_EQ(cameraBack->m_vPosition.y, 62.0f);
+    EXPECT_EQ(cameraBack->m_vPosition.z, 3.0f);
+    EXPECT_EQ(Name(cameraBack), "CamWayPt 1");
+
+    // Every position and radius, kind by kind.
+    EXPECT_EQ(doc.m_Waypoints.head->item->m_vPosition.z, 0.5f);
+    EXPECT_EQ(defenceBack->m_vPosition.x, 20.0f);
+    EXPECT_EQ(defenceBack->m_vPosition.y, 22.0f);
+    EXPECT_EQ(Name(defenceBack), "Gate");
+    EXPECT_EQ(spawnBack->m_vPosition.z, 1.0f);
+    EXPECT_EQ(spawnBack->m_fRadius, 1.0f);
+    EXPECT_EQ(Name(spawnBack), "Horses");
+    EXPECT_EQ(doc.m_StartPoints.head->item->m_vPosition.y, 42.0f);
+    EXPECT_EQ(Name(doc.m_StartPoints.head->item), "Team_Start_Point_1");
+    EXPECT_EQ(well->m_vPosition.x, 50.0f);
+    EXPECT_EQ(well->m_fRadius, 0.5f);
 }
 
 TEST_F(CWedDocBake, DuplicateNamesFromAFileAreMadeUnique)
@@ -385,6 +404,128 @@ TEST_F(CWedDocBake, SaysHowManyRecordsOfALevelItCouldNotKeep)
     ASSERT_EQ(doc.WriteLevel(LevelPath("plain.vmp")), 1);
     ASSERT_EQ(doc.OnOpenDocument(LevelPath("plain.vmp")), 1);
     EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+namespace {
+
+struct SoundCase {
+    const char* name;
+    uint32_t entry;
+    Q_Vec3 position; // z above the ground there
+    int32_t onGround;
+    float volume, minDistance, maxDistance;
+};
+
+} // namespace
+
+TEST_F(CWedDocBake, PlacedSoundsRoundTripFieldForFieldAndPlayAgain)
+{
+    CWedDoc& doc = *m_doc;
+    SoundPlayerForTests player;
+    ASSERT_TRUE(player.Started());
+    ASSERT_GE(doc.m_SoundEvents.GetCount(), 2u);
+    static const SoundCase kCases[] = {
+        {"Birds by the lake", 0, Q_Vec3(10, 12, 0.0f), 1, 0.8f, 5.0f, 30.0f},
+        {"High wind", 1, Q_Vec3(30, 22, 6.0f), 0, 0.25f, 12.5f, 99.0f},
+        {"", 0, Q_Vec3(40, 42, 0.1f), 1, 1.0f, 20.0f, 40.0f},
+    };
+    for (const SoundCase& c : kCases) {
+        auto* sound = new CSoundMarker;
+        sound->m_nId = doc.TakeNextId();
+        sound->m_strName = c.name;
+        sound->m_Entry.Copy(doc.m_SoundEvents[c.entry]);
+        const float ground = doc.GetTerrain()->GetGroundHeight(c.position.x, c.position.y);
+        sound->m_vPosition = Q_Vec3(c.position.x, c.position.y, ground + (c.onGround ? c.position.z : 0.0f));
+        sound->m_bAlwaysOnGround = c.onGround;
+        sound->m_fHeightAboveGround = c.onGround ? 0.0f : c.position.z;
+        sound->m_fVolume = c.volume;
+        sound->m_fMinDistance = c.minDistance;
+        sound->m_fMaxDistance = c.maxDistance;
+        doc.RegisterName(sound->m_strName);
+        doc.m_Sounds.AddTail(sound);
+    }
+    SaveAndReopen();
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    ASSERT_EQ(doc.m_Sounds.count, 3u);
+    const Q_ListNode<CMapMarker*>* node = doc.m_Sounds.head;
+    for (const SoundCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto* sound = dynamic_cast<const CSoundMarker*>(node->item);
+        node = node->next;
+        ASSERT_NE(sound, nullptr);
+        const float ground = doc.GetTerrain()->GetGroundHeight(c.position.x, c.position.y);
+        EXPECT_STREQ(sound->m_strName.IsEmpty() ? "" : sound->m_strName.GetAnsi(), c.name);
+        EXPECT_TRUE(sound->m_Entry.strEventType == doc.m_SoundEvents[c.entry].strEventType);
+        EXPECT_TRUE(sound->m_Entry.strFileName == doc.m_SoundEvents[c.entry].strFileName);
+        EXPECT_EQ(sound->m_Entry.nEventType, doc.m_SoundEvents[c.entry].nEventType);
+        EXPECT_EQ(sound->m_vPosition.x, c.position.x);
+        EXPECT_EQ(sound->m_vPosition.y, c.position.y);
+        EXPECT_EQ(sound->m_bAlwaysOnGround, c.onGround);
+        EXPECT_NEAR(sound->GetWorldPosition().z, ground + c.position.z, 1e-4f);
+        EXPECT_EQ(sound->m_fVolume, c.volume);
+        EXPECT_EQ(sound->m_fMinDistance, c.minDistance);
+        EXPECT_EQ(sound->m_fMaxDistance, c.maxDistance);
+        EXPECT_TRUE(SoundPlayerForTests::IsActive(sound->m_hSound));
+    }
+    // The records carry the event, no object name and no turn.
+    doc.BakeObjects();
+    ASSERT_EQ(doc.m_World.m_nSoundCount, 3u);
+    const Q_WorldSound& record = doc.m_World.m_pSounds[1];
+    EXPECT_EQ(record.value, uint32_t(doc.m_SoundEvents[1].nEventType));
+    EXPECT_TRUE(*doc.m_World.m_names.GetAt(uint32_t(record.eventName)) == doc.m_SoundEvents[1].strEventType);
+    EXPECT_EQ(record.reserved, -1);
+    EXPECT_EQ(record.orientation.w, 1.0f);
+}
+
+TEST_F(CWedDocBake, SoundRecordsOfUnknownEventsOrWithoutAFileAreDroppedWithTheirNames)
+{
+    CWedDoc& doc = *m_doc;
+    ASSERT_GE(doc.m_SoundEvents.GetCount(), 2u);
+    const Q_String silent = doc.m_SoundEvents[1].strEventType;
+    Q_StringArray names;
+    Q_Array<Q_String> list(4, 4);
+    for (const char* name : {"Kept", "NoFile", "Unknown", "SOUNDEVENT_NOT_PLACEABLE"})
+        list.Add(Q_String(name));
+    list.Add(doc.m_SoundEvents[0].strEventType);
+    list.Add(silent);
+    names.SetSorted(list);
+    doc.m_World.m_names = names;
+    doc.m_World.PackNameTable(names);
+    const auto index = [&](const Q_String& name) {
+        int i = -1;
+        names.Find(name, &i);
+        return i;
+    };
+    doc.m_SoundEvents[1].strFileName = Q_String();
+    doc.m_World.m_nSoundCount = 3;
+    doc.m_World.m_pSounds = new Q_WorldSound[3]();
+    doc.m_World.m_pSounds[0].eventName = index(doc.m_SoundEvents[0].strEventType);
+    doc.m_World.m_pSounds[0].scriptName = index(Q_String("Kept"));
+    doc.m_World.m_pSounds[1].eventName = index(silent);
+    doc.m_World.m_pSounds[1].scriptName = index(Q_String("NoFile"));
+    doc.m_World.m_pSounds[2].eventName = index(Q_String("SOUNDEVENT_NOT_PLACEABLE"));
+    doc.m_World.m_pSounds[2].scriptName = index(Q_String("Unknown"));
+    doc.UnbakeSounds();
+    ASSERT_EQ(doc.m_Sounds.count, 1u);
+    EXPECT_STREQ(doc.m_Sounds.head->item->m_strName.GetAnsi(), "Kept");
+    EXPECT_FALSE(doc.IsNameRegistered(Q_String("NoFile")));
+    EXPECT_FALSE(doc.IsNameRegistered(Q_String("Unknown")));
+    EXPECT_EQ(doc.m_World.m_pSounds, nullptr);
+}
+
+TEST_F(CWedDocBake, AStartPointOfAnUnknownPlayerComesBackWithoutOne)
+{
+    CWedDoc& doc = *m_doc;
+    doc.m_World.m_nStartPointRecordCount = 3;
+    doc.m_World.m_pStartPoints = new Q_WorldStartPoint[3]();
+    const int32_t players[] = {4, 10, -7};
+    for (int i = 0; i < 3; ++i)
+        doc.m_World.m_pStartPoints[i].player = players[i];
+    doc.UnbakeTagPoints();
+    std::vector<int32_t> back;
+    for (const Q_ListNode<CMapMarker*>* node = doc.m_StartPoints.head; node; node = node->next)
+        back.push_back(static_cast<const CStartPointMarker*>(node->item)->m_nPlayer);
+    EXPECT_EQ(back, (std::vector<int32_t>{4, -1, -1}));
 }
 
 TEST_F(CWedDocBake, ObjectsOfEveryCategoryRoundTripFieldForField)

@@ -547,3 +547,14 @@ TEST_F(WedPropertyValuesTest, APreviewWithoutAFileSaysSoAndAFailedPlayKeepsPlayE
     preview.Close();
     EXPECT_EQ(player.calls, (std::vector<std::string>{"Play missing.wav"}));
 }
+
+TEST(WedSoundFileName, OnlyNamesInsideTheSoundFolderArePlayed)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"birds.wav", true},          {"Ambient\\birds.wav", true}, {"a..b.wav", true},
+        {"", false},                  {"..\\secret.wav", false},    {"Ambient/../../x.wav", false},
+        {"\\Windows\\x.wav", false}, {"/etc/passwd", false},        {"C:x.wav", false},
+    };
+    for (const auto& [name, plain] : cases)
+        EXPECT_EQ(Wed_IsPlainSoundFileName(Q_String(name)), plain) << name;
+}

@@ -10,6 +10,7 @@
 #include "WedLightView.h"
 
 #include "CEditorLight.h"
+#include "CPointSteps.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -91,6 +92,14 @@ class CLightView : public CToolFormView {
         restore->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnRestoreDefaults(); });
         save->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSavePreset(); });
         load->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnLoadPreset(); });
+        // A new light stands where the 3D view's camera looks.
+        m_NewLightStep = [this]() -> CHistoryStep* {
+            IWedViewServices* view = m_pDoc ? m_pDoc->GetViewServices() : nullptr;
+            Q_Vec3 eye, target;
+            if (!view || !view->GetCameraLookAt(eye, target))
+                return nullptr;
+            return new CNewLightStep(m_pDoc, target);
+        };
         m_pTree->Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& event) { OnActivated(event.GetItem()); });
 
         // Group folders and the terrain's lights stay; only the scene's
@@ -260,7 +269,7 @@ class CLightView : public CToolFormView {
     CDragDropTreeCtrl* m_pTree;
     std::unique_ptr<wxImageList> m_Images;
     CEditorLight* m_pDragged = nullptr;
-    // Makes the New Light step; none until the point steps exist.
+    // Makes the New Light step.
     std::function<CHistoryStep*()> m_NewLightStep;
 };
 

@@ -186,7 +186,7 @@ CUnitBuildingPropertiesDlg::CUnitBuildingPropertiesDlg(wxWindow* parent, CWedDoc
 bool CUnitBuildingPropertiesDlg::TransferDataToWindow()
 {
     SetText(m_pName, m_Values.m_Name.m_strName);
-    m_pPlayer->SetSelection(CUnitBuildingValues::ClampPlayer(m_Values.m_nPlayer));
+    m_pPlayer->SetSelection(CUnitBuildingValues::PlayerItem(m_Values.m_nPlayer));
     SetTriple(m_pPosition, m_Values.m_vPosition);
     m_pHeight->SetValue(double(m_Values.m_fHeightAboveGround));
     m_pOnGround->SetValue(m_Values.m_bAlwaysOnGround != 0);
@@ -204,7 +204,8 @@ void CUnitBuildingPropertiesDlg::OnOK(wxCommandEvent&)
     m_Values.m_Name.m_strName = TextOf(m_pName);
     if (!Check(m_Values.CheckTexts()) || !m_Values.m_Name.Accept())
         return;
-    m_Values.m_nPlayer = m_pPlayer->GetSelection();
+    if (m_pPlayer->GetSelection() != wxNOT_FOUND)
+        m_Values.m_nPlayer = m_pPlayer->GetSelection();
     m_Values.m_vPosition = TripleOf(m_pPosition);
     m_Values.m_fHeightAboveGround = float(m_pHeight->GetNumber());
     m_Values.m_bAlwaysOnGround = m_pOnGround->GetValue() ? 1 : 0;

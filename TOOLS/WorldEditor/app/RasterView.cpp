@@ -90,6 +90,7 @@ CRasterView::CRasterView(wxWindow* pParent, CWedDoc* pDoc)
         m_pTerrainTools = std::make_unique<CViewTerrainTools>(*m_pDoc);
         m_pObjectTool =
             std::make_unique<CViewObjectTool>(*m_pDoc, m_input, static_cast<CViewObjectToolHost&>(*this));
+        m_pPointTools = std::make_unique<CViewPointTools>(*m_pDoc, m_input, static_cast<CPointToolHost&>(*this));
         m_pPropertyDialogs = std::make_unique<CWxPropertyDialogs>(this, m_pDoc);
     }
 
@@ -262,6 +263,27 @@ void CRasterView::LookAt(float x, float y)
     target.x = x;
     target.y = y;
     m_camera.SetTarget(target);
+    m_camera.Apply();
+    Redraw();
+}
+
+void CRasterView::SetCameraTarget(float x, float y, float z)
+{
+    m_camera.SetTarget(Q_Vec3(x, y, z));
+    m_camera.Apply();
+    Redraw();
+}
+
+bool CRasterView::GetCameraLookAt(Q_Vec3& eye, Q_Vec3& target) const
+{
+    m_camera.GetEye(eye);
+    m_camera.GetTarget(target);
+    return true;
+}
+
+void CRasterView::SetCameraLookAt(const Q_Vec3& eye, const Q_Vec3& target)
+{
+    m_camera.SetLookAt(eye, target, Q_Vec3(0.0f, 0.0f, 1.0f));
     m_camera.Apply();
     Redraw();
 }
@@ -702,6 +724,16 @@ void CRasterView::SetPaintColor(uint32_t abgr)
 // arrive with their own code.
 void CRasterView::RunToolAction(CViewToolAction action, const CViewToolTick& tick)
 {
+    switch (action) {
+    case CViewToolAction::TagPoints:
+        return RunPointTool(CPointTool::kTags, tick, false);
+    case CViewToolAction::SoundPoints:
+        return RunPointTool(CPointTool::kSounds, tick, false);
+    case CViewToolAction::Lights:
+        return RunPointTool(CPointTool::kLights, tick, false);
+    default:
+        break;
+    }
     if (action == CViewToolAction::Lakes) {
         // The Ctrl key paints water translucency towards clear.
         const CViewLakes::Result result = m_lakes.PaintLakes(*m_pDoc, tick.bControl ? 1 : 0, !tick.bFirst, tick.bLeft);
@@ -742,7 +774,68 @@ void CRasterView::ShowVariantsPopup(const Q_Vec3& point)
     m_pVariants = popup;
 }
 
-void CRasterView::RunToolRelease(uint32_t, const CViewToolTick&) {}
+void CRasterView::RunToolRelease(uint32_t nToolMode, const CViewToolTick& tick)
+{
+    switch (nToolMode) {
+    case VIEW_TOOL_TAG_POINTS:
+        return RunPointTool(CPointTool::kTags, tick, true);
+    case VIEW_TOOL_SOUND_POINTS:
+        return RunPointTool(CPointTool::kSounds, tick, true);
+    case VIEW_TOOL_LIGHTS:
+        return RunPointTool(CPointTool::kLights, tick, true);
+    default:
+        break;
+    }
+}
+
+void CRasterView::RunPointTool(CPointTool tool, const CViewToolTick& tick, bool bRelease)
+{
+    if (!m_pPointTools)
+        return;
+    CPointToolInput in;
+    in.bRelease = bRelease;
+    in.bPress = !bRelease && tick.bLeft && tick.bFirst;
+    in.bLeft = tick.bLeft;
+    in.bRight = tick.bRight;
+    in.bShift = tick.bShift;
+    in.bControl = tick.bControl;
+    in.bAlt = tick.bAlt;
+    in.bHit = tick.bHit;
+    in.hit = tick.hit;
+    in.dx = tick.dx;
+    in.dy = tick.dy;
+    in.x = tick.x;
+    in.y = tick.y;
+    in.clientWidth = tick.clientWidth;
+    in.clientHeight = tick.clientHeight;
+    in.eye = tick.eye;
+    in.direction = tick.direction;
+    m_pPointTools->Tick(tool, in);
+}
+
+void CRasterView::EditLight(CEditorLight& light)
+{
+    if (m_pPropertyDialogs)
+        Wed_EditLight(*m_pDoc, light, *m_pPropertyDialogs);
+}
+
+void CRasterView::EditSoundProperties(CSoundMarker& sound)
+{
+    if (m_pPropertyDialogs)
+        Wed_EditSoundProperties(*m_pDoc, sound, *m_pPropertyDialogs);
+}
+
+void CRasterView::EditMarker(CMapMarker& marker)
+{
+    if (m_pPropertyDialogs)
+        Wed_EditMarker(*m_pDoc, marker, *m_pPropertyDialogs);
+}
+
+void CRasterView::SelectTagKindAt(const Q_Vec3& origin, const Q_Vec3& direction)
+{
+    SelectTagsOfKindAtRay(*m_pDoc, origin, direction);
+    Redraw();
+}
 void CRasterView::RunObjectTool(const CViewToolTick& tick)
 {
     if (m_pObjectTool)
@@ -751,14 +844,72 @@ void CRasterView::RunObjectTool(const CViewToolTick& tick)
 
 void CRasterView::DeselectAll(uint32_t nToolMode)
 {
-    if (nToolMode == VIEW_TOOL_OBJECTS)
+    switch (nToolMode) {
+    case VIEW_TOOL_OBJECTS:
         CViewObjectTool::DeselectAllObjects(*m_pDoc);
+        break;
+    case VIEW_TOOL_TAG_POINTS:
+        ::DeselectAllTags(*m_pDoc);
+        break;
+    case VIEW_TOOL_SOUND_POINTS:
+        ::DeselectAllSounds(*m_pDoc);
+        break;
+    case VIEW_TOOL_LIGHTS:
+        ::DeselectAllLights(*m_pDoc);
+        break;
+    default:
+        break;
+    }
+}
+
+// What the tag and sound forms ask of the view.
+
+void CRasterView::SetTagClickPending()
+{
+    m_input.m_bClickPending[VIEW_KIND_TAGS] = true;
+}
+
+void CRasterView::SetSoundClickPending()
+{
+    m_input.m_bClickPending[VIEW_KIND_SOUNDS] = true;
+}
+
+void CRasterView::DeselectAllTags()
+{
+    if (m_pDoc)
+        ::DeselectAllTags(*m_pDoc);
+}
+
+void CRasterView::DeleteSelectedTags()
+{
+    if (m_pDoc)
+        ::DeleteSelectedTags(*m_pDoc);
+}
+
+void CRasterView::DeleteSelectedSounds()
+{
+    if (m_pDoc)
+        ::DeleteSelectedSounds(*m_pDoc);
 }
 
 void CRasterView::DeleteSelected(uint32_t nToolMode)
 {
-    if (nToolMode == VIEW_TOOL_OBJECTS)
+    switch (nToolMode) {
+    case VIEW_TOOL_OBJECTS:
         CViewObjectTool::DeleteSelectedObjects(*m_pDoc);
+        break;
+    case VIEW_TOOL_TAG_POINTS:
+        ::DeleteSelectedTags(*m_pDoc);
+        break;
+    case VIEW_TOOL_SOUND_POINTS:
+        ::DeleteSelectedSounds(*m_pDoc);
+        break;
+    case VIEW_TOOL_LIGHTS:
+        ::DeleteSelectedLights(*m_pDoc);
+        break;
+    default:
+        break;
+    }
 }
 
 void CRasterView::PushPullWithoutHit(int32_t direction)

@@ -18,6 +18,7 @@
 #include "ViewInput.h"
 #include "ViewLakes.h"
 #include "ViewObjectTool.h"
+#include "ViewPointTools.h"
 #include "ViewScene.h"
 #include "WedView.h"
 #include "WedViewServices.h"
@@ -64,7 +65,8 @@ class CRasterView : public wxGLCanvas,
                     public IWedViewServices,
                     private CViewInputHost,
                     private CViewSceneHost,
-                    private CViewObjectToolHost {
+                    private CViewObjectToolHost,
+                    private CPointToolHost {
   public:
     CRasterView(wxWindow* pParent, CWedDoc* pDoc);
     ~CRasterView() override;
@@ -91,7 +93,17 @@ class CRasterView : public wxGLCanvas,
     void ResizeDevice() override;
     void ResetTiming() override { UpdateTime(); }
     void LookAt(float x, float y) override;
+    void SetCameraTarget(float x, float y, float z) override;
+    bool GetCameraLookAt(Q_Vec3& eye, Q_Vec3& target) const override;
+    void SetCameraLookAt(const Q_Vec3& eye, const Q_Vec3& target) override;
     void FitCamera() override { FitCamera(true); }
+    IWedView* GetSenderView() override { return this; }
+    void SetLightClickPending() override { m_input.m_bClickPending[VIEW_KIND_LIGHTS] = true; }
+    void SetTagClickPending() override;
+    void SetSoundClickPending() override;
+    void DeselectAllTags() override;
+    void DeleteSelectedTags() override;
+    void DeleteSelectedSounds() override;
     Q_List<int32_t>* GetAffectedLakes() override { return &m_lakes.m_AffectedLakes; }
     Q_List<int32_t>* GetAffectedLakes2() override { return &m_lakes.m_AffectedLakes2; }
     void ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* footprint, int32_t count,
@@ -167,6 +179,9 @@ class CRasterView : public wxGLCanvas,
     void ClearVertexSelection() override;
     void DeselectAll(uint32_t nToolMode) override;
     void DeleteSelected(uint32_t nToolMode) override;
+    void SelectTagKindAt(const Q_Vec3& origin, const Q_Vec3& direction) override;
+    // The light, sound and tag point tools' tick.
+    void RunPointTool(CPointTool tool, const CViewToolTick& tick, bool bRelease);
 
     // --- CViewSceneHost ---
     void CollectVisible(const CViewSceneState& state) override;
@@ -182,6 +197,10 @@ class CRasterView : public wxGLCanvas,
 
     // --- CViewObjectToolHost ---
     IWedPropertyDialogs* GetPropertyDialogs() override { return m_pPropertyDialogs.get(); }
+    // --- CPointToolHost: the dialogs of a right-clicked point ---
+    void EditLight(CEditorLight& light) override;
+    void EditSoundProperties(CSoundMarker& sound) override;
+    void EditMarker(CMapMarker& marker) override;
     bool HasPassabilityGrid(int32_t category) override;
     int32_t GetPassabilityClass(uint32_t column, uint32_t row) override;
 
@@ -196,6 +215,7 @@ class CRasterView : public wxGLCanvas,
     CViewScene m_scene;
     CWedDocSceneHost m_docScene{m_pDoc, &m_input};
     std::unique_ptr<CViewObjectTool> m_pObjectTool;
+    std::unique_ptr<CViewPointTools> m_pPointTools;
     std::unique_ptr<IWedPropertyDialogs> m_pPropertyDialogs;
     std::unique_ptr<CViewTerrainTools> m_pTerrainTools;
     std::unique_ptr<Q_Clouds> m_pClouds;

@@ -82,7 +82,7 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
     });
     if (name == "new-save")
         BuildNewSave();
-    else if (name == "reopen")
+    else if (name == "reopen" || name == "points-reopen")
         BuildReopen();
     else if (name == "new-cancel")
         BuildNewCancel();
@@ -106,6 +106,10 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildBatch();
     else if (name == "lights")
         BuildLights();
+    else if (name == "point-forms")
+        BuildPointForms();
+    else if (name == "points")
+        BuildPoints();
     else if (name == "forest")
         BuildForest();
     else if (name == "lakes")
@@ -377,6 +381,7 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
         Record(prefix + "terrain", std::to_string(hash));
         Record(prefix + "objects", PlacedObjects());
         Record(prefix + "tile_types", TileTypeCounts());
+        Record(prefix + "points", PlacedPoints());
         Record(prefix + "trees", PlantedTrees());
         return true;
     });
@@ -655,15 +660,15 @@ void CWedTestScenario::BuildDialogs()
     AddDialogLook(ID_PLAYER_SETTINGS, "player-properties", WXK_ESCAPE);
     Add("a tool without its form", [this] {
         PointAt(m_pFrame);
-        Key(WXK_F5, wxMOD_SHIFT);
+        Key(WXK_F7);
         return true;
     });
     Wait(700);
     Add("picture after choosing a tool", [this] {
         Record("status", m_pFrame->GetStatusBar()->GetStatusText(0).utf8_string());
-        Record("tool_checked", m_pFrame->IsToolChecked(ID_TOOL_PLACE_SOUNDS) ? "1" : "0");
+        Record("tool_checked", m_pFrame->IsToolChecked(ID_TOOL_PAINT_TEXTURES) ? "1" : "0");
         Record("mode", std::to_string(m_pDoc->m_nToolMode));
-        Screenshot("place-sounds-chosen");
+        Screenshot("paint-textures-chosen");
         return true;
     });
     AddClose();

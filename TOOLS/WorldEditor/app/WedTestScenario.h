@@ -24,6 +24,10 @@
 //                 Flatten's check box ticked.
 //   raise-stroke  a map, the Paint Height tool with a chosen brush, a stroke
 //                 dragged across the 3D view, then Undo by its key.
+//   points-reopen as reopen, under a name of its own for the points test.
+//   points        a map, a light made in the light tool, a sound point and a
+//                 waypoint placed by clicks in the 3D view, a camera point
+//                 from the view, Save As into ZOLMARK_TEST_LEVEL, close.
 //   forest        a map, the forest tool with a chosen brush, a stroke of trees
 //                 dragged across the 3D view, Save As into ZOLMARK_TEST_LEVEL,
 //                 close.
@@ -100,6 +104,14 @@ class CWedTestScenario : public wxEvtHandler {
     // Each terrain type's vertex count, as "D=…;G=…".
     std::string TileTypeCounts() const;
     bool m_bRightHeld = false;
+    void BuildPointForms();
+    // WedTestScenarioMarkers.cpp: the point tools in the 3D view.
+    void BuildPoints();
+    void AddClickInView(double fx, double fy);
+    void AddChooseToolMode(int command, uint32_t mode, const std::string& label);
+    // The sound points, waypoints, camera points and point lights as
+    // "kind name@x,y;..." (positions to a tenth).
+    std::string PlacedPoints() const;
     // WedTestScenarioForest.cpp: the forest tool.
     void BuildForest();
     // The trees as "cell:x,y;..." (positions to a tenth), cell by cell.

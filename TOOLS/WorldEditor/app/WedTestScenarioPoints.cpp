@@ -8,9 +8,14 @@
 #include "WedCommandIds.h"
 #include "WedDoc.h"
 #include "WedLightView.h"
+#include "WedPointForms.h"
 
 #include "CEditorLight.h"
 
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/listctrl.h>
+#include <wx/radiobut.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
@@ -104,6 +109,73 @@ void CWedTestScenario::BuildLights()
                 Record("terrain_light_z", text);
                 break;
             }
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::BuildPointForms()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddChooseTool(ID_TOOL_PLACE_TAG_POINTS, "tags");
+    Add("picture of the tag form", [this] {
+        wxWindow* form = m_pFrame->GetForm();
+        auto* start = form ? dynamic_cast<wxRadioButton*>(form->FindWindow(CPlaceTagsValues::IDC_START_POINT)) : nullptr;
+        wxWindow* waypoint = form ? form->FindWindow(CPlaceTagsValues::IDC_WAYPOINT) : nullptr;
+        if (!start || !waypoint)
+            return false;
+        Record("start_checked", start->GetValue() ? "1" : "0");
+        Record("waypoint_shown", waypoint->IsShown() ? "1" : "0");
+        Record("tag_kind", std::to_string(m_pDoc->m_nTagKind));
+        Screenshot("form-tags");
+        return true;
+    });
+    Add("choose creature spawn points", [this] {
+        wxWindow* spawn = m_pFrame->GetForm()->FindWindow(CPlaceTagsValues::IDC_SPAWN_POINT);
+        if (!spawn)
+            return false;
+        PointAt(spawn);
+        wxYield();
+        m_pSimulator->MouseClick();
+        return true;
+    });
+    Wait(400);
+    Add("the kind to place", [this] {
+        Record("tag_kind_clicked", std::to_string(m_pDoc->m_nTagKind));
+        return true;
+    });
+    AddChooseTool(ID_TOOL_CINEMATICS, "camera");
+    Add("place a camera point", [this] {
+        wxWindow* place = m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_PLACE);
+        if (!place)
+            return false;
+        PointAt(place);
+        wxYield();
+        m_pSimulator->MouseClick();
+        return true;
+    });
+    Wait(500);
+    Add("picture of the camera form", [this] {
+        auto* list = dynamic_cast<wxListCtrl*>(m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_LIST));
+        wxWindow* eye = m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_EYE_TEXT);
+        if (!list || !eye)
+            return false;
+        Record("camera_rows", list->GetItemCount() > 0 ? list->GetItemText(0).utf8_string() : "");
+        Record("camera_points", std::to_string(m_pDoc->m_CameraPoints.count));
+        Record("eye_text_shown", eye->GetLabel().StartsWith("(") ? "1" : "0");
+        Screenshot("form-camera");
+        return true;
+    });
+    AddChooseTool(ID_TOOL_PLACE_SOUNDS, "sounds");
+    Add("picture of the sound form", [this] {
+        auto* global = dynamic_cast<wxListBox*>(m_pFrame->GetForm()->FindWindow(CSoundViewValues::IDC_GLOBAL));
+        if (!global)
+            return false;
+        Record("global_sounds", std::to_string(global->GetCount()));
+        Record("first_sound", global->GetCount() ? global->GetString(0).utf8_string() : "");
+        Screenshot("form-sounds");
         return true;
     });
     AddClose();

@@ -208,8 +208,10 @@ void CEditorLight::Draw()
 bool CEditorLight::Pick(const Q_Vec3& origin, const Q_Vec3& direction)
 {
     const Q_Vec3 centre = GetWorldPosition();
+    // The range as it is now, not as the last frame drew it.
+    const float radius = HasEngineLight() ? GetRange() : m_RangeSphere.radius;
     Q_Vec3 hit;
-    if (!Q_IntersectRaySphere(origin, direction, m_RangeSphere.radius, centre, hit))
+    if (!Q_IntersectRaySphere(origin, direction, radius, centre, hit))
         return false;
     // A light behind the eye is not under the mouse.
     const float ahead =

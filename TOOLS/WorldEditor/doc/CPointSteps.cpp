@@ -5,6 +5,8 @@
 #include "WedStrings.h"
 #include "WedViewServices.h"
 
+#include "Q_Terrain.h"
+
 #include <memory>
 #include <string>
 
@@ -18,11 +20,9 @@ bool Ready(const CWedDoc* doc)
     return doc && doc->GetViewServices() && doc->GetTerrain();
 }
 
-// A hint of the 3D view (origin 5), which the view itself does not hear.
 void Notify(CWedDoc& doc, WedHint hint)
 {
-    IWedViewServices* view = doc.GetViewServices();
-    doc.UpdateAllViews(view ? view->GetSenderView() : nullptr, WedOrigin::kRasterView, hint);
+    Wed_NotifyFromView(doc, hint);
 }
 
 void IgnoreButtons(CWedDoc& doc)
@@ -72,6 +72,12 @@ Q_String LightTypeText(uint32_t type)
 } // namespace
 
 // --- finding and detaching ---
+
+void Wed_NotifyFromView(CWedDoc& doc, WedHint hint)
+{
+    IWedViewServices* view = doc.GetViewServices();
+    doc.UpdateAllViews(view ? view->GetSenderView() : nullptr, WedOrigin::kRasterView, hint);
+}
 
 Q_List<CMapMarker*>* Wed_MarkerList(CWedDoc& doc, CMarkerKind kind)
 {
@@ -150,6 +156,13 @@ void Wed_ShowTooManyStartPoints(CWedDoc& doc)
     doc.ShowMessageText(std::string(Wed_GetString(IDS_TOO_MANY_START_POINTS)) + std::to_string(kWedMaxStartPoints),
                         WedButtons::kOK, WedIcon::kNone, IDS_TOO_MANY_START_POINTS);
     IgnoreButtons(doc);
+}
+
+Q_Vec3 Wed_RestingOnWater(Q_Terrain& terrain, const Q_Vec3& found, float radius)
+{
+    float level = 0.0f;
+    const float surface = terrain.GetWaterLevel(found.x, found.y, &level) ? level : found.z;
+    return Q_Vec3(found.x, found.y, surface + radius);
 }
 
 bool Wed_ApplyStep(CWedDoc& doc, CHistoryStep* step, bool asChild)
@@ -558,7 +571,7 @@ bool CPlaceWaterGatherPointStep::Prepare(CMapMarker& marker)
     Q_Vec3 found;
     if (!m_pDoc->FindWaterGatherPosition(m_vPosition, found))
         return false;
-    marker.m_vPosition = Q_Vec3(found.x, found.y, found.z + marker.GetSphereRadius());
+    marker.m_vPosition = Wed_RestingOnWater(*m_pDoc->GetTerrain(), found, marker.GetSphereRadius());
     marker.m_strName = UniqueName(*m_pDoc, Q_String(m_pszPattern, marker.m_nId));
     return true;
 }

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 class CEditorLight;
+class Q_Terrain;
 class CWedDoc;
 
 // The step icons of the point kinds.
@@ -41,6 +42,9 @@ void Wed_ShowTooManyStartPoints(CWedDoc& doc);
 
 // --- finding and detaching the document's points ---
 
+// A hint of the 3D view (origin 5), which the view itself does not hear.
+void Wed_NotifyFromView(CWedDoc& doc, WedHint hint);
+
 // The document's list of that marker kind; null for a kind without one.
 Q_List<CMapMarker*>* Wed_MarkerList(CWedDoc& doc, CMarkerKind kind);
 // The marker of the kind with the id, or null.
@@ -53,6 +57,11 @@ void Wed_DetachLight(CWedDoc& doc, CEditorLight* light);
 // The first name of the pattern ("Waypoint %d") not registered, counting
 // from n upwards.
 Q_String Wed_FreeName(const CWedDoc& doc, const char* pattern, int32_t n);
+
+// Where a water gather point found at `found` stands: its sphere resting on
+// the water there (a point found where it stood keeps resting, instead of
+// climbing by its radius at every snap).
+Q_Vec3 Wed_RestingOnWater(Q_Terrain& terrain, const Q_Vec3& found, float radius);
 
 // --- the step layouts ---
 

@@ -1,13 +1,11 @@
 #include "LakeToolForms.h"
 
 #include "CMapMarker.h"
-#include "CPointSteps.h"
 #include "WedDdx.h"
 #include "WedDoc.h"
 #include "WedStrings.h"
 #include "WedViewServices.h"
 
-#include "Q_PathGrid.h"
 #include "Q_Terrain.h"
 
 #include <algorithm>
@@ -16,9 +14,6 @@
 #include <vector>
 
 namespace {
-
-// The pathing category whose passable water takes gather points.
-constexpr int32_t kGatherCategory = 3;
 
 int32_t Truncate(float value)
 {
@@ -135,59 +130,6 @@ void CLakeFormValues::OnClearWaterPoints(CWedDoc& doc, IWedView* sender)
     (void)sender;
     Wed_ClearWaterGatherPoints(doc);
     doc.UpdateAllViews(nullptr, WedOrigin::kToolForm2, WedHint::kRedraw);
-}
-
-// --- water gather points ---
-
-void Wed_GenerateWaterGatherPoints(CWedDoc& doc)
-{
-    Q_Terrain* terrain = doc.GetTerrain();
-    const Q_PathGrid* grid = doc.m_World.GetPathGrid(kGatherCategory);
-    if (!terrain || !terrain->m_pVertices || !grid)
-        return;
-    const float spacing = float(100 - doc.m_nWaterPointDensity) / 100.0f * 15.0f + 5.0f;
-    const float limit = spacing * spacing;
-    const uint32_t w = terrain->m_nWidth, h = terrain->m_nHeight;
-    bool first = true;
-    for (uint32_t i = 0; i < w * h; ++i) {
-        const uint32_t column = i % w, row = i / w;
-        const Q_TerrainVertex& vertex = terrain->m_pVertices[column + row * terrain->m_nVertexColumns];
-        if (!(vertex.flags & Q_TerrainVertexFlags::kLake) || !grid->IsPassable(column, row))
-            continue;
-        Q_Vec3 position;
-        terrain->GetVertexPos(position, column, row);
-        bool free = true;
-        for (const Q_ListNode<CMapMarker*>* node = doc.m_WaterGathers.head; node && free; node = node->next) {
-            const float dx = node->item->m_vPosition.x - position.x, dy = node->item->m_vPosition.y - position.y;
-            free = dx * dx + dy * dy >= limit;
-        }
-        if (!free)
-            continue;
-        auto* step = new CPlaceWaterGatherPointStep(&doc, position);
-        const bool asChild = !first;
-        first = false;
-        if (step->Redo())
-            doc.AddHistoryStep(step, asChild);
-        else
-            delete step;
-    }
-}
-
-void Wed_ClearWaterGatherPoints(CWedDoc& doc)
-{
-    std::vector<CMapMarker*> markers;
-    for (const Q_ListNode<CMapMarker*>* node = doc.m_WaterGathers.head; node; node = node->next)
-        markers.push_back(node->item);
-    bool first = true;
-    for (CMapMarker* marker : markers) {
-        auto* step = new CDeleteWaterGatherPointsStep(&doc, *marker);
-        const bool asChild = !first;
-        first = false;
-        if (step->Redo())
-            doc.AddHistoryStep(step, asChild);
-        else
-            delete step;
-    }
 }
 
 // --- the clouds tool's form ---

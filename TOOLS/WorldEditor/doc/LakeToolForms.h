@@ -3,6 +3,8 @@
 // each change does to the document, the terrain and the lakes.
 #pragma once
 
+#include "WedWaterGather.h"
+
 #include "Q_Color.h"
 #include "Q_Vec3.h"
 
@@ -80,12 +82,6 @@ class CLakeFormValues {
   private:
     void RecolorLakes(CWedDoc& doc, IWedView* sender);
 };
-
-// Places water gather points over the passable water, each at least the
-// spacing of the document's density from the others, as one undoable step.
-void Wed_GenerateWaterGatherPoints(CWedDoc& doc);
-// Deletes every water gather point, as one undoable step.
-void Wed_ClearWaterGatherPoints(CWedDoc& doc);
 
 // The clouds tool's form: the wind and the humidity the cloud layer follows.
 class CCloudsFormValues {

@@ -223,6 +223,9 @@ class CWedDoc {
     // `alsoDropped` records of kept kinds were dropped (their type unknown).
     void ReportRecordsNotKept(uint32_t alsoDropped = 0);
     void BakeLights(const Q_StringArray& names);
+    void BakeSounds(const Q_StringArray& names);
+    // The placed sounds from the world's sound records, each playing.
+    void UnbakeSounds();
     // The stored script name of that index made unique and registered; empty
     // when the table has none.
     Q_String RegisterStoredName(int32_t index);

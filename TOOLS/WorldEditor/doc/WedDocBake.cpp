@@ -2,7 +2,7 @@
 // baked into records just before the world writes a level, unbaked from them
 // just after it read one.  Names travel as indices into one sorted name
 // table.  The kinds whose document classes arrive later (placed objects,
-// sounds, forest and rice) join here with them.
+// forest and rice) join here with them.
 #include "WedDoc.h"
 #include "WedStrings.h"
 #include "WedVegetation.h"
@@ -70,6 +70,11 @@ void CWedDoc::BuildNameTable(Q_StringArray& table) const
     });
     m_Forest.CollectNames(names);
     m_Rice.CollectNames(names);
+    ForEachMarker(m_Sounds, [&](const CMapMarker& marker) {
+        add(marker.m_strName);
+        if (const auto* sound = dynamic_cast<const CSoundMarker*>(&marker))
+            add(sound->m_Entry.strEventType);
+    });
     for (const Q_ListNode<CEditorLight*>* node = m_Lights.head; node; node = node->next)
         add(node->item->m_strName);
     table.SetSorted(names);
@@ -117,6 +122,8 @@ void CWedDoc::BakeObjects()
             record.creatureTypeName = NameIndex(names, spawn->m_strCreatureType);
             record.spawnCount = uint32_t(spawn->m_nStartSpawnCount);
             record.objectTypeName = NameIndex(names, spawn->m_strObjectType);
+            // No such object type in the database: no type rather than type 0.
+            record.objectTypeId = uint32_t(-1);
             for (uint32_t t = 0; t < m_ObjectTypes.GetCount(); ++t)
                 if (m_ObjectTypes[t].m_strTypeName == spawn->m_strObjectType) {
                     record.objectTypeId = uint32_t(m_ObjectTypes[t].m_nTypeValue);
@@ -154,7 +161,29 @@ void CWedDoc::BakeObjects()
 
     m_Forest.BakeToWorld(m_World, names);
     m_Rice.BakeToWorld(m_World, names);
+    BakeSounds(names);
     BakeLights(names);
+}
+
+void CWedDoc::BakeSounds(const Q_StringArray& names)
+{
+    m_World.ReleaseSoundRecords();
+    m_World.m_nSoundCount = m_Sounds.count;
+    m_World.m_pSounds = NewRecords<Q_WorldSound>(m_Sounds.count);
+    uint32_t i = 0;
+    ForEachMarker(m_Sounds, [&](const CMapMarker& m) {
+        Q_WorldSound& record = m_World.m_pSounds[i++];
+        record.position = m.GetWorldPosition();
+        record.scriptName = NameIndex(names, m.m_strName);
+        record.reserved = kNoName;
+        if (const auto* sound = dynamic_cast<const CSoundMarker*>(&m)) {
+            record.value = uint32_t(sound->m_Entry.nEventType);
+            record.eventName = NameIndex(names, sound->m_Entry.strEventType);
+            record.volumeScale = sound->m_fVolume;
+            record.minDistance = sound->m_fMinDistance;
+            record.maxDistance = sound->m_fMaxDistance;
+        }
+    });
 }
 
 void CWedDoc::BakeLights(const Q_StringArray& names)
@@ -262,6 +291,7 @@ void CWedDoc::UnbakeAll()
     DeleteLights();
     UnbakeObjects();
     UnbakeTagPoints();
+    UnbakeSounds();
     UnbakeLights();
     // Trees and plants find their kinds among the object types, whatever
     // tool forms were opened before.
@@ -272,13 +302,12 @@ void CWedDoc::UnbakeAll()
 
 void CWedDoc::ReportRecordsNotKept(uint32_t alsoDropped)
 {
-    // The kinds this version of the editor does not keep yet: say how many a
-    // level holds, so that a save never drops them unnoticed.
-    const uint32_t dropped = m_World.m_nSoundCount + alsoDropped;
-    m_World.ReleaseSoundRecords();
+    // Records the editor could not keep (their type unknown): say how many a
+    // level held, so that a save never drops them unnoticed.
+    const uint32_t dropped = alsoDropped;
     if (dropped)
         ShowMessageText("This level holds " + std::to_string(dropped) +
-                            " sounds, trees or rice plants that this version of the editor "
+                            " placed objects, trees or rice plants that this version of the editor "
                             "cannot keep yet. Saving it writes the level without them.",
                         WedButtons::kOK, WedIcon::kWarning);
 }
@@ -340,7 +369,8 @@ void CWedDoc::UnbakeTagPoints()
     for (uint32_t i = 0; i < m_World.m_nStartPointRecordCount && m_World.m_pStartPoints; ++i) {
         const Q_WorldStartPoint& r = m_World.m_pStartPoints[i];
         auto* marker = static_cast<CStartPointMarker*>(make(CMarkerKind::kStartPoint, r.scriptName, r.position));
-        marker->m_nPlayer = r.player;
+        // A player from the file names one of the ten slots or none.
+        marker->m_nPlayer = r.player >= 0 && r.player < int32_t(kPlayerCount) ? r.player : -1;
         m_StartPoints.AddTail(marker);
     }
     for (uint32_t i = 0; i < m_World.m_nWaterGatherPointCount && m_World.m_pWaterGatherPoints; ++i) {
@@ -365,6 +395,43 @@ void CWedDoc::UnbakeTagPoints()
     m_World.ReleaseStartPointRecords();
     m_World.ReleaseWaterGatherRecords();
     m_World.ReleaseCameraPointRecords();
+}
+
+void CWedDoc::UnbakeSounds()
+{
+    Q_Terrain* terrain = GetTerrain();
+    for (uint32_t i = 0; i < m_World.m_nSoundCount && m_World.m_pSounds; ++i) {
+        const Q_WorldSound& r = m_World.m_pSounds[i];
+        // The sound must be one of the database's placeable sound events,
+        // and one with a sound file; others are dropped.
+        const Q_String* event = m_World.GetName(r.eventName);
+        const CSoundEventEntry* entry = nullptr;
+        for (uint32_t e = 0; event && e < m_SoundEvents.GetCount() && !entry; ++e)
+            if (Wed_SameKey(m_SoundEvents[e].strEventType, *event))
+                entry = &m_SoundEvents[e];
+        if (!entry || entry->strFileName.IsEmpty())
+            continue;
+        auto marker = std::make_unique<CSoundMarker>();
+        marker->m_nId = TakeNextId();
+        marker->m_Entry.Copy(*entry);
+        marker->m_fVolume = r.volumeScale;
+        marker->m_fMinDistance = r.minDistance;
+        marker->m_fMaxDistance = r.maxDistance;
+        marker->m_vPosition = r.position;
+        if (terrain) {
+            const float ground = terrain->GetGroundHeight(r.position.x, r.position.y);
+            const float above = r.position.z - ground;
+            if (std::fabs(above) >= 0.2f) {
+                marker->m_bAlwaysOnGround = 0;
+                marker->m_fHeightAboveGround = above;
+                marker->m_vPosition.z = ground;
+            }
+        }
+        marker->m_strName = RegisterStoredName(r.scriptName);
+        marker->StartSound();
+        m_Sounds.AddTail(marker.release());
+    }
+    m_World.ReleaseSoundRecords();
 }
 
 bool CWedDoc::UnbakeLights()

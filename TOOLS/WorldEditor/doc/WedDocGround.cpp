@@ -4,6 +4,8 @@
 // display of the chosen pathing category is rebuilt.
 #include "WedDoc.h"
 
+#include "CPointSteps.h"
+
 #include "Q_PathGrid.h"
 #include "Q_Terrain.h"
 
@@ -165,13 +167,13 @@ void CWedDoc::SnapAllWaterGatherPoints()
     for (Q_ListNode<CMapMarker*>* node = m_WaterGathers.head; node;) {
         CMapMarker* marker = node->item;
         Q_Vec3 found;
+        node = node->next;
         if (FindWaterGatherPosition(marker->m_vPosition, found)) {
-            marker->m_vPosition = found;
-            node = node->next;
+            marker->m_vPosition = Wed_RestingOnWater(*GetTerrain(), found, marker->GetSphereRadius());
         } else {
             UnregisterName(marker->m_strName);
+            Wed_DetachMarker(*this, marker);
             delete marker;
-            node = m_WaterGathers.Remove(node);
         }
     }
 }
@@ -182,11 +184,11 @@ void CWedDoc::SnapWaterGatherPoint(CMapMarker* marker)
         return;
     Q_Vec3 found;
     if (FindWaterGatherPosition(marker->m_vPosition, found)) {
-        marker->m_vPosition = Q_Vec3(found.x, found.y, found.z + marker->GetSphereRadius());
+        marker->m_vPosition = Wed_RestingOnWater(*GetTerrain(), found, marker->GetSphereRadius());
         return;
     }
     UnregisterName(marker->m_strName);
-    m_WaterGathers.RemoveValue(marker);
+    Wed_DetachMarker(*this, marker);
     delete marker;
 }
 

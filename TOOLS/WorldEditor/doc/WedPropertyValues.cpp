@@ -461,9 +461,30 @@ CSoundPreviewValues::~CSoundPreviewValues()
     Stop();
 }
 
+bool Wed_IsPlainSoundFileName(const Q_String& fileName)
+{
+    if (fileName.IsEmpty())
+        return false;
+    const std::string name = Utf8(fileName);
+    // Sounds come from the sound folder and its archive only: no root, no
+    // drive, no way up.
+    if (name.front() == '\\' || name.front() == '/' || name.find(':') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = name.find_first_of("\\/", start);
+        if (name.substr(start, end == std::string::npos ? std::string::npos : end - start) == "..")
+            return false;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return true;
+}
+
 void CSoundPreviewValues::Play(CWedDoc* doc)
 {
-    if (m_Entry.strFileName.IsEmpty()) {
+    if (!Wed_IsPlainSoundFileName(m_Entry.strFileName)) {
         if (doc)
             doc->ShowMessage(IDS_SOUND_NO_FILE_NAME, WedButtons::kOK, WedIcon::kWarning);
         return;

@@ -87,6 +87,8 @@ class CUnitBuildingValues : public CGroundValues {
     std::optional<WedFieldError> CheckTexts() const;
     // The player index as the combo can show it (0..7).
     static int32_t ClampPlayer(int32_t player);
+    // The combo's item of a player, -1 when it has none.
+    static int32_t PlayerItem(int32_t player) { return player >= 0 && player < kPlayers ? player : -1; }
     static int32_t ClampPercent(int32_t value);
 
     CScriptNameValue m_Name;
@@ -307,6 +309,10 @@ class CLightPropsValues {
     std::function<void(const Q_Vec3&)> m_LiveDirection;
 };
 
+// A sound file name from the database that names a file inside the sound
+// folder: not empty, not rooted, no drive, no "..".
+bool Wed_IsPlainSoundFileName(const Q_String& fileName);
+
 // What the sound list dialog plays through; the editor's is the sound-effect
 // player, tests record.
 class IWedSoundPreview {
@@ -334,8 +340,9 @@ class CSoundPreviewValues {
     void SetEntry(const CSoundEventEntry& entry) { m_Entry = entry; }
     const CSoundEventEntry& Entry() const { return m_Entry; }
 
-    // Play (also when the dialog is shown): an entry without a file shows
-    // "Sorry. No valid file name to play."; a sound already playing stops
+    // Play (also when the dialog is shown): an entry without a file (or with
+    // one outside the sound folder) shows "Sorry. No valid file name to
+    // play."; a sound already playing stops
     // first.  Play is disabled only while a sound plays.
     void Play(CWedDoc* doc);
     void Stop();

@@ -8,6 +8,7 @@
 #include "WedView.h"
 
 #include "Q_List.h"
+#include "Q_Vec3.h"
 
 #include <cstdint>
 #include <vector>
@@ -67,4 +68,19 @@ class IWedViewServices {
     {
         return Wed_ResolveTileTransitions(doc, painted, saved);
     }
+
+    // --- what the point tools' forms ask of the view ---
+    // The camera's eye and target; false without a camera.
+    virtual bool GetCameraLookAt(Q_Vec3& /*eye*/, Q_Vec3& /*target*/) const { return false; }
+    // The camera looks from the eye at the target with up (0, 0, 1), at once.
+    virtual void SetCameraLookAt(const Q_Vec3& /*eye*/, const Q_Vec3& /*target*/) {}
+    // The next click of the tag or sound tool places a point.
+    virtual void SetTagClickPending() {}
+    virtual void SetSoundClickPending() {}
+    // Clears the selection of every tag point (code 12 follows).
+    virtual void DeselectAllTags() {}
+    // Deletes the selected tag and camera points, or the selected sounds,
+    // as one undoable step.
+    virtual void DeleteSelectedTags() {}
+    virtual void DeleteSelectedSounds() {}
 };

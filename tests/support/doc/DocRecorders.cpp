@@ -71,6 +71,26 @@ void FakeViewServices::LookAt(float x, float y)
     m_calls.push_back("LookAt " + std::to_string(x) + " " + std::to_string(y));
 }
 
+bool FakeViewServices::GetCameraLookAt(Q_Vec3& eye, Q_Vec3& target) const
+{
+    eye = m_vEye;
+    target = m_vTarget;
+    return m_bHasCamera;
+}
+
+void FakeViewServices::SetCameraLookAt(const Q_Vec3& eye, const Q_Vec3& target)
+{
+    m_calls.push_back("SetCameraLookAt");
+    SetCamera(eye, target);
+}
+
+void FakeViewServices::SetCamera(const Q_Vec3& eye, const Q_Vec3& target)
+{
+    m_bHasCamera = true;
+    m_vEye = eye;
+    m_vTarget = target;
+}
+
 void FakeViewServices::SetCameraTarget(float x, float y, float z)
 {
     m_calls.push_back("SetCameraTarget " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z));

@@ -76,6 +76,17 @@ class FakeViewServices : public IWedViewServices {
     void SetCameraTarget(float x, float y, float z) override;
     void FitCamera() override { m_calls.push_back("FitCamera"); }
     void HistoryChanged() override { ++m_nHistoryChanges; }
+    bool GetCameraLookAt(Q_Vec3& eye, Q_Vec3& target) const override;
+    void SetCameraLookAt(const Q_Vec3& eye, const Q_Vec3& target) override;
+    void SetTagClickPending() override { m_calls.push_back("SetTagClickPending"); }
+    void SetSoundClickPending() override { m_calls.push_back("SetSoundClickPending"); }
+    void DeselectAllTags() override { m_calls.push_back("DeselectAllTags"); }
+    void DeleteSelectedTags() override { m_calls.push_back("DeleteSelectedTags"); }
+    void DeleteSelectedSounds() override { m_calls.push_back("DeleteSelectedSounds"); }
+    // The camera the view shows; none until set.
+    void SetCamera(const Q_Vec3& eye, const Q_Vec3& target);
+    const Q_Vec3& Eye() const { return m_vEye; }
+    const Q_Vec3& Target() const { return m_vTarget; }
 
     void SetEngineStarted(bool started) { m_bEngineStarted = started; }
     const std::vector<std::string>& Calls() const { return m_calls; }
@@ -91,6 +102,8 @@ class FakeViewServices : public IWedViewServices {
     float m_fHumidity = -1.0f;
     int m_nHistoryChanges = 0;
     std::vector<std::string> m_calls;
+    bool m_bHasCamera = false;
+    Q_Vec3 m_vEye, m_vTarget;
 };
 
 // Counts the wait cursor's scopes; the cursor must be off again afterwards.
