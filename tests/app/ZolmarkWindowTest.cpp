@@ -310,7 +310,7 @@ TEST_F(ZolmarkWindow, TheBatchMapCheckerUpdatesEveryLevelOfAFolderAndKeepsTheLas
     EXPECT_EQ(One(records, "after_title"), "second.vmp (Version: 0.68000) - Varkhold - Zolmark");
 }
 
-TEST_F(ZolmarkWindow, TheLevelDialogsOpenAndAToolWithoutItsFormKeepsThePane)
+TEST_F(ZolmarkWindow, TheLevelDialogsOpenAndAToolChosenByItsKeyShowsItsForm)
 {
     const auto records = RunScenario("dialogs");
     ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
@@ -320,8 +320,7 @@ TEST_F(ZolmarkWindow, TheLevelDialogsOpenAndAToolWithoutItsFormKeepsThePane)
     EXPECT_EQ(dialogs, (std::vector<std::string>{"About Zolmark", "Level Properties", "Player Properties"}));
     EXPECT_EQ(One(records, "tool_checked"), "1");
     EXPECT_EQ(One(records, "mode"), "128");
-    EXPECT_EQ(One(records, "status"),
-              "Paint Textures: this tool's form is not part of this version; the Place Objects form stays.");
+    EXPECT_EQ(One(records, "form_replaced"), "1");
 }
 
 TEST_F(ZolmarkWindow, StartingWithoutGameDataShowsTheFatalMessageAndEndsWithAnError)

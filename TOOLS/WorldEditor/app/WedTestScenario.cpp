@@ -658,14 +658,15 @@ void CWedTestScenario::BuildDialogs()
     AddDialogLook(ID_APP_ABOUT, "about", WXK_ESCAPE);
     AddDialogLook(ID_LEVEL_SETTINGS, "level-properties", WXK_ESCAPE);
     AddDialogLook(ID_PLAYER_SETTINGS, "player-properties", WXK_ESCAPE);
-    Add("a tool without its form", [this] {
+    Add("a tool by its key", [this] {
+        m_pFormBefore = m_pFrame->GetForm();
         PointAt(m_pFrame);
         Key(WXK_F7);
         return true;
     });
     Wait(700);
     Add("picture after choosing a tool", [this] {
-        Record("status", m_pFrame->GetStatusBar()->GetStatusText(0).utf8_string());
+        Record("form_replaced", m_pFrame->GetForm() && m_pFrame->GetForm() != m_pFormBefore ? "1" : "0");
         Record("tool_checked", m_pFrame->IsToolChecked(ID_TOOL_PAINT_TEXTURES) ? "1" : "0");
         Record("mode", std::to_string(m_pDoc->m_nToolMode));
         Screenshot("paint-textures-chosen");

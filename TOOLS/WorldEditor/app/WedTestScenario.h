@@ -150,6 +150,7 @@ class CWedTestScenario : public wxEvtHandler {
     std::vector<std::string> m_Boxes;
     std::vector<float> m_HeightsBefore;
     std::vector<float> m_HeightsAfter;
+    wxWindow* m_pFormBefore = nullptr;
     wxTimer m_Timer;
     wxUIActionSimulator* m_pSimulator;
 };
