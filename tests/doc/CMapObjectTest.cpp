@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <numbers>
 
@@ -378,10 +380,14 @@ TEST_F(CMapObjectOnMap, AVisibleUnitShowsTheMomentOfItsAnimation)
     // frame's tick.
     unit->m_bVisible = 1;
     const uint32_t now = Win32_TimeGetTime();
+    // The sway is periodic: any two moments may happen to show it alike, so
+    // the moments of a whole second are compared with the first.
     const Q_Vec3 first = topCornerAt(now + 100);
-    const Q_Vec3 later = topCornerAt(now + 500);
-    EXPECT_EQ(unit->m_nAnimTick, now + 500);
-    EXPECT_GT(std::fabs(first.x - later.x), 0.01f);
+    float largest = 0.0f;
+    for (uint32_t ms = 150; ms <= 1100; ms += 50)
+        largest = std::max(largest, std::fabs(first.x - topCornerAt(now + ms).x));
+    EXPECT_EQ(unit->m_nAnimTick, now + 1100);
+    EXPECT_GT(largest, 0.01f);
     // A building stands still at the start of its animation.
     CMapObject* house = Place("BUILDING_HOUSE", Q_Vec3(30.0f, 30.0f, 0.0f));
     ASSERT_NE(house, nullptr);
