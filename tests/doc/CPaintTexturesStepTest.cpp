@@ -34,8 +34,11 @@ class CPaintTexturesStepTest : public DocEngineFixture {
             return;
         tileset::TileSet file;
         file.version = 1;
-        for (const auto& [name, code] : {std::pair{"Grass", 'G'}, std::pair{"Dirt", 'D'}, std::pair{"Rock", 'R'}})
-            file.entries.push_back({tileset::Text(name), uint8_t(code)});
+        for (const auto& [name, code] : {std::pair{"Grass", 'G'}, std::pair{"Dirt", 'D'}, std::pair{"Rock", 'R'}}) {
+            tileset::Entry& entry = file.entries.emplace_back();
+            entry.name = tileset::Text(name);
+            entry.code = uint8_t(code);
+        }
         file.tiles = {tileset::Text("Binary_DR"), tileset::Text("Ternary_DGR")};
         ASSERT_TRUE(tileset::WriteFile(file, Folder() / "Terrain" / "Trans.tts"));
         doc.ReleaseTileSet();

@@ -40,8 +40,11 @@ class CTileTransitionsTest : public DocEngineFixture {
     {
         tileset::TileSet file;
         file.version = 1;
-        for (const auto& [name, code] : {std::pair{"Grass", 'G'}, std::pair{"Dirt", 'D'}, std::pair{"Rock", 'R'}})
-            file.entries.push_back({tileset::Text(name), uint8_t(code)});
+        for (const auto& [name, code] : {std::pair{"Grass", 'G'}, std::pair{"Dirt", 'D'}, std::pair{"Rock", 'R'}}) {
+            tileset::Entry& entry = file.entries.emplace_back();
+            entry.name = tileset::Text(name);
+            entry.code = uint8_t(code);
+        }
         for (const char* combination : excluded)
             file.tiles.push_back(tileset::Text(combination));
         ASSERT_TRUE(tileset::WriteFile(file, Folder() / "Terrain" / "Trans.tts"));

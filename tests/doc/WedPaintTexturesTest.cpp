@@ -42,8 +42,11 @@ class WedPaintTexturesTest : public DocEngineFixture {
         file.version = 4;
         file.terrainClass = setIndex;
         file.setName = tileset::Text(name);
-        for (char code : codes)
-            file.entries.push_back({tileset::Text((std::string("Type ") + code).c_str()), uint8_t(code)});
+        for (char code : codes) {
+            tileset::Entry& entry = file.entries.emplace_back();
+            entry.name = tileset::Text((std::string("Type ") + code).c_str());
+            entry.code = uint8_t(code);
+        }
         ASSERT_TRUE(tileset::WriteFile(file, Folder() / "Terrain" / (std::string(name) + ".tts")));
     }
     // The terrain names the set, and the document has none yet.

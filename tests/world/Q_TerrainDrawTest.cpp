@@ -216,9 +216,11 @@ TEST_F(Q_TerrainDrawTest, AnEditsRefreshLeavesTheVisibleListAWholeCollectWouldMa
         const std::vector<Q_PatchBlock*> mended = Visible();
 
         std::set<Q_TextureHandle> runs;
-        for (size_t i = 0; i < mended.size(); ++i)
-            if (i == 0 || mended[i]->texture != mended[i - 1]->texture)
+        for (size_t i = 0; i < mended.size(); ++i) {
+            if (i == 0 || mended[i]->texture != mended[i - 1]->texture) {
                 EXPECT_TRUE(runs.insert(mended[i]->texture).second) << "a second run at block " << i;
+            }
+        }
         t.CollectVisiblePatches();
         const std::vector<Q_PatchBlock*> whole = Visible();
         EXPECT_EQ(mended.size(), whole.size());
