@@ -476,7 +476,6 @@ void CMapObject::Draw(CWedDoc& doc)
             material->ambient = m_bSelected ? Q_Color(0.0f, 1.0f, 1.0f, 1.0f) : Q_Color(0.0f, 1.0f, 0.0f, 1.0f);
             material->changed = 1;
         }
-        doc.EnableLightsForObject(*this);
         // The shared model shows this object's moment of its animation.
         m_pModel->Advance(m_nAnimTick, 0, 0, -1);
         m_pModel->UpdatePose(m_nAnimTick, matrix);
