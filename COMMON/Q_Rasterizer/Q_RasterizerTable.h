@@ -122,7 +122,8 @@ class D3DWindow;
     X(Rast_SetDepthRange, HRESULT, (float minZ, float maxZ))                                                 \
     X(Rast_GetDeviceIdentifier, HRESULT, (uint32_t * vendorId, uint32_t * deviceId, Q_String * description)) \
     X(Rast_ResetTriangleCount, void, ())                                                                     \
-    X(Rast_GetTriangleCount, uint32_t, ())
+    X(Rast_GetTriangleCount, uint32_t, ())                                                                   \
+    X(Rast_SetTextureTransform, HRESULT, (uint32_t stage, const Q_Matrix4* matrix))
 
 #define Q_RASTERIZER_DECLARE_ENTRY(name, result, parameters)                                                 \
     using name##_FP = result(*) parameters;                                                                  \
