@@ -351,4 +351,7 @@ TEST_F(D3D7, ATextureTransformReachesItsStageAsGivenAndANullOneSwitchesItOff)
     device->GetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, &flags);
     EXPECT_EQ(flags, D3DTTFF_DISABLE);
     EXPECT_EQ(Rast_SetTextureTransform(8, &shift), E_INVALIDARG);
+    // It goes with the table.
+    Rasterizer_Shutdown();
+    EXPECT_EQ(Rast_SetTextureTransform, nullptr);
 }
