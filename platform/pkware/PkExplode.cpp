@@ -2,6 +2,7 @@
 
 #include "pkware/PkCodes.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -18,7 +19,7 @@ constexpr unsigned kInputSize = 0x1000;
 constexpr unsigned kFlushSize = 0x4000; // output is handed on in pieces of about this size
 // The output window: the dictionary's worth of history, the bytes not yet
 // handed on, and room for one more match (copied in words, so a little more).
-constexpr unsigned kWindowSize = kMaxDict + kFlushSize + kEndLength + 8;
+constexpr unsigned kWindowSize = kMaxDict + kFlushSize + kEndLength + 16;
 
 struct ExplodeState {
     PK_ReadFunc read;
@@ -88,22 +89,64 @@ struct BitReader {
     }
 };
 
-unsigned Decode(ExplodeState& s)
-{
-    BitReader in;
-    in.Refill(s);
-    if (in.count < 16)
-        return PK_BAD_DATA;
-    const unsigned type = static_cast<unsigned>(in.bits & 0xFF);
-    const unsigned dictBits = static_cast<unsigned>((in.bits >> 8) & 0xFF);
-    in.Drop(16);
-    if (type != PK_BINARY && type != PK_ASCII)
-        return PK_INVALID_MODE;
-    if (dictBits < 4 || dictBits > kMaxDictBits)
-        return PK_INVALID_DICTSIZE;
-    const unsigned dictSize = 1u << (dictBits + 6);
-    const bool ascii = type == PK_ASCII;
+// What the next bits after a match flag say about the length: its first
+// value, the count of extra bits that select within it, and the bits the
+// whole length takes (flag, code and extra bits).  One lookup per length.
+struct LengthEntry {
+    uint16_t base;
+    uint8_t extra;
+    uint8_t bits;
+};
 
+constexpr std::array<LengthEntry, 1u << kLengthLookupBits> MakeLengthEntries()
+{
+    std::array<LengthEntry, 1u << kLengthLookupBits> entries{};
+    for (unsigned i = 0; i < entries.size(); ++i) {
+        const unsigned symbol = kLengthLookup[i] & 0xFF;
+        const unsigned codeLen = kLengthLookup[i] >> 8;
+        entries[i] = LengthEntry{kLengthBase[symbol], kLengthExtra[symbol],
+                                 static_cast<uint8_t>(1 + codeLen + kLengthExtra[symbol])};
+    }
+    return entries;
+}
+inline constexpr std::array<LengthEntry, 1u << kLengthLookupBits> kLengthEntries = MakeLengthEntries();
+
+inline void Copy8(uint8_t* to, const uint8_t* from)
+{
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    std::memcpy(to, &word, 8);
+}
+
+// Copies a match of `length` bytes from `distance` bytes back.  It may write
+// up to 15 bytes past the match (the window leaves room for that); those
+// bytes are overwritten by what follows before they are handed on.
+inline void CopyMatch(uint8_t* to, unsigned distance, unsigned length)
+{
+    const uint8_t* from = to - distance;
+    if (distance >= 8) {
+        // Each word reads only bytes that are already there.
+        Copy8(to, from);
+        Copy8(to + 8, from + 8);
+        for (unsigned i = 16; i < length; i += 8)
+            Copy8(to + i, from + i);
+    } else if (length <= distance) {
+        Copy8(to, from); // one load before the store, so the overlap does not matter
+    } else {
+        // The match repeats its last `distance` bytes: lay down the first
+        // eight bytes one by one, then copy words from a whole number of
+        // periods back, which is at least eight bytes.
+        for (unsigned i = 0; i < 8; ++i)
+            to[i] = from[i];
+        const unsigned period = distance * ((8 + distance - 1) / distance);
+        for (unsigned i = 8; i < length; i += 8)
+            Copy8(to + i, to + i - period);
+    }
+}
+
+template <bool Ascii> unsigned DecodeTokens(ExplodeState& s, BitReader& in, unsigned dictBits)
+{
+    const unsigned dictSize = 1u << (dictBits + 6);
     uint8_t* const window = s.window;
     unsigned pos = 0;     // bytes in the window
     unsigned flushed = 0; // bytes of the window already handed on
@@ -117,36 +160,34 @@ unsigned Decode(ExplodeState& s)
     for (;;) {
         if (in.count < 32)
             in.Refill(s); // a token takes at most 30 bits
-        if (in.count == 0)
-            return PK_BAD_DATA;
         const uint64_t bits = in.bits;
         if ((bits & 1) == 0) {
-            uint8_t byte;
-            if (ascii) {
+            if constexpr (Ascii) {
                 const unsigned entry = kLiteralLookup[(bits >> 1) & ((1u << kLiteralLookupBits) - 1)];
                 const unsigned len = 1 + (entry >> 8);
                 if (len > in.count)
                     return PK_BAD_DATA;
-                byte = static_cast<uint8_t>(entry);
+                window[pos++] = static_cast<uint8_t>(entry);
                 in.Drop(len);
+            } else if ((bits & 0x200) == 0 && in.count >= 18) {
+                // Two literals in a row, as in data that does not repeat.
+                window[pos] = static_cast<uint8_t>(bits >> 1);
+                window[pos + 1] = static_cast<uint8_t>(bits >> 10);
+                pos += 2;
+                in.Drop(18);
             } else {
                 if (in.count < 9)
                     return PK_BAD_DATA;
-                byte = static_cast<uint8_t>(bits >> 1);
+                window[pos++] = static_cast<uint8_t>(bits >> 1);
                 in.Drop(9);
             }
-            window[pos++] = byte;
         } else {
-            const unsigned lenEntry = kLengthLookup[(bits >> 1) & ((1u << kLengthLookupBits) - 1)];
-            const unsigned symbol = lenEntry & 0xFF;
-            const unsigned codeLen = lenEntry >> 8;
-            const unsigned extra = kLengthExtra[symbol];
-            const unsigned lenBits = 1 + codeLen + extra;
-            const unsigned length =
-                kLengthBase[symbol] + static_cast<unsigned>((bits >> (1 + codeLen)) & ((1u << extra) - 1));
-            if (lenBits > in.count)
+            const LengthEntry len = kLengthEntries[(bits >> 1) & ((1u << kLengthLookupBits) - 1)];
+            if (len.bits > in.count)
                 return PK_BAD_DATA;
-            in.Drop(lenBits);
+            const unsigned length =
+                len.base + static_cast<unsigned>((bits >> (len.bits - len.extra)) & ((1u << len.extra) - 1));
+            in.Drop(len.bits);
             if (length == kEndLength)
                 break;
 
@@ -161,23 +202,7 @@ unsigned Decode(ExplodeState& s)
             in.Drop(distCodeLen + lowBits);
             if (distance > pos)
                 return PK_BAD_DATA; // reaches back before the start of the output
-
-            uint8_t* to = window + pos;
-            const uint8_t* from = to - distance;
-            if (distance >= 8) {
-                // Eight bytes at a time; each word reads only bytes already
-                // there, and the last may run up to 7 bytes past the match.
-                for (unsigned i = 0; i < length; i += 8) {
-                    uint64_t word;
-                    std::memcpy(&word, from + i, 8);
-                    std::memcpy(to + i, &word, 8);
-                }
-            } else if (distance == 1) {
-                std::memset(to, *from, length);
-            } else {
-                for (unsigned i = 0; i < length; ++i)
-                    to[i] = from[i]; // overlapping: repeats the last `distance` bytes
-            }
+            CopyMatch(window + pos, distance, length);
             pos += length;
         }
         if (pos >= kMaxDict + kFlushSize) {
@@ -189,6 +214,25 @@ unsigned Decode(ExplodeState& s)
         }
     }
     flush();
+    return PK_OK;
+}
+
+unsigned Decode(ExplodeState& s)
+{
+    BitReader in;
+    in.Refill(s);
+    if (in.count < 16)
+        return PK_BAD_DATA;
+    const unsigned type = static_cast<unsigned>(in.bits & 0xFF);
+    const unsigned dictBits = static_cast<unsigned>((in.bits >> 8) & 0xFF);
+    in.Drop(16);
+    if (type != PK_BINARY && type != PK_ASCII)
+        return PK_INVALID_MODE;
+    if (dictBits < 4 || dictBits > kMaxDictBits)
+        return PK_INVALID_DICTSIZE;
+    const unsigned result = type == PK_ASCII ? DecodeTokens<true>(s, in, dictBits) : DecodeTokens<false>(s, in, dictBits);
+    if (result != PK_OK)
+        return result;
     // Tell the source we are done only once it has said it has no more.
     if (!s.inputEnded && in.next == in.end)
         FillInput(s);

@@ -1,7 +1,6 @@
 #include "CEffectCatalog.h"
 
-#include "DemoDatabase.h"
-#include "DocFixture.h"
+#include "ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +8,7 @@
 
 namespace {
 
-class CEffectCatalogFromDatabase : public DocEngineFixture {
-  protected:
-    void LoadTables(const std::function<void(gamedb::Database&)>& change)
-    {
-        gamedb::Database db = demo::DemoDatabase();
-        change(db);
-        ASSERT_TRUE(gamedb::WriteFile(db, Folder() / "Effects.dat"));
-        ASSERT_TRUE(m_tables.Load(EnginePath(Folder() / "Effects.dat")));
-    }
-
-    CDataTables m_tables;
-};
+using CEffectCatalogFromDatabase = CatalogueTablesFixture;
 
 } // namespace
 

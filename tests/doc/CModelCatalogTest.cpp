@@ -1,7 +1,6 @@
 #include "CModelCatalog.h"
 
-#include "DemoDatabase.h"
-#include "DocFixture.h"
+#include "ObjectTestSupport.h"
 
 #include "Q_Model.h"
 
@@ -11,21 +10,7 @@
 
 namespace {
 
-class CModelCatalogFromDatabase : public DocEngineFixture {
-  protected:
-    // The demo database changed by `change`, read into m_tables.
-    void LoadTables(const std::function<void(gamedb::Database&)>& change)
-    {
-        gamedb::Database db = demo::DemoDatabase();
-        change(db);
-        ASSERT_TRUE(gamedb::WriteFile(db, Folder() / "Catalogue.dat"));
-        ASSERT_TRUE(m_tables.Load(EnginePath(Folder() / "Catalogue.dat")));
-    }
-
-    CDataTables m_tables;
-};
-
-
+using CModelCatalogFromDatabase = CatalogueTablesFixture;
 
 } // namespace
 
@@ -42,7 +27,6 @@ TEST_F(CModelCatalogFromDatabase, LoadFailsWithoutTheTableItsColumnsOrRows)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_tables.Free();
         LoadTables(c.change);
         CModelCatalog catalog;
         EXPECT_FALSE(catalog.Load(m_tables));

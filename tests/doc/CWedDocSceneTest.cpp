@@ -10,6 +10,7 @@
 #include "PngWriter.h"
 #include "ViewObjectTool.h"
 #include "WedDoc.h"
+#include "WedVegetation.h"
 
 #include "Q_Camera.h"
 #include "Q_LightMgr.h"
@@ -160,6 +161,41 @@ TEST_F(CWedDocSceneTest, EnablingLightGroupsWithoutGroupsChangesNothing)
     Doc().EnableLightGroups(nullptr, 1);
     Doc().EnableLightGroups(unitGroups, 0);
     EXPECT_EQ(OnGroups(lights), (std::set<int32_t>{1, 3, 5}));
+}
+
+TEST_F(CWedDocSceneTest, EachDrawOfTheDocumentSwitchesOnTheLightGroupsOfWhatItDraws)
+{
+    CWedDoc& doc = Doc();
+    LookAt(64.0f, 64.0f, 30.0f);
+    // Something of each kind for every draw to draw.
+    ASSERT_NE(Place("STATIC_ROCK", 64.0f, 64.0f), nullptr);
+    DocFixture_MakePlayable(doc);
+    const std::vector<CForestTypeItem> forestTypes = Wed_LoadForestTypes(doc);
+    ASSERT_FALSE(forestTypes.empty()) << "the database has no forest type";
+    doc.m_Forest.SetForestType(&doc.m_ForestTypes[forestTypes[0].nTypeIndex]);
+    ASSERT_TRUE(doc.m_Forest.AddTree(&doc, 32, 32, 100, 0));
+    CWedDocSceneHost(&doc).CollectVisible(CViewSceneState());
+    ASSERT_NE(doc.m_Rice.CountVisible(), 0u);
+
+    const std::vector<CEditorLight*> lights = MakeLights({1, 2, 3, 4, 5, 6, 7});
+    struct Case {
+        const char* draw;
+        void (*run)(CWedDoc&);
+        std::set<int32_t> groups;
+    };
+    const Case cases[] = {
+        {"building decals", [](CWedDoc& d) { d.DrawBuildingDecals(); }, {1, 3, 5}},
+        {"sounds", [](CWedDoc& d) { d.DrawVisibleSounds(); }, {1, 3}},
+        {"tag points", [](CWedDoc& d) { d.DrawTagPoints(); }, {1, 3}},
+        {"forest", [](CWedDoc& d) { d.m_Forest.Draw(&d); }, {1, 3}},
+        {"rice", [](CWedDoc& d) { d.m_Rice.Draw(&d); }, {1, 3}},
+    };
+    const int32_t every[] = {1, 2, 3, 4, 5, 6, 7};
+    for (const Case& c : cases) {
+        doc.EnableLightGroups(every, 7);
+        c.run(doc);
+        EXPECT_EQ(OnGroups(lights), c.groups) << c.draw;
+    }
 }
 
 TEST_F(CWedDocSceneTest, TheBlendedPassLeavesItsFixedStatesAndCountsTheObjectTriangles)

@@ -8,11 +8,13 @@
 #include "CObjectType.h"
 #include "WedDoc.h"
 
+#include "DemoDatabase.h"
 #include "DocFixture.h"
 #include "DocRecorders.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 class ObjectDocFixture : public DocEngineFixture {
@@ -58,4 +60,20 @@ class ObjectDocFixture : public DocEngineFixture {
 
     std::unique_ptr<FakeViewServices> m_view;
     std::unique_ptr<MessageRecorder> m_boxes;
+};
+
+// The engine running on the demo folder, and a game database of the demo's
+// tables changed by the test, read into m_tables, for the catalogues' tests.
+class CatalogueTablesFixture : public DocEngineFixture {
+  protected:
+    void LoadTables(const std::function<void(gamedb::Database&)>& change)
+    {
+        gamedb::Database db = demo::DemoDatabase();
+        change(db);
+        m_tables.Free();
+        ASSERT_TRUE(gamedb::WriteFile(db, Folder() / "Catalogue.dat"));
+        ASSERT_TRUE(m_tables.Load(EnginePath(Folder() / "Catalogue.dat")));
+    }
+
+    CDataTables m_tables;
 };

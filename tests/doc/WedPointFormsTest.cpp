@@ -370,6 +370,38 @@ TEST_F(WedPointFormsDoc, ChoosingAGlobalSoundMakesItThePlacedOneAndShowsItInTheP
     EXPECT_TRUE(sounds.OnGlobalDoubleClicked(Doc(), 0));
 }
 
+TEST_F(WedPointFormsDoc, ChoosingAGlobalSoundTriesAMarkerOfItThatTakesAnIdAndLeavesTheMapAlone)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"Birds", "birds.wav", {}},
+        {"Silence", "", {"Sorry, the sound did not load."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc().m_SoundEvents.Reset();
+        AddEvent(Doc(), c.name, c.file);
+        FakeViewServices view(Doc());
+        MessageRecorder messages(Doc());
+        CSoundViewValues sounds;
+        sounds.OnInitialUpdate(Doc(), false);
+        const int32_t nextId = Doc().m_nNextId;
+        const uint32_t placed = Doc().m_Sounds.count;
+
+        sounds.OnGlobalSelected(Doc(), 0);
+        EXPECT_EQ(Doc().m_nNextId, nextId + 1);
+        EXPECT_EQ(Doc().m_Sounds.count, placed);
+        EXPECT_EQ(messages.Texts(), c.messages);
+        EXPECT_EQ(Doc().m_nSelectedSoundEvent, 0);
+        // The next thing placed takes the id after the trial marker's.
+        EXPECT_EQ(Doc().TakeNextId(), nextId + 2);
+    }
+}
+
 TEST_F(WedPointFormsDoc, PlacedSoundsOfOneNameHaveARowEach)
 {
     CSoundViewValues sounds;

@@ -114,7 +114,9 @@ class CPlaceTagsView : public CToolFormView {
 
     CPlaceTagsView(wxWindow* parent, CWedDoc* doc) : CToolFormView(parent, doc), m_Dialogs(this, doc)
     {
-        SetFont(GetFont().Scaled(0.85f));
+        // Smaller than the other forms' text (the next smaller size on
+        // screen): "Place Defensive Objective Point" is to fit the pane.
+        SetFont(GetFont().Scaled(0.75f));
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         const int gap = FromDIP(4);
         // The kinds in the order the form shows them; the hidden waypoint

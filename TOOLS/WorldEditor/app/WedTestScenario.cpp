@@ -71,7 +71,7 @@ std::string Env(const char* name)
 CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTemplate, CWedDoc* doc,
                                    const std::string& name)
     : m_pFrame(frame), m_pTemplate(docTemplate), m_pDoc(doc), m_strName(name),
-      m_strOutput(Env("ZOLMARK_TEST_OUTPUT")), m_Timer(this), m_pSimulator(new wxUIActionSimulator)
+      m_strOutput(Env("ZOLMARK_TEST_OUTPUT")), m_strLevel(Env("ZOLMARK_TEST_LEVEL")), m_Timer(this), m_pSimulator(new wxUIActionSimulator)
 {
     if (m_strOutput.empty())
         m_strOutput = ".";
@@ -82,7 +82,7 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
     });
     if (name == "new-save")
         BuildNewSave();
-    else if (name == "reopen" || name == "points-reopen")
+    else if (name == "reopen")
         BuildReopen();
     else if (name == "new-cancel")
         BuildNewCancel();
@@ -98,8 +98,6 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildRaiseStroke();
     else if (name == "objects")
         BuildObjects();
-    else if (name == "objects-reopen")
-        BuildReopen(); // under its own name, so its records stand beside those of "reopen"
     else if (name == "history")
         BuildHistory();
     else if (name == "batch")
@@ -114,8 +112,6 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildForest();
     else if (name == "lakes")
         BuildLakes();
-    else if (name == "lakes-reopen")
-        BuildLakesReopen();
     else if (name == "paint-textures")
         BuildPaintTextures();
     else
@@ -284,6 +280,13 @@ bool CWedTestScenario::ViewDiffers(const wxImage& before, const wxImage& after) 
     return false;
 }
 
+void CWedTestScenario::SaveViewPicture() const
+{
+    const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
+    if (picture.IsOk())
+        picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+}
+
 void CWedTestScenario::PointAt(wxWindow* window)
 {
     // Without a window manager a closed dialog leaves the keyboard with the
@@ -385,6 +388,7 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
         Record(prefix + "trees", PlantedTrees());
         return true;
     });
+    AddRecordLakes(prefix);
 }
 
 // --- the scenarios ---
@@ -444,6 +448,19 @@ void CWedTestScenario::AddSaveAs(const std::string& level)
     });
 }
 
+void CWedTestScenario::AddSaveByKey()
+{
+    Add("Save by its key", [this] {
+        // The cursor away from the 3D view, which takes the keyboard when the
+        // cursor is over it.
+        PointAt(m_pFrame->GetForm() ? m_pFrame->GetForm() : static_cast<wxWindow*>(m_pFrame));
+        Key('S', wxMOD_CONTROL);
+        return true;
+    });
+    AddSaveAs(m_strLevel);
+    AddRecordLevel("saved_");
+}
+
 void CWedTestScenario::AddClose()
 {
     Add("close the frame", [this] {
@@ -474,7 +491,6 @@ void CWedTestScenario::AddAnswer(const std::string& answer, int keyCode, int mod
 
 void CWedTestScenario::BuildNewSave()
 {
-    const std::string level = Env("ZOLMARK_TEST_LEVEL");
     AddStart();
     AddNewLevelThroughDialog();
     AddRecordLevel("new_");
@@ -498,13 +514,7 @@ void CWedTestScenario::BuildNewSave()
         Record("camera_moved", ViewDiffers(m_Before, Screenshot("after-camera")) ? "1" : "0");
         return true;
     });
-    Add("Save by its key", [this] {
-        PointAt(m_pFrame);
-        Key('S', wxMOD_CONTROL);
-        return true;
-    });
-    AddSaveAs(level);
-    AddRecordLevel("saved_");
+    AddSaveByKey();
     Add("picture of the saved level", [this] {
         Screenshot("saved");
         return true;
@@ -562,14 +572,13 @@ void CWedTestScenario::BuildNewCancel()
 
 void CWedTestScenario::BuildCloseQuestion()
 {
-    const std::string level = Env("ZOLMARK_TEST_LEVEL");
     AddStart();
     AddNewLevelThroughDialog();
     Add("Save As by the menu command", [this] {
         m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_FILE_SAVE_AS); });
         return true;
     });
-    AddSaveAs(level);
+    AddSaveAs(m_strLevel);
     AddRecordLevel("saved_");
     Add("Level Settings", [this] {
         m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_LEVEL_SETTINGS); });
@@ -842,9 +851,7 @@ void CWedTestScenario::BuildRaiseStroke()
         Record("highest_rise", std::to_string(highest));
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
         Screenshot("stroke");
-        const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
-        if (picture.IsOk())
-            picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+        SaveViewPicture();
         return true;
     });
     Add("Undo by its key", [this] {
@@ -866,14 +873,13 @@ void CWedTestScenario::BuildRaiseStroke()
 
 void CWedTestScenario::BuildDrop()
 {
-    const std::string level = Env("ZOLMARK_TEST_LEVEL");
     AddStart();
-    Add("drop the level on the frame", [this, level] {
+    Add("drop the level on the frame", [this] {
         auto* target = dynamic_cast<wxFileDropTarget*>(m_pFrame->GetDropTarget());
         if (!target)
             return false;
         wxArrayString files;
-        files.Add(wxString::FromUTF8(level));
+        files.Add(wxString::FromUTF8(m_strLevel));
         Record("drop_accepted", target->OnDropFiles(10, 10, files) ? "1" : "0");
         return true;
     });
@@ -984,7 +990,7 @@ void CWedTestScenario::BuildHistory()
 void CWedTestScenario::BuildBatch()
 {
     // Two levels and a damaged one in a folder beside the test's level.
-    const std::string folder = Env("ZOLMARK_TEST_LEVEL") + ".batch";
+    const std::string folder = m_strLevel + ".batch";
     AddStart();
     AddNewLevelThroughDialog();
     Add("write the levels to check", [this, folder] {
@@ -1096,7 +1102,6 @@ wxPoint CWedTestScenario::ViewPoint(double fx, double fy) const
 
 void CWedTestScenario::BuildObjects()
 {
-    const std::string level = Env("ZOLMARK_TEST_LEVEL");
     AddStart();
     AddNewLevelThroughDialog();
     Wait(500);
@@ -1162,9 +1167,7 @@ void CWedTestScenario::BuildObjects()
         Record("placed", PlacedObjects());
         Record("placed_steps", m_pDoc->CanUndo() ? "1" : "0");
         Screenshot("placed");
-        const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
-        if (picture.IsOk())
-            picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+        SaveViewPicture();
         return true;
     });
     // Drag the first one down the view.
@@ -1210,13 +1213,7 @@ void CWedTestScenario::BuildObjects()
     });
     // The file dialog gets the keys only once the view has let the mouse go.
     Add("the 3D view holds no mouse capture", [this] { return !m_pFrame->GetRasterView()->HasCapture(); });
-    Add("Save by its key", [this] {
-        PointAt(m_pFrame);
-        Key('S', wxMOD_CONTROL);
-        return true;
-    });
-    AddSaveAs(level);
-    AddRecordLevel("saved_");
+    AddSaveByKey();
     AddClose();
 }
 
@@ -1243,7 +1240,6 @@ void CWedTestScenario::AddRecordLakes(const std::string& prefix)
 
 void CWedTestScenario::BuildLakes()
 {
-    const std::string level = Env("ZOLMARK_TEST_LEVEL");
     AddStart();
     AddNewLevelThroughDialog();
     AddChooseTool(ID_TOOL_PAINT_LAKES, "paint lakes");
@@ -1259,17 +1255,10 @@ void CWedTestScenario::BuildLakes()
     Add("picture of the lake", [this] {
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
         Screenshot("lake-painted");
-        const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
-        if (picture.IsOk())
-            picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+        SaveViewPicture();
         return true;
     });
-    Add("Save by its key", [this] {
-        PointAt(m_pFrame);
-        Key('S', wxMOD_CONTROL);
-        return true;
-    });
-    AddSaveAs(level);
+    AddSaveByKey();
     AddChooseTool(ID_TOOL_CLOUDS, "clouds");
     Add("picture of the clouds form", [this] {
         wxWindow* dial = m_pFrame->GetForm()->FindWindow(CCloudsFormValues::IDC_DIRECTION);
@@ -1278,20 +1267,6 @@ void CWedTestScenario::BuildLakes()
         return true;
     });
     AddClose();
-}
-
-void CWedTestScenario::BuildLakesReopen()
-{
-    AddStart();
-    Add("the level on the command line opened", [this] { return m_pDoc->HasMap(); });
-    Wait(700);
-    AddRecordLakes("opened_");
-    Add("picture of the opened lake", [this] {
-        Screenshot("lake-opened");
-        return true;
-    });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
 }
 
 // --- texture painting ---
@@ -1312,7 +1287,6 @@ std::string CWedTestScenario::TileTypeCounts() const
 
 void CWedTestScenario::BuildPaintTextures()
 {
-    const std::string level = Env("ZOLMARK_TEST_LEVEL");
     AddStart();
     AddNewLevelThroughDialog();
     AddRecordLevel("new_");
@@ -1396,9 +1370,7 @@ void CWedTestScenario::BuildPaintTextures()
         Record("painted_tile_types", TileTypeCounts());
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
         Screenshot("painted");
-        const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
-        if (picture.IsOk())
-            picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+        SaveViewPicture();
         return true;
     });
     // The view reads its buttons on its input tick: the right button is held
@@ -1432,12 +1404,6 @@ void CWedTestScenario::BuildPaintTextures()
         return true;
     });
     Wait(400);
-    Add("Save by its key", [this] {
-        PointAt(m_pFrame);
-        Key('S', wxMOD_CONTROL);
-        return true;
-    });
-    AddSaveAs(level);
-    AddRecordLevel("saved_");
+    AddSaveByKey();
     AddClose();
 }

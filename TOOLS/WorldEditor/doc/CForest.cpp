@@ -331,12 +331,16 @@ void CForest::CollectVisible()
             m_Visible.AddTail(node->item);
 }
 
-void CForest::Draw(CWedDoc* /*doc*/)
+void CForest::Draw(CWedDoc* doc)
 {
     if (!m_Trees.count || !m_pCatalog)
         return;
     if (Rast_ResetTriangleCount)
         Rast_ResetTriangleCount();
+    // Trees are lit by the lights that light everything, never by the
+    // lights of one kind of placed object.
+    if (doc)
+        doc->EnableSceneLightGroups();
     // Each model's material takes the colour of the tree being drawn; its own
     // colour and colour source are put back after the frame.
     struct Saved {

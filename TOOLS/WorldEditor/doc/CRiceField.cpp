@@ -263,10 +263,13 @@ uint32_t CRiceField::CountVisible()
     return m_Visible.count;
 }
 
-void CRiceField::Draw(CWedDoc* /*doc*/)
+void CRiceField::Draw(CWedDoc* doc)
 {
     if (!m_pModel || !m_Visible.count)
         return;
+    // Rice is lit as the trees are, by the lights that light everything.
+    if (doc)
+        doc->EnableSceneLightGroups();
     for (PlantNode* node = m_Visible.head; node; node = node->next) {
         const CRicePlant& plant = *node->item;
         Q_Matrix4 world;

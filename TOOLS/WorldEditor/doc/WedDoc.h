@@ -392,6 +392,9 @@ class CWedDoc {
     // Switches every editor light on exactly when its group is one of the
     // first `count` entries; a null array or a count of 0 changes nothing.
     void EnableLightGroups(const int32_t* groups, uint32_t count);
+    // Only the lights that light everything (groups 1 and 3): what markers,
+    // trees and rice are drawn with.
+    void EnableSceneLightGroups();
     // The lights of groups 1 and 3, and those of the object's category group.
     void EnableLightsForObject(const CMapObject& object);
     // The light group that lights one category of placed object besides

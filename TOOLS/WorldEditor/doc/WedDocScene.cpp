@@ -70,6 +70,12 @@ void CWedDoc::EnableLightGroups(const int32_t* groups, uint32_t count)
     }
 }
 
+void CWedDoc::EnableSceneLightGroups()
+{
+    static constexpr int32_t kGroups[] = {CLightGroup::kScene, CLightGroup::kEverything};
+    EnableLightGroups(kGroups, 2);
+}
+
 int32_t CWedDoc::LightGroupOfCategory(int32_t category)
 {
     switch (category) {
@@ -164,8 +170,7 @@ void CWedDoc::DrawVisibleLights()
 
 void CWedDoc::DrawVisibleSounds()
 {
-    static constexpr int32_t kGroups[] = {CLightGroup::kScene, CLightGroup::kEverything};
-    EnableLightGroups(kGroups, 2);
+    EnableSceneLightGroups();
     for (Q_ListNode<CMapMarker*>* node = m_VisibleSounds.head; node; node = node->next) {
         if (auto* sound = dynamic_cast<CSoundMarker*>(node->item))
             sound->m_bShowRanges = m_bShowSoundRanges ? 1 : 0;
@@ -175,8 +180,7 @@ void CWedDoc::DrawVisibleSounds()
 
 void CWedDoc::DrawTagPoints()
 {
-    static constexpr int32_t kGroups[] = {CLightGroup::kScene, CLightGroup::kEverything};
-    EnableLightGroups(kGroups, 2);
+    EnableSceneLightGroups();
     for (Q_ListNode<CMapMarker*>* node = m_TagDrawList.head; node; node = node->next)
         node->item->Draw();
     if (m_nToolMode != VIEW_TOOL_TAG_POINTS || m_nTagKind != int32_t(CMarkerKind::kWaterGather))

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -382,8 +383,13 @@ void CSoundViewValues::OnGlobalSelected(CWedDoc& doc, int32_t index)
     m_Preview.SetEntry(entry);
     if (IWedViewServices* view = doc.GetViewServices())
         view->SetSoundClickPending();
-    // A sound that can't be placed says so now rather than at the click.
-    if (entry.strFileName.IsEmpty())
+    // A trial marker of the chosen sound, made as a placement would make it
+    // (it takes the next id): a sound that can't be placed says so now rather
+    // than at the click.  The trial marker never joins the map.
+    auto trial = std::make_unique<CSoundMarker>();
+    trial->AssignId(doc);
+    trial->m_Entry.Copy(entry);
+    if (trial->m_Entry.strFileName.IsEmpty())
         doc.ShowMessage(IDS_SOUND_NOT_LOADED, WedButtons::kOK, WedIcon::kWarning);
 }
 
