@@ -10,14 +10,14 @@ namespace {
 
 using namespace PkCodes;
 
-// How the stream is parsed.  Each stretch of input (up to kBlock positions)
-// is coded along its cheapest path: every position is given the literal and
-// the matches found there, each priced in the bits its codes really take, and
-// the path of least bits is traced back from the stretch's end.  A match of
-// kNiceLength bytes or more ends the stretch and is taken as it stands, so
-// long repeats cost no search inside them.
-constexpr unsigned kBlock = 2048;
-constexpr unsigned kNiceLength = 20;
+// How the stream is parsed.  Where the input repeats only in short pieces
+// (pixels, small records) the choice between literals and 2- and 3-byte
+// matches decides the size: such a stretch of input is coded along its
+// cheapest path, every literal and match priced in the bits its codes really
+// take.  A match of kLongMatch bytes or more ends the stretch and is taken as
+// it stands, the longest found, so long repeats cost no search inside them.
+constexpr unsigned kBlock = 2048; // the longest stretch
+constexpr unsigned kLongMatch = 4;
 
 // The input window: a dictionary's worth of history, then the bytes read
 // ahead.  When fewer than kLookahead bytes remain ahead, the window slides.
@@ -41,9 +41,10 @@ constexpr unsigned kPairCount = 1u << kPairBits;
 constexpr unsigned kLinkCount = 2 * kMaxDict; // more than any distance, so a live link is never reused
 constexpr unsigned kLinkMask = kLinkCount - 1;
 
-// Candidates looked at per position.
-constexpr unsigned kMaxChain = 10;
-constexpr unsigned kSkipLength = 10;
+// How hard the search tries: candidates looked at per position, and the
+// length from which a match is taken without looking further.
+constexpr unsigned kMaxChain = 32;
+constexpr unsigned kNiceLength = 64;
 // Where nothing has matched for kMissRun positions in a row (data that does
 // not repeat), only some positions are looked at: one more is passed over for
 // every further kMissRun misses, up to kMaxSkip, until something matches.
@@ -83,7 +84,7 @@ struct ImplodeState {
     // in bits from the stretch's start above the last token on the way
     // (distance, then length; length 1 is a literal).  Once the path is
     // traced back, the price's place holds the next position on it.
-    uint64_t nodes[kBlock + kNiceLength + 1];
+    uint64_t nodes[kBlock + kLongMatch];
     uint8_t window[kWindowSize + kWindowSlack];
     uint8_t output[kOutputSize + 8];
 };
@@ -202,19 +203,19 @@ inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit)
 }
 
 // The matches at window position `pos`, which it then enters into the
-// tables: the nearest 2-byte match (distance 0 when none) and, nearest first,
-// each match of three bytes or more that is longer than every nearer one.
-// Returns the count of the latter.
+// tables: the nearest of two bytes and of three bytes (distance 0 when none)
+// and the longest (the nearest among equals; length 0 when none).
 struct Found {
     unsigned shortDistance;
-    unsigned count;
-    Match matches[kMaxChain];
+    unsigned threeDistance;
+    Match longest;
 };
 
 inline void FindMatches(ImplodeState& s, unsigned pos, Found& found)
 {
     found.shortDistance = 0;
-    found.count = 0;
+    found.threeDistance = 0;
+    found.longest = Match{0, 0};
     const unsigned ahead = s.filled - pos;
     const uint16_t streamPos = static_cast<uint16_t>(s.windowBase + pos);
     const uint8_t* here = s.window + pos;
@@ -227,7 +228,7 @@ inline void FindMatches(ImplodeState& s, unsigned pos, Found& found)
     const unsigned reach = pos < s.dictSize ? pos : s.dictSize;
 
     // The nearest 2-byte match, without a branch on the bytes: a slot that
-    // is out of reach or taken by another pair compares here with itself.
+    // is out of reach compares here with itself.
     uint16_t& pair = s.pairs[PairKey(here)];
     const unsigned shortReach = reach < kShortMatchMaxDistance ? reach : kShortMatchMaxDistance;
     const unsigned pairDistance = static_cast<uint16_t>(streamPos - pair);
@@ -254,8 +255,10 @@ inline void FindMatches(ImplodeState& s, unsigned pos, Found& found)
         if (there[best] == here[best] && (Load32(there) & 0xFFFFFFu) == first3) {
             const unsigned length = CommonLength(there + 3, here + 3, limit - 3) + 3;
             if (length > best) {
-                found.matches[found.count++] = Match{length, distance};
+                if (best == 2)
+                    found.threeDistance = distance;
                 best = length;
+                found.longest = Match{length, distance};
                 if (length >= kNiceLength || length >= limit)
                     break;
             }
@@ -299,25 +302,24 @@ inline void Relax(uint64_t& node, uint64_t way)
     node = way < node ? way : node;
 }
 
-// Codes the stretch from window position `pos` along its cheapest path and
-// returns the position after it.
+// Codes the stretch from window position `pos` along its cheapest path, and
+// the long match that ends it, if any; returns the position after them.
 unsigned CodeStretch(ImplodeState& s, unsigned pos)
 {
     uint64_t* const nodes = s.nodes;
     const unsigned end = s.filled - pos < kBlock ? s.filled - pos : kBlock;
-    // Nodes come into reach kNiceLength ahead of the position being looked at.
     constexpr uint64_t kUnreached = ~uint64_t{0};
+    // A node comes into reach when a token from kLongMatch - 1 positions
+    // before it can reach it.
     nodes[0] = 0;
-    for (unsigned k = 1; k <= kNiceLength; ++k)
+    for (unsigned k = 1; k < kLongMatch; ++k)
         nodes[k] = kUnreached;
-    unsigned reached = kNiceLength;
 
     Found found;
-    Match taken{0, 0}; // a long match that ends the stretch
+    Match taken{0, 0}; // the long match that ends the stretch
     unsigned stop = end;
     for (unsigned k = 0; k < end; ++k) {
-        while (reached < k + kNiceLength)
-            nodes[++reached] = kUnreached;
+        nodes[k + kLongMatch - 1] = kUnreached;
         const unsigned at = pos + k;
         const uint32_t price = static_cast<uint32_t>(nodes[k] >> 32);
         Relax(nodes[k + 1], Way(price + s.literalBits[s.window[at]], 1, 0));
@@ -327,36 +329,23 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos)
             continue;
         }
         FindMatches(s, at, found);
-        if (found.count && found.matches[found.count - 1].length >= kNiceLength) {
-            taken = found.matches[found.count - 1];
+        if (found.longest.length >= kLongMatch) {
+            taken = found.longest;
             stop = k;
             break;
         }
-        {
-            const unsigned d = found.shortDistance;
-            const uint64_t way = Way(price + s.lengthBits[2] + s.shortDistanceBits[(d - 1) >> 2 & 63], 2, d);
-            Relax(nodes[k + 2], d ? way : kUnreached);
-        }
-        unsigned length = 3;
-        for (unsigned c = 0; c < found.count; ++c) {
-            const Match m = found.matches[c];
-            const uint32_t withDistance = price + s.distanceBits[(m.distance - 1) >> s.dictBits];
-            for (; length <= m.length; ++length)
-                Relax(nodes[k + length], Way(withDistance + s.lengthBits[length], length, m.distance));
-        }
-        if (found.count == 0 && found.shortDistance == 0) {
-            if (++s.misses >= kMissRun)
-                s.skip = (s.misses - kMissRun) / kMissRun < kMaxSkip ? (s.misses - kMissRun) / kMissRun : kMaxSkip;
-            continue;
-        }
-        s.misses = 0;
-        const unsigned longest = length - 1;
-        if (longest >= kSkipLength && k + longest <= end) {
-            // A fairly long match: the positions inside it are entered but
-            // not searched, and no path starts there.
-            for (unsigned i = k + 1; i < k + longest; ++i)
-                Insert(s, pos + i);
-            k += longest - 1;
+        const unsigned d2 = found.shortDistance;
+        const uint64_t short2 = Way(price + s.lengthBits[2] + s.shortDistanceBits[((d2 - 1) >> 2) & 63], 2, d2);
+        Relax(nodes[k + 2], d2 ? short2 : kUnreached);
+        const unsigned d3 = found.threeDistance;
+        const uint64_t short3 =
+            Way(price + s.lengthBits[3] + s.distanceBits[((d3 - 1) >> s.dictBits) & 63], 3, d3);
+        Relax(nodes[k + 3], d3 ? short3 : kUnreached);
+        if (d2 | d3) {
+            s.misses = 0;
+        } else if (++s.misses >= kMissRun) {
+            const unsigned skip = (s.misses - kMissRun) / kMissRun;
+            s.skip = skip < kMaxSkip ? skip : kMaxSkip;
         }
     }
 
@@ -382,6 +371,7 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos)
     PutMatch(s, taken);
     for (unsigned i = 1; i < taken.length; ++i)
         Insert(s, at + i);
+    s.misses = 0;
     return at + taken.length;
 }
 
