@@ -2,11 +2,15 @@
 
 #include "Q_Material.h"
 #include "Q_MeshManager.h"
+#include "Q_Rasterizer.h"
 #include "Q_RasterizerTable.h"
 #include "Q_SkeletonAnimator.h"
 #include "Q_Skin.h"
 #include "Q_Vec2.h"
 #include "Q_Vec3.h"
+#include "d3d/D3DDrawTypes.h"
+
+#include <cstring>
 
 namespace {
 
@@ -56,6 +60,17 @@ void MorphStream(const Q_MeshData& mesh, uint32_t stream, uint32_t animation, co
         store);
 }
 
+// Whether a pose of the animation blends two keys of any stream; one that
+// does not depends on its lower key alone.
+bool BlendsKeys(const Q_MeshData& mesh, uint32_t animation)
+{
+    for (uint32_t s = 0; s < Q_MESH_STREAMS; ++s)
+        if (mesh.GetStreamCount(s) && mesh.GetKeyedCount(s) && mesh.IsKeyed(animation, s) &&
+            mesh.IsMorphed(animation, s))
+            return true;
+    return false;
+}
+
 Q_Vec3 Relative(const Q_Vec3& v, const Q_Vec3& point)
 {
     return Q_Vec3(v.x - point.x, v.y - point.y, v.z - point.z);
@@ -70,6 +85,7 @@ Q_AnimatedMesh::Q_AnimatedMesh()
 
 void Q_AnimatedMesh::Reset()
 {
+    ReleaseBuffer();
     delete[] m_pVertices;
     m_pVertices = nullptr;
     m_pManager = nullptr;
@@ -78,6 +94,11 @@ void Q_AnimatedMesh::Reset()
     m_FirstClock.Reset();
     m_SecondClock.Reset();
     m_pMaterial = nullptr;
+    m_bMorphed = false;
+    m_bSkinned = false;
+    m_nMorphAnimation = m_nMorphLower = m_nMorphUpper = 0;
+    m_fMorphFraction = 0.0f;
+    m_nPoseSerial = m_nBufferSerial = 0;
 }
 
 void Q_AnimatedMesh::Release()
@@ -154,16 +175,35 @@ void Q_AnimatedMesh::Morph()
 {
     if (!m_pMesh || !m_pVertices)
         return;
-    const uint32_t lo = m_SecondClock.GetLowerKey();
-    const uint32_t hi = m_SecondClock.GetUpperKey();
-    const float f = m_SecondClock.GetKeyFraction();
+    uint32_t lo = m_SecondClock.GetLowerKey();
+    uint32_t hi = m_SecondClock.GetUpperKey();
+    float f = m_SecondClock.GetKeyFraction();
+    if (!BlendsKeys(*m_pMesh, m_nAnimation)) {
+        // Every stream holds its lower key (a one-key animation always does).
+        hi = lo;
+        f = 0.0f;
+    }
+    const bool same = m_bMorphed && m_nMorphAnimation == m_nAnimation && m_nMorphLower == lo &&
+                      m_nMorphUpper == hi && m_fMorphFraction == f;
+    if (same && !m_bSkinned)
+        return;
+    // The skin moved the positions only: the other streams still hold this pose.
     MorphPositions(lo, hi, f);
-    MorphNormals(lo, hi, f);
-    MorphColors(lo, hi, f);
-    MorphTexcoords(lo, hi, f);
-    const uint32_t vertexCount = m_pMesh->GetVertexCount();
-    for (uint32_t v = 0; v < vertexCount; ++v)
-        m_pVertices[v].specular = Q_MESH_SPECULAR;
+    if (!same) {
+        MorphNormals(lo, hi, f);
+        MorphColors(lo, hi, f);
+        MorphTexcoords(lo, hi, f);
+        const uint32_t vertexCount = m_pMesh->GetVertexCount();
+        for (uint32_t v = 0; v < vertexCount; ++v)
+            m_pVertices[v].specular = Q_MESH_SPECULAR;
+    }
+    m_bMorphed = true;
+    m_bSkinned = false;
+    m_nMorphAnimation = m_nAnimation;
+    m_nMorphLower = lo;
+    m_nMorphUpper = hi;
+    m_fMorphFraction = f;
+    ++m_nPoseSerial;
 }
 
 void Q_AnimatedMesh::MorphPositions(uint32_t lo, uint32_t hi, float f)
@@ -275,6 +315,8 @@ void Q_AnimatedMesh::Skin(const Q_SkeletonAnimator* animator, const Q_Skin* skin
             m_pVertices[grouped[g + j]].position = out;
         g += n;
     }
+    m_bSkinned = true;
+    ++m_nPoseSerial;
 }
 
 void Q_AnimatedMesh::Draw()
@@ -293,7 +335,71 @@ void Q_AnimatedMesh::Draw()
     } else if (Rast_SetDefaultMaterial) {
         Rast_SetDefaultMaterial();
     }
-    if (Rast_DrawIndexedTriangleList)
-        Rast_DrawIndexedTriangleList(m_pVertices, m_pMesh->GetVertexCount(), Q_MESH_FVF,
-                                     m_pMesh->GetTriangles(), m_pMesh->GetTriangleCount() * 3);
+    const uint32_t vertexCount = m_pMesh->GetVertexCount();
+    const uint32_t indexCount = m_pMesh->GetTriangleCount() * 3;
+    Q_VertexBuffer* buffer = DeviceBuffer();
+    if (buffer && m_nBufferSerial != m_nPoseSerial && !WriteBuffer(buffer, true))
+        buffer = nullptr;
+    if (buffer)
+        Rast_DrawIndexedTriangleListVB(buffer, 0, vertexCount, m_pMesh->GetTriangles(), indexCount);
+    else if (Rast_DrawIndexedTriangleList)
+        Rast_DrawIndexedTriangleList(m_pVertices, vertexCount, Q_MESH_FVF, m_pMesh->GetTriangles(), indexCount);
+}
+
+Q_VertexBuffer* Q_AnimatedMesh::DeviceBuffer()
+{
+    if (Q_VertexBuffer* buffer = Q_HandleToObject(m_hBuffer))
+        return buffer;
+    m_hBuffer = nullptr;
+    if (!Rast_DrawIndexedTriangleListVB || !Rasterizer_IsInstalled())
+        return nullptr;
+    // Read back before each write (flag bit 0: not write-only), so that a pose
+    // that changed nothing sends nothing.  The fill callback writes it at once.
+    m_hBuffer = Q_VertexBuffer::Create(Q_String(u"AnimatedMeshVB"), Q_MESH_FVF, m_pMesh->GetVertexCount(), 1, &FillBuffer,
+                                       reinterpret_cast<uintptr_t>(this), 0);
+    Q_VertexBuffer* buffer = Q_HandleToObject(m_hBuffer);
+    return buffer && m_nBufferSerial == m_nPoseSerial ? buffer : nullptr;
+}
+
+bool Q_AnimatedMesh::WriteBuffer(Q_VertexBuffer* buffer, bool unlessSame)
+{
+    const size_t bytes = size_t(m_pMesh->GetVertexCount()) * sizeof(Q_MeshVertex);
+    void* data = nullptr;
+    uint32_t size = 0;
+    if (unlessSame && buffer->Lock(DDLOCK_READONLY, &data, &size) >= 0) {
+        const bool same = data && size >= bytes && std::memcmp(data, m_pVertices, bytes) == 0;
+        buffer->Unlock();
+        if (same) {
+            m_nBufferSerial = m_nPoseSerial;
+            return true;
+        }
+    }
+    if (buffer->Lock(DDLOCK_WRITEONLY | DDLOCK_DISCARDCONTENTS, &data, &size) < 0)
+        return false;
+    const bool fits = data && size >= bytes;
+    if (fits)
+        std::memcpy(data, m_pVertices, bytes);
+    if (buffer->Unlock() < 0 || !fits)
+        return false;
+    m_nBufferSerial = m_nPoseSerial;
+    return true;
+}
+
+void Q_AnimatedMesh::FillBuffer(Q_VertexBufferHandle handle, uintptr_t self, uintptr_t)
+{
+    auto* mesh = reinterpret_cast<Q_AnimatedMesh*>(self);
+    Q_VertexBuffer* buffer = Q_HandleToObject(handle);
+    if (!mesh || !buffer || !mesh->m_pMesh || !mesh->m_pVertices)
+        return;
+    // A failed write leaves the serials apart: the next draw tries again.
+    if (!mesh->WriteBuffer(buffer, false))
+        mesh->m_nBufferSerial = mesh->m_nPoseSerial - 1;
+}
+
+void Q_AnimatedMesh::ReleaseBuffer()
+{
+    // A shut-down released every buffer already: its handle then finds nothing.
+    if (m_hBuffer)
+        Q_VertexBuffer::Release(m_hBuffer);
+    m_hBuffer = nullptr;
 }

@@ -7,7 +7,15 @@
 //
 // The grouping tables of the mesh let each distinct stream element be
 // computed once and copied to every vertex that shares it.  The vertex array
-// is allocated at load and reused: nothing is allocated per tick.
+// is allocated at load and reused: nothing is allocated per tick.  A pose that
+// cannot differ from the one the vertices hold (the same animation, keys and
+// fraction, nothing skinned since) is not built again, so a mesh whose one key
+// stands still is built once.
+//
+// On a device the vertices are drawn from a vertex buffer of the mesh's own,
+// written only when a pose changed what it holds: a mesh that stands still
+// sends nothing per frame, one that is morphed or skinned sends its vertices
+// once per changed pose, however often it is drawn.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +24,7 @@
 #include "Q_File.h"
 #include "Q_MeshData.h"
 #include "Q_String.h"
+#include "Q_VertexBuffer.h"
 
 class Q_Material;
 class Q_MeshManager;
@@ -70,6 +79,9 @@ class Q_AnimatedMesh {
     uint32_t GetAnimation() const { return m_nAnimation; }
     uint32_t GetVertexCount() const { return m_pMesh ? m_pMesh->GetVertexCount() : 0; }
     const Q_MeshVertex* GetVertices() const { return m_pVertices; }
+    // The device buffer the vertices are drawn from: null until the first
+    // draw on a device, and again after a load or a release.
+    Q_VertexBufferHandle GetVertexBuffer() const { return m_hBuffer; }
     Q_AnimClock& GetFirstClock() { return m_FirstClock; }
     Q_AnimClock& GetSecondClock() { return m_SecondClock; }
     const Q_AnimClock& GetFirstClock() const { return m_FirstClock; }
@@ -83,6 +95,15 @@ class Q_AnimatedMesh {
     void MorphNormals(uint32_t lo, uint32_t hi, float f);
     void MorphColors(uint32_t lo, uint32_t hi, float f);
     void MorphTexcoords(uint32_t lo, uint32_t hi, float f);
+    // The device buffer, made when there is none (or a shut-down took it);
+    // null without a device or when it refuses one.
+    Q_VertexBuffer* DeviceBuffer();
+    // Writes the vertices into the buffer; with `unlessSame`, only when what
+    // the buffer holds differs.  False when the buffer cannot be written.
+    bool WriteBuffer(Q_VertexBuffer* buffer, bool unlessSame);
+    void ReleaseBuffer();
+    // The buffer's fill callback: once made and after each device creation.
+    static void FillBuffer(Q_VertexBufferHandle handle, uintptr_t self, uintptr_t);
 
     Q_MeshManager* m_pManager;
     Q_MeshData* m_pMesh;
@@ -91,4 +112,18 @@ class Q_AnimatedMesh {
     Q_AnimClock m_FirstClock;
     Q_AnimClock m_SecondClock;
     Q_Material* m_pMaterial;
+
+    // What the vertices hold: the morph they were built from (animation,
+    // keys and fraction), and whether the skin moved their positions since.
+    bool m_bMorphed = false;
+    bool m_bSkinned = false;
+    uint32_t m_nMorphAnimation = 0;
+    uint32_t m_nMorphLower = 0;
+    uint32_t m_nMorphUpper = 0;
+    float m_fMorphFraction = 0.0f;
+    // Bumped whenever the vertices may have changed; the buffer holds the
+    // vertices of m_nBufferSerial.
+    uint32_t m_nPoseSerial = 0;
+    uint32_t m_nBufferSerial = 0;
+    Q_VertexBufferHandle m_hBuffer = nullptr;
 };

@@ -14,8 +14,7 @@ struct BySortKey {
 } // namespace
 
 Q_RegionBuilder::Q_RegionBuilder()
-    : m_nHistogramLength(0), m_nWidth(0), m_nHeight(0), m_pRegionIds(nullptr), m_pHistogram(nullptr),
-      m_pTerrain(nullptr), m_pPathGrid(nullptr), m_bSquareMode(0)
+    : m_nHistogramLength(0), m_nWidth(0), m_nHeight(0), m_pRegionIds(nullptr), m_pTerrain(nullptr), m_pPathGrid(nullptr), m_bSquareMode(0)
 {
 }
 
@@ -23,7 +22,6 @@ Q_RegionBuilder::~Q_RegionBuilder()
 {
     Clear();
     m_Regions.ClearAll();
-    m_Stack.ClearAll();
 }
 
 void Q_RegionBuilder::Clear()
@@ -31,14 +29,16 @@ void Q_RegionBuilder::Clear()
     while (Q_Region* region = m_Regions.PopHead())
         delete region;
     delete[] m_pRegionIds;
-    delete[] m_pHistogram;
     m_pRegionIds = nullptr;
-    m_pHistogram = nullptr;
     m_nWidth = 0;
     m_nHeight = 0;
     m_nHistogramLength = 0;
     m_pTerrain = nullptr;
     m_pPathGrid = nullptr;
+    m_free.clear();
+    m_columnHistograms.clear();
+    m_columns.clear();
+    m_nStaleColumns = 0;
 }
 
 void Q_RegionBuilder::Build(const Q_Terrain& terrain, const Q_PathGrid& pathGrid)
@@ -52,9 +52,15 @@ void Q_RegionBuilder::Build(const Q_Terrain& terrain, const Q_PathGrid& pathGrid
     m_pRegionIds = new uint16_t[tiles];
     for (uint64_t i = 0; i < tiles; ++i)
         m_pRegionIds[i] = kNoRegion;
-    m_Stack.Init(100, 10);
     m_nHistogramLength = m_nHeight + 1;
-    m_pHistogram = new int16_t[m_nHistogramLength]();
+    m_Stack.reserve(m_nHistogramLength);
+    m_free.assign(tiles, 0);
+    for (uint32_t y = 0; y < m_nHeight; ++y)
+        for (uint32_t x = 0; x < m_nWidth; ++x)
+            m_free[x + size_t{y} * m_nWidth] = pathGrid.IsPassable(x, y) ? 1 : 0;
+    m_columnHistograms.assign(size_t{m_nWidth} * m_nHistogramLength, 0);
+    m_columns.assign(m_nWidth, ColumnCandidates());
+    m_nStaleColumns = m_nWidth;
 
     Rectangle rect;
     for (uint32_t n = 0; FindBestRectangle(rect); ++n)
@@ -93,71 +99,100 @@ uint32_t Q_RegionBuilder::Score(uint32_t a, uint32_t b)
     return result ? result : 1;
 }
 
-// One histogram pass per column from the highest x down: entry y counts the
-// free tiles from column n toward higher x, and a stack of open runs finds
-// every maximal rectangle whose left edge is column n.
+// Columns from the highest x down: entry y of a column's histogram counts the
+// free tiles from that column toward higher x, and a stack of open runs finds
+// every maximal rectangle whose left edge is the column.  The first candidate
+// with both sides cut in square mode ends the search; otherwise the first
+// candidate of the highest score wins.
 bool Q_RegionBuilder::FindBestRectangle(Rectangle& rect)
 {
-    m_Stack.Clear();
     rect = Rectangle();
     uint32_t best = 0;
     bool found = false;
-    for (uint32_t i = 0; i < m_nHistogramLength; ++i)
-        m_pHistogram[i] = 0;
-
     for (int64_t column = int64_t{m_nWidth} - 1; column >= 0; --column) {
         const uint32_t n = static_cast<uint32_t>(column);
-        for (uint32_t y = 0; y < m_nHeight; ++y)
-            m_pHistogram[y] = IsFree(n, y) ? static_cast<int16_t>(m_pHistogram[y] + 1) : int16_t{0};
-        m_pHistogram[m_nHeight] = 0;
-
-        int32_t cur = 0;
-        for (uint32_t i = 0; i <= m_nHeight; ++i) {
-            const int32_t h = m_pHistogram[i];
-            if (h > cur) {
-                m_Stack.AddTail(StackEntry{cur, static_cast<int32_t>(i)});
-                found = true;
-                cur = h;
-            } else if (h < cur) {
-                found = true;
-                StackEntry popped{0, 0};
-                do {
-                    m_Stack.PopTail(popped);
-                    const uint32_t cols = static_cast<uint32_t>(cur);
-                    const uint32_t rows = i - static_cast<uint32_t>(popped.nStart);
-                    Rectangle candidate;
-                    candidate.x0 = n;
-                    candidate.x1 = n + cols - 1;
-                    candidate.y0 = static_cast<uint32_t>(popped.nStart);
-                    candidate.y1 = i - 1;
-                    const uint32_t score = Score(cols, rows);
-                    if (m_bSquareMode) {
-                        // The ten columns of highest x and the ten rows of
-                        // lowest y remain.
-                        const bool cutX = cols > kSquareSide;
-                        const bool cutY = rows > kSquareSide;
-                        if (cutX)
-                            candidate.x0 = candidate.x1 - (kSquareSide - 1);
-                        if (cutY)
-                            candidate.y1 = candidate.y0 + (kSquareSide - 1);
-                        if (cutX && cutY) {
-                            rect = candidate;
-                            return true;
-                        }
-                    }
-                    if (score > best) {
-                        rect = candidate;
-                        best = score;
-                    }
-                    cur = popped.nHeight;
-                } while (h < cur);
-                cur = h;
-                if (h != 0)
-                    m_Stack.AddTail(popped);
-            }
+        if (n < m_nStaleColumns) {
+            SweepColumn(n);
+            m_nStaleColumns = n;
+        }
+        const ColumnCandidates& candidates = m_columns[n];
+        found = found || candidates.found;
+        if (candidates.hasSquare) {
+            rect = candidates.square;
+            return true;
+        }
+        if (candidates.bestScore > best) {
+            rect = candidates.best;
+            best = candidates.bestScore;
         }
     }
     return found;
+}
+
+void Q_RegionBuilder::SweepColumn(uint32_t n)
+{
+    const uint32_t length = m_nHistogramLength;
+    int16_t* histogram = &m_columnHistograms[size_t{n} * length];
+    const uint8_t* free = &m_free[n];
+    if (n + 1 < m_nWidth) {
+        const int16_t* right = histogram + length;
+        for (uint32_t y = 0; y < m_nHeight; ++y)
+            histogram[y] = free[size_t{y} * m_nWidth] ? static_cast<int16_t>(right[y] + 1) : int16_t{0};
+    } else {
+        for (uint32_t y = 0; y < m_nHeight; ++y)
+            histogram[y] = free[size_t{y} * m_nWidth] ? int16_t{1} : int16_t{0};
+    }
+    histogram[m_nHeight] = 0;
+
+    ColumnCandidates result;
+    m_Stack.clear();
+    int32_t cur = 0;
+    for (uint32_t i = 0; i <= m_nHeight; ++i) {
+        const int32_t h = histogram[i];
+        if (h > cur) {
+            m_Stack.push_back(StackEntry{cur, static_cast<int32_t>(i)});
+            result.found = true;
+            cur = h;
+        } else if (h < cur) {
+            result.found = true;
+            StackEntry popped{0, 0};
+            do {
+                popped = m_Stack.back();
+                m_Stack.pop_back();
+                const uint32_t cols = static_cast<uint32_t>(cur);
+                const uint32_t rows = i - static_cast<uint32_t>(popped.nStart);
+                Rectangle candidate;
+                candidate.x0 = n;
+                candidate.x1 = n + cols - 1;
+                candidate.y0 = static_cast<uint32_t>(popped.nStart);
+                candidate.y1 = i - 1;
+                const uint32_t score = Score(cols, rows);
+                if (m_bSquareMode) {
+                    // The ten columns of highest x and the ten rows of
+                    // lowest y remain.
+                    const bool cutX = cols > kSquareSide;
+                    const bool cutY = rows > kSquareSide;
+                    if (cutX)
+                        candidate.x0 = candidate.x1 - (kSquareSide - 1);
+                    if (cutY)
+                        candidate.y1 = candidate.y0 + (kSquareSide - 1);
+                    if (cutX && cutY && !result.hasSquare) {
+                        result.hasSquare = true;
+                        result.square = candidate;
+                    }
+                }
+                if (score > result.bestScore) {
+                    result.best = candidate;
+                    result.bestScore = score;
+                }
+                cur = popped.nHeight;
+            } while (h < cur);
+            cur = h;
+            if (h != 0)
+                m_Stack.push_back(popped);
+        }
+    }
+    m_columns[n] = result;
 }
 
 void Q_RegionBuilder::AddRegion(const Rectangle& rect, uint32_t id)
@@ -169,8 +204,12 @@ void Q_RegionBuilder::AddRegion(const Rectangle& rect, uint32_t id)
         for (uint32_t x = rect.x0; x <= rect.x1; ++x) {
             region->cells.AddTail(Q_RegionCell{x, y});
             m_pRegionIds[x + y * m_nWidth] = static_cast<uint16_t>(id);
+            m_free[x + size_t{y} * m_nWidth] = 0;
         }
     }
+    // The runs change in the region's columns and to their left.
+    if (rect.x1 + 1 > m_nStaleColumns)
+        m_nStaleColumns = rect.x1 + 1;
 }
 
 // Ids by size: the largest region is 0.

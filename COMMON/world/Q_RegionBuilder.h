@@ -4,16 +4,23 @@
 // region a centroid and a display colour that differs from its neighbours'
 // colours, and leaves the result for the region map to copy.
 //
-// Rectangles are taken greedily: each pass over the map finds the free
-// rectangle with the best score (large and square), and the passes go on until
-// no free tile is left. In square mode (the world's category 0) regions are at
-// most 10 x 10 tiles.
+// Rectangles are taken greedily: each search finds the free rectangle with the
+// best score (large and square) in a sweep over the columns from the highest x
+// down, and the searches go on until no free tile is left. In square mode (the
+// world's category 0) regions are at most 10 x 10 tiles.
+//
+// A column's runs of free tiles only change when a region is taken at or to
+// the right of it, so each column keeps its histogram and its best candidates
+// from the last search, and a search sweeps again only the columns that a new
+// region can have changed: the greedy result is the same as a full sweep's, at
+// a fraction of the cost.
 #pragma once
 
 #include "Q_List.h"
 #include "Q_Region.h"
 
 #include <cstdint>
+#include <vector>
 
 class Q_PathGrid;
 class Q_Terrain;
@@ -65,8 +72,18 @@ class Q_RegionBuilder {
         int32_t nHeight; // the run height below this one
         int32_t nStart;  // the row the run starts at
     };
+    // What one column's sweep found among the rectangles whose left edge it is.
+    struct ColumnCandidates {
+        bool found = false;    // any free tile in the column
+        bool hasSquare = false; // square mode: a candidate cut on both sides
+        Rectangle square;       // the first such one
+        uint32_t bestScore = 0; // the first candidate of the highest score
+        Rectangle best;
+    };
 
     bool FindBestRectangle(Rectangle& rect);
+    // The histogram of column n from that of column n + 1, and its candidates.
+    void SweepColumn(uint32_t n);
     void AddRegion(const Rectangle& rect, uint32_t id);
     void NumberRegions();
     void FindNeighbors(Q_Region& region);
@@ -81,10 +98,16 @@ class Q_RegionBuilder {
     uint32_t m_nWidth;
     uint32_t m_nHeight;
     uint16_t* m_pRegionIds;
-    int16_t* m_pHistogram;
     const Q_Terrain* m_pTerrain;
     const Q_PathGrid* m_pPathGrid;
     Q_List<Q_Region*> m_Regions;
-    Q_List<StackEntry> m_Stack;
+    std::vector<StackEntry> m_Stack;
     uint32_t m_bSquareMode;
+    // Free tiles (passable, not yet taken), row-major.
+    std::vector<uint8_t> m_free;
+    // Per column: the histogram (height + 1 entries) and its candidates.
+    std::vector<int16_t> m_columnHistograms;
+    std::vector<ColumnCandidates> m_columns;
+    // Columns below this one must be swept again; those from it up are current.
+    uint32_t m_nStaleColumns = 0;
 };

@@ -350,7 +350,13 @@ class Q_Terrain {
     void ResetLights();
     void BuildTopNode(uint32_t node, uint32_t x0, uint32_t y0, uint32_t size);
     void CullTopNode(uint32_t node, int32_t fullyInside);
+    // Dirty patches' drawing data and water surface, and the height range.
     void RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild);
+    // What every patch's ComputePlanesAndNormals gives, for the whole map in
+    // one go.
+    void ComputeAllPlanesAndNormals();
+    // Each vertex's TestWaterTriangles code (0 on the last row and column).
+    std::vector<uint8_t> ComputeWaterCodes();
     // The visible lists mended for one patch after its refresh: its blocks
     // leave the list and its visible ones join their texture's run again.
     void RecollectPatch(Q_TerrainPatch& patch);

@@ -2,11 +2,13 @@
 
 #include "Q_Geometry.h"
 #include "Q_Terrain.h"
+#include "Q_TerrainLitColor.h"
 
 #include <cmath>
 #include <cstring>
 
 int32_t Q_TerrainPatch::s_bRelight = 0;
+const uint8_t* Q_TerrainPatch::s_pWaterCodes = nullptr;
 
 namespace {
 
@@ -150,6 +152,7 @@ int32_t Q_TerrainPatch::RefreshLOD()
         return 1;
     if (!m_pNodes || !m_pPatchVertices)
         return 1;
+    RefreshVertexCopy();
     Q_Vec3 centres[4];
     float radii[4] = {};
     for (uint32_t root = 0; root < 4; ++root) {
@@ -196,6 +199,45 @@ int32_t Q_TerrainPatch::RefreshNode(uint32_t node, uint32_t x, uint32_t y, uint3
     return 1;
 }
 
+// The vertices the blocks draw (the patch's whole 2 x 2-tile blocks; an odd
+// last column or row is not drawn), each once: height, colours, the patch's
+// height range.
+void Q_TerrainPatch::RefreshVertexCopy()
+{
+    if (!m_pBlocks || m_nBlockCount == 0)
+        return;
+    const float worldWidth = static_cast<float>(2 * (m_nVertexColumns - 1));
+    const float worldHeight = static_cast<float>(2 * (m_nVertexRows - 1));
+    const uint32_t s = m_nWidth + 1;
+    const uint32_t lastColumn = 2 * (m_nWidth / 2);
+    const uint32_t lastRow = 2 * (m_nHeight / 2);
+    Q_TerrainLitColor lit(*m_pTerrain);
+    const bool relight = s_bRelight != 0;
+    float lowest = m_fLowestHeight;
+    float highest = m_fHighestHeight;
+    for (uint32_t r = 0; r <= lastRow; ++r) {
+        const Q_TerrainVertex* row =
+            &m_pVertices[m_nOriginX / 2 + (m_nOriginY / 2 + r) * m_nVertexColumns];
+        Q_GroundVertex* copy = &m_pPatchVertices[r * s];
+        for (uint32_t c = 0; c <= lastColumn; ++c) {
+            Q_GroundVertex& v = copy[c];
+            const Q_TerrainVertex& terrainVertex = row[c];
+            v.specular = 0xFF000000u;
+            v.z = terrainVertex.height;
+            if (relight)
+                v.diffuse = lit.Of(terrainVertex);
+            if (v.x == 0.0f || v.x == worldWidth || v.y == 0.0f || v.y == worldHeight)
+                v.diffuse = 0xFF000000u;
+            if (v.z < lowest)
+                lowest = v.z;
+            if (v.z > highest)
+                highest = v.z;
+        }
+    }
+    m_fLowestHeight = lowest;
+    m_fHighestHeight = highest;
+}
+
 void Q_TerrainPatch::BuildIndexTemplate()
 {
     const uint32_t s = m_nWidth + 1;
@@ -225,29 +267,21 @@ void Q_TerrainPatch::SetupBlock(Q_PatchBlock& block, uint32_t x, uint32_t y, uin
 
 uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block)
 {
-    const float worldWidth = static_cast<float>(2 * (m_nVertexColumns - 1));
-    const float worldHeight = static_cast<float>(2 * (m_nVertexRows - 1));
+    // The vertex copy is current (RefreshVertexCopy): the block takes its
+    // terrain vertices, its texture, its water codes and its sphere.
+    const uint32_t s = m_nWidth + 1;
+    const uint32_t firstColumn = m_nOriginX / 2;
+    const uint32_t firstRow = m_nOriginY / 2;
     uint32_t sum = 0;
     Q_Vec3 positions[9];
     for (uint32_t i = 0; i < 9; ++i) {
-        Q_GroundVertex& v = m_pPatchVertices[block.indices[i]];
-        const uint32_t column = static_cast<uint32_t>(std::nearbyint(0.5f * v.x));
-        const uint32_t row = static_cast<uint32_t>(std::nearbyint(0.5f * v.y));
-        Q_TerrainVertex* terrainVertex = &m_pVertices[column + row * m_nVertexColumns];
+        const Q_GroundVertex& v = m_pPatchVertices[block.indices[i]];
+        const uint32_t index = firstColumn + block.indices[i] % s + (firstRow + block.indices[i] / s) * m_nVertexColumns;
+        Q_TerrainVertex* terrainVertex = &m_pVertices[index];
         block.vertices[i] = terrainVertex;
-        sum += m_pTerrain->TestWaterTriangles(terrainVertex);
+        sum += s_pWaterCodes ? s_pWaterCodes[index] : m_pTerrain->TestWaterTriangles(terrainVertex);
         if (i == 0)
             block.texture = terrainVertex->texture;
-        v.specular = 0xFF000000u;
-        v.z = terrainVertex->height;
-        if (s_bRelight)
-            v.diffuse = m_pTerrain->ComputeLitColor(*terrainVertex);
-        if (v.x == 0.0f || v.x == worldWidth || v.y == 0.0f || v.y == worldHeight)
-            v.diffuse = 0xFF000000u;
-        if (v.z < m_fLowestHeight)
-            m_fLowestHeight = v.z;
-        if (v.z > m_fHighestHeight)
-            m_fHighestHeight = v.z;
         positions[i].Set(v.x, v.y, v.z);
     }
     m_pNodeCentres[node] = positions[4];

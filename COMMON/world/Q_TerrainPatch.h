@@ -113,6 +113,10 @@ class Q_TerrainPatch {
     // Set by the patch refreshes: while it is set, RefreshLOD recomputes the
     // drawn vertex colours from the terrain's lights.
     static int32_t s_bRelight;
+    // Set by the whole-terrain refresh while its patches refresh side by
+    // side: each vertex's water-triangle code (Q_Terrain::TestWaterTriangles),
+    // found beforehand, which RefreshLOD then reads instead of testing.
+    static const uint8_t* s_pWaterCodes;
 
     // Bounding sphere of the patch's ground (0 until the first refresh).
     Q_Vec3 m_centre;
@@ -157,6 +161,7 @@ class Q_TerrainPatch {
     int32_t RefreshNode(uint32_t node, uint32_t x, uint32_t y, uint32_t size, uint32_t& waterBits);
     void SetupBlock(Q_PatchBlock& block, uint32_t x, uint32_t y, uint32_t node);
     uint32_t RefreshBlock(uint32_t node, Q_PatchBlock& block);
+    void RefreshVertexCopy();
     void BuildIndexTemplate();
     void CullNode(uint32_t node, Q_List<Q_PatchBlock*>& list, int32_t inside, int32_t waterOnly);
     void CollectSubtree(uint32_t node, Q_List<Q_PatchBlock*>& list);

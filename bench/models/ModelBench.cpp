@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -284,6 +285,12 @@ BENCHMARK(BM_RawGLModels)->Apply(ModelCounts);
 
 int main(int argc, char** argv)
 {
+    // The GL library's per-frame work allocates and frees large blocks; left to
+    // itself the C allocator hands the top of the heap back to the system after
+    // each frame and takes it again (zeroed pages) in the next, a cost that
+    // depends on which side ran last.  Keep freed memory for both sides alike.
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
     RatioReporter reporter({"models"});
     for (const char* n : {"100", "400", "1600"})
         reporter.AddRatio(std::string("models drawn per second, ") + n + " models",

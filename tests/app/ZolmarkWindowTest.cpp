@@ -104,11 +104,10 @@ class ZolmarkWindow : public ::testing::Test {
         fs::create_directories(output);
         const fs::path records = output / (scenario + ".txt");
         fs::remove(records);
-        m_nExitCode = RunProgram(ZolmarkOnXvfb(arguments), m_Temp / "demo",
-                          {"ZOLMARK_TEST_SCENARIO=" + scenario, "ZOLMARK_TEST_OUTPUT=" + output.string(),
-                           "ZOLMARK_TEST_LEVEL=" + Level().string(), "XDG_CONFIG_HOME=" + (m_Temp / "config").string(),
-                           "XDG_DATA_HOME=" + (m_Temp / "data").string(), "SDL_AUDIODRIVER=dummy", "GSETTINGS_BACKEND=memory"},
-                          m_Temp / (scenario + ".err"));
+        std::vector<std::string> env = PrivateEnvironment(scenario);
+        env.push_back("ZOLMARK_TEST_OUTPUT=" + output.string());
+        env.push_back("ZOLMARK_TEST_LEVEL=" + Level().string());
+        m_nExitCode = RunProgram(ZolmarkOnXvfb(arguments), m_Temp / "demo", env, m_Temp / (scenario + ".err"));
         std::multimap<std::string, std::string> found;
         std::ifstream in(records);
         for (std::string line; std::getline(in, line);) {
@@ -117,6 +116,31 @@ class ZolmarkWindow : public ::testing::Test {
                 found.emplace(line.substr(0, equals), line.substr(equals + 1));
         }
         return found;
+    }
+
+    // The scenario to run, with settings, data and sound of the test's own.
+    std::vector<std::string> PrivateEnvironment(const std::string& scenario) const
+    {
+        return {"ZOLMARK_TEST_SCENARIO=" + scenario, "XDG_CONFIG_HOME=" + (m_Temp / "config").string(),
+                "XDG_DATA_HOME=" + (m_Temp / "data").string(), "SDL_AUDIODRIVER=dummy", "GSETTINGS_BACKEND=memory"};
+    }
+
+    // A level saved by a scenario: what that run saved (its "saved_"
+    // records) and what a new run of the editor finds when the level, named
+    // on its command line, opens again ("opened_") are both `expected`.
+    void ExpectSavedAndReopenedAs(const std::multimap<std::string, std::string>& saved,
+                                  const std::map<std::string, std::string>& expected)
+    {
+        EXPECT_EQ(One(saved, "saved_modified"), "0");
+        EXPECT_EQ(One(saved, "saved_path"), Level().string());
+        ASSERT_TRUE(fs::exists(Level()));
+        const auto opened = RunScenario("reopen", {Level().string()});
+        ASSERT_EQ(m_nExitCode, 0) << One(opened, "failed");
+        EXPECT_EQ(One(opened, "opened_path"), Level().string());
+        for (const auto& [key, value] : expected) {
+            EXPECT_EQ(One(saved, "saved_" + key), value) << key;
+            EXPECT_EQ(One(opened, "opened_" + key), value) << key;
+        }
     }
 
     static std::string One(const std::multimap<std::string, std::string>& records, const std::string& key)
@@ -139,23 +163,15 @@ TEST_F(ZolmarkWindow, ANewLevelMadeInTheDialogIsSavedAndReopensAsTheSameLevel)
     EXPECT_EQ(One(made, "new_height"), "64");
     EXPECT_EQ(One(made, "new_title"), "Untitled (Version: 0.68000) - Varkhold - Zolmark");
     EXPECT_EQ(One(made, "camera_moved"), "1");
-    EXPECT_EQ(One(made, "saved_path"), Level().string());
-    EXPECT_EQ(One(made, "saved_modified"), "0");
-    EXPECT_EQ(One(made, "saved_title"), "level.vmp (Version: 0.68000) - Varkhold - Zolmark");
-    ASSERT_TRUE(fs::exists(Level()));
+    ExpectSavedAndReopenedAs(made, {{"width", "64"},
+                                    {"height", "64"},
+                                    {"terrain", One(made, "saved_terrain")},
+                                    {"title", "level.vmp (Version: 0.68000) - Varkhold - Zolmark"}});
     // The saved level heads the recent files the frame kept at close.
     std::ifstream settings(m_Temp / "config" / "Orvane" / "Zolmark.ini");
     const std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("[Recent File List]"), std::string::npos) << text;
     EXPECT_NE(text.find("File1=" + Level().string()), std::string::npos) << text;
-
-    const auto reopened = RunScenario("reopen", {Level().string()});
-    ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
-    EXPECT_EQ(One(reopened, "opened_width"), "64");
-    EXPECT_EQ(One(reopened, "opened_height"), "64");
-    EXPECT_EQ(One(reopened, "opened_terrain"), One(made, "saved_terrain"));
-    EXPECT_EQ(One(reopened, "opened_path"), Level().string());
-    EXPECT_EQ(One(reopened, "opened_title"), "level.vmp (Version: 0.68000) - Varkhold - Zolmark");
 
     // Dropped on the frame, the level opens as File Open opens it.
     const auto dropped = RunScenario("drop");
@@ -223,14 +239,10 @@ TEST_F(ZolmarkWindow, ALakePaintedWithTheMouseIsSavedAndIsThereWhenTheLevelOpens
     EXPECT_GT(std::stoi(One(painted, "painted_shore")), 12);
     EXPECT_EQ(One(painted, "can_undo"), "1");
     EXPECT_EQ(One(painted, "clouds_dial"), "1");
-    ASSERT_TRUE(fs::exists(Level()));
-
-    const auto opened = RunScenario("lakes-reopen", {Level().string()});
-    ASSERT_EQ(m_nExitCode, 0) << One(opened, "failed");
-    EXPECT_EQ(One(opened, "opened_lakes"), "1");
-    EXPECT_EQ(One(opened, "opened_under_water"), One(painted, "painted_under_water"));
-    EXPECT_EQ(One(opened, "opened_shore"), One(painted, "painted_shore"));
-    EXPECT_EQ(One(opened, "opened_level"), One(painted, "painted_level"));
+    ExpectSavedAndReopenedAs(painted, {{"lakes", "1"},
+                                       {"under_water", One(painted, "painted_under_water")},
+                                       {"shore", One(painted, "painted_shore")},
+                                       {"level", One(painted, "painted_level")}});
 }
 
 TEST_F(ZolmarkWindow, TreesPaintedWithTheMouseAreSavedAndAreThereWhenTheLevelOpensAgain)
@@ -243,11 +255,7 @@ TEST_F(ZolmarkWindow, TreesPaintedWithTheMouseAreSavedAndAreThereWhenTheLevelOpe
     const std::string trees = One(painted, "painted_trees");
     EXPECT_GE(std::count(trees.begin(), trees.end(), ';'), 2) << trees;
     EXPECT_EQ(One(painted, "can_undo"), "1");
-    ASSERT_TRUE(fs::exists(Level()));
-
-    const auto reopened = RunScenario("reopen", {Level().string()});
-    ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
-    EXPECT_EQ(One(reopened, "opened_trees"), trees);
+    ExpectSavedAndReopenedAs(painted, {{"trees", trees}});
 }
 
 TEST_F(ZolmarkWindow, ObjectsChosenInTheTreeArePlacedDraggedUndoneSavedAndReopened)
@@ -265,12 +273,7 @@ TEST_F(ZolmarkWindow, ObjectsChosenInTheTreeArePlacedDraggedUndoneSavedAndReopen
     EXPECT_NE(dragged, placed);
     EXPECT_EQ(dragged.substr(dragged.find(';')), placed.substr(placed.find(';')));
     EXPECT_EQ(One(made, "undone"), placed);
-    EXPECT_EQ(One(made, "saved_objects"), placed);
-    EXPECT_EQ(One(made, "saved_modified"), "0");
-
-    const auto reopened = RunScenario("objects-reopen", {Level().string()});
-    ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
-    EXPECT_EQ(One(reopened, "opened_objects"), placed);
+    ExpectSavedAndReopenedAs(made, {{"objects", placed}});
 }
 
 TEST_F(ZolmarkWindow, UndoFromTheMenuRedoAndJumpsInTheHistoryWindowMoveTheGroundBetweenItsStates)
@@ -326,18 +329,14 @@ TEST_F(ZolmarkWindow, TheLevelDialogsOpenAndAToolChosenByItsKeyShowsItsForm)
 TEST_F(ZolmarkWindow, StartingWithoutGameDataShowsTheFatalMessageAndEndsWithAnError)
 {
     fs::create_directories(m_Temp / "empty");
-    const int code = RunProgram(ZolmarkOnXvfb({}), m_Temp / "empty",
-                         {"ZOLMARK_TEST_SCENARIO=none", "XDG_CONFIG_HOME=" + (m_Temp / "config").string(),
-                          "XDG_DATA_HOME=" + (m_Temp / "data").string(), "SDL_AUDIODRIVER=dummy"},
-                         m_Temp / "empty.err", std::chrono::seconds(60));
+    const int code = RunProgram(ZolmarkOnXvfb({}), m_Temp / "empty", PrivateEnvironment("none"), m_Temp / "empty.err",
+                                std::chrono::seconds(60));
     EXPECT_NE(code, 0);
     EXPECT_NE(code, -1) << "the program did not end";
     std::ifstream err(m_Temp / "empty.err");
     const std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("OpenArchives() failed."), std::string::npos) << text;
 }
-
-} // namespace
 
 TEST_F(ZolmarkWindow, TheLightToolShowsTheLightsByGroupAndOpensTheirProperties)
 {
@@ -370,12 +369,7 @@ TEST_F(ZolmarkWindow, ATextureStrokePaintsTheChosenTypeWhichIsSavedAndReopened)
     EXPECT_NE(painted.find(chosen + "="), std::string::npos) << painted;
     EXPECT_EQ(One(made, "can_undo"), "1");
     EXPECT_NE(One(made, "popup_columns"), "(none)");
-    EXPECT_EQ(One(made, "saved_tile_types"), painted);
-    EXPECT_EQ(One(made, "saved_modified"), "0");
-
-    const auto reopened = RunScenario("reopen", {Level().string()});
-    ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
-    EXPECT_EQ(One(reopened, "opened_tile_types"), painted);
+    ExpectSavedAndReopenedAs(made, {{"tile_types", painted}});
 }
 
 TEST_F(ZolmarkWindow, TheTagCameraAndSoundToolsShowTheirForms)
@@ -399,11 +393,7 @@ TEST_F(ZolmarkWindow, ALightASoundPointAWaypointAndACameraPointArePlacedSavedAnd
     const std::string placed = One(made, "placed_points");
     for (const char* kind : {"sound ", "waypoint Waypoint 0@", "camera CamWayPt 0@", "light "})
         EXPECT_NE(placed.find(kind), std::string::npos) << kind << " in " << placed;
-    EXPECT_EQ(One(made, "saved_points"), placed);
-    EXPECT_EQ(One(made, "saved_modified"), "0");
-
-    // A reopen of its own: the records of a scenario share its name's file.
-    const auto reopened = RunScenario("points-reopen", {Level().string()});
-    ASSERT_EQ(m_nExitCode, 0) << One(reopened, "failed");
-    EXPECT_EQ(One(reopened, "opened_points"), placed);
+    ExpectSavedAndReopenedAs(made, {{"points", placed}});
 }
+
+} // namespace

@@ -9,6 +9,7 @@
 #include "AllocationWatch.h"
 #include "ModelTestSupport.h"
 #include "MeshWriter.h"
+#include "D3D7_VBuffer.h"
 #include "Q_AnimatedMesh.h"
 #include "Q_Material.h"
 #include "Q_MeshManager.h"
@@ -17,6 +18,8 @@
 #include "Q_Skin.h"
 #include "SkeletonWriter.h"
 #include "SkinWriter.h"
+#include "Q_VertexBuffer.h"
+#include "d3d/D3DTypes.h"
 
 namespace {
 
@@ -250,6 +253,37 @@ TEST_F(Q_AnimatedMeshTest, SetAnimationRekeysBothClocksStoppedAtTheStartWithTheS
     ExpectNear(Vertex(0).position, 0.5f, 0, 0, "halfway between the keys at 0 and 0.5");
 }
 
+TEST_F(Q_AnimatedMeshTest, AOneKeyAnimationShowsItsOwnKeyAgainAfterEverySwitch)
+{
+    // Two one-key animations, each with its own key 0 of the positions.
+    models::MeshFile file = Triangle();
+    file.keyedCounts[0] = 3;
+    auto oneKey = [](float x) {
+        models::MeshAnimation animation;
+        animation.name = "hold";
+        animation.flags = models::MeshKeyedBit(0) | models::MeshOwnKey0Bit(0);
+        animation.keyTimes = {0.0f};
+        animation.keys.resize(1);
+        animation.keys[0].positions = {V3(x, 0, 0), V3(x, 1, 0), V3(x, 2, 0)};
+        return animation;
+    };
+    file.animations = {oneKey(3.0f), oneKey(-4.0f)};
+    ASSERT_TRUE(LoadMesh(file));
+    struct Step {
+        uint32_t animation;
+        float x;
+    } steps[] = {{0, 3.0f}, {0, 3.0f}, {1, -4.0f}, {1, -4.0f}, {0, 3.0f}};
+    uint32_t tick = 0;
+    for (const Step& step : steps) {
+        mesh.SetAnimation(step.animation);
+        mesh.Pose(tick += 40);
+        const std::string what = "animation " + std::to_string(step.animation);
+        for (uint32_t v = 0; v < 3; ++v)
+            ExpectNear(Vertex(v).position, step.x, float(v), 0, what);
+        EXPECT_EQ(Vertex(2).specular, Q_MESH_SPECULAR) << what;
+    }
+}
+
 namespace {
 
 // Two bones: "root" at the origin and "arm" under it 2 up, turned 90 degrees
@@ -322,6 +356,26 @@ TEST_F(Q_AnimatedMeshSkinning, MovesEachPositionWithItsBonesAndLeavesTheNormals)
     ExpectNear(Vertex(3).position, 0, 0, 0, "no influence: the origin");
     for (uint32_t v = 0; v < 4; ++v)
         ExpectNear(Vertex(v).normal, 0, 0, 1, "normal " + std::to_string(v));
+}
+
+TEST_F(Q_AnimatedMeshSkinning, EveryPoseOfAOneKeyMeshIsSkinnedFromItsKeyAndNeverTwice)
+{
+    LoadSkin(models::FourPositionSkin());
+    ASSERT_TRUE(LoadMesh(models::QuadMesh()));
+    PoseAt(0.0f);
+    const std::vector<Q_MeshVertex> posed(mesh.GetVertices(), mesh.GetVertices() + 4);
+    mesh.Skin(&animator, &skin);
+    const std::vector<Q_MeshVertex> skinned(mesh.GetVertices(), mesh.GetVertices() + 4);
+    ASSERT_NE(std::memcmp(posed.data(), skinned.data(), sizeof(Q_MeshVertex) * 4), 0) << "the skin moves the quad";
+    for (int again = 0; again < 3; ++again) {
+        PoseAt(0.0f);
+        mesh.Skin(&animator, &skin);
+        EXPECT_EQ(std::memcmp(mesh.GetVertices(), skinned.data(), sizeof(Q_MeshVertex) * 4), 0)
+            << "pose " << again << " skinned the key again, not the last skin";
+    }
+    // Posed without the skin, the vertices are the key's again.
+    PoseAt(0.0f);
+    EXPECT_EQ(std::memcmp(mesh.GetVertices(), posed.data(), sizeof(Q_MeshVertex) * 4), 0);
 }
 
 TEST_F(Q_AnimatedMeshSkinning, ASkinThatDoesNotFitLeavesTheMorphedPositions)
@@ -500,6 +554,29 @@ TEST_F(Q_AnimatedMeshDrawing, ATexcoordMorphSwitchesTheSharedMaterialToWrapForLa
     EXPECT_EQ(set[2].material->stages[0].word1 >> Q_STAGE_ADDRESS_SHIFT & 7u, 1u);
 }
 
+TEST_F(Q_AnimatedMeshDrawing, AMeshWhoseIndicesLeaveItsVerticesIsRefusedAtLoadAndDrawsNothing)
+{
+    struct Case {
+        const char* what;
+        void (*damage)(models::MeshFile&);
+    } cases[] = {
+        {"a triangle corner past the vertices", [](models::MeshFile& m) { m.triangles[5] = 4; }},
+        {"a grouped vertex past the vertices", [](models::MeshFile& m) { m.byElement[0][3] = 7; }},
+        {"groups longer than the vertices", [](models::MeshFile& m) { m.useCounts[1][0] = 5; }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        models::MeshFile file = models::QuadMesh();
+        c.damage(file);
+        Q_AnimatedMesh mesh;
+        EXPECT_FALSE(LoadMesh(mesh, file, "damaged" + std::to_string(++n) + ".msh")) << c.what;
+        EXPECT_EQ(mesh.GetMesh(), nullptr) << c.what;
+        mesh.Pose(0);
+        mesh.Draw();
+        EXPECT_TRUE(calls.empty()) << c.what;
+    }
+}
+
 TEST(Q_Material, SetStageWordsAddsTheStageToTheMaskUnlessItsColourOperationIsOff)
 {
     Q_Material material;
@@ -560,4 +637,170 @@ TEST_F(Q_AnimatedMeshScene, AMorphedQuadLandsWhereItsKeysPutIt)
     EXPECT_EQ(At(45, 20), 0u);
     EXPECT_EQ(At(8, 32), 0u) << "nothing left at key 0";
     mesh.Release();
+}
+
+namespace {
+
+// A mesh drawn on a running rasterizer, with what its device buffer holds.
+class Q_AnimatedMeshBuffer : public RUTScene {
+  protected:
+    void SetUp() override
+    {
+        RUTScene::SetUp();
+        manager.Init();
+    }
+    void TearDown() override
+    {
+        mesh.Release();
+        manager.Shutdown();
+        RUTScene::TearDown();
+    }
+
+    bool LoadMesh(const models::MeshFile& file, const std::string& name)
+    {
+        return mesh.Load(WriteFixture(dir, name, models::WriteMesh(file)), &manager);
+    }
+
+    // The vertices the mesh's device buffer holds; empty without one.
+    std::vector<Q_MeshVertex> Buffered() const
+    {
+        Q_VertexBuffer* buffer = Q_HandleToObject(mesh.GetVertexBuffer());
+        void* data = nullptr;
+        uint32_t size = 0;
+        if (!buffer || buffer->Lock(DDLOCK_READONLY, &data, &size) < 0)
+            return {};
+        const auto* first = static_cast<const Q_MeshVertex*>(data);
+        std::vector<Q_MeshVertex> vertices(first, first + size / sizeof(Q_MeshVertex));
+        buffer->Unlock();
+        return vertices;
+    }
+
+    // Whether the buffer holds exactly the posed vertices.
+    ::testing::AssertionResult BufferHoldsThePose() const
+    {
+        const std::vector<Q_MeshVertex> buffered = Buffered();
+        if (buffered.size() != mesh.GetVertexCount())
+            return ::testing::AssertionFailure() << buffered.size() << " vertices buffered, "
+                                                 << mesh.GetVertexCount() << " posed";
+        if (std::memcmp(buffered.data(), mesh.GetVertices(), buffered.size() * sizeof(Q_MeshVertex)) != 0)
+            return ::testing::AssertionFailure() << "the buffer holds another pose";
+        return ::testing::AssertionSuccess();
+    }
+
+    // A quad sliding along x from its base place (key 0) to x + 16 (key 1).
+    static models::MeshFile SlidingQuad()
+    {
+        models::MeshFile file = models::QuadMesh();
+        file.positions = {V3(-10, -2, 0), V3(-6, -2, 0), V3(-6, 2, 0), V3(-10, 2, 0)};
+        file.colors = {models::ColorFromArgb(0xFFFF0000u), models::ColorFromArgb(0xFFFF0000u)};
+        file.keyedCounts[0] = 4;
+        models::MeshAnimation slide;
+        slide.name = "slide";
+        slide.flags = models::MeshKeyedBit(0) | models::MeshMorphBit(0);
+        slide.keyTimes = {0.0f, 1.0f};
+        slide.keys.resize(2);
+        slide.keys[0].positions = file.positions;
+        slide.keys[1].positions = {V3(6, -2, 0), V3(10, -2, 0), V3(10, 2, 0), V3(6, 2, 0)};
+        file.animations = {slide};
+        return file;
+    }
+
+    void PoseAt(float position)
+    {
+        mesh.GetSecondClock().SetPosition(position, 1);
+        mesh.Pose(0);
+    }
+
+    TempDir dir;
+    Q_MeshManager manager;
+    Q_AnimatedMesh mesh;
+};
+
+} // namespace
+
+TEST_F(Q_AnimatedMeshBuffer, EveryDrawShowsTheLatestPoseFromTheMeshsOwnBuffer)
+{
+    REQUIRE_FRAME();
+    ASSERT_TRUE(LoadMesh(SlidingQuad(), "slide.msh"));
+    Rast_SetLighting(0, 1);
+    Rast_SetCullMode(1);
+    EXPECT_EQ(mesh.GetVertexBuffer(), nullptr) << "no buffer before the first draw";
+    // Key 0 covers x = -10 .. -6 (pixels 0 .. 12.8), 0.75 covers x = 2 .. 6
+    // (pixels 38.4 .. 51.2).
+    struct Step {
+        float position;
+        int32_t redAt;
+        int32_t blackAt;
+    } steps[] = {{0.0f, 6, 45}, {0.75f, 45, 6}, {0.75f, 45, 6}, {0.0f, 6, 45}};
+    for (const Step& step : steps) {
+        PoseAt(step.position);
+        Rast_Clear(3, Q_Color(0xFF000000u));
+        mesh.Draw();
+        EndFrame();
+        ASSERT_NE(mesh.GetVertexBuffer(), nullptr);
+        EXPECT_TRUE(BufferHoldsThePose()) << "at " << step.position;
+        EXPECT_EQ(At(step.redAt, 32), 0xFF0000u) << "at " << step.position;
+        EXPECT_EQ(At(step.blackAt, 32), 0u) << "at " << step.position;
+        Rast_BeginScene();
+    }
+}
+
+TEST_F(Q_AnimatedMeshBuffer, AReloadedMeshDrawsFromAFreshBufferOfItsOwnVertices)
+{
+    REQUIRE_FRAME();
+    ASSERT_TRUE(LoadMesh(Triangle(), "triangle.msh"));
+    mesh.Pose(0);
+    mesh.Draw();
+    const Q_VertexBufferHandle first = mesh.GetVertexBuffer();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(BufferHoldsThePose());
+
+    ASSERT_TRUE(LoadMesh(SlidingQuad(), "slide.msh"));
+    EXPECT_EQ(Q_HandleToObject(first), nullptr) << "the first mesh's buffer was given back";
+    PoseAt(0.75f);
+    mesh.Draw();
+    EXPECT_TRUE(BufferHoldsThePose());
+
+    // The same file changed on disk and loaded again through a new cache.
+    models::MeshFile moved = SlidingQuad();
+    for (models::Vec3& p : moved.animations[0].keys[1].positions)
+        p.y += 1.0f;
+    mesh.Release();
+    manager.Init();
+    ASSERT_TRUE(LoadMesh(moved, "slide.msh"));
+    PoseAt(0.75f);
+    mesh.Draw();
+    EXPECT_TRUE(BufferHoldsThePose());
+    EXPECT_NEAR(Buffered().at(0).position.y, -2.0f + 0.75f, kNear) << "a quarter below the moved key";
+    EndFrame();
+}
+
+TEST_F(Q_AnimatedMeshBuffer, ABufferIsRefilledAfterTheDeviceIsMadeAgainAndRemadeAfterAShutDown)
+{
+    REQUIRE_FRAME();
+    ASSERT_TRUE(LoadMesh(SlidingQuad(), "slide.msh"));
+    PoseAt(0.5f);
+    mesh.Draw();
+    EndFrame();
+    ASSERT_TRUE(BufferHoldsThePose());
+
+    // A lost device takes the buffer's contents; its creation gives the pose back.
+    D3D7_ReleaseVertexBufferObjects();
+    EXPECT_TRUE(Buffered().empty());
+    D3D7_RestoreVertexBuffers();
+    EXPECT_TRUE(BufferHoldsThePose());
+
+    // A shut-down releases every buffer; the next draw on a new start makes one.
+    const Q_VertexBufferHandle before = mesh.GetVertexBuffer();
+    Rasterizer_Shutdown();
+    EXPECT_EQ(Q_HandleToObject(before), nullptr);
+    mesh.Draw(); // no device: nothing to draw on, and nothing breaks
+    ASSERT_TRUE(BeginFrame());
+    Rast_SetLighting(0, 1);
+    Rast_SetCullMode(1);
+    mesh.Draw();
+    EndFrame();
+    EXPECT_NE(mesh.GetVertexBuffer(), before);
+    EXPECT_TRUE(BufferHoldsThePose());
+    EXPECT_EQ(At(32, 32), 0xFF0000u) << "the quad at 0.5 covers x = -2 .. 2";
 }

@@ -28,6 +28,73 @@ Bounds BoundsOf(const Q_Region& region)
     return {region.minX, region.maxX, region.minY, region.maxY};
 }
 
+// The greedy rule stated plainly: every search sweeps the whole map again
+// (columns from the highest x down, a histogram and a stack of open runs per
+// column) and takes the first square-mode candidate cut on both sides, else
+// the first candidate of the highest score.  Gives the rectangles in the order
+// they were taken.
+std::vector<Bounds> TakeRectanglesByFullSweeps(const std::vector<std::string>& rows, bool squareMode)
+{
+    const uint32_t h = static_cast<uint32_t>(rows.size());
+    const uint32_t w = static_cast<uint32_t>(rows[0].size());
+    std::vector<std::string> free = rows;
+    std::vector<Bounds> taken;
+    for (;;) {
+        std::vector<int32_t> histogram(h + 1, 0);
+        bool found = false, done = false;
+        uint32_t best = 0;
+        Bounds rect{0, 0, 0, 0};
+        for (int32_t n = int32_t(w) - 1; n >= 0 && !done; --n) {
+            for (uint32_t y = 0; y < h; ++y)
+                histogram[y] = free[y][uint32_t(n)] == '.' ? histogram[y] + 1 : 0;
+            std::vector<std::pair<int32_t, int32_t>> stack; // {height below, start row}
+            int32_t cur = 0;
+            for (uint32_t i = 0; i <= h && !done; ++i) {
+                const int32_t hi = histogram[i];
+                if (hi > cur) {
+                    stack.push_back({cur, int32_t(i)});
+                    found = true;
+                    cur = hi;
+                } else if (hi < cur) {
+                    found = true;
+                    std::pair<int32_t, int32_t> popped;
+                    do {
+                        popped = stack.back();
+                        stack.pop_back();
+                        const uint32_t cols = uint32_t(cur), height = i - uint32_t(popped.second);
+                        Bounds candidate{uint32_t(n), uint32_t(n) + cols - 1, uint32_t(popped.second), i - 1};
+                        const bool cutX = squareMode && cols > 10, cutY = squareMode && height > 10;
+                        if (cutX)
+                            candidate.x0 = candidate.x1 - 9;
+                        if (cutY)
+                            candidate.y1 = candidate.y0 + 9;
+                        if (cutX && cutY) {
+                            rect = candidate;
+                            done = true;
+                            break;
+                        }
+                        const uint32_t score = Q_RegionBuilder::Score(cols, height);
+                        if (score > best) {
+                            rect = candidate;
+                            best = score;
+                        }
+                        cur = popped.first;
+                    } while (hi < cur);
+                    cur = hi;
+                    if (hi != 0)
+                        stack.push_back(popped);
+                }
+            }
+        }
+        if (!found)
+            return taken;
+        taken.push_back(rect);
+        for (uint32_t y = rect.y0; y <= rect.y1; ++y)
+            for (uint32_t x = rect.x0; x <= rect.x1; ++x)
+                free[y][x] = '#';
+    }
+}
+
 // A map of the rows' size with the rows' passable tiles.
 class Q_RegionBuilderTest : public ::testing::Test {
   protected:
@@ -265,6 +332,53 @@ TEST_F(Q_RegionBuilderTest, RegionsCoverEveryPassableTileAsSortedRectangles)
         for (uint32_t y = 0; y < 30; ++y)
             for (uint32_t x = 0; x < 40; ++x)
                 EXPECT_EQ(ids[x + y * 40] != 0xffff, rows[y][x] == '.') << x << "," << y;
+    }
+}
+
+TEST_F(Q_RegionBuilderTest, TakesTheSameRectanglesAsAFullSweepForEverySearch)
+{
+    struct Case {
+        const char* name;
+        uint32_t w, h, obstaclesInTen, seed;
+    };
+    const Case cases[] = {
+        {"open 64 x 48", 64, 48, 0, 1},          {"sparse 70 x 50", 70, 50, 1, 2},
+        {"scattered 45 x 61", 45, 61, 3, 3},     {"dense 33 x 29", 33, 29, 6, 4},
+        {"one row of 90", 90, 1, 2, 5},          {"one column of 90", 1, 90, 2, 6},
+        {"bands 80 x 80", 80, 80, 0, 7},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> rows(c.h, std::string(c.w, '.'));
+        uint32_t seed = c.seed;
+        for (uint32_t y = 0; y < c.h; ++y)
+            for (uint32_t x = 0; x < c.w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                if ((seed >> 16) % 10 < c.obstaclesInTen || (c.seed == 7 && (x % 23 == 5 || y % 17 == 3)))
+                    rows[y][x] = '#';
+            }
+        for (uint32_t squareMode : {0u, 1u}) {
+            Build(rows, squareMode);
+            const std::vector<Bounds> expected = TakeRectanglesByFullSweeps(rows, squareMode != 0);
+            ASSERT_EQ(builder.GetRegions().count, expected.size()) << c.name << " square " << squareMode;
+            // Numbering sorts the regions by size: compare each tile's region.
+            std::vector<Bounds> byTile(size_t{c.w} * c.h, Bounds{0, 0, 0, 0});
+            for (const Bounds& b : expected)
+                for (uint32_t y = b.y0; y <= b.y1; ++y)
+                    for (uint32_t x = b.x0; x <= b.x1; ++x)
+                        byTile[x + size_t{y} * c.w] = b;
+            const uint16_t* ids = builder.GetRegionIds();
+            for (uint32_t y = 0; y < c.h; ++y)
+                for (uint32_t x = 0; x < c.w; ++x) {
+                    const uint16_t id = ids[x + size_t{y} * c.w];
+                    if (rows[y][x] != '.') {
+                        EXPECT_EQ(id, 0xffff);
+                        continue;
+                    }
+                    ASSERT_NE(id, 0xffff) << c.name << " " << x << "," << y;
+                    EXPECT_EQ(BoundsOf(Region(id)), byTile[x + size_t{y} * c.w])
+                        << c.name << " square " << squareMode << " tile " << x << "," << y;
+                }
+        }
     }
 }
 

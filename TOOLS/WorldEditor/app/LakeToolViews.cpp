@@ -98,13 +98,15 @@ class CEditLakeView : public CBrushFormView {
             above = ToolForms::Below(above, gap, left, fullWidth ? width : std::min(own.x, width), own.y);
             Place(window, above);
         };
-        // A label with its control beside it, sharing its top.
+        // A label with its control beside it, sharing its top; the three
+        // rows' controls stand in one column, right of the widest label.
+        const int labels = std::max({OwnSize(m_pDepthLabel).x, OwnSize(m_pStartLabel).x, OwnSize(m_pEndLabel).x});
         auto row = [&](wxWindow* label, wxWindow* control, int gap) {
             const wxSize own = OwnSize(label), controlSize = OwnSize(control);
             const int height = std::max(own.y, controlSize.y);
             above = ToolForms::Below(above, gap, left, own.x, height);
             Place(label, {left, above.y, own.x, own.y});
-            const int controlLeft = left + own.x + 4;
+            const int controlLeft = left + labels + 4;
             Place(control, {controlLeft, above.y, std::max(0, std::min(controlSize.x, left + width - controlLeft)),
                             controlSize.y});
         };

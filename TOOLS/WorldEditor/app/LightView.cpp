@@ -66,6 +66,9 @@ class CLightView : public CToolFormView {
         m_pTree->SetWindowStyle(m_pTree->GetWindowStyle() | wxTR_FULL_ROW_HIGHLIGHT | wxTR_HAS_BUTTONS |
                                 wxTR_LINES_AT_ROOT);
         m_pTree->SetFont(GetFont());
+        // The tree fits the pane and scrolls its long rows, rather than
+        // widening the form past the pane's edge.
+        m_pTree->SetMinSize(FromDIP(wxSize(40, 220)));
         groups->Add(m_pTree, 1, wxEXPAND | wxALL, gap);
         sizer->Add(groups, 1, wxEXPAND | wxALL, gap);
 

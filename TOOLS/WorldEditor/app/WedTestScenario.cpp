@@ -71,7 +71,7 @@ std::string Env(const char* name)
 CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTemplate, CWedDoc* doc,
                                    const std::string& name)
     : m_pFrame(frame), m_pTemplate(docTemplate), m_pDoc(doc), m_strName(name),
-      m_strOutput(Env("ZOLMARK_TEST_OUTPUT")), m_Timer(this), m_pSimulator(new wxUIActionSimulator)
+      m_strOutput(Env("ZOLMARK_TEST_OUTPUT")), m_strLevel(Env("ZOLMARK_TEST_LEVEL")), m_Timer(this), m_pSimulator(new wxUIActionSimulator)
 {
     if (m_strOutput.empty())
         m_strOutput = ".";
@@ -82,7 +82,7 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
     });
     if (name == "new-save")
         BuildNewSave();
-    else if (name == "reopen" || name == "points-reopen")
+    else if (name == "reopen")
         BuildReopen();
     else if (name == "new-cancel")
         BuildNewCancel();
@@ -98,8 +98,6 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildRaiseStroke();
     else if (name == "objects")
         BuildObjects();
-    else if (name == "objects-reopen")
-        BuildReopen(); // under its own name, so its records stand beside those of "reopen"
     else if (name == "history")
         BuildHistory();
     else if (name == "batch")
@@ -114,8 +112,6 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildForest();
     else if (name == "lakes")
         BuildLakes();
-    else if (name == "lakes-reopen")
-        BuildLakesReopen();
     else if (name == "paint-textures")
         BuildPaintTextures();
     else
@@ -284,6 +280,13 @@ bool CWedTestScenario::ViewDiffers(const wxImage& before, const wxImage& after) 
     return false;
 }
 
+void CWedTestScenario::SaveViewPicture() const
+{
+    const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
+    if (picture.IsOk())
+        picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+}
+
 void CWedTestScenario::PointAt(wxWindow* window)
 {
     // Without a window manager a closed dialog leaves the keyboard with the
@@ -338,10 +341,7 @@ void CWedTestScenario::AddNewLevelThroughDialog()
     });
     Add("the New Level dialog is up", [this] { return dynamic_cast<CNewLevelDialog*>(ModalDialog()) != nullptr; });
     Wait(700);
-    Add("picture of the New Level dialog", [this] {
-        Screenshot("new-level-dialog");
-        return true;
-    });
+    AddScreenshot("new-level-dialog");
     AddUntil(
         "OK in the New Level dialog: a map exists",
         [this] {
@@ -385,6 +385,7 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
         Record(prefix + "trees", PlantedTrees());
         return true;
     });
+    AddRecordLakes(prefix);
 }
 
 // --- the scenarios ---
@@ -444,6 +445,50 @@ void CWedTestScenario::AddSaveAs(const std::string& level)
     });
 }
 
+void CWedTestScenario::AddSaveByKey()
+{
+    Add("Save by its key", [this] {
+        // The cursor away from the 3D view, which takes the keyboard when the
+        // cursor is over it.
+        PointAt(m_pFrame->GetForm() ? m_pFrame->GetForm() : static_cast<wxWindow*>(m_pFrame));
+        Key('S', wxMOD_CONTROL);
+        return true;
+    });
+    AddSaveAs(m_strLevel);
+    AddRecordLevel("saved_");
+}
+
+void CWedTestScenario::AddClickInDialog(const std::string& what, int buttonId)
+{
+    AddUntil(
+        what,
+        [this, buttonId] {
+            wxWindow* dialog = ModalDialog();
+            if (!dialog)
+                return false;
+            PointAt(dialog->FindWindow(buttonId));
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return NoModalDialog(); });
+}
+
+void CWedTestScenario::AddScreenshot(const std::string& label)
+{
+    Add("picture: " + label, [this, label] {
+        Screenshot(label);
+        return true;
+    });
+}
+
+void CWedTestScenario::AddRecordAndCloseUnsaved(const std::string& prefix, const std::string& picture)
+{
+    AddRecordLevel(prefix);
+    AddScreenshot(picture);
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
 void CWedTestScenario::AddClose()
 {
     Add("close the frame", [this] {
@@ -474,7 +519,6 @@ void CWedTestScenario::AddAnswer(const std::string& answer, int keyCode, int mod
 
 void CWedTestScenario::BuildNewSave()
 {
-    const std::string level = Env("ZOLMARK_TEST_LEVEL");
     AddStart();
     AddNewLevelThroughDialog();
     AddRecordLevel("new_");
@@ -498,17 +542,8 @@ void CWedTestScenario::BuildNewSave()
         Record("camera_moved", ViewDiffers(m_Before, Screenshot("after-camera")) ? "1" : "0");
         return true;
     });
-    Add("Save by its key", [this] {
-        PointAt(m_pFrame);
-        Key('S', wxMOD_CONTROL);
-        return true;
-    });
-    AddSaveAs(level);
-    AddRecordLevel("saved_");
-    Add("picture of the saved level", [this] {
-        Screenshot("saved");
-        return true;
-    });
+    AddSaveByKey();
+    AddScreenshot("saved");
     AddClose();
 }
 
@@ -517,13 +552,7 @@ void CWedTestScenario::BuildReopen()
     AddStart();
     Add("the level on the command line opened", [this] { return m_pDoc->HasMap(); });
     Wait(700);
-    AddRecordLevel("opened_");
-    Add("picture of the opened level", [this] {
-        Screenshot("opened");
-        return true;
-    });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddRecordAndCloseUnsaved("opened_", "opened");
 }
 
 void CWedTestScenario::BuildNewCancel()
@@ -539,37 +568,20 @@ void CWedTestScenario::BuildNewCancel()
     AddAnswer("No", 'N', wxMOD_ALT);
     Add("the New Level dialog is up", [this] { return dynamic_cast<CNewLevelDialog*>(ModalDialog()) != nullptr; });
     Wait(300);
-    AddUntil(
-        "Cancel in the New Level dialog",
-        [this] {
-            auto* dialog = dynamic_cast<CNewLevelDialog*>(ModalDialog());
-            if (!dialog)
-                return false;
-            PointAt(dialog->FindWindow(wxID_CANCEL));
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] { return NoModalDialog(); });
+    AddClickInDialog("Cancel in the New Level dialog", wxID_CANCEL);
     Wait(500);
-    AddRecordLevel("after_cancel_");
-    Add("picture after Cancel", [this] {
-        Screenshot("after-cancel");
-        return true;
-    });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddRecordAndCloseUnsaved("after_cancel_", "after-cancel");
 }
 
 void CWedTestScenario::BuildCloseQuestion()
 {
-    const std::string level = Env("ZOLMARK_TEST_LEVEL");
     AddStart();
     AddNewLevelThroughDialog();
     Add("Save As by the menu command", [this] {
         m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_FILE_SAVE_AS); });
         return true;
     });
-    AddSaveAs(level);
+    AddSaveAs(m_strLevel);
     AddRecordLevel("saved_");
     Add("Level Settings", [this] {
         m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_LEVEL_SETTINGS); });
@@ -590,21 +602,8 @@ void CWedTestScenario::BuildCloseQuestion()
         return true;
     });
     Wait(300);
-    Add("picture of Level Properties", [this] {
-        Screenshot("level-properties");
-        return true;
-    });
-    AddUntil(
-        "OK in Level Properties",
-        [this] {
-            wxWindow* dialog = ModalDialog();
-            if (!dialog)
-                return false;
-            PointAt(dialog->FindWindow(wxID_OK));
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] { return NoModalDialog(); });
+    AddScreenshot("level-properties");
+    AddClickInDialog("OK in Level Properties", wxID_OK);
     AddRecordLevel("edited_");
     AddClose();
     AddAnswer("Cancel", WXK_ESCAPE, 0);
@@ -842,9 +841,7 @@ void CWedTestScenario::BuildRaiseStroke()
         Record("highest_rise", std::to_string(highest));
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
         Screenshot("stroke");
-        const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
-        if (picture.IsOk())
-            picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+        SaveViewPicture();
         return true;
     });
     Add("Undo by its key", [this] {
@@ -866,26 +863,19 @@ void CWedTestScenario::BuildRaiseStroke()
 
 void CWedTestScenario::BuildDrop()
 {
-    const std::string level = Env("ZOLMARK_TEST_LEVEL");
     AddStart();
-    Add("drop the level on the frame", [this, level] {
+    Add("drop the level on the frame", [this] {
         auto* target = dynamic_cast<wxFileDropTarget*>(m_pFrame->GetDropTarget());
         if (!target)
             return false;
         wxArrayString files;
-        files.Add(wxString::FromUTF8(level));
+        files.Add(wxString::FromUTF8(m_strLevel));
         Record("drop_accepted", target->OnDropFiles(10, 10, files) ? "1" : "0");
         return true;
     });
     Add("the dropped level opened", [this] { return NoModalDialog() && m_pDoc->HasMap(); });
     Wait(500);
-    AddRecordLevel("dropped_");
-    Add("picture of the dropped level", [this] {
-        Screenshot("dropped");
-        return true;
-    });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddRecordAndCloseUnsaved("dropped_", "dropped");
 }
 
 // --- the history window and the batch map checker ---
@@ -984,7 +974,7 @@ void CWedTestScenario::BuildHistory()
 void CWedTestScenario::BuildBatch()
 {
     // Two levels and a damaged one in a folder beside the test's level.
-    const std::string folder = Env("ZOLMARK_TEST_LEVEL") + ".batch";
+    const std::string folder = m_strLevel + ".batch";
     AddStart();
     AddNewLevelThroughDialog();
     Add("write the levels to check", [this, folder] {
@@ -1057,17 +1047,7 @@ void CWedTestScenario::BuildBatch()
         Screenshot("batch-map-checker");
         return true;
     });
-    AddUntil(
-        "close the checker",
-        [this] {
-            wxWindow* dialog = ModalDialog();
-            if (!dialog)
-                return false;
-            PointAt(dialog->FindWindow(wxID_CANCEL));
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] { return NoModalDialog(); });
+    AddClickInDialog("close the checker", wxID_CANCEL);
     Wait(500);
     AddRecordLevel("after_");
     AddClose();
@@ -1096,7 +1076,6 @@ wxPoint CWedTestScenario::ViewPoint(double fx, double fy) const
 
 void CWedTestScenario::BuildObjects()
 {
-    const std::string level = Env("ZOLMARK_TEST_LEVEL");
     AddStart();
     AddNewLevelThroughDialog();
     Wait(500);
@@ -1137,34 +1116,15 @@ void CWedTestScenario::BuildObjects()
         Screenshot("chosen");
         return true;
     });
-    // Each click: the cursor goes there, moves a little so the preview
+    // Each click: the cursor comes from beside the place so the preview
     // follows it, then the click places the object.
-    const std::pair<double, double> places[] = {{0.4, 0.5}, {0.6, 0.5}};
-    for (const auto& [fx, fy] : places) {
-        Add("point at the place", [this, fx = fx, fy = fy] {
-            m_pFrame->Raise();
-            m_pSimulator->MouseMove(ViewPoint(fx, fy) - wxPoint(3, 3));
-            return true;
-        });
-        Wait(300);
-        Add("move onto it", [this, fx = fx, fy = fy] {
-            m_pSimulator->MouseMove(ViewPoint(fx, fy));
-            return true;
-        });
-        Wait(300);
-        Add("click", [this] {
-            m_pSimulator->MouseClick();
-            return true;
-        });
-        Wait(500);
-    }
+    AddClickInView(0.4, 0.5);
+    AddClickInView(0.6, 0.5);
     Add("two objects stand where they were clicked", [this] {
         Record("placed", PlacedObjects());
         Record("placed_steps", m_pDoc->CanUndo() ? "1" : "0");
         Screenshot("placed");
-        const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
-        if (picture.IsOk())
-            picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+        SaveViewPicture();
         return true;
     });
     // Drag the first one down the view.
@@ -1210,13 +1170,7 @@ void CWedTestScenario::BuildObjects()
     });
     // The file dialog gets the keys only once the view has let the mouse go.
     Add("the 3D view holds no mouse capture", [this] { return !m_pFrame->GetRasterView()->HasCapture(); });
-    Add("Save by its key", [this] {
-        PointAt(m_pFrame);
-        Key('S', wxMOD_CONTROL);
-        return true;
-    });
-    AddSaveAs(level);
-    AddRecordLevel("saved_");
+    AddSaveByKey();
     AddClose();
 }
 
@@ -1243,7 +1197,6 @@ void CWedTestScenario::AddRecordLakes(const std::string& prefix)
 
 void CWedTestScenario::BuildLakes()
 {
-    const std::string level = Env("ZOLMARK_TEST_LEVEL");
     AddStart();
     AddNewLevelThroughDialog();
     AddChooseTool(ID_TOOL_PAINT_LAKES, "paint lakes");
@@ -1259,17 +1212,10 @@ void CWedTestScenario::BuildLakes()
     Add("picture of the lake", [this] {
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
         Screenshot("lake-painted");
-        const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
-        if (picture.IsOk())
-            picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+        SaveViewPicture();
         return true;
     });
-    Add("Save by its key", [this] {
-        PointAt(m_pFrame);
-        Key('S', wxMOD_CONTROL);
-        return true;
-    });
-    AddSaveAs(level);
+    AddSaveByKey();
     AddChooseTool(ID_TOOL_CLOUDS, "clouds");
     Add("picture of the clouds form", [this] {
         wxWindow* dial = m_pFrame->GetForm()->FindWindow(CCloudsFormValues::IDC_DIRECTION);
@@ -1278,20 +1224,6 @@ void CWedTestScenario::BuildLakes()
         return true;
     });
     AddClose();
-}
-
-void CWedTestScenario::BuildLakesReopen()
-{
-    AddStart();
-    Add("the level on the command line opened", [this] { return m_pDoc->HasMap(); });
-    Wait(700);
-    AddRecordLakes("opened_");
-    Add("picture of the opened lake", [this] {
-        Screenshot("lake-opened");
-        return true;
-    });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
 }
 
 // --- texture painting ---
@@ -1312,7 +1244,6 @@ std::string CWedTestScenario::TileTypeCounts() const
 
 void CWedTestScenario::BuildPaintTextures()
 {
-    const std::string level = Env("ZOLMARK_TEST_LEVEL");
     AddStart();
     AddNewLevelThroughDialog();
     AddRecordLevel("new_");
@@ -1396,9 +1327,7 @@ void CWedTestScenario::BuildPaintTextures()
         Record("painted_tile_types", TileTypeCounts());
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
         Screenshot("painted");
-        const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
-        if (picture.IsOk())
-            picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+        SaveViewPicture();
         return true;
     });
     // The view reads its buttons on its input tick: the right button is held
@@ -1432,12 +1361,6 @@ void CWedTestScenario::BuildPaintTextures()
         return true;
     });
     Wait(400);
-    Add("Save by its key", [this] {
-        PointAt(m_pFrame);
-        Key('S', wxMOD_CONTROL);
-        return true;
-    });
-    AddSaveAs(level);
-    AddRecordLevel("saved_");
+    AddSaveByKey();
     AddClose();
 }

@@ -24,7 +24,6 @@
 //                 Flatten's check box ticked.
 //   raise-stroke  a map, the Paint Height tool with a chosen brush, a stroke
 //                 dragged across the 3D view, then Undo by its key.
-//   points-reopen as reopen, under a name of its own for the points test.
 //   points        a map, a light made in the light tool, a sound point and a
 //                 waypoint placed by clicks in the 3D view, a camera point
 //                 from the view, Save As into ZOLMARK_TEST_LEVEL, close.
@@ -34,7 +33,10 @@
 //   objects       a map, a type chosen in the Objects form's tree, two objects
 //                 placed by clicks in the 3D view, one dragged, Undo by its
 //                 key, Save As into ZOLMARK_TEST_LEVEL, close.
-//   objects-reopen as reopen, for the objects test.
+//   lakes         a map, a lake painted with the mouse, Save As into
+//                 ZOLMARK_TEST_LEVEL, the clouds form, close.
+//   paint-textures a map, a texture stroke of the type the map lacks, the
+//                 variants popup, Save As into ZOLMARK_TEST_LEVEL, close.
 #pragma once
 
 #include <wx/image.h>
@@ -74,6 +76,8 @@ class CWedTestScenario : public wxEvtHandler {
     void Record(const std::string& key, const std::string& value);
     wxImage Screenshot(const std::string& label);
     bool ViewDiffers(const wxImage& before, const wxImage& after) const;
+    // The 3D view's last frame as it drew it, into "<name>-view.png".
+    void SaveViewPicture() const;
     void PointAt(wxWindow* window);
     wxWindow* ModalDialog() const;
     bool NoModalDialog() const;
@@ -116,9 +120,8 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildForest();
     // The trees as "cell:x,y;..." (positions to a tenth), cell by cell.
     std::string PlantedTrees() const;
-    // Paints a lake and saves the level; the lakes of a level opened again.
+    // Paints a lake and saves the level.
     void BuildLakes();
-    void BuildLakesReopen();
     void AddRecordLakes(const std::string& prefix);
     void AddChooseTool(int command, const std::string& label);
     void AddClickPaletteCell(uint32_t cell, bool twice);
@@ -128,8 +131,20 @@ class CWedTestScenario : public wxEvtHandler {
     void AddDialogLook(int32_t command, const std::string& label, int closeKey);
     void AddStart();
     void AddNewLevelThroughDialog();
+    // The level as it stands, its lakes too, recorded under keys that start
+    // with `prefix`.
     void AddRecordLevel(const std::string& prefix);
     void AddSaveAs(const std::string& level);
+    // Save by its key on a level never saved: Save As into ZOLMARK_TEST_LEVEL,
+    // then the saved level is recorded ("saved_").
+    void AddSaveByKey();
+    void AddScreenshot(const std::string& label);
+    // Clicks the button of the modal dialog (again, should a busy machine
+    // lose the click) until no modal dialog is up.
+    void AddClickInDialog(const std::string& what, int buttonId);
+    // The level recorded under `prefix` and pictured, then the frame closed
+    // with No to the save question.
+    void AddRecordAndCloseUnsaved(const std::string& prefix, const std::string& picture);
     void AddClose();
     void AddAnswer(const std::string& answer, int keyCode, int modifiers);
 
@@ -138,6 +153,7 @@ class CWedTestScenario : public wxEvtHandler {
     CWedDoc* m_pDoc;
     std::string m_strName;
     std::string m_strOutput;
+    std::string m_strLevel; // ZOLMARK_TEST_LEVEL
     std::ofstream m_Log;
     std::vector<Step> m_Steps;
     size_t m_nStep = 0;

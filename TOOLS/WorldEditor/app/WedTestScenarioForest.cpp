@@ -9,7 +9,6 @@
 #include <wx/uiaction.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 std::string CWedTestScenario::PlantedTrees() const
@@ -29,8 +28,6 @@ std::string CWedTestScenario::PlantedTrees() const
 
 void CWedTestScenario::BuildForest()
 {
-    const char* levelPath = std::getenv("ZOLMARK_TEST_LEVEL");
-    const std::string level = levelPath ? levelPath : "";
     AddStart();
     AddNewLevelThroughDialog();
     AddChooseTool(ID_TOOL_PAINT_FOREST, "paint forest");
@@ -48,16 +45,9 @@ void CWedTestScenario::BuildForest()
         Record("painted_trees", PlantedTrees());
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
         Screenshot("trees-painted");
-        const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
-        if (picture.IsOk())
-            picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+        SaveViewPicture();
         return true;
     });
-    Add("Save by its key", [this] {
-        PointAt(m_pFrame);
-        Key('S', wxMOD_CONTROL);
-        return true;
-    });
-    AddSaveAs(level);
+    AddSaveByKey();
     AddClose();
 }

@@ -18,7 +18,6 @@
 #include <wx/uiaction.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -85,8 +84,6 @@ void CWedTestScenario::AddChooseToolMode(int command, uint32_t mode, const std::
 
 void CWedTestScenario::BuildPoints()
 {
-    const char* levelPath = std::getenv("ZOLMARK_TEST_LEVEL");
-    const std::string level = levelPath ? levelPath : "";
     AddStart();
     AddNewLevelThroughDialog();
 
@@ -140,19 +137,9 @@ void CWedTestScenario::BuildPoints()
     Add("picture of the points", [this] {
         Record("placed_points", PlacedPoints());
         Screenshot("placed");
-        const wxImage picture = m_pFrame->GetRasterView()->GetPicture();
-        if (picture.IsOk())
-            picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
+        SaveViewPicture();
         return true;
     });
-    Add("Save by its key", [this] {
-        // The cursor away from the 3D view, which takes the keyboard when the
-        // cursor is over it.
-        PointAt(m_pFrame->GetForm() ? m_pFrame->GetForm() : static_cast<wxWindow*>(m_pFrame));
-        Key('S', wxMOD_CONTROL);
-        return true;
-    });
-    AddSaveAs(level);
-    AddRecordLevel("saved_");
+    AddSaveByKey();
     AddClose();
 }

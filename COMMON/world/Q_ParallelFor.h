@@ -1,0 +1,13 @@
+// Splits a loop over [0, count) into contiguous ranges and runs them on a few
+// threads beside the calling one, for the terrain's whole-map passes whose
+// items are independent of each other (each item writes only its own data).
+// Returns when every range is done; the results do not depend on how the
+// loop was split.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// work(begin, end) over ranges that together cover [0, count) once; at least
+// `grain` items a range, so that small loops stay on the calling thread.
+void Q_ParallelFor(uint32_t count, uint32_t grain, const std::function<void(uint32_t, uint32_t)>& work);
