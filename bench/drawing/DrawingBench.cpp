@@ -268,13 +268,10 @@ void BM_RawGLSmallBuffers(benchmark::State& state)
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    bool extra = getenv("EXP") != nullptr;
     auto frame = [&] {
         for (uint32_t i = 0; i < kSmallBuffers; ++i) {
-            if (i % kDrawsPerMaterial == 0 || extra) {
-                if (extra) glActiveTexture(GL_TEXTURE0);
+            if (i % kDrawsPerMaterial == 0)
                 glBindTexture(GL_TEXTURE_2D, textures[(i / kDrawsPerMaterial) & 1]);
-            }
             glBindBuffer(GL_ARRAY_BUFFER, buffers[i]);
             glVertexPointer(3, GL_FLOAT, sizeof(TexturedVertex), nullptr);
             glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(TexturedVertex), reinterpret_cast<void*>(12));
