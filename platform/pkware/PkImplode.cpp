@@ -2,6 +2,7 @@
 
 #include "pkware/PkCodes.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -9,6 +10,8 @@
 namespace {
 
 using namespace PkCodes;
+
+static_assert(std::endian::native == std::endian::little, "the bit writer stores its buffer as a little-endian word");
 
 // How the stream is parsed.  Where the input repeats only in short pieces
 // (pixels, small records) the choice between literals and 2- and 3-byte
@@ -99,30 +102,28 @@ void FlushOutput(ImplodeState& s)
     s.outPos = 0;
 }
 
-// Appends up to 32 bits, first bit in bit 0.
-inline void PutBits(ImplodeState& s, uint32_t bits, unsigned count)
+// Appends up to 56 bits, first bit in bit 0.  The buffer is stored whole
+// each time; the output moves on by the bytes that are complete, and fewer
+// than eight bits stay behind.
+inline void PutBits(ImplodeState& s, uint64_t bits, unsigned count)
 {
-    s.bitBuffer |= static_cast<uint64_t>(bits) << s.bitCount;
-    s.bitCount += count;
-    if (s.bitCount >= 32) {
-        const uint32_t word = static_cast<uint32_t>(s.bitBuffer);
-        std::memcpy(s.output + s.outPos, &word, 4); // little-endian: first bits in the first byte
-        s.outPos += 4;
-        s.bitBuffer >>= 32;
-        s.bitCount -= 32;
-        if (s.outPos >= kOutputSize)
-            FlushOutput(s);
-    }
+    uint64_t buffer = s.bitBuffer | bits << s.bitCount;
+    const unsigned total = s.bitCount + count;
+    std::memcpy(s.output + s.outPos, &buffer, 8); // little-endian: first bits in the first byte
+    const unsigned bytes = total >> 3;
+    s.outPos += bytes;
+    s.bitBuffer = buffer >> (bytes * 8); // at most 7 bytes, so the shift stays below 64
+    s.bitCount = total & 7;
+    if (s.outPos >= kOutputSize)
+        FlushOutput(s);
 }
 
 // Stores the last bits, the final byte filled with zero bits.
 void FinishBits(ImplodeState& s)
 {
-    while (s.bitCount > 0) {
+    if (s.bitCount > 0)
         s.output[s.outPos++] = static_cast<uint8_t>(s.bitBuffer);
-        s.bitBuffer >>= 8;
-        s.bitCount = s.bitCount > 8 ? s.bitCount - 8 : 0;
-    }
+    s.bitCount = 0;
     FlushOutput(s);
 }
 
