@@ -78,6 +78,7 @@ struct ImplodeState {
     uint16_t links[kLinkCount];
     uint16_t pairs[kPairCount];
     uint8_t literalBits[256];           // bits of each literal, flag included
+    uint16_t literalCodes[256];         // each literal as it is sent, flag included
     uint8_t lengthBits[kMaxMatch + 1];  // bits of each match length, flag included
     uint8_t distanceBits[64];           // bits of a distance of 3-byte and longer matches, by its high part
     uint8_t shortDistanceBits[64];      // the same for 2-byte matches
@@ -356,15 +357,34 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos)
         nodes[previous] = (nodes[previous] & 0xFFFFFFFFu) | (static_cast<uint64_t>(k) << 32);
         k = previous;
     }
+    // Literals in a row go out a few at a time.
+    uint64_t literals = 0;
+    unsigned literalBits = 0;
     for (unsigned k = 0; k < stop;) {
         const unsigned next = static_cast<unsigned>(nodes[k] >> 32);
         const unsigned length = static_cast<uint16_t>(nodes[next]);
-        if (length == 1)
-            PutLiteral(s, s.window[pos + k]);
-        else
+        if (length == 1) {
+            const uint8_t byte = s.window[pos + k];
+            const unsigned bits = s.literalBits[byte];
+            if (literalBits + bits > 56) {
+                PutBits(s, literals, literalBits);
+                literals = 0;
+                literalBits = 0;
+            }
+            literals |= static_cast<uint64_t>(s.literalCodes[byte]) << literalBits;
+            literalBits += bits;
+        } else {
+            if (literalBits) {
+                PutBits(s, literals, literalBits);
+                literals = 0;
+                literalBits = 0;
+            }
             PutMatch(s, Match{length, static_cast<unsigned>(nodes[next] >> 16) & 0xFFFFu});
+        }
         k = next;
     }
+    if (literalBits)
+        PutBits(s, literals, literalBits);
     if (taken.length == 0)
         return pos + stop;
 
@@ -394,8 +414,10 @@ void Compress(ImplodeState& s)
 // The bits each literal, length and distance takes in this stream.
 void SetPrices(ImplodeState& s)
 {
-    for (unsigned b = 0; b < 256; ++b)
+    for (unsigned b = 0; b < 256; ++b) {
         s.literalBits[b] = static_cast<uint8_t>(s.ascii ? 1u + kLiteralCodes[b].length : 9u);
+        s.literalCodes[b] = static_cast<uint16_t>((s.ascii ? kLiteralCodes[b].bits : b) << 1);
+    }
     for (unsigned length = kMinMatch; length <= kMaxMatch; ++length) {
         const unsigned symbol = kLengthSymbols[length];
         s.lengthBits[length] = static_cast<uint8_t>(1u + kLengthCodes[symbol].length + kLengthExtra[symbol]);
