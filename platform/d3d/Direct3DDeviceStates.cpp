@@ -1,4 +1,5 @@
 // Render states and texture stages of the device, and how GL receives them.
+#include "D3DEgl.h"
 #include "D3DFaults.h"
 #include "D3DGL.h"
 #include "D3DTextureCombiner.h"
@@ -258,6 +259,13 @@ void D3DPipelineState::ReleaseTextures()
     }
 }
 
+void D3DPipelineState::ForgetBindings()
+{
+    std::fill(std::begin(gl.unitTexture), std::end(gl.unitTexture), kUnknown);
+    gl.arrayBuffer = kUnknown;
+    gl.arraysSet = false;
+}
+
 uint32_t D3DGroupOfRenderState(DWORD state)
 {
     switch (state) {
@@ -330,8 +338,10 @@ void IDirect3DDevice7::ReleasePipeline()
     m_pipeline.ReleaseTextures();
     D3DPipelineState::GL& gl = m_pipeline.gl;
     if (gl.ready && m_target->MakeCurrent()) {
-        if (gl.whiteTexture)
+        if (gl.whiteTexture) {
             glDeleteTextures(1, &gl.whiteTexture);
+            D3DEgl::NoteObjectDeleted();
+        }
         if (gl.samplers) {
             for (uint32_t unit = 0; unit < gl.units; ++unit)
                 glBindSampler(unit, 0);
@@ -733,12 +743,15 @@ void IDirect3DDevice7::ApplyStages()
     while (active < p.gl.units && !D3DStageEndsChain(p.stageStates[active][D3DTSS_COLOROP]))
         ++active;
     const uint32_t units = std::max(active, p.gl.activeUnits);
+    // A unit is made active only when something of it changes: a draw that
+    // changes no texture or stage makes no GL call here.
     for (uint32_t unit = 0; unit < units; ++unit) {
-        glActiveTexture(GL_TEXTURE0 + unit);
         uint32_t& unitTarget = p.gl.unitTarget[unit];
         if (unit >= active) {
-            if (unitTarget)
+            if (unitTarget) {
+                glActiveTexture(GL_TEXTURE0 + unit);
                 glDisable(unitTarget);
+            }
             unitTarget = 0;
             continue;
         }
@@ -749,18 +762,26 @@ void IDirect3DDevice7::ApplyStages()
         }
         const GLuint name = texture.name;
         const GLenum target = texture.target;
-        if (unitTarget != target) {
+        const bool retarget = unitTarget != target;
+        const bool rebind = retarget || p.gl.unitTexture[unit] != name;
+        if (!rebind && !(p.stagesDirty & (1u << unit)))
+            continue;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        if (retarget) {
             if (unitTarget)
                 glDisable(unitTarget);
             glEnable(target);
             unitTarget = target;
             p.stagesDirty |= 1u << unit;
         }
-        // Bound on every draw: a restored surface may have new storage under the same name.
-        glBindTexture(target, name);
-        if (!p.gl.samplers && p.gl.unitTexture[unit] != name)
-            p.stagesDirty |= 1u << unit;
-        p.gl.unitTexture[unit] = name;
+        if (rebind) {
+            // A restored surface keeps its GL name, and the binding its new
+            // storage; a deleted one moves the deletion count (ForgetBindings).
+            glBindTexture(target, name);
+            if (!p.gl.samplers)
+                p.stagesDirty |= 1u << unit;
+            p.gl.unitTexture[unit] = name;
+        }
         if (p.stagesDirty & (1u << unit)) {
             ConfigureUnit(unit, target);
             p.stagesDirty &= ~(1u << unit);

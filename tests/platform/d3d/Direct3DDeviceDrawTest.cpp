@@ -584,3 +584,110 @@ TEST_F(Direct3DDeviceDraw, TheSpecularColourIsAddedAfterTheStagesWhenSwitchedOn)
         EXPECT_NEAR(Green(got), on ? 0x80 : 0x00, 1);
     }
 }
+
+namespace {
+
+// A w x h texture of one colour.
+std::vector<uint32_t> Plain(int32_t w, int32_t h, uint32_t colour)
+{
+    return std::vector<uint32_t>(static_cast<size_t>(w) * static_cast<size_t>(h), colour);
+}
+
+IDirect3DVertexBuffer7* QuadBuffer(D3DTestChain& chain, const std::vector<ScreenVertex>& quad)
+{
+    D3DVERTEXBUFFERDESC desc;
+    desc.dwFVF = kScreenFvf;
+    desc.dwNumVertices = 4;
+    IDirect3DVertexBuffer7* buffer = nullptr;
+    if (FAILED(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0)))
+        return nullptr;
+    void* data = nullptr;
+    if (FAILED(buffer->Lock(DDLOCK_WRITEONLY, &data, nullptr))) {
+        buffer->Release();
+        return nullptr;
+    }
+    std::memcpy(data, quad.data(), 4 * sizeof(ScreenVertex));
+    buffer->Unlock();
+    return buffer;
+}
+
+} // namespace
+
+// The device binds a stage's texture only when another one is set; the frame
+// below is read back once at its end, so nothing in between rebinds for it.
+TEST_F(Direct3DDeviceDraw, ATextureMadeAfterAnotherWentIsDrawnWithItsOwnTexels)
+{
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    IDirectDrawSurface7* red = MakeTexture(4, 4, Plain(4, 4, 0xFFFF0000));
+    ASSERT_NE(red, nullptr);
+    device->SetTexture(0, red);
+    device->BeginScene();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kScreenFvf, Quad(0, 0, 8, 8, 0xFFFFFFFF).data(), 4, 0);
+    device->EndScene();
+    // The red texture goes; GL may give its name to the next texture made.
+    device->SetTexture(0, nullptr);
+    red->Release();
+    IDirectDrawSurface7* green = MakeTexture(4, 4, Plain(4, 4, 0xFF00FF00));
+    ASSERT_NE(green, nullptr);
+    device->SetTexture(0, green);
+    device->BeginScene();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kScreenFvf, Quad(16, 0, 24, 8, 0xFFFFFFFF).data(), 4, 0);
+    device->EndScene();
+    std::vector<uint32_t> pixels = Pixels();
+    EXPECT_EQ(pixels[4 * kSize + 4], 0xFFFF0000u);
+    EXPECT_EQ(pixels[4 * kSize + 20], 0xFF00FF00u);
+    device->SetTexture(0, nullptr);
+    green->Release();
+}
+
+TEST_F(Direct3DDeviceDraw, ATextureUploadedBetweenDrawsLeavesTheStagesTextureBound)
+{
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    IDirectDrawSurface7* red = MakeTexture(4, 4, Plain(4, 4, 0xFFFF0000));
+    ASSERT_NE(red, nullptr);
+    device->SetTexture(0, red);
+    device->BeginScene();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kScreenFvf, Quad(0, 0, 8, 8, 0xFFFFFFFF).data(), 4, 0);
+    device->EndScene();
+    // Made and filled while the red one is bound on the stage, and never set.
+    IDirectDrawSurface7* blue = MakeTexture(4, 4, Plain(4, 4, 0xFF0000FF));
+    ASSERT_NE(blue, nullptr);
+    device->BeginScene();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kScreenFvf, Quad(16, 0, 24, 8, 0xFFFFFFFF).data(), 4, 0);
+    device->EndScene();
+    std::vector<uint32_t> pixels = Pixels();
+    EXPECT_EQ(pixels[4 * kSize + 4], 0xFFFF0000u);
+    EXPECT_EQ(pixels[4 * kSize + 20], 0xFFFF0000u);
+    device->SetTexture(0, nullptr);
+    red->Release();
+    blue->Release();
+}
+
+// The vertex pointers stay set while a draw reads the buffer of the last one.
+TEST_F(Direct3DDeviceDraw, VertexBufferDrawsFollowRefillsAndBuffersMadeAfterOthersWent)
+{
+    IDirect3DVertexBuffer7* first = QuadBuffer(chain, Quad(0, 0, 8, 8, 0xFFFF0000));
+    ASSERT_NE(first, nullptr);
+    device->BeginScene();
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, first, 0, 4, 0), D3D_OK);
+    // Refilled: the same buffer, offset and format draw the new vertices.
+    void* data = nullptr;
+    ASSERT_EQ(first->Lock(DDLOCK_WRITEONLY, &data, nullptr), D3D_OK);
+    std::memcpy(data, Quad(16, 0, 24, 8, 0xFF00FF00).data(), 4 * sizeof(ScreenVertex));
+    first->Unlock();
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, first, 0, 4, 0), D3D_OK);
+    device->EndScene();
+    // Gone, and another made in its place: GL may give it the same name.
+    first->Release();
+    IDirect3DVertexBuffer7* second = QuadBuffer(chain, Quad(0, 16, 8, 24, 0xFF0000FF));
+    ASSERT_NE(second, nullptr);
+    device->BeginScene();
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, second, 0, 4, 0), D3D_OK);
+    device->EndScene();
+    std::vector<uint32_t> pixels = Pixels();
+    EXPECT_EQ(pixels[4 * kSize + 4], 0xFFFF0000u);
+    EXPECT_EQ(pixels[4 * kSize + 20], 0xFF00FF00u);
+    EXPECT_EQ(pixels[20 * kSize + 4], 0xFF0000FFu);
+    EXPECT_EQ(pixels[20 * kSize + 20], 0xFF000000u);
+    second->Release();
+}
