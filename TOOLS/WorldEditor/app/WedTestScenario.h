@@ -29,7 +29,7 @@
 //                 from the view, Save As into ZOLMARK_TEST_LEVEL, close.
 //   forest        a map, the forest tool with a chosen brush, a stroke of trees
 //                 dragged across the 3D view, Save As into ZOLMARK_TEST_LEVEL,
-//                 close.
+//                 the rice tool's form, close.
 //   objects       a map, a type chosen in the Objects form's tree, two objects
 //                 placed by clicks in the 3D view, one dragged, Undo by its
 //                 key, Save As into ZOLMARK_TEST_LEVEL, close.
