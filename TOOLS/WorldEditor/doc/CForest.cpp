@@ -386,9 +386,10 @@ void CForest::Draw(CWedDoc* doc)
 void CForest::RefreshVertex(Q_Terrain& terrain, uint32_t vertex) const
 {
     const uint32_t lit = terrain.ComputeLitColor(terrain.m_pVertices[vertex]);
-    if (!terrain.m_pVertexPatches)
+    const Q_VertexPatchLinks* table = terrain.GetVertexPatchLinks();
+    if (!table)
         return;
-    const Q_VertexPatchLinks& links = terrain.m_pVertexPatches[vertex];
+    const Q_VertexPatchLinks& links = table[vertex];
     for (uint32_t i = 0; i < links.count && i < 4; ++i)
         if (links.copies[i])
             links.copies[i]->diffuse = lit;
