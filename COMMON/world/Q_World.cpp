@@ -398,7 +398,8 @@ int32_t Q_World::RebuildPathGridTiles(uint32_t index, int32_t ignoreMasks, const
         x1 = area[2] < w ? area[2] : w;
         y1 = area[3] < h ? area[3] : h;
     } else {
-        entry.grid->Create(*m_pTerrain, entry.maxSlope, entry.maxDepth, mask);
+        // The whole map: every category's build shares the tiles' slopes.
+        entry.grid->Create(*m_pTerrain, entry.maxSlope, entry.maxDepth, mask, m_tileSlopes.Update(*m_pTerrain));
     }
 
     // Nothing may stand on the map's border ring.

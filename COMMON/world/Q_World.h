@@ -20,6 +20,7 @@
 #include "Q_PathingCategory.h"
 #include "Q_String.h"
 #include "Q_StringArray.h"
+#include "Q_TileSlopes.h"
 #include "Q_WorldRecords.h"
 
 #include <cstddef>
@@ -196,4 +197,7 @@ class Q_World {
   private:
     // The grid rebuilt whole (no area) or over the area {x0, y0, x1, y1}.
     int32_t RebuildPathGridTiles(uint32_t index, int32_t ignoreMasks, const uint32_t* area);
+
+    // The tiles' slopes for the whole-map grid builds.
+    Q_TileSlopes m_tileSlopes;
 };
