@@ -6,6 +6,7 @@
 #include "Q_Rasterizer.h"
 #include "d3d/D3DGL.h"
 #include "d3d/D3DOffscreenWindow.h"
+#include "d3d/Direct3D.h"
 
 #include <benchmark/benchmark.h>
 
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
 {
     // Interleaved repetitions unless asked otherwise.
     RateReporter reporter;
+    IDirect3D7::KeepHeapForDraws(); // for the raw loop too, whichever runs first
     RunInterleaved(argc, argv, reporter);
     return 0;
 }

@@ -18,13 +18,13 @@
 #include "d3d/D3DDrawTypes.h"
 #include "d3d/D3DGL.h"
 #include "d3d/D3DOffscreenWindow.h"
+#include "d3d/Direct3D.h"
 #include "d3d/Direct3DDevice.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -140,12 +140,15 @@ void BM_RasterizerLargeBuffer(benchmark::State& state)
     }
     std::memcpy(data, grid.data(), size);
     buffer->Unlock();
-    for (auto _ : state) {
+    auto frame = [&] {
         Rast_BeginScene();
         Rast_DrawTriangleListVB(buffer, 0, static_cast<uint32_t>(grid.size()));
         Rast_EndScene();
         glFinish();
-    }
+    };
+    frame(); // the first draw builds the GL pipeline and its shaders
+    for (auto _ : state)
+        frame();
     SetRateCounter(state, kTriangles, "triangles");
 }
 
@@ -168,13 +171,16 @@ void BM_RawGLLargeBuffer(benchmark::State& state)
     glDisable(GL_CULL_FACE);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    for (auto _ : state) {
+    auto frame = [&] {
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         glVertexPointer(3, GL_FLOAT, sizeof(ColourVertex), nullptr);
         glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(ColourVertex), reinterpret_cast<void*>(12));
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(grid.size()));
         glFinish();
-    }
+    };
+    frame(); // as the rasterizer's: shaders built before the timing
+    for (auto _ : state)
+        frame();
     SetRateCounter(state, kTriangles, "triangles");
     glDeleteBuffers(1, &buffer);
 }
@@ -211,7 +217,7 @@ void BM_RasterizerSmallBuffers(benchmark::State& state)
         buffer->Unlock();
         buffers.push_back(buffer);
     }
-    for (auto _ : state) {
+    auto frame = [&] {
         Rast_BeginScene();
         for (uint32_t i = 0; i < kSmallBuffers; ++i) {
             if (i % kDrawsPerMaterial == 0)
@@ -220,7 +226,10 @@ void BM_RasterizerSmallBuffers(benchmark::State& state)
         }
         Rast_EndScene();
         glFinish();
-    }
+    };
+    frame(); // the first frame builds the GL pipeline and uploads the textures
+    for (auto _ : state)
+        frame();
     SetRateCounter(state, kSmallBuffers, "draws");
 }
 
@@ -259,7 +268,7 @@ void BM_RawGLSmallBuffers(benchmark::State& state)
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    for (auto _ : state) {
+    auto frame = [&] {
         for (uint32_t i = 0; i < kSmallBuffers; ++i) {
             if (i % kDrawsPerMaterial == 0)
                 glBindTexture(GL_TEXTURE_2D, textures[(i / kDrawsPerMaterial) & 1]);
@@ -270,59 +279,29 @@ void BM_RawGLSmallBuffers(benchmark::State& state)
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         }
         glFinish();
-    }
+    };
+    frame();
+    for (auto _ : state)
+        frame();
     SetRateCounter(state, kSmallBuffers, "draws");
     glDeleteBuffers(static_cast<GLsizei>(kSmallBuffers), buffers.data());
     glDeleteTextures(2, textures);
 }
 
-// Five repetitions each, interleaved at random, so that a busy machine slows
+// Nine repetitions each, interleaved at random, so that a busy machine slows
 // both loops alike; ratios are taken of the medians.
 BENCHMARK(BM_RasterizerLargeBuffer)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
-    ->Repetitions(5)
+    ->Repetitions(9)
     ->UseRealTime();
-BENCHMARK(BM_RawGLLargeBuffer)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_RawGLLargeBuffer)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9)->UseRealTime();
 BENCHMARK(BM_RasterizerSmallBuffers)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
-    ->Repetitions(5)
+    ->Repetitions(9)
     ->UseRealTime();
-BENCHMARK(BM_RawGLSmallBuffers)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
-
-class RateReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
-                continue;
-            for (const auto& [name, counter] : run.counters) {
-                if (name == "triangles" || name == "draws")
-                    m_rates[run.run_name.function_name] = counter.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        Print("triangles per second, one buffer of 131072 triangles", "BM_RasterizerLargeBuffer",
-              "BM_RawGLLargeBuffer");
-        Print("draws per second, 10000 small buffers, a material change every 10 draws",
-              "BM_RasterizerSmallBuffers", "BM_RawGLSmallBuffers");
-    }
-
-  private:
-    void Print(const char* what, const char* rasterizer, const char* raw)
-    {
-        double a = m_rates[rasterizer], b = m_rates[raw];
-        if (a > 0.0 && b > 0.0)
-            std::printf("\nmedian %s: rasterizer %.4g, raw GL %.4g, ratio %.3f", what, a, b, a / b);
-    }
-    std::map<std::string, double> m_rates;
-};
+BENCHMARK(BM_RawGLSmallBuffers)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9)->UseRealTime();
 
 } // namespace
 
@@ -330,8 +309,12 @@ int main(int argc, char** argv)
 {
     g_texels[0].assign(16 * 16, 0xFF8040FFu); // 0xRRGGBBAA
     g_texels[1].assign(16 * 16, 0x40FF80FFu);
-    RateReporter reporter;
+    RatioReporter reporter({"triangles", "draws"});
+    reporter.AddRatio("triangles per second, one buffer of 131072 triangles", "BM_RasterizerLargeBuffer",
+                      "rasterizer", "BM_RawGLLargeBuffer", "raw GL");
+    reporter.AddRatio("draws per second, 10000 small buffers, a material change every 10 draws",
+                      "BM_RasterizerSmallBuffers", "rasterizer", "BM_RawGLSmallBuffers", "raw GL");
+    IDirect3D7::KeepHeapForDraws(); // for the raw loops too, whichever runs first
     RunInterleaved(argc, argv, reporter);
-    std::printf("\n");
     return 0;
 }

@@ -34,6 +34,7 @@ struct Current {
 };
 thread_local Current t_current;
 thread_local uint64_t t_framebufferChanges = 0;
+thread_local uint64_t t_objectDeletions = 0;
 
 } // namespace
 
@@ -76,6 +77,16 @@ void D3DEgl::BindFramebuffer(unsigned target, unsigned framebuffer)
 {
     glBindFramebuffer(target, framebuffer);
     ++t_framebufferChanges;
+}
+
+void D3DEgl::NoteObjectDeleted()
+{
+    ++t_objectDeletions;
+}
+
+uint64_t D3DEgl::GetObjectDeletions()
+{
+    return t_objectDeletions;
 }
 
 void D3DEgl::NoteFramebufferChange()

@@ -30,4 +30,11 @@ class D3DEgl {
     static void BindFramebuffer(unsigned target, unsigned framebuffer);
     static void NoteFramebufferChange();
     static uint64_t GetFramebufferChanges();
+
+    // Counts the textures and buffers the layer deletes on this thread.  GL
+    // unbinds a deleted object wherever the current context had it bound and
+    // may hand its name out again, so a device's record of the textures and
+    // vertex buffer bound is stale once the count moves.
+    static void NoteObjectDeleted();
+    static uint64_t GetObjectDeletions();
 };

@@ -24,7 +24,6 @@ std::vector<ArmedFault>& Faults()
     return faults;
 }
 
-bool g_anyFault = false;
 uint32_t g_desktopBits = 32;
 
 HRESULT CheckFault(const char* call)
@@ -41,7 +40,6 @@ HRESULT CheckFault(const char* call)
         HRESULT result = fault.result;
         if (fault.count > 0 && --fault.count == 0) {
             faults.erase(faults.begin() + static_cast<std::ptrdiff_t>(i));
-            g_anyFault = !faults.empty();
         }
         return result;
     }
@@ -50,12 +48,14 @@ HRESULT CheckFault(const char* call)
 
 } // namespace
 
+bool D3DFaults::s_anyFault = false;
+
 void D3DFaults::FailCall(const char* call, HRESULT result, int count, int skip)
 {
     if (count == 0)
         return;
     Faults().push_back(ArmedFault{call, result, count, skip});
-    g_anyFault = true;
+    s_anyFault = true;
 }
 
 void D3DFaults::LoseSurfaces()
@@ -76,12 +76,12 @@ uint32_t D3DFaults::DesktopBitDepth()
 void D3DFaults::Reset()
 {
     Faults().clear();
-    g_anyFault = false;
+    s_anyFault = false;
     g_desktopBits = 32;
     DirectDrawTexture::SetOfferedFormats(DirectDrawTexture::kOfferAll);
 }
 
-HRESULT D3DFaults::Enter(const char* call, const char* format, ...)
+HRESULT D3DFaults::Record(const char* call, const char* format, ...)
 {
     if (D3DCallLog::IsEnabled()) {
         char buffer[256] = "";
@@ -93,5 +93,9 @@ HRESULT D3DFaults::Enter(const char* call, const char* format, ...)
         }
         D3DCallLog::Add(call, "%s", buffer);
     }
-    return g_anyFault ? CheckFault(call) : DD_OK;
+    if (!s_anyFault)
+        return DD_OK;
+    const HRESULT result = CheckFault(call);
+    s_anyFault = !Faults().empty();
+    return result;
 }

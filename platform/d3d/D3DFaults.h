@@ -3,6 +3,7 @@
 // error and loss paths can be driven from tests.  Nothing is armed by default.
 #pragma once
 
+#include "D3DCallLog.h"
 #include "D3DResults.h"
 
 #include <cstdint>
@@ -28,6 +29,18 @@ class D3DFaults {
     // Entry of every call of the layer: logs the call when the call log is on
     // and answers the armed failure of `call`, or DD_OK.  `format` formats the
     // arguments for the log (a printf format of this layer's own, or null).
-    static HRESULT Enter(const char* call, const char* format = nullptr, ...)
-        __attribute__((format(printf, 2, 3)));
+    // With the log off and nothing armed it costs two flag tests, inline: the
+    // draws of a frame make thousands of these calls.
+    static HRESULT Enter(const char* call) { return Watching() ? Record(call, nullptr) : DD_OK; }
+    template <typename... Args>
+    static HRESULT Enter(const char* call, const char* format, Args... args)
+    {
+        return Watching() ? Record(call, format, args...) : DD_OK;
+    }
+
+  private:
+    static bool Watching() { return s_anyFault || D3DCallLog::IsEnabled(); }
+    static HRESULT Record(const char* call, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    static bool s_anyFault; // a failure is armed
 };

@@ -37,14 +37,20 @@ struct D3DLightSlot {
 };
 
 struct D3DPipelineState {
+    static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+
     DWORD renderStates[D3D_RENDERSTATE_COUNT] = {};
     DWORD stageStates[D3D_MAX_TEXTURE_STAGES][D3D_STAGESTATE_COUNT] = {};
     IDirectDrawSurface7* textures[D3D_MAX_TEXTURE_STAGES] = {}; // a reference held on each
     D3DMATERIAL7 material;
     std::map<DWORD, D3DLightSlot> lights;
+    // The stages' texture transforms (D3DTRANSFORMSTATE_TEXTURE0 + stage), in
+    // force while the stage's TEXTURETRANSFORMFLAGS name a component count.
+    D3DMATRIX textureMatrices[D3D_MAX_TEXTURE_STAGES];
 
     uint32_t dirty = D3DGROUP_ALL;
     uint32_t stagesDirty = 0xFF;
+    uint32_t textureMatricesDirty = 0xFF; // one bit per stage
 
     // ---- what GL holds ----
     struct GL {
@@ -57,7 +63,16 @@ struct D3DPipelineState {
         const IDirectDrawSurface7* target = nullptr;      // the target the state was sent for
         uint32_t activeUnits = 0;                         // units enabled for texturing
         uint32_t unitTarget[D3D_MAX_TEXTURE_STAGES] = {}; // GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP or 0
-        uint32_t unitTexture[D3D_MAX_TEXTURE_STAGES] = {};
+        // The texture bound to each unit's target, kUnknown when not known.
+        uint32_t unitTexture[D3D_MAX_TEXTURE_STAGES] = {kUnknown, kUnknown, kUnknown, kUnknown,
+                                                        kUnknown, kUnknown, kUnknown, kUnknown};
+        // What the records of bindings were taken against: the framebuffer
+        // count of D3DEgl (it moves with every context switch too) and its
+        // count of deleted objects.  Either moving makes them unknown.
+        uint64_t framebufferChanges = 0, objectDeletions = 0;
+        // What each unit's GL texture matrix was made from (0: the identity);
+        // see IDirect3DDevice7::ApplyTextureTransforms.
+        uint32_t textureMatrixKey[D3D_MAX_TEXTURE_STAGES] = {};
         // The lighting set-up last sent: lit, colour-material mode, vertex colours.
         bool lit = false;
         bool program = false;     // the lighting program is in use
@@ -74,6 +89,17 @@ struct D3DPipelineState {
         bool depthOffset = false;
         // Client arrays enabled: vertex, normal, colour, secondary colour, one bit per texture unit.
         uint32_t arrays = 0;
+        uint32_t arrayBuffer = kUnknown; // bound to GL_ARRAY_BUFFER
+        // What the array pointers were last set up for; valid only while arraysSet.
+        struct Arrays {
+            uint32_t buffer = 0;
+            const uint8_t* base = nullptr;
+            DWORD fvf = 0;
+            uint32_t units = 0;
+            DWORD coordinates[D3D_MAX_TEXTURE_STAGES] = {}; // TEXCOORDINDEX of each unit used
+            bool operator==(const Arrays&) const = default;
+        } arraysFor;
+        bool arraysSet = false;
         uint32_t clientUnit = 0; // the client-active texture unit (glClientActiveTexture)
         // The current (constant) values stand for what a draw without that array
         // reads: normal 0, colour white, specular black, coordinates 0.  A draw
@@ -88,6 +114,9 @@ struct D3DPipelineState {
     void SetDefaults(bool zBuffer);
     // Drops the references on the textures.
     void ReleaseTextures();
+    // Forgets which textures, buffer and array pointers GL has bound, so the
+    // next draw sets them all again.
+    void ForgetBindings();
 };
 
 // The GL part a render state feeds (0 for states GL has no use for).

@@ -7,8 +7,20 @@
 #include "DirectDrawSurface.h"
 
 #include <algorithm>
+#include <malloc.h>
+#include <mutex>
 #include <string>
 #include <vector>
+
+void IDirect3D7::KeepHeapForDraws()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // 32 MiB is the largest threshold the C library takes.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    });
+}
 
 IDirect3D7::IDirect3D7(IDirectDraw7* directDraw) : m_directDraw(directDraw)
 {
@@ -108,6 +120,7 @@ HRESULT IDirect3D7::CreateDevice(REFCLSID device, IDirectDrawSurface7* target, I
         return DDERR_SURFACELOST;
     if (!target->MakeCurrent())
         return DDERR_NOHWND;
+    KeepHeapForDraws();
     D3DDEVICEDESC7 desc;
     GetDeviceDesc(desc);
     *created = new IDirect3DDevice7(target, desc);

@@ -23,6 +23,17 @@ class IDirect3D7 : public D3DUnknown {
     // A vertex buffer on the window of this driver's cooperative level (Direct3DVertexBuffer.cpp).
     HRESULT CreateVertexBuffer(D3DVERTEXBUFFERDESC* desc, IDirect3DVertexBuffer7** buffer, DWORD flags);
 
+    // Mesa's software rasterizer allocates its vertex storage anew for every
+    // draw, some 25 MiB for a large triangle list.  Under the C library's
+    // adaptive limits such a block, freed at the top of the heap, is given back
+    // to the system and faulted in again page by page on the next draw, which
+    // then takes twice as long, depending on nothing but where the block lay.
+    // From the first call on (every device creation makes it) blocks up to
+    // 32 MiB come from the heap and up to 256 MiB of free heap is kept for the
+    // next frame.  Process-wide; programs that time raw GL beside the layer
+    // call it first, so both run alike.
+    static void KeepHeapForDraws();
+
     // What the one device can do, as enumeration reports it.
     static void GetDeviceDesc(D3DDEVICEDESC7& desc);
 

@@ -9,6 +9,7 @@
 // coordinate falls on a GL pixel centre: a quad from (x0, y0) to (x1, y1) covers
 // exactly the pixels x0..x1-1, y0..y1-1, as in Direct3D.  They are not lit and
 // not fogged.
+#include "D3DEgl.h"
 #include "D3DFaults.h"
 #include "D3DGL.h"
 #include "D3DVertexFormat.h"
@@ -160,6 +161,14 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     D3DPipelineState& p = m_pipeline;
     if (!p.gl.ready)
         CreatePipelineObjects();
+    if (p.gl.framebufferChanges != D3DEgl::GetFramebufferChanges() ||
+        p.gl.objectDeletions != D3DEgl::GetObjectDeletions()) {
+        // Another context was current in between, or an object went: what
+        // this device bound may be bound no more.
+        p.ForgetBindings();
+        p.gl.framebufferChanges = D3DEgl::GetFramebufferChanges();
+        p.gl.objectDeletions = D3DEgl::GetObjectDeletions();
+    }
     if (p.gl.target != m_target) {
         // Another target: the depth test depends on its Z buffer.
         p.gl.target = m_target;
@@ -169,6 +178,7 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
         ApplyRenderStates();
     ApplyLighting(format);
     ApplyStages();
+    ApplyTextureTransforms(format);
     if (format.preTransformed && p.gl.fog && !p.gl.fogSuspended) {
         glDisable(GL_FOG);
         p.gl.fogSuspended = true;
@@ -178,11 +188,14 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     }
 
     const uint8_t* base = nullptr;
+    const uint32_t object = buffer ? buffer->GetBufferObject() : 0;
+    if (p.gl.arrayBuffer != object) {
+        glBindBuffer(GL_ARRAY_BUFFER, object);
+        p.gl.arrayBuffer = object;
+    }
     if (buffer) {
-        glBindBuffer(GL_ARRAY_BUFFER, buffer->GetBufferObject());
         base = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(startVertex) * format.stride);
     } else {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
         base = vertices;
         if (format.preTransformed) {
             p.scratch.resize(static_cast<size_t>(vertexCount) * format.stride);
@@ -190,7 +203,20 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
             base = p.scratch.data();
         }
     }
-    SetArrays(format, base);
+    // The pointers stay set while the buffer, the offset, the format and the
+    // coordinate sets the units read are those of the last draw.
+    D3DPipelineState::GL::Arrays arraysFor;
+    arraysFor.buffer = object;
+    arraysFor.base = base;
+    arraysFor.fvf = format.fvf;
+    arraysFor.units = p.gl.activeUnits;
+    for (uint32_t unit = 0; unit < p.gl.activeUnits; ++unit)
+        arraysFor.coordinates[unit] = p.stageStates[unit][D3DTSS_TEXCOORDINDEX];
+    if (!p.gl.arraysSet || !(arraysFor == p.gl.arraysFor)) {
+        SetArrays(format, base);
+        p.gl.arraysFor = arraysFor;
+        p.gl.arraysSet = true;
+    }
 
     if (format.preTransformed) {
         const float x = static_cast<float>(m_viewport.dwX), y = static_cast<float>(m_viewport.dwY);

@@ -1,5 +1,6 @@
 #include "Direct3DVertexBuffer.h"
 
+#include "D3DEgl.h"
 #include "D3DFaults.h"
 #include "D3DGL.h"
 #include "D3DWindow.h"
@@ -63,8 +64,10 @@ IDirect3DVertexBuffer7::IDirect3DVertexBuffer7(D3DWindow* window, const D3DVERTE
 
 IDirect3DVertexBuffer7::~IDirect3DVertexBuffer7()
 {
-    if (m_buffer && m_window && m_window->MakeCurrent())
+    if (m_buffer && m_window && m_window->MakeCurrent()) {
         glDeleteBuffers(1, &m_buffer);
+        D3DEgl::NoteObjectDeleted();
+    }
     m_buffer = 0;
     // Out of the list in constant time: the last buffer takes this one's place.
     auto& live = LiveBuffers();
@@ -89,6 +92,7 @@ bool IDirect3DVertexBuffer7::Initialise()
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
     if (glGetError() != GL_NO_ERROR) {
         glDeleteBuffers(1, &m_buffer);
+        D3DEgl::NoteObjectDeleted();
         m_buffer = 0;
         return false;
     }

@@ -169,8 +169,10 @@ void IDirectDrawSurface7::DestroyStorage()
             glDeleteFramebuffers(1, &m_framebuffer);
             D3DEgl::NoteFramebufferChange();
         }
-        if (m_texture)
+        if (m_texture) {
             glDeleteTextures(1, &m_texture);
+            D3DEgl::NoteObjectDeleted();
+        }
         if (m_renderbuffer)
             glDeleteRenderbuffers(1, &m_renderbuffer);
     }

@@ -1,5 +1,6 @@
 #include "DirectDrawTexture.h"
 
+#include "D3DEgl.h"
 #include "D3DFaults.h"
 #include "D3DGL.h"
 #include "D3DPixelFormat.h"
@@ -145,8 +146,10 @@ DirectDrawTexture::~DirectDrawTexture()
 
 void DirectDrawTexture::ReleaseGL()
 {
-    if (!m_cube && m_glTexture && GetWindow() && MakeCurrent())
+    if (!m_cube && m_glTexture && GetWindow() && MakeCurrent()) {
         glDeleteTextures(1, &m_glTexture);
+        D3DEgl::NoteObjectDeleted();
+    }
     m_glTexture = 0;
 }
 
@@ -249,6 +252,7 @@ void DirectDrawTexture::Upload()
     glTexImage2D(image, 0, GL_RGBA8, GetWidth(), GetHeight(), 0, GL_BGRA, GL_UNSIGNED_BYTE, argb.data());
     if (glGetError() != GL_NO_ERROR && owner->m_glTexture && !m_face) {
         glDeleteTextures(1, &owner->m_glTexture);
+        D3DEgl::NoteObjectDeleted();
         owner->m_glTexture = 0;
     }
 }

@@ -124,7 +124,12 @@ inline void Copy8(uint8_t* to, const uint8_t* from)
 inline void CopyMatch(uint8_t* to, unsigned distance, unsigned length)
 {
     const uint8_t* from = to - distance;
-    if (distance >= 8) {
+    if (length <= 3) {
+        // Most matches are this short: three bytes one by one, whatever the distance.
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+    } else if (distance >= 8) {
         // Each word reads only bytes that are already there.
         Copy8(to, from);
         Copy8(to + 8, from + 8);
@@ -157,9 +162,67 @@ template <bool Ascii> unsigned DecodeTokens(ExplodeState& s, BitReader& in, unsi
         flushed = pos;
     };
 
+    constexpr unsigned kFlushAt = kMaxDict + kFlushSize;
     for (;;) {
+        // While eight bytes of input are at hand, every token finds all of
+        // its bits there (a token takes at most 30), so it needs no checks.
+        while (pos < kFlushAt && in.end - in.next >= 8) {
+            in.Refill(s);
+            if constexpr (!Ascii) {
+                // A literal before a match takes no branch: its byte is
+                // stored either way (a match overwrites it) and counted only
+                // when it is one.
+                const unsigned literal = ~static_cast<unsigned>(in.bits) & 1;
+                window[pos] = static_cast<uint8_t>(in.bits >> 1);
+                pos += literal;
+                in.Drop(literal * 9);
+            }
+            const uint64_t bits = in.bits;
+            if ((bits & 1) == 0) {
+                if constexpr (Ascii) {
+                    const unsigned entry = kLiteralLookup[(bits >> 1) & ((1u << kLiteralLookupBits) - 1)];
+                    window[pos++] = static_cast<uint8_t>(entry);
+                    in.Drop(1 + (entry >> 8));
+                } else if ((bits & 0x200) == 0) {
+                    window[pos] = static_cast<uint8_t>(bits >> 1);
+                    window[pos + 1] = static_cast<uint8_t>(bits >> 10);
+                    pos += 2;
+                    in.Drop(18);
+                } else {
+                    window[pos++] = static_cast<uint8_t>(bits >> 1);
+                    in.Drop(9);
+                }
+                continue;
+            }
+            const LengthEntry len = kLengthEntries[(bits >> 1) & ((1u << kLengthLookupBits) - 1)];
+            const unsigned length =
+                len.base + static_cast<unsigned>((bits >> (len.bits - len.extra)) & ((1u << len.extra) - 1));
+            if (length == kEndLength)
+                break; // the careful path below ends the stream
+            const uint64_t dbits = bits >> len.bits;
+            const unsigned distEntry = kDistanceLookup[dbits & ((1u << kDistanceLookupBits) - 1)];
+            const unsigned distCodeLen = distEntry >> 8;
+            const unsigned lowBits = length == 2 ? 2 : dictBits;
+            const unsigned low = static_cast<unsigned>((dbits >> distCodeLen) & ((1u << lowBits) - 1));
+            const unsigned distance = (((distEntry & 0xFF) << lowBits) | low) + 1;
+            if (distance > pos)
+                return PK_BAD_DATA; // reaches back before the start of the output
+            in.Drop(len.bits + distCodeLen + lowBits);
+            CopyMatch(window + pos, distance, length);
+            pos += length;
+        }
+        if (pos >= kFlushAt) {
+            // Hand on the pending output and keep only the history a match can reach.
+            flush();
+            std::memmove(window, window + pos - dictSize, dictSize);
+            pos = dictSize;
+            flushed = dictSize;
+        }
+
+        // One token near the end of the input: every field is checked against
+        // the bits that are really there.
         if (in.count < 32)
-            in.Refill(s); // a token takes at most 30 bits
+            in.Refill(s);
         const uint64_t bits = in.bits;
         if ((bits & 1) == 0) {
             if constexpr (Ascii) {
@@ -204,13 +267,6 @@ template <bool Ascii> unsigned DecodeTokens(ExplodeState& s, BitReader& in, unsi
                 return PK_BAD_DATA; // reaches back before the start of the output
             CopyMatch(window + pos, distance, length);
             pos += length;
-        }
-        if (pos >= kMaxDict + kFlushSize) {
-            // Hand on the pending output and keep only the history a match can reach.
-            flush();
-            std::memmove(window, window + pos - dictSize, dictSize);
-            pos = dictSize;
-            flushed = dictSize;
         }
     }
     flush();

@@ -10,30 +10,48 @@ namespace {
 
 using namespace PkCodes;
 
+// How the stream is parsed.  Where the input repeats only in short pieces
+// (pixels, small records) the choice between literals and 2- and 3-byte
+// matches decides the size: such a stretch of input is coded along its
+// cheapest path, every literal and match priced in the bits its codes really
+// take.  A match of kLongMatch bytes or more ends the stretch and is taken as
+// it stands, the longest found, so long repeats cost no search inside them.
+constexpr unsigned kBlock = 2048; // the longest stretch
+constexpr unsigned kLongMatch = 4;
+
 // The input window: a dictionary's worth of history, then the bytes read
 // ahead.  When fewer than kLookahead bytes remain ahead, the window slides.
 constexpr unsigned kReadSize = 0x4000;
-constexpr unsigned kLookahead = kMaxMatch + 2; // a match at the next position too
+constexpr unsigned kLookahead = kBlock + kMaxMatch + 2; // a whole stretch and a match from its last position
 constexpr unsigned kWindowSize = kMaxDict + kReadSize + kLookahead;
+constexpr unsigned kWindowSlack = 8; // words are loaded a little past the last byte
 
 // Matches of three bytes or more are found through chains of earlier
 // positions whose next three bytes hash alike: one chain head per hash value,
-// one link per position.  Matches of two bytes, which only pay when near, come
-// from the last position of each byte pair (pairs hashed into a small table
-// that stays in the cache; a slot taken by another pair is simply no match).
-constexpr unsigned kHashBits = 15;
+// one link per position.  Positions are kept modulo 2^16, which is far more
+// than any distance; an entry that has gone stale is harmless, since every
+// candidate is checked against the bytes really in the window.  Matches of
+// two bytes, which only pay when near, come from the last position of each
+// byte pair (pairs hashed into a small table; a slot taken by another pair is
+// simply no match).
+constexpr unsigned kHashBits = 13;
 constexpr unsigned kHeadCount = 1u << kHashBits;
 constexpr unsigned kPairBits = 12;
 constexpr unsigned kPairCount = 1u << kPairBits;
 constexpr unsigned kLinkCount = 2 * kMaxDict; // more than any distance, so a live link is never reused
 constexpr unsigned kLinkMask = kLinkCount - 1;
 
-constexpr unsigned kOutputSize = 0x1000;
-
 // How hard the search tries: candidates looked at per position, and the
-// length from which a match is taken without looking one byte further.
+// length from which a match is taken without looking further.
 constexpr unsigned kMaxChain = 32;
 constexpr unsigned kNiceLength = 64;
+// Where nothing has matched for kMissRun positions in a row (data that does
+// not repeat), only some positions are looked at: one more is passed over for
+// every further kMissRun misses, up to kMaxSkip, until something matches.
+constexpr unsigned kMissRun = 48;
+constexpr unsigned kMaxSkip = 3;
+
+constexpr unsigned kOutputSize = 0x1000;
 
 struct Match {
     unsigned length;
@@ -53,10 +71,21 @@ struct ImplodeState {
     uint64_t bitBuffer;  // bits not yet stored, first in bit 0
     unsigned bitCount;
     unsigned outPos;
-    uint32_t heads[kHeadCount]; // stream positions, modulo 2^32
-    uint32_t links[kLinkCount];
-    uint16_t pairs[kPairCount]; // stream positions, modulo 2^16
-    uint8_t window[kWindowSize];
+    uint16_t heads[kHeadCount]; // stream positions, modulo 2^16
+    uint16_t links[kLinkCount];
+    uint16_t pairs[kPairCount];
+    uint8_t literalBits[256];           // bits of each literal, flag included
+    uint8_t lengthBits[kMaxMatch + 1];  // bits of each match length, flag included
+    uint8_t distanceBits[64];           // bits of a distance of 3-byte and longer matches, by its high part
+    uint8_t shortDistanceBits[64];      // the same for 2-byte matches
+    unsigned misses; // positions in a row where nothing matched
+    unsigned skip;   // positions still to pass over without looking
+    // The cheapest known way to reach each position of the stretch: its price
+    // in bits from the stretch's start above the last token on the way
+    // (distance, then length; length 1 is a literal).  Once the path is
+    // traced back, the price's place holds the next position on it.
+    uint64_t nodes[kBlock + kLongMatch];
+    uint8_t window[kWindowSize + kWindowSlack];
     uint8_t output[kOutputSize + 8];
 };
 
@@ -77,10 +106,7 @@ inline void PutBits(ImplodeState& s, uint32_t bits, unsigned count)
     s.bitCount += count;
     if (s.bitCount >= 32) {
         const uint32_t word = static_cast<uint32_t>(s.bitBuffer);
-        s.output[s.outPos] = static_cast<uint8_t>(word);
-        s.output[s.outPos + 1] = static_cast<uint8_t>(word >> 8);
-        s.output[s.outPos + 2] = static_cast<uint8_t>(word >> 16);
-        s.output[s.outPos + 3] = static_cast<uint8_t>(word >> 24);
+        std::memcpy(s.output + s.outPos, &word, 4); // little-endian: first bits in the first byte
         s.outPos += 4;
         s.bitBuffer >>= 32;
         s.bitCount -= 32;
@@ -100,35 +126,7 @@ void FinishBits(ImplodeState& s)
     FlushOutput(s);
 }
 
-inline unsigned LiteralCost(const ImplodeState& s, uint8_t byte)
-{
-    return s.ascii ? 1u + kLiteralCodes[byte].length : 9u;
-}
-
-inline unsigned MatchCost(const ImplodeState& s, Match m)
-{
-    const unsigned symbol = kLengthSymbols[m.length];
-    const unsigned lowBits = m.length == 2 ? 2 : s.dictBits;
-    return 1u + kLengthCodes[symbol].length + kLengthExtra[symbol] +
-           kDistanceCodes[(m.distance - 1) >> lowBits].length + lowBits;
-}
-
-// Bits saved by coding the window bytes at `pos` as match `m` instead of literals.
-inline int Saving(const ImplodeState& s, unsigned pos, Match m)
-{
-    if (m.length < kMinMatch)
-        return 0;
-    unsigned literals = 0;
-    if (s.ascii) {
-        for (unsigned i = 0; i < m.length; ++i)
-            literals += LiteralCost(s, s.window[pos + i]);
-    } else {
-        literals = 9 * m.length;
-    }
-    return static_cast<int>(literals) - static_cast<int>(MatchCost(s, m));
-}
-
-void PutLiteral(ImplodeState& s, uint8_t byte)
+inline void PutLiteral(ImplodeState& s, uint8_t byte)
 {
     if (s.ascii) {
         const Code c = kLiteralCodes[byte];
@@ -138,7 +136,7 @@ void PutLiteral(ImplodeState& s, uint8_t byte)
     }
 }
 
-void PutLength(ImplodeState& s, unsigned length)
+inline void PutLength(ImplodeState& s, unsigned length)
 {
     const unsigned symbol = kLengthSymbols[length];
     const Code c = kLengthCodes[symbol];
@@ -146,13 +144,20 @@ void PutLength(ImplodeState& s, unsigned length)
             1u + c.length + kLengthExtra[symbol]);
 }
 
-void PutMatch(ImplodeState& s, Match m)
+inline void PutMatch(ImplodeState& s, Match m)
 {
     PutLength(s, m.length);
     const unsigned lowBits = m.length == 2 ? 2 : s.dictBits;
     const unsigned d = m.distance - 1;
     const Code c = kDistanceCodes[d >> lowBits];
     PutBits(s, c.bits | ((d & ((1u << lowBits) - 1)) << c.length), c.length + lowBits);
+}
+
+inline uint32_t Load32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
 }
 
 inline unsigned PairKey(const uint8_t* p)
@@ -163,21 +168,20 @@ inline unsigned PairKey(const uint8_t* p)
 
 inline unsigned HashKey(const uint8_t* p)
 {
-    const uint32_t three = p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
-    return (three * 2654435761u) >> (32 - kHashBits);
+    return ((Load32(p) & 0xFFFFFFu) * 2654435761u) >> (32 - kHashBits);
 }
 
 // Enters window position `pos` into its chain and its byte pair's slot.
 inline void Insert(ImplodeState& s, unsigned pos)
 {
+    const uint16_t streamPos = static_cast<uint16_t>(s.windowBase + pos);
     if (pos + 2 >= s.filled) {
         if (pos + 1 < s.filled)
-            s.pairs[PairKey(s.window + pos)] = static_cast<uint16_t>(s.windowBase + pos);
+            s.pairs[PairKey(s.window + pos)] = streamPos;
         return;
     }
-    const uint32_t streamPos = s.windowBase + pos;
-    s.pairs[PairKey(s.window + pos)] = static_cast<uint16_t>(streamPos);
-    uint32_t& head = s.heads[HashKey(s.window + pos)];
+    s.pairs[PairKey(s.window + pos)] = streamPos;
+    uint16_t& head = s.heads[HashKey(s.window + pos)];
     s.links[streamPos & kLinkMask] = head;
     head = streamPos;
 }
@@ -198,47 +202,70 @@ inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit)
     return n;
 }
 
-// The longest match for window position `pos` (nearest first among equals).
-// Positions whose links are stale or never set are harmless: every candidate
-// is checked against the bytes and the history that is really there.
-Match FindMatch(const ImplodeState& s, unsigned pos)
+// The matches at window position `pos`, which it then enters into the
+// tables: the nearest of two bytes and of three bytes (distance 0 when none)
+// and the longest (the nearest among equals; length 0 when none).
+struct Found {
+    unsigned shortDistance;
+    unsigned threeDistance;
+    Match longest;
+};
+
+inline void FindMatches(ImplodeState& s, unsigned pos, Found& found)
 {
-    Match best{0, 0};
+    found.shortDistance = 0;
+    found.threeDistance = 0;
+    found.longest = Match{0, 0};
     const unsigned ahead = s.filled - pos;
-    if (ahead < kMinMatch)
-        return best;
+    const uint16_t streamPos = static_cast<uint16_t>(s.windowBase + pos);
+    const uint8_t* here = s.window + pos;
+    if (ahead < 3) {
+        if (ahead == 2)
+            s.pairs[PairKey(here)] = streamPos;
+        return;
+    }
     const unsigned limit = ahead < kMaxMatch ? ahead : kMaxMatch;
     const unsigned reach = pos < s.dictSize ? pos : s.dictSize;
-    const uint32_t streamPos = s.windowBase + pos;
-    const uint8_t* here = s.window + pos;
 
-    if (ahead >= 3) {
-        uint32_t candidate = s.heads[HashKey(here)];
-        unsigned previous = 0;
-        for (unsigned chain = kMaxChain; chain > 0; --chain) {
-            const unsigned distance = streamPos - candidate;
-            if (distance <= previous || distance > reach)
-                break; // chains only run backwards; anything else is stale
-            const uint8_t* there = here - distance;
-            if (there[best.length] == here[best.length] && there[0] == here[0] && there[1] == here[1]) {
-                const unsigned length = CommonLength(there, here, limit);
-                if (length > best.length && length >= 3) {
-                    best = Match{length, distance};
-                    if (length >= limit)
-                        break;
-                }
+    // The nearest 2-byte match, without a branch on the bytes: a slot that
+    // is out of reach compares here with itself.
+    uint16_t& pair = s.pairs[PairKey(here)];
+    const unsigned shortReach = reach < kShortMatchMaxDistance ? reach : kShortMatchMaxDistance;
+    const unsigned pairDistance = static_cast<uint16_t>(streamPos - pair);
+    const unsigned inReach = pairDistance - 1 < shortReach ? pairDistance : 0;
+    uint16_t there2, here2;
+    std::memcpy(&there2, here - inReach, 2);
+    std::memcpy(&here2, here, 2);
+    found.shortDistance = there2 == here2 ? inReach : 0;
+    pair = streamPos;
+
+    uint16_t& head = s.heads[HashKey(here)];
+    unsigned candidate = head;
+    s.links[streamPos & kLinkMask] = head;
+    head = streamPos;
+
+    const uint32_t first3 = Load32(here) & 0xFFFFFFu;
+    unsigned best = 2;
+    unsigned previous = 0;
+    for (unsigned chain = kMaxChain; chain > 0; --chain) {
+        const unsigned distance = static_cast<uint16_t>(streamPos - candidate);
+        if (distance <= previous || distance > reach)
+            break; // chains only run backwards; anything else is stale
+        const uint8_t* there = here - distance;
+        if (there[best] == here[best] && (Load32(there) & 0xFFFFFFu) == first3) {
+            const unsigned length = CommonLength(there + 3, here + 3, limit - 3) + 3;
+            if (length > best) {
+                if (best == 2)
+                    found.threeDistance = distance;
+                best = length;
+                found.longest = Match{length, distance};
+                if (length >= kNiceLength || length >= limit)
+                    break;
             }
-            previous = distance;
-            candidate = s.links[candidate & kLinkMask];
         }
+        previous = distance;
+        candidate = s.links[candidate & kLinkMask];
     }
-    if (best.length == 0) {
-        const unsigned distance = static_cast<uint16_t>(streamPos - s.pairs[PairKey(here)]);
-        if (distance >= 1 && distance <= reach && distance <= kShortMatchMaxDistance &&
-            here[-static_cast<int>(distance)] == here[0] && here[1 - static_cast<int>(distance)] == here[1])
-            best = Match{2, distance};
-    }
-    return best;
 }
 
 // Reads more input into the window; slides the window first when the bytes
@@ -263,44 +290,119 @@ unsigned FillWindow(ImplodeState& s, unsigned pos)
     return shift;
 }
 
+// A node packs its price above its last token, so that the cheaper of two
+// ways in is simply the smaller number.
+inline uint64_t Way(uint32_t price, unsigned length, unsigned distance)
+{
+    return (static_cast<uint64_t>(price) << 32) | (distance << 16) | length;
+}
+
+inline void Relax(uint64_t& node, uint64_t way)
+{
+    node = way < node ? way : node;
+}
+
+// Codes the stretch from window position `pos` along its cheapest path, and
+// the long match that ends it, if any; returns the position after them.
+unsigned CodeStretch(ImplodeState& s, unsigned pos)
+{
+    uint64_t* const nodes = s.nodes;
+    const unsigned end = s.filled - pos < kBlock ? s.filled - pos : kBlock;
+    constexpr uint64_t kUnreached = ~uint64_t{0};
+    // A node comes into reach when a token from kLongMatch - 1 positions
+    // before it can reach it.
+    nodes[0] = 0;
+    for (unsigned k = 1; k < kLongMatch; ++k)
+        nodes[k] = kUnreached;
+
+    Found found;
+    Match taken{0, 0}; // the long match that ends the stretch
+    unsigned stop = end;
+    for (unsigned k = 0; k < end; ++k) {
+        nodes[k + kLongMatch - 1] = kUnreached;
+        const unsigned at = pos + k;
+        const uint32_t price = static_cast<uint32_t>(nodes[k] >> 32);
+        Relax(nodes[k + 1], Way(price + s.literalBits[s.window[at]], 1, 0));
+        if (s.skip) {
+            // Nothing has matched for a while: look at only some positions.
+            --s.skip;
+            continue;
+        }
+        FindMatches(s, at, found);
+        if (found.longest.length >= kLongMatch) {
+            taken = found.longest;
+            stop = k;
+            break;
+        }
+        const unsigned d2 = found.shortDistance;
+        const uint64_t short2 = Way(price + s.lengthBits[2] + s.shortDistanceBits[((d2 - 1) >> 2) & 63], 2, d2);
+        Relax(nodes[k + 2], d2 ? short2 : kUnreached);
+        const unsigned d3 = found.threeDistance;
+        const uint64_t short3 =
+            Way(price + s.lengthBits[3] + s.distanceBits[((d3 - 1) >> s.dictBits) & 63], 3, d3);
+        Relax(nodes[k + 3], d3 ? short3 : kUnreached);
+        if (d2 | d3) {
+            s.misses = 0;
+        } else if (++s.misses >= kMissRun) {
+            const unsigned skip = (s.misses - kMissRun) / kMissRun;
+            s.skip = skip < kMaxSkip ? skip : kMaxSkip;
+        }
+    }
+
+    // Trace the path back from the stop, leaving each node the next one.
+    for (unsigned k = stop; k > 0;) {
+        const unsigned previous = k - static_cast<uint16_t>(nodes[k]);
+        nodes[previous] = (nodes[previous] & 0xFFFFFFFFu) | (static_cast<uint64_t>(k) << 32);
+        k = previous;
+    }
+    for (unsigned k = 0; k < stop;) {
+        const unsigned next = static_cast<unsigned>(nodes[k] >> 32);
+        const unsigned length = static_cast<uint16_t>(nodes[next]);
+        if (length == 1)
+            PutLiteral(s, s.window[pos + k]);
+        else
+            PutMatch(s, Match{length, static_cast<unsigned>(nodes[next] >> 16) & 0xFFFFu});
+        k = next;
+    }
+    if (taken.length == 0)
+        return pos + stop;
+
+    const unsigned at = pos + stop;
+    PutMatch(s, taken);
+    for (unsigned i = 1; i < taken.length; ++i)
+        Insert(s, at + i);
+    s.misses = 0;
+    return at + taken.length;
+}
+
 void Compress(ImplodeState& s)
 {
     unsigned pos = 0;
-    Match pending{0, 0}; // the match already found for `pos`, if any
-    bool havePending = false;
     FillWindow(s, 0);
     for (;;) {
         if (!s.inputEnded && s.filled - pos < kLookahead)
             pos -= FillWindow(s, pos);
         if (pos >= s.filled)
             break;
-        Match m = havePending ? pending : FindMatch(s, pos);
-        havePending = false;
-        Insert(s, pos);
-        int saving = Saving(s, pos, m);
-        if (saving > 0 && m.length < kNiceLength && pos + 1 < s.filled) {
-            // Lazy evaluation: a literal now may let a better match start next.
-            const Match next = FindMatch(s, pos + 1);
-            if (Saving(s, pos + 1, next) > saving) {
-                PutLiteral(s, s.window[pos]);
-                ++pos;
-                pending = next;
-                havePending = true;
-                continue;
-            }
-        }
-        if (saving > 0) {
-            PutMatch(s, m);
-            for (unsigned i = 1; i < m.length; ++i)
-                Insert(s, pos + i);
-            pos += m.length;
-        } else {
-            PutLiteral(s, s.window[pos]);
-            ++pos;
-        }
+        pos = CodeStretch(s, pos);
     }
     PutLength(s, kEndLength);
     FinishBits(s);
+}
+
+// The bits each literal, length and distance takes in this stream.
+void SetPrices(ImplodeState& s)
+{
+    for (unsigned b = 0; b < 256; ++b)
+        s.literalBits[b] = static_cast<uint8_t>(s.ascii ? 1u + kLiteralCodes[b].length : 9u);
+    for (unsigned length = kMinMatch; length <= kMaxMatch; ++length) {
+        const unsigned symbol = kLengthSymbols[length];
+        s.lengthBits[length] = static_cast<uint8_t>(1u + kLengthCodes[symbol].length + kLengthExtra[symbol]);
+    }
+    for (unsigned high = 0; high < 64; ++high) {
+        s.distanceBits[high] = static_cast<uint8_t>(kDistanceCodes[high].length + s.dictBits);
+        s.shortDistanceBits[high] = static_cast<uint8_t>(kDistanceCodes[high].length + 2);
+    }
 }
 
 } // namespace
@@ -343,11 +445,15 @@ unsigned int PK_Implode(PK_ReadFunc read, PK_WriteFunc write, char* work, void* 
     s.bitBuffer = 0;
     s.bitCount = 0;
     s.outPos = 0;
+    s.misses = 0;
+    s.skip = 0;
     // The tables start from a fixed state so that equal input always gives
     // equal output.
     std::memset(s.heads, 0, sizeof(s.heads));
     std::memset(s.links, 0, sizeof(s.links));
     std::memset(s.pairs, 0, sizeof(s.pairs));
+    std::memset(s.window, 0, sizeof(s.window));
+    SetPrices(s);
 
     s.output[s.outPos++] = static_cast<uint8_t>(*type);
     s.output[s.outPos++] = static_cast<uint8_t>(dictBits);

@@ -3,7 +3,7 @@
 #include "WedDoc.h"
 #include "WedFootprint.h"
 
-#include "DocFixture.h"
+#include "NewLevelFixture.h"
 #include "DocRecorders.h"
 
 #include "Q_Terrain.h"
@@ -15,27 +15,16 @@
 namespace {
 
 // A document with a new 64-tile level made through File New, and a fake view.
-class CPaintSteps : public DocEngineFixture {
+class CPaintSteps : public NewLevelFixture {
   protected:
     void SetUp() override
     {
-        DocEngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        NewLevelFixture::SetUp();
+        if (!Ready())
             return;
         CWedDoc& doc = *m_doc;
-        m_view = std::make_unique<FakeViewServices>(doc);
-        m_boxes = std::make_unique<MessageRecorder>(doc);
-        MakeNewLevel();
-        if (HasFatalFailure())
-            return;
         doc.m_CurrentBrush.m_nWidth = doc.m_CurrentBrush.m_nHeight = 4;
         doc.m_CurrentBrush.BuildFalloffMap();
-    }
-    void TearDown() override
-    {
-        m_boxes.reset();
-        m_view.reset();
-        DocEngineFixture::TearDown();
     }
     Q_TerrainVertex& V(int x, int y) { return m_doc->GetTerrain()->m_pVertices[x + y * 65]; }
     void Stamp(float column, float row)
@@ -58,9 +47,6 @@ class CPaintSteps : public DocEngineFixture {
         const Q_BitSet* mask = m_doc->m_World.GetPathMask(category);
         return mask && mask->TestBit(uint32_t(x + y * 64));
     }
-
-    std::unique_ptr<FakeViewServices> m_view;
-    std::unique_ptr<MessageRecorder> m_boxes;
 };
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "WedDoc.h"
 #include "WedFootprint.h"
 
-#include "DocFixture.h"
+#include "NewLevelFixture.h"
 #include "DocRecorders.h"
 #include "TileSetWriter.h"
 
@@ -20,18 +20,14 @@ namespace {
 // A new 64-tile level painted with a tile set of dirt, grass and rock in
 // which dirt and rock never share a block, so rock on the level's grass and
 // dirt needs transitions.
-class CPaintTexturesStepTest : public DocEngineFixture {
+class CPaintTexturesStepTest : public NewLevelFixture {
   protected:
     void SetUp() override
     {
-        DocEngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        NewLevelFixture::SetUp();
+        if (!Ready())
             return;
         CWedDoc& doc = *m_doc;
-        m_view = std::make_unique<FakeViewServices>(doc);
-        MakeNewLevel();
-        if (HasFatalFailure())
-            return;
         tileset::TileSet file;
         file.version = 1;
         for (const auto& [name, code] : {std::pair{"Grass", 'G'}, std::pair{"Dirt", 'D'}, std::pair{"Rock", 'R'}}) {
@@ -51,11 +47,6 @@ class CPaintTexturesStepTest : public DocEngineFixture {
         doc.m_CurrentBrush.BuildFalloffMap();
         doc.m_nSelectedTerrainType = 'R';
         doc.SetModifiedFlag(false);
-    }
-    void TearDown() override
-    {
-        m_view.reset();
-        DocEngineFixture::TearDown();
     }
 
     struct State {
@@ -88,7 +79,6 @@ class CPaintTexturesStepTest : public DocEngineFixture {
         return tools.Run(CViewToolAction::PaintTextures, tick);
     }
 
-    std::unique_ptr<FakeViewServices> m_view;
 };
 
 } // namespace

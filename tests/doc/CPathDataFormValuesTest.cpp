@@ -2,7 +2,7 @@
 
 #include "WedDoc.h"
 
-#include "DocFixture.h"
+#include "NewLevelFixture.h"
 #include "DocRecorders.h"
 
 #include "Q_PathingCategory.h"
@@ -15,31 +15,22 @@ namespace {
 
 // A document with a new 64-tile level, whose categories come from the demo
 // database.
-class CPathDataFormValues_ : public DocEngineFixture {
+class CPathDataFormValues_ : public NewLevelFixture {
   protected:
     void SetUp() override
     {
-        DocEngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        NewLevelFixture::SetUp();
+        if (!Ready())
             return;
         CWedDoc& doc = *m_doc;
-        m_view = std::make_unique<FakeViewServices>(doc);
-        m_boxes = std::make_unique<MessageRecorder>(doc);
-        MakeNewLevel();
-        if (HasFatalFailure())
-            return;
         m_hints = std::make_unique<HintRecorder>(doc);
     }
     void TearDown() override
     {
         m_hints.reset();
-        m_boxes.reset();
-        m_view.reset();
-        DocEngineFixture::TearDown();
+        NewLevelFixture::TearDown();
     }
 
-    std::unique_ptr<FakeViewServices> m_view;
-    std::unique_ptr<MessageRecorder> m_boxes;
     std::unique_ptr<HintRecorder> m_hints;
 };
 

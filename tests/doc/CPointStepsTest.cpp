@@ -4,7 +4,7 @@
 #include "WedDoc.h"
 #include "WedStrings.h"
 
-#include "DocFixture.h"
+#include "NewLevelFixture.h"
 #include "DocRecorders.h"
 #include "PointTestSupport.h"
 
@@ -17,23 +17,12 @@
 
 namespace {
 
-class CPointSteps : public DocEngineFixture {
+class CPointSteps : public NewLevelFixture {
   protected:
-    void SetUp() override
-    {
-        DocEngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_view = std::make_unique<FakeViewServices>(*m_doc);
-        m_boxes = std::make_unique<MessageRecorder>(*m_doc);
-        MakeNewLevel();
-    }
     void TearDown() override
     {
-        m_boxes.reset();
-        m_view.reset();
         m_sound.reset();
-        DocEngineFixture::TearDown();
+        NewLevelFixture::TearDown();
     }
     CWedDoc& D() { return *m_doc; }
     // Applies the step and adds it to the history; the test fails when the
@@ -52,8 +41,6 @@ class CPointSteps : public DocEngineFixture {
     }
     void StartSound() { m_sound = std::make_unique<SoundPlayerForTests>(); }
 
-    std::unique_ptr<FakeViewServices> m_view;
-    std::unique_ptr<MessageRecorder> m_boxes;
     std::unique_ptr<SoundPlayerForTests> m_sound;
 };
 

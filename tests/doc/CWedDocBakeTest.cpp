@@ -1,7 +1,7 @@
 #include "WedDoc.h"
 #include "WedVegetation.h"
 
-#include "DocFixture.h"
+#include "NewLevelFixture.h"
 #include "DocRecorders.h"
 #include "PointTestSupport.h"
 
@@ -19,26 +19,15 @@
 
 namespace {
 
-class CWedDocBake : public DocEngineFixture {
+class CWedDocBake : public NewLevelFixture {
   protected:
     void SetUp() override
     {
-        DocEngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        NewLevelFixture::SetUp();
+        if (!Ready())
             return;
         CWedDoc& doc = *m_doc;
-        m_view = std::make_unique<FakeViewServices>(doc);
-        m_boxes = std::make_unique<MessageRecorder>(doc);
-        MakeNewLevel();
-        if (HasFatalFailure())
-            return;
         doc.LoadCatalogues();
-    }
-    void TearDown() override
-    {
-        m_boxes.reset();
-        m_view.reset();
-        DocEngineFixture::TearDown();
     }
     template <class Marker = CMapMarker>
     Marker* Add(Q_List<CMapMarker*>& list, CMarkerKind kind, const char* name, Q_Vec3 position)
@@ -83,9 +72,6 @@ class CWedDocBake : public DocEngineFixture {
         }
         return nullptr;
     }
-
-    std::unique_ptr<FakeViewServices> m_view;
-    std::unique_ptr<MessageRecorder> m_boxes;
 };
 
 } // namespace

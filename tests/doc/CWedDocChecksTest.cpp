@@ -1,7 +1,7 @@
 #include "WedDoc.h"
 #include "WedStrings.h"
 
-#include "DocFixture.h"
+#include "NewLevelFixture.h"
 #include "DocRecorders.h"
 
 #include "Q_Terrain.h"
@@ -14,26 +14,8 @@
 namespace {
 
 // A new 64-tile level made through File New.
-class CWedDocChecks : public DocEngineFixture {
+class CWedDocChecks : public NewLevelFixture {
   protected:
-    void SetUp() override
-    {
-        DocEngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        CWedDoc& doc = *m_doc;
-        m_view = std::make_unique<FakeViewServices>(doc);
-        MakeNewLevel();
-        if (HasFatalFailure())
-            return;
-        m_boxes = std::make_unique<MessageRecorder>(doc);
-    }
-    void TearDown() override
-    {
-        m_boxes.reset();
-        m_view.reset();
-        DocEngineFixture::TearDown();
-    }
     void AddStartPoint(float x, float y)
     {
         auto* marker = Wed_NewMarker(CMarkerKind::kStartPoint);
@@ -60,9 +42,6 @@ class CWedDocChecks : public DocEngineFixture {
         }
     }
     std::vector<uint32_t> Warnings() const { return m_boxes->Ids(); }
-
-    std::unique_ptr<FakeViewServices> m_view;
-    std::unique_ptr<MessageRecorder> m_boxes;
 };
 
 } // namespace

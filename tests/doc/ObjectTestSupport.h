@@ -10,32 +10,21 @@
 
 #include "DemoDatabase.h"
 #include "DocFixture.h"
-#include "DocRecorders.h"
+#include "NewLevelFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
-class ObjectDocFixture : public DocEngineFixture {
+class ObjectDocFixture : public NewLevelFixture {
   protected:
     void SetUp() override
     {
-        DocEngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_view = std::make_unique<FakeViewServices>(*m_doc);
-        m_boxes = std::make_unique<MessageRecorder>(*m_doc);
-        MakeNewLevel();
-        if (HasFatalFailure())
+        NewLevelFixture::SetUp();
+        if (!Ready())
             return;
         m_doc->LoadCatalogues();
-    }
-    void TearDown() override
-    {
-        m_boxes.reset();
-        m_view.reset();
-        DocEngineFixture::TearDown();
     }
 
     // The index of the registered type of that enum name (a test failure
@@ -57,9 +46,6 @@ class ObjectDocFixture : public DocEngineFixture {
         return Wed_PlaceObject(*m_doc, position, index);
     }
     uint32_t ActiveEffects() const { return m_doc->m_EffectCatalog.GetEffectPool().GetActiveCount(); }
-
-    std::unique_ptr<FakeViewServices> m_view;
-    std::unique_ptr<MessageRecorder> m_boxes;
 };
 
 // The engine running on the demo folder, and a game database of the demo's

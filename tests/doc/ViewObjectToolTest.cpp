@@ -19,32 +19,6 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-// The input tick's host, unused by the object tool's own tick.
-class QuietInputHost : public CViewInputHost {
-  public:
-    Q_Terrain* GetTerrain() override { return nullptr; }
-    uint32_t GetToolMode() override { return VIEW_TOOL_OBJECTS; }
-    int32_t GetPickMode() override { return VIEW_PICK_NONE; }
-    void SetPickMode(int32_t) override {}
-    float GetScrollSpeed() override { return 1.0f; }
-    void Redraw() override {}
-    void SetStatusText(const char*) override {}
-    void SendHint(WedHint) override {}
-    void ShowTerrainPointInfo(const Q_Vec3&) override {}
-    void StampFootprint(const Q_Vec3&) override {}
-    void SetPaintColor(uint32_t) override {}
-    void RunToolAction(CViewToolAction, const CViewToolTick&) override {}
-    void RunToolRelease(uint32_t, const CViewToolTick&) override {}
-    void RunObjectTool(const CViewToolTick&) override {}
-    void PushPullWithoutHit(int32_t) override {}
-    void ReleaseRefresh() override {}
-    void RecomputePassability() override {}
-    void EndStroke() override {}
-    void ClearVertexSelection() override {}
-    void DeselectAll(uint32_t) override {}
-    void DeleteSelected(uint32_t) override {}
-};
-
 // The property dialogs, answering Cancel and noting which ran.
 class NotingDialogs : public IWedPropertyDialogs {
   public:
@@ -138,7 +112,7 @@ class ViewObjectToolTest : public ObjectDocFixture {
     }
 
     Q_Camera camera;
-    QuietInputHost inputHost;
+    QuietInputHost inputHost{VIEW_TOOL_OBJECTS};
     CViewInput input{camera, inputHost};
     ToolHost host;
     std::unique_ptr<CViewObjectTool> tool;

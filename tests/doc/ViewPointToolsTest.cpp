@@ -5,7 +5,7 @@
 #include "WedDoc.h"
 #include "WedStrings.h"
 
-#include "DocFixture.h"
+#include "NewLevelFixture.h"
 #include "DocRecorders.h"
 #include "PointTestSupport.h"
 #include "WaterTestSupport.h"
@@ -21,32 +21,6 @@
 #include <vector>
 
 namespace {
-
-// The input tick's host, doing nothing: the tools are driven directly.
-class QuietInputHost : public CViewInputHost {
-  public:
-    Q_Terrain* GetTerrain() override { return nullptr; }
-    uint32_t GetToolMode() override { return 0; }
-    int32_t GetPickMode() override { return 0; }
-    void SetPickMode(int32_t) override {}
-    float GetScrollSpeed() override { return 1.0f; }
-    void Redraw() override {}
-    void SetStatusText(const char*) override {}
-    void SendHint(WedHint) override {}
-    void ShowTerrainPointInfo(const Q_Vec3&) override {}
-    void StampFootprint(const Q_Vec3&) override {}
-    void SetPaintColor(uint32_t) override {}
-    void RunToolAction(CViewToolAction, const CViewToolTick&) override {}
-    void RunToolRelease(uint32_t, const CViewToolTick&) override {}
-    void RunObjectTool(const CViewToolTick&) override {}
-    void PushPullWithoutHit(int32_t) override {}
-    void ReleaseRefresh() override {}
-    void RecomputePassability() override {}
-    void EndStroke() override {}
-    void ClearVertexSelection() override {}
-    void DeselectAll(uint32_t) override {}
-    void DeleteSelected(uint32_t) override {}
-};
 
 // Writes down which dialogs the tools asked for.
 class RecordingToolHost : public CPointToolHost {
@@ -72,17 +46,12 @@ struct Keys {
     bool shift = false, control = false, alt = false;
 };
 
-class ViewPointTools : public DocEngineFixture {
+class ViewPointTools : public NewLevelFixture {
   protected:
     void SetUp() override
     {
-        DocEngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_view = std::make_unique<FakeViewServices>(*m_doc);
-        m_boxes = std::make_unique<MessageRecorder>(*m_doc);
-        MakeNewLevel();
-        if (HasFatalFailure())
+        NewLevelFixture::SetUp();
+        if (!Ready())
             return;
         Rasterizer_SetProjection(nullptr, 1.5707964f, 1.0f, 1.0f, 400.0f);
         Rasterizer_SetView(nullptr, Q_Vec3(kCentre.x, kCentre.y, kEyeHeight), kCentre, Q_Vec3(0, 1, 0));
@@ -93,9 +62,7 @@ class ViewPointTools : public DocEngineFixture {
     {
         m_tools.reset();
         m_input.reset();
-        m_boxes.reset();
-        m_view.reset();
-        DocEngineFixture::TearDown();
+        NewLevelFixture::TearDown();
     }
     CWedDoc& D() { return *m_doc; }
 
@@ -177,8 +144,6 @@ class ViewPointTools : public DocEngineFixture {
         return list.tail ? list.tail->item : nullptr;
     }
 
-    std::unique_ptr<FakeViewServices> m_view;
-    std::unique_ptr<MessageRecorder> m_boxes;
     Q_Camera m_camera;
     QuietInputHost m_inputHost;
     RecordingToolHost m_host;

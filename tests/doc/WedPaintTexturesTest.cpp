@@ -4,7 +4,7 @@
 #include "WedDoc.h"
 #include "WedStrings.h"
 
-#include "DocFixture.h"
+#include "NewLevelFixture.h"
 #include "DocRecorders.h"
 #include "TileSetWriter.h"
 
@@ -19,23 +19,8 @@
 namespace {
 
 // A new 64-tile level of the demo set, and tile-set files of chosen types.
-class WedPaintTexturesTest : public DocEngineFixture {
+class WedPaintTexturesTest : public NewLevelFixture {
   protected:
-    void SetUp() override
-    {
-        DocEngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_view = std::make_unique<FakeViewServices>(*m_doc);
-        m_boxes = std::make_unique<MessageRecorder>(*m_doc);
-        MakeNewLevel();
-    }
-    void TearDown() override
-    {
-        m_boxes.reset();
-        m_view.reset();
-        DocEngineFixture::TearDown();
-    }
     void WriteSet(const char* name, const std::string& codes, int32_t setIndex = 1)
     {
         tileset::TileSet file;
@@ -55,9 +40,6 @@ class WedPaintTexturesTest : public DocEngineFixture {
         m_doc->ReleaseTileSet();
         m_doc->GetTerrain()->m_tileSetName = Q_String(name);
     }
-
-    std::unique_ptr<FakeViewServices> m_view;
-    std::unique_ptr<MessageRecorder> m_boxes;
 };
 
 } // namespace

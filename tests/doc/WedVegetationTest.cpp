@@ -3,7 +3,7 @@
 #include "WedDoc.h"
 #include "WedStrings.h"
 
-#include "DocFixture.h"
+#include "NewLevelFixture.h"
 #include "DocRecorders.h"
 
 #include "Q_Terrain.h"
@@ -40,17 +40,12 @@ std::vector<TypeSummary> Summary(const CWedDoc& doc, const std::vector<CForestTy
 }
 
 // A document, a new 64-tile level and recorders.
-class WedVegetationTool : public DocEngineFixture {
+class WedVegetationTool : public NewLevelFixture {
   protected:
     void SetUp() override
     {
-        DocEngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_view = std::make_unique<FakeViewServices>(*m_doc);
-        m_boxes = std::make_unique<MessageRecorder>(*m_doc);
-        MakeNewLevel();
-        if (HasFatalFailure())
+        NewLevelFixture::SetUp();
+        if (!Ready())
             return;
         m_hints = std::make_unique<HintRecorder>(*m_doc);
         // Grass, the demo's forest kind, everywhere.
@@ -61,12 +56,8 @@ class WedVegetationTool : public DocEngineFixture {
     void TearDown() override
     {
         m_hints.reset();
-        m_boxes.reset();
-        m_view.reset();
-        DocEngineFixture::TearDown();
+        NewLevelFixture::TearDown();
     }
-    std::unique_ptr<FakeViewServices> m_view;
-    std::unique_ptr<MessageRecorder> m_boxes;
     std::unique_ptr<HintRecorder> m_hints;
 };
 

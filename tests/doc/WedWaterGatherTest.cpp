@@ -3,7 +3,7 @@
 #include "CPointSteps.h"
 #include "WedDoc.h"
 
-#include "DocFixture.h"
+#include "NewLevelFixture.h"
 #include "DocRecorders.h"
 #include "WaterTestSupport.h"
 
@@ -14,28 +14,17 @@
 
 namespace {
 
-class WedWaterGather : public DocEngineFixture {
+class WedWaterGather : public NewLevelFixture {
   protected:
     void SetUp() override
     {
-        DocEngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_view = std::make_unique<FakeViewServices>(*m_doc);
-        MakeNewLevel();
-        if (HasFatalFailure())
+        NewLevelFixture::SetUp();
+        if (!Ready())
             return;
         // A shallow lake over vertices 4..11 in both directions.
         MakeShallowLake(*m_doc, 4, 11);
     }
-    void TearDown() override
-    {
-        m_view.reset();
-        DocEngineFixture::TearDown();
-    }
     CWedDoc& D() { return *m_doc; }
-
-    std::unique_ptr<FakeViewServices> m_view;
 };
 
 } // namespace

@@ -104,15 +104,56 @@ class CPointListCtrl : public wxListCtrl {
     bool m_bFilling = false;
 };
 
+// The tag, camera and sound forms: each shows a list of the placed points
+// that its values keep in step with the document.
+template <class Values> class CPointListForm : public CToolFormView {
+  public:
+    void OnUpdate(IWedView*, WedOrigin origin, WedHint hint) override
+    {
+        if (!m_pDoc)
+            return;
+        m_Values.OnUpdate(*m_pDoc, origin, hint);
+        OnValuesUpdated();
+        if (origin == WedOrigin::kRasterView)
+            ShowList();
+    }
+
+  protected:
+    // `image`, when not -1, is every row's picture.
+    CPointListForm(wxWindow* parent, CWedDoc* doc, int image = -1)
+        : CToolFormView(parent, doc), m_Dialogs(this, doc), m_nImage(image)
+    {
+    }
+    // The list, passing its selection and the Delete key to the values.
+    CPointListCtrl* MakeList(int id)
+    {
+        m_Images = PointImages(this);
+        m_pList = new CPointListCtrl(this, id, wxLC_LIST, m_Images.get());
+        m_pList->PassSelectionAndDelete(m_pDoc, m_Values);
+        return m_pList;
+    }
+    // After the values heard of a change, before the list shows it.
+    virtual void OnValuesUpdated() {}
+    void ShowList() { m_pList->ShowRows(m_Values.m_List, m_nImage); }
+
+    Values m_Values;
+    CWxPropertyDialogs m_Dialogs;
+    CPointListCtrl* m_pList = nullptr;
+
+  private:
+    std::unique_ptr<wxImageList> m_Images;
+    int m_nImage;
+};
+
 } // namespace
 
 // --- Place Tags ---
 
-class CPlaceTagsView : public CToolFormView {
+class CPlaceTagsView : public CPointListForm<CPlaceTagsValues> {
   public:
     using V = CPlaceTagsValues;
 
-    CPlaceTagsView(wxWindow* parent, CWedDoc* doc) : CToolFormView(parent, doc), m_Dialogs(this, doc)
+    CPlaceTagsView(wxWindow* parent, CWedDoc* doc) : CPointListForm(parent, doc)
     {
         // Smaller than the other forms' text (the next smaller size on
         // screen): "Place Defensive Objective Point" is to fit the pane.
@@ -139,9 +180,7 @@ class CPlaceTagsView : public CToolFormView {
             });
         }
         m_pRadios[0]->Hide();
-        m_Images = PointImages(this);
-        m_pList = new CPointListCtrl(this, V::IDC_LIST, wxLC_LIST, m_Images.get());
-        sizer->Add(m_pList, 1, wxEXPAND | wxALL, gap);
+        sizer->Add(MakeList(V::IDC_LIST), 1, wxEXPAND | wxALL, gap);
         m_pShowWater = new wxCheckBox(this, V::IDC_SHOW_WATER, "Show Water Points");
         sizer->Add(m_pShowWater, 0, wxLEFT | wxRIGHT | wxBOTTOM, gap);
         SetSizer(sizer);
@@ -152,7 +191,6 @@ class CPlaceTagsView : public CToolFormView {
             m_Values.OnShowWater(*m_pDoc, m_pShowWater->GetValue());
             ShowList();
         });
-        m_pList->PassSelectionAndDelete(m_pDoc, m_Values);
         m_pList->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
             if (m_pDoc)
                 m_Values.OnListDoubleClicked(*m_pDoc, int32_t(event.GetIndex()));
@@ -176,34 +214,19 @@ class CPlaceTagsView : public CToolFormView {
         Layout();
     }
 
-    void OnUpdate(IWedView*, WedOrigin origin, WedHint hint) override
-    {
-        if (!m_pDoc)
-            return;
-        m_Values.OnUpdate(*m_pDoc, origin, hint);
-        if (origin == WedOrigin::kRasterView)
-            ShowList();
-    }
-
   private:
-    void ShowList() { m_pList->ShowRows(m_Values.m_List); }
-
-    CPlaceTagsValues m_Values;
-    CWxPropertyDialogs m_Dialogs;
     wxRadioButton* m_pRadios[5] = {};
-    CPointListCtrl* m_pList;
     wxCheckBox* m_pShowWater;
-    std::unique_ptr<wxImageList> m_Images;
     bool m_bReady = false;
 };
 
 // --- the camera ---
 
-class CCameraView : public CToolFormView {
+class CCameraView : public CPointListForm<CCameraViewValues> {
   public:
     using V = CCameraViewValues;
 
-    CCameraView(wxWindow* parent, CWedDoc* doc) : CToolFormView(parent, doc), m_Dialogs(this, doc)
+    CCameraView(wxWindow* parent, CWedDoc* doc) : CPointListForm(parent, doc)
     {
         SetFont(GetFont().Scaled(0.85f));
         auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -228,9 +251,7 @@ class CCameraView : public CToolFormView {
         fields(V::IDC_TARGET_LABEL, "Camera Target Position:", V::IDC_TARGET_TEXT, target, m_pTargetText, m_pTarget);
         auto* place = new wxButton(this, V::IDC_PLACE, "Place Camera Point");
         sizer->Add(place, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, gap);
-        m_Images = PointImages(this);
-        m_pList = new CPointListCtrl(this, V::IDC_LIST, wxLC_LIST, m_Images.get());
-        sizer->Add(m_pList, 1, wxEXPAND | wxALL, gap);
+        sizer->Add(MakeList(V::IDC_LIST), 1, wxEXPAND | wxALL, gap);
         SetSizer(sizer);
 
         update->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -245,7 +266,6 @@ class CCameraView : public CToolFormView {
             if (m_pDoc)
                 m_Values.OnPlaceCameraPoint(*m_pDoc);
         });
-        m_pList->PassSelectionAndDelete(m_pDoc, m_Values);
         m_pList->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
             if (m_pDoc && m_Values.OnListDoubleClicked(*m_pDoc, int32_t(event.GetIndex()), m_Dialogs))
                 ShowList();
@@ -262,17 +282,8 @@ class CCameraView : public CToolFormView {
         Layout();
     }
 
-    void OnUpdate(IWedView*, WedOrigin origin, WedHint hint) override
-    {
-        if (!m_pDoc)
-            return;
-        m_Values.OnUpdate(*m_pDoc, origin, hint);
-        ShowCamera();
-        if (origin == WedOrigin::kRasterView)
-            ShowList();
-    }
-
   private:
+    void OnValuesUpdated() override { ShowCamera(); }
     void ShowCamera()
     {
         m_pEyeText->SetLabel(m_Values.m_strEye);
@@ -289,15 +300,10 @@ class CCameraView : public CToolFormView {
         show(m_pEye, m_Values.m_vEye);
         show(m_pTarget, m_Values.m_vTarget);
     }
-    void ShowList() { m_pList->ShowRows(m_Values.m_List); }
 
-    CCameraViewValues m_Values;
-    CWxPropertyDialogs m_Dialogs;
     wxStaticText *m_pEyeText = nullptr, *m_pTargetText = nullptr;
     CNumericEdit* m_pEye[3] = {};
     CNumericEdit* m_pTarget[3] = {};
-    CPointListCtrl* m_pList;
-    std::unique_ptr<wxImageList> m_Images;
 };
 
 // --- sounds ---
@@ -309,11 +315,11 @@ int g_nSoundViewMute = 0;
 
 } // namespace
 
-class CSoundView : public CToolFormView {
+class CSoundView : public CPointListForm<CSoundViewValues> {
   public:
     using V = CSoundViewValues;
 
-    CSoundView(wxWindow* parent, CWedDoc* doc) : CToolFormView(parent, doc), m_Dialogs(this, doc)
+    CSoundView(wxWindow* parent, CWedDoc* doc) : CPointListForm(parent, doc, kSoundImage)
     {
         SetFont(GetFont().Scaled(0.85f));
         m_Values.m_Preview.SetPlayer(&m_Player);
@@ -325,9 +331,7 @@ class CSoundView : public CToolFormView {
         m_pGlobal = new wxListBox(this, V::IDC_GLOBAL);
         sizer->Add(m_pGlobal, 1, wxEXPAND | wxLEFT | wxRIGHT, gap);
         sizer->Add(new wxStaticText(this, V::IDC_USED_LABEL, "Used Sound List"), 0, wxLEFT | wxRIGHT | wxTOP, gap);
-        m_Images = PointImages(this);
-        m_pList = new CPointListCtrl(this, V::IDC_USED, wxLC_LIST, m_Images.get());
-        sizer->Add(m_pList, 1, wxEXPAND | wxALL, gap);
+        sizer->Add(MakeList(V::IDC_USED), 1, wxEXPAND | wxALL, gap);
         SetSizer(sizer);
 
         m_pMute->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
@@ -345,7 +349,6 @@ class CSoundView : public CToolFormView {
             CSoundPropertiesDlg dialog(wxGetTopLevelParent(this), m_pDoc, m_Values.m_Preview);
             dialog.ShowModal();
         });
-        m_pList->PassSelectionAndDelete(m_pDoc, m_Values);
         m_pList->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& event) {
             if (m_pDoc)
                 m_Values.OnListDoubleClicked(*m_pDoc, int32_t(event.GetIndex()));
@@ -358,8 +361,10 @@ class CSoundView : public CToolFormView {
 
     ~CSoundView() override
     {
-        // A preview still playing stops with the form.
+        // A preview still playing stops with the form, which takes its
+        // player along.
         m_Values.m_Preview.Close();
+        m_Values.m_Preview.SetPlayer(nullptr);
     }
 
     void OnInitialUpdate() override
@@ -375,25 +380,10 @@ class CSoundView : public CToolFormView {
         Layout();
     }
 
-    void OnUpdate(IWedView*, WedOrigin origin, WedHint hint) override
-    {
-        if (!m_pDoc)
-            return;
-        m_Values.OnUpdate(*m_pDoc, origin, hint);
-        if (origin == WedOrigin::kRasterView)
-            ShowList();
-    }
-
   private:
-    void ShowList() { m_pList->ShowRows(m_Values.m_List, kSoundImage); }
-
     CSoundFxPreview m_Player;
-    CSoundViewValues m_Values;
-    CWxPropertyDialogs m_Dialogs;
     wxCheckBox* m_pMute;
     wxListBox* m_pGlobal;
-    CPointListCtrl* m_pList;
-    std::unique_ptr<wxImageList> m_Images;
 };
 
 ZOLMARK_REGISTER_FORM(CPlaceTagsView)

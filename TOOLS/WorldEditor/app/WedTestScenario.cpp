@@ -341,10 +341,7 @@ void CWedTestScenario::AddNewLevelThroughDialog()
     });
     Add("the New Level dialog is up", [this] { return dynamic_cast<CNewLevelDialog*>(ModalDialog()) != nullptr; });
     Wait(700);
-    Add("picture of the New Level dialog", [this] {
-        Screenshot("new-level-dialog");
-        return true;
-    });
+    AddScreenshot("new-level-dialog");
     AddUntil(
         "OK in the New Level dialog: a map exists",
         [this] {
@@ -461,6 +458,37 @@ void CWedTestScenario::AddSaveByKey()
     AddRecordLevel("saved_");
 }
 
+void CWedTestScenario::AddClickInDialog(const std::string& what, int buttonId)
+{
+    AddUntil(
+        what,
+        [this, buttonId] {
+            wxWindow* dialog = ModalDialog();
+            if (!dialog)
+                return false;
+            PointAt(dialog->FindWindow(buttonId));
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return NoModalDialog(); });
+}
+
+void CWedTestScenario::AddScreenshot(const std::string& label)
+{
+    Add("picture: " + label, [this, label] {
+        Screenshot(label);
+        return true;
+    });
+}
+
+void CWedTestScenario::AddRecordAndCloseUnsaved(const std::string& prefix, const std::string& picture)
+{
+    AddRecordLevel(prefix);
+    AddScreenshot(picture);
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
 void CWedTestScenario::AddClose()
 {
     Add("close the frame", [this] {
@@ -515,10 +543,7 @@ void CWedTestScenario::BuildNewSave()
         return true;
     });
     AddSaveByKey();
-    Add("picture of the saved level", [this] {
-        Screenshot("saved");
-        return true;
-    });
+    AddScreenshot("saved");
     AddClose();
 }
 
@@ -527,13 +552,7 @@ void CWedTestScenario::BuildReopen()
     AddStart();
     Add("the level on the command line opened", [this] { return m_pDoc->HasMap(); });
     Wait(700);
-    AddRecordLevel("opened_");
-    Add("picture of the opened level", [this] {
-        Screenshot("opened");
-        return true;
-    });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddRecordAndCloseUnsaved("opened_", "opened");
 }
 
 void CWedTestScenario::BuildNewCancel()
@@ -549,25 +568,9 @@ void CWedTestScenario::BuildNewCancel()
     AddAnswer("No", 'N', wxMOD_ALT);
     Add("the New Level dialog is up", [this] { return dynamic_cast<CNewLevelDialog*>(ModalDialog()) != nullptr; });
     Wait(300);
-    AddUntil(
-        "Cancel in the New Level dialog",
-        [this] {
-            auto* dialog = dynamic_cast<CNewLevelDialog*>(ModalDialog());
-            if (!dialog)
-                return false;
-            PointAt(dialog->FindWindow(wxID_CANCEL));
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] { return NoModalDialog(); });
+    AddClickInDialog("Cancel in the New Level dialog", wxID_CANCEL);
     Wait(500);
-    AddRecordLevel("after_cancel_");
-    Add("picture after Cancel", [this] {
-        Screenshot("after-cancel");
-        return true;
-    });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddRecordAndCloseUnsaved("after_cancel_", "after-cancel");
 }
 
 void CWedTestScenario::BuildCloseQuestion()
@@ -599,21 +602,8 @@ void CWedTestScenario::BuildCloseQuestion()
         return true;
     });
     Wait(300);
-    Add("picture of Level Properties", [this] {
-        Screenshot("level-properties");
-        return true;
-    });
-    AddUntil(
-        "OK in Level Properties",
-        [this] {
-            wxWindow* dialog = ModalDialog();
-            if (!dialog)
-                return false;
-            PointAt(dialog->FindWindow(wxID_OK));
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] { return NoModalDialog(); });
+    AddScreenshot("level-properties");
+    AddClickInDialog("OK in Level Properties", wxID_OK);
     AddRecordLevel("edited_");
     AddClose();
     AddAnswer("Cancel", WXK_ESCAPE, 0);
@@ -885,13 +875,7 @@ void CWedTestScenario::BuildDrop()
     });
     Add("the dropped level opened", [this] { return NoModalDialog() && m_pDoc->HasMap(); });
     Wait(500);
-    AddRecordLevel("dropped_");
-    Add("picture of the dropped level", [this] {
-        Screenshot("dropped");
-        return true;
-    });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddRecordAndCloseUnsaved("dropped_", "dropped");
 }
 
 // --- the history window and the batch map checker ---
@@ -1063,17 +1047,7 @@ void CWedTestScenario::BuildBatch()
         Screenshot("batch-map-checker");
         return true;
     });
-    AddUntil(
-        "close the checker",
-        [this] {
-            wxWindow* dialog = ModalDialog();
-            if (!dialog)
-                return false;
-            PointAt(dialog->FindWindow(wxID_CANCEL));
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] { return NoModalDialog(); });
+    AddClickInDialog("close the checker", wxID_CANCEL);
     Wait(500);
     AddRecordLevel("after_");
     AddClose();
@@ -1142,27 +1116,10 @@ void CWedTestScenario::BuildObjects()
         Screenshot("chosen");
         return true;
     });
-    // Each click: the cursor goes there, moves a little so the preview
+    // Each click: the cursor comes from beside the place so the preview
     // follows it, then the click places the object.
-    const std::pair<double, double> places[] = {{0.4, 0.5}, {0.6, 0.5}};
-    for (const auto& [fx, fy] : places) {
-        Add("point at the place", [this, fx = fx, fy = fy] {
-            m_pFrame->Raise();
-            m_pSimulator->MouseMove(ViewPoint(fx, fy) - wxPoint(3, 3));
-            return true;
-        });
-        Wait(300);
-        Add("move onto it", [this, fx = fx, fy = fy] {
-            m_pSimulator->MouseMove(ViewPoint(fx, fy));
-            return true;
-        });
-        Wait(300);
-        Add("click", [this] {
-            m_pSimulator->MouseClick();
-            return true;
-        });
-        Wait(500);
-    }
+    AddClickInView(0.4, 0.5);
+    AddClickInView(0.6, 0.5);
     Add("two objects stand where they were clicked", [this] {
         Record("placed", PlacedObjects());
         Record("placed_steps", m_pDoc->CanUndo() ? "1" : "0");

@@ -29,7 +29,7 @@
 //                 from the view, Save As into ZOLMARK_TEST_LEVEL, close.
 //   forest        a map, the forest tool with a chosen brush, a stroke of trees
 //                 dragged across the 3D view, Save As into ZOLMARK_TEST_LEVEL,
-//                 close.
+//                 the rice tool's form, close.
 //   objects       a map, a type chosen in the Objects form's tree, two objects
 //                 placed by clicks in the 3D view, one dragged, Undo by its
 //                 key, Save As into ZOLMARK_TEST_LEVEL, close.
@@ -138,6 +138,13 @@ class CWedTestScenario : public wxEvtHandler {
     // Save by its key on a level never saved: Save As into ZOLMARK_TEST_LEVEL,
     // then the saved level is recorded ("saved_").
     void AddSaveByKey();
+    void AddScreenshot(const std::string& label);
+    // Clicks the button of the modal dialog (again, should a busy machine
+    // lose the click) until no modal dialog is up.
+    void AddClickInDialog(const std::string& what, int buttonId);
+    // The level recorded under `prefix` and pictured, then the frame closed
+    // with No to the save question.
+    void AddRecordAndCloseUnsaved(const std::string& prefix, const std::string& picture);
     void AddClose();
     void AddAnswer(const std::string& answer, int keyCode, int modifiers);
 

@@ -49,5 +49,8 @@ void CWedTestScenario::BuildForest()
         return true;
     });
     AddSaveByKey();
+    // The rice tool's form beside the forest's, for a person to look at.
+    AddChooseTool(ID_TOOL_PAINT_RICE, "paint rice");
+    AddScreenshot("rice-form");
     AddClose();
 }

@@ -2,6 +2,7 @@
 
 #include "CModelCatalog.h"
 #include "WedDoc.h"
+#include "WedLevelNames.h"
 #include "WedVegetation.h"
 
 #include "Q_Material.h"
@@ -22,18 +23,6 @@ namespace {
 constexpr uint32_t kForestKind = 1;
 constexpr float kVisibleRadius = 5.0f;
 constexpr float kShadeFloor = 0.3f;
-
-int32_t NameIndex(const Q_StringArray& names, const Q_String& name)
-{
-    int index = -1;
-    return names.Find(name, &index) ? index : kNoName;
-}
-
-Q_String NameAt(const Q_StringArray& names, int32_t index)
-{
-    const Q_String* name = index >= 0 ? names.GetAt(uint32_t(index)) : nullptr;
-    return name ? *name : Q_String();
-}
 
 // The sun as the forest sees it: towards the light, z up.
 struct Sun {
@@ -385,14 +374,7 @@ void CForest::Draw(CWedDoc* doc)
 
 void CForest::RefreshVertex(Q_Terrain& terrain, uint32_t vertex) const
 {
-    const uint32_t lit = terrain.ComputeLitColor(terrain.m_pVertices[vertex]);
-    const Q_VertexPatchLinks* table = terrain.GetVertexPatchLinks();
-    if (!table)
-        return;
-    const Q_VertexPatchLinks& links = table[vertex];
-    for (uint32_t i = 0; i < links.count && i < 4; ++i)
-        if (links.copies[i])
-            links.copies[i]->diffuse = lit;
+    terrain.SetDrawnVertexDiffuse(vertex, terrain.ComputeLitColor(terrain.m_pVertices[vertex]));
 }
 
 void CForest::ShadeVertex(Q_Terrain& terrain, CForestTree& tree, uint32_t vertex, float amount)
@@ -488,11 +470,8 @@ void CForest::UpdateShadows(Q_Terrain* terrain)
 
 void CForest::CollectNames(Q_Array<Q_String>& names) const
 {
-    for (const TreeNode* node = m_Trees.head; node; node = node->next) {
-        for (const Q_String* name : {&node->item->strTypeName, &node->item->strSecondName, &node->item->strObjectName})
-            if (!name->IsEmpty())
-                names.AddUnique(*name);
-    }
+    for (const TreeNode* node = m_Trees.head; node; node = node->next)
+        Wed_AddNames(names, {&node->item->strTypeName, &node->item->strSecondName, &node->item->strObjectName});
 }
 
 void CForest::BakeToWorld(Q_World& world, const Q_StringArray& names) const
@@ -507,9 +486,9 @@ void CForest::BakeToWorld(Q_World& world, const Q_StringArray& names) const
         record.orientation = tree.orientation;
         record.position = tree.vPosition;
         record.typeId = uint32_t(tree.nTreeType);
-        record.typeName = NameIndex(names, tree.strTypeName);
-        record.objectName = NameIndex(names, tree.strObjectName);
-        record.scriptName = NameIndex(names, tree.strSecondName);
+        record.typeName = Wed_NameIndex(names, tree.strTypeName);
+        record.objectName = Wed_NameIndex(names, tree.strObjectName);
+        record.scriptName = Wed_NameIndex(names, tree.strSecondName);
         record.scale = tree.vScale;
         record.color = tree.color.packed;
         record.cell = uint32_t(tree.nCell);
@@ -526,7 +505,7 @@ uint32_t CForest::LoadFromWorld(CWedDoc* doc)
     uint32_t dropped = 0;
     for (uint32_t i = 0; i < world.m_nTreeCount && world.m_pTrees; ++i) {
         const Q_WorldTree& record = world.m_pTrees[i];
-        const Q_String typeName = NameAt(world.m_names, record.typeName);
+        const Q_String typeName = Wed_NameAt(world.m_names, record.typeName);
         const int32_t type = typeName.IsEmpty() ? -1 : Wed_FindObjectType(*doc, typeName);
         // A tree must know its kind and stand in a cell of this map.
         if (type < 0 || record.cell >= m_Cells.size()) {
@@ -542,8 +521,8 @@ uint32_t CForest::LoadFromWorld(CWedDoc* doc)
         tree->color.SetARGB(record.color);
         tree->nCell = int32_t(record.cell);
         tree->strTypeName = typeName;
-        tree->strObjectName = NameAt(world.m_names, record.objectName);
-        tree->strSecondName = NameAt(world.m_names, record.scriptName);
+        tree->strObjectName = Wed_NameAt(world.m_names, record.objectName);
+        tree->strSecondName = Wed_NameAt(world.m_names, record.scriptName);
         tree->nTreeType = objectType.m_nTypeValue;
         tree->nModelType = objectType.m_nModelType;
         tree->nModelIndex = ModelIndexOf(tree->nModelType);

@@ -2,6 +2,7 @@
 
 #include "CModelCatalog.h"
 #include "WedDoc.h"
+#include "WedLevelNames.h"
 #include "WedVegetation.h"
 
 #include "Q_Matrix4.h"
@@ -17,18 +18,6 @@
 namespace {
 
 constexpr float kVisibleRadius = 2.0f;
-
-int32_t NameIndex(const Q_StringArray& names, const Q_String& name)
-{
-    int index = -1;
-    return names.Find(name, &index) ? index : kNoName;
-}
-
-Q_String NameAt(const Q_StringArray& names, int32_t index)
-{
-    const Q_String* name = index >= 0 ? names.GetAt(uint32_t(index)) : nullptr;
-    return name ? *name : Q_String();
-}
 
 } // namespace
 
@@ -284,9 +273,7 @@ void CRiceField::Draw(CWedDoc* doc)
 void CRiceField::CollectNames(Q_Array<Q_String>& names) const
 {
     for (const PlantNode* node = m_Plants.head; node; node = node->next)
-        for (const Q_String* name : {&node->item->strTypeName, &node->item->strSecondName, &node->item->strObjectName})
-            if (!name->IsEmpty())
-                names.AddUnique(*name);
+        Wed_AddNames(names, {&node->item->strTypeName, &node->item->strSecondName, &node->item->strObjectName});
 }
 
 void CRiceField::BakeToWorld(Q_World& world, const Q_StringArray& names) const
@@ -301,9 +288,9 @@ void CRiceField::BakeToWorld(Q_World& world, const Q_StringArray& names) const
         record.orientation = plant.orientation;
         record.position = plant.vFirst;
         record.typeId = uint32_t(m_RiceType.m_nTypeValue);
-        record.typeName = NameIndex(names, plant.strTypeName);
-        record.objectName = NameIndex(names, plant.strObjectName);
-        record.scriptName = NameIndex(names, plant.strSecondName);
+        record.typeName = Wed_NameIndex(names, plant.strTypeName);
+        record.objectName = Wed_NameIndex(names, plant.strObjectName);
+        record.scriptName = Wed_NameIndex(names, plant.strSecondName);
         record.scale = plant.vSecond;
         record.value = uint32_t(plant.nCell);
     }
@@ -319,7 +306,7 @@ uint32_t CRiceField::LoadFromWorld(CWedDoc* doc)
     bool first = true;
     for (uint32_t i = 0; i < world.m_nRicePlantCount && world.m_pRicePlants; ++i) {
         const Q_WorldRicePlant& record = world.m_pRicePlants[i];
-        const Q_String typeName = NameAt(world.m_names, record.typeName);
+        const Q_String typeName = Wed_NameAt(world.m_names, record.typeName);
         const int32_t found = typeName.IsEmpty() ? -1 : Wed_FindObjectType(*doc, typeName);
         // A plant must know its kind and stand on a tile of this map.
         if (found < 0 || record.value >= m_Cells.size()) {
@@ -337,8 +324,8 @@ uint32_t CRiceField::LoadFromWorld(CWedDoc* doc)
         plant->vSecond = record.scale;
         plant->nCell = int32_t(record.value);
         plant->strTypeName = typeName;
-        plant->strObjectName = NameAt(world.m_names, record.objectName);
-        plant->strSecondName = NameAt(world.m_names, record.scriptName);
+        plant->strObjectName = Wed_NameAt(world.m_names, record.objectName);
+        plant->strSecondName = Wed_NameAt(world.m_names, record.scriptName);
         Link(plant);
     }
     world.ReleaseRiceRecords();

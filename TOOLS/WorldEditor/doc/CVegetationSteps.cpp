@@ -32,13 +32,8 @@ int32_t CPaintForestStep::Redo()
     forest.SetCatalog(&doc.m_ModelCatalog);
     if (m_bApplied) {
         // Again after an Undo: the very trees of the first time.
-        for (int32_t k = 0; k < m_nChangedCount; ++k) {
-            const CBrushVertex& entry = m_Changed[k];
-            if (m_nMode == kPlant)
-                forest.InsertTree(&doc, m_Trees[size_t(k)]);
-            else
-                forest.RemoveTree(&doc, entry.y, entry.x);
-        }
+        Replay(false, [&](size_t k) { forest.InsertTree(&doc, m_Trees[k]); },
+               [&](const CBrushVertex& entry) { forest.RemoveTree(&doc, entry.y, entry.x); });
         doc.SetModifiedFlag(true);
         return RedoChildren();
     }
@@ -84,13 +79,8 @@ int32_t CPaintForestStep::Undo()
         return 1;
     CWedDoc& doc = *m_pDoc;
     doc.m_Forest.SetCatalog(&doc.m_ModelCatalog);
-    for (int32_t k = m_nChangedCount - 1; k >= 0; --k) {
-        const CBrushVertex& entry = m_Changed[k];
-        if (m_nMode == kPlant)
-            doc.m_Forest.RemoveTree(&doc, entry.y, entry.x);
-        else
-            doc.m_Forest.InsertTree(&doc, m_Trees[size_t(k)]);
-    }
+    Replay(true, [&](size_t k) { doc.m_Forest.InsertTree(&doc, m_Trees[k]); },
+           [&](const CBrushVertex& entry) { doc.m_Forest.RemoveTree(&doc, entry.y, entry.x); });
     doc.SetModifiedFlag(true);
     return 1;
 }
@@ -111,13 +101,8 @@ int32_t CPaintRiceStep::Redo()
     CRiceField& rice = doc.m_Rice;
     Q_Terrain* terrain = doc.GetTerrain();
     if (m_bApplied) {
-        for (int32_t k = 0; k < m_nChangedCount; ++k) {
-            const CBrushVertex& entry = m_Changed[k];
-            if (m_nMode == kPlant)
-                rice.InsertPlant(m_Plants[size_t(k)]);
-            else
-                rice.RemovePlant(terrain, entry.y, entry.x);
-        }
+        Replay(false, [&](size_t k) { rice.InsertPlant(m_Plants[k]); },
+               [&](const CBrushVertex& entry) { rice.RemovePlant(terrain, entry.y, entry.x); });
         doc.SetModifiedFlag(true);
         return RedoChildren();
     }
@@ -154,13 +139,8 @@ int32_t CPaintRiceStep::Undo()
     if (!m_nChangedCount)
         return 1;
     CWedDoc& doc = *m_pDoc;
-    for (int32_t k = m_nChangedCount - 1; k >= 0; --k) {
-        const CBrushVertex& entry = m_Changed[k];
-        if (m_nMode == kPlant)
-            doc.m_Rice.RemovePlant(doc.GetTerrain(), entry.y, entry.x);
-        else
-            doc.m_Rice.InsertPlant(m_Plants[size_t(k)]);
-    }
+    Replay(true, [&](size_t k) { doc.m_Rice.InsertPlant(m_Plants[k]); },
+           [&](const CBrushVertex& entry) { doc.m_Rice.RemovePlant(doc.GetTerrain(), entry.y, entry.x); });
     doc.SetModifiedFlag(true);
     return 1;
 }

@@ -32,6 +32,21 @@ class CVegetationStepBase : public CPaintStepBase {
     int32_t m_nMode = kPlant;
     // The first Redo chose what to change; later ones repeat exactly that.
     bool m_bApplied = false;
+
+  protected:
+    // The changes the first Redo made, made again in order, or taken back
+    // last first (`undo`): a thing comes back through `put` (given its index
+    // among the changes) and goes through `take` (given its entry).
+    template <class Put, class Take> void Replay(bool undo, Put put, Take take) const
+    {
+        for (int32_t i = 0; i < m_nChangedCount; ++i) {
+            const int32_t k = undo ? m_nChangedCount - 1 - i : i;
+            if ((m_nMode == kPlant) != undo)
+                put(size_t(k));
+            else
+                take(m_Changed[k]);
+        }
+    }
 };
 
 class CPaintForestStep : public CVegetationStepBase {

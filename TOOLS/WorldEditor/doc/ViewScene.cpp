@@ -79,17 +79,11 @@ bool CViewScene::FootprintHighlightShown(uint32_t nToolMode, int32_t nPickMode, 
 
 void CViewScene::Restore(Q_Terrain& terrain, Q_List<uint32_t>& list)
 {
-    const Q_VertexPatchLinks* table = m_pHighlightTerrain == &terrain ? terrain.GetVertexPatchLinks() : nullptr;
-    if (table) {
+    if (m_pHighlightTerrain == &terrain && terrain.GetVertexPatchLinks()) {
         const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
-        for (Q_ListNode<uint32_t>* node = list.head; node; node = node->next) {
-            if (node->item >= vertexCount)
-                continue;
-            const Q_VertexPatchLinks& links = table[node->item];
-            for (uint32_t i = 0; i < links.count && i < 4; ++i)
-                if (links.copies[i])
-                    links.copies[i]->specular = kUnlit;
-        }
+        for (Q_ListNode<uint32_t>* node = list.head; node; node = node->next)
+            if (node->item < vertexCount)
+                terrain.SetDrawnVertexSpecular(node->item, kUnlit);
     }
     list.Clear();
 }
@@ -97,17 +91,13 @@ void CViewScene::Restore(Q_Terrain& terrain, Q_List<uint32_t>& list)
 void CViewScene::Highlight(Q_Terrain& terrain, std::span<const CViewHighlight> entries,
                            Q_List<uint32_t>& list)
 {
-    const Q_VertexPatchLinks* table = terrain.GetVertexPatchLinks();
-    if (!table)
+    if (!terrain.GetVertexPatchLinks())
         return;
     const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
     for (const CViewHighlight& entry : entries) {
         if (entry.nVertexIndex >= vertexCount)
             continue;
-        const Q_VertexPatchLinks& links = table[entry.nVertexIndex];
-        for (uint32_t i = 0; i < links.count && i < 4; ++i)
-            if (links.copies[i])
-                links.copies[i]->specular = entry.specular;
+        terrain.SetDrawnVertexSpecular(entry.nVertexIndex, entry.specular);
         list.AddTail(entry.nVertexIndex);
     }
 }

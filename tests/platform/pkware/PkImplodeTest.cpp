@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -24,6 +25,42 @@ const Mode kModes[] = {
 std::string Describe(const Mode& m)
 {
     return std::string(m.type == PK_ASCII ? "ASCII" : "binary") + " " + std::to_string(m.dictSize);
+}
+
+void ExpectRoundTrip(const std::vector<uint8_t>& data, const Mode& m, const std::string& what)
+{
+    unsigned result = 99;
+    const std::vector<uint8_t> stream = ImplodeBytes(data, m.type, m.dictSize, &result);
+    ASSERT_EQ(result, PK_OK) << what;
+    const ReferenceResult ref = ReferenceDecode(stream);
+    ASSERT_TRUE(ref.ok) << what << ": " << ref.error;
+    EXPECT_TRUE(ref.data == data) << what;
+    EXPECT_EQ(ref.bytesUsed, stream.size()) << what;
+    std::vector<uint8_t> out;
+    EXPECT_EQ(ExplodeBytes(stream, out), PK_OK) << what;
+    EXPECT_TRUE(out == data) << what;
+}
+
+// `size` bytes that repeat every `period` bytes, the first period random.
+std::vector<uint8_t> Periodic(std::size_t size, std::size_t period, uint32_t seed)
+{
+    std::vector<uint8_t> v = RandomBytes(period, seed);
+    v.resize(size);
+    for (std::size_t i = period; i < size; ++i)
+        v[i] = v[i - period];
+    return v;
+}
+
+// Random bytes in which every third byte starts a pair seen three bytes
+// before, so only 2-byte matches at short distances pay.
+std::vector<uint8_t> PairRepeats(std::size_t size)
+{
+    std::vector<uint8_t> v = RandomBytes(size, 77);
+    for (std::size_t i = 3; i + 1 < size; i += 3) {
+        v[i] = v[i - 3];
+        v[i + 1] = v[i - 2];
+    }
+    return v;
 }
 
 } // namespace
@@ -148,4 +185,98 @@ TEST(PkImplode, RefusesBadParameters)
     EXPECT_EQ(PK_Implode(ReadFromMemory, AppendToOutput, nullptr, &s, &type, &dictSize), PK_ABORT);
     EXPECT_EQ(PK_Implode(ReadFromMemory, AppendToOutput, work.get(), &s, nullptr, &dictSize), PK_ABORT);
     EXPECT_EQ(PK_Implode(ReadFromMemory, AppendToOutput, work.get(), &s, &type, nullptr), PK_ABORT);
+}
+
+// Sizes around the coder's stretches of input, its window, its reads and its
+// output pieces, with data that matches across those boundaries.
+TEST(PkImplode, RoundTripsAcrossItsBufferSizes)
+{
+    const std::size_t sizes[] = {3, 4, 519, 520, 2047, 2048, 2049, 4095, 4096, 4097, 16383, 16384, 16385,
+                                 22000, 23047, 23048, 23049, 40000};
+    struct Kind {
+        const char* name;
+        std::vector<uint8_t> (*make)(std::size_t size);
+    };
+    const Kind kinds[] = {
+        {"run", [](std::size_t size) { return std::vector<uint8_t>(size, 0x41); }},
+        {"period 7", [](std::size_t size) { return Periodic(size, 7, 1); }},
+        {"period 1000", [](std::size_t size) { return Periodic(size, 1000, 2); }},
+        {"text", [](std::size_t size) { return SampleText(size, 3); }},
+        {"random", [](std::size_t size) { return RandomBytes(size, 4); }},
+    };
+    for (const Mode& m : {kModes[0], kModes[5]})
+        for (const Kind& kind : kinds)
+            for (std::size_t size : sizes)
+                ExpectRoundTrip(kind.make(size), m,
+                                std::string(kind.name) + " of " + std::to_string(size) + ", " + Describe(m));
+}
+
+TEST(PkImplode, RoundTripsMatchesAtTheirLimits)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+    };
+    for (const Mode& m : kModes) {
+        const Case cases[] = {
+            // A repeat exactly one dictionary back, and one a byte too far.
+            {"repeat at the dictionary's reach", Periodic(3 * m.dictSize, m.dictSize, 5)},
+            {"repeat beyond the dictionary's reach", Periodic(3 * m.dictSize, m.dictSize + 1, 6)},
+            // Runs of the longest match and just around it.
+            {"run of 517", std::vector<uint8_t>(518, 9)},
+            {"run of 518", std::vector<uint8_t>(519, 9)},
+            {"run of 519", std::vector<uint8_t>(520, 9)},
+            {"run of 1037", std::vector<uint8_t>(1037, 9)},
+            {"2-byte matches", PairRepeats(30000)},
+            {"period 2", Periodic(5000, 2, 7)},
+            {"period 3", Periodic(5000, 3, 8)},
+            {"period 256", Periodic(5000, 256, 9)},
+            {"period 257", Periodic(5000, 257, 10)},
+        };
+        for (const Case& c : cases)
+            ExpectRoundTrip(c.data, m, std::string(c.name) + ", " + Describe(m));
+    }
+}
+
+// Pairs that repeat three bytes back are worth coding as 2-byte matches: each
+// one costs at most 10 bits in place of 18.
+TEST(PkImplode, CodesNearPairsAsShortMatches)
+{
+    const std::vector<uint8_t> data = PairRepeats(30000);
+    const std::vector<uint8_t> stream = ImplodeBytes(data, PK_BINARY, PK_DICT_1024);
+    EXPECT_LT(stream.size(), data.size() * 9 / 8 * 9 / 10);
+}
+
+// A stretch of data that does not repeat makes the coder look at fewer
+// positions; repeats that follow are still found, as soon as they start.
+TEST(PkImplode, FindsRepeatsRightAfterDataThatDoesNotRepeat)
+{
+    for (const Mode& m : kModes) {
+        const std::vector<uint8_t> noise = RandomBytes(50000, 11);
+        const std::vector<uint8_t> text = SampleText(50000, 12);
+        std::vector<uint8_t> both = noise;
+        both.insert(both.end(), text.begin(), text.end());
+        const std::size_t apart =
+            ImplodeBytes(noise, m.type, m.dictSize).size() + ImplodeBytes(text, m.type, m.dictSize).size();
+        const std::size_t together = ImplodeBytes(both, m.type, m.dictSize).size();
+        EXPECT_LE(together, apart + 64) << Describe(m);
+        ExpectRoundTrip(both, m, "noise then text, " + Describe(m));
+    }
+}
+
+// The coder weighs what each choice costs in bits: on records whose fields
+// repeat at different distances it does at least as well as always taking the
+// longest match.
+TEST(PkImplode, CompressesRecordsNoWorseThanTheLongestMatchesWould)
+{
+    std::mt19937 rng(13);
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 20000; ++i) {
+        const uint8_t pixel[4] = {static_cast<uint8_t>(i % 256 / 2 + rng() % 4), 60,
+                                  static_cast<uint8_t>(128 + i % 64), 0xFF};
+        data.insert(data.end(), pixel, pixel + 4);
+    }
+    ExpectRoundTrip(data, kModes[0], "pixels");
+    // 20 bits a pixel is what greedy longest matches reach on these rows.
+    EXPECT_LT(ImplodeBytes(data, PK_BINARY, PK_DICT_1024).size() * 8, data.size() / 4 * 20);
 }

@@ -2,6 +2,7 @@
 // through.  Tests compare what they recorded with a literal list.
 #pragma once
 
+#include "ViewInput.h"
 #include "WedDoc.h"
 
 #include <deque>
@@ -104,6 +105,37 @@ class FakeViewServices : public IWedViewServices {
     std::vector<std::string> m_calls;
     bool m_bHasCamera = false;
     Q_Vec3 m_vEye, m_vTarget;
+};
+
+// The input tick's host, doing nothing: the tools under test are driven
+// directly.  It reports the tool mode it was given and no pick mode.
+class QuietInputHost : public CViewInputHost {
+  public:
+    explicit QuietInputHost(uint32_t toolMode = 0) : m_nToolMode(toolMode) {}
+    Q_Terrain* GetTerrain() override { return nullptr; }
+    uint32_t GetToolMode() override { return m_nToolMode; }
+    int32_t GetPickMode() override { return VIEW_PICK_NONE; }
+    void SetPickMode(int32_t) override {}
+    float GetScrollSpeed() override { return 1.0f; }
+    void Redraw() override {}
+    void SetStatusText(const char*) override {}
+    void SendHint(WedHint) override {}
+    void ShowTerrainPointInfo(const Q_Vec3&) override {}
+    void StampFootprint(const Q_Vec3&) override {}
+    void SetPaintColor(uint32_t) override {}
+    void RunToolAction(CViewToolAction, const CViewToolTick&) override {}
+    void RunToolRelease(uint32_t, const CViewToolTick&) override {}
+    void RunObjectTool(const CViewToolTick&) override {}
+    void PushPullWithoutHit(int32_t) override {}
+    void ReleaseRefresh() override {}
+    void RecomputePassability() override {}
+    void EndStroke() override {}
+    void ClearVertexSelection() override {}
+    void DeselectAll(uint32_t) override {}
+    void DeleteSelected(uint32_t) override {}
+
+  private:
+    uint32_t m_nToolMode;
 };
 
 // Counts the wait cursor's scopes; the cursor must be off again afterwards.
