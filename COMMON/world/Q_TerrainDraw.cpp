@@ -205,9 +205,10 @@ Q_Matrix4 Q_Terrain::GetCloudShadowTransform() const
 
 void Q_Terrain::SetDrawnVertexColour(uint32_t vertex, uint32_t Q_GroundVertex::*colour, uint32_t value)
 {
-    if (!m_pVertexPatches || vertex >= VertexCount())
+    const Q_VertexPatchLinks* table = GetVertexPatchLinks();
+    if (!table || vertex >= VertexCount())
         return;
-    const Q_VertexPatchLinks& links = m_pVertexPatches[vertex];
+    const Q_VertexPatchLinks& links = table[vertex];
     for (uint32_t i = 0; i < links.count && i < 4; ++i) {
         if (!links.copies[i] || links.copies[i]->*colour == value)
             continue;
