@@ -48,6 +48,8 @@ bool MakeBuffer(D3D7_VertexBuffer& record)
     if (FAILED(direct3D->CreateVertexBuffer(&desc, &buffer, 0)) || !buffer)
         return false;
     record.pBuffer = buffer;
+    if (record.pWrapper)
+        record.pWrapper->m_pDeviceBuffer = buffer;
     return true;
 }
 
@@ -56,6 +58,8 @@ void DropBuffer(D3D7_VertexBuffer& record)
     if (record.pBuffer)
         record.pBuffer->Release();
     record.pBuffer = nullptr;
+    if (record.pWrapper)
+        record.pWrapper->m_pDeviceBuffer = nullptr;
 }
 
 D3D7_VertexBuffer* RecordOf(const Q_VertexBuffer* wrapper)
@@ -84,6 +88,8 @@ int32_t D3D7_CreateVertexBuffer(Q_VertexBuffer* wrapper, Q_VertexBufferHandle ha
         return D3D7_VB_FAILED;
     }
     wrapper->m_pRecord = record;
+    wrapper->m_pDeviceBuffer = record->pBuffer;
+    record->pWrapper = wrapper;
     record->hHandle = handle;
     g_records.AddTail(record);
     record->pfnFill = fill;
@@ -110,6 +116,7 @@ int32_t D3D7_ReleaseVertexBuffer(Q_VertexBuffer* wrapper)
     }
     delete record;
     wrapper->m_pRecord = nullptr;
+    wrapper->m_pDeviceBuffer = nullptr;
     return 1;
 }
 
@@ -188,8 +195,7 @@ void D3D7_GetVertexBufferName(const Q_VertexBuffer* wrapper, Q_String* name)
 
 IDirect3DVertexBuffer7* D3D7_GetDeviceVertexBuffer(const Q_VertexBuffer* wrapper)
 {
-    const D3D7_VertexBuffer* record = RecordOf(wrapper);
-    return record ? record->pBuffer : nullptr;
+    return wrapper ? wrapper->m_pDeviceBuffer : nullptr;
 }
 
 int32_t D3D7_RestoreVertexBuffer(D3D7_VertexBuffer* record)

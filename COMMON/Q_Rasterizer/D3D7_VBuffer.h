@@ -27,6 +27,7 @@ struct D3D7_VertexBuffer {
     uintptr_t nValue1 = 0;
     uintptr_t nValue2 = 0;
     IDirect3DVertexBuffer7* pBuffer = nullptr;
+    Q_VertexBuffer* pWrapper = nullptr; // the front end's buffer, which holds pBuffer for the draws
 };
 
 // Makes the record and its device buffer; 1, or D3D7_VB_FAILED when the device

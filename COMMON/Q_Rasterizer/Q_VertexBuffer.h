@@ -12,6 +12,7 @@
 
 #include "Q_List.h"
 #include "Q_String.h"
+#include "d3d/D3DSlab.h"
 
 #include <cstdint>
 
@@ -24,6 +25,7 @@ using Q_VertexBufferHandle = const Q_VertexBufferHandleTag*;
 using Q_VertexBufferFillFn = void (*)(Q_VertexBufferHandle handle, uintptr_t value1, uintptr_t value2);
 
 class Q_VertexBuffer;
+class IDirect3DVertexBuffer7;
 
 // The driver entries (D3D7_VBuffer).
 struct Q_VertexBufferDriver {
@@ -40,6 +42,13 @@ class Q_VertexBuffer {
   public:
     // The driver's record; null until the driver made the buffer.
     D3D7_VertexBuffer* m_pRecord = nullptr;
+    // The record's device buffer, kept here by the driver so that a draw
+    // reaches it without a look at the record; null while there is none.
+    IDirect3DVertexBuffer7* m_pDeviceBuffer = nullptr;
+
+    // Buffers made in a row lie side by side (a frame often draws many small
+    // ones in the order they were made).
+    D3D_SLAB_ALLOCATED(Q_VertexBuffer)
 
     // Stores the mode word and fills the driver entries (rasterizer start-up).
     static void InstallDriver(int32_t modeWord);

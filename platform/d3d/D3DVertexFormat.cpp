@@ -2,6 +2,19 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+
+const D3DVertexFormat* D3DVertexFormat::Shared(DWORD code)
+{
+    // Nodes keep their place as the table grows.
+    static std::unordered_map<DWORD, D3DVertexFormat> formats;
+    if (auto found = formats.find(code); found != formats.end())
+        return &found->second;
+    D3DVertexFormat format;
+    if (!format.Decode(code))
+        return nullptr;
+    return &formats.emplace(code, format).first->second;
+}
 
 bool D3DVertexFormat::Decode(DWORD code)
 {

@@ -27,6 +27,11 @@ struct D3DVertexFormat {
     // bits, more than eight coordinate sets).
     bool Decode(DWORD code);
 
+    // The decoded layout of `code`, one for the whole program, so that the
+    // many buffers of one format share a single copy that stays in cache;
+    // null for a code Decode refuses.  The layout lives until the program ends.
+    static const D3DVertexFormat* Shared(DWORD code);
+
     // Copies `count` pre-transformed vertices with each position (x, y, z,
     // 1 / w) turned into the homogeneous point (x w, y w, z w, w); a reciprocal
     // w of 0 or one that is not finite counts as 1.

@@ -35,10 +35,10 @@ HRESULT IDirect3D7::CreateVertexBuffer(D3DVERTEXBUFFERDESC* desc, IDirect3DVerte
     *buffer = nullptr;
     if (!desc || desc->dwSize != sizeof(D3DVERTEXBUFFERDESC) || desc->dwNumVertices == 0)
         return DDERR_INVALIDPARAMS;
-    D3DVertexFormat format;
-    if (!format.Decode(desc->dwFVF))
+    const D3DVertexFormat* format = D3DVertexFormat::Shared(desc->dwFVF);
+    if (!format)
         return D3DERR_INVALIDVERTEXFORMAT;
-    if (static_cast<uint64_t>(format.stride) * desc->dwNumVertices > kMaxBufferBytes)
+    if (static_cast<uint64_t>(format->stride) * desc->dwNumVertices > kMaxBufferBytes)
         return DDERR_OUTOFMEMORY;
     D3DWindow* window = m_directDraw->GetState()->window;
     if (!window)
@@ -53,11 +53,11 @@ HRESULT IDirect3D7::CreateVertexBuffer(D3DVERTEXBUFFERDESC* desc, IDirect3DVerte
 }
 
 IDirect3DVertexBuffer7::IDirect3DVertexBuffer7(D3DWindow* window, const D3DVERTEXBUFFERDESC& desc,
-                                               const D3DVertexFormat& format)
-    : m_window(window), m_desc(desc), m_format(format)
+                                               const D3DVertexFormat* format)
+    : m_window(window), m_format(format), m_desc(desc)
 {
     m_desc.dwCaps &= ~D3DVBCAPS_OPTIMIZED;
-    m_vertices.assign(static_cast<size_t>(m_format.stride) * m_desc.dwNumVertices, 0);
+    m_vertices.assign(static_cast<size_t>(m_format->stride) * m_desc.dwNumVertices, 0);
     m_liveIndex = LiveBuffers().size();
     LiveBuffers().push_back(this);
 }
@@ -104,9 +104,9 @@ void IDirect3DVertexBuffer7::Upload()
     if (!m_buffer || !m_window || !m_window->MakeCurrent())
         return;
     const uint8_t* data = m_vertices.data();
-    if (m_format.preTransformed) {
+    if (m_format->preTransformed) {
         m_converted.resize(m_vertices.size());
-        m_format.ConvertPreTransformed(m_vertices.data(), m_converted.data(), m_desc.dwNumVertices);
+        m_format->ConvertPreTransformed(m_vertices.data(), m_converted.data(), m_desc.dwNumVertices);
         data = m_converted.data();
     }
     GLint bound = 0;

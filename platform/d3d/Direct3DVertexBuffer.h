@@ -8,6 +8,7 @@
 // colours are interpolated with perspective as Direct3D does.
 #pragma once
 
+#include "D3DSlab.h"
 #include "D3DUnknown.h"
 #include "D3DVertexFormat.h"
 
@@ -20,8 +21,14 @@ class IDirect3DDevice7;
 
 class IDirect3DVertexBuffer7 : public D3DUnknown {
   public:
-    // Made by IDirect3D7::CreateVertexBuffer on the window of its DirectDraw object.
-    IDirect3DVertexBuffer7(D3DWindow* window, const D3DVERTEXBUFFERDESC& desc, const D3DVertexFormat& format);
+    // Buffers made in a row lie side by side: a frame drawing many small
+    // buffers reads them in order.
+    D3D_SLAB_ALLOCATED(IDirect3DVertexBuffer7)
+
+    // Made by IDirect3D7::CreateVertexBuffer on the window of its DirectDraw
+    // object; `format` is the shared layout of the description's code
+    // (D3DVertexFormat::Shared).
+    IDirect3DVertexBuffer7(D3DWindow* window, const D3DVERTEXBUFFERDESC& desc, const D3DVertexFormat* format);
 
     // The vertices in memory.  D3DERR_VERTEXBUFFERLOCKED while locked,
     // D3DERR_VERTEXBUFFEROPTIMIZED after Optimize.
@@ -36,7 +43,7 @@ class IDirect3DVertexBuffer7 : public D3DUnknown {
     // ---- for the layer ----
     // Gives a new buffer its GL storage; false when GL refused it.
     bool Initialise();
-    const D3DVertexFormat& GetFormat() const { return m_format; }
+    const D3DVertexFormat& GetFormat() const { return *m_format; }
     DWORD GetVertexCount() const { return m_desc.dwNumVertices; }
     // The GL buffer object; 0 when the buffer has none (its window is gone).
     uint32_t GetBufferObject() const { return m_buffer; }
@@ -56,14 +63,14 @@ class IDirect3DVertexBuffer7 : public D3DUnknown {
   private:
     void Upload();
 
-    // What every draw reads comes first, so that a draw of one of many
-    // small buffers touches as few cache lines as it can.
+    // What every draw reads comes first, together (the layout itself is
+    // shared by every buffer of its format).
     D3DWindow* m_window;
+    const D3DVertexFormat* m_format;
     uint32_t m_buffer = 0;
     bool m_locked = false;
     bool m_lockReadOnly = false;
     D3DVERTEXBUFFERDESC m_desc;
-    D3DVertexFormat m_format;
     std::vector<uint8_t> m_vertices;
     std::vector<uint8_t> m_converted; // the GL copy of a pre-transformed buffer
     size_t m_liveIndex = 0; // the place in the list of live buffers

@@ -273,3 +273,60 @@ TEST_F(D3D7_Draw, AVertexBufferIsFilledAndDrawnThroughItsHandle)
     EXPECT_EQ(Rast_DrawTriangleListVB(nullptr, 0, 3), E_INVALIDARG);
     Rast_EndScene();
 }
+
+namespace {
+
+// The colour the fill callback writes into the buffer's quad.
+uint32_t g_fillColour = 0;
+
+void FillQuad(Q_VertexBufferHandle handle, uintptr_t, uintptr_t)
+{
+    Q_VertexBuffer* buffer = Q_HandleToObject(handle);
+    void* data = nullptr;
+    if (!buffer || FAILED(buffer->Lock(0x2020, &data, nullptr)))
+        return;
+    auto* quad = static_cast<ScreenVertex*>(data);
+    quad[0] = {0.0f, 0.0f, 0.5f, 1.0f, g_fillColour, 0.0f, 0.0f};
+    quad[1] = {32.0f, 0.0f, 0.5f, 1.0f, g_fillColour, 1.0f, 0.0f};
+    quad[2] = {0.0f, 32.0f, 0.5f, 1.0f, g_fillColour, 0.0f, 1.0f};
+    quad[3] = {32.0f, 32.0f, 0.5f, 1.0f, g_fillColour, 1.0f, 1.0f};
+    buffer->Unlock();
+}
+
+} // namespace
+
+TEST_F(D3D7_Draw, ABufferDrawsWhatItHoldsNowAfterANewDeviceAndAfterTheBufferBeforeItWent)
+{
+    REQUIRE_DEVICE();
+    Rast_SetCullMode(1);
+    Rast_SetDefaultMaterial();
+    const auto drawn = [&](Q_VertexBufferHandle handle) {
+        Rast_Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, Q_Color(0xFF000000u));
+        Rast_BeginScene();
+        EXPECT_EQ(Rast_DrawTriangleStripVB(Q_HandleToObject(handle), 0, 4), D3D_OK);
+        Rast_EndScene();
+        Rast_Present();
+        return ShownPixel(16, 16);
+    };
+    g_fillColour = 0xFFFF0000u;
+    Q_VertexBufferHandle first = Q_VertexBuffer::Create("QUAD_VB", kScreenFvf, 4, 0, &FillQuad, 0, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(drawn(first), 0xFF0000u);
+
+    // A new device makes the buffer again and its callback fills it anew.
+    g_fillColour = 0xFF00FF00u;
+    Rast_ReleaseDevice();
+    Q_DisplayMode mode = EditorMode();
+    ASSERT_GE(Rast_CreateDevice(&mode, window), 0);
+    Rast_SetCullMode(1);
+    Rast_SetDefaultMaterial();
+    EXPECT_EQ(drawn(first), 0x00FF00u);
+
+    // A buffer made after another went may take its place and its GL name.
+    ASSERT_EQ(Q_VertexBuffer::Release(first), 1);
+    g_fillColour = 0xFF0000FFu;
+    Q_VertexBufferHandle second = Q_VertexBuffer::Create("QUAD_VB", kScreenFvf, 4, 0, &FillQuad, 0, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(drawn(second), 0x0000FFu);
+    Q_VertexBuffer::Release(second);
+}
