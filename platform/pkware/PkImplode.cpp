@@ -213,7 +213,7 @@ struct Found {
     Match longest;
 };
 
-inline void FindMatches(ImplodeState& s, unsigned pos, Found& found)
+[[gnu::always_inline]] inline void FindMatches(ImplodeState& s, unsigned pos, Found& found)
 {
     found.shortDistance = 0;
     found.threeDistance = 0;
@@ -384,8 +384,11 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
     Match taken{0, 0}; // the long match that ends the stretch
     unsigned stop = end;
     unsigned reached = 0; // the farthest node a match reaches
+    // Positions are passed over only in SendLiterals: before misses could
+    // mount up to that, the stretch has ended.
+    unsigned misses = s.misses;
     for (unsigned k = 0; k < end; ++k) {
-        if (s.misses >= kMissRun && k >= reached) {
+        if (misses >= kMissRun && k >= reached) {
             stop = k;
             break;
         }
@@ -393,11 +396,6 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
         const unsigned at = pos + k;
         const uint32_t price = static_cast<uint32_t>(nodes[k] >> 32);
         Relax(nodes[k + 1], Way(price + s.literalBits[s.window[at]], 1, 0));
-        if (s.skip) {
-            // Nothing has matched for a while: look at only some positions.
-            --s.skip;
-            continue;
-        }
         if (k == 0 && first)
             found = *first;
         else
@@ -415,13 +413,14 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
             Way(price + s.lengthBits[3] + s.distanceBits[((d3 - 1) >> s.dictBits) & 63], 3, d3);
         Relax(nodes[k + 3], d3 ? short3 : kUnreached);
         if (d2 | d3) {
-            s.misses = 0;
+            misses = 0;
             const unsigned farthest = d3 ? k + 3 : k + 2;
             reached = farthest > reached ? farthest : reached;
         } else {
-            Missed(s);
+            ++misses;
         }
     }
+    s.misses = misses;
 
     // Trace the path back from the stop, leaving each node the next one.
     for (unsigned k = stop; k > 0;) {
