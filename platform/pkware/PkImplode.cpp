@@ -234,7 +234,7 @@ struct Found {
     uint16_t& pair = s.pairs[PairKey(here)];
     const unsigned shortReach = reach < kShortMatchMaxDistance ? reach : kShortMatchMaxDistance;
     const unsigned pairDistance = static_cast<uint16_t>(streamPos - pair);
-    const unsigned inReach = pairDistance - 1 < shortReach ? pairDistance : 0;
+    const unsigned inReach = pairDistance & (0u - static_cast<unsigned>(pairDistance - 1 < shortReach));
     uint16_t there2, here2;
     std::memcpy(&there2, here - inReach, 2);
     std::memcpy(&here2, here, 2);
@@ -374,11 +374,11 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
     uint64_t* const nodes = s.nodes;
     const unsigned end = s.filled - pos < kBlock ? s.filled - pos : kBlock;
     constexpr uint64_t kUnreached = ~uint64_t{0};
-    // A node comes into reach when a token from kLongMatch - 1 positions
-    // before it can reach it.
-    nodes[0] = 0;
-    for (unsigned k = 1; k < kLongMatch; ++k)
-        nodes[k] = kUnreached;
+    // The nodes a token from the current position can reach are kept in
+    // registers, and each is stored once no later token can reach it.
+    uint64_t node = 0; // the current position's
+    uint64_t next1 = kUnreached, next2 = kUnreached, next3 = kUnreached;
+    nodes[0] = node;
 
     Found found;
     Match taken{0, 0}; // the long match that ends the stretch
@@ -392,10 +392,9 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
             stop = k;
             break;
         }
-        nodes[k + kLongMatch - 1] = kUnreached;
         const unsigned at = pos + k;
-        const uint32_t price = static_cast<uint32_t>(nodes[k] >> 32);
-        Relax(nodes[k + 1], Way(price + s.literalBits[s.window[at]], 1, 0));
+        const uint32_t price = static_cast<uint32_t>(node >> 32);
+        Relax(next1, Way(price + s.literalBits[s.window[at]], 1, 0));
         if (k == 0 && first)
             found = *first;
         else
@@ -407,11 +406,11 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
         }
         const unsigned d2 = found.shortDistance;
         const uint64_t short2 = Way(price + s.lengthBits[2] + s.shortDistanceBits[((d2 - 1) >> 2) & 63], 2, d2);
-        Relax(nodes[k + 2], d2 ? short2 : kUnreached);
+        Relax(next2, short2 | (static_cast<uint64_t>(d2 != 0) - 1)); // no match: unreached
         const unsigned d3 = found.threeDistance;
         const uint64_t short3 =
             Way(price + s.lengthBits[3] + s.distanceBits[((d3 - 1) >> s.dictBits) & 63], 3, d3);
-        Relax(nodes[k + 3], d3 ? short3 : kUnreached);
+        Relax(next3, short3 | (static_cast<uint64_t>(d3 != 0) - 1));
         if (d2 | d3) {
             misses = 0;
             const unsigned farthest = d3 ? k + 3 : k + 2;
@@ -419,6 +418,11 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
         } else {
             ++misses;
         }
+        node = next1;
+        nodes[k + 1] = node;
+        next1 = next2;
+        next2 = next3;
+        next3 = kUnreached;
     }
     s.misses = misses;
 
