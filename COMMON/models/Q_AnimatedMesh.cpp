@@ -14,6 +14,11 @@
 
 namespace {
 
+// Below this many vertices a mesh is drawn from memory: the GL library takes a
+// small array along with the draw for less than it costs to reach and bind a
+// buffer object of its own (measured with the models bench on Mesa).
+constexpr uint32_t kBufferedVertices = 256;
+
 // Texture-coordinate morphs scroll past 1: the first stage then wraps.
 constexpr uint32_t kWrapAddress = 1u << Q_STAGE_ADDRESS_SHIFT;
 
@@ -337,7 +342,7 @@ void Q_AnimatedMesh::Draw()
     }
     const uint32_t vertexCount = m_pMesh->GetVertexCount();
     const uint32_t indexCount = m_pMesh->GetTriangleCount() * 3;
-    Q_VertexBuffer* buffer = DeviceBuffer();
+    Q_VertexBuffer* buffer = vertexCount >= kBufferedVertices ? DeviceBuffer() : nullptr;
     if (buffer && m_nBufferSerial != m_nPoseSerial && !WriteBuffer(buffer, true))
         buffer = nullptr;
     if (buffer)

@@ -12,10 +12,11 @@
 // fraction, nothing skinned since) is not built again, so a mesh whose one key
 // stands still is built once.
 //
-// On a device the vertices are drawn from a vertex buffer of the mesh's own,
-// written only when a pose changed what it holds: a mesh that stands still
-// sends nothing per frame, one that is morphed or skinned sends its vertices
-// once per changed pose, however often it is drawn.
+// On a device the vertices of a larger mesh are drawn from a vertex buffer of
+// its own, written only when a pose changed what it holds: a mesh that stands
+// still sends nothing per frame, one that is morphed or skinned sends its
+// vertices once per changed pose, however often it is drawn.  A small mesh is
+// drawn from memory, which costs the GL library less.
 #pragma once
 
 #include <cstdint>
@@ -79,8 +80,8 @@ class Q_AnimatedMesh {
     uint32_t GetAnimation() const { return m_nAnimation; }
     uint32_t GetVertexCount() const { return m_pMesh ? m_pMesh->GetVertexCount() : 0; }
     const Q_MeshVertex* GetVertices() const { return m_pVertices; }
-    // The device buffer the vertices are drawn from: null until the first
-    // draw on a device, and again after a load or a release.
+    // The device buffer the vertices are drawn from: null for a small mesh,
+    // until the first draw on a device, and again after a load or a release.
     Q_VertexBufferHandle GetVertexBuffer() const { return m_hBuffer; }
     Q_AnimClock& GetFirstClock() { return m_FirstClock; }
     Q_AnimClock& GetSecondClock() { return m_SecondClock; }

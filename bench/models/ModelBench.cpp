@@ -3,13 +3,15 @@
 // directional light, on a small (320 x 240) offscreen surface, so that the
 // draws themselves and not the filling of pixels are timed.  The poses are made
 // once; a frame draws every model through Q_Model::Draw.  Beside it, in the
-// same run, a raw GL loop draws the same posed vertices with the same world
-// transforms, lighting and one texture a model kind.  Prints the ratio of the
-// models drawn per second of both at each N.
+// same rounds (one frame of each side back to back, on windows of their own),
+// a raw GL loop draws the same posed vertices with the same world transforms,
+// lighting and one texture a model kind.  Prints the median models drawn per
+// second of both at each N and their ratio.
 #include "D3D7.h"
 #include "DemoLayout.h"
 #include "DemoNames.h"
 #include "GLBench.h"
+#include "PairedFrames.h"
 #include "Q_AnimatedMesh.h"
 #include "Q_Light.h"
 #include "Q_LightMgr.h"
@@ -142,22 +144,15 @@ struct ModelScene {
     }
 };
 
-void BM_RasterizerModels(benchmark::State& state)
+// One frame of the models through the rasterizer.
+void DrawModels(ModelScene& scene)
 {
-    const uint32_t n = static_cast<uint32_t>(state.range(0));
-    ModelScene scene(n);
-    if (!scene.ok) {
-        state.SkipWithError("no offscreen GL or no demo models");
-        return;
-    }
-    for (auto _ : state) {
-        Rast_BeginScene();
-        for (uint32_t i = 0; i < n; ++i)
-            scene.models[i]->Draw(scene.placements[i]);
-        Rast_EndScene();
-        glFinish();
-    }
-    SetRateCounter(state, n, "models");
+    scene.window.MakeCurrent();
+    Rast_BeginScene();
+    for (size_t i = 0; i < scene.models.size(); ++i)
+        scene.models[i]->Draw(scene.placements[i]);
+    Rast_EndScene();
+    glFinish();
 }
 
 // What the raw loop draws of one model: its posed vertices and triangles.
@@ -168,19 +163,20 @@ struct RawModel {
     GLfloat modelView[16] = {};
 };
 
-void BM_RawGLModels(benchmark::State& state)
-{
-    const uint32_t n = static_cast<uint32_t>(state.range(0));
-    std::vector<RawModel> raw;
+// The raw GL side on a window and context of its own: the engine's posed
+// vertices, its transforms and its light, one texture a model kind.
+struct RawModels {
+    D3DOffscreenWindow window;
+    std::unique_ptr<RawGLTarget> target;
+    std::vector<RawModel> models;
+    std::vector<GLuint> textures;
     GLfloat projection[16] = {}, viewMatrix[16] = {}, towards[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    bool ok = false;
+
+    explicit RawModels(ModelScene& scene)
     {
-        // The same models posed by the engine, and the transforms its device
-        // was given for them; then the engine is put away.
-        ModelScene scene(n);
-        if (!scene.ok) {
-            state.SkipWithError("no offscreen GL or no demo models");
-            return;
-        }
+        // The transforms the engine's device was given.
+        scene.window.MakeCurrent();
         IDirect3DDevice7* device = D3D7_GetDevice();
         D3DMATRIX view, deviceProjection, world, modelView, glProjection;
         device->GetTransform(D3DTRANSFORMSTATE_VIEW, &view);
@@ -199,7 +195,7 @@ void BM_RawGLModels(benchmark::State& state)
             towards[1] = -sun.dvDirection.y;
             towards[2] = -sun.dvDirection.z;
         }
-        for (uint32_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < scene.models.size(); ++i) {
             RawModel model;
             const Q_AnimatedMesh* mesh = scene.models[i]->GetAnimatedMesh();
             if (mesh && mesh->GetMesh() && mesh->GetVertices()) {
@@ -212,48 +208,57 @@ void BM_RawGLModels(benchmark::State& state)
             device->GetTransform(D3DTRANSFORMSTATE_WORLD, &world);
             IDirect3DDevice7::Multiply(world, view, modelView);
             std::memcpy(model.modelView, &modelView.m[0][0], sizeof(model.modelView));
-            raw.push_back(std::move(model));
+            models.push_back(std::move(model));
+        }
+        if (!window.Create(kWidth, kHeight))
+            return;
+        target = std::make_unique<RawGLTarget>(kWidth, kHeight);
+        const size_t kinds = demo::Models().size();
+        textures.resize(kinds);
+        glGenTextures(static_cast<GLsizei>(kinds), textures.data());
+        std::vector<uint32_t> texels(64 * 64, 0xFF8080C0u);
+        for (GLuint texture : textures) {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+        }
+        for (size_t i = 0; i < models.size(); ++i)
+            models[i].texture = textures[i % kinds];
+
+        glViewport(0, 0, kWidth, kHeight);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(projection);
+        glMatrixMode(GL_MODELVIEW);
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_COLOR_MATERIAL);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        // The light in world space, through the view alone, as the device sends it.
+        glLoadMatrixf(viewMatrix);
+        glLightfv(GL_LIGHT0, GL_POSITION, towards);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        ok = true;
+    }
+
+    ~RawModels()
+    {
+        if (window.MakeCurrent()) {
+            glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+            target.reset();
         }
     }
-    D3DOffscreenWindow window;
-    if (!window.Create(kWidth, kHeight)) {
-        state.SkipWithError("no offscreen GL");
-        return;
-    }
-    RawGLTarget target(kWidth, kHeight);
-    const size_t kinds = demo::Models().size();
-    std::vector<GLuint> textures(kinds);
-    glGenTextures(static_cast<GLsizei>(kinds), textures.data());
-    std::vector<uint32_t> texels(64 * 64, 0xFF8080C0u);
-    for (GLuint texture : textures) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
-    }
-    for (uint32_t i = 0; i < n; ++i)
-        raw[i].texture = textures[i % kinds];
 
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(projection);
-    glMatrixMode(GL_MODELVIEW);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_COLOR_MATERIAL);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    // The light in world space, through the view alone, as the device sends it.
-    glLoadMatrixf(viewMatrix);
-    glLightfv(GL_LIGHT0, GL_POSITION, towards);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    for (auto _ : state) {
+    void Frame()
+    {
+        window.MakeCurrent();
         glClear(GL_DEPTH_BUFFER_BIT);
-        for (const RawModel& model : raw) {
+        for (const RawModel& model : models) {
             if (model.indices.empty())
                 continue;
             glBindTexture(GL_TEXTURE_2D, model.texture);
@@ -268,18 +273,44 @@ void BM_RawGLModels(benchmark::State& state)
         }
         glFinish();
     }
-    SetRateCounter(state, n, "models");
-    glDeleteTextures(static_cast<GLsizei>(kinds), textures.data());
+};
+
+// The rounds of each model count, printed once all have run.
+std::vector<std::pair<uint32_t, PairedFrames>>& Results()
+{
+    static std::vector<std::pair<uint32_t, PairedFrames>> results;
+    return results;
 }
 
-// Both loops at the same model counts.
-void ModelCounts(benchmark::internal::Benchmark* b)
+// Every iteration is one round: a frame of the models through the rasterizer
+// and one of the raw loop, back to back.
+void BM_ModelsBesideRawGL(benchmark::State& state)
 {
-    b->Arg(100)->Arg(400)->Arg(1600)->MinTime(0.5)->Repetitions(5)->UseRealTime()->Unit(
-        benchmark::kMillisecond);
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    ModelScene scene(n);
+    if (!scene.ok) {
+        state.SkipWithError("no offscreen GL or no demo models");
+        return;
+    }
+    RawModels raw(scene);
+    if (!raw.ok) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    PairedFrames rounds;
+    for (auto _ : state)
+        rounds.Round([&] { DrawModels(scene); }, [&] { raw.Frame(); });
+    rounds.DropWarmUp(5);
+    state.counters["rasterizer"] = benchmark::Counter(n / rounds.MedianA());
+    state.counters["raw GL"] = benchmark::Counter(n / rounds.MedianB());
+    state.counters["ratio"] = rounds.MedianB() / rounds.MedianA();
+    Results().emplace_back(n, rounds);
 }
-BENCHMARK(BM_RasterizerModels)->Apply(ModelCounts);
-BENCHMARK(BM_RawGLModels)->Apply(ModelCounts);
+
+// Rounds enough for about 3 seconds of frames on each side at each count.
+BENCHMARK(BM_ModelsBesideRawGL)->Args({100})->Iterations(700)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModelsBesideRawGL)->Args({400})->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModelsBesideRawGL)->Args({1600})->Iterations(120)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -288,14 +319,13 @@ int main(int argc, char** argv)
     // The GL library's per-frame work allocates and frees large blocks; left to
     // itself the C allocator hands the top of the heap back to the system after
     // each frame and takes it again (zeroed pages) in the next, a cost that
-    // depends on which side ran last.  Keep freed memory for both sides alike.
+    // falls on whichever side runs after the other.  Keep freed memory.
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    RatioReporter reporter({"models"});
-    for (const char* n : {"100", "400", "1600"})
-        reporter.AddRatio(std::string("models drawn per second, ") + n + " models",
-                          std::string("BM_RasterizerModels/") + n, "rasterizer",
-                          std::string("BM_RawGLModels/") + n, "raw GL");
-    RunInterleaved(argc, argv, reporter);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [n, rounds] : Results())
+        rounds.Print("models drawn per second, " + std::to_string(n) + " models", "rasterizer", "raw GL", n);
     return 0;
 }

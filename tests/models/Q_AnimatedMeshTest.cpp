@@ -636,6 +636,7 @@ TEST_F(Q_AnimatedMeshScene, AMorphedQuadLandsWhereItsKeysPutIt)
     EXPECT_EQ(At(53, 32), 0u);
     EXPECT_EQ(At(45, 20), 0u);
     EXPECT_EQ(At(8, 32), 0u) << "nothing left at key 0";
+    EXPECT_EQ(mesh.GetVertexBuffer(), nullptr) << "four vertices are drawn from memory";
     mesh.Release();
 }
 
@@ -687,20 +688,45 @@ class Q_AnimatedMeshBuffer : public RUTScene {
         return ::testing::AssertionSuccess();
     }
 
-    // A quad sliding along x from its base place (key 0) to x + 16 (key 1).
-    static models::MeshFile SlidingQuad()
+    // A red square from (-10, -2) to (-6, 2) of cells x cells cells, every
+    // corner a vertex of its own position: large enough to be drawn from a
+    // buffer.  Its animation slides it along x by 16 from key 0 to key 1.
+    static models::MeshFile SlidingGrid(uint32_t cells = 16)
     {
-        models::MeshFile file = models::QuadMesh();
-        file.positions = {V3(-10, -2, 0), V3(-6, -2, 0), V3(-6, 2, 0), V3(-10, 2, 0)};
-        file.colors = {models::ColorFromArgb(0xFFFF0000u), models::ColorFromArgb(0xFFFF0000u)};
-        file.keyedCounts[0] = 4;
+        models::MeshFile file;
+        const uint32_t side = cells + 1;
+        file.vertexCount = side * side;
+        for (uint32_t row = 0; row < side; ++row)
+            for (uint32_t column = 0; column < side; ++column)
+                file.positions.push_back(V3(-10.0f + 4.0f * float(column) / float(cells),
+                                            -2.0f + 4.0f * float(row) / float(cells), 0));
+        file.normals = {V3(0, 0, 1)};
+        file.colors = {models::ColorFromArgb(0xFFFF0000u)};
+        for (uint32_t v = 0; v < file.vertexCount; ++v) {
+            file.indices[0].push_back(v);
+            file.indices[1].push_back(0);
+            file.indices[2].push_back(0);
+        }
+        for (uint32_t row = 0; row < cells; ++row)
+            for (uint32_t column = 0; column < cells; ++column) {
+                const uint16_t a = static_cast<uint16_t>(row * side + column);
+                const uint16_t b = static_cast<uint16_t>(a + 1), c = static_cast<uint16_t>(a + side + 1),
+                               d = static_cast<uint16_t>(a + side);
+                for (uint16_t corner : {a, b, c, a, c, d})
+                    file.triangles.push_back(corner);
+            }
+        models::MakeGroups(file);
+        file.keyedCounts[0] = file.vertexCount;
         models::MeshAnimation slide;
         slide.name = "slide";
         slide.flags = models::MeshKeyedBit(0) | models::MeshMorphBit(0);
         slide.keyTimes = {0.0f, 1.0f};
         slide.keys.resize(2);
         slide.keys[0].positions = file.positions;
-        slide.keys[1].positions = {V3(6, -2, 0), V3(10, -2, 0), V3(10, 2, 0), V3(6, 2, 0)};
+        for (models::Vec3 p : file.positions) {
+            p.x += 16.0f;
+            slide.keys[1].positions.push_back(p);
+        }
         file.animations = {slide};
         return file;
     }
@@ -721,7 +747,7 @@ class Q_AnimatedMeshBuffer : public RUTScene {
 TEST_F(Q_AnimatedMeshBuffer, EveryDrawShowsTheLatestPoseFromTheMeshsOwnBuffer)
 {
     REQUIRE_FRAME();
-    ASSERT_TRUE(LoadMesh(SlidingQuad(), "slide.msh"));
+    ASSERT_TRUE(LoadMesh(SlidingGrid(), "slide.msh"));
     Rast_SetLighting(0, 1);
     Rast_SetCullMode(1);
     EXPECT_EQ(mesh.GetVertexBuffer(), nullptr) << "no buffer before the first draw";
@@ -748,21 +774,21 @@ TEST_F(Q_AnimatedMeshBuffer, EveryDrawShowsTheLatestPoseFromTheMeshsOwnBuffer)
 TEST_F(Q_AnimatedMeshBuffer, AReloadedMeshDrawsFromAFreshBufferOfItsOwnVertices)
 {
     REQUIRE_FRAME();
-    ASSERT_TRUE(LoadMesh(Triangle(), "triangle.msh"));
+    ASSERT_TRUE(LoadMesh(SlidingGrid(17), "larger.msh"));
     mesh.Pose(0);
     mesh.Draw();
     const Q_VertexBufferHandle first = mesh.GetVertexBuffer();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(BufferHoldsThePose());
 
-    ASSERT_TRUE(LoadMesh(SlidingQuad(), "slide.msh"));
+    ASSERT_TRUE(LoadMesh(SlidingGrid(), "slide.msh"));
     EXPECT_EQ(Q_HandleToObject(first), nullptr) << "the first mesh's buffer was given back";
     PoseAt(0.75f);
     mesh.Draw();
     EXPECT_TRUE(BufferHoldsThePose());
 
     // The same file changed on disk and loaded again through a new cache.
-    models::MeshFile moved = SlidingQuad();
+    models::MeshFile moved = SlidingGrid();
     for (models::Vec3& p : moved.animations[0].keys[1].positions)
         p.y += 1.0f;
     mesh.Release();
@@ -778,7 +804,7 @@ TEST_F(Q_AnimatedMeshBuffer, AReloadedMeshDrawsFromAFreshBufferOfItsOwnVertices)
 TEST_F(Q_AnimatedMeshBuffer, ABufferIsRefilledAfterTheDeviceIsMadeAgainAndRemadeAfterAShutDown)
 {
     REQUIRE_FRAME();
-    ASSERT_TRUE(LoadMesh(SlidingQuad(), "slide.msh"));
+    ASSERT_TRUE(LoadMesh(SlidingGrid(), "slide.msh"));
     PoseAt(0.5f);
     mesh.Draw();
     EndFrame();
