@@ -104,6 +104,7 @@ void Rasterizer_InstallD3D7()
     // Transforms.
     Rast_SetViewLookAt = &D3D7_SetViewLookAt;
     Rast_SetWorldTransform = &D3D7_SetWorldTransform;
+    Rast_SetTextureTransform = &D3D7_SetTextureTransform;
 
     // Materials and lights.
     Rast_SetMaterial = &D3D7_SetMaterial;

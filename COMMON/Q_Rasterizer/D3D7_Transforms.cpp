@@ -42,6 +42,21 @@ HRESULT D3D7_SetWorldTransform(const Q_Matrix4& matrix)
     return Send(D3DTRANSFORMSTATE_WORLD, g_worldCopy);
 }
 
+HRESULT D3D7_SetTextureTransform(uint32_t stage, const Q_Matrix4* matrix)
+{
+    IDirect3DDevice7* device = D3D7_GetDevice();
+    if (!device)
+        return D3DERR_INVALID_DEVICE;
+    if (stage >= D3D_MAX_TEXTURE_STAGES)
+        return E_INVALIDARG;
+    if (!matrix)
+        return device->SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    const HRESULT hr = Send(static_cast<D3DTRANSFORMSTATETYPE>(D3DTRANSFORMSTATE_TEXTURE0 + stage), *matrix);
+    if (FAILED(hr))
+        return hr;
+    return device->SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+}
+
 HRESULT D3D7_SetViewLookAt(Q_Matrix4* out, const Q_Vec3& eye, const Q_Vec3& target, const Q_Vec3& up)
 {
     Q_Vec3 z(target.x - eye.x, target.y - eye.y, target.z - eye.z);

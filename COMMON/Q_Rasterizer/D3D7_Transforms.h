@@ -6,10 +6,16 @@
 
 #include "d3d/D3DResults.h"
 
+#include <cstdint>
+
 class Q_Matrix4;
 class Q_Vec3;
 
 HRESULT D3D7_SetWorldTransform(const Q_Matrix4& matrix);
+// The transform of a stage's two texture coordinates (a row-vector matrix
+// whose third row moves them), or none for a null matrix.  The stage keeps it
+// until it is set again, whatever material is set.
+HRESULT D3D7_SetTextureTransform(uint32_t stage, const Q_Matrix4* matrix);
 // E_INVALIDARG, and nothing changed, when eye and target are closer than 1e-6.
 HRESULT D3D7_SetViewLookAt(Q_Matrix4* out, const Q_Vec3& eye, const Q_Vec3& target, const Q_Vec3& up);
 // The matrix with the third element of every row negated.

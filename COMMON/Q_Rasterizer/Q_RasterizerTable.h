@@ -128,6 +128,12 @@ class D3DWindow;
     using name##_FP = result(*) parameters;                                                                  \
     extern name##_FP name;
 Q_RASTERIZER_TABLE(Q_RASTERIZER_DECLARE_ENTRY)
+
+// Beside the table, filled and emptied with it: the transform of a texture
+// stage's coordinates (a row-vector matrix whose third row moves two
+// coordinates), or none for a null matrix.
+#define Q_RASTERIZER_EXTRA_ENTRIES(X) X(Rast_SetTextureTransform, HRESULT, (uint32_t stage, const Q_Matrix4* matrix))
+Q_RASTERIZER_EXTRA_ENTRIES(Q_RASTERIZER_DECLARE_ENTRY)
 #undef Q_RASTERIZER_DECLARE_ENTRY
 
 // The table's entries in order, for checks that walk all of it.
@@ -137,5 +143,5 @@ struct Q_RasterizerEntry {
 };
 int32_t Rasterizer_GetTableSize();
 const Q_RasterizerEntry& Rasterizer_GetTableEntry(int32_t index);
-// Sets every entry to null.
+// Sets every entry, and those beside the table, to null.
 void Rasterizer_ClearTable();

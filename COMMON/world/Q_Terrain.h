@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+class Q_Material;
+
 // A lake's water level.
 struct Q_WaterBody {
     int32_t id = 0;
@@ -154,9 +156,19 @@ class Q_Terrain {
     // Draws the visible blocks with the transform as world matrix, lighting
     // off and vertex colours on (both put back afterwards); the triangles drawn.
     uint32_t DrawWithMatrix(const Q_Matrix4& transform);
-    // Streams the visible blocks into the ground vertex buffer, one draw per
-    // run of blocks with the same texture.
+    // Draws the visible blocks, one draw per patch for each run of blocks
+    // with the same texture, from the patches' own ground buffers; the lake
+    // bed, which sways with the water, is streamed into the ground vertex
+    // buffer instead.  The cloud shadows' drift is the stage transform of
+    // their coordinates.
     void DrawGround();
+    // The transform of the cloud shadows' coordinates on the ground: the
+    // drift offset, which the vertices leave out.
+    Q_Matrix4 GetCloudShadowTransform() const;
+    // Writes the drawn colour of a vertex into every patch's copy of it; the
+    // patches whose copy changed fill their ground buffer again.
+    void SetDrawnVertexDiffuse(uint32_t vertex, uint32_t diffuse);
+    void SetDrawnVertexSpecular(uint32_t vertex, uint32_t specular);
 
     // --- the water surface ---
 
@@ -169,6 +181,9 @@ class Q_Terrain {
     // writes off (both put back); the caller has alpha blending on.  The
     // water vertices drawn.
     uint32_t DrawWater();
+    // The transform of the cloud shadows' coordinates on the water: the drift
+    // offset of the last animated frame.
+    Q_Matrix4 GetWaterCloudShadowTransform() const;
 
     // The ground buffer's write position (vertices already used) and the lock
     // flags of its next lock; both persist from frame to frame, so frames
@@ -339,7 +354,33 @@ class Q_Terrain {
     Q_PatchBlock** m_ppVertexBlocks = nullptr;      // see LinkPatchVertices
     Q_VertexPatchLinks* m_pVertexPatches = nullptr; // see BuildVertexPatchTable
 
+    // The ground draw list wants building again from the visible list (the
+    // list, a block's texture or the lake bed changed).
+    bool m_bGroundDrawsStale = true;
+
   private:
+    // One draw of the static ground: a patch's blocks of one texture run.
+    struct GroundDraw {
+        Q_TextureHandle texture;
+        Q_TerrainPatch* patch;
+        uint32_t firstIndex;
+        uint32_t indexCount;
+        bool runStart; // the first draw of its texture run
+    };
+    std::vector<GroundDraw> m_groundDraws;
+    std::vector<uint16_t> m_groundIndices;
+    std::vector<Q_PatchBlock*> m_swayingBlocks; // the lake bed in view, streamed
+    std::vector<Q_PatchBlock*> m_runScratch;
+    int32_t m_nGroundDrawsWaves = -1;      // the waves flag the list was built with
+    uint32_t m_nGroundBufferShadowSize = 0; // the cloud-shadow size the buffers hold
+    uint32_t m_nDrawRunCounter = 0;
+    Q_Vec3 m_waterShadowShift;            // the water's drift offset (ox, oy)
+    void BuildGroundDraws();
+    // A block's nine vertices as drawn: block and cloud-shadow coordinates
+    // (also kept in the patch's copy), and the sway of the lake bed when asked.
+    void FillBlockVertices(const Q_PatchBlock& block, Q_GroundVertex* out, bool sway);
+    bool FillPatchGround(Q_TerrainPatch& patch);
+    void StreamSwayingBlocks(Q_Material* material, Q_VertexBuffer* buffer, Q_TextureHandle& previous);
     // The last block of each texture's run in the visible-block list, and
     // whether the list has been collected whole since the terrain was made.
     std::vector<std::pair<Q_TextureHandle, Q_ListNode<Q_PatchBlock*>*>> m_visibleRunEnds;

@@ -1,5 +1,6 @@
 // The ground pass: culling the patches against the view through the top tree,
-// and streaming the visible blocks, sorted by texture, into the one dynamic
+// and drawing the visible blocks, sorted by texture, from the patches' own
+// vertex buffers; only the swaying lake bed is streamed into the one dynamic
 // ground vertex buffer.
 #include "Q_Terrain.h"
 
@@ -7,6 +8,7 @@
 #include "Q_Rasterizer.h"
 #include "Q_SinTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -37,6 +39,7 @@ float TableCosDeg(float degrees)
 
 void Q_Terrain::CollectVisiblePatches()
 {
+    m_bGroundDrawsStale = true;
     for (Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next)
         node->item->visibleNode = nullptr;
     m_visibleBlocks.Clear();
@@ -102,6 +105,7 @@ void Q_Terrain::UnlistVisibleBlock(Q_PatchBlock& block)
 
 void Q_Terrain::RecollectPatch(Q_TerrainPatch& patch)
 {
+    m_bGroundDrawsStale = true;
     for (uint32_t i = 0; i < patch.m_nBlockCount && patch.m_pBlocks; ++i)
         UnlistVisibleBlock(patch.m_pBlocks[i]);
     m_visibleWaterPatches.RemoveValue(&patch);
@@ -172,6 +176,190 @@ uint32_t Q_Terrain::DrawWithMatrix(const Q_Matrix4& transform)
     return m_nGroundTriangles;
 }
 
+namespace {
+
+constexpr uint32_t kBlockVertices = 9;
+
+// The device made the buffer anew (or made it): its contents are the patch's to give again.
+void MarkPatchBufferStale(Q_VertexBufferHandle, uintptr_t patch, uintptr_t water)
+{
+    auto* owner = reinterpret_cast<Q_TerrainPatch*>(patch);
+    if (water)
+        owner->m_bWaterBufferStale = 1;
+    else
+        owner->m_bGroundBufferStale = 1;
+}
+
+} // namespace
+
+Q_Matrix4 Q_Terrain::GetCloudShadowTransform() const
+{
+    // The vertices hold (tx / W, (W - ty) / W); the drift adds (ox / W, -oy / W).
+    // W is a power of two, so the sum is the one the offset was ever added into.
+    const float size = static_cast<float>(m_nCloudShadowSize ? m_nCloudShadowSize : 1);
+    Q_Matrix4 transform;
+    transform.m[8] = (size / 2.0f - m_cloudShadowOffset.x) / size;
+    transform.m[9] = -(size / 2.0f - m_cloudShadowOffset.y) / size;
+    return transform;
+}
+
+void Q_Terrain::SetDrawnVertexDiffuse(uint32_t vertex, uint32_t diffuse)
+{
+    if (!m_pVertexPatches || vertex >= VertexCount())
+        return;
+    const Q_VertexPatchLinks& links = m_pVertexPatches[vertex];
+    for (uint32_t i = 0; i < links.count && i < 4; ++i) {
+        if (!links.copies[i] || links.copies[i]->diffuse == diffuse)
+            continue;
+        links.copies[i]->diffuse = diffuse;
+        if (links.patches[i])
+            links.patches[i]->MarkGroundChanged();
+    }
+}
+
+void Q_Terrain::SetDrawnVertexSpecular(uint32_t vertex, uint32_t specular)
+{
+    if (!m_pVertexPatches || vertex >= VertexCount())
+        return;
+    const Q_VertexPatchLinks& links = m_pVertexPatches[vertex];
+    for (uint32_t i = 0; i < links.count && i < 4; ++i) {
+        if (!links.copies[i] || links.copies[i]->specular == specular)
+            continue;
+        links.copies[i]->specular = specular;
+        if (links.patches[i])
+            links.patches[i]->MarkGroundChanged();
+    }
+}
+
+void Q_Terrain::FillBlockVertices(const Q_PatchBlock& block, Q_GroundVertex* out, bool sway)
+{
+    const uint32_t shadowSize = m_nCloudShadowSize ? m_nCloudShadowSize : 1;
+    const float size = static_cast<float>(shadowSize);
+    Q_GroundVertex* patchVertices = block.patch->m_pPatchVertices;
+    for (uint32_t k = 0; k < kBlockVertices; ++k) {
+        const uint32_t row = k / 3;
+        const uint32_t column = k % 3;
+        Q_GroundVertex& v = patchVertices[block.indices[k]];
+        v.u0 = s_blockTexCoords[k][0];
+        v.v0 = s_blockTexCoords[k][1];
+        // The cloud texture every shadow-size world units; a block's third
+        // column (row) that falls on the start takes the end instead.
+        uint32_t tx = static_cast<uint32_t>(static_cast<int32_t>(v.x)) & (shadowSize - 1);
+        uint32_t ty = static_cast<uint32_t>(static_cast<int32_t>(v.y)) & (shadowSize - 1);
+        if (tx == 0 && column == 2)
+            tx = shadowSize;
+        if (ty == 0 && row == 2)
+            ty = shadowSize;
+        const float u1 = static_cast<float>(tx) / size;
+        const float v1 = (size - static_cast<float>(ty)) / size;
+        if (m_bCloudShadows) {
+            v.u1 = u1;
+            v.v1 = v1;
+        }
+        Q_GroundVertex copy = v;
+        copy.u1 = u1;
+        copy.v1 = v1;
+        const uint32_t flags = block.vertices[k] ? block.vertices[k]->flags : 0;
+        if (sway && (flags & Q_TerrainVertexFlags::kLake) && !(flags & Q_TerrainVertexFlags::kPinned)) {
+            // The lake bed sways with the water; the patch's own copy stays put.
+            const float ax = 57.29578f * v.x;
+            const float ay = 57.29578f * v.y;
+            const float phase = m_fWaterPhase;
+            copy.x = v.x + TableSinDeg(std::fmod(ax + phase, 360.0f)) / 24.0f;
+            copy.y = v.y + TableCosDeg(std::fmod(ay + phase, 360.0f)) / 24.0f;
+            copy.z = v.z + TableCosDeg(std::fmod(ay + phase + ax, 360.0f)) / 54.0f;
+        }
+        out[k] = copy;
+    }
+}
+
+bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
+{
+    const uint32_t count = kBlockVertices * patch.m_nBlockCount;
+    if (!count || !patch.m_pBlocks || !patch.m_pPatchVertices)
+        return false;
+    Q_VertexBuffer* buffer = Q_HandleToObject(patch.m_hGroundVB);
+    if (!buffer) {
+        patch.m_hGroundVB = Q_VertexBuffer::Create(Q_String("QUADTREE_PATCH_VB"), kGroundFVF, count, 0,
+                                                   &MarkPatchBufferStale, reinterpret_cast<uintptr_t>(&patch), 0);
+        buffer = Q_HandleToObject(patch.m_hGroundVB);
+        if (!buffer)
+            return false;
+        patch.m_bGroundBufferStale = 1;
+    }
+    if (!patch.m_bGroundBufferStale)
+        return true;
+    void* data = nullptr;
+    uint32_t bytes = 0;
+    if (buffer->Lock(kLockDiscard, &data, &bytes) < 0 || !data)
+        return false;
+    if (bytes < count * sizeof(Q_GroundVertex)) {
+        buffer->Unlock(); // nothing may be written into a buffer that is not ours
+        return false;
+    }
+    Q_GroundVertex* out = static_cast<Q_GroundVertex*>(data);
+    for (uint32_t b = 0; b < patch.m_nBlockCount; ++b) {
+        if (patch.m_pBlocks[b].setUp)
+            FillBlockVertices(patch.m_pBlocks[b], out + kBlockVertices * b, false);
+        else
+            std::fill_n(out + kBlockVertices * b, kBlockVertices, Q_GroundVertex{});
+    }
+    buffer->Unlock();
+    patch.m_bGroundBufferStale = 0;
+    return true;
+}
+
+void Q_Terrain::BuildGroundDraws()
+{
+    m_groundDraws.clear();
+    m_groundIndices.clear();
+    m_swayingBlocks.clear();
+    m_bGroundDrawsStale = false;
+    m_nGroundDrawsWaves = m_bWaves;
+    // Runs of one texture as the list holds them; in each, a draw per patch
+    // (in the order the patches first appear) of its blocks in list order.
+    Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head;
+    while (node) {
+        const Q_TextureHandle texture = node->item->texture;
+        const uint32_t run = ++m_nDrawRunCounter;
+        const size_t runFirst = m_groundDraws.size();
+        m_runScratch.clear();
+        for (; node && node->item->texture == texture; node = node->next) {
+            Q_PatchBlock* block = node->item;
+            if (!block->patch || !block->setUp)
+                continue;
+            if (m_bWaves && block->parent && block->parent->waterPiece) {
+                m_swayingBlocks.push_back(block);
+                continue;
+            }
+            Q_TerrainPatch& patch = *block->patch;
+            if (patch.m_nDrawRun != run) {
+                patch.m_nDrawRun = run;
+                patch.m_nDrawEntry = static_cast<uint32_t>(m_groundDraws.size());
+                m_groundDraws.push_back(GroundDraw{texture, &patch, 0, 0, m_groundDraws.size() == runFirst});
+            }
+            m_groundDraws[patch.m_nDrawEntry].indexCount += 24;
+            m_runScratch.push_back(block);
+        }
+        // Each draw's indices side by side, then the blocks' into their places.
+        uint32_t at = static_cast<uint32_t>(m_groundIndices.size());
+        for (size_t i = runFirst; i < m_groundDraws.size(); ++i) {
+            m_groundDraws[i].firstIndex = at;
+            at += m_groundDraws[i].indexCount;
+            m_groundDraws[i].indexCount = 0;
+        }
+        m_groundIndices.resize(at);
+        for (Q_PatchBlock* block : m_runScratch) {
+            GroundDraw& draw = m_groundDraws[block->patch->m_nDrawEntry];
+            const uint32_t base = kBlockVertices * static_cast<uint32_t>(block - block->patch->m_pBlocks);
+            uint16_t* indices = &m_groundIndices[draw.firstIndex + draw.indexCount];
+            for (uint32_t t = 0; t < 24; ++t)
+                indices[t] = static_cast<uint16_t>(m_blockIndexTemplate[t] + base);
+            draw.indexCount += 24;
+        }
+    }
+}
+
 void Q_Terrain::DrawGround()
 {
     Q_Material* material = Q_HandleToObject(m_hGroundMaterial);
@@ -183,79 +371,88 @@ void Q_Terrain::DrawGround()
     if (!buffer || !m_pIndexScratch)
         return;
 
-    const uint32_t shadowSize = m_nCloudShadowSize ? m_nCloudShadowSize : 1;
-    const float size = static_cast<float>(shadowSize);
-    const float offsetX = size / 2.0f - m_cloudShadowOffset.x;
-    const float offsetY = size / 2.0f - m_cloudShadowOffset.y;
-    if (m_bCloudShadows && !Rasterizer_VoodooFlag)
+    const bool shadows = m_bCloudShadows && !Rasterizer_VoodooFlag;
+    if (shadows)
         material->SetStageTexture(1, m_hCloudShadowTexture);
     else
         material->SetTexture(nullptr, 1);
     if (m_bWaves)
         Q_BuildSinTable();
+    if (shadows && Rast_SetTextureTransform) {
+        const Q_Matrix4 drift = GetCloudShadowTransform();
+        Rast_SetTextureTransform(1, &drift);
+    }
+
+    // The buffers hold the cloud-shadow coordinates of one shadow size.
+    const uint32_t shadowSize = m_nCloudShadowSize ? m_nCloudShadowSize : 1;
+    if (m_nGroundBufferShadowSize != shadowSize) {
+        m_nGroundBufferShadowSize = shadowSize;
+        for (uint32_t i = 0; m_pPatches && i < m_nPatchColumns * m_nPatchRows; ++i)
+            m_pPatches[i].MarkGroundChanged();
+    }
+    if (m_bGroundDrawsStale || m_nGroundDrawsWaves != m_bWaves)
+        BuildGroundDraws();
 
     Rast_SetMaterial(material);
+    Q_TextureHandle previous = nullptr;
+    bool runDrawn = false;
+    for (const GroundDraw& draw : m_groundDraws) {
+        if (draw.runStart)
+            runDrawn = false;
+        if (!FillPatchGround(*draw.patch))
+            continue;
+        Q_VertexBuffer* own = Q_HandleToObject(draw.patch->m_hGroundVB);
+        if (!runDrawn) {
+            // A null texture cleared the device's material: set it again.
+            if (!previous)
+                Rast_SetMaterial(material);
+            material->SetSingleTexture(draw.texture);
+            previous = draw.texture;
+            runDrawn = true;
+        }
+        Rast_DrawIndexedTriangleListVB(own, 0, kBlockVertices * draw.patch->m_nBlockCount,
+                                       m_groundIndices.data() + draw.firstIndex, draw.indexCount);
+        m_nGroundTriangles += draw.indexCount / 3;
+    }
+    StreamSwayingBlocks(material, buffer, previous);
+    if (shadows && Rast_SetTextureTransform)
+        Rast_SetTextureTransform(1, nullptr);
+}
+
+void Q_Terrain::StreamSwayingBlocks(Q_Material* material, Q_VertexBuffer* buffer, Q_TextureHandle& previous)
+{
+    if (m_swayingBlocks.empty())
+        return;
     if (s_nGroundWritePosition + 9 >= kBufferVertices) {
         s_nGroundLockFlags = kLockDiscard;
         s_nGroundWritePosition = 0;
     } else {
         s_nGroundLockFlags = kLockNoOverwrite;
     }
-
-    Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head;
-    Q_TextureHandle previous = nullptr;
-    while (node) {
-        const Q_TextureHandle texture = node->item->texture;
-        // A null texture cleared the device's material: set it again.
+    const size_t count = m_swayingBlocks.size();
+    size_t i = 0;
+    while (i < count) {
+        const Q_TextureHandle texture = m_swayingBlocks[i]->texture;
         if (!previous)
             Rast_SetMaterial(material);
         void* data = nullptr;
         uint32_t bytes = 0;
-        if (buffer->Lock(s_nGroundLockFlags, &data, &bytes) < 0 || !data ||
-            bytes < kBufferVertices * sizeof(Q_GroundVertex))
-            return; // nothing may be written into a buffer that is not ours
+        if (buffer->Lock(s_nGroundLockFlags, &data, &bytes) < 0 || !data)
+            return;
+        if (bytes < kBufferVertices * sizeof(Q_GroundVertex)) {
+            buffer->Unlock(); // nothing may be written into a buffer that is not ours
+            return;
+        }
         Q_GroundVertex* out = static_cast<Q_GroundVertex*>(data) + s_nGroundWritePosition;
         uint32_t written = 0;
         uint32_t blocks = 0;
         bool full = false;
-        for (; node && node->item->texture == texture; node = node->next) {
+        for (; i < count && m_swayingBlocks[i]->texture == texture; ++i) {
             if (s_nGroundWritePosition + written + 9 >= kBufferVertices) {
                 full = true;
                 break;
             }
-            const Q_PatchBlock& block = *node->item;
-            Q_GroundVertex* patchVertices = block.patch->m_pPatchVertices;
-            const bool underWater = m_bWaves && block.parent && block.parent->waterPiece;
-            for (uint32_t k = 0; k < 9; ++k) {
-                const uint32_t row = k / 3;
-                const uint32_t column = k % 3;
-                Q_GroundVertex& v = patchVertices[block.indices[k]];
-                v.u0 = s_blockTexCoords[k][0];
-                v.v0 = s_blockTexCoords[k][1];
-                if (m_bCloudShadows) {
-                    uint32_t tx = static_cast<uint32_t>(static_cast<int32_t>(v.x)) & (shadowSize - 1);
-                    uint32_t ty = static_cast<uint32_t>(static_cast<int32_t>(v.y)) & (shadowSize - 1);
-                    if (tx == 0 && column == 2)
-                        tx = shadowSize;
-                    if (ty == 0 && row == 2)
-                        ty = shadowSize;
-                    v.u1 = (static_cast<float>(tx) + offsetX) / size;
-                    v.v1 = (size - static_cast<float>(ty) - offsetY) / size;
-                }
-                Q_GroundVertex copy = v;
-                const uint32_t flags = block.vertices[k] ? block.vertices[k]->flags : 0;
-                if (underWater && (flags & Q_TerrainVertexFlags::kLake) &&
-                    !(flags & Q_TerrainVertexFlags::kPinned)) {
-                    // The lake bed sways with the water; the patch's own copy stays put.
-                    const float ax = 57.29578f * v.x;
-                    const float ay = 57.29578f * v.y;
-                    const float phase = m_fWaterPhase;
-                    copy.x = v.x + TableSinDeg(std::fmod(ax + phase, 360.0f)) / 24.0f;
-                    copy.y = v.y + TableCosDeg(std::fmod(ay + phase, 360.0f)) / 24.0f;
-                    copy.z = v.z + TableCosDeg(std::fmod(ay + phase + ax, 360.0f)) / 54.0f;
-                }
-                out[written + k] = copy;
-            }
+            FillBlockVertices(*m_swayingBlocks[i], out + written, true);
             uint16_t* indices = m_pIndexScratch + 24 * blocks;
             for (uint32_t t = 0; t < 24; ++t)
                 indices[t] = static_cast<uint16_t>(m_blockIndexTemplate[t] + 9 * blocks);

@@ -29,8 +29,10 @@ void Q_Terrain::SetVertexTexture(int32_t column, int32_t row, Q_TextureHandle te
         return;
     const uint32_t index = uint32_t(column) + uint32_t(row) * m_nVertexColumns;
     m_pVertices[index].texture = texture;
-    if (m_ppVertexBlocks && m_ppVertexBlocks[index])
+    if (m_ppVertexBlocks && m_ppVertexBlocks[index] && m_ppVertexBlocks[index]->texture != texture) {
         m_ppVertexBlocks[index]->texture = texture;
+        m_bGroundDrawsStale = true; // the block's run is another one now
+    }
 }
 
 void Q_Terrain::BuildVertexPatchTable()

@@ -70,6 +70,7 @@ void Q_TerrainPatch::Release()
     delete[] m_pNodeRadii;
     m_pNodeRadii = nullptr;
     FreeWater();
+    ReleaseBuffers();
     m_nWaterVertexCount = 0;
     m_bTemplateBuilt = 0;
     m_nOriginX = m_nOriginY = 0;
@@ -166,6 +167,7 @@ int32_t Q_TerrainPatch::RefreshLOD()
     }
     MergeFour(centres, radii, m_centre, m_fRadius);
     m_bDirty = 0;
+    m_bGroundBufferStale = 1;
     return 1;
 }
 
@@ -293,6 +295,20 @@ void Q_TerrainPatch::ClearBlockTextures()
 {
     for (uint32_t i = 0; i < m_nBlockCount && m_pBlocks; ++i)
         m_pBlocks[i].texture = nullptr;
+    if (m_pTerrain)
+        m_pTerrain->m_bGroundDrawsStale = true;
+}
+
+// A handle kept over a rasterizer shut-down is stale and releases nothing.
+void Q_TerrainPatch::ReleaseBuffers()
+{
+    Q_VertexBuffer::Release(m_hGroundVB);
+    Q_VertexBuffer::Release(m_hWaterVB);
+    m_hGroundVB = nullptr;
+    m_hWaterVB = nullptr;
+    m_nWaterBufferCapacity = 0;
+    m_bGroundBufferStale = 1;
+    m_bWaterBufferStale = 1;
 }
 
 void Q_TerrainPatch::ComputePlanesAndNormals()

@@ -11,6 +11,7 @@
 #include "Q_Texture.h"
 #include "Q_TerrainVertex.h"
 #include "Q_Vec3.h"
+#include "Q_VertexBuffer.h"
 #include "Q_WaterPiece.h"
 
 #include <cstdint>
@@ -102,13 +103,29 @@ class Q_TerrainPatch {
     // patch's tiles (after refreshing the tree when dirty); built = 1 when the
     // patch has water.  1, or 0 when the refresh fails.
     int32_t BuildWaterSurface(int32_t* built);
-    // Streams the visible water pieces into the water vertex buffer; the
-    // vertices drawn.
+    // Draws the visible water pieces from the patch's own water buffer
+    // (filled again first when the water changed); the vertices drawn.
     uint32_t DrawWater();
-    // Rewrites the texture coordinates of the visible water pieces: frame
-    // (column, row) of the water sheet, given as indices of the frame table's
-    // floats (twice the column and row), and the drifting cloud shadows.
+    // Maps the texture coordinates of the water pieces onto frame (column,
+    // row) of the water sheet, given as indices of the frame table's floats
+    // (twice the column and row), and onto the cloud texture at the drift
+    // offset zero (the water draw's stage transform adds the drift).  Nothing
+    // is rewritten while the mapping stays what it was.
     void AnimateWater(uint32_t columnIndex, uint32_t rowIndex);
+
+    // --- the patch's own vertex buffers ---
+    // The ground's nine vertices of every block, block after block, and the
+    // water vertices, kept in device buffers and filled again only after the
+    // patch changed: a refresh, a change of a drawn vertex colour, a new water
+    // mapping, or a device that made its buffers anew.
+
+    // The drawn ground vertices changed (the next draw fills the buffer again).
+    void MarkGroundChanged() { m_bGroundBufferStale = 1; }
+    // Gives both buffers back.
+    void ReleaseBuffers();
+    // The water buffer as the water vertices are now; false when there is no
+    // water or the buffer cannot be filled.
+    bool FillWaterBuffer();
 
     // Set by the patch refreshes: while it is set, RefreshLOD recomputes the
     // drawn vertex colours from the terrain's lights.
@@ -154,6 +171,18 @@ class Q_TerrainPatch {
     Q_Vec3* m_pWaterPieceCentres = nullptr;    // by piece index
     float* m_pWaterPieceRadii = nullptr;
     Q_List<Q_WaterPiece*> m_visibleWaterPieces;
+    Q_VertexBufferHandle m_hGroundVB = nullptr;
+    Q_VertexBufferHandle m_hWaterVB = nullptr;
+    uint32_t m_nWaterBufferCapacity = 0; // vertices
+    int32_t m_bGroundBufferStale = 1;
+    int32_t m_bWaterBufferStale = 1;
+    // What AnimateWater mapped the water onto last (kNoWaterMapping after a rebuild).
+    static constexpr uint32_t kNoWaterMapping = 0xFFFFFFFFu;
+    uint32_t m_nWaterMapping = kNoWaterMapping;
+    // Scratch of the terrain's ground draw list: the run it was last listed
+    // in and its place there.
+    uint32_t m_nDrawRun = 0;
+    uint32_t m_nDrawEntry = 0;
 
   private:
     uint32_t NumberNode(uint32_t node, uint32_t x, uint32_t y, uint32_t size, uint32_t& blockCounter);

@@ -1,7 +1,7 @@
 // The patch's part of the lakes: building its water mesh from the water
-// triangles of its tiles, one piece per 4 x 4-tile node, animating the
-// pieces' texture coordinates and streaming the visible pieces into the
-// water vertex buffer.
+// triangles of its tiles, one piece per 4 x 4-tile node, mapping the pieces'
+// texture coordinates onto the water sheet and the cloud texture, and drawing
+// the visible pieces from the patch's own water buffer.
 #include "Q_TerrainPatch.h"
 
 #include "Q_Geometry.h"
@@ -53,6 +53,12 @@ int32_t Q_TerrainPatch::BuildWaterSurface(int32_t* built)
     m_waterPieces.Clear();
     m_nWaterPieceCounter = 0;
     m_nWaterVertexCount = 0;
+    // New pieces: the water buffer, the water's mapping and which blocks of
+    // the ground lie under water are all to be made again.
+    m_bWaterBufferStale = 1;
+    m_nWaterMapping = kNoWaterMapping;
+    if (m_pTerrain)
+        m_pTerrain->m_bGroundDrawsStale = true;
     if (!m_pNodes || !m_pTerrain || !m_pVertices)
         return 1;
     // No node may keep pointing at a piece of the old list.
@@ -286,15 +292,21 @@ void Q_TerrainPatch::AnimateWater(uint32_t columnIndex, uint32_t rowIndex)
 {
     if (!m_pTerrain || !m_pWaterVertices || columnIndex / 2 >= 6 || rowIndex / 2 >= 6)
         return;
+    const uint32_t shadowSize = m_pTerrain->m_nCloudShadowSize ? m_pTerrain->m_nCloudShadowSize : 1;
+    const int32_t cloudShadows = m_pTerrain->m_bCloudShadows;
+    // The mapping depends on the frame and the shadows alone (their drift is
+    // the draw's): the same one again rewrites nothing.
+    const uint32_t mapping = (columnIndex & 0xFFu) | (rowIndex & 0xFFu) << 8 | (cloudShadows ? 1u : 0u) << 16 |
+                             (shadowSize & 0x7FFFu) << 17;
+    if (mapping == m_nWaterMapping)
+        return;
+    m_nWaterMapping = mapping;
+    m_bWaterBufferStale = 1;
     const float ul = m_pTerrain->m_waterFrames[columnIndex / 2].low;
     const float uh = m_pTerrain->m_waterFrames[columnIndex / 2].high;
     const float vl = m_pTerrain->m_waterFrames[rowIndex / 2].low;
     const float vh = m_pTerrain->m_waterFrames[rowIndex / 2].high;
-    const uint32_t shadowSize = m_pTerrain->m_nCloudShadowSize ? m_pTerrain->m_nCloudShadowSize : 1;
     const float size = static_cast<float>(shadowSize);
-    const float offsetX = size / 2.0f - m_pTerrain->m_cloudShadowOffset.x;
-    const float offsetY = size / 2.0f - m_pTerrain->m_cloudShadowOffset.y;
-    const int32_t cloudShadows = m_pTerrain->m_bCloudShadows;
 
     // One frame every 4 x 4 tiles.  A corner on its tile's right (bottom)
     // edge that falls on a frame's (or the cloud texture's) start takes the
@@ -316,13 +328,14 @@ void Q_TerrainPatch::AnimateWater(uint32_t columnIndex, uint32_t rowIndex)
             tx = shadowSize;
         if (bottomT && ty == 0)
             ty = shadowSize;
-        v.u1 = (static_cast<float>(tx) + offsetX) / size;
-        v.v1 = (size - static_cast<float>(ty) - offsetY) / size;
+        v.u1 = static_cast<float>(tx) / size;
+        v.v1 = (size - static_cast<float>(ty)) / size;
     };
 
-    for (Q_ListNode<Q_WaterPiece*>* node = m_visibleWaterPieces.head; node; node = node->next) {
-        const Q_WaterPiece* piece = node->item;
-        if (!piece || piece->firstVertex + piece->vertexCount > m_nWaterVertexCount)
+    // Every piece, seen or not: the next frames then rewrite nothing.
+    for (Q_ListNode<Q_WaterPiece>* node = m_waterPieces.head; node; node = node->next) {
+        const Q_WaterPiece* piece = &node->item;
+        if (piece->firstVertex + piece->vertexCount > m_nWaterVertexCount)
             continue;
         Q_WaterVertex* v = m_pWaterVertices + piece->firstVertex;
         for (uint32_t t = 0; t + 3 <= piece->vertexCount; t += 3) {
@@ -341,59 +354,87 @@ void Q_TerrainPatch::AnimateWater(uint32_t columnIndex, uint32_t rowIndex)
     }
 }
 
+namespace {
+
+void MarkWaterBufferStale(Q_VertexBufferHandle, uintptr_t patch, uintptr_t)
+{
+    reinterpret_cast<Q_TerrainPatch*>(patch)->m_bWaterBufferStale = 1;
+}
+
+} // namespace
+
+bool Q_TerrainPatch::FillWaterBuffer()
+{
+    if (!m_pWaterVertices || !m_nWaterVertexCount)
+        return false;
+    Q_VertexBuffer* buffer = Q_HandleToObject(m_hWaterVB);
+    if (buffer && m_nWaterBufferCapacity < m_nWaterVertexCount) {
+        // The lake grew past the buffer: a larger one.
+        Q_VertexBuffer::Release(m_hWaterVB);
+        m_hWaterVB = nullptr;
+        buffer = nullptr;
+    }
+    if (!buffer) {
+        m_hWaterVB = Q_VertexBuffer::Create(Q_String("WATER_PATCH_VB"), Q_Terrain::kWaterFVF, m_nWaterVertexCount,
+                                            0, &MarkWaterBufferStale, reinterpret_cast<uintptr_t>(this), 1);
+        buffer = Q_HandleToObject(m_hWaterVB);
+        if (!buffer)
+            return false;
+        m_nWaterBufferCapacity = m_nWaterVertexCount;
+        m_bWaterBufferStale = 1;
+    }
+    if (!m_bWaterBufferStale)
+        return true;
+    void* data = nullptr;
+    uint32_t bytes = 0;
+    if (buffer->Lock(Q_Terrain::kLockDiscard, &data, &bytes) < 0 || !data)
+        return false;
+    if (bytes < m_nWaterVertexCount * sizeof(Q_WaterVertex)) {
+        buffer->Unlock(); // nothing may be written into a buffer that is not ours
+        return false;
+    }
+    std::copy_n(m_pWaterVertices, m_nWaterVertexCount, static_cast<Q_WaterVertex*>(data));
+    buffer->Unlock();
+    m_bWaterBufferStale = 0;
+    return true;
+}
+
 uint32_t Q_TerrainPatch::DrawWater()
 {
     if (!m_pTerrain)
         return 0;
     Q_Material* material = Q_HandleToObject(m_pTerrain->m_hWaterMaterial);
-    Q_VertexBuffer* buffer = Q_HandleToObject(m_pTerrain->m_hWaterVB);
-    if (!material || !buffer)
+    if (!material || !Q_HandleToObject(m_pTerrain->m_hWaterVB))
         return 0;
     Rast_SetMaterial(material);
+    if (!FillWaterBuffer())
+        return 0;
+    Q_VertexBuffer* buffer = Q_HandleToObject(m_hWaterVB);
 
-    const uint32_t capacity = Q_Terrain::kBufferVertices;
-    uint32_t position = 0;
-    uint32_t lockFlags = Q_Terrain::kLockDiscard;
+    // Pieces that follow each other in the buffer go in one draw.
     uint32_t drawn = 0;
+    uint32_t first = 0;
+    uint32_t count = 0;
     const Q_WaterPiece* last = nullptr;
-    Q_ListNode<Q_WaterPiece*>* node = m_visibleWaterPieces.head;
-    while (node) {
-        void* data = nullptr;
-        uint32_t bytes = 0;
-        if (buffer->Lock(lockFlags, &data, &bytes) < 0 || !data || bytes < capacity * sizeof(Q_WaterVertex))
-            return drawn; // nothing may be written into a buffer that is not ours
-        Q_WaterVertex* out = static_cast<Q_WaterVertex*>(data);
-        uint32_t written = 0;
-        bool full = false;
-        for (; node; node = node->next) {
-            const Q_WaterPiece* piece = node->item;
-            if (!piece || piece == last)
-                continue;
-            if (piece->firstVertex + piece->vertexCount > m_nWaterVertexCount)
-                continue;
-            if (position + written + piece->vertexCount >= capacity) {
-                full = true;
-                break;
-            }
-            std::copy_n(m_pWaterVertices + piece->firstVertex, piece->vertexCount, out + position + written);
-            written += piece->vertexCount;
-            last = piece;
+    for (Q_ListNode<Q_WaterPiece*>* node = m_visibleWaterPieces.head; node; node = node->next) {
+        const Q_WaterPiece* piece = node->item;
+        if (!piece || piece == last || piece->firstVertex + piece->vertexCount > m_nWaterVertexCount)
+            continue;
+        last = piece;
+        if (count && piece->firstVertex == first + count) {
+            count += piece->vertexCount;
+            continue;
         }
-        buffer->Unlock();
-        if (written) {
-            Rast_DrawTriangleListVB(buffer, position, written);
-            drawn += written;
+        if (count) {
+            Rast_DrawTriangleListVB(buffer, first, count);
+            drawn += count;
         }
-        if (full) {
-            // A piece too large for even an empty batch is passed over.
-            if (written == 0 && position == 0)
-                node = node->next;
-            position = 0;
-            lockFlags = Q_Terrain::kLockDiscard;
-        } else {
-            position += written;
-            lockFlags = Q_Terrain::kLockNoOverwrite;
-        }
+        first = piece->firstVertex;
+        count = piece->vertexCount;
+    }
+    if (count) {
+        Rast_DrawTriangleListVB(buffer, first, count);
+        drawn += count;
     }
     return drawn;
 }

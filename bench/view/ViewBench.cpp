@@ -1,14 +1,16 @@
-// The 3D view's frame on the largest map: 256 x 256 tiles with rolling hills,
+// The 3D view's frame on maps of 64, 128 and 256 tiles with rolling hills,
 // four tile textures, a lake and the cloud shadows, seen whole from above at
 // 1024 x 768 on an offscreen surface.  Next to it, in the same run, raw GL
 // draws the same ground and water triangles from static buffers with the same
-// textures; prints both rates and their ratio.
+// textures; prints both rates and their ratio for each size.
 //
 // Also the editor's start-up on the demo data folder up to its first drawn
 // frame (the document with its database, the engine, the cloud layer, the
 // fitted camera), and a New Level of 256 x 256 tiles, in milliseconds.
 //
-// --write-picture=<file.png> draws one frame of the view and writes it;
+// --write-picture=<file.png> draws one frame of the view and writes it (on the
+// largest map; --picture-time=<ms> draws the frames up to that moment first,
+// so the water and the cloud shadows have moved);
 // --write-new-level=<file.png> one frame of a new 256-tile demo level.
 #include "DemoLayout.h"
 #include "GLBench.h"
@@ -33,6 +35,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -45,7 +48,7 @@ namespace {
 
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
-constexpr uint32_t kTiles = 256;
+constexpr uint32_t kLargestTiles = 256;
 constexpr uint32_t kTextureSize = 128;
 constexpr uint32_t kTextureCount = 4;
 
@@ -78,7 +81,8 @@ struct ViewScene {
     CViewSceneHost host;
     CViewSceneState state;
 
-    bool Start()
+    // A map of `mapTiles` x `mapTiles` tiles (a multiple of 16).
+    bool Start(uint32_t mapTiles = kLargestTiles)
     {
         if (!window.Create(kWidth, kHeight) || !engine.Start(&window, inputWindow.Handle(), true))
             return false;
@@ -94,23 +98,24 @@ struct ViewScene {
         water.Upload();
 
         terrain = std::make_unique<Q_Terrain>();
-        if (!terrain->Create(kTiles, kTiles, nullptr))
+        if (!terrain->Create(mapTiles, mapTiles, nullptr))
             return false;
         const uint32_t columns = terrain->m_nVertexColumns;
-        for (uint32_t r = 0; r <= kTiles; ++r)
-            for (uint32_t c = 0; c <= kTiles; ++c) {
+        for (uint32_t r = 0; r <= mapTiles; ++r)
+            for (uint32_t c = 0; c <= mapTiles; ++c) {
                 Q_TerrainVertex& v = terrain->m_pVertices[c + r * columns];
                 v.height =
                     6.0f * std::sin(0.05f * static_cast<float>(c)) * std::cos(0.07f * static_cast<float>(r));
                 // Patches of texture in 8 x 8-tile squares.
                 v.texture = tiles[((c / 8) + 3 * (r / 8)) % kTextureCount].GetHandle();
             }
-        // A lake in the middle of the map.
+        // A lake in the middle of the map, 56 tiles across on the largest.
         const int32_t lake = 1;
-        for (uint32_t r = 100; r <= 156; ++r)
-            for (uint32_t c = 100; c <= 156; ++c) {
+        const uint32_t lakeFirst = mapTiles * 100 / 256, lakeLast = mapTiles - lakeFirst;
+        for (uint32_t r = lakeFirst; r <= lakeLast; ++r)
+            for (uint32_t c = lakeFirst; c <= lakeLast; ++c) {
                 Q_TerrainVertex& v = terrain->m_pVertices[c + r * columns];
-                const bool rim = c == 100 || c == 156 || r == 100 || r == 156;
+                const bool rim = c == lakeFirst || c == lakeLast || r == lakeFirst || r == lakeLast;
                 v.flags |= rim ? Q_TerrainVertexFlags::kShore : Q_TerrainVertexFlags::kLake;
                 v.waterBody = lake;
                 if (!rim)
@@ -131,9 +136,10 @@ struct ViewScene {
         terrain->ShowCloudShadows(1);
 
         // The whole map from high above its south edge.
+        const float scale = static_cast<float>(mapTiles) / static_cast<float>(kLargestTiles);
         camera.SetProjection(0.7853982f, static_cast<float>(kWidth) / kHeight, 5.0f, 1400.0f);
-        camera.SetTarget(Q_Vec3(256.0f, 256.0f, 0.0f));
-        camera.SetOrbitDegrees(560.0f, -90.0f, 35.0f);
+        camera.SetTarget(Q_Vec3(256.0f * scale, 256.0f * scale, 0.0f));
+        camera.SetOrbitDegrees(560.0f * scale, -90.0f, 35.0f);
         camera.Apply();
         terrain->CollectVisiblePatches();
 
@@ -306,10 +312,11 @@ struct RawTriangles {
     }
 };
 
+// range(0): the map's size in tiles.
 void BM_ViewFrame(benchmark::State& state)
 {
     ViewScene view;
-    if (!view.Start()) {
+    if (!view.Start(static_cast<uint32_t>(state.range(0)))) {
         state.SkipWithError("no offscreen GL");
         return;
     }
@@ -325,7 +332,7 @@ void BM_ViewFrame(benchmark::State& state)
 void BM_RawGLFrame(benchmark::State& state)
 {
     ViewScene view;
-    if (!view.Start()) {
+    if (!view.Start(static_cast<uint32_t>(state.range(0)))) {
         state.SkipWithError("no offscreen GL");
         return;
     }
@@ -351,8 +358,22 @@ void BM_RawGLFrame(benchmark::State& state)
     state.counters["triangles"] = triangles;
 }
 
-BENCHMARK(BM_ViewFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_RawGLFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ViewFrame)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->UseRealTime();
+BENCHMARK(BM_RawGLFrame)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->UseRealTime();
 
 // The demo data folder, laid out once per run in a temporary folder that the
 // process works in.
@@ -472,6 +493,10 @@ BENCHMARK(BM_NewLevel256)->Unit(benchmark::kMillisecond)->Iterations(5)->UseReal
 
 int main(int argc, char** argv)
 {
+    uint32_t pictureTime = 0;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--picture-time=", 15) == 0)
+            pictureTime = static_cast<uint32_t>(std::strtoul(argv[i] + 15, nullptr, 10));
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--write-new-level=", 18) == 0) {
             const std::string picture = std::filesystem::absolute(argv[i] + 18).string();
@@ -484,13 +509,17 @@ int main(int argc, char** argv)
             ViewScene view;
             if (!view.Start())
                 return 1;
-            view.Frame(0);
+            for (uint32_t time = 0; time < pictureTime; time += 16)
+                view.Frame(time);
+            view.Frame(pictureTime);
             return WritePng(argv[i] + 16, kWidth, kHeight, view.window.ReadPixels()) ? 0 : 1;
         }
     }
     RatioReporter reporter({"fps"});
-    reporter.AddRatio("frames per second at 1024x768, 256 x 256 tiles", "BM_ViewFrame", "view",
-                      "BM_RawGLFrame", "raw GL");
+    for (const char* tiles : {"64", "128", "256"})
+        reporter.AddRatio(std::string("frames per second at 1024x768, ") + tiles + " x " + tiles + " tiles",
+                          std::string("BM_ViewFrame/") + tiles, "view", std::string("BM_RawGLFrame/") + tiles,
+                          "raw GL");
     RunInterleaved(argc, argv, reporter);
     return 0;
 }

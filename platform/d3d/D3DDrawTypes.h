@@ -218,6 +218,16 @@ enum D3DTEXTUREMINFILTER : DWORD { D3DTFN_POINT = 1, D3DTFN_LINEAR = 2, D3DTFN_A
 // D3DTSS_MIPFILTER
 enum D3DTEXTUREMIPFILTER : DWORD { D3DTFP_NONE = 1, D3DTFP_POINT = 2, D3DTFP_LINEAR = 3 };
 
+// D3DTSS_TEXTURETRANSFORMFLAGS: how many components of the transformed
+// coordinates the stage reads (none: the transform is off), and whether the
+// last of them divides the others.
+constexpr DWORD D3DTTFF_DISABLE = 0;
+constexpr DWORD D3DTTFF_COUNT1 = 1;
+constexpr DWORD D3DTTFF_COUNT2 = 2;
+constexpr DWORD D3DTTFF_COUNT3 = 3;
+constexpr DWORD D3DTTFF_COUNT4 = 4;
+constexpr DWORD D3DTTFF_PROJECTED = 256;
+
 // D3DTSS_TEXCOORDINDEX: the set in the low word, generation in the high word.
 constexpr DWORD D3DTSS_TCI_PASSTHRU = 0x00000000;
 constexpr DWORD D3DTSS_TCI_CAMERASPACENORMAL = 0x00010000;

@@ -150,8 +150,9 @@ bool D3DLightingProgram::Create(uint32_t units)
     source += kLighting;
     for (uint32_t unit = 0; unit < m_units; ++unit) {
         const std::string u = std::to_string(unit);
-        source += "    gl_TexCoord[" + u + "] = Generated(texGen[" + u + "], gl_MultiTexCoord" + u +
-                  ", eye, normal);\n";
+        // The unit's texture matrix holds the stage's texture transform (the identity without one).
+        source += "    gl_TexCoord[" + u + "] = gl_TextureMatrix[" + u + "] * Generated(texGen[" + u +
+                  "], gl_MultiTexCoord" + u + ", eye, normal);\n";
     }
     source += "}\n";
 

@@ -44,9 +44,13 @@ struct D3DPipelineState {
     IDirectDrawSurface7* textures[D3D_MAX_TEXTURE_STAGES] = {}; // a reference held on each
     D3DMATERIAL7 material;
     std::map<DWORD, D3DLightSlot> lights;
+    // The stages' texture transforms (D3DTRANSFORMSTATE_TEXTURE0 + stage), in
+    // force while the stage's TEXTURETRANSFORMFLAGS name a component count.
+    D3DMATRIX textureMatrices[D3D_MAX_TEXTURE_STAGES];
 
     uint32_t dirty = D3DGROUP_ALL;
     uint32_t stagesDirty = 0xFF;
+    uint32_t textureMatricesDirty = 0xFF; // one bit per stage
 
     // ---- what GL holds ----
     struct GL {
@@ -66,6 +70,9 @@ struct D3DPipelineState {
         // count of D3DEgl (it moves with every context switch too) and its
         // count of deleted objects.  Either moving makes them unknown.
         uint64_t framebufferChanges = 0, objectDeletions = 0;
+        // What each unit's GL texture matrix was made from (0: the identity);
+        // see IDirect3DDevice7::ApplyTextureTransforms.
+        uint32_t textureMatrixKey[D3D_MAX_TEXTURE_STAGES] = {};
         // The lighting set-up last sent: lit, colour-material mode, vertex colours.
         bool lit = false;
         bool program = false;     // the lighting program is in use

@@ -237,8 +237,15 @@ HRESULT IDirect3DDevice7::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMAT
     case D3DTRANSFORMSTATE_PROJECTION:
         m_projection = *matrix;
         break;
-    default:
-        return DDERR_INVALIDPARAMS;
+    default: {
+        const DWORD stage = static_cast<DWORD>(state) - D3DTRANSFORMSTATE_TEXTURE0;
+        if (state < D3DTRANSFORMSTATE_TEXTURE0 || stage >= D3D_MAX_TEXTURE_STAGES)
+            return DDERR_INVALIDPARAMS;
+        // GL receives it at the next draw that reads the stage.
+        m_pipeline.textureMatrices[stage] = *matrix;
+        m_pipeline.textureMatricesDirty |= 1u << stage;
+        return D3D_OK;
+    }
     }
     if (Bind())
         ApplyTransforms();
@@ -262,8 +269,13 @@ HRESULT IDirect3DDevice7::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m
     case D3DTRANSFORMSTATE_PROJECTION:
         *matrix = m_projection;
         return D3D_OK;
-    default:
-        return DDERR_INVALIDPARAMS;
+    default: {
+        const DWORD stage = static_cast<DWORD>(state) - D3DTRANSFORMSTATE_TEXTURE0;
+        if (state < D3DTRANSFORMSTATE_TEXTURE0 || stage >= D3D_MAX_TEXTURE_STAGES)
+            return DDERR_INVALIDPARAMS;
+        *matrix = m_pipeline.textureMatrices[stage];
+        return D3D_OK;
+    }
     }
 }
 

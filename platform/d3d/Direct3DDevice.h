@@ -104,6 +104,9 @@ class IDirect3DDevice7 : public D3DUnknown {
     void ApplyRenderStates();
     void ApplyStages();
     void ConfigureUnit(uint32_t unit, uint32_t target);
+    // The GL texture matrices of the units in use, from the stages' texture
+    // transforms as they apply to this draw's coordinates.
+    void ApplyTextureTransforms(const D3DVertexFormat& format);
     void ApplyLighting(const D3DVertexFormat& format);
     void ApplyLights();
     // ApplyLights unless the current path holds the lights as they are.

@@ -178,6 +178,7 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
         ApplyRenderStates();
     ApplyLighting(format);
     ApplyStages();
+    ApplyTextureTransforms(format);
     if (format.preTransformed && p.gl.fog && !p.gl.fogSuspended) {
         glDisable(GL_FOG);
         p.gl.fogSuspended = true;

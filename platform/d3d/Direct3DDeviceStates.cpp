@@ -3,6 +3,7 @@
 #include "D3DFaults.h"
 #include "D3DGL.h"
 #include "D3DTextureCombiner.h"
+#include "D3DVertexFormat.h"
 #include "Direct3DDevice.h"
 #include "DirectDrawSurface.h"
 #include "DirectDrawTexture.h"
@@ -246,8 +247,14 @@ void D3DPipelineState::SetDefaults(bool zBuffer)
     }
     material = D3DMATERIAL7{};
     lights.clear();
+    for (D3DMATRIX& matrix : textureMatrices) {
+        matrix = D3DMATRIX{};
+        for (int i = 0; i < 4; ++i)
+            matrix.m[i][i] = 1.0f;
+    }
     dirty = D3DGROUP_ALL;
     stagesDirty = 0xFF;
+    textureMatricesDirty = 0xFF;
 }
 
 void D3DPipelineState::ReleaseTextures()
@@ -459,8 +466,12 @@ HRESULT IDirect3DDevice7::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
         states[D3DTSS_ADDRESSU] = value;
         states[D3DTSS_ADDRESSV] = value;
     }
-    if (changed)
+    if (changed && state == D3DTSS_TEXTURETRANSFORMFLAGS)
+        m_pipeline.textureMatricesDirty |= 1u << stage;
+    else if (changed)
         m_pipeline.stagesDirty |= 1u << stage;
+    if (changed && state == D3DTSS_TEXCOORDINDEX)
+        m_pipeline.textureMatricesDirty |= 1u << stage; // the coordinates' layout may change
     return D3D_OK;
 }
 
@@ -733,6 +744,72 @@ void IDirect3DDevice7::ConfigureUnit(uint32_t unit, uint32_t target)
         glEnable(GL_TEXTURE_GEN_S);
         glEnable(GL_TEXTURE_GEN_T);
         glEnable(GL_TEXTURE_GEN_R);
+    }
+}
+
+void IDirect3DDevice7::ApplyTextureTransforms(const D3DVertexFormat& format)
+{
+    D3DPipelineState& p = m_pipeline;
+    for (uint32_t unit = 0; unit < p.gl.activeUnits; ++unit) {
+        const DWORD* ss = p.stageStates[unit];
+        const DWORD flags = ss[D3DTSS_TEXTURETRANSFORMFLAGS];
+        const DWORD count = flags & 0xFFu;
+        const bool projected = (flags & D3DTTFF_PROJECTED) != 0 && count >= 2;
+        const DWORD generation = ss[D3DTSS_TEXCOORDINDEX] & 0xFFFF0000u;
+        const DWORD set = ss[D3DTSS_TEXCOORDINDEX] & 0xFFFFu;
+        // Components of the coordinates going in: generated ones have three.
+        uint32_t components = 3;
+        if (generation == D3DTSS_TCI_PASSTHRU)
+            components = set < format.texCount ? format.texSize[set] : 2;
+        // Pre-transformed vertices pass their coordinates on as they are.
+        uint32_t key = 0;
+        if (count >= 1 && count <= 4 && !format.preTransformed)
+            key = 1u + count + (projected ? 8u : 0u) + (components << 4);
+        const uint32_t bit = 1u << unit;
+        if (key == p.gl.textureMatrixKey[unit] && !(p.textureMatricesDirty & bit))
+            continue;
+        p.gl.textureMatrixKey[unit] = key;
+        p.textureMatricesDirty &= ~bit;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glMatrixMode(GL_TEXTURE);
+        if (!key) {
+            glLoadIdentity();
+            glMatrixMode(GL_MODELVIEW);
+            continue;
+        }
+        // Direct3D extends n coordinates with a 1 after them and zeros
+        // (u, v becomes u, v, 1, 0); GL gives u, v, 0, 1.  in[i] is the GL
+        // component that Direct3D's component i comes from.
+        uint32_t in[4] = {0, 1, 2, 3};
+        if (components == 2)
+            in[2] = 3, in[3] = 2;
+        else if (components == 1)
+            in[1] = 3, in[2] = 1, in[3] = 2;
+        // Direct3D's row vector times the matrix: out[j] = sum of d[i] M[i][j].
+        const D3DMATRIX& m = p.textureMatrices[unit];
+        float rows[4][4] = {};
+        for (uint32_t j = 0; j < 4; ++j)
+            for (uint32_t i = 0; i < 4; ++i)
+                rows[j][in[i]] = m.m[i][j];
+        // GL reads s, t, r and divides by q: the components the stage reads,
+        // q the last of them when projected, else 1 (GL's q going in).
+        float gl[4][4] = {};
+        for (uint32_t k = 0; k < 3; ++k)
+            if (k < count)
+                for (uint32_t l = 0; l < 4; ++l)
+                    gl[k][l] = rows[k][l];
+        if (projected) {
+            for (uint32_t l = 0; l < 4; ++l)
+                gl[3][l] = rows[count - 1][l];
+        } else {
+            gl[3][3] = 1.0f;
+        }
+        GLfloat columns[16];
+        for (uint32_t row = 0; row < 4; ++row)
+            for (uint32_t column = 0; column < 4; ++column)
+                columns[column * 4 + row] = gl[row][column];
+        glLoadMatrixf(columns);
+        glMatrixMode(GL_MODELVIEW);
     }
 }
 

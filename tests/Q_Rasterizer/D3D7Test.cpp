@@ -325,3 +325,33 @@ TEST_F(D3D7, WorldAndViewReachTheDeviceWithZMirrored)
     for (int i = 0; i < 16; ++i)
         EXPECT_NEAR(device.m[i], engine.m[i], 1e-5) << i;
 }
+
+TEST_F(D3D7, ATextureTransformReachesItsStageAsGivenAndANullOneSwitchesItOff)
+{
+    REQUIRE_WINDOW(16, 16);
+    Q_DisplayMode mode = EditorMode();
+    ASSERT_GE(Start(&mode), 0);
+    IDirect3DDevice7* device = D3D7_GetDevice();
+    Q_Matrix4 shift;
+    shift.m[8] = 0.25f; // two coordinates move by the third row
+    shift.m[9] = -0.5f;
+    ASSERT_EQ(Rast_SetTextureTransform(1, &shift), D3D_OK);
+    D3DMATRIX sent;
+    ASSERT_EQ(device->GetTransform(D3DTRANSFORMSTATE_TEXTURE1, &sent), D3D_OK);
+    // Texture coordinates are not mirrored: the matrix goes as it is.
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ((&sent.m[0][0])[i], shift.m[i]) << i;
+    DWORD flags = 0;
+    device->GetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, &flags);
+    EXPECT_EQ(flags, D3DTTFF_COUNT2);
+    device->GetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, &flags);
+    EXPECT_EQ(flags, D3DTTFF_DISABLE);
+
+    ASSERT_EQ(Rast_SetTextureTransform(1, nullptr), D3D_OK);
+    device->GetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, &flags);
+    EXPECT_EQ(flags, D3DTTFF_DISABLE);
+    EXPECT_EQ(Rast_SetTextureTransform(8, &shift), E_INVALIDARG);
+    // It goes with the table.
+    Rasterizer_Shutdown();
+    EXPECT_EQ(Rast_SetTextureTransform, nullptr);
+}

@@ -36,6 +36,35 @@ class Q_TerrainDrawTest : public TerrainFixture {
         return blocks;
     }
 
+    // Puts every block of the patch under water as far as the ground draw asks:
+    // the water surface hangs its pieces at the blocks' parent nodes, and the
+    // ground only asks whether there is one.  The lake bed is streamed.
+    static void SinkBlocks(Q_TerrainPatch& patch)
+    {
+        alignas(8) static unsigned char piece[16];
+        for (uint32_t node = Q_PatchTree::kFirstDepth2; node < Q_PatchTree::kFirstLeaf; ++node)
+            patch.m_pNodes[node].waterPiece = reinterpret_cast<Q_WaterPiece*>(piece);
+    }
+    static void DrySinkedBlocks(Q_TerrainPatch& patch)
+    {
+        for (uint32_t node = Q_PatchTree::kFirstDepth2; node < Q_PatchTree::kFirstLeaf; ++node)
+            patch.m_pNodes[node].waterPiece = nullptr;
+    }
+
+    // The vertex-buffer locks, that is the uploads, a frame makes.
+    size_t LocksOfAFrame(std::vector<uint32_t>* shown = nullptr)
+    {
+        D3DCallLog::Clear();
+        D3DCallLog::Enable(true);
+        std::vector<uint32_t> pixels = DrawFrame();
+        const size_t locks = D3DCallLog::Count("IDirect3DVertexBuffer7::Lock");
+        D3DCallLog::Enable(false);
+        D3DCallLog::Clear();
+        if (shown)
+            *shown = std::move(pixels);
+        return locks;
+    }
+
     // Draws one frame on a black background; the pixels shown (0xRRGGBB).
     std::vector<uint32_t> DrawFrame(uint32_t* triangles = nullptr)
     {
@@ -52,10 +81,12 @@ class Q_TerrainDrawTest : public TerrainFixture {
         return shown;
     }
 
-    // The ground vertex buffer's vertices as the last frame left them.
-    std::vector<Q_GroundVertex> BufferVertices(uint32_t first, uint32_t count)
+    // A ground vertex buffer's vertices as the last frame left them: the
+    // stream's (the lake bed), or with a handle a patch's own.
+    std::vector<Q_GroundVertex> BufferVertices(uint32_t first, uint32_t count,
+                                               Q_VertexBufferHandle handle = nullptr)
     {
-        Q_VertexBuffer* buffer = Q_HandleToObject(terrain->m_hGroundVB);
+        Q_VertexBuffer* buffer = Q_HandleToObject(handle ? handle : terrain->m_hGroundVB);
         void* data = nullptr;
         uint32_t bytes = 0;
         std::vector<Q_GroundVertex> vertices;
@@ -273,10 +304,11 @@ TEST_F(Q_TerrainDrawTest, NothingIsDrawnWhenNothingIsInView)
     EXPECT_EQ(shown[32 * 64 + 32], 0x000000u);
 }
 
-TEST_F(Q_TerrainDrawTest, FramesAppendToTheGroundBufferUntilItIsFull)
+TEST_F(Q_TerrainDrawTest, FramesAppendTheLakeBedToTheGroundBufferUntilItIsFull)
 {
     Q_Terrain& t = Make(2, 2); // one block of nine vertices
     t.RefreshAllPatches(1, 1);
+    SinkBlocks(t.m_pPatches[0]);
     LookDown(2.0f, 2.0f, 10.0f);
     t.CollectVisiblePatches();
     Q_Terrain::s_nGroundWritePosition = 0;
@@ -289,12 +321,14 @@ TEST_F(Q_TerrainDrawTest, FramesAppendToTheGroundBufferUntilItIsFull)
     Q_Terrain::s_nGroundWritePosition = 1195;
     DrawFrame();
     EXPECT_EQ(Q_Terrain::s_nGroundWritePosition, 9u);
+    DrySinkedBlocks(t.m_pPatches[0]);
 }
 
-TEST_F(Q_TerrainDrawTest, ABigRunIsSplitIntoBatchesOfAtMost133Blocks)
+TEST_F(Q_TerrainDrawTest, ABigRunOfLakeBedIsStreamedInBatchesOfAtMost133Blocks)
 {
     Q_Terrain& t = Make(32, 32); // 256 blocks of one (null) texture
     t.RefreshAllPatches(1, 1);
+    SinkBlocks(t.m_pPatches[0]);
     LookDown(32.0f, 32.0f, 100.0f);
     t.CollectVisiblePatches();
     ASSERT_EQ(t.m_visibleBlocks.count, 256u);
@@ -305,6 +339,7 @@ TEST_F(Q_TerrainDrawTest, ABigRunIsSplitIntoBatchesOfAtMost133Blocks)
     // 133 blocks fill 1197 vertices; the other 123 start a discarded buffer.
     EXPECT_EQ(Q_Terrain::s_nGroundWritePosition, 123u * 9u);
     EXPECT_EQ(shown[32 * 64 + 32], 0xFFFFFFu); // white ground, lit by the defaults
+    DrySinkedBlocks(t.m_pPatches[0]);
 }
 
 TEST_F(Q_TerrainDrawTest, TheLakeBedSwaysExceptWhereTheShorePinsIt)
@@ -337,10 +372,11 @@ TEST_F(Q_TerrainDrawTest, TheLakeBedSwaysExceptWhereTheShorePinsIt)
     EXPECT_EQ(drawn[5].x, 4.0f);                            // dry
     EXPECT_EQ(t.m_pPatches[0].m_pPatchVertices[4].x, 2.0f); // the patch's own copy stays put
 
+    // Without waves the block is the patch's again, drawn where it lies.
     t.m_bWaves = 0;
     Q_Terrain::s_nGroundWritePosition = 0;
     DrawFrame();
-    EXPECT_EQ(BufferVertices(0, 9)[4].x, 2.0f);
+    EXPECT_EQ(BufferVertices(0, 9, t.m_pPatches[0].m_hGroundVB)[4].x, 2.0f);
     t.m_pPatches[0].m_pNodes[20].waterPiece = nullptr;
 }
 
@@ -360,12 +396,96 @@ TEST_F(Q_TerrainDrawTest, CloudShadowCoordinatesWrapEveryShadowSize)
     EXPECT_FLOAT_EQ(v[2 * 33].v1, 60.0f / 64.0f);
     // Block coordinates, as written for the first block: v = 1 on the first
     // row, 0 on the last.
-    const std::vector<Q_GroundVertex> drawn = BufferVertices(0, 9);
+    const std::vector<Q_GroundVertex> drawn = BufferVertices(0, 9, t.m_pPatches[0].m_hGroundVB);
     ASSERT_EQ(drawn.size(), 9u);
     for (uint32_t k = 0; k < 9; ++k) {
         EXPECT_EQ(drawn[k].u0, 0.5f * static_cast<float>(k % 3)) << k;
         EXPECT_EQ(drawn[k].v0, 0.5f * static_cast<float>(2 - k / 3)) << k;
     }
+
+    // The drift moves the shadows through the stage's transform: the
+    // vertices keep their coordinates and the sum is the drifted mapping,
+    // ((tx + ox) / 64, (64 - ty - oy) / 64).
+    t.m_cloudShadowOffset = Q_Vec3(10.0f, 20.0f, 0.0f);
+    DrawFrame();
+    EXPECT_FLOAT_EQ(v[30].u1, 60.0f / 64.0f);
+    const Q_Matrix4 drift = t.GetCloudShadowTransform();
+    EXPECT_EQ(v[30].u1 + drift.m[8], (60.0f + 22.0f) / 64.0f);
+    EXPECT_EQ(v[2 * 33].v1 + drift.m[9], (64.0f - 4.0f - 12.0f) / 64.0f);
+    EXPECT_EQ(drift.m[0], 1.0f);
+    EXPECT_EQ(drift.m[5], 1.0f);
+}
+
+TEST_F(Q_TerrainDrawTest, AFrameWithNothingChangedUploadsNothing)
+{
+    Q_Terrain& t = Make(64, 64); // four patches of 32 x 32 tiles
+    t.RefreshAllPatches(1, 1);
+    LookDown(64.0f, 64.0f, 70.0f);
+    t.CollectVisiblePatches();
+    ASSERT_EQ(t.m_visibleBlocks.count, 1024u);
+    std::vector<uint32_t> first, second;
+    EXPECT_EQ(LocksOfAFrame(&first), 4u); // each patch fills its buffer once
+    EXPECT_EQ(LocksOfAFrame(&second), 0u);
+    EXPECT_EQ(first, second);
+    const uint32_t columns = t.m_nVertexColumns;
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        size_t locks; // the patches that fill their buffer again
+    };
+    const Case cases[] = {
+        {"a height edit refreshes its patch",
+         [&] {
+             At(40, 40).height = 3.0f;
+             Q_List<Q_TerrainPatch*> touched;
+             touched.AddTail(&t.m_pPatches[3]);
+             t.RefreshPatches(touched, 1, 0);
+         },
+         1},
+        {"a highlighted vertex inside a patch", [&] { t.SetDrawnVertexSpecular(8 + 8 * columns, 0xFF404040u); }, 1},
+        {"the same highlight again", [&] { t.SetDrawnVertexSpecular(8 + 8 * columns, 0xFF404040u); }, 0},
+        {"a highlight where four patches meet", [&] { t.SetDrawnVertexSpecular(32 + 32 * columns, 0xFF404040u); },
+         4},
+        {"a shaded vertex on the edge of two patches", [&] { t.SetDrawnVertexDiffuse(32 + 8 * columns, 0xFF102030u); },
+         2},
+        {"the view moving", [&] { LookDown(60.0f, 64.0f, 70.0f), t.CollectVisiblePatches(); }, 0},
+        {"the cloud shadows drifting", [&] { t.m_cloudShadowOffset.x += 1.0f; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(LocksOfAFrame(), c.locks);
+        EXPECT_EQ(LocksOfAFrame(), 0u);
+    }
+    // What a patch's buffer holds is its vertex copy as drawn.
+    const Q_TerrainPatch& corner = t.m_pPatches[3];
+    const std::vector<Q_GroundVertex> held = BufferVertices(0, 9 * corner.m_nBlockCount, corner.m_hGroundVB);
+    ASSERT_EQ(held.size(), 9u * corner.m_nBlockCount);
+    for (uint32_t b = 0; b < corner.m_nBlockCount; ++b)
+        for (uint32_t k = 0; k < 9; ++k) {
+            const Q_GroundVertex& copy = corner.m_pPatchVertices[corner.m_pBlocks[b].indices[k]];
+            const Q_GroundVertex& v = held[9 * b + k];
+            ASSERT_TRUE(v.x == copy.x && v.y == copy.y && v.z == copy.z && v.diffuse == copy.diffuse &&
+                        v.specular == copy.specular)
+                << "block " << b << " vertex " << k;
+        }
+    EXPECT_EQ(corner.m_pPatchVertices[0].specular, 0xFF404040u); // vertex (32, 32)
+}
+
+TEST_F(Q_TerrainDrawTest, APatchFillsItsBufferAgainAfterTheDeviceMadeItsBuffersAnew)
+{
+    Q_Terrain& t = Make(8, 8);
+    t.RefreshAllPatches(1, 1);
+    LookDown(8.0f, 8.0f, 10.0f);
+    t.CollectVisiblePatches();
+    std::vector<uint32_t> before, after;
+    EXPECT_EQ(LocksOfAFrame(&before), 1u);
+    EXPECT_EQ(LocksOfAFrame(), 0u);
+    // A new device comes with empty buffers, which the patch fills again.
+    Rast_RestoreVertexBuffers();
+    EXPECT_EQ(LocksOfAFrame(&after), 1u);
+    EXPECT_EQ(before, after);
 }
 
 TEST_F(Q_TerrainDrawTest, CloudShadowsStayOffTheGroundOnAVoodooCard)

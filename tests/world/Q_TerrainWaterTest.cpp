@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -288,7 +289,10 @@ TEST_F(Q_TerrainWaterTest, CloudShadowsOnTheWaterFollowTheGroundsMapping)
     LookDown(64.0f, 64.0f, 30.0f);
     ASSERT_EQ(t.m_visibleWaterPatches.count, 4u);
     t.AnimateWaterTexture();
+    // The vertices hold the mapping without the drift; the water draw's stage
+    // transform adds it.
     const float ox = 32.0f - 10.0f, oy = 32.0f - 20.0f;
+    const Q_Matrix4 drift = t.GetWaterCloudShadowTransform();
     for (uint32_t p = 0; p < 4; ++p) {
         const std::vector<Q_WaterVertex> v = Vertices(t.m_pPatches[p]);
         ASSERT_FALSE(v.empty());
@@ -298,10 +302,10 @@ TEST_F(Q_TerrainWaterTest, CloudShadowsOnTheWaterFollowTheGroundsMapping)
                 const uint32_t tx = static_cast<uint32_t>(v[k].x) & 63u;
                 const uint32_t ty = static_cast<uint32_t>(v[k].y) & 63u;
                 if (tx != 0) {
-                    EXPECT_FLOAT_EQ(v[k].u1, (static_cast<float>(tx) + ox) / 64.0f);
+                    EXPECT_EQ(v[k].u1 + drift.m[8], (static_cast<float>(tx) + ox) / 64.0f);
                 }
                 if (ty != 0) {
-                    EXPECT_FLOAT_EQ(v[k].v1, (64.0f - static_cast<float>(ty) - oy) / 64.0f);
+                    EXPECT_EQ(v[k].v1 + drift.m[9], (64.0f - static_cast<float>(ty) - oy) / 64.0f);
                 }
                 minU = std::min(minU, v[k].u1), maxU = std::max(maxU, v[k].u1);
             }
@@ -318,6 +322,7 @@ TEST_F(Q_TerrainWaterTest, CloudShadowsOnTheWaterFollowTheGroundsMapping)
     ASSERT_EQ(before.size(), after.size());
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(before[i].u1, after[i].u1);
+    EXPECT_EQ(t.GetWaterCloudShadowTransform().m[8], drift.m[8]);
 }
 
 TEST_F(Q_TerrainWaterTest, OnlyPiecesWhoseSphereIsInViewAreCollectedEachOnce)
@@ -346,7 +351,7 @@ TEST_F(Q_TerrainWaterTest, OnlyPiecesWhoseSphereIsInViewAreCollectedEachOnce)
     EXPECT_EQ(t.m_visibleWaterPatches.count, 0u);
 }
 
-TEST_F(Q_TerrainWaterTest, VisibleWaterIsStreamedInBatchesBelowTheBufferSize)
+TEST_F(Q_TerrainWaterTest, VisibleWaterIsDrawnFromThePatchsBufferFilledOnlyWhenTheWaterChanged)
 {
     Q_Terrain& t = Make(16, 16); // one patch of 16 full pieces of 96 vertices
     for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i) {
@@ -354,32 +359,53 @@ TEST_F(Q_TerrainWaterTest, VisibleWaterIsStreamedInBatchesBelowTheBufferSize)
         t.m_pVertices[i].waterBody = 1;
     }
     t.m_waterBodies.AddTail(Q_WaterBody{1, 3.0f});
+    t.m_bWaves = 0; // the lake bed still: the ground's frames upload nothing either
     t.RefreshAllPatches(1, 1);
     LookDown(16.0f, 16.0f, 20.0f);
     ASSERT_EQ(t.m_pPatches[0].m_visibleWaterPieces.count, 16u);
 
-    D3DCallLog::Clear();
-    D3DCallLog::Enable(true);
-    uint32_t drawn = 0;
-    DrawFrame(&drawn);
-    D3DCallLog::Enable(false);
-    EXPECT_EQ(drawn, 16u * 96u);
-    std::vector<std::string> water;
-    for (const std::string& entry : D3DCallLog::Entries()) {
-        if (entry.rfind("IDirect3DVertexBuffer7::Lock", 0) == 0 ||
-            entry.rfind("IDirect3DDevice7::DrawPrimitiveVB", 0) == 0)
-            water.push_back(entry);
+    // The water's calls: what follows the ground's indexed draws.
+    auto waterCalls = [&](uint32_t* drawn) {
+        D3DCallLog::Clear();
+        D3DCallLog::Enable(true);
+        DrawFrame(drawn);
+        D3DCallLog::Enable(false);
+        std::vector<std::string> water;
+        for (const std::string& entry : D3DCallLog::Entries()) {
+            if (entry.rfind("IDirect3DDevice7::DrawIndexedPrimitiveVB", 0) == 0)
+                water.clear();
+            else if (entry.rfind("IDirect3DVertexBuffer7::Lock", 0) == 0 ||
+                     entry.rfind("IDirect3DDevice7::DrawPrimitiveVB", 0) == 0)
+                water.push_back(entry);
+        }
+        D3DCallLog::Clear();
+        return water;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool filled;
+    };
+    const Case cases[] = {
+        {"the first frame fills the buffer", [] {}, true},
+        {"a frame with nothing changed", [] {}, false},
+        {"the cloud shadows drifting", [&] { t.m_cloudShadowOffset.x += 3.0f; }, false},
+        {"another frame of the water sheet", [&] { t.m_nWaterFrame = 7; }, true},
+        {"the lake rebuilt", [&] { t.RefreshAllPatches(0, 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        uint32_t drawn = 0;
+        const std::vector<std::string> water = waterCalls(&drawn);
+        EXPECT_EQ(drawn, 16u * 96u);
+        // All sixteen pieces lie one after the other in the buffer: one draw.
+        ASSERT_EQ(water.size(), c.filled ? 2u : 1u);
+        if (c.filled) {
+            EXPECT_EQ(water[0], "IDirect3DVertexBuffer7::Lock(0x2020)");
+        }
+        EXPECT_NE(water.back().find(", 0, 1536, "), std::string::npos) << water.back();
     }
-    D3DCallLog::Clear();
-    // The ground's own locks and indexed draws come first; the water's are the
-    // last four entries: twelve pieces (1152 vertices) fit the first batch,
-    // the thirteenth would pass 1200 and opens a fresh one at 0.
-    ASSERT_GE(water.size(), 4u);
-    const std::vector<std::string> last(water.end() - 4, water.end());
-    EXPECT_EQ(last[0], "IDirect3DVertexBuffer7::Lock(0x2020)");
-    EXPECT_NE(last[1].find(", 0, 1152, "), std::string::npos) << last[1];
-    EXPECT_EQ(last[2], "IDirect3DVertexBuffer7::Lock(0x2020)");
-    EXPECT_NE(last[3].find(", 0, 384, "), std::string::npos) << last[3];
 }
 
 TEST_F(Q_TerrainWaterTest, WaterIsDrawnTranslucentOverTheGroundWhereTheLakeIs)

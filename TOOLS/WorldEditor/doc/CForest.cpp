@@ -374,13 +374,7 @@ void CForest::Draw(CWedDoc* doc)
 
 void CForest::RefreshVertex(Q_Terrain& terrain, uint32_t vertex) const
 {
-    const uint32_t lit = terrain.ComputeLitColor(terrain.m_pVertices[vertex]);
-    if (!terrain.m_pVertexPatches)
-        return;
-    const Q_VertexPatchLinks& links = terrain.m_pVertexPatches[vertex];
-    for (uint32_t i = 0; i < links.count && i < 4; ++i)
-        if (links.copies[i])
-            links.copies[i]->diffuse = lit;
+    terrain.SetDrawnVertexDiffuse(vertex, terrain.ComputeLitColor(terrain.m_pVertices[vertex]));
 }
 
 void CForest::ShadeVertex(Q_Terrain& terrain, CForestTree& tree, uint32_t vertex, float amount)

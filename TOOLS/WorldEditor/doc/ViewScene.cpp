@@ -81,14 +81,9 @@ void CViewScene::Restore(Q_Terrain& terrain, Q_List<uint32_t>& list)
 {
     if (m_pHighlightTerrain == &terrain && terrain.m_pVertexPatches) {
         const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
-        for (Q_ListNode<uint32_t>* node = list.head; node; node = node->next) {
-            if (node->item >= vertexCount)
-                continue;
-            const Q_VertexPatchLinks& links = terrain.m_pVertexPatches[node->item];
-            for (uint32_t i = 0; i < links.count && i < 4; ++i)
-                if (links.copies[i])
-                    links.copies[i]->specular = kUnlit;
-        }
+        for (Q_ListNode<uint32_t>* node = list.head; node; node = node->next)
+            if (node->item < vertexCount)
+                terrain.SetDrawnVertexSpecular(node->item, kUnlit);
     }
     list.Clear();
 }
@@ -102,10 +97,7 @@ void CViewScene::Highlight(Q_Terrain& terrain, std::span<const CViewHighlight> e
     for (const CViewHighlight& entry : entries) {
         if (entry.nVertexIndex >= vertexCount)
             continue;
-        const Q_VertexPatchLinks& links = terrain.m_pVertexPatches[entry.nVertexIndex];
-        for (uint32_t i = 0; i < links.count && i < 4; ++i)
-            if (links.copies[i])
-                links.copies[i]->specular = entry.specular;
+        terrain.SetDrawnVertexSpecular(entry.nVertexIndex, entry.specular);
         list.AddTail(entry.nVertexIndex);
     }
 }

@@ -35,6 +35,43 @@ void ExpectRectangle(const std::vector<uint32_t>& pixels, int32_t size, int32_t 
     EXPECT_EQ(wrong, 0);
 }
 
+// A vertex in world space with a normal and one coordinate set (FVF 0x112).
+struct NormalTexVertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+constexpr DWORD kNormalTexFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+
+// How a draw's vertices reach the stages: fixed function unlit, or lit
+// through the lighting program (a point light that reaches nothing, the
+// material's emissive colour), whose output the stage ignores.
+enum class Path { kUnlit, kLitProgram };
+
+void UsePath(IDirect3DDevice7* device, Path path)
+{
+    if (path == Path::kUnlit) {
+        device->SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
+        device->LightEnable(0, 0);
+        return;
+    }
+    D3DMATERIAL7 material;
+    material.dcvEmissive = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
+    device->SetMaterial(&material);
+    D3DLIGHT7 light;
+    light.dltType = D3DLIGHT_POINT;
+    light.dcvDiffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
+    light.dvPosition = D3DVECTOR{0.0f, 0.0f, -50.0f};
+    light.dvRange = 1.0f;
+    light.dvAttenuation0 = 1.0f;
+    device->SetLight(0, &light);
+    device->LightEnable(0, 1);
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, 1);
+}
+
+const char* NameOf(Path path)
+{
+    return path == Path::kUnlit ? "unlit" : "lit through the program";
+}
+
 } // namespace
 
 TEST_F(Direct3DDeviceDraw, APreTransformedQuadCoversExactlyThePixelsAskedFor)
@@ -583,6 +620,124 @@ TEST_F(Direct3DDeviceDraw, TheSpecularColourIsAddedAfterTheStagesWhenSwitchedOn)
         EXPECT_NEAR(Red(got), 0x80, 1);
         EXPECT_NEAR(Green(got), on ? 0x80 : 0x00, 1);
     }
+}
+
+TEST_F(Direct3DDeviceDraw, AStageTransformsItsCoordinatesWhenItsFlagsNameAComponentCount)
+{
+    // Texel 0 red, texel 1 green; every vertex reads u = 0.75 (green).
+    IDirectDrawSurface7* texture = MakeTexture(2, 1, {0xFFFF0000u, 0xFF00FF00u});
+    ASSERT_NE(texture, nullptr);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    const NormalTexVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0.75f, 0.5f},
+                                     {1, 1, 0.5f, 0, 0, -1, 0.75f, 0.5f},
+                                     {-1, -1, 0.5f, 0, 0, -1, 0.75f, 0.5f},
+                                     {1, -1, 0.5f, 0, 0, -1, 0.75f, 0.5f}};
+    struct Case {
+        const char* what;
+        DWORD flags;
+        int row, column; // the matrix element set
+        float value;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"switched off, the matrix is not used", D3DTTFF_DISABLE, 2, 0, -0.5f, 0xFF00FF00u},
+        {"two coordinates move by the third row", D3DTTFF_COUNT2, 2, 0, -0.5f, 0xFFFF0000u},
+        {"the fourth row does not reach two coordinates", D3DTTFF_COUNT2, 3, 0, -0.5f, 0xFF00FF00u},
+        {"a scale of the first column", D3DTTFF_COUNT2, 0, 0, 0.5f, 0xFFFF0000u},
+        {"projected: divided by the third component", D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, 2, 2, 2.0f,
+         0xFFFF0000u},
+        {"not projected: the third component is not read", D3DTTFF_COUNT2, 2, 2, 2.0f, 0xFF00FF00u},
+    };
+    for (Path path : {Path::kUnlit, Path::kLitProgram}) {
+        UsePath(device, path);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << NameOf(path) << ": " << c.what);
+            D3DMATRIX matrix = IDirect3DDevice7::Identity();
+            matrix.m[c.row][c.column] = c.value;
+            ASSERT_EQ(device->SetTransform(D3DTRANSFORMSTATE_TEXTURE0, &matrix), D3D_OK);
+            device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags);
+            Clear(0xFF000000);
+            device->BeginScene();
+            ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kNormalTexFvf, quad, 4, 0), D3D_OK);
+            device->EndScene();
+            EXPECT_EQ(Pixel(16, 16), c.colour);
+        }
+    }
+    // A stage's transform leaves the others' coordinates alone, and a
+    // pre-transformed draw passes its coordinates on as they are.
+    D3DMATRIX matrix = IDirect3DDevice7::Identity();
+    matrix.m[2][0] = -0.5f;
+    device->SetTransform(D3DTRANSFORMSTATE_TEXTURE0, &matrix);
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    UsePath(device, Path::kUnlit);
+    Clear(0xFF000000);
+    std::vector<ScreenVertex> screen = Quad(0, 0, 32, 32, 0xFFFFFFFFu);
+    for (ScreenVertex& v : screen)
+        v.u = 0.75f, v.v = 0.5f;
+    ASSERT_EQ(DrawQuad(screen), D3D_OK);
+    EXPECT_EQ(Pixel(16, 16), 0xFF00FF00u);
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+TEST_F(Direct3DDeviceDraw, CameraSpacePositionsBecomeCoordinatesThroughTheStagesTransform)
+{
+    IDirectDrawSurface7* texture = MakeTexture(2, 1, {0xFFFF0000u, 0xFF00FF00u});
+    ASSERT_NE(texture, nullptr);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    // The vertices' own coordinates would read red everywhere.
+    const NormalTexVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0.25f, 0.5f},
+                                     {1, 1, 0.5f, 0, 0, -1, 0.25f, 0.5f},
+                                     {-1, -1, 0.5f, 0, 0, -1, 0.25f, 0.5f},
+                                     {1, -1, 0.5f, 0, 0, -1, 0.25f, 0.5f}};
+    struct Case {
+        const char* what;
+        float viewShiftX; // camera x = world x + this
+        float scale;      // u = scale x camera x + 0.5 (a position has a fourth component 1)
+        uint32_t left, right;
+    };
+    const Case cases[] = {
+        {"u grows with camera x", 0.0f, 0.25f, 0xFFFF0000u, 0xFF00FF00u},
+        {"u falls with camera x", 0.0f, -0.25f, 0xFF00FF00u, 0xFFFF0000u},
+        {"the view moves the camera-space positions", 0.8f, 0.25f, 0xFF00FF00u, 0xFF00FF00u},
+    };
+    for (Path path : {Path::kUnlit, Path::kLitProgram}) {
+        UsePath(device, path);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << NameOf(path) << ": " << c.what);
+            // The view moves the world; the projection takes it back, so the
+            // quad still fills the window.
+            D3DMATRIX view = IDirect3DDevice7::Identity();
+            view.m[3][0] = c.viewShiftX;
+            D3DMATRIX projection = IDirect3DDevice7::Identity();
+            projection.m[3][0] = -c.viewShiftX;
+            device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+            device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
+            D3DMATRIX matrix = D3DMATRIX{};
+            matrix.m[0][0] = c.scale;
+            matrix.m[3][0] = 0.5f;
+            matrix.m[3][1] = 0.5f;
+            device->SetTransform(D3DTRANSFORMSTATE_TEXTURE0, &matrix);
+            Clear(0xFF000000);
+            device->BeginScene();
+            ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kNormalTexFvf, quad, 4, 0), D3D_OK);
+            device->EndScene();
+            EXPECT_EQ(Pixel(4, 16), c.left);
+            EXPECT_EQ(Pixel(28, 16), c.right);
+        }
+    }
+    const D3DMATRIX identity = IDirect3DDevice7::Identity();
+    device->SetTransform(D3DTRANSFORMSTATE_VIEW, &identity);
+    device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &identity);
+    device->SetTexture(0, nullptr);
+    texture->Release();
 }
 
 namespace {

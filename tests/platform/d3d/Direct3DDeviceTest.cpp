@@ -165,3 +165,25 @@ TEST_F(Direct3DDevice, TransformsAreKeptAsGiven)
     EXPECT_EQ(read.m[3][0], 0.0f);
     EXPECT_EQ(chain.device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(9), &world), DDERR_INVALIDPARAMS);
 }
+
+TEST_F(Direct3DDevice, EachTextureStageKeepsItsOwnTransform)
+{
+    D3D_REQUIRE_OFFSCREEN();
+    D3DTestChain chain;
+    ASSERT_TRUE(chain.Build(8, 8));
+    D3DMATRIX shift = IDirect3DDevice7::Identity();
+    shift.m[2][0] = 0.25f;
+    ASSERT_EQ(chain.device->SetTransform(D3DTRANSFORMSTATE_TEXTURE3, &shift), D3D_OK);
+    D3DMATRIX read;
+    ASSERT_EQ(chain.device->GetTransform(D3DTRANSFORMSTATE_TEXTURE3, &read), D3D_OK);
+    EXPECT_EQ(read.m[2][0], 0.25f);
+    // The other stages keep the identity they start with.
+    ASSERT_EQ(chain.device->GetTransform(D3DTRANSFORMSTATE_TEXTURE0, &read), D3D_OK);
+    EXPECT_EQ(read.m[2][0], 0.0f);
+    EXPECT_EQ(read.m[0][0], 1.0f);
+    ASSERT_EQ(chain.device->GetTransform(D3DTRANSFORMSTATE_TEXTURE7, &read), D3D_OK);
+    EXPECT_EQ(read.m[3][3], 1.0f);
+    // Past the eighth stage there is none.
+    EXPECT_EQ(chain.device->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(24), &shift), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(chain.device->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(15), &read), DDERR_INVALIDPARAMS);
+}
