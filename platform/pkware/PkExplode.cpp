@@ -52,7 +52,7 @@ unsigned FillInput(ExplodeState& s)
 // The bit stream.  It lives in locals of the decoder, so that stores into the
 // output window (which may alias anything) don't force it back to memory.
 struct BitReader {
-    uint64_t bits = 0; // the next bits of the stream, first in bit 0; zero above `count`
+    uint64_t bits = 0; // the next bits of the stream, first in bit 0
     unsigned count = 0;
     const uint8_t* next = nullptr;
     const uint8_t* end = nullptr;
@@ -64,10 +64,11 @@ struct BitReader {
             uint64_t word;
             std::memcpy(&word, next, 8);
             const unsigned take = (63 - count) >> 3; // whole bytes that fit
+            // The bits above `count` are left holding the bytes at `next`,
+            // which the next refill puts in the same place again.
             bits |= word << count;
             next += take;
             count += take * 8;
-            bits &= ~uint64_t{0} >> (64 - count);
             return;
         }
         while (count <= 56) {

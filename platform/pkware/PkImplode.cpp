@@ -2,6 +2,7 @@
 
 #include "pkware/PkCodes.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -9,6 +10,8 @@
 namespace {
 
 using namespace PkCodes;
+
+static_assert(std::endian::native == std::endian::little, "the bit writer stores its buffer as a little-endian word");
 
 // How the stream is parsed.  Where the input repeats only in short pieces
 // (pixels, small records) the choice between literals and 2- and 3-byte
@@ -75,6 +78,7 @@ struct ImplodeState {
     uint16_t links[kLinkCount];
     uint16_t pairs[kPairCount];
     uint8_t literalBits[256];           // bits of each literal, flag included
+    uint16_t literalCodes[256];         // each literal as it is sent, flag included
     uint8_t lengthBits[kMaxMatch + 1];  // bits of each match length, flag included
     uint8_t distanceBits[64];           // bits of a distance of 3-byte and longer matches, by its high part
     uint8_t shortDistanceBits[64];      // the same for 2-byte matches
@@ -99,30 +103,28 @@ void FlushOutput(ImplodeState& s)
     s.outPos = 0;
 }
 
-// Appends up to 32 bits, first bit in bit 0.
-inline void PutBits(ImplodeState& s, uint32_t bits, unsigned count)
+// Appends up to 56 bits, first bit in bit 0.  The buffer is stored whole
+// each time; the output moves on by the bytes that are complete, and fewer
+// than eight bits stay behind.
+inline void PutBits(ImplodeState& s, uint64_t bits, unsigned count)
 {
-    s.bitBuffer |= static_cast<uint64_t>(bits) << s.bitCount;
-    s.bitCount += count;
-    if (s.bitCount >= 32) {
-        const uint32_t word = static_cast<uint32_t>(s.bitBuffer);
-        std::memcpy(s.output + s.outPos, &word, 4); // little-endian: first bits in the first byte
-        s.outPos += 4;
-        s.bitBuffer >>= 32;
-        s.bitCount -= 32;
-        if (s.outPos >= kOutputSize)
-            FlushOutput(s);
-    }
+    uint64_t buffer = s.bitBuffer | bits << s.bitCount;
+    const unsigned total = s.bitCount + count;
+    std::memcpy(s.output + s.outPos, &buffer, 8); // little-endian: first bits in the first byte
+    const unsigned bytes = total >> 3;
+    s.outPos += bytes;
+    s.bitBuffer = buffer >> (bytes * 8); // at most 7 bytes, so the shift stays below 64
+    s.bitCount = total & 7;
+    if (s.outPos >= kOutputSize)
+        FlushOutput(s);
 }
 
 // Stores the last bits, the final byte filled with zero bits.
 void FinishBits(ImplodeState& s)
 {
-    while (s.bitCount > 0) {
+    if (s.bitCount > 0)
         s.output[s.outPos++] = static_cast<uint8_t>(s.bitBuffer);
-        s.bitBuffer >>= 8;
-        s.bitCount = s.bitCount > 8 ? s.bitCount - 8 : 0;
-    }
+    s.bitCount = 0;
     FlushOutput(s);
 }
 
@@ -355,15 +357,34 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos)
         nodes[previous] = (nodes[previous] & 0xFFFFFFFFu) | (static_cast<uint64_t>(k) << 32);
         k = previous;
     }
+    // Literals in a row go out a few at a time.
+    uint64_t literals = 0;
+    unsigned literalBits = 0;
     for (unsigned k = 0; k < stop;) {
         const unsigned next = static_cast<unsigned>(nodes[k] >> 32);
         const unsigned length = static_cast<uint16_t>(nodes[next]);
-        if (length == 1)
-            PutLiteral(s, s.window[pos + k]);
-        else
+        if (length == 1) {
+            const uint8_t byte = s.window[pos + k];
+            const unsigned bits = s.literalBits[byte];
+            if (literalBits + bits > 56) {
+                PutBits(s, literals, literalBits);
+                literals = 0;
+                literalBits = 0;
+            }
+            literals |= static_cast<uint64_t>(s.literalCodes[byte]) << literalBits;
+            literalBits += bits;
+        } else {
+            if (literalBits) {
+                PutBits(s, literals, literalBits);
+                literals = 0;
+                literalBits = 0;
+            }
             PutMatch(s, Match{length, static_cast<unsigned>(nodes[next] >> 16) & 0xFFFFu});
+        }
         k = next;
     }
+    if (literalBits)
+        PutBits(s, literals, literalBits);
     if (taken.length == 0)
         return pos + stop;
 
@@ -393,8 +414,10 @@ void Compress(ImplodeState& s)
 // The bits each literal, length and distance takes in this stream.
 void SetPrices(ImplodeState& s)
 {
-    for (unsigned b = 0; b < 256; ++b)
+    for (unsigned b = 0; b < 256; ++b) {
         s.literalBits[b] = static_cast<uint8_t>(s.ascii ? 1u + kLiteralCodes[b].length : 9u);
+        s.literalCodes[b] = static_cast<uint16_t>((s.ascii ? kLiteralCodes[b].bits : b) << 1);
+    }
     for (unsigned length = kMinMatch; length <= kMaxMatch; ++length) {
         const unsigned symbol = kLengthSymbols[length];
         s.lengthBits[length] = static_cast<uint8_t>(1u + kLengthCodes[symbol].length + kLengthExtra[symbol]);

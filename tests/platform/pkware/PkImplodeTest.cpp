@@ -264,10 +264,10 @@ TEST(PkImplode, FindsRepeatsRightAfterDataThatDoesNotRepeat)
     }
 }
 
-// The coder weighs what each choice costs in bits: on records whose fields
-// repeat at different distances it does at least as well as always taking the
-// longest match.
-TEST(PkImplode, CompressesRecordsNoWorseThanTheLongestMatchesWould)
+// The coder weighs what each choice costs in bits: on pixel rows, whose bytes
+// repeat in pairs and threes at several distances, taking the longest match
+// at each step (with a look one byte ahead) needs about 17.5 bits a pixel.
+TEST(PkImplode, CodesPixelRowsAlongTheirCheapestPath)
 {
     std::mt19937 rng(13);
     std::vector<uint8_t> data;
@@ -277,6 +277,5 @@ TEST(PkImplode, CompressesRecordsNoWorseThanTheLongestMatchesWould)
         data.insert(data.end(), pixel, pixel + 4);
     }
     ExpectRoundTrip(data, kModes[0], "pixels");
-    // 20 bits a pixel is what greedy longest matches reach on these rows.
-    EXPECT_LT(ImplodeBytes(data, PK_BINARY, PK_DICT_1024).size() * 8, data.size() / 4 * 20);
+    EXPECT_LT(ImplodeBytes(data, PK_BINARY, PK_DICT_1024).size() * 8, data.size() / 4 * 17.2);
 }
