@@ -86,6 +86,23 @@ models::MeshAnimation TwoKeys(uint32_t flags, uint32_t keyed, float from, float 
     return animation;
 }
 
+// A two-key animation that morphs the positions from `from` (key 0) to the
+// same points moved by `by` along x (key 1).
+models::MeshAnimation SlideAlongX(const std::vector<models::Vec3>& from, float by)
+{
+    models::MeshAnimation slide;
+    slide.name = "slide";
+    slide.flags = models::MeshKeyedBit(0) | models::MeshMorphBit(0);
+    slide.keyTimes = {0.0f, 1.0f};
+    slide.keys.resize(2);
+    slide.keys[0].positions = from;
+    for (models::Vec3 p : from) {
+        p.x += by;
+        slide.keys[1].positions.push_back(p);
+    }
+    return slide;
+}
+
 constexpr uint32_t kAllKeyed = 0x0Fu;
 constexpr uint32_t kAllMorphed = 0x0F00u;
 constexpr uint32_t kAllOwnKey0 = 0x0F0000u;
@@ -609,14 +626,7 @@ TEST_F(Q_AnimatedMeshScene, AMorphedQuadLandsWhereItsKeysPutIt)
     file.positions = {V3(-10, -2, 0), V3(-6, -2, 0), V3(-6, 2, 0), V3(-10, 2, 0)};
     file.colors = {models::ColorFromArgb(0xFFFF0000u), models::ColorFromArgb(0xFFFF0000u)};
     file.keyedCounts[0] = 4;
-    models::MeshAnimation slide;
-    slide.name = "slide";
-    slide.flags = models::MeshKeyedBit(0) | models::MeshMorphBit(0);
-    slide.keyTimes = {0.0f, 1.0f};
-    slide.keys.resize(2);
-    slide.keys[0].positions = file.positions;
-    slide.keys[1].positions = {V3(6, -2, 0), V3(10, -2, 0), V3(10, 2, 0), V3(6, 2, 0)};
-    file.animations = {slide};
+    file.animations = {SlideAlongX(file.positions, 16.0f)};
     TempDir dir;
     Q_MeshManager manager;
     manager.Init();
@@ -717,17 +727,7 @@ class Q_AnimatedMeshBuffer : public RUTScene {
             }
         models::MakeGroups(file);
         file.keyedCounts[0] = file.vertexCount;
-        models::MeshAnimation slide;
-        slide.name = "slide";
-        slide.flags = models::MeshKeyedBit(0) | models::MeshMorphBit(0);
-        slide.keyTimes = {0.0f, 1.0f};
-        slide.keys.resize(2);
-        slide.keys[0].positions = file.positions;
-        for (models::Vec3 p : file.positions) {
-            p.x += 16.0f;
-            slide.keys[1].positions.push_back(p);
-        }
-        file.animations = {slide};
+        file.animations = {SlideAlongX(file.positions, 16.0f)};
         return file;
     }
 
