@@ -143,11 +143,10 @@ HRESULT D3D7_SetAmbientLight(float intensity, const Q_Color& colour)
     return D3D7_SetAmbient(colour * intensity);
 }
 
-void D3D7_ApplyStage(uint32_t stage, const Q_MaterialStage* record)
+namespace {
+
+void ApplyStageOn(IDirect3DDevice7* device, uint32_t stage, const Q_MaterialStage* record)
 {
-    IDirect3DDevice7* device = D3D7_GetDevice();
-    if (!device || stage >= Q_MATERIAL_STAGES)
-        return;
     D3D7_StageCacheEntry& cache = g_stageCache[stage];
     if (!record) {
         // Off: colour and alpha disabled; the texture stays bound.
@@ -176,6 +175,16 @@ void D3D7_ApplyStage(uint32_t stage, const Q_MaterialStage* record)
     BindStageTexture(stage, *record);
 }
 
+} // namespace
+
+void D3D7_ApplyStage(uint32_t stage, const Q_MaterialStage* record)
+{
+    IDirect3DDevice7* device = D3D7_GetDevice();
+    if (!device || stage >= Q_MATERIAL_STAGES)
+        return;
+    ApplyStageOn(device, stage, record);
+}
+
 void D3D7_ApplyMaterial()
 {
     Q_Material* material = g_current;
@@ -184,11 +193,11 @@ void D3D7_ApplyMaterial()
         return;
     if (material->stageMask) {
         for (uint32_t stage = 0; stage < Q_MATERIAL_STAGES; ++stage)
-            D3D7_ApplyStage(stage,
-                            (material->stageMask & (1u << stage)) ? &material->stages[stage] : nullptr);
+            ApplyStageOn(device, stage,
+                         (material->stageMask & (1u << stage)) ? &material->stages[stage] : nullptr);
     } else {
         // Stages 1 to 7 stay as the previous material left them.
-        D3D7_ApplyStage(0, nullptr);
+        ApplyStageOn(device, 0, nullptr);
     }
     device->SetRenderState(D3DRENDERSTATE_DIFFUSEMATERIALSOURCE, material->diffuseSource);
     device->SetRenderState(D3DRENDERSTATE_AMBIENTMATERIALSOURCE, material->ambientSource);

@@ -23,8 +23,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,16 +100,23 @@ int32_t FillTexture(Q_Image* image, void* userData)
     return 1;
 }
 
-// The rasterizer on a window, in clip-space drawing.
+// The window the rasterizer draws into: one for the whole run, since the
+// driver keeps the window of its first device for good.
+D3DOffscreenWindow* RasterizerWindow()
+{
+    static D3DOffscreenWindow window;
+    static const bool made = window.Create(kSize, kSize);
+    return made ? &window : nullptr;
+}
+
+// The rasterizer on its window, in clip-space drawing.
 struct Rasterizer {
-    D3DOffscreenWindow window;
     bool ok = false;
 
     Rasterizer()
     {
-        if (!window.Create(kSize, kSize))
-            return;
-        if (!StartRasterizer(window))
+        D3DOffscreenWindow* window = RasterizerWindow();
+        if (!window || !StartRasterizer(*window))
             return;
         IDirect3DDevice7* device = D3D7_GetDevice();
         const D3DMATRIX identity = IDirect3DDevice7::Identity();
@@ -122,102 +132,110 @@ struct Rasterizer {
     ~Rasterizer() { Rasterizer_Shutdown(); }
 };
 
-void BM_RasterizerLargeBuffer(benchmark::State& state)
-{
+// Each scene sets itself up on construction (`ok` tells whether it could) and
+// draws one frame, finished, with Frame().
+
+struct RasterizerLargeBuffer {
     Rasterizer rasterizer;
-    if (!rasterizer.ok) {
-        state.SkipWithError("no offscreen GL");
-        return;
-    }
     std::vector<ColourVertex> grid = GridTriangles();
-    Q_VertexBuffer* buffer = Q_HandleToObject(
-        Q_VertexBuffer::Create("GRID_VB", kColourFvf, static_cast<uint32_t>(grid.size()), 0, nullptr, 0, 0));
-    void* data = nullptr;
-    uint32_t size = 0;
-    if (!buffer || FAILED(buffer->Lock(0x2020, &data, &size))) {
-        state.SkipWithError("no vertex buffer");
-        return;
+    Q_VertexBuffer* buffer = nullptr;
+    bool ok = false;
+
+    RasterizerLargeBuffer()
+    {
+        if (!rasterizer.ok)
+            return;
+        buffer = Q_HandleToObject(Q_VertexBuffer::Create("GRID_VB", kColourFvf,
+                                                         static_cast<uint32_t>(grid.size()), 0, nullptr, 0, 0));
+        void* data = nullptr;
+        uint32_t size = 0;
+        if (!buffer || FAILED(buffer->Lock(0x2020, &data, &size)))
+            return;
+        std::memcpy(data, grid.data(), size);
+        buffer->Unlock();
+        ok = true;
     }
-    std::memcpy(data, grid.data(), size);
-    buffer->Unlock();
-    auto frame = [&] {
+    void Frame()
+    {
         Rast_BeginScene();
         Rast_DrawTriangleListVB(buffer, 0, static_cast<uint32_t>(grid.size()));
         Rast_EndScene();
         glFinish();
-    };
-    frame(); // the first draw builds the GL pipeline and its shaders
-    for (auto _ : state)
-        frame();
-    SetRateCounter(state, kTriangles, "triangles");
-}
-
-void BM_RawGLLargeBuffer(benchmark::State& state)
-{
-    D3DOffscreenWindow window;
-    if (!window.Create(kSize, kSize)) {
-        state.SkipWithError("no offscreen GL");
-        return;
     }
-    RawGLTarget target(kSize, kSize);
+};
+
+struct RawGLLargeBuffer {
+    D3DOffscreenWindow window;
+    std::unique_ptr<RawGLTarget> target;
     std::vector<ColourVertex> grid = GridTriangles();
     GLuint buffer = 0;
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(ColourVertex)), grid.data(),
-                 GL_DYNAMIC_DRAW);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    auto frame = [&] {
+    bool ok = false;
+
+    RawGLLargeBuffer()
+    {
+        if (!window.Create(kSize, kSize))
+            return;
+        target = std::make_unique<RawGLTarget>(kSize, kSize);
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(ColourVertex)), grid.data(),
+                     GL_DYNAMIC_DRAW);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        ok = true;
+    }
+    ~RawGLLargeBuffer()
+    {
+        if (ok && window.MakeCurrent())
+            glDeleteBuffers(1, &buffer);
+    }
+    void Frame()
+    {
+        window.MakeCurrent();
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         glVertexPointer(3, GL_FLOAT, sizeof(ColourVertex), nullptr);
         glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(ColourVertex), reinterpret_cast<void*>(12));
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(grid.size()));
         glFinish();
-    };
-    frame(); // as the rasterizer's: shaders built before the timing
-    for (auto _ : state)
-        frame();
-    SetRateCounter(state, kTriangles, "triangles");
-    glDeleteBuffers(1, &buffer);
-}
+    }
+};
 
-void BM_RasterizerSmallBuffers(benchmark::State& state)
-{
+struct RasterizerSmallBuffers {
     Rasterizer rasterizer;
-    if (!rasterizer.ok) {
-        state.SkipWithError("no offscreen GL");
-        return;
-    }
     Q_Material* materials[2] = {};
-    for (int i = 0; i < 2; ++i) {
-        std::string name = "BENCH" + std::to_string(i);
-        Q_TextureHandle texture =
-            Q_TextureMgr::CreateTexture(Q_String(name.c_str()), &FillTexture, &g_texels[i], 0);
-        materials[i] = Q_HandleToObject(Q_MaterialMgr::GetMaterial(Q_String(name.c_str()), nullptr, 1));
-        if (!texture || !materials[i]) {
-            state.SkipWithError("no texture");
-            return;
-        }
-        materials[i]->SetSingleTexture(texture);
-    }
     std::vector<Q_VertexBuffer*> buffers;
-    for (uint32_t i = 0; i < kSmallBuffers; ++i) {
-        Q_VertexBuffer* buffer =
-            Q_HandleToObject(Q_VertexBuffer::Create("QUAD_VB", kTexturedFvf, 4, 0, nullptr, 0, 0));
-        void* data = nullptr;
-        if (!buffer || FAILED(buffer->Lock(0x2020, &data, nullptr))) {
-            state.SkipWithError("no vertex buffer");
+    bool ok = false;
+
+    RasterizerSmallBuffers()
+    {
+        if (!rasterizer.ok)
             return;
+        for (int i = 0; i < 2; ++i) {
+            std::string name = "BENCH" + std::to_string(i);
+            Q_TextureHandle texture =
+                Q_TextureMgr::CreateTexture(Q_String(name.c_str()), &FillTexture, &g_texels[i], 0);
+            materials[i] = Q_HandleToObject(Q_MaterialMgr::GetMaterial(Q_String(name.c_str()), nullptr, 1));
+            if (!texture || !materials[i])
+                return;
+            materials[i]->SetSingleTexture(texture);
         }
-        SmallQuad(i, static_cast<TexturedVertex*>(data));
-        buffer->Unlock();
-        buffers.push_back(buffer);
+        for (uint32_t i = 0; i < kSmallBuffers; ++i) {
+            Q_VertexBuffer* buffer =
+                Q_HandleToObject(Q_VertexBuffer::Create("QUAD_VB", kTexturedFvf, 4, 0, nullptr, 0, 0));
+            void* data = nullptr;
+            if (!buffer || FAILED(buffer->Lock(0x2020, &data, nullptr)))
+                return;
+            SmallQuad(i, static_cast<TexturedVertex*>(data));
+            buffer->Unlock();
+            buffers.push_back(buffer);
+        }
+        ok = true;
     }
-    auto frame = [&] {
+    void Frame()
+    {
         Rast_BeginScene();
         for (uint32_t i = 0; i < kSmallBuffers; ++i) {
             if (i % kDrawsPerMaterial == 0)
@@ -226,49 +244,58 @@ void BM_RasterizerSmallBuffers(benchmark::State& state)
         }
         Rast_EndScene();
         glFinish();
-    };
-    frame(); // the first frame builds the GL pipeline and uploads the textures
-    for (auto _ : state)
-        frame();
-    SetRateCounter(state, kSmallBuffers, "draws");
-}
+    }
+};
 
-void BM_RawGLSmallBuffers(benchmark::State& state)
-{
+struct RawGLSmallBuffers {
     D3DOffscreenWindow window;
-    if (!window.Create(kSize, kSize)) {
-        state.SkipWithError("no offscreen GL");
-        return;
-    }
-    RawGLTarget target(kSize, kSize);
+    std::unique_ptr<RawGLTarget> target;
     GLuint textures[2] = {};
-    glGenTextures(2, textures);
-    for (int i = 0; i < 2; ++i) {
-        glBindTexture(GL_TEXTURE_2D, textures[i]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8,
-                     g_texels[i].data());
+    std::vector<GLuint> buffers = std::vector<GLuint>(kSmallBuffers);
+    bool ok = false;
+
+    RawGLSmallBuffers()
+    {
+        if (!window.Create(kSize, kSize))
+            return;
+        target = std::make_unique<RawGLTarget>(kSize, kSize);
+        glGenTextures(2, textures);
+        for (int i = 0; i < 2; ++i) {
+            glBindTexture(GL_TEXTURE_2D, textures[i]);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8,
+                         g_texels[i].data());
+        }
+        glGenBuffers(static_cast<GLsizei>(kSmallBuffers), buffers.data());
+        for (uint32_t i = 0; i < kSmallBuffers; ++i) {
+            TexturedVertex quad[4];
+            SmallQuad(i, quad);
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[i]);
+            glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_DYNAMIC_DRAW);
+        }
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        ok = true;
     }
-    std::vector<GLuint> buffers(kSmallBuffers);
-    glGenBuffers(static_cast<GLsizei>(kSmallBuffers), buffers.data());
-    for (uint32_t i = 0; i < kSmallBuffers; ++i) {
-        TexturedVertex quad[4];
-        SmallQuad(i, quad);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[i]);
-        glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_DYNAMIC_DRAW);
+    ~RawGLSmallBuffers()
+    {
+        if (ok && window.MakeCurrent()) {
+            glDeleteBuffers(static_cast<GLsizei>(kSmallBuffers), buffers.data());
+            glDeleteTextures(2, textures);
+        }
     }
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    auto frame = [&] {
+    void Frame()
+    {
+        window.MakeCurrent();
         for (uint32_t i = 0; i < kSmallBuffers; ++i) {
             if (i % kDrawsPerMaterial == 0)
                 glBindTexture(GL_TEXTURE_2D, textures[(i / kDrawsPerMaterial) & 1]);
@@ -279,29 +306,133 @@ void BM_RawGLSmallBuffers(benchmark::State& state)
             glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         }
         glFinish();
-    };
-    frame();
+    }
+};
+
+// One scene timed alone: `perFrame` units (triangles, draws) a frame.
+template <typename Scene>
+void Run(benchmark::State& state, double perFrame, const char* unit)
+{
+    Scene scene;
+    if (!scene.ok) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    scene.Frame(); // the first frame builds the GL pipeline and its shaders
     for (auto _ : state)
-        frame();
-    SetRateCounter(state, kSmallBuffers, "draws");
-    glDeleteBuffers(static_cast<GLsizei>(kSmallBuffers), buffers.data());
-    glDeleteTextures(2, textures);
+        scene.Frame();
+    SetRateCounter(state, perFrame, unit);
+}
+
+// Both scenes of a pair, their frames alternating, each timed on its own:
+// a busy machine slows both alike within milliseconds.  Reports both rates
+// and their ratio, "rasterizer" against "raw".
+template <typename Ours, typename Raw>
+void RunAlternating(benchmark::State& state, double perFrame)
+{
+    Ours ours;
+    Raw raw;
+    if (!ours.ok || !raw.ok) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    ours.Frame();
+    raw.Frame();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration oursTime{}, rawTime{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        ours.Frame();
+        const Clock::time_point middle = Clock::now();
+        raw.Frame();
+        const Clock::time_point end = Clock::now();
+        oursTime += middle - start;
+        rawTime += end - middle;
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    const double frames = static_cast<double>(state.iterations());
+    const double oursRate = perFrame * frames / std::chrono::duration<double>(oursTime).count();
+    const double rawRate = perFrame * frames / std::chrono::duration<double>(rawTime).count();
+    state.counters["rasterizer"] = oursRate;
+    state.counters["raw"] = rawRate;
+    state.counters["ratio"] = oursRate / rawRate;
+}
+
+void BM_RasterizerLargeBuffer(benchmark::State& state)
+{
+    Run<RasterizerLargeBuffer>(state, kTriangles, "triangles");
+}
+
+void BM_RawGLLargeBuffer(benchmark::State& state)
+{
+    Run<RawGLLargeBuffer>(state, kTriangles, "triangles");
+}
+
+void BM_RasterizerSmallBuffers(benchmark::State& state)
+{
+    Run<RasterizerSmallBuffers>(state, kSmallBuffers, "draws");
+}
+
+void BM_RawGLSmallBuffers(benchmark::State& state)
+{
+    Run<RawGLSmallBuffers>(state, kSmallBuffers, "draws");
+}
+
+void BM_AlternatingLargeBuffer(benchmark::State& state)
+{
+    RunAlternating<RasterizerLargeBuffer, RawGLLargeBuffer>(state, kTriangles);
+}
+
+void BM_AlternatingSmallBuffers(benchmark::State& state)
+{
+    RunAlternating<RasterizerSmallBuffers, RawGLSmallBuffers>(state, kSmallBuffers);
 }
 
 // Nine repetitions each, interleaved at random, so that a busy machine slows
-// both loops alike; ratios are taken of the medians.
-BENCHMARK(BM_RasterizerLargeBuffer)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->Repetitions(9)
-    ->UseRealTime();
+// both loops alike; ratios are taken of the medians.  The alternating pairs
+// draw a frame of each side in turn and give the median of their ratios,
+// which the machine's load moves least.
+BENCHMARK(BM_RasterizerLargeBuffer)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9)->UseRealTime();
 BENCHMARK(BM_RawGLLargeBuffer)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9)->UseRealTime();
-BENCHMARK(BM_RasterizerSmallBuffers)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.5)
-    ->Repetitions(9)
-    ->UseRealTime();
+BENCHMARK(BM_RasterizerSmallBuffers)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9)->UseRealTime();
 BENCHMARK(BM_RawGLSmallBuffers)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9)->UseRealTime();
+BENCHMARK(BM_AlternatingLargeBuffer)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(9)->UseManualTime();
+BENCHMARK(BM_AlternatingSmallBuffers)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(9)->UseManualTime();
+
+// The shared ratios, then the medians of the alternating pairs.
+class DrawingReporter : public RatioReporter {
+  public:
+    DrawingReporter() : RatioReporter({"triangles", "draws"}) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+                continue;
+            auto ratio = run.counters.find("ratio");
+            if (ratio == run.counters.end())
+                continue;
+            Pair& pair = m_pairs[run.run_name.function_name];
+            pair.ratio = ratio->second.value;
+            pair.rasterizer = run.counters.at("rasterizer").value;
+            pair.raw = run.counters.at("raw").value;
+        }
+        RatioReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        RatioReporter::Finalize();
+        for (const auto& [name, pair] : m_pairs)
+            std::printf("median of frames alternating, %s: rasterizer %.4g, raw GL %.4g per second, ratio %.3f\n",
+                        name.c_str(), pair.rasterizer, pair.raw, pair.ratio);
+    }
+
+  private:
+    struct Pair {
+        double ratio = 0.0, rasterizer = 0.0, raw = 0.0;
+    };
+    std::map<std::string, Pair> m_pairs;
+};
 
 } // namespace
 
@@ -309,7 +440,7 @@ int main(int argc, char** argv)
 {
     g_texels[0].assign(16 * 16, 0xFF8040FFu); // 0xRRGGBBAA
     g_texels[1].assign(16 * 16, 0x40FF80FFu);
-    RatioReporter reporter({"triangles", "draws"});
+    DrawingReporter reporter;
     reporter.AddRatio("triangles per second, one buffer of 131072 triangles", "BM_RasterizerLargeBuffer",
                       "rasterizer", "BM_RawGLLargeBuffer", "raw GL");
     reporter.AddRatio("draws per second, 10000 small buffers, a material change every 10 draws",

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -195,6 +196,8 @@ bool D3DLightingProgram::Create(uint32_t units)
     m_switches = Location("switches");
     m_texGen = Location("texGen");
     m_texGenKnown = false;
+    m_materialKnown = false;
+    m_lightsKnown = false;
     return true;
 }
 
@@ -218,6 +221,18 @@ void D3DLightingProgram::Use(bool on)
 void D3DLightingProgram::SetMaterial(const D3DMATERIAL7& material, const Sources& sources, DWORD globalAmbient,
                                      bool specular, bool localViewer, bool normalize)
 {
+    // Compared byte for byte: the record has no padding.
+    static_assert(sizeof(MaterialSent) == sizeof(D3DMATERIAL7) + sizeof(Sources) + 2 * sizeof(uint32_t));
+    static_assert(sizeof(Light) == 26 * sizeof(float));
+    MaterialSent sent;
+    sent.material = material;
+    sent.sources = sources;
+    sent.globalAmbient = globalAmbient;
+    sent.switches = (specular ? 1u : 0u) | (localViewer ? 2u : 0u) | (normalize ? 4u : 0u);
+    if (m_materialKnown && std::memcmp(&sent, &m_materialSent, sizeof(sent)) == 0)
+        return;
+    m_materialSent = sent;
+    m_materialKnown = true;
     Send(m_materialDiffuse, material.dcvDiffuse);
     Send(m_materialAmbient, material.dcvAmbient);
     Send(m_materialSpecular, material.dcvSpecular);
@@ -234,6 +249,14 @@ void D3DLightingProgram::SetMaterial(const D3DMATERIAL7& material, const Sources
 void D3DLightingProgram::SetLights(const Light* lights, uint32_t count)
 {
     count = std::min(count, kMaxLights);
+    bool same = m_lightsKnown && count == m_lightsSentCount;
+    for (uint32_t i = 0; same && i < count; ++i)
+        same = std::memcmp(&lights[i], &m_lightsSent[i], sizeof(Light)) == 0;
+    if (same)
+        return;
+    std::copy(lights, lights + count, m_lightsSent);
+    m_lightsSentCount = count;
+    m_lightsKnown = true;
     GLfloat position[kMaxLights][3] = {}, direction[kMaxLights][3] = {}, diffuse[kMaxLights][3] = {},
             specular[kMaxLights][3] = {}, ambient[kMaxLights][3] = {}, attenuation[kMaxLights][4] = {},
             spot[kMaxLights][4] = {};

@@ -62,4 +62,15 @@ class D3DLightingProgram {
         m_power = -1, m_globalAmbient = -1, m_sources = -1, m_switches = -1, m_texGen = -1;
     uint32_t m_texGenSent[D3D_MAX_TEXTURE_STAGES] = {};
     bool m_texGenKnown = false;
+    // The uniforms last sent, so that the same values are not sent again.
+    struct MaterialSent {
+        D3DMATERIAL7 material;
+        Sources sources;
+        DWORD globalAmbient = 0;
+        uint32_t switches = 0; // specular, local viewer, normalize: bits 0, 1, 2
+    } m_materialSent;
+    bool m_materialKnown = false;
+    Light m_lightsSent[kMaxLights];
+    uint32_t m_lightsSentCount = 0;
+    bool m_lightsKnown = false;
 };

@@ -174,7 +174,8 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
         p.gl.target = m_target;
         p.dirty |= D3DGROUP_DEPTH;
     }
-    if (p.dirty)
+    // The lighting groups are ApplyLighting's (the lights stay marked while unlit).
+    if (p.dirty & ~(D3DGROUP_LIGHTING | D3DGROUP_LIGHTS))
         ApplyRenderStates();
     ApplyLighting(format);
     ApplyStages();

@@ -145,7 +145,12 @@ HRESULT IDirect3DDevice7::SetLight(DWORD index, const D3DLIGHT7* light)
         return hr;
     if (!light || !ValidLight(*light))
         return DDERR_INVALIDPARAMS;
-    m_pipeline.lights[index].light = *light;
+    auto [slot, made] = m_pipeline.lights.try_emplace(index);
+    // The same light again (a model draw sets its lights each time) leaves
+    // what GL holds as it is.
+    if (!made && std::memcmp(&slot->second.light, light, sizeof(D3DLIGHT7)) == 0)
+        return D3D_OK;
+    slot->second.light = *light;
     m_pipeline.dirty |= D3DGROUP_LIGHTS;
     return D3D_OK;
 }

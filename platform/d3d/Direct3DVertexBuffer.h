@@ -56,13 +56,15 @@ class IDirect3DVertexBuffer7 : public D3DUnknown {
   private:
     void Upload();
 
+    // What every draw reads comes first, so that a draw of one of many
+    // small buffers touches as few cache lines as it can.
     D3DWindow* m_window;
+    uint32_t m_buffer = 0;
+    bool m_locked = false;
+    bool m_lockReadOnly = false;
     D3DVERTEXBUFFERDESC m_desc;
     D3DVertexFormat m_format;
     std::vector<uint8_t> m_vertices;
     std::vector<uint8_t> m_converted; // the GL copy of a pre-transformed buffer
-    uint32_t m_buffer = 0;
-    bool m_locked = false;
-    bool m_lockReadOnly = false;
     size_t m_liveIndex = 0; // the place in the list of live buffers
 };

@@ -463,18 +463,24 @@ TEST_F(Direct3DDeviceDraw, LitDrawsFollowTheLightsAfterMaterialAndViewChanges)
         {"green, another light at once", &green, &identity, &head, 0, 180},
         {"green, that light, the view turned", &green, &turned, &head, 0, 180},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        ASSERT_EQ(device->SetMaterial(step.material), D3D_OK);
-        ASSERT_EQ(device->SetTransform(D3DTRANSFORMSTATE_VIEW, step.view), D3D_OK);
-        ASSERT_EQ(device->SetLight(0, step.light), D3D_OK);
-        Clear(0xFF000000);
-        device->BeginScene();
-        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, quad, 4, 0), D3D_OK);
-        device->EndScene();
-        const uint32_t got = Pixel(16, 16);
-        EXPECT_NEAR(Red(got), step.red, 3);
-        EXPECT_NEAR(Green(got), step.green, 3);
+    // Fixed function, then the lighting program (highlights switched on, of a
+    // black specular colour), which keeps its uniforms while they hold.
+    for (DWORD specular : {0u, 1u}) {
+        SCOPED_TRACE(specular ? "the lighting program" : "fixed function");
+        device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, specular);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            ASSERT_EQ(device->SetMaterial(step.material), D3D_OK);
+            ASSERT_EQ(device->SetTransform(D3DTRANSFORMSTATE_VIEW, step.view), D3D_OK);
+            ASSERT_EQ(device->SetLight(0, step.light), D3D_OK);
+            Clear(0xFF000000);
+            device->BeginScene();
+            ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, quad, 4, 0), D3D_OK);
+            device->EndScene();
+            const uint32_t got = Pixel(16, 16);
+            EXPECT_NEAR(Red(got), step.red, 3);
+            EXPECT_NEAR(Green(got), step.green, 3);
+        }
     }
     device->LightEnable(0, 0);
 }
