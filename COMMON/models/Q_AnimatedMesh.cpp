@@ -14,10 +14,12 @@
 
 namespace {
 
-// Below this many vertices a mesh is drawn from memory: the GL library takes a
-// small array along with the draw for less than it costs to reach and bind a
-// buffer object of its own (measured with the models bench on Mesa).
-constexpr uint32_t kBufferedVertices = 256;
+// Below this many vertices a mesh is drawn from memory: Mesa's software
+// rasterizer takes such an array along with the draw for less than it costs to
+// reach and bind a buffer object of its own (400 grids drawn both ways in
+// turns: from memory 12% faster at 16 vertices, 8% at 576, even at 1,024 and
+// 1-3% slower from 1,024 on).
+constexpr uint32_t kBufferedVertices = 1024;
 
 // Texture-coordinate morphs scroll past 1: the first stage then wraps.
 constexpr uint32_t kWrapAddress = 1u << Q_STAGE_ADDRESS_SHIFT;

@@ -701,7 +701,7 @@ class Q_AnimatedMeshBuffer : public RUTScene {
     // A red square from (-10, -2) to (-6, 2) of cells x cells cells, every
     // corner a vertex of its own position: large enough to be drawn from a
     // buffer.  Its animation slides it along x by 16 from key 0 to key 1.
-    static models::MeshFile SlidingGrid(uint32_t cells = 16)
+    static models::MeshFile SlidingGrid(uint32_t cells = 32)
     {
         models::MeshFile file;
         const uint32_t side = cells + 1;
@@ -774,7 +774,7 @@ TEST_F(Q_AnimatedMeshBuffer, EveryDrawShowsTheLatestPoseFromTheMeshsOwnBuffer)
 TEST_F(Q_AnimatedMeshBuffer, AReloadedMeshDrawsFromAFreshBufferOfItsOwnVertices)
 {
     REQUIRE_FRAME();
-    ASSERT_TRUE(LoadMesh(SlidingGrid(17), "larger.msh"));
+    ASSERT_TRUE(LoadMesh(SlidingGrid(33), "larger.msh"));
     mesh.Pose(0);
     mesh.Draw();
     const Q_VertexBufferHandle first = mesh.GetVertexBuffer();
