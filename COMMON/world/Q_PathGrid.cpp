@@ -2,6 +2,7 @@
 
 #include "Q_File.h"
 #include "Q_Terrain.h"
+#include "Q_TileSlopes.h"
 
 #include <cmath>
 
@@ -20,33 +21,23 @@ void Q_PathGrid::Reset()
     m_Cells.Free();
 }
 
-void Q_PathGrid::Create(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask)
+void Q_PathGrid::Create(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask,
+                        const float* tileSlopes)
 {
     Reset();
     m_nWidth = terrain.m_nWidth;
     m_nHeight = terrain.m_nHeight;
-    Build(terrain, maxSlope, maxWaterDepth, mask);
+    Build(terrain, maxSlope, maxWaterDepth, mask, tileSlopes);
 }
-
-namespace {
-
-// Degrees between the plane's unit normal and the vertical.
-float SlopeOf(const Q_Plane& plane)
-{
-    return std::acos(plane.c) * 57.29578f;
-}
-
-} // namespace
 
 bool Q_PathGrid::IsTilePassable(Q_Terrain& terrain, uint32_t x, uint32_t y, float maxSlope,
-                                float maxWaterDepth, const Q_BitSet* mask)
+                                float maxWaterDepth, const Q_BitSet* mask, const float* tileSlopes)
 {
     bool passable = true;
     // The tile's corner vertex carries the planes of its two triangles.
-    const Q_TerrainVertex& corner = terrain.m_pVertices[x + y * terrain.m_nVertexColumns];
-    const float first = SlopeOf(corner.plane1);
-    const float second = SlopeOf(corner.plane2);
-    if ((first > second ? first : second) > maxSlope)
+    const float steepest = tileSlopes ? tileSlopes[x + y * terrain.m_nWidth]
+                                      : Q_TileSlopes::SteepestOf(terrain.m_pVertices[x + y * terrain.m_nVertexColumns]);
+    if (steepest > maxSlope)
         passable = false;
     float depth = 0.0f;
     terrain.GetWaterDepth(2.0f * static_cast<float>(x) + 1.0f, 2.0f * static_cast<float>(y) + 1.0f, &depth);
@@ -61,7 +52,8 @@ bool Q_PathGrid::IsTilePassable(Q_Terrain& terrain, uint32_t x, uint32_t y, floa
     return passable;
 }
 
-int Q_PathGrid::Build(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask)
+int Q_PathGrid::Build(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask,
+                      const float* tileSlopes)
 {
     const uint32_t w = terrain.m_nWidth;
     const uint32_t h = terrain.m_nHeight;
@@ -70,7 +62,7 @@ int Q_PathGrid::Build(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, c
         return 0;
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)
-            if (IsTilePassable(terrain, x, y, maxSlope, maxWaterDepth, mask))
+            if (IsTilePassable(terrain, x, y, maxSlope, maxWaterDepth, mask, tileSlopes))
                 m_Cells.SetBit(x + y * w);
     return 0;
 }
@@ -87,7 +79,7 @@ int Q_PathGrid::BuildArea(Q_Terrain& terrain, float maxSlope, float maxWaterDept
     y1 = y1 < h ? y1 : h;
     for (uint32_t y = y0; y < y1; ++y) {
         for (uint32_t x = x0; x < x1; ++x) {
-            if (IsTilePassable(terrain, x, y, maxSlope, maxWaterDepth, mask))
+            if (IsTilePassable(terrain, x, y, maxSlope, maxWaterDepth, mask, nullptr))
                 m_Cells.SetBit(x + y * w);
             else
                 m_Cells.ClearBit(x + y * w);

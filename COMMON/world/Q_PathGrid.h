@@ -25,13 +25,16 @@ class Q_PathGrid {
     // Width and height 0, the bit set freed.
     void Reset();
     // Reset, the size of the terrain in tiles, then Build.
-    void Create(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask);
+    void Create(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask,
+                const float* tileSlopes = nullptr);
     // Recomputes every bit from the terrain: a tile is passable when neither
     // of its triangles is steeper than maxSlope (degrees), the water at its
     // centre is no deeper than maxWaterDepth and the mask (when given) has its
     // bit set; tiles past the end of a shorter mask are not blocked by it.
-    // Always 0.
-    int Build(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask);
+    // Always 0.  The tiles' slopes may be given (Q_TileSlopes, current for
+    // the terrain's planes) instead of being computed here.
+    int Build(Q_Terrain& terrain, float maxSlope, float maxWaterDepth, const Q_BitSet* mask,
+              const float* tileSlopes = nullptr);
     // The same tests for the tiles of [x0, x1) x [y0, y1) only (clipped to
     // the grid), after an edit that changed nothing elsewhere; the other
     // bits stay.  0 (nothing changed) when the grid is not the terrain's size.
@@ -61,7 +64,7 @@ class Q_PathGrid {
   private:
     // The tests of one tile.
     static bool IsTilePassable(Q_Terrain& terrain, uint32_t x, uint32_t y, float maxSlope,
-                               float maxWaterDepth, const Q_BitSet* mask);
+                               float maxWaterDepth, const Q_BitSet* mask, const float* tileSlopes);
     // The bit of the tile, or -1 when the tile lies outside the grid or past
     // the bits it holds (a grid read from a file may hold fewer bits than its
     // sizes promise).

@@ -96,6 +96,11 @@ void Q_Terrain::ResetLights()
 
 int32_t Q_Terrain::Create(uint32_t w, uint32_t h, const Q_String* waterTextureName)
 {
+    return CreateGrid(w, h, waterTextureName, 1);
+}
+
+int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextureName, int32_t refreshPatches)
+{
     if (w < kMinSize || h < kMinSize || w > kMaxSize || h > kMaxSize)
         return 0;
     // Made once: a second Create would leak the first one's arrays.
@@ -127,7 +132,7 @@ int32_t Q_Terrain::Create(uint32_t w, uint32_t h, const Q_String* waterTextureNa
             patch.m_pVertices = m_pVertices;
             patch.m_nVertexColumns = m_nVertexColumns;
             patch.m_nVertexRows = m_nVertexRows;
-            if (!patch.Setup(columns, rows, 2 * kPatchSize * px, 2 * kPatchSize * py))
+            if (!patch.Setup(columns, rows, 2 * kPatchSize * px, 2 * kPatchSize * py, refreshPatches))
                 return 0;
         }
     }
@@ -156,9 +161,7 @@ int32_t Q_Terrain::Create(uint32_t w, uint32_t h, const Q_String* waterTextureNa
 
     m_pVertexWords = new uint32_t[vertexCount]();
     m_ppVertexBlocks = new Q_PatchBlock*[vertexCount]();
-    m_pVertexPatches = new Q_VertexPatchLinks[vertexCount];
     LinkPatchVertices();
-    BuildVertexPatchTable();
 
     m_bBusy = 0;
     return 1;

@@ -138,6 +138,10 @@ class Q_Terrain {
     void SetVertexTexture(int32_t column, int32_t row, Q_TextureHandle texture);
     // Per-vertex patch records: every patch that copies the vertex, with its copy.
     void BuildVertexPatchTable();
+    // The per-vertex patch records, made when first asked for (only the
+    // editor's tools follow them, and a level opens without them); null
+    // without vertices.
+    Q_VertexPatchLinks* GetVertexPatchLinks();
     // Random translucency in [0.3, 0.5] for every vertex.
     void ResetWaterTranslucency();
     void RandomizeWaterTranslucency(float min, float max);
@@ -352,7 +356,7 @@ class Q_Terrain {
     Q_List<Q_TerrainPatch*> m_visibleWaterPatches;
     uint32_t* m_pVertexWords = nullptr;             // the texture-painting tools' own
     Q_PatchBlock** m_ppVertexBlocks = nullptr;      // see LinkPatchVertices
-    Q_VertexPatchLinks* m_pVertexPatches = nullptr; // see BuildVertexPatchTable
+    Q_VertexPatchLinks* m_pVertexPatches = nullptr; // see GetVertexPatchLinks
 
     // The ground draw list wants building again from the visible list (the
     // list, a block's texture or the lake bed changed).
@@ -391,6 +395,9 @@ class Q_Terrain {
     void ResetLights();
     void BuildTopNode(uint32_t node, uint32_t x0, uint32_t y0, uint32_t size);
     void CullTopNode(uint32_t node, int32_t fullyInside);
+    // Create, with the patches refreshed on the fresh vertices or (for a
+    // caller that fills the vertices and then refreshes every patch) not.
+    int32_t CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextureName, int32_t refreshPatches);
     // Dirty patches' drawing data and water surface, and the height range.
     void RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild);
     // What every patch's ComputePlanesAndNormals gives, for the whole map in

@@ -205,9 +205,10 @@ Q_Matrix4 Q_Terrain::GetCloudShadowTransform() const
 
 void Q_Terrain::SetDrawnVertexDiffuse(uint32_t vertex, uint32_t diffuse)
 {
-    if (!m_pVertexPatches || vertex >= VertexCount())
+    const Q_VertexPatchLinks* table = GetVertexPatchLinks();
+    if (!table || vertex >= VertexCount())
         return;
-    const Q_VertexPatchLinks& links = m_pVertexPatches[vertex];
+    const Q_VertexPatchLinks& links = table[vertex];
     for (uint32_t i = 0; i < links.count && i < 4; ++i) {
         if (!links.copies[i] || links.copies[i]->diffuse == diffuse)
             continue;
@@ -219,9 +220,10 @@ void Q_Terrain::SetDrawnVertexDiffuse(uint32_t vertex, uint32_t diffuse)
 
 void Q_Terrain::SetDrawnVertexSpecular(uint32_t vertex, uint32_t specular)
 {
-    if (!m_pVertexPatches || vertex >= VertexCount())
+    const Q_VertexPatchLinks* table = GetVertexPatchLinks();
+    if (!table || vertex >= VertexCount())
         return;
-    const Q_VertexPatchLinks& links = m_pVertexPatches[vertex];
+    const Q_VertexPatchLinks& links = table[vertex];
     for (uint32_t i = 0; i < links.count && i < 4; ++i) {
         if (!links.copies[i] || links.copies[i]->specular == specular)
             continue;

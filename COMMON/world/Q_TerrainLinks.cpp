@@ -35,14 +35,24 @@ void Q_Terrain::SetVertexTexture(int32_t column, int32_t row, Q_TextureHandle te
     }
 }
 
+Q_VertexPatchLinks* Q_Terrain::GetVertexPatchLinks()
+{
+    if (!m_pVertexPatches && m_pVertices) {
+        m_pVertexPatches = new Q_VertexPatchLinks[VertexCount()];
+        BuildVertexPatchTable();
+    }
+    return m_pVertexPatches;
+}
+
 void Q_Terrain::BuildVertexPatchTable()
 {
     if (!m_pVertexPatches || !m_pVertices)
         return;
     const uint32_t vertexCount = VertexCount();
+    // Links past a vertex's count are never read: emptying is a zero count.
     for (uint32_t i = 0; i < vertexCount; ++i) {
-        m_pVertexPatches[i] = Q_VertexPatchLinks();
         m_pVertexPatches[i].vertex = &m_pVertices[i];
+        m_pVertexPatches[i].count = 0;
     }
     if (!m_pPatches)
         return;

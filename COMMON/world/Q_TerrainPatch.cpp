@@ -79,7 +79,7 @@ void Q_TerrainPatch::Release()
     m_nWaterPieceCounter = 0;
 }
 
-int32_t Q_TerrainPatch::Setup(uint32_t width, uint32_t height, uint32_t originX, uint32_t originY)
+int32_t Q_TerrainPatch::Setup(uint32_t width, uint32_t height, uint32_t originX, uint32_t originY, int32_t refresh)
 {
     if (width == 0 || height == 0 || width > Q_PatchTree::kMaxExtent || height > Q_PatchTree::kMaxExtent)
         return 0;
@@ -105,7 +105,9 @@ int32_t Q_TerrainPatch::Setup(uint32_t width, uint32_t height, uint32_t originX,
             v.v1 = v.y / worldHeight;
         }
     }
-    return SetupLOD() && RefreshLOD() ? 1 : 0;
+    if (!SetupLOD())
+        return 0;
+    return !refresh || RefreshLOD() ? 1 : 0;
 }
 
 int32_t Q_TerrainPatch::SetupLOD()
@@ -140,10 +142,16 @@ uint32_t Q_TerrainPatch::NumberNode(uint32_t node, uint32_t x, uint32_t y, uint3
     // Odd extents would give a leaf only half inside the patch: only whole
     // blocks are numbered, so every number has a block.
     if (x + 4 <= m_nOriginX + 2 * m_nWidth && y + 4 <= m_nOriginY + 2 * m_nHeight &&
-        blockCounter < m_nBlockCount)
+        blockCounter < m_nBlockCount) {
+        // The block knows its vertices from now on, refreshed or not: the
+        // terrain's vertex links are made from them.
+        Q_PatchBlock& block = m_pBlocks[blockCounter];
         entry.flags = blockCounter++;
-    else
+        SetupBlock(block, x, y, node);
+        LinkBlockVertices(block);
+    } else {
         entry.flags = Q_LODNodeFlags::kEmpty;
+    }
     return 1;
 }
 
@@ -265,6 +273,16 @@ void Q_TerrainPatch::SetupBlock(Q_PatchBlock& block, uint32_t x, uint32_t y, uin
     for (uint32_t i = 0; i < 9; ++i)
         block.indices[i] = static_cast<uint16_t>(g + offsets[i]);
     block.setUp = 1;
+}
+
+void Q_TerrainPatch::LinkBlockVertices(Q_PatchBlock& block)
+{
+    if (!m_pVertices)
+        return;
+    const uint32_t s = m_nWidth + 1;
+    for (uint32_t i = 0; i < 9; ++i)
+        block.vertices[i] = &m_pVertices[m_nOriginX / 2 + block.indices[i] % s +
+                                         (m_nOriginY / 2 + block.indices[i] / s) * m_nVertexColumns];
 }
 
 uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block)

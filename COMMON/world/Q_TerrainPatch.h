@@ -78,9 +78,10 @@ class Q_TerrainPatch {
     // Frees every array and forgets the extent.
     void Release();
     // Makes the vertex copy of a patch of width x height tiles whose top-left
-    // corner lies at world (originX, originY), numbers its tree and refreshes
-    // it.  0 when that cannot be done.
-    int32_t Setup(uint32_t width, uint32_t height, uint32_t originX, uint32_t originY);
+    // corner lies at world (originX, originY), numbers its tree and (unless
+    // told not to: a refresh of the whole terrain follows) refreshes it.  0
+    // when that cannot be done.
+    int32_t Setup(uint32_t width, uint32_t height, uint32_t originX, uint32_t originY, int32_t refresh = 1);
     // Numbers the tree's leaves (blocks in depth-first order); 0 without nodes.
     int32_t SetupLOD();
     // When dirty: copies heights (and, while relighting, colours) into the
@@ -191,6 +192,8 @@ class Q_TerrainPatch {
     void SetupBlock(Q_PatchBlock& block, uint32_t x, uint32_t y, uint32_t node);
     uint32_t RefreshBlock(uint32_t node, Q_PatchBlock& block);
     void RefreshVertexCopy();
+    // The block's nine terrain vertices, from its places in the vertex copy.
+    void LinkBlockVertices(Q_PatchBlock& block);
     void BuildIndexTemplate();
     void CullNode(uint32_t node, Q_List<Q_PatchBlock*>& list, int32_t inside, int32_t waterOnly);
     void CollectSubtree(uint32_t node, Q_List<Q_PatchBlock*>& list);

@@ -70,6 +70,7 @@ Q_World::~Q_World()
 
 void Q_World::Clear()
 {
+    ForgetRegionBuilds();
     delete m_pTerrain;
     m_pTerrain = nullptr;
     ReleaseRecords();
@@ -232,6 +233,7 @@ void Q_World::ResetLights(const Q_Color& ambientColor, float ambientValue)
 
 void Q_World::AllocatePathingCategories()
 {
+    ForgetRegionBuilds();
     if (m_pPathingCategories)
         return;
     m_pPathingCategories = new Q_PathingCategory[kCategoryCount];
@@ -240,6 +242,7 @@ void Q_World::AllocatePathingCategories()
 
 void Q_World::SetPathingCategories(const Q_PathingCategoryDesc* descs, uint32_t count, size_t stride)
 {
+    ForgetRegionBuilds();
     AllocatePathingCategories();
     const uint32_t cells = m_pTerrain ? m_pTerrain->m_nWidth * m_pTerrain->m_nHeight : 0;
     // The array has four entries whatever the host describes.
@@ -287,6 +290,7 @@ int32_t Q_World::FindPathingCategory(const Q_String& name) const
 void Q_World::ApplyOldPathingCategories(uint32_t layout, const float (*limits)[2], uint32_t limitCount,
                                         const Q_BitSet* masks, uint32_t maskCount)
 {
+    ForgetRegionBuilds();
     const char* const* names;
     uint32_t stored;
     if (layout == 4) {
@@ -398,7 +402,8 @@ int32_t Q_World::RebuildPathGridTiles(uint32_t index, int32_t ignoreMasks, const
         x1 = area[2] < w ? area[2] : w;
         y1 = area[3] < h ? area[3] : h;
     } else {
-        entry.grid->Create(*m_pTerrain, entry.maxSlope, entry.maxDepth, mask);
+        // The whole map: every category's build shares the tiles' slopes.
+        entry.grid->Create(*m_pTerrain, entry.maxSlope, entry.maxDepth, mask, m_tileSlopes.Update(*m_pTerrain));
     }
 
     // Nothing may stand on the map's border ring.
@@ -424,20 +429,87 @@ int32_t Q_World::BuildRegionMaps()
     if (!m_pTerrain || !m_pPathingCategories)
         return 0;
     RebuildPathGrids(0);
+    const bool sameGround = IsRegionGroundUnchanged();
+    if (!sameGround) {
+        for (RegionBuildRecord& record : m_regionBuilds)
+            record.valid = false;
+        RecordRegionGround();
+    }
     static const uint32_t kRegionCategories[3] = {0, 2, 3};
     for (uint32_t index : kRegionCategories) {
         Q_PathingCategory* entry = GetPathingCategory(static_cast<int32_t>(index));
         if (!entry || !entry->regionMap || !entry->grid)
             return 0;
+        RegionBuildRecord& record = m_regionBuilds[index];
+        const Q_BitSet& cells = entry->grid->GetCells();
+        const uint32_t words = cells.words ? cells.bitCount / 32 + 1 : 0;
+        const Q_RegionMap& map = *entry->regionMap;
+        // The same grid on the same ground gives the same regions: a map
+        // still as this world built it stays.
+        if (record.valid && record.map == &map && record.sectors == map.m_pSectors &&
+            record.sectorCount == map.m_nSectorCount && record.width == map.m_nWidth &&
+            record.height == map.m_nHeight && record.width == m_pTerrain->m_nWidth &&
+            record.height == m_pTerrain->m_nHeight && record.bitCount == cells.bitCount &&
+            record.gridWords.size() == words &&
+            (words == 0 || std::memcmp(record.gridWords.data(), cells.words, words * sizeof(uint32_t)) == 0)) {
+            entry->regionsBuilt = 1;
+            continue;
+        }
         Q_RegionBuilder builder;
         if (index == 0)
             builder.SetSquareMode(1);
         builder.Build(*m_pTerrain, *entry->grid);
         entry->regionMap->BuildFromRegions(builder);
         entry->regionsBuilt = 1;
+        record.valid = true;
+        record.map = &map;
+        record.sectors = map.m_pSectors;
+        record.sectorCount = map.m_nSectorCount;
+        record.width = map.m_nWidth;
+        record.height = map.m_nHeight;
+        record.bitCount = cells.bitCount;
+        record.gridWords.assign(cells.words, cells.words + words);
     }
     ComputeRegionHeights(GetRegionMap(0));
     return 1;
+}
+
+void Q_World::ForgetRegionBuilds()
+{
+    for (RegionBuildRecord& record : m_regionBuilds)
+        record.valid = false;
+    m_pRegionTerrain = nullptr;
+    m_regionPlanes.clear();
+}
+
+bool Q_World::IsRegionGroundUnchanged() const
+{
+    if (!m_pTerrain || m_pTerrain != m_pRegionTerrain || !m_pTerrain->m_pVertices)
+        return false;
+    const size_t count = size_t{m_pTerrain->m_nVertexColumns} * m_pTerrain->m_nVertexRows;
+    if (m_regionPlanes.size() != 2 * count)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const Q_TerrainVertex& v = m_pTerrain->m_pVertices[i];
+        if (std::memcmp(&m_regionPlanes[2 * i], &v.plane1, sizeof(Q_Plane)) != 0 ||
+            std::memcmp(&m_regionPlanes[2 * i + 1], &v.plane2, sizeof(Q_Plane)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void Q_World::RecordRegionGround()
+{
+    m_pRegionTerrain = m_pTerrain;
+    m_regionPlanes.clear();
+    if (!m_pTerrain || !m_pTerrain->m_pVertices)
+        return;
+    const size_t count = size_t{m_pTerrain->m_nVertexColumns} * m_pTerrain->m_nVertexRows;
+    m_regionPlanes.resize(2 * count);
+    for (size_t i = 0; i < count; ++i) {
+        m_regionPlanes[2 * i] = m_pTerrain->m_pVertices[i].plane1;
+        m_regionPlanes[2 * i + 1] = m_pTerrain->m_pVertices[i].plane2;
+    }
 }
 
 void Q_World::ComputeRegionHeights(const Q_RegionMap* map)

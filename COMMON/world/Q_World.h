@@ -16,18 +16,22 @@
 #pragma once
 
 #include "Q_Color.h"
+#include "Q_Plane.h"
 #include "Q_File.h"
 #include "Q_PathingCategory.h"
 #include "Q_String.h"
 #include "Q_StringArray.h"
+#include "Q_TileSlopes.h"
 #include "Q_WorldRecords.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class Q_BitSet;
 class Q_PathGrid;
 class Q_RegionMap;
+class Q_Sector;
 class Q_Terrain;
 
 class Q_World {
@@ -196,4 +200,27 @@ class Q_World {
   private:
     // The grid rebuilt whole (no area) or over the area {x0, y0, x1, y1}.
     int32_t RebuildPathGridTiles(uint32_t index, int32_t ignoreMasks, const uint32_t* area);
+
+    // The tiles' slopes for the whole-map grid builds.
+    Q_TileSlopes m_tileSlopes;
+
+    // What the last region-map builds saw, so that a build whose grid and
+    // ground are as they were keeps its map: per category the map built and
+    // the grid's bits, and the terrain with its planes (the centroids'
+    // heights).  Forgotten whenever the maps may come from anywhere else.
+    struct RegionBuildRecord {
+        bool valid = false;
+        const Q_RegionMap* map = nullptr;
+        const Q_Sector* sectors = nullptr;
+        uint32_t sectorCount = 0, width = 0, height = 0;
+        uint32_t bitCount = 0;
+        std::vector<uint32_t> gridWords;
+    };
+    RegionBuildRecord m_regionBuilds[4];
+    const Q_Terrain* m_pRegionTerrain = nullptr;
+    std::vector<Q_Plane> m_regionPlanes;
+    void ForgetRegionBuilds();
+    // Whether the terrain and its planes are those the recorded builds saw.
+    bool IsRegionGroundUnchanged() const;
+    void RecordRegionGround();
 };

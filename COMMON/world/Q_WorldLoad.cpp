@@ -9,6 +9,8 @@
 
 int32_t Q_World::Load(const Q_String& path)
 {
+    // The region maps and the terrain are about to come from the file.
+    ForgetRegionBuilds();
     ReleaseRecords();
 
     // A relative path names a file of the start folder's "Levels" folder.

@@ -10,7 +10,7 @@ class Q_TerrainLinksTest : public TerrainFixture {
   protected:
     const Q_VertexPatchLinks& Links(uint32_t column, uint32_t row)
     {
-        return terrain->m_pVertexPatches[column + row * terrain->m_nVertexColumns];
+        return terrain->GetVertexPatchLinks()[column + row * terrain->m_nVertexColumns];
     }
 };
 
@@ -18,7 +18,7 @@ TEST_F(Q_TerrainLinksTest, OnePatchMapLinksEveryVertexOnce)
 {
     Make(32, 32);
     for (uint32_t i = 0; i < 33 * 33; ++i) {
-        const Q_VertexPatchLinks& links = terrain->m_pVertexPatches[i];
+        const Q_VertexPatchLinks& links = terrain->GetVertexPatchLinks()[i];
         EXPECT_EQ(links.vertex, &terrain->m_pVertices[i]);
         ASSERT_EQ(links.count, 1u) << i;
         EXPECT_EQ(links.patches[0], &terrain->m_pPatches[0]);
@@ -55,7 +55,7 @@ TEST_F(Q_TerrainLinksTest, LargestMapLinksAtMostFourPatchesAndEveryVertexAtLeast
         const uint32_t c = i % 257, r = i / 257;
         const uint32_t sharedColumns = c % 32 == 0 && c > 0 && c < 256 ? 2 : 1;
         const uint32_t sharedRows = r % 32 == 0 && r > 0 && r < 256 ? 2 : 1;
-        ASSERT_EQ(terrain->m_pVertexPatches[i].count, sharedColumns * sharedRows) << c << ", " << r;
+        ASSERT_EQ(terrain->GetVertexPatchLinks()[i].count, sharedColumns * sharedRows) << c << ", " << r;
     }
 }
 

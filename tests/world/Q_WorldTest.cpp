@@ -743,3 +743,92 @@ TEST(Q_World, ResetLightsMakesTheAmbientAndThreeTerrainLights)
         EXPECT_EQ(l[i].position.x, 0.0f);
     }
 }
+
+namespace {
+
+// Everything of a region map that its builds decide, for comparing two.
+std::string DescribeRegionMap(const Q_RegionMap* map)
+{
+    if (!map)
+        return "none";
+    std::string text = std::to_string(map->GetWidth()) + "x" + std::to_string(map->GetHeight()) + ":";
+    for (uint32_t i = 0; i < map->GetSectorCount(); ++i) {
+        const Q_Sector& s = *map->GetSector(i);
+        text += " [" + std::to_string(s.group) + " " + std::to_string(s.minX) + "-" + std::to_string(s.maxX) + "," +
+                std::to_string(s.minY) + "-" + std::to_string(s.maxY) + " z" + std::to_string(s.centroid.z) + " n" +
+                std::to_string(s.neighborCount) + "]";
+    }
+    for (uint32_t y = 0; y < map->GetHeight(); ++y)
+        for (uint32_t x = 0; x < map->GetWidth(); ++x)
+            text += " " + std::to_string(map->GetRegionAt(2.0f * float(x) + 1.0f, 2.0f * float(y) + 1.0f));
+    return text;
+}
+
+// The world's maps next to those of a world built once from the same ground,
+// categories and masks.
+void ExpectMapsOfAFreshBuild(Q_World& world)
+{
+    const Q_Terrain& ground = *world.m_pTerrain;
+    Q_World fresh;
+    fresh.m_pTerrain = NewTerrain(ground.m_nWidth, ground.m_nHeight);
+    std::copy(ground.m_pVertices, ground.m_pVertices + ground.m_nVertexColumns * ground.m_nVertexRows,
+              fresh.m_pTerrain->m_pVertices);
+    SetCategories(fresh);
+    for (int32_t i = 0; i < 4; ++i) {
+        fresh.GetPathingCategory(i)->maxSlope = world.GetPathingCategory(i)->maxSlope;
+        fresh.GetPathingCategory(i)->maxDepth = world.GetPathingCategory(i)->maxDepth;
+        if (const Q_BitSet* mask = world.GetPathMask(i))
+            *fresh.GetPathingCategory(i)->mask = *mask;
+    }
+    ASSERT_EQ(fresh.BuildRegionMaps(), 1);
+    for (int32_t i : {0, 2, 3})
+        EXPECT_EQ(DescribeRegionMap(world.GetRegionMap(i)), DescribeRegionMap(fresh.GetRegionMap(i))) << i;
+    ASSERT_EQ(world.m_nRegionHeightCount, fresh.m_nRegionHeightCount);
+    for (uint32_t i = 0; i < world.m_nRegionHeightCount; ++i)
+        EXPECT_EQ(world.m_pRegionHeights[i], fresh.m_pRegionHeights[i]) << i;
+}
+
+TEST(Q_World, RegionMapsFollowEveryChangeOfTheirGridsOrGroundBetweenBuilds)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(Q_World&);
+    };
+    const Case cases[] = {
+        {"nothing changed", [](Q_World&) {}},
+        {"a cliff across the map",
+         [](Q_World& w) {
+             for (uint32_t y = 0; y < 14; ++y)
+                 MakeCliff(*w.m_pTerrain, 9, y);
+         }},
+        {"a raised plateau that stays passable",
+         [](Q_World& w) {
+             for (uint32_t r = 0; r <= 14; ++r)
+                 for (uint32_t c = 0; c <= 8; ++c)
+                     SetFlat(w.m_pTerrain->m_pVertices[c + r * 25], 3.0f);
+         }},
+        {"a tile masked off for the AI", [](Q_World& w) { w.GetPathMask(3)->ClearBit(5 + 5 * 24); }},
+        {"a floater's limits", [](Q_World& w) { w.SetPathingLimits(2, 0.0f, 0.5f); }},
+        {"a map emptied by hand", [](Q_World& w) { w.GetRegionMap(2)->Reset(); }},
+        {"new categories", [](Q_World& w) { SetCategories(w); }},
+        {"another terrain of the same vertex count",
+         [](Q_World& w) {
+             delete w.m_pTerrain;
+             w.m_pTerrain = NewTerrain(14, 24);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Q_World world;
+        world.m_pTerrain = NewTerrain(24, 14);
+        for (uint32_t y = 0; y < 14; ++y)
+            MakeCliff(*world.m_pTerrain, 17, y);
+        SetCategories(world);
+        ASSERT_EQ(world.BuildRegionMaps(), 1);
+        c.edit(world);
+        ASSERT_EQ(world.BuildRegionMaps(), 1);
+        ExpectMapsOfAFreshBuild(world);
+    }
+}
+
+} // namespace

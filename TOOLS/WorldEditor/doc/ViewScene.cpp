@@ -79,7 +79,7 @@ bool CViewScene::FootprintHighlightShown(uint32_t nToolMode, int32_t nPickMode, 
 
 void CViewScene::Restore(Q_Terrain& terrain, Q_List<uint32_t>& list)
 {
-    if (m_pHighlightTerrain == &terrain && terrain.m_pVertexPatches) {
+    if (m_pHighlightTerrain == &terrain && terrain.GetVertexPatchLinks()) {
         const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
         for (Q_ListNode<uint32_t>* node = list.head; node; node = node->next)
             if (node->item < vertexCount)
@@ -91,7 +91,7 @@ void CViewScene::Restore(Q_Terrain& terrain, Q_List<uint32_t>& list)
 void CViewScene::Highlight(Q_Terrain& terrain, std::span<const CViewHighlight> entries,
                            Q_List<uint32_t>& list)
 {
-    if (!terrain.m_pVertexPatches)
+    if (!terrain.GetVertexPatchLinks())
         return;
     const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
     for (const CViewHighlight& entry : entries) {

@@ -48,12 +48,13 @@ void Wed_ClearDirtyPatches(CWedDoc& doc)
 void Wed_MarkVertexPatches(CWedDoc& doc, uint32_t vertexIndex)
 {
     Q_Terrain* terrain = doc.GetTerrain();
-    if (!terrain || !terrain->m_pVertexPatches || !terrain->m_pPatches || vertexIndex >= terrain->m_nVertexColumns * terrain->m_nVertexRows)
+    const Q_VertexPatchLinks* table = terrain ? terrain->GetVertexPatchLinks() : nullptr;
+    if (!table || !terrain->m_pPatches || vertexIndex >= terrain->m_nVertexColumns * terrain->m_nVertexRows)
         return;
     const uint32_t patchCount = terrain->m_nPatchColumns * terrain->m_nPatchRows;
     if (doc.m_DirtyPatchBits.bitCount != patchCount)
         Wed_ClearDirtyPatches(doc);
-    const Q_VertexPatchLinks& links = terrain->m_pVertexPatches[vertexIndex];
+    const Q_VertexPatchLinks& links = table[vertexIndex];
     for (uint32_t k = 0; k < links.count && k < 4; ++k) {
         Q_TerrainPatch* patch = links.patches[k];
         if (!patch)
