@@ -8,6 +8,7 @@
 // Prints the medians of both loops of each pair and their ratios.
 #include "D3D7.h"
 #include "GLBench.h"
+#include "PairedFrames.h"
 #include "Q_Color.h"
 #include "Q_Image.h"
 #include "Q_Material.h"
@@ -23,10 +24,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,11 +323,17 @@ void Run(benchmark::State& state, double perFrame, const char* unit)
     SetRateCounter(state, perFrame, unit);
 }
 
-// Both scenes of a pair, their frames alternating, each timed on its own:
-// a busy machine slows both alike within milliseconds.  Reports both rates
-// and their ratio, "rasterizer" against "raw".
+// The rounds of the pairs, printed once all have run.
+std::vector<std::pair<std::string, PairedFrames>>& Rounds()
+{
+    static std::vector<std::pair<std::string, PairedFrames>> rounds;
+    return rounds;
+}
+
+// Both scenes of a pair, every iteration one round of a frame of each, back to
+// back: a busy machine slows both alike within milliseconds.
 template <typename Ours, typename Raw>
-void RunAlternating(benchmark::State& state, double perFrame)
+void RunPaired(benchmark::State& state, double perFrame, const char* what)
 {
     Ours ours;
     Raw raw;
@@ -336,26 +341,14 @@ void RunAlternating(benchmark::State& state, double perFrame)
         state.SkipWithError("no offscreen GL");
         return;
     }
-    ours.Frame();
-    raw.Frame();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration oursTime{}, rawTime{};
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        ours.Frame();
-        const Clock::time_point middle = Clock::now();
-        raw.Frame();
-        const Clock::time_point end = Clock::now();
-        oursTime += middle - start;
-        rawTime += end - middle;
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    }
-    const double frames = static_cast<double>(state.iterations());
-    const double oursRate = perFrame * frames / std::chrono::duration<double>(oursTime).count();
-    const double rawRate = perFrame * frames / std::chrono::duration<double>(rawTime).count();
-    state.counters["rasterizer"] = oursRate;
-    state.counters["raw"] = rawRate;
-    state.counters["ratio"] = oursRate / rawRate;
+    PairedFrames rounds;
+    for (auto _ : state)
+        rounds.Round([&] { ours.Frame(); }, [&] { raw.Frame(); });
+    rounds.DropWarmUp(3); // the first frames build the pipelines and their shaders
+    state.counters["rasterizer"] = benchmark::Counter(perFrame / rounds.MedianA());
+    state.counters["raw GL"] = benchmark::Counter(perFrame / rounds.MedianB());
+    state.counters["ratio"] = rounds.MedianB() / rounds.MedianA();
+    Rounds().emplace_back(what, rounds);
 }
 
 void BM_RasterizerLargeBuffer(benchmark::State& state)
@@ -378,61 +371,29 @@ void BM_RawGLSmallBuffers(benchmark::State& state)
     Run<RawGLSmallBuffers>(state, kSmallBuffers, "draws");
 }
 
-void BM_AlternatingLargeBuffer(benchmark::State& state)
+constexpr const char* kLargeWhat = "triangles per second, one buffer of 131072 triangles";
+constexpr const char* kSmallWhat = "draws per second, 10000 small buffers, a material change every 10 draws";
+
+void BM_PairedLargeBuffer(benchmark::State& state)
 {
-    RunAlternating<RasterizerLargeBuffer, RawGLLargeBuffer>(state, kTriangles);
+    RunPaired<RasterizerLargeBuffer, RawGLLargeBuffer>(state, kTriangles, kLargeWhat);
 }
 
-void BM_AlternatingSmallBuffers(benchmark::State& state)
+void BM_PairedSmallBuffers(benchmark::State& state)
 {
-    RunAlternating<RasterizerSmallBuffers, RawGLSmallBuffers>(state, kSmallBuffers);
+    RunPaired<RasterizerSmallBuffers, RawGLSmallBuffers>(state, kSmallBuffers, kSmallWhat);
 }
 
 // Nine repetitions each, interleaved at random, so that a busy machine slows
-// both loops alike; ratios are taken of the medians.  The alternating pairs
-// draw a frame of each side in turn and give the median of their ratios,
-// which the machine's load moves least.
+// both loops alike; ratios are taken of the medians.  The paired runs draw a
+// frame of each side in turn (rounds enough for some 3 seconds of frames a
+// side) and give the medians over their rounds, which the load moves least.
 BENCHMARK(BM_RasterizerLargeBuffer)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9)->UseRealTime();
 BENCHMARK(BM_RawGLLargeBuffer)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9)->UseRealTime();
 BENCHMARK(BM_RasterizerSmallBuffers)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9)->UseRealTime();
 BENCHMARK(BM_RawGLSmallBuffers)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(9)->UseRealTime();
-BENCHMARK(BM_AlternatingLargeBuffer)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(9)->UseManualTime();
-BENCHMARK(BM_AlternatingSmallBuffers)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(9)->UseManualTime();
-
-// The shared ratios, then the medians of the alternating pairs.
-class DrawingReporter : public RatioReporter {
-  public:
-    DrawingReporter() : RatioReporter({"triangles", "draws"}) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
-                continue;
-            auto ratio = run.counters.find("ratio");
-            if (ratio == run.counters.end())
-                continue;
-            Pair& pair = m_pairs[run.run_name.function_name];
-            pair.ratio = ratio->second.value;
-            pair.rasterizer = run.counters.at("rasterizer").value;
-            pair.raw = run.counters.at("raw").value;
-        }
-        RatioReporter::ReportRuns(runs);
-    }
-    void Finalize() override
-    {
-        RatioReporter::Finalize();
-        for (const auto& [name, pair] : m_pairs)
-            std::printf("median of frames alternating, %s: rasterizer %.4g, raw GL %.4g per second, ratio %.3f\n",
-                        name.c_str(), pair.rasterizer, pair.raw, pair.ratio);
-    }
-
-  private:
-    struct Pair {
-        double ratio = 0.0, rasterizer = 0.0, raw = 0.0;
-    };
-    std::map<std::string, Pair> m_pairs;
-};
+BENCHMARK(BM_PairedLargeBuffer)->Iterations(80)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PairedSmallBuffers)->Iterations(80)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -440,12 +401,13 @@ int main(int argc, char** argv)
 {
     g_texels[0].assign(16 * 16, 0xFF8040FFu); // 0xRRGGBBAA
     g_texels[1].assign(16 * 16, 0x40FF80FFu);
-    DrawingReporter reporter;
-    reporter.AddRatio("triangles per second, one buffer of 131072 triangles", "BM_RasterizerLargeBuffer",
-                      "rasterizer", "BM_RawGLLargeBuffer", "raw GL");
-    reporter.AddRatio("draws per second, 10000 small buffers, a material change every 10 draws",
-                      "BM_RasterizerSmallBuffers", "rasterizer", "BM_RawGLSmallBuffers", "raw GL");
+    RatioReporter reporter({"triangles", "draws"});
+    reporter.AddRatio(kLargeWhat, "BM_RasterizerLargeBuffer", "rasterizer", "BM_RawGLLargeBuffer", "raw GL");
+    reporter.AddRatio(kSmallWhat, "BM_RasterizerSmallBuffers", "rasterizer", "BM_RawGLSmallBuffers", "raw GL");
     IDirect3D7::KeepHeapForDraws(); // for the raw loops too, whichever runs first
     RunInterleaved(argc, argv, reporter);
+    for (const auto& [what, rounds] : Rounds())
+        rounds.Print(std::string(what) + ", frames in pairs", "rasterizer", "raw GL",
+                     what == kLargeWhat ? kTriangles : kSmallBuffers);
     return 0;
 }
