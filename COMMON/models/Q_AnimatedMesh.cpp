@@ -17,8 +17,8 @@ namespace {
 // Below this many vertices a mesh is drawn from memory: Mesa's software
 // rasterizer takes such an array along with the draw for less than it costs to
 // reach and bind a buffer object of its own (400 grids drawn both ways in
-// turns: from memory 12% faster at 16 vertices, 8% at 576, even at 1,024 and
-// 1-3% slower from 1,024 on).
+// turns: from memory 12% faster at 16 vertices and 8% at 576, level at 1,024,
+// 1-3% slower at 4,096).
 constexpr uint32_t kBufferedVertices = 1024;
 
 // Texture-coordinate morphs scroll past 1: the first stage then wraps.
@@ -350,7 +350,8 @@ void Q_AnimatedMesh::Draw()
     if (buffer)
         Rast_DrawIndexedTriangleListVB(buffer, 0, vertexCount, m_pMesh->GetTriangles(), indexCount);
     else if (Rast_DrawIndexedTriangleList)
-        Rast_DrawIndexedTriangleList(m_pVertices, vertexCount, Q_MESH_FVF, m_pMesh->GetTriangles(), indexCount);
+        Rast_DrawIndexedTriangleList(m_pVertices, vertexCount, Q_MESH_FVF, m_pMesh->GetTriangles(),
+                                     indexCount);
 }
 
 Q_VertexBuffer* Q_AnimatedMesh::DeviceBuffer()
@@ -362,8 +363,8 @@ Q_VertexBuffer* Q_AnimatedMesh::DeviceBuffer()
         return nullptr;
     // Read back before each write (flag bit 0: not write-only), so that a pose
     // that changed nothing sends nothing.  The fill callback writes it at once.
-    m_hBuffer = Q_VertexBuffer::Create(Q_String(u"AnimatedMeshVB"), Q_MESH_FVF, m_pMesh->GetVertexCount(), 1, &FillBuffer,
-                                       reinterpret_cast<uintptr_t>(this), 0);
+    m_hBuffer = Q_VertexBuffer::Create(Q_String(u"AnimatedMeshVB"), Q_MESH_FVF, m_pMesh->GetVertexCount(), 1,
+                                       &FillBuffer, reinterpret_cast<uintptr_t>(this), 0);
     Q_VertexBuffer* buffer = Q_HandleToObject(m_hBuffer);
     return buffer && m_nBufferSerial == m_nPoseSerial ? buffer : nullptr;
 }

@@ -16,8 +16,7 @@ class PairedFrames {
   public:
     // One round: both frames, each timed to its end (the callers finish their
     // GL work inside), the first side first in every other round.
-    template <class A, class B>
-    void Round(A&& a, B&& b)
+    template <class A, class B> void Round(A&& a, B&& b)
     {
         const bool aFirst = (m_rounds++ % 2) == 0;
         double ta = 0.0, tb = 0.0;
@@ -62,13 +61,13 @@ class PairedFrames {
         const double a = MedianA(), b = MedianB();
         if (a <= 0.0 || b <= 0.0)
             return;
-        std::printf("median %s: %s %.4g, %s %.4g, ratio %.3f (median of the rounds' ratios %.3f, %zu rounds)\n",
-                    what.c_str(), labelA, perFrame / a, labelB, perFrame / b, b / a, MedianRatio(), Count());
+        std::printf(
+            "median %s: %s %.4g, %s %.4g, ratio %.3f (median of the rounds' ratios %.3f, %zu rounds)\n",
+            what.c_str(), labelA, perFrame / a, labelB, perFrame / b, b / a, MedianRatio(), Count());
     }
 
   private:
-    template <class F>
-    static double Time(F& frame)
+    template <class F> static double Time(F& frame)
     {
         const auto start = std::chrono::steady_clock::now();
         frame();

@@ -383,7 +383,8 @@ TEST_F(Q_AnimatedMeshSkinning, EveryPoseOfAOneKeyMeshIsSkinnedFromItsKeyAndNever
     const std::vector<Q_MeshVertex> posed(mesh.GetVertices(), mesh.GetVertices() + 4);
     mesh.Skin(&animator, &skin);
     const std::vector<Q_MeshVertex> skinned(mesh.GetVertices(), mesh.GetVertices() + 4);
-    ASSERT_NE(std::memcmp(posed.data(), skinned.data(), sizeof(Q_MeshVertex) * 4), 0) << "the skin moves the quad";
+    ASSERT_NE(std::memcmp(posed.data(), skinned.data(), sizeof(Q_MeshVertex) * 4), 0)
+        << "the skin moves the quad";
     for (int again = 0; again < 3; ++again) {
         PoseAt(0.0f);
         mesh.Skin(&animator, &skin);
@@ -691,8 +692,8 @@ class Q_AnimatedMeshBuffer : public RUTScene {
     {
         const std::vector<Q_MeshVertex> buffered = Buffered();
         if (buffered.size() != mesh.GetVertexCount())
-            return ::testing::AssertionFailure() << buffered.size() << " vertices buffered, "
-                                                 << mesh.GetVertexCount() << " posed";
+            return ::testing::AssertionFailure()
+                   << buffered.size() << " vertices buffered, " << mesh.GetVertexCount() << " posed";
         if (std::memcmp(buffered.data(), mesh.GetVertices(), buffered.size() * sizeof(Q_MeshVertex)) != 0)
             return ::testing::AssertionFailure() << "the buffer holds another pose";
         return ::testing::AssertionSuccess();
