@@ -203,34 +203,29 @@ Q_Matrix4 Q_Terrain::GetCloudShadowTransform() const
     return transform;
 }
 
-void Q_Terrain::SetDrawnVertexDiffuse(uint32_t vertex, uint32_t diffuse)
+void Q_Terrain::SetDrawnVertexColour(uint32_t vertex, uint32_t Q_GroundVertex::*colour, uint32_t value)
 {
     const Q_VertexPatchLinks* table = GetVertexPatchLinks();
     if (!table || vertex >= VertexCount())
         return;
     const Q_VertexPatchLinks& links = table[vertex];
     for (uint32_t i = 0; i < links.count && i < 4; ++i) {
-        if (!links.copies[i] || links.copies[i]->diffuse == diffuse)
+        if (!links.copies[i] || links.copies[i]->*colour == value)
             continue;
-        links.copies[i]->diffuse = diffuse;
+        links.copies[i]->*colour = value;
         if (links.patches[i])
             links.patches[i]->MarkGroundChanged();
     }
 }
 
+void Q_Terrain::SetDrawnVertexDiffuse(uint32_t vertex, uint32_t diffuse)
+{
+    SetDrawnVertexColour(vertex, &Q_GroundVertex::diffuse, diffuse);
+}
+
 void Q_Terrain::SetDrawnVertexSpecular(uint32_t vertex, uint32_t specular)
 {
-    const Q_VertexPatchLinks* table = GetVertexPatchLinks();
-    if (!table || vertex >= VertexCount())
-        return;
-    const Q_VertexPatchLinks& links = table[vertex];
-    for (uint32_t i = 0; i < links.count && i < 4; ++i) {
-        if (!links.copies[i] || links.copies[i]->specular == specular)
-            continue;
-        links.copies[i]->specular = specular;
-        if (links.patches[i])
-            links.patches[i]->MarkGroundChanged();
-    }
+    SetDrawnVertexColour(vertex, &Q_GroundVertex::specular, specular);
 }
 
 void Q_Terrain::FillBlockVertices(const Q_PatchBlock& block, Q_GroundVertex* out, bool sway)

@@ -168,8 +168,12 @@ struct ViewScene {
 };
 
 // The same triangles in static GL buffers: the visible ground blocks by
-// texture, then the visible water pieces.
+// texture, then the visible water pieces.  Either three vertices per
+// triangle (24 a block), or indexed: a block's nine vertices, as the view
+// keeps them, and 24 indices.
 struct RawTriangles {
+    bool indexed = false;
+    GLuint indexBuffer = 0;
     struct Run {
         GLuint texture;
         GLsizei first;
@@ -204,17 +208,38 @@ struct RawTriangles {
         cloudTexture = MakeTexture(view.clouds.GetPixels(), view.clouds.GetSize());
 
         std::vector<Q_GroundVertex> ground;
+        std::vector<uint32_t> indices;
         for (auto* node = terrain.m_visibleBlocks.head; node; node = node->next) {
             const Q_PatchBlock& block = *node->item;
             const GLuint texture = byHandle.count(block.texture) ? byHandle[block.texture] : 0;
+            const GLsizei first = static_cast<GLsizei>(indexed ? indices.size() : ground.size());
             if (runs.empty() || runs.back().texture != texture)
-                runs.push_back(Run{texture, static_cast<GLsizei>(ground.size()), 0});
-            for (uint32_t t = 0; t < 24; ++t) {
-                Q_GroundVertex v =
-                    block.patch->m_pPatchVertices[block.indices[terrain.m_blockIndexTemplate[t]]];
-                ground.push_back(v);
+                runs.push_back(Run{texture, first, 0});
+            if (indexed) {
+                const uint32_t base = static_cast<uint32_t>(ground.size());
+                for (uint32_t k = 0; k < 9; ++k) {
+                    Q_GroundVertex v = block.patch->m_pPatchVertices[block.indices[k]];
+                    v.u0 = Q_Terrain::s_blockTexCoords[k][0];
+                    v.v0 = Q_Terrain::s_blockTexCoords[k][1];
+                    ground.push_back(v);
+                }
+                for (uint32_t t = 0; t < 24; ++t)
+                    indices.push_back(base + terrain.m_blockIndexTemplate[t]);
+            } else {
+                for (uint32_t t = 0; t < 24; ++t) {
+                    Q_GroundVertex v =
+                        block.patch->m_pPatchVertices[block.indices[terrain.m_blockIndexTemplate[t]]];
+                    ground.push_back(v);
+                }
             }
             runs.back().count += 24;
+        }
+        if (indexed) {
+            glGenBuffers(1, &indexBuffer);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                         indices.data(), GL_STATIC_DRAW);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         }
         std::vector<Q_WaterVertex> water;
         for (auto* node = terrain.m_visibleWaterPatches.head; node; node = node->next)
@@ -281,11 +306,18 @@ struct RawTriangles {
         glBindTexture(GL_TEXTURE_2D, cloudTexture);
         glActiveTexture(GL_TEXTURE0);
         uint32_t triangles = 0;
+        if (indexed)
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
         for (const Run& run : runs) {
             glBindTexture(GL_TEXTURE_2D, run.texture);
-            glDrawArrays(GL_TRIANGLES, run.first, run.count);
+            if (indexed)
+                glDrawElements(GL_TRIANGLES, run.count, GL_UNSIGNED_INT,
+                               reinterpret_cast<const void*>(static_cast<uintptr_t>(run.first) * sizeof(uint32_t)));
+            else
+                glDrawArrays(GL_TRIANGLES, run.first, run.count);
             triangles += static_cast<uint32_t>(run.count / 3);
         }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
         glDisable(GL_COLOR_SUM);
 
@@ -329,6 +361,7 @@ void BM_ViewFrame(benchmark::State& state)
     state.counters["triangles"] = triangles;
 }
 
+// range(0): the map's size in tiles; range(1): 1 for the indexed blocks.
 void BM_RawGLFrame(benchmark::State& state)
 {
     ViewScene view;
@@ -338,6 +371,7 @@ void BM_RawGLFrame(benchmark::State& state)
     }
     view.Frame(0); // the visible sets and the water pieces of the view
     RawTriangles raw;
+    raw.indexed = state.range(1) != 0;
     raw.Build(view);
     RawGLTarget target(kWidth, kHeight);
     uint32_t triangles = 0;
@@ -367,9 +401,7 @@ BENCHMARK(BM_ViewFrame)
     ->Repetitions(5)
     ->UseRealTime();
 BENCHMARK(BM_RawGLFrame)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
+    ->ArgsProduct({{64, 128, 256}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0)
     ->Repetitions(5)
@@ -516,10 +548,13 @@ int main(int argc, char** argv)
         }
     }
     RatioReporter reporter({"fps"});
-    for (const char* tiles : {"64", "128", "256"})
-        reporter.AddRatio(std::string("frames per second at 1024x768, ") + tiles + " x " + tiles + " tiles",
-                          std::string("BM_ViewFrame/") + tiles, "view", std::string("BM_RawGLFrame/") + tiles,
-                          "raw GL");
+    for (const char* tiles : {"64", "128", "256"}) {
+        const std::string what = std::string("frames per second at 1024x768, ") + tiles + " x " + tiles + " tiles";
+        reporter.AddRatio(what, std::string("BM_ViewFrame/") + tiles, "view",
+                          std::string("BM_RawGLFrame/") + tiles + "/0", "raw GL");
+        reporter.AddRatio(what + ", raw GL indexed", std::string("BM_ViewFrame/") + tiles, "view",
+                          std::string("BM_RawGLFrame/") + tiles + "/1", "raw GL");
+    }
     RunInterleaved(argc, argv, reporter);
     return 0;
 }

@@ -2,12 +2,42 @@
 
 #include "d3d/D3DTextureTypes.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-class Direct3DDeviceDraw : public D3DDrawFixture {};
+// A vertex in world space with a normal and one coordinate set (FVF 0x112).
+struct NormalTexVertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+constexpr DWORD kNormalTexFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+
+class Direct3DDeviceDraw : public D3DDrawFixture {
+  protected:
+    // Stage 0 shows a texture of two texels, red then green, alone; null when
+    // it cannot be made.
+    IDirectDrawSurface7* UseRedGreenTexture()
+    {
+        IDirectDrawSurface7* texture = MakeTexture(2, 1, {0xFFFF0000u, 0xFF00FF00u});
+        if (!texture)
+            return nullptr;
+        device->SetTexture(0, texture);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        return texture;
+    }
+
+    // A strip filling the window under identity transforms, every vertex at (u, 0.5).
+    static std::array<NormalTexVertex, 4> WindowQuad(float u)
+    {
+        return {{{-1, 1, 0.5f, 0, 0, -1, u, 0.5f},
+                 {1, 1, 0.5f, 0, 0, -1, u, 0.5f},
+                 {-1, -1, 0.5f, 0, 0, -1, u, 0.5f},
+                 {1, -1, 0.5f, 0, 0, -1, u, 0.5f}}};
+    }
+};
 
 DWORD Bits(float value)
 {
@@ -34,12 +64,6 @@ void ExpectRectangle(const std::vector<uint32_t>& pixels, int32_t size, int32_t 
     }
     EXPECT_EQ(wrong, 0);
 }
-
-// A vertex in world space with a normal and one coordinate set (FVF 0x112).
-struct NormalTexVertex {
-    float x, y, z, nx, ny, nz, u, v;
-};
-constexpr DWORD kNormalTexFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 
 // How a draw's vertices reach the stages: fixed function unlit, or lit
 // through the lighting program (a point light that reaches nothing, the
@@ -630,16 +654,10 @@ TEST_F(Direct3DDeviceDraw, TheSpecularColourIsAddedAfterTheStagesWhenSwitchedOn)
 
 TEST_F(Direct3DDeviceDraw, AStageTransformsItsCoordinatesWhenItsFlagsNameAComponentCount)
 {
-    // Texel 0 red, texel 1 green; every vertex reads u = 0.75 (green).
-    IDirectDrawSurface7* texture = MakeTexture(2, 1, {0xFFFF0000u, 0xFF00FF00u});
+    // Every vertex reads u = 0.75: green.
+    IDirectDrawSurface7* texture = UseRedGreenTexture();
     ASSERT_NE(texture, nullptr);
-    device->SetTexture(0, texture);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    const NormalTexVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0.75f, 0.5f},
-                                     {1, 1, 0.5f, 0, 0, -1, 0.75f, 0.5f},
-                                     {-1, -1, 0.5f, 0, 0, -1, 0.75f, 0.5f},
-                                     {1, -1, 0.5f, 0, 0, -1, 0.75f, 0.5f}};
+    const std::array<NormalTexVertex, 4> quad = WindowQuad(0.75f);
     struct Case {
         const char* what;
         DWORD flags;
@@ -666,7 +684,7 @@ TEST_F(Direct3DDeviceDraw, AStageTransformsItsCoordinatesWhenItsFlagsNameACompon
             device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, c.flags);
             Clear(0xFF000000);
             device->BeginScene();
-            ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kNormalTexFvf, quad, 4, 0), D3D_OK);
+            ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kNormalTexFvf, quad.data(), 4, 0), D3D_OK);
             device->EndScene();
             EXPECT_EQ(Pixel(16, 16), c.colour);
         }
@@ -691,18 +709,12 @@ TEST_F(Direct3DDeviceDraw, AStageTransformsItsCoordinatesWhenItsFlagsNameACompon
 
 TEST_F(Direct3DDeviceDraw, CameraSpacePositionsBecomeCoordinatesThroughTheStagesTransform)
 {
-    IDirectDrawSurface7* texture = MakeTexture(2, 1, {0xFFFF0000u, 0xFF00FF00u});
+    IDirectDrawSurface7* texture = UseRedGreenTexture();
     ASSERT_NE(texture, nullptr);
-    device->SetTexture(0, texture);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
     device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
     // The vertices' own coordinates would read red everywhere.
-    const NormalTexVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0.25f, 0.5f},
-                                     {1, 1, 0.5f, 0, 0, -1, 0.25f, 0.5f},
-                                     {-1, -1, 0.5f, 0, 0, -1, 0.25f, 0.5f},
-                                     {1, -1, 0.5f, 0, 0, -1, 0.25f, 0.5f}};
+    const std::array<NormalTexVertex, 4> quad = WindowQuad(0.25f);
     struct Case {
         const char* what;
         float viewShiftX; // camera x = world x + this
@@ -733,7 +745,7 @@ TEST_F(Direct3DDeviceDraw, CameraSpacePositionsBecomeCoordinatesThroughTheStages
             device->SetTransform(D3DTRANSFORMSTATE_TEXTURE0, &matrix);
             Clear(0xFF000000);
             device->BeginScene();
-            ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kNormalTexFvf, quad, 4, 0), D3D_OK);
+            ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kNormalTexFvf, quad.data(), 4, 0), D3D_OK);
             device->EndScene();
             EXPECT_EQ(Pixel(4, 16), c.left);
             EXPECT_EQ(Pixel(28, 16), c.right);
