@@ -96,10 +96,10 @@ void Q_Terrain::ResetLights()
 
 int32_t Q_Terrain::Create(uint32_t w, uint32_t h, const Q_String* waterTextureName)
 {
-    return CreateGrid(w, h, waterTextureName, 1);
+    return CreateGrid(w, h, waterTextureName, 0);
 }
 
-int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextureName, int32_t refreshPatches)
+int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextureName, int32_t forReading)
 {
     if (w < kMinSize || h < kMinSize || w > kMaxSize || h > kMaxSize)
         return 0;
@@ -132,7 +132,7 @@ int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextu
             patch.m_pVertices = m_pVertices;
             patch.m_nVertexColumns = m_nVertexColumns;
             patch.m_nVertexRows = m_nVertexRows;
-            if (!patch.Setup(columns, rows, 2 * kPatchSize * px, 2 * kPatchSize * py, refreshPatches))
+            if (!patch.Setup(columns, rows, 2 * kPatchSize * px, 2 * kPatchSize * py, forReading ? 0 : 1))
                 return 0;
         }
     }
@@ -157,7 +157,10 @@ int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextu
     if (!BuildTopTree())
         return 0;
     ResetLights();
-    ResetWaterTranslucency();
+    if (forReading)
+        SkipWaterTranslucency();
+    else
+        ResetWaterTranslucency();
 
     m_pVertexWords = new uint32_t[vertexCount]();
     m_ppVertexBlocks = new Q_PatchBlock*[vertexCount]();

@@ -144,6 +144,9 @@ class Q_Terrain {
     Q_VertexPatchLinks* GetVertexPatchLinks();
     // Random translucency in [0.3, 0.5] for every vertex.
     void ResetWaterTranslucency();
+    // Moves the translucency's random sequence on as ResetWaterTranslucency
+    // does, for vertices whose translucency a level file gives.
+    void SkipWaterTranslucency();
     void RandomizeWaterTranslucency(float min, float max);
 
     // --- drawing ---
@@ -396,9 +399,11 @@ class Q_Terrain {
     void ResetLights();
     void BuildTopNode(uint32_t node, uint32_t x0, uint32_t y0, uint32_t size);
     void CullTopNode(uint32_t node, int32_t fullyInside);
-    // Create, with the patches refreshed on the fresh vertices or (for a
-    // caller that fills the vertices and then refreshes every patch) not.
-    int32_t CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextureName, int32_t refreshPatches);
+    // Create, or (forReading) Create for a caller that fills every vertex,
+    // flags included, and then refreshes every patch: the patches are not
+    // refreshed on the fresh vertices, nor their water translucency drawn
+    // (its random sequence moves on all the same).
+    int32_t CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextureName, int32_t forReading);
     // Dirty patches' drawing data and water surface, and the height range.
     void RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild);
     // What every patch's ComputePlanesAndNormals gives, for the whole map in

@@ -92,11 +92,30 @@ void Q_Terrain::ResetWaterTranslucency()
     RandomizeWaterTranslucency(0.3f, 0.5f);
 }
 
+namespace {
+
+// One sequence for the whole run: two terrains made one after the other get
+// different water, and the first terrain of a run always the same.
+Q_Random& WaterGenerator()
+{
+    static Q_Random generator;
+    return generator;
+}
+
+} // namespace
+
+void Q_Terrain::SkipWaterTranslucency()
+{
+    // One draw a vertex, as RandomizeWaterTranslucency draws them.
+    Q_Random& generator = WaterGenerator();
+    const uint32_t vertexCount = m_pVertices ? VertexCount() : 0;
+    for (uint32_t i = 0; i < vertexCount; ++i)
+        generator.NextU32();
+}
+
 void Q_Terrain::RandomizeWaterTranslucency(float min, float max)
 {
-    // One sequence for the whole run: two terrains made one after the other
-    // get different water, and the first terrain of a run always the same.
-    static Q_Random generator;
+    Q_Random& generator = WaterGenerator();
     if (!m_pVertices)
         return;
     const uint32_t vertexCount = VertexCount();

@@ -3,6 +3,7 @@
 #include "Q_Geometry.h"
 #include "Q_Terrain.h"
 #include "Q_TerrainLitColor.h"
+#include "Q_TerrainPlanes.h"
 
 #include <cmath>
 #include <cstring>
@@ -331,100 +332,22 @@ void Q_TerrainPatch::ReleaseBuffers()
 
 void Q_TerrainPatch::ComputePlanesAndNormals()
 {
+    using namespace Q_TerrainPlanes;
     if (!m_pVertices || m_nVertexColumns < 2 || m_nVertexRows < 2)
         return;
-    const uint32_t lastColumn = m_nVertexColumns - 1;
-    const uint32_t lastRow = m_nVertexRows - 1;
+    const uint32_t columns = m_nVertexColumns;
+    const uint32_t rows = m_nVertexRows;
     const uint32_t firstColumn = m_nOriginX / 2;
     const uint32_t firstRow = m_nOriginY / 2;
-    auto at = [this](uint32_t column, uint32_t row) -> Q_TerrainVertex& {
-        return m_pVertices[column + row * m_nVertexColumns];
-    };
-
-    // Planes of the two triangles of every tile whose top-left corner lies here;
-    // beyond the map's edge the missing corners repeat the border's heights.
-    for (uint32_t r = 0; r <= m_nHeight; ++r) {
+    // The patch's vertices, its last column and row included (which the
+    // neighbouring patches share); a normal here may read the planes of the
+    // patches to the left and above, which the row-by-row order refreshed.
+    for (uint32_t r = 0; r <= m_nHeight; ++r)
+        for (uint32_t c = 0; c <= m_nWidth; ++c)
+            ComputeTilePlanes(m_pVertices, columns, rows, firstColumn + c, firstRow + r);
+    for (uint32_t r = 0; r <= m_nHeight; ++r)
         for (uint32_t c = 0; c <= m_nWidth; ++c) {
-            const uint32_t cx = firstColumn + c;
-            const uint32_t cy = firstRow + r;
-            Q_TerrainVertex& v = at(cx, cy);
-            const float h00 = v.height;
-            float h10, h01, h11;
-            if (cx == lastColumn && cy == lastRow) {
-                h10 = h01 = h11 = h00;
-            } else if (cx == lastColumn) {
-                h10 = h00;
-                h01 = at(cx, cy + 1).height;
-                h11 = h01;
-            } else if (cy == lastRow) {
-                h10 = at(cx + 1, cy).height;
-                h01 = h00;
-                h11 = h00;
-            } else {
-                h10 = at(cx + 1, cy).height;
-                h01 = at(cx, cy + 1).height;
-                h11 = at(cx + 1, cy + 1).height;
-            }
-            const float x = static_cast<float>(2 * cx);
-            const float y = static_cast<float>(2 * cy);
-            Q_Vec3 n1;
-            n1.Cross(Q_Vec3(2.0f, 0.0f, h10 - h00), Q_Vec3(0.0f, 2.0f, h01 - h00));
-            n1.Normalize();
-            v.plane1 = Q_Plane(n1.x, n1.y, n1.z, -(n1.x * x + n1.y * y + n1.z * h00));
-            Q_Vec3 n2;
-            n2.Cross(Q_Vec3(0.0f, 2.0f, h11 - h10), Q_Vec3(-2.0f, 2.0f, h01 - h10));
-            n2.Normalize();
-            const float x2 = x + 2.0f;
-            const float y2 = y + 2.0f;
-            v.plane2 = Q_Plane(n2.x, n2.y, n2.z, -(n2.x * x2 + n2.y * y2 + n2.z * h11));
+            ComputeVertexNormal(m_pVertices, columns, rows, firstColumn + c, firstRow + r);
+            ContinueBorderPlane(m_pVertices, columns, rows, firstColumn + c, firstRow + r);
         }
-    }
-
-    // Vertex normals: the mean of the triangles that touch the vertex.  The
-    // border vertices then take the slope of their inner neighbour's tile, so
-    // heights asked for on the map's last column and row continue it.
-    for (uint32_t r = 0; r <= m_nHeight; ++r) {
-        for (uint32_t c = 0; c <= m_nWidth; ++c) {
-            const uint32_t cx = firstColumn + c;
-            const uint32_t cy = firstRow + r;
-            Q_TerrainVertex& v = at(cx, cy);
-            float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-            int count = 0;
-            auto add = [&](const Q_Plane& plane) {
-                sx += plane.a;
-                sy += plane.b;
-                sz += plane.c;
-                ++count;
-            };
-            if (cx != lastColumn && cy != lastRow)
-                add(v.plane1);
-            if (cx > 0 && cy != lastRow) {
-                add(at(cx - 1, cy).plane1);
-                add(at(cx - 1, cy).plane2);
-            }
-            if (cx > 0 && cy > 0)
-                add(at(cx - 1, cy - 1).plane2);
-            if (cy > 0 && cx != lastColumn) {
-                add(at(cx, cy - 1).plane1);
-                add(at(cx, cy - 1).plane2);
-            }
-            if (count > 0) {
-                const float n = static_cast<float>(count);
-                Q_Vec3 normal(sx / n, sy / n, sz / n);
-                normal.Normalize();
-                v.normal[0] = normal.x;
-                v.normal[1] = normal.y;
-                v.normal[2] = normal.z;
-            }
-            const float x = static_cast<float>(2 * cx);
-            const float y = static_cast<float>(2 * cy);
-            auto through = [&](const Q_Plane& slope) {
-                return Q_Plane(slope.a, slope.b, slope.c, -(slope.a * x + slope.b * y + slope.c * v.height));
-            };
-            if (cx == lastColumn)
-                v.plane1 = through(at(cx - 1, cy).plane2);
-            if (cy == lastRow)
-                v.plane1 = through(at(cx, cy - 1).plane2);
-        }
-    }
 }

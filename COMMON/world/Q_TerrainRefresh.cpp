@@ -3,35 +3,12 @@
 #include "Q_Terrain.h"
 
 #include "Q_ParallelFor.h"
+#include "Q_TerrainPlanes.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace {
-
-// A normal scaled to unit length, as Q_Vec3::Normalize scales it.
-inline void Normalise(float& x, float& y, float& z)
-{
-    const float sum = x * x + y * y + z * z;
-    const float length = static_cast<float>(std::sqrt(static_cast<double>(sum)));
-    if (length == 0.0f)
-        return;
-    const float scale = 1.0f / length;
-    x *= scale;
-    y *= scale;
-    z *= scale;
-}
-
-// The unit normal of (a.x, a.y, a.z) x (b.x, b.y, b.z), as Q_Vec3::Cross and
-// Normalize give it.
-inline void UnitCross(float ax, float ay, float az, float bx, float by, float bz, float& x, float& y, float& z)
-{
-    x = ay * bz - az * by;
-    y = az * bx - ax * bz;
-    z = ax * by - ay * bx;
-    Normalise(x, y, z);
-}
 
 // Rows a thread takes at least in the whole-map passes.
 constexpr uint32_t kRowsPerThread = 16;
@@ -112,109 +89,28 @@ void Q_Terrain::RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild)
 
 void Q_Terrain::ComputeAllPlanesAndNormals()
 {
+    using namespace Q_TerrainPlanes;
     if (!m_pVertices || m_nVertexColumns < 2 || m_nVertexRows < 2)
         return;
     const uint32_t columns = m_nVertexColumns;
     const uint32_t rows = m_nVertexRows;
-    const uint32_t lastColumn = columns - 1;
-    const uint32_t lastRow = rows - 1;
     Q_TerrainVertex* vertices = m_pVertices;
-
-    // Planes of the two triangles of every tile whose top-left corner lies
-    // here; beyond the map's edge the missing corners repeat the border's
-    // heights.
+    // Every plane, then every normal (which reads the planes of the rows
+    // above), then the border planes.
     Q_ParallelFor(rows, kRowsPerThread, [=](uint32_t begin, uint32_t end) {
-        for (uint32_t cy = begin; cy < end; ++cy) {
-            Q_TerrainVertex* row = &vertices[cy * columns];
-            const Q_TerrainVertex* below = cy < lastRow ? row + columns : nullptr;
-            const float y = static_cast<float>(2 * cy);
-            for (uint32_t cx = 0; cx < columns; ++cx) {
-                Q_TerrainVertex& v = row[cx];
-                const float h00 = v.height;
-                float h10, h01, h11;
-                if (cx == lastColumn && !below) {
-                    h10 = h01 = h11 = h00;
-                } else if (cx == lastColumn) {
-                    h10 = h00;
-                    h01 = below[cx].height;
-                    h11 = h01;
-                } else if (!below) {
-                    h10 = row[cx + 1].height;
-                    h01 = h00;
-                    h11 = h00;
-                } else {
-                    h10 = row[cx + 1].height;
-                    h01 = below[cx].height;
-                    h11 = below[cx + 1].height;
-                }
-                const float x = static_cast<float>(2 * cx);
-                float ax, ay, az;
-                UnitCross(2.0f, 0.0f, h10 - h00, 0.0f, 2.0f, h01 - h00, ax, ay, az);
-                v.plane1 = Q_Plane(ax, ay, az, -(ax * x + ay * y + az * h00));
-                float bx, by, bz;
-                UnitCross(0.0f, 2.0f, h11 - h10, -2.0f, 2.0f, h01 - h10, bx, by, bz);
-                const float x2 = x + 2.0f;
-                const float y2 = y + 2.0f;
-                v.plane2 = Q_Plane(bx, by, bz, -(bx * x2 + by * y2 + bz * h11));
-            }
-        }
+        for (uint32_t cy = begin; cy < end; ++cy)
+            for (uint32_t cx = 0; cx < columns; ++cx)
+                ComputeTilePlanes(vertices, columns, rows, cx, cy);
     });
-
-    // Vertex normals: the mean of the triangles that touch the vertex.
     Q_ParallelFor(rows, kRowsPerThread, [=](uint32_t begin, uint32_t end) {
-        for (uint32_t cy = begin; cy < end; ++cy) {
-            Q_TerrainVertex* row = &vertices[cy * columns];
-            const Q_TerrainVertex* above = cy > 0 ? row - columns : nullptr;
-            for (uint32_t cx = 0; cx < columns; ++cx) {
-                Q_TerrainVertex& v = row[cx];
-                float sx = 0.0f, sy = 0.0f, sz = 0.0f;
-                int count = 0;
-                const auto add = [&](const Q_Plane& plane) {
-                    sx += plane.a;
-                    sy += plane.b;
-                    sz += plane.c;
-                    ++count;
-                };
-                if (cx != lastColumn && cy != lastRow)
-                    add(v.plane1);
-                if (cx > 0 && cy != lastRow) {
-                    add(row[cx - 1].plane1);
-                    add(row[cx - 1].plane2);
-                }
-                if (cx > 0 && above)
-                    add(above[cx - 1].plane2);
-                if (above && cx != lastColumn) {
-                    add(above[cx].plane1);
-                    add(above[cx].plane2);
-                }
-                if (count > 0) {
-                    const float n = static_cast<float>(count);
-                    float nx = sx / n, ny = sy / n, nz = sz / n;
-                    Normalise(nx, ny, nz);
-                    v.normal[0] = nx;
-                    v.normal[1] = ny;
-                    v.normal[2] = nz;
-                }
-            }
-        }
+        for (uint32_t cy = begin; cy < end; ++cy)
+            for (uint32_t cx = 0; cx < columns; ++cx)
+                ComputeVertexNormal(vertices, columns, rows, cx, cy);
     });
-
-    // The border vertices take the slope of their inner neighbour's tile, so
-    // heights asked for on the map's last column and row continue it (no
-    // normal above reads these planes).
-    const auto through = [](const Q_TerrainVertex& v, float x, float y, const Q_Plane& slope) {
-        return Q_Plane(slope.a, slope.b, slope.c, -(slope.a * x + slope.b * y + slope.c * v.height));
-    };
-    for (uint32_t cy = 0; cy < rows; ++cy) {
-        Q_TerrainVertex& v = vertices[lastColumn + cy * columns];
-        v.plane1 = through(v, static_cast<float>(2 * lastColumn), static_cast<float>(2 * cy),
-                           vertices[lastColumn - 1 + cy * columns].plane2);
-    }
-    for (uint32_t cx = 0; cx < columns; ++cx) {
-        Q_TerrainVertex& v = vertices[cx + lastRow * columns];
-        v.plane1 = through(v, static_cast<float>(2 * cx), static_cast<float>(2 * lastRow),
-                           vertices[cx + (lastRow - 1) * columns].plane2);
-    }
+    for (uint32_t cy = 0; cy < rows; ++cy)
+        ContinueBorderPlane(vertices, columns, rows, columns - 1, cy);
+    for (uint32_t cx = 0; cx + 1 < columns; ++cx)
+        ContinueBorderPlane(vertices, columns, rows, cx, rows - 1);
 }
 
 std::vector<uint8_t> Q_Terrain::ComputeWaterCodes()

@@ -375,7 +375,7 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
 
     // The terrain, then the lights read (Create sets the defaults).  Its
     // patches are refreshed once, below, when the vertices are read.
-    if (!CreateGrid(width, height, waterName, 0))
+    if (!CreateGrid(width, height, waterName, 1))
         return 0;
     if (v >= 0.56f) {
         for (uint32_t i = 0; i < 3; ++i) {

@@ -8,25 +8,16 @@
 // same footprint's vertices and nothing else.  An edit changes what lies under
 // the brush only, so a tick should cost the same on both maps: the ratio of
 // their tick rates is printed at the end.
-#include "DemoLayout.h"
+#include "DemoDocument.h"
 #include "GLBench.h"
-#include "ViewEngine.h"
 #include "ViewTerrainTools.h"
-#include "WedDoc.h"
 #include "WedFootprint.h"
-#include "WedViewServices.h"
 
-#include "Q_StartPaths.h"
 #include "Q_Terrain.h"
-#include "d3d/D3DOffscreenWindow.h"
-#include "dinput/DInputWindow.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -35,43 +26,18 @@ constexpr uint32_t kBrushSize = 30;
 // one step with the later ticks as children).
 constexpr int kTicksPerStroke = 200;
 
-// What the steps need of a 3D view: that there is one.  Nothing is drawn.
-class CBenchView : public IWedViewServices {
-  public:
-    bool IsEngineStarted() const override { return true; }
-    void Redraw() override {}
-    void ClearWorkLists() override {}
-    void SetCloudHumidity(float) override {}
-    void ResizeDevice() override {}
-    void ResetTiming() override {}
-    void LookAt(float, float) override {}
-    void FitCamera() override {}
-};
-
 // The editor's document on the demo data folder with a new level of the
 // size asked for last, the engine running on an offscreen window.
 struct BrushLevel {
-    D3DOffscreenWindow window;
-    DInputWindow inputWindow;
-    CViewEngine engine;
-    std::unique_ptr<CWedDoc> doc;
+    DemoDocument demo;
+    CWedDoc* doc = nullptr;
     std::unique_ptr<CViewTerrainTools> tools;
-    CBenchView view;
 
     bool Start()
     {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                             ("zolmark_brush_bench_" + std::to_string(static_cast<long>(getpid())));
-        std::filesystem::create_directories(folder);
-        if (!demo::WriteDemoFolder(folder))
+        if (!demo.Start("brush"))
             return false;
-        std::filesystem::current_path(folder);
-        Q_RefreshStartDir();
-        if (!window.Create(640, 480) || !engine.Start(&window, inputWindow.Handle(), true))
-            return false;
-        doc = std::make_unique<CWedDoc>();
-        doc->SetViewServices(&view);
-        doc->OnNewDocument(); // the first New makes no map
+        doc = demo.doc.get();
         tools = std::make_unique<CViewTerrainTools>(*doc);
         return UseSize(256);
     }
@@ -81,10 +47,7 @@ struct BrushLevel {
     {
         if (doc->GetTerrain() && doc->GetTerrain()->m_nWidth == tiles)
             return true;
-        doc->m_NewLevelDlg.m_nSizeChoice = tiles == 64 ? CWedDoc::kSizeSmall : CWedDoc::kSizeVeryLarge;
-        doc->m_NewLevelDlg.m_strTileSet = Q_String("Meadow.tts");
-        doc->SetModifiedFlag(false);
-        if (!doc->OnNewDocument() || !doc->GetTerrain() || doc->GetTerrain()->m_nWidth != tiles)
+        if (!demo.NewLevel(tiles == 64 ? CWedDoc::kSizeSmall : CWedDoc::kSizeVeryLarge, tiles))
             return false;
         doc->m_CurrentBrush.m_nWidth = doc->m_CurrentBrush.m_nHeight = kBrushSize;
         doc->m_CurrentBrush.m_fStrength = 0.05f;
@@ -92,14 +55,7 @@ struct BrushLevel {
         return true;
     }
 
-    ~BrushLevel()
-    {
-        tools.reset();
-        if (doc)
-            doc->SetViewServices(nullptr);
-        doc.reset();
-        engine.Stop();
-    }
+    ~BrushLevel() { tools.reset(); }
 
     // The tick's hit point: the stroke walks along the map's middle rows,
     // clear of its edges.

@@ -8,19 +8,16 @@
 //    beside them the terrain refresh that a load does after reading.
 // Prints the medians of both loops of each pair and their ratios.
 #include "GLBench.h"
-#include "Q_Pack.h"
+#include "LevelBench.h"
 #include "Q_PathGrid.h"
 #include "Q_Rasterizer.h"
 #include "Q_RegionMap.h"
 #include "Q_Terrain.h"
-#include "Q_TerrainVertexRecord.h"
 #include "Q_World.h"
 #include "d3d/D3DOffscreenWindow.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -59,16 +56,6 @@ void SetHostCategories(Q_World& world)
     world.SetPathingCategories(descs, 4);
 }
 
-// Engine path of a file of the temporary folder.
-Q_String EnginePath(const std::filesystem::path& path)
-{
-    std::string text = "C:" + path.string();
-    for (char& c : text)
-        if (c == '/')
-            c = '\\';
-    return Q_String(text.c_str());
-}
-
 // Everything the loops share, made once: the started rasterizer, the world,
 // its file and the raw side's bytes.
 struct Level {
@@ -77,19 +64,13 @@ struct Level {
     Q_World world;
     std::filesystem::path folder;
     std::filesystem::path file;
-    std::vector<uint8_t> bytes;   // the saved file
-    std::vector<uint8_t> records; // the unpacked vertex block
-    std::vector<uint8_t> packed;  // and packed
-    Q_PackHeader header{};
+    RawLevelFile raw;
 
     bool Make()
     {
         if (!window.Create(64, 64))
             return false;
-        Q_DisplayMode mode;
-        mode.SetDefaults();
-        mode.nMode = 10;
-        if (Rasterizer_Startup(1, &mode, &window) < 0)
+        if (!StartRasterizer(window))
             return false;
         started = true;
         char pattern[] = "/tmp/levelfile_bench.XXXXXX";
@@ -104,11 +85,7 @@ struct Level {
         world.m_pTerrain = terrain;
         if (!terrain->Create(kSide, kSide, nullptr))
             return false;
-        const uint32_t columns = kSide + 1;
-        for (uint32_t r = 0; r < columns; ++r)
-            for (uint32_t c = 0; c < columns; ++c)
-                terrain->m_pVertices[c + r * columns].height =
-                    4.0f * std::sin(0.1f * static_cast<float>(c)) * std::cos(0.13f * static_cast<float>(r));
+        RaiseRollingHills(*terrain);
         terrain->RefreshAllPatches(1, 1);
         world.m_name = "Largest";
         world.m_description = "The largest map with 1,600 placed things";
@@ -124,29 +101,7 @@ struct Level {
         if (!world.Save(EnginePath(file)))
             return false;
 
-        FILE* in = std::fopen(file.c_str(), "rb");
-        if (!in)
-            return false;
-        bytes.resize(std::filesystem::file_size(file));
-        const bool read = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
-        std::fclose(in);
-
-        const uint32_t vertexCount = columns * columns;
-        records.resize(size_t{vertexCount} * Q_TerrainVertexRecord::kSize);
-        for (uint32_t i = 0; i < vertexCount; ++i) {
-            const Q_TerrainVertex& v = terrain->m_pVertices[i];
-            Q_TerrainVertexRecord::Fields fields;
-            fields.height = v.height;
-            fields.color = v.color;
-            fields.shades = v.GetShades();
-            fields.waterBody = v.waterBody;
-            fields.flags = v.flags;
-            Q_TerrainVertexRecord::Encode(fields, &records[size_t{i} * Q_TerrainVertexRecord::kSize]);
-        }
-        packed.resize(records.size());
-        const uint32_t size = static_cast<uint32_t>(records.size());
-        packed.resize(Q_Pack(records.data(), size, packed.data(), size, header));
-        return read && !packed.empty();
+        return raw.Take(file, *terrain);
     }
 
     ~Level()
@@ -184,7 +139,7 @@ void BM_EngineSave(benchmark::State& state)
         if (!level->world.Save(path))
             state.SkipWithError("save failed");
     SetRateCounter(state, 1, "files");
-    state.counters["bytes"] = static_cast<double>(level->bytes.size());
+    state.counters["bytes"] = static_cast<double>(level->raw.FileSize());
 }
 
 void BM_RawSave(benchmark::State& state)
@@ -194,20 +149,11 @@ void BM_RawSave(benchmark::State& state)
         state.SkipWithError("no level");
         return;
     }
-    const std::string temporary = (level->folder / ".Largest.vmp.raw").string();
-    std::vector<uint8_t> packed(level->records.size());
-    const uint32_t size = static_cast<uint32_t>(level->records.size());
-    for (auto _ : state) {
-        Q_PackHeader header{};
-        benchmark::DoNotOptimize(Q_Pack(level->records.data(), size, packed.data(), size, header));
-        FILE* out = std::fopen(temporary.c_str(), "wb");
-        bool ok = out && std::fwrite(level->bytes.data(), 1, level->bytes.size(), out) == level->bytes.size();
-        ok = out && std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0 && ok;
-        ok = out && std::fclose(out) == 0 && ok;
-        ok = ok && std::rename(temporary.c_str(), level->file.c_str()) == 0;
-        if (!ok)
+    const std::filesystem::path temporary = level->folder / ".Largest.vmp.raw";
+    std::vector<uint8_t> scratch;
+    for (auto _ : state)
+        if (!level->raw.Save(temporary, level->file, scratch))
             state.SkipWithError("raw save failed");
-    }
     SetRateCounter(state, 1, "files");
 }
 
@@ -237,18 +183,10 @@ void BM_RawLoad(benchmark::State& state)
         state.SkipWithError("no level");
         return;
     }
-    std::vector<uint8_t> bytes(level->bytes.size());
-    std::vector<uint8_t> records(level->records.size());
-    const uint32_t size = static_cast<uint32_t>(records.size());
-    for (auto _ : state) {
-        FILE* in = std::fopen(level->file.c_str(), "rb");
-        bool ok = in && std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
-        ok = in && std::fclose(in) == 0 && ok;
-        ok = ok && Q_Unpack(level->packed.data(), static_cast<uint32_t>(level->packed.size()), records.data(),
-                            size, level->header) == size;
-        if (!ok)
+    std::vector<uint8_t> bytes, records;
+    for (auto _ : state)
+        if (!level->raw.Load(level->file, bytes, records))
             state.SkipWithError("raw load failed");
-    }
     SetRateCounter(state, 1, "files");
 }
 

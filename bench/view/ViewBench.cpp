@@ -8,12 +8,15 @@
 // frame (the document with its database, the engine, the cloud layer, the
 // fitted camera), and a New Level of 256 x 256 tiles, in milliseconds.
 //
+// BM_PairedFrame times both in rounds of one frame each, for a busy machine.
+//
 // --write-picture=<file.png> draws one frame of the view and writes it (on the
 // largest map; --picture-time=<ms> draws the frames up to that moment first,
 // so the water and the cloud shadows have moved);
 // --write-new-level=<file.png> one frame of a new 256-tile demo level.
 #include "DemoLayout.h"
 #include "GLBench.h"
+#include "PairedFrames.h"
 #include "PngWriter.h"
 #include "Q_GameCamera.h"
 #include "Q_StartPaths.h"
@@ -361,6 +364,24 @@ void BM_ViewFrame(benchmark::State& state)
     state.counters["triangles"] = triangles;
 }
 
+// One raw GL frame into the target, shown on the window; the triangles drawn.
+uint32_t RawFrame(const RawTriangles& raw, const RawGLTarget& target, const Q_Camera& camera,
+                  D3DOffscreenWindow& window)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(0, 0, kWidth, kHeight);
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const uint32_t triangles = raw.Draw(camera);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    window.SwapBuffers();
+    glFinish();
+    return triangles;
+}
+
 // range(0): the map's size in tiles; range(1): 1 for the indexed blocks.
 void BM_RawGLFrame(benchmark::State& state)
 {
@@ -375,22 +396,70 @@ void BM_RawGLFrame(benchmark::State& state)
     raw.Build(view);
     RawGLTarget target(kWidth, kHeight);
     uint32_t triangles = 0;
-    for (auto _ : state) {
-        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
-        glClearDepth(1.0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        triangles = raw.Draw(view.camera);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        view.window.SwapBuffers();
-        glFinish();
-    }
+    for (auto _ : state)
+        triangles = RawFrame(raw, target, view.camera, view.window);
     SetRateCounter(state, 1, "fps");
     state.counters["triangles"] = triangles;
 }
+
+// The rounds of the pairs, printed once all have run.
+std::vector<std::pair<std::string, PairedFrames>>& PairedRounds()
+{
+    static std::vector<std::pair<std::string, PairedFrames>> rounds;
+    return rounds;
+}
+
+// The view and raw GL in rounds of a frame of each, back to back (a busy
+// machine slows both alike within milliseconds), raw GL on a window and
+// context of its own.  range(0), range(1) as for BM_RawGLFrame.
+void BM_PairedFrame(benchmark::State& state)
+{
+    ViewScene view;
+    const uint32_t tiles = static_cast<uint32_t>(state.range(0));
+    if (!view.Start(tiles)) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    view.Frame(0);
+    D3DOffscreenWindow rawWindow;
+    if (!rawWindow.Create(kWidth, kHeight) || !rawWindow.MakeCurrent()) {
+        state.SkipWithError("no second offscreen window");
+        return;
+    }
+    {
+        RawTriangles raw;
+        raw.indexed = state.range(1) != 0;
+        raw.Build(view);
+        RawGLTarget target(kWidth, kHeight);
+        PairedFrames rounds;
+        uint32_t time = 0;
+        for (auto _ : state)
+            rounds.Round(
+                [&] {
+                    view.window.MakeCurrent();
+                    view.Frame(time += 16);
+                    glFinish();
+                },
+                [&] {
+                    rawWindow.MakeCurrent();
+                    RawFrame(raw, target, view.camera, rawWindow);
+                });
+        rounds.DropWarmUp(3); // the first frames build the pipelines and their shaders
+        state.counters["view fps"] = benchmark::Counter(1.0 / rounds.MedianA());
+        state.counters["raw fps"] = benchmark::Counter(1.0 / rounds.MedianB());
+        state.counters["ratio"] = rounds.MedianB() / rounds.MedianA();
+        PairedRounds().emplace_back("frames per second at 1024x768, " + std::to_string(tiles) + " x " +
+                                        std::to_string(tiles) + " tiles, in pairs" +
+                                        (raw.indexed ? ", raw GL indexed" : ""),
+                                    rounds);
+        rawWindow.MakeCurrent(); // the target's objects go with its context
+    }
+}
+BENCHMARK(BM_PairedFrame)
+    ->ArgsProduct({{64, 128, 256}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60)
+    ->UseRealTime();
 
 BENCHMARK(BM_ViewFrame)
     ->Arg(64)
@@ -556,5 +625,7 @@ int main(int argc, char** argv)
                           std::string("BM_RawGLFrame/") + tiles + "/1", "raw GL");
     }
     RunInterleaved(argc, argv, reporter);
+    for (const auto& [what, rounds] : PairedRounds())
+        rounds.Print(what, "view", "raw GL", 1.0);
     return 0;
 }

@@ -213,7 +213,7 @@ struct Found {
     Match longest;
 };
 
-inline void FindMatches(ImplodeState& s, unsigned pos, Found& found)
+[[gnu::always_inline]] inline void FindMatches(ImplodeState& s, unsigned pos, Found& found)
 {
     found.shortDistance = 0;
     found.threeDistance = 0;
@@ -234,7 +234,7 @@ inline void FindMatches(ImplodeState& s, unsigned pos, Found& found)
     uint16_t& pair = s.pairs[PairKey(here)];
     const unsigned shortReach = reach < kShortMatchMaxDistance ? reach : kShortMatchMaxDistance;
     const unsigned pairDistance = static_cast<uint16_t>(streamPos - pair);
-    const unsigned inReach = pairDistance - 1 < shortReach ? pairDistance : 0;
+    const unsigned inReach = pairDistance & (0u - static_cast<unsigned>(pairDistance - 1 < shortReach));
     uint16_t there2, here2;
     std::memcpy(&there2, here - inReach, 2);
     std::memcpy(&here2, here, 2);
@@ -304,33 +304,101 @@ inline void Relax(uint64_t& node, uint64_t way)
     node = way < node ? way : node;
 }
 
+// Literals in a row go out a few at a time.
+struct LiteralRun {
+    uint64_t codes = 0;
+    unsigned bits = 0;
+
+    void Add(ImplodeState& s, uint8_t byte)
+    {
+        const unsigned length = s.literalBits[byte];
+        if (bits + length > 56)
+            Flush(s);
+        codes |= static_cast<uint64_t>(s.literalCodes[byte]) << bits;
+        bits += length;
+    }
+    void Flush(ImplodeState& s)
+    {
+        if (bits)
+            PutBits(s, codes, bits);
+        codes = 0;
+        bits = 0;
+    }
+};
+
+// Counts a position where nothing matched; after kMissRun of them in a row,
+// positions start to be passed over.
+inline void Missed(ImplodeState& s)
+{
+    if (++s.misses >= kMissRun) {
+        const unsigned skip = (s.misses - kMissRun) / kMissRun;
+        s.skip = skip < kMaxSkip ? skip : kMaxSkip;
+    }
+}
+
+// Sends the input from window position `pos` as literals for as long as
+// nothing matches (data that does not repeat), without working out any
+// path.  Stops at the first position where something matches, with its
+// matches in `found`, or after a stretch's length; returns the position.
+unsigned SendLiterals(ImplodeState& s, unsigned pos, Found& found, bool& matched)
+{
+    const unsigned end = pos + (s.filled - pos < kBlock ? s.filled - pos : kBlock);
+    LiteralRun run;
+    matched = false;
+    for (; pos < end; ++pos) {
+        if (s.skip) {
+            --s.skip;
+        } else {
+            FindMatches(s, pos, found);
+            if (found.shortDistance | found.threeDistance | found.longest.length) {
+                matched = true;
+                s.misses = 0;
+                break;
+            }
+            Missed(s);
+        }
+        run.Add(s, s.window[pos]);
+    }
+    run.Flush(s);
+    return pos;
+}
+
 // Codes the stretch from window position `pos` along its cheapest path, and
 // the long match that ends it, if any; returns the position after them.
-unsigned CodeStretch(ImplodeState& s, unsigned pos)
+// `first`, when given, holds the matches already found at `pos`.  Where
+// nothing has matched for a while and no match found so far reaches past
+// the current position, every way passes through it: the stretch ends
+// there, and the literals that follow are sent without a path.
+unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
 {
     uint64_t* const nodes = s.nodes;
     const unsigned end = s.filled - pos < kBlock ? s.filled - pos : kBlock;
     constexpr uint64_t kUnreached = ~uint64_t{0};
-    // A node comes into reach when a token from kLongMatch - 1 positions
-    // before it can reach it.
-    nodes[0] = 0;
-    for (unsigned k = 1; k < kLongMatch; ++k)
-        nodes[k] = kUnreached;
+    // The nodes a token from the current position can reach are kept in
+    // registers, and each is stored once no later token can reach it.
+    uint64_t node = 0; // the current position's
+    uint64_t next1 = kUnreached, next2 = kUnreached, next3 = kUnreached;
+    nodes[0] = node;
 
     Found found;
     Match taken{0, 0}; // the long match that ends the stretch
     unsigned stop = end;
+    unsigned reached = 0; // the farthest node a match reaches
+    // Positions are passed over only in SendLiterals: before misses could
+    // mount up to that, the stretch has ended.
+    unsigned misses = s.misses;
     for (unsigned k = 0; k < end; ++k) {
-        nodes[k + kLongMatch - 1] = kUnreached;
-        const unsigned at = pos + k;
-        const uint32_t price = static_cast<uint32_t>(nodes[k] >> 32);
-        Relax(nodes[k + 1], Way(price + s.literalBits[s.window[at]], 1, 0));
-        if (s.skip) {
-            // Nothing has matched for a while: look at only some positions.
-            --s.skip;
-            continue;
+        if (misses >= kMissRun && k >= reached) {
+            stop = k;
+            break;
         }
-        FindMatches(s, at, found);
+        const unsigned at = pos + k;
+        const uint32_t price = static_cast<uint32_t>(node >> 32);
+        Relax(next1, Way(price + s.literalBits[s.window[at]], 1, 0));
+        if (k == 0 && first)
+            found = *first;
+        else
+            FindMatches(s, at, found);
         if (found.longest.length >= kLongMatch) {
             taken = found.longest;
             stop = k;
@@ -338,18 +406,25 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos)
         }
         const unsigned d2 = found.shortDistance;
         const uint64_t short2 = Way(price + s.lengthBits[2] + s.shortDistanceBits[((d2 - 1) >> 2) & 63], 2, d2);
-        Relax(nodes[k + 2], d2 ? short2 : kUnreached);
+        Relax(next2, short2 | (static_cast<uint64_t>(d2 != 0) - 1)); // no match: unreached
         const unsigned d3 = found.threeDistance;
         const uint64_t short3 =
             Way(price + s.lengthBits[3] + s.distanceBits[((d3 - 1) >> s.dictBits) & 63], 3, d3);
-        Relax(nodes[k + 3], d3 ? short3 : kUnreached);
+        Relax(next3, short3 | (static_cast<uint64_t>(d3 != 0) - 1));
         if (d2 | d3) {
-            s.misses = 0;
-        } else if (++s.misses >= kMissRun) {
-            const unsigned skip = (s.misses - kMissRun) / kMissRun;
-            s.skip = skip < kMaxSkip ? skip : kMaxSkip;
+            misses = 0;
+            const unsigned farthest = d3 ? k + 3 : k + 2;
+            reached = farthest > reached ? farthest : reached;
+        } else {
+            ++misses;
         }
+        node = next1;
+        nodes[k + 1] = node;
+        next1 = next2;
+        next2 = next3;
+        next3 = kUnreached;
     }
+    s.misses = misses;
 
     // Trace the path back from the stop, leaving each node the next one.
     for (unsigned k = stop; k > 0;) {
@@ -357,34 +432,19 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos)
         nodes[previous] = (nodes[previous] & 0xFFFFFFFFu) | (static_cast<uint64_t>(k) << 32);
         k = previous;
     }
-    // Literals in a row go out a few at a time.
-    uint64_t literals = 0;
-    unsigned literalBits = 0;
+    LiteralRun run;
     for (unsigned k = 0; k < stop;) {
         const unsigned next = static_cast<unsigned>(nodes[k] >> 32);
         const unsigned length = static_cast<uint16_t>(nodes[next]);
         if (length == 1) {
-            const uint8_t byte = s.window[pos + k];
-            const unsigned bits = s.literalBits[byte];
-            if (literalBits + bits > 56) {
-                PutBits(s, literals, literalBits);
-                literals = 0;
-                literalBits = 0;
-            }
-            literals |= static_cast<uint64_t>(s.literalCodes[byte]) << literalBits;
-            literalBits += bits;
+            run.Add(s, s.window[pos + k]);
         } else {
-            if (literalBits) {
-                PutBits(s, literals, literalBits);
-                literals = 0;
-                literalBits = 0;
-            }
+            run.Flush(s);
             PutMatch(s, Match{length, static_cast<unsigned>(nodes[next] >> 16) & 0xFFFFu});
         }
         k = next;
     }
-    if (literalBits)
-        PutBits(s, literals, literalBits);
+    run.Flush(s);
     if (taken.length == 0)
         return pos + stop;
 
@@ -405,7 +465,15 @@ void Compress(ImplodeState& s)
             pos -= FillWindow(s, pos);
         if (pos >= s.filled)
             break;
-        pos = CodeStretch(s, pos);
+        if (s.misses >= kMissRun) {
+            Found found;
+            bool matched;
+            pos = SendLiterals(s, pos, found, matched);
+            if (matched)
+                pos = CodeStretch(s, pos, &found);
+        } else {
+            pos = CodeStretch(s, pos, nullptr);
+        }
     }
     PutLength(s, kEndLength);
     FinishBits(s);

@@ -6,8 +6,7 @@
 #include "CRiceField.h"
 #include "WedDoc.h"
 
-#include "DocFixture.h"
-#include "DocRecorders.h"
+#include "NewLevelFixture.h"
 
 #include "Q_Terrain.h"
 #include "Q_TileSetEntry.h"
@@ -17,27 +16,19 @@
 #include <functional>
 #include <memory>
 
-class VegetationFixture : public DocEngineFixture {
+class VegetationFixture : public DocViewFixture {
   protected:
     static constexpr uint8_t kForestCode = 'G'; // tile kind 1
     static constexpr uint8_t kOpenCode = 'D';   // tile kind 2
 
     void SetUp() override
     {
-        DocEngineFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        DocViewFixture::SetUp();
+        if (!Ready())
             return;
-        m_view = std::make_unique<FakeViewServices>(*m_doc);
-        m_boxes = std::make_unique<MessageRecorder>(*m_doc);
         m_type.strName = "Test Forest";
         m_type.AddTree(20, 1, "Pine", "STATIC_TREE_PINE");
         m_type.AddTree(21, 2, "Oak", "STATIC_TREE_OAK");
-    }
-    void TearDown() override
-    {
-        m_boxes.reset();
-        m_view.reset();
-        DocEngineFixture::TearDown();
     }
 
     // A new flat terrain of w x h tiles replaces the document's; every
@@ -86,6 +77,4 @@ class VegetationFixture : public DocEngineFixture {
     }
 
     CForestType m_type;
-    std::unique_ptr<FakeViewServices> m_view;
-    std::unique_ptr<MessageRecorder> m_boxes;
 };
