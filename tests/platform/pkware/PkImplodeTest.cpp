@@ -279,3 +279,37 @@ TEST(PkImplode, CodesPixelRowsAlongTheirCheapestPath)
     ExpectRoundTrip(data, kModes[0], "pixels");
     EXPECT_LT(ImplodeBytes(data, PK_BINARY, PK_DICT_1024).size() * 8, data.size() / 4 * 17.2);
 }
+
+// Noise with a short repeat planted every so often: the coder passes between
+// sending literals and working out paths at every gap, including gaps just
+// short of and past the point where it starts to pass positions over, and
+// the repeats it finds make the stream smaller.
+TEST(PkImplode, RoundTripsNoiseWithRepeatsPlantedAtEveryGap)
+{
+    struct Case {
+        const char* name;
+        std::size_t gap;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"pairs every 40 bytes", 40, 2},          {"threes every 47 bytes", 47, 3},
+        {"pairs every 49 bytes", 49, 2},          {"fours every 95 bytes", 95, 4},
+        {"threes every 97 bytes", 97, 3},         {"pairs every 150 bytes", 150, 2},
+        {"long pieces every 193 bytes", 193, 12},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> noise = RandomBytes(30000, 21);
+        std::vector<uint8_t> data = noise;
+        for (std::size_t at = c.gap; at + c.length < data.size(); at += c.gap) {
+            const std::size_t distance = 3 + at % 200;
+            for (std::size_t i = 0; i < c.length; ++i)
+                data[at + i] = data[at + i - distance];
+        }
+        for (const Mode& m : kModes) {
+            ExpectRoundTrip(data, m, std::string(c.name) + ", " + Describe(m));
+            // Each planted repeat found saves bits; none may cost any.
+            EXPECT_LT(ImplodeBytes(data, m.type, m.dictSize).size(), ImplodeBytes(noise, m.type, m.dictSize).size())
+                << c.name << ", " << Describe(m);
+        }
+    }
+}
