@@ -39,8 +39,10 @@ bool Q_PathGrid::IsTilePassable(Q_Terrain& terrain, uint32_t x, uint32_t y, floa
                                       : Q_TileSlopes::SteepestOf(terrain.m_pVertices[x + y * terrain.m_nVertexColumns]);
     if (steepest > maxSlope)
         passable = false;
+    // Without water bodies every depth is 0.
     float depth = 0.0f;
-    terrain.GetWaterDepth(2.0f * static_cast<float>(x) + 1.0f, 2.0f * static_cast<float>(y) + 1.0f, &depth);
+    if (terrain.m_waterBodies.head)
+        terrain.GetWaterDepth(2.0f * static_cast<float>(x) + 1.0f, 2.0f * static_cast<float>(y) + 1.0f, &depth);
     if (depth > maxWaterDepth)
         passable = false;
     // A mask blocks only the tiles it holds a clear bit for: one made before

@@ -436,6 +436,7 @@ int32_t Q_World::BuildRegionMaps()
         RecordRegionGround();
     }
     static const uint32_t kRegionCategories[3] = {0, 2, 3};
+    bool keptWalkerMap = false;
     for (uint32_t index : kRegionCategories) {
         Q_PathingCategory* entry = GetPathingCategory(static_cast<int32_t>(index));
         if (!entry || !entry->regionMap || !entry->grid)
@@ -453,6 +454,7 @@ int32_t Q_World::BuildRegionMaps()
             record.gridWords.size() == words &&
             (words == 0 || std::memcmp(record.gridWords.data(), cells.words, words * sizeof(uint32_t)) == 0)) {
             entry->regionsBuilt = 1;
+            keptWalkerMap = keptWalkerMap || index == 0;
             continue;
         }
         Q_RegionBuilder builder;
@@ -470,7 +472,19 @@ int32_t Q_World::BuildRegionMaps()
         record.bitCount = cells.bitCount;
         record.gridWords.assign(cells.words, cells.words + words);
     }
-    ComputeRegionHeights(GetRegionMap(0));
+    // Heights of the same regions on the same ground are the same, unless
+    // the table was changed since.
+    const bool sameHeights = sameGround && keptWalkerMap && m_pRegionHeights &&
+                             m_regionHeightsBuilt.size() == m_nRegionHeightCount &&
+                             std::memcmp(m_regionHeightsBuilt.data(), m_pRegionHeights,
+                                         m_nRegionHeightCount * sizeof(float)) == 0;
+    if (!sameHeights) {
+        ComputeRegionHeights(GetRegionMap(0));
+        if (m_pRegionHeights)
+            m_regionHeightsBuilt.assign(m_pRegionHeights, m_pRegionHeights + m_nRegionHeightCount);
+        else
+            m_regionHeightsBuilt.clear();
+    }
     return 1;
 }
 
@@ -480,6 +494,7 @@ void Q_World::ForgetRegionBuilds()
         record.valid = false;
     m_pRegionTerrain = nullptr;
     m_regionPlanes.clear();
+    m_regionHeightsBuilt.clear();
 }
 
 bool Q_World::IsRegionGroundUnchanged() const

@@ -219,6 +219,7 @@ class Q_World {
     RegionBuildRecord m_regionBuilds[4];
     const Q_Terrain* m_pRegionTerrain = nullptr;
     std::vector<Q_Plane> m_regionPlanes;
+    std::vector<float> m_regionHeightsBuilt; // the region heights as the last build left them
     void ForgetRegionBuilds();
     // Whether the terrain and its planes are those the recorded builds saw.
     bool IsRegionGroundUnchanged() const;

@@ -810,6 +810,7 @@ TEST(Q_World, RegionMapsFollowEveryChangeOfTheirGridsOrGroundBetweenBuilds)
         {"a tile masked off for the AI", [](Q_World& w) { w.GetPathMask(3)->ClearBit(5 + 5 * 24); }},
         {"a floater's limits", [](Q_World& w) { w.SetPathingLimits(2, 0.0f, 0.5f); }},
         {"a map emptied by hand", [](Q_World& w) { w.GetRegionMap(2)->Reset(); }},
+        {"a region height changed by hand", [](Q_World& w) { w.m_pRegionHeights[0] = 42.0f; }},
         {"new categories", [](Q_World& w) { SetCategories(w); }},
         {"another terrain of the same vertex count",
          [](Q_World& w) {
