@@ -8,6 +8,7 @@
 // lighting and one texture a model kind.  Prints the median models drawn per
 // second of both at each N and their ratio.
 #include "D3D7.h"
+#include "d3d/Direct3D.h"
 #include "DemoLayout.h"
 #include "DemoNames.h"
 #include "GLBench.h"
@@ -32,7 +33,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <malloc.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -316,12 +316,8 @@ BENCHMARK(BM_ModelsBesideRawGL)->Args({1600})->Iterations(120)->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    // The GL library's per-frame work allocates and frees large blocks; left to
-    // itself the C allocator hands the top of the heap back to the system after
-    // each frame and takes it again (zeroed pages) in the next, a cost that
-    // falls on whichever side runs after the other.  Keep freed memory.
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    // Both sides run under the heap the device keeps for large draws.
+    IDirect3D7::KeepHeapForDraws();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

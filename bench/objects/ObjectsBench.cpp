@@ -25,6 +25,7 @@
 #include "Q_Terrain.h"
 #include "d3d/D3DGL.h"
 #include "d3d/D3DOffscreenWindow.h"
+#include "d3d/Direct3D.h"
 #include "dinput/DInputWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -309,6 +310,7 @@ int main(int argc, char** argv)
     RatioReporter reporter({"fps"});
     reporter.AddRatio("frames per second at 1024x768, 1,600 objects and 100 effects on 256 x 256 tiles",
                       "BM_ObjectsFrame", "view", "BM_RawGLObjectsFrame", "raw GL");
+    IDirect3D7::KeepHeapForDraws(); // for the raw loops too, whichever runs first
     RunInterleaved(argc, argv, reporter);
     return 0;
 }

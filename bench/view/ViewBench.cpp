@@ -32,6 +32,7 @@
 #include "ViewScene.h"
 #include "d3d/D3DGL.h"
 #include "d3d/D3DOffscreenWindow.h"
+#include "d3d/Direct3D.h"
 #include "dinput/DInputWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -624,6 +625,7 @@ int main(int argc, char** argv)
         reporter.AddRatio(what + ", raw GL indexed", std::string("BM_ViewFrame/") + tiles, "view",
                           std::string("BM_RawGLFrame/") + tiles + "/1", "raw GL");
     }
+    IDirect3D7::KeepHeapForDraws(); // for the raw loops too, whichever runs first
     RunInterleaved(argc, argv, reporter);
     for (const auto& [what, rounds] : PairedRounds())
         rounds.Print(what, "view", "raw GL", 1.0);
