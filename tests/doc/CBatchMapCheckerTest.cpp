@@ -167,6 +167,17 @@ TEST_F(CBatchMapCheckerTest, UpdateOpensAndSavesEveryFileAndLogsTheTimes)
     EXPECT_EQ(checker.GetHeldLevel(), (batch / "c.vmp").string());
 }
 
+TEST_F(CBatchMapCheckerTest, TheViewDrawsTheLevelAgainAfterTheRunsLastSave)
+{
+    SaveLevel(batch / "a.vmp");
+    checker.Init(batch.string());
+    view->Clear();
+    checker.Update();
+    // The saves drew their mini-maps where the view draws.
+    ASSERT_FALSE(view->Calls().empty());
+    EXPECT_EQ(view->Calls().back(), "Redraw");
+}
+
 TEST_F(CBatchMapCheckerTest, APathTypedAfterTheScanIsScannedBeforeTheUpdate)
 {
     fs::create_directories(batch / "other");

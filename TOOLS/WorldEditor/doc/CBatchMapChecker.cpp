@@ -186,6 +186,10 @@ void CBatchMapChecker::Update()
         m_pOutput->Beep();
         m_pOutput->SetUpdating(false);
     }
+    // Each save drew its mini-map into the 3D view's back buffer, and the
+    // view drew no frame while the run held the document: show the level again.
+    if (IWedViewServices* view = m_pDoc->GetViewServices())
+        view->Redraw();
 }
 
 void CBatchMapChecker::Log(const std::string& line)
