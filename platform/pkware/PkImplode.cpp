@@ -82,6 +82,13 @@ struct ImplodeState {
     uint8_t lengthBits[kMaxMatch + 1];  // bits of each match length, flag included
     uint8_t distanceBits[64];           // bits of a distance of 3-byte and longer matches, by its high part
     uint8_t shortDistanceBits[64];      // the same for 2-byte matches
+    // The same prices as whole steps along the path (see Way), to be added to
+    // the node they start from: a literal by its byte, and 2- and 3-byte
+    // matches by their distance, where distance 0 (no match) is priced so
+    // high that a literal always beats it.
+    uint64_t literalSteps[256];
+    uint64_t shortSteps[kShortMatchMaxDistance + 1];
+    uint64_t threeSteps[kMaxDict + 1];
     unsigned misses; // positions in a row where nothing matched
     unsigned skip;   // positions still to pass over without looking
     // The cheapest known way to reach each position of the stretch: its price
@@ -299,6 +306,8 @@ inline uint64_t Way(uint32_t price, unsigned length, unsigned distance)
     return (static_cast<uint64_t>(price) << 32) | (distance << 16) | length;
 }
 
+constexpr uint64_t kNoStep = uint64_t{1} << 62;
+
 inline void Relax(uint64_t& node, uint64_t way)
 {
     node = way < node ? way : node;
@@ -393,8 +402,8 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
             break;
         }
         const unsigned at = pos + k;
-        const uint32_t price = static_cast<uint32_t>(node >> 32);
-        Relax(next1, Way(price + s.literalBits[s.window[at]], 1, 0));
+        const uint64_t from = node & ~uint64_t{0xFFFFFFFF}; // the price alone
+        Relax(next1, from + s.literalSteps[s.window[at]]);
         if (k == 0 && first)
             found = *first;
         else
@@ -405,12 +414,9 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
             break;
         }
         const unsigned d2 = found.shortDistance;
-        const uint64_t short2 = Way(price + s.lengthBits[2] + s.shortDistanceBits[((d2 - 1) >> 2) & 63], 2, d2);
-        Relax(next2, short2 | (static_cast<uint64_t>(d2 != 0) - 1)); // no match: unreached
+        Relax(next2, from + s.shortSteps[d2]);
         const unsigned d3 = found.threeDistance;
-        const uint64_t short3 =
-            Way(price + s.lengthBits[3] + s.distanceBits[((d3 - 1) >> s.dictBits) & 63], 3, d3);
-        Relax(next3, short3 | (static_cast<uint64_t>(d3 != 0) - 1));
+        Relax(next3, from + s.threeSteps[d3]);
         if (d2 | d3) {
             misses = 0;
             const unsigned farthest = d3 ? k + 3 : k + 2;
@@ -494,6 +500,14 @@ void SetPrices(ImplodeState& s)
         s.distanceBits[high] = static_cast<uint8_t>(kDistanceCodes[high].length + s.dictBits);
         s.shortDistanceBits[high] = static_cast<uint8_t>(kDistanceCodes[high].length + 2);
     }
+    for (unsigned b = 0; b < 256; ++b)
+        s.literalSteps[b] = Way(s.literalBits[b], 1, 0);
+    s.shortSteps[0] = kNoStep;
+    for (unsigned d = 1; d <= kShortMatchMaxDistance; ++d)
+        s.shortSteps[d] = Way(s.lengthBits[2] + s.shortDistanceBits[(d - 1) >> 2], 2, d);
+    s.threeSteps[0] = kNoStep;
+    for (unsigned d = 1; d <= kMaxDict; ++d)
+        s.threeSteps[d] = Way(s.lengthBits[3] + s.distanceBits[((d - 1) >> s.dictBits) & 63], 3, d);
 }
 
 } // namespace
