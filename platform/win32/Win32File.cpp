@@ -74,6 +74,47 @@ bool FindIgnoringCase(const std::string& folder, const std::string& name, std::s
     return any;
 }
 
+// Most paths that do not exist as given miss only in their last component or
+// two: the longest leading part that exists as given is found from the end,
+// one lstat each, instead of from the root.  Every part before an existing
+// one exists too, so the walk that follows starts behind it with the same
+// result as a walk from the root.  Paths with "." or ".." are walked whole.
+// Answers where the walk goes on in `path`; `result` holds the found part
+// (with one separator between components and after the last).
+size_t SkipExistingPrefix(const std::string& path, std::string& result)
+{
+    const size_t rootLength = result.size();
+    for (size_t at = 0; at < path.size();) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos)
+            end = path.size();
+        const size_t length = end - at;
+        if ((length == 1 && path[at] == '.') || (length == 2 && path[at] == '.' && path[at + 1] == '.'))
+            return 0;
+        at = end + 1;
+    }
+    for (size_t end = path.rfind('/'); end != std::string::npos && end > 0; end = path.rfind('/', end - 1)) {
+        const std::string prefix = path.substr(0, end);
+        if (prefix.find_first_not_of('/') == std::string::npos || !PathExists(prefix))
+            continue;
+        std::string found = result;
+        size_t at = rootLength;
+        while (at < end) {
+            size_t next = path.find('/', at);
+            if (next == std::string::npos || next > end)
+                next = end;
+            if (next > at) {
+                found.append(path, at, next - at);
+                found += '/';
+            }
+            at = next + 1;
+        }
+        result = found;
+        return end + 1;
+    }
+    return 0;
+}
+
 // The engine path with POSIX separators and without a drive prefix; nothing
 // looked up yet.
 std::string ToPosixForm(const char* enginePath)
@@ -244,7 +285,7 @@ int Win32_ResolvePath(const char* enginePath, std::string& posixPath)
     bool trailingSlash = path.size() > 1 && path.back() == '/';
     std::string result = path[0] == '/' ? "/" : "";
     bool lookingUp = true;
-    size_t start = 0;
+    size_t start = SkipExistingPrefix(path, result);
     while (start <= path.size()) {
         size_t end = path.find('/', start);
         if (end == std::string::npos)

@@ -100,6 +100,34 @@ TEST(Win32File, ExactCaseWinsAndOtherwiseTheFirstNameByBytes)
     EXPECT_EQ((dir / "Data/a.txt").string(), posix);
 }
 
+TEST(Win32File, PathsMissingAtTheirEndKeepTheFoundPartAndTheRestAsGiven)
+{
+    TempDir dir;
+    WriteBytes(dir / "Models/units/box.msh", "mesh");
+    fs::create_directories(dir / "Models/Empty");
+    struct Case {
+        const char* name;
+        const char* given;
+        const char* expected;
+    } cases[] = {
+        {"missing file in an exact folder", "Models/units/none.msh", "Models/units/none.msh"},
+        {"missing file in a folder of other case", "MODELS/Units/none.msh", "Models/units/none.msh"},
+        {"missing folder and file", "Models/units/New/none.msh", "Models/units/New/none.msh"},
+        {"missing folder after one of other case", "models/UNITS/New/none.msh", "Models/units/New/none.msh"},
+        {"file of other case in an exact folder", "Models/units/BOX.MSH", "Models/units/box.msh"},
+        {"doubled separators", "Models//units///none.msh", "Models/units/none.msh"},
+        {"trailing separator", "Models/Empty/New/", "Models/Empty/New/"},
+        {"a parent step", "Models/units/../UNITS/none.msh", "Models/units/../units/none.msh"},
+        {"a current-folder step", "models/./units/BOX.msh", "Models/./units/box.msh"},
+        {"file taken as a folder", "Models/units/box.msh/x", "Models/units/box.msh/x"},
+    };
+    for (const Case& c : cases) {
+        std::string posix;
+        ASSERT_EQ(1, Win32_ResolvePath(EnginePathText(dir.Path() / c.given).c_str(), posix)) << c.name;
+        EXPECT_EQ(dir.Path().string() + "/" + c.expected, posix) << c.name;
+    }
+}
+
 TEST(Win32File, RelativePathsStartAtTheCurrentDirectory)
 {
     TempDir dir;
