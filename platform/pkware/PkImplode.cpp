@@ -55,6 +55,7 @@ constexpr unsigned kMissRun = 48;
 constexpr unsigned kMaxSkip = 3;
 
 constexpr unsigned kOutputSize = 0x1000;
+constexpr unsigned kTokenShift = 26;
 
 struct Match {
     unsigned length;
@@ -89,6 +90,11 @@ struct ImplodeState {
     uint64_t literalSteps[256];
     uint64_t shortSteps[kShortMatchMaxDistance + 1];
     uint64_t threeSteps[kMaxDict + 1];
+    // The codes of the tokens a path holds, as they are sent: the code in
+    // the low bits, its length from bit kTokenShift.
+    uint32_t literalTokens[256];
+    uint32_t shortTokens[kShortMatchMaxDistance + 1];
+    uint32_t threeTokens[kMaxDict + 1];
     unsigned misses; // positions in a row where nothing matched
     unsigned skip;   // positions still to pass over without looking
     // The cheapest known way to reach each position of the stretch: its price
@@ -443,19 +449,20 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
         nodes[previous] = (nodes[previous] & 0xFFFFFFFFu) | (static_cast<uint64_t>(k) << 32);
         k = previous;
     }
-    LiteralRun run;
+    // Literals and matches alternate as the data has it, so each token's
+    // code is picked without a branch.
     for (unsigned k = 0; k < stop;) {
         const unsigned next = static_cast<unsigned>(nodes[k] >> 32);
         const unsigned length = static_cast<uint16_t>(nodes[next]);
-        if (length == 1) {
-            run.Add(s, s.window[pos + k]);
-        } else {
-            run.Flush(s);
-            PutMatch(s, Match{length, static_cast<unsigned>(nodes[next] >> 16) & 0xFFFFu});
-        }
+        const unsigned distance = static_cast<unsigned>(nodes[next] >> 16) & 0xFFFFu;
+        const uint32_t literal = s.literalTokens[s.window[pos + k]];
+        const uint32_t two = s.shortTokens[distance <= kShortMatchMaxDistance ? distance : 0];
+        const uint32_t three = s.threeTokens[distance];
+        uint32_t token = length == 2 ? two : three;
+        token = length == 1 ? literal : token;
+        PutBits(s, token & ((1u << kTokenShift) - 1), token >> kTokenShift);
         k = next;
     }
-    run.Flush(s);
     if (taken.length == 0)
         return pos + stop;
 
@@ -519,6 +526,25 @@ void SetPrices(ImplodeState& s)
     s.shortSteps[0] = kNoStep;
     for (unsigned d = 1; d <= kShortMatchMaxDistance; ++d)
         s.shortSteps[d] = Way(s.lengthBits[2] + s.shortDistanceBits[(d - 1) >> 2], 2, d);
+    for (unsigned b = 0; b < 256; ++b)
+        s.literalTokens[b] = s.literalCodes[b] | static_cast<uint32_t>(s.literalBits[b]) << kTokenShift;
+    s.shortTokens[0] = 0;
+    s.threeTokens[0] = 0;
+    for (unsigned d = 1; d <= kMaxDict; ++d) {
+        for (unsigned length = 2; length <= 3; ++length) {
+            if (length == 2 && d > kShortMatchMaxDistance)
+                continue;
+            const unsigned symbol = kLengthSymbols[length];
+            const Code lc = kLengthCodes[symbol];
+            const unsigned lowBits = length == 2 ? 2 : s.dictBits;
+            const Code dc = kDistanceCodes[((d - 1) >> lowBits) & 63];
+            const unsigned lengthBits = 1u + lc.length + kLengthExtra[symbol];
+            const uint32_t code = 1u | static_cast<uint32_t>(lc.bits) << 1 |
+                                  (dc.bits | ((d - 1) & ((1u << lowBits) - 1)) << dc.length) << lengthBits;
+            const uint32_t token = code | (lengthBits + dc.length + lowBits) << kTokenShift;
+            (length == 2 ? s.shortTokens : s.threeTokens)[d] = token;
+        }
+    }
     s.threeSteps[0] = kNoStep;
     for (unsigned d = 1; d <= kMaxDict; ++d)
         s.threeSteps[d] = Way(s.lengthBits[3] + s.distanceBits[((d - 1) >> s.dictBits) & 63], 3, d);
