@@ -145,7 +145,7 @@ inline void PutLiteral(ImplodeState& s, uint8_t byte)
     }
 }
 
-inline void PutLength(ImplodeState& s, unsigned length)
+[[gnu::always_inline]] inline void PutLength(ImplodeState& s, unsigned length)
 {
     const unsigned symbol = kLengthSymbols[length];
     const Code c = kLengthCodes[symbol];
@@ -153,7 +153,7 @@ inline void PutLength(ImplodeState& s, unsigned length)
             1u + c.length + kLengthExtra[symbol]);
 }
 
-inline void PutMatch(ImplodeState& s, Match m)
+[[gnu::always_inline]] inline void PutMatch(ImplodeState& s, Match m)
 {
     PutLength(s, m.length);
     const unsigned lowBits = m.length == 2 ? 2 : s.dictBits;
@@ -213,13 +213,16 @@ inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit)
 
 // The matches at window position `pos`, which it then enters into the
 // tables: the nearest of two bytes and of three bytes (distance 0 when none)
-// and the longest (the nearest among equals; length 0 when none).
+// and the longest (the nearest among equals; length 0 when none).  `Open`
+// tells that a whole dictionary lies behind `pos` and the longest match
+// ahead of it, which spares the bounds.
 struct Found {
     unsigned shortDistance;
     unsigned threeDistance;
     Match longest;
 };
 
+template <bool Open>
 [[gnu::always_inline]] inline void FindMatches(ImplodeState& s, unsigned pos, Found& found)
 {
     found.shortDistance = 0;
@@ -228,18 +231,19 @@ struct Found {
     const unsigned ahead = s.filled - pos;
     const uint16_t streamPos = static_cast<uint16_t>(s.windowBase + pos);
     const uint8_t* here = s.window + pos;
-    if (ahead < 3) {
+    if (!Open && ahead < 3) {
         if (ahead == 2)
             s.pairs[PairKey(here)] = streamPos;
         return;
     }
-    const unsigned limit = ahead < kMaxMatch ? ahead : kMaxMatch;
-    const unsigned reach = pos < s.dictSize ? pos : s.dictSize;
+    const unsigned limit = Open || ahead >= kMaxMatch ? kMaxMatch : ahead;
+    const unsigned reach = Open || pos >= s.dictSize ? s.dictSize : pos;
 
     // The nearest 2-byte match, without a branch on the bytes: a slot that
     // is out of reach compares here with itself.
     uint16_t& pair = s.pairs[PairKey(here)];
-    const unsigned shortReach = reach < kShortMatchMaxDistance ? reach : kShortMatchMaxDistance;
+    static_assert(kShortMatchMaxDistance <= PK_DICT_1024, "every dictionary reaches as far as a 2-byte match");
+    const unsigned shortReach = Open || reach >= kShortMatchMaxDistance ? kShortMatchMaxDistance : reach;
     const unsigned pairDistance = static_cast<uint16_t>(streamPos - pair);
     const unsigned inReach = pairDistance & (0u - static_cast<unsigned>(pairDistance - 1 < shortReach));
     uint16_t there2, here2;
@@ -358,7 +362,7 @@ unsigned SendLiterals(ImplodeState& s, unsigned pos, Found& found, bool& matched
         if (s.skip) {
             --s.skip;
         } else {
-            FindMatches(s, pos, found);
+            FindMatches<false>(s, pos, found);
             if (found.shortDistance | found.threeDistance | found.longest.length) {
                 matched = true;
                 s.misses = 0;
@@ -378,6 +382,7 @@ unsigned SendLiterals(ImplodeState& s, unsigned pos, Found& found, bool& matched
 // nothing has matched for a while and no match found so far reaches past
 // the current position, every way passes through it: the stretch ends
 // there, and the literals that follow are sent without a path.
+template <bool Open>
 unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
 {
     uint64_t* const nodes = s.nodes;
@@ -407,7 +412,7 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
         if (k == 0 && first)
             found = *first;
         else
-            FindMatches(s, at, found);
+            FindMatches<Open>(s, at, found);
         if (found.longest.length >= kLongMatch) {
             taken = found.longest;
             stop = k;
@@ -462,6 +467,15 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
     return at + taken.length;
 }
 
+// Codes a stretch from `pos`, with the bounds spared where the whole
+// stretch has a dictionary behind it and a longest match ahead of its end.
+unsigned CodeStretchAt(ImplodeState& s, unsigned pos, const Found* first)
+{
+    if (pos >= s.dictSize && s.filled - pos >= kBlock + kMaxMatch)
+        return CodeStretch<true>(s, pos, first);
+    return CodeStretch<false>(s, pos, first);
+}
+
 void Compress(ImplodeState& s)
 {
     unsigned pos = 0;
@@ -476,9 +490,9 @@ void Compress(ImplodeState& s)
             bool matched;
             pos = SendLiterals(s, pos, found, matched);
             if (matched)
-                pos = CodeStretch(s, pos, &found);
+                pos = CodeStretchAt(s, pos, &found);
         } else {
-            pos = CodeStretch(s, pos, nullptr);
+            pos = CodeStretchAt(s, pos, nullptr);
         }
     }
     PutLength(s, kEndLength);
