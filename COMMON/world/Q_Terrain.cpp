@@ -26,6 +26,58 @@ Q_Vec3 Normalised(float x, float y, float z)
     return v;
 }
 
+// The per-vertex arrays of the last terrain cleared on this thread, kept for
+// the next one of the same size: a level loaded over one of its size then
+// writes into pages it already has instead of taking and faulting in fresh
+// ones.  A kept array is handed out reset to what a fresh one holds.
+template <class T>
+class SpareArray {
+  public:
+    SpareArray() = default;
+    SpareArray(const SpareArray&) = delete;
+    SpareArray& operator=(const SpareArray&) = delete;
+    ~SpareArray() { delete[] m_data; }
+
+    // An array of count elements, each as `T{}` makes it.
+    T* Take(size_t count)
+    {
+        if (!m_data || m_count != count)
+            return new T[count]();
+        T* data = m_data;
+        m_data = nullptr;
+        m_count = 0;
+        std::fill_n(data, count, T{});
+        return data;
+    }
+
+    // Keeps the array (of count elements) in place of the one kept before.
+    void Give(T* data, size_t count)
+    {
+        if (!data)
+            return;
+        delete[] m_data;
+        m_data = data;
+        m_count = count;
+    }
+
+  private:
+    T* m_data = nullptr;
+    size_t m_count = 0;
+};
+
+struct SpareVertexArrays {
+    SpareArray<Q_TerrainVertex> vertices;
+    SpareArray<uint8_t> tileCodes;
+    SpareArray<uint32_t> vertexWords;
+    SpareArray<Q_PatchBlock*> vertexBlocks;
+};
+
+SpareVertexArrays& Spares()
+{
+    thread_local SpareVertexArrays spares;
+    return spares;
+}
+
 } // namespace
 
 Q_Terrain::Q_Terrain()
@@ -118,9 +170,9 @@ int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextu
     m_nWorldHeight = 2 * h;
 
     const uint32_t vertexCount = VertexCount();
-    m_pVertices = new Q_TerrainVertex[vertexCount];
+    m_pVertices = Spares().vertices.Take(vertexCount);
     m_pPatches = new Q_TerrainPatch[m_nPatchColumns * m_nPatchRows];
-    m_pTileCodes = new uint8_t[vertexCount]();
+    m_pTileCodes = Spares().tileCodes.Take(vertexCount);
 
     for (uint32_t py = 0; py < m_nPatchRows; ++py) {
         const uint32_t rows = py + 1 < m_nPatchRows ? kPatchSize : h - kPatchSize * (m_nPatchRows - 1);
@@ -162,8 +214,8 @@ int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextu
     else
         ResetWaterTranslucency();
 
-    m_pVertexWords = new uint32_t[vertexCount]();
-    m_ppVertexBlocks = new Q_PatchBlock*[vertexCount]();
+    m_pVertexWords = Spares().vertexWords.Take(vertexCount);
+    m_ppVertexBlocks = Spares().vertexBlocks.Take(vertexCount);
     LinkPatchVertices();
 
     m_bBusy = 0;
@@ -173,13 +225,15 @@ int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextu
 void Q_Terrain::Clear()
 {
     ReleaseTextures();
-    delete[] m_pVertices;
+    const size_t vertexCount = size_t(m_nVertexColumns) * m_nVertexRows;
+    SpareVertexArrays& spares = Spares();
+    spares.vertices.Give(m_pVertices, vertexCount);
     m_pVertices = nullptr;
     delete[] m_pPatches;
     m_pPatches = nullptr;
     delete[] m_pIndexScratch;
     m_pIndexScratch = nullptr;
-    delete[] m_pTileCodes;
+    spares.tileCodes.Give(m_pTileCodes, vertexCount);
     m_pTileCodes = nullptr;
     for (auto* node = m_tileSetEntries.head; node; node = node->next)
         delete node->item;
@@ -203,9 +257,9 @@ void Q_Terrain::Clear()
         Q_LightMgr::DestroyLight(m_hHostLight);
         m_hHostLight = nullptr;
     }
-    delete[] m_pVertexWords;
+    spares.vertexWords.Give(m_pVertexWords, vertexCount);
     m_pVertexWords = nullptr;
-    delete[] m_ppVertexBlocks;
+    spares.vertexBlocks.Give(m_ppVertexBlocks, vertexCount);
     m_ppVertexBlocks = nullptr;
     delete[] m_pVertexPatches;
     m_pVertexPatches = nullptr;

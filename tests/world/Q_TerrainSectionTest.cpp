@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -282,6 +283,76 @@ TEST_F(Q_TerrainSectionTest, AReadTerrainNeedsNoFurtherRefresh)
     read->RebuildWaterSurfaces();
     read->RefreshAllPatches(1, 1);
     EXPECT_TRUE(state(*read) == asRead);
+}
+
+// A terrain read where one of the same size was before holds exactly what one
+// read where nothing of its size was before holds.
+TEST_F(Q_TerrainSectionTest, ATerrainReadOverAnotherOfItsSizeHoldsWhatAFreshOneHolds)
+{
+    using namespace Q_TerrainVertexFlags;
+    const auto level = [&](uint32_t w, uint32_t h, uint32_t seed) {
+        Q_Terrain& t = Make(w, h);
+        for (uint32_t r = 0; r < t.m_nVertexRows; ++r)
+            for (uint32_t c = 0; c < t.m_nVertexColumns; ++c) {
+                Q_TerrainVertex& v = At(c, r);
+                v.height = 0.25f * static_cast<float>((c * (7 + seed) + r * 3) % 11);
+                v.color = 0xFF000000u | (c * 5 + seed) << 16 | (r * 7) << 8;
+                v.SetShades(static_cast<uint16_t>(c * 31 + r * seed));
+                t.m_pTileCodes[c + r * t.m_nVertexColumns] = static_cast<uint8_t>((c + r + seed) % 5);
+                if (seed && c > 20 && c < 30 && r > 10 && r < 20) {
+                    v.flags |= (c == 21 || c == 29 || r == 11 || r == 19) ? kShore : kLake;
+                    v.waterBody = 2;
+                }
+            }
+        if (seed)
+            t.m_waterBodies.AddTail(Q_WaterBody{2, 1.5f});
+        t.RefreshAllPatches(1, 1);
+        return Write(t);
+    };
+    const std::vector<uint8_t> small = level(4, 2, 0);
+    const std::vector<uint8_t> other = level(40, 36, 0);
+    const std::vector<uint8_t> wanted = level(40, 36, 5);
+
+    int ok = -1;
+    Read(small, 0.68f, ok).reset();
+    ASSERT_EQ(ok, 1);
+    std::unique_ptr<Q_Terrain> fresh = Read(wanted, 0.68f, ok);
+    ASSERT_EQ(ok, 1);
+    Read(other, 0.68f, ok).reset();
+    ASSERT_EQ(ok, 1);
+    std::unique_ptr<Q_Terrain> over = Read(wanted, 0.68f, ok);
+    ASSERT_EQ(ok, 1);
+    // And new terrains: one made where nothing of its size was before, one
+    // made where a read one of its size was.
+    Q_Terrain made;
+    ASSERT_EQ(made.Create(40, 36, nullptr), 1);
+    Read(other, 0.68f, ok).reset();
+    ASSERT_EQ(ok, 1);
+    Q_Terrain madeOver;
+    ASSERT_EQ(madeOver.Create(40, 36, nullptr), 1);
+
+    // A new terrain's water translucency is drawn from a running random
+    // sequence, so new terrains are compared without it.
+    const auto fields = [](const Q_TerrainVertex& v, uint32_t flagMask = ~0u) {
+        return std::make_tuple(v.plane1.a, v.plane1.b, v.plane1.c, v.plane1.d, v.plane2.a, v.plane2.b, v.plane2.c,
+                               v.plane2.d, v.normal[0], v.normal[1], v.normal[2], v.height, v.texture, v.color,
+                               v.GetShades(), v.flags & flagMask, v.waterBody, v.reserved);
+    };
+    const uint32_t notDrawn = ~kTranslucencyMask;
+    const uint32_t count = fresh->m_nVertexColumns * fresh->m_nVertexRows;
+    ASSERT_EQ(over->m_nVertexColumns * over->m_nVertexRows, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const Q_TerrainVertex& a = fresh->m_pVertices[i];
+        const Q_TerrainVertex& b = over->m_pVertices[i];
+        ASSERT_TRUE(fields(a) == fields(b)) << i;
+        ASSERT_TRUE(fields(made.m_pVertices[i], notDrawn) == fields(madeOver.m_pVertices[i], notDrawn)) << i;
+        ASSERT_EQ(made.m_pTileCodes[i], madeOver.m_pTileCodes[i]) << i;
+        ASSERT_EQ(made.m_pVertexWords[i], madeOver.m_pVertexWords[i]) << i;
+        ASSERT_EQ(fresh->m_pTileCodes[i], over->m_pTileCodes[i]) << i;
+        ASSERT_EQ(fresh->m_pVertexWords[i], over->m_pVertexWords[i]) << i;
+        ASSERT_EQ(fresh->m_ppVertexBlocks[i] != nullptr, over->m_ppVertexBlocks[i] != nullptr) << i;
+    }
+    EXPECT_EQ(Write(*over), Write(*fresh));
 }
 
 TEST_F(Q_TerrainSectionTest, LargestFlatMapPacksSmallAndComesBack)
