@@ -201,6 +201,22 @@ void ImplodeLoop(benchmark::State& state, ImplodeCall call)
             static_cast<double>(Kinds()[k].size());
 }
 
+// Implode of one kind of data alone (the argument: 0 text, 1 pixels, 2
+// vertices, 3 random bytes), to see where the time goes.
+void ImplodeKindLoop(benchmark::State& state, ImplodeCall call)
+{
+    const std::vector<uint8_t>& data = Kinds()[static_cast<std::size_t>(state.range(0))];
+    auto work = std::make_unique<char[]>(kWorkSize);
+    std::size_t compressed = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> out = Implode(call, data, work.get());
+        compressed = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetCounters(state, data.size(), compressed);
+    state.SetLabel(kKindNames[state.range(0)]);
+}
+
 // Explodes the stream `packer` made.
 void ExplodeLoop(benchmark::State& state, ImplodeCall packer, ExplodeCall call)
 {
@@ -222,6 +238,11 @@ void BM_Implode(benchmark::State& state)
     ImplodeLoop(state, PK_Implode);
 }
 
+void BM_ImplodeKind(benchmark::State& state)
+{
+    ImplodeKindLoop(state, PK_Implode);
+}
+
 void BM_Explode(benchmark::State& state)
 {
     ExplodeLoop(state, PK_Implode, PK_Explode);
@@ -231,6 +252,11 @@ void BM_Explode(benchmark::State& state)
 void BM_PeerImplode(benchmark::State& state)
 {
     ImplodeLoop(state, implode);
+}
+
+void BM_PeerImplodeKind(benchmark::State& state)
+{
+    ImplodeKindLoop(state, implode);
 }
 
 // The peer decodes its own streams.
@@ -260,9 +286,11 @@ bool CrossCheck()
 } // namespace
 
 BENCHMARK(BM_Implode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ImplodeKind)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_Explode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
 #ifdef ZOLMARK_PEER_DCL
 BENCHMARK(BM_PeerImplode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_PeerImplodeKind)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_PeerExplode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
 #endif
 
@@ -271,6 +299,10 @@ int main(int argc, char** argv)
     RatioReporter reporter({"MB"});
 #ifdef ZOLMARK_PEER_DCL
     reporter.AddRatio("MB per second of implode", "BM_Implode", "ours", "BM_PeerImplode", "peer");
+    for (int k = 0; k < 4; ++k)
+        reporter.AddRatio(std::string("MB per second of implode, ") + kKindNames[k],
+                          "BM_ImplodeKind/" + std::to_string(k), "ours", "BM_PeerImplodeKind/" + std::to_string(k),
+                          "peer");
     reporter.AddRatio("MB per second of explode", "BM_Explode", "ours", "BM_PeerExplode", "peer");
     const bool checked = CrossCheck();
 #endif

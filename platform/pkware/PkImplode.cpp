@@ -263,14 +263,33 @@ template <bool Open>
     s.links[streamPos & kLinkMask] = head;
     head = streamPos;
 
-    const uint32_t first3 = Load32(here) & 0xFFFFFFu;
-    unsigned best = 2;
-    unsigned previous = 0;
-    for (unsigned chain = kMaxChain; chain > 0; --chain) {
-        const unsigned distance = static_cast<uint16_t>(streamPos - candidate);
+    // The nearest candidate is checked without a branch on its bytes, as
+    // the pair is: where the input repeats only in short pieces, whether it
+    // gives three bytes is anyone's guess, and most chains end with it.
+    const uint32_t here4 = Load32(here);
+    const uint32_t first3 = here4 & 0xFFFFFFu;
+    unsigned distance = static_cast<uint16_t>(streamPos - candidate);
+    if (distance - 1 >= reach)
+        return; // stale or out of reach
+    const uint8_t* there = here - distance;
+    const uint32_t there4 = Load32(there);
+    const bool three = ((there4 ^ here4) & 0xFFFFFFu) == 0;
+    found.threeDistance = three ? distance : 0;
+    found.longest = Match{three ? 3u : 0u, distance};
+    unsigned best = three ? 3 : 2;
+    if (there4 == here4 && (Open || limit >= 4)) {
+        best = CommonLength(there + 4, here + 4, limit - 4) + 4;
+        found.longest.length = best;
+        if (best >= kNiceLength || best >= limit)
+            return;
+    }
+    unsigned previous = distance;
+    candidate = s.links[candidate & kLinkMask];
+    for (unsigned chain = kMaxChain - 1; chain > 0; --chain) {
+        distance = static_cast<uint16_t>(streamPos - candidate);
         if (distance <= previous || distance > reach)
             break; // chains only run backwards; anything else is stale
-        const uint8_t* there = here - distance;
+        there = here - distance;
         if (there[best] == here[best] && (Load32(there) & 0xFFFFFFu) == first3) {
             const unsigned length = CommonLength(there + 3, here + 3, limit - 3) + 3;
             if (length > best) {
@@ -428,13 +447,12 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
         Relax(next2, from + s.shortSteps[d2]);
         const unsigned d3 = found.threeDistance;
         Relax(next3, from + s.threeSteps[d3]);
-        if (d2 | d3) {
-            misses = 0;
-            const unsigned farthest = d3 ? k + 3 : k + 2;
-            reached = farthest > reached ? farthest : reached;
-        } else {
-            ++misses;
-        }
+        // Whether anything matched here is as good as random on such data:
+        // the counts follow without a branch.
+        const bool matched = (d2 | d3) != 0;
+        misses = matched ? 0 : misses + 1;
+        const unsigned farthest = matched ? k + 2 + (d3 != 0) : 0;
+        reached = farthest > reached ? farthest : reached;
         node = next1;
         nodes[k + 1] = node;
         next1 = next2;
@@ -458,8 +476,8 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
         const uint32_t literal = s.literalTokens[s.window[pos + k]];
         const uint32_t two = s.shortTokens[distance <= kShortMatchMaxDistance ? distance : 0];
         const uint32_t three = s.threeTokens[distance];
-        uint32_t token = length == 2 ? two : three;
-        token = length == 1 ? literal : token;
+        const uint32_t token = (literal & (0u - (length == 1))) | (two & (0u - (length == 2))) |
+                               (three & (0u - (length == 3)));
         PutBits(s, token & ((1u << kTokenShift) - 1), token >> kTokenShift);
         k = next;
     }

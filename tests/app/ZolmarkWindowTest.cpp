@@ -264,6 +264,9 @@ TEST_F(ZolmarkWindow, ObjectsChosenInTheTreeArePlacedDraggedUndoneSavedAndReopen
     ASSERT_EQ(m_nExitCode, 0) << One(made, "failed");
     EXPECT_EQ(One(made, "categories"), "Effects;Static Objects;Objects");
     EXPECT_EQ(One(made, "chosen"), "OBJECT_SIGNPOST");
+    // A name the pane shows whole needs no tip; one it cuts off shows whole in its tip.
+    EXPECT_EQ(One(made, "tip"), "none");
+    EXPECT_EQ(One(made, "narrow_tip"), "Signpost");
     // Two clicks, two objects, left and right of the view's middle.
     const std::string placed = One(made, "placed");
     ASSERT_EQ(std::count(placed.begin(), placed.end(), ';'), 1) << placed;

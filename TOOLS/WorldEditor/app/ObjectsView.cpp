@@ -43,6 +43,7 @@ class CObjectsView : public CToolFormView {
         m_pTree->Bind(wxEVT_TREE_SEL_CHANGED, &CObjectsView::OnSelChanged, this);
         // Opening one branch closes its siblings.
         m_pTree->Bind(wxEVT_TREE_ITEM_EXPANDING, &CObjectsView::OnExpanding, this);
+        m_pTree->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &CObjectsView::OnGetToolTip, this);
         Bind(wxEVT_SIZE, &CObjectsView::OnSize, this);
     }
 
@@ -124,6 +125,20 @@ class CObjectsView : public CToolFormView {
              sibling = m_pTree->GetNextChild(parent, cookie))
             if (sibling != item && m_pTree->IsExpanded(sibling))
                 m_pTree->Collapse(sibling);
+    }
+
+    // An item whose name the pane cuts off shows the whole name as its tip;
+    // one that fits shows none.
+    void OnGetToolTip(wxTreeEvent& event)
+    {
+        wxRect text;
+        const wxTreeItemId item = event.GetItem();
+        if (!item.IsOk() || !m_pTree->GetBoundingRect(item, text, true) ||
+            text.GetRight() < m_pTree->GetClientSize().x) {
+            event.Veto();
+            return;
+        }
+        event.SetToolTip(m_pTree->GetItemText(item));
     }
 
     void OnSelChanged(wxTreeEvent& event)

@@ -1074,6 +1074,14 @@ wxPoint CWedTestScenario::ViewPoint(double fx, double fy) const
     return wxPoint(rect.x + int(rect.width * fx), rect.y + int(rect.height * fy));
 }
 
+std::string CWedTestScenario::TreeItemTip(wxTreeCtrl& tree, const wxTreeItemId& item)
+{
+    wxTreeEvent event(wxEVT_TREE_ITEM_GETTOOLTIP, &tree, item);
+    if (!tree.GetEventHandler()->ProcessEvent(event) || !event.IsAllowed())
+        return "none";
+    return event.GetLabel().utf8_string();
+}
+
 void CWedTestScenario::BuildObjects()
 {
     AddStart();
@@ -1103,6 +1111,12 @@ void CWedTestScenario::BuildObjects()
         wxRect box;
         if (!item.IsOk() || !tree->GetBoundingRect(item, box, true))
             return false;
+        Record("tip", TreeItemTip(*tree, item));
+        // Narrowed until the name is cut off, the item shows its whole name.
+        const wxSize size = tree->GetSize();
+        tree->SetSize(box.x + box.width / 2, size.y);
+        Record("narrow_tip", TreeItemTip(*tree, item));
+        tree->SetSize(size);
         m_pSimulator->MouseMove(tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
         wxYield();
         m_pSimulator->MouseClick();

@@ -54,6 +54,8 @@ class CWedDoc;
 class CWedDocTemplate;
 class wxUIActionSimulator;
 class wxWindow;
+class wxTreeCtrl;
+class wxTreeItemId;
 
 class CWedTestScenario : public wxEvtHandler {
   public:
@@ -96,6 +98,8 @@ class CWedTestScenario : public wxEvtHandler {
     std::string PlacedObjects() const;
     // A point of the 3D view, as fractions of its width and height, on the screen.
     wxPoint ViewPoint(double fx, double fy) const;
+    // What a tree shows as an item's tip: its text, or "none".
+    static std::string TreeItemTip(wxTreeCtrl& tree, const wxTreeItemId& item);
     void BuildHistory();
     void BuildBatch();
     void AddStroke();
