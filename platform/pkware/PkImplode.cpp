@@ -102,6 +102,7 @@ struct ImplodeState {
     // (distance, then length; length 1 is a literal).  Once the path is
     // traced back, the price's place holds the next position on it.
     uint64_t nodes[kBlock + kLongMatch];
+    uint32_t path[kBlock]; // the tokens of a path, filled from its end
     uint8_t window[kWindowSize + kWindowSlack];
     uint8_t output[kOutputSize + 8];
 };
@@ -130,6 +131,33 @@ inline void PutBits(ImplodeState& s, uint64_t bits, unsigned count)
     s.bitCount = total & 7;
     if (s.outPos >= kOutputSize)
         FlushOutput(s);
+}
+
+// Appends tokens of a path: each its code in the low bits, its length from
+// bit kTokenShift.  The same as PutBits, with the bit buffer kept at hand.
+void PutTokens(ImplodeState& s, const uint32_t* tokens, unsigned count)
+{
+    uint64_t buffer = s.bitBuffer;
+    unsigned bitCount = s.bitCount;
+    unsigned outPos = s.outPos;
+    for (unsigned i = 0; i < count; ++i) {
+        const uint32_t token = tokens[i];
+        buffer |= static_cast<uint64_t>(token & ((1u << kTokenShift) - 1)) << bitCount;
+        const unsigned total = bitCount + (token >> kTokenShift);
+        std::memcpy(s.output + outPos, &buffer, 8);
+        const unsigned bytes = total >> 3;
+        outPos += bytes;
+        buffer >>= bytes * 8;
+        bitCount = total & 7;
+        if (outPos >= kOutputSize) {
+            s.outPos = outPos;
+            FlushOutput(s);
+            outPos = 0;
+        }
+    }
+    s.bitBuffer = buffer;
+    s.bitCount = bitCount;
+    s.outPos = outPos;
 }
 
 // Stores the last bits, the final byte filled with zero bits.
@@ -461,26 +489,22 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
     }
     s.misses = misses;
 
-    // Trace the path back from the stop, leaving each node the next one.
-    for (unsigned k = stop; k > 0;) {
-        const unsigned previous = k - static_cast<uint16_t>(nodes[k]);
-        nodes[previous] = (nodes[previous] & 0xFFFFFFFFu) | (static_cast<uint64_t>(k) << 32);
-        k = previous;
-    }
-    // Literals and matches alternate as the data has it, so each token's
+    // Trace the path back from the stop, looking up each token's code on
+    // the way: literals and matches alternate as the data has it, so the
     // code is picked without a branch.
-    for (unsigned k = 0; k < stop;) {
-        const unsigned next = static_cast<unsigned>(nodes[k] >> 32);
-        const unsigned length = static_cast<uint16_t>(nodes[next]);
-        const unsigned distance = static_cast<unsigned>(nodes[next] >> 16) & 0xFFFFu;
+    uint32_t* const path = s.path + kBlock;
+    unsigned tokens = 0;
+    for (unsigned k = stop; k > 0;) {
+        const unsigned length = static_cast<uint16_t>(nodes[k]);
+        const unsigned distance = static_cast<unsigned>(nodes[k] >> 16) & 0xFFFFu;
+        k -= length;
         const uint32_t literal = s.literalTokens[s.window[pos + k]];
         const uint32_t two = s.shortTokens[distance <= kShortMatchMaxDistance ? distance : 0];
         const uint32_t three = s.threeTokens[distance];
-        const uint32_t token = (literal & (0u - (length == 1))) | (two & (0u - (length == 2))) |
-                               (three & (0u - (length == 3)));
-        PutBits(s, token & ((1u << kTokenShift) - 1), token >> kTokenShift);
-        k = next;
+        *(path - ++tokens) = (literal & (0u - (length == 1))) | (two & (0u - (length == 2))) |
+                             (three & (0u - (length == 3)));
     }
+    PutTokens(s, path - tokens, tokens);
     if (taken.length == 0)
         return pos + stop;
 
