@@ -229,6 +229,27 @@ inline void Insert(ImplodeState& s, unsigned pos)
     head = streamPos;
 }
 
+// Enters the positions inside a match taken at window position `at`: all
+// but its first, which its search entered.  Most of a long repeat goes
+// through here, so the positions with their three bytes in the window are
+// entered without checks.
+void InsertMatch(ImplodeState& s, unsigned at, unsigned length)
+{
+    unsigned pos = at + 1;
+    const unsigned end = at + length;
+    const unsigned whole = end + 2 <= s.filled ? end : s.filled - 2;
+    uint16_t streamPos = static_cast<uint16_t>(s.windowBase + pos);
+    for (; pos < whole; ++pos, ++streamPos) {
+        const uint8_t* p = s.window + pos;
+        s.pairs[PairKey(p)] = streamPos;
+        uint16_t& head = s.heads[HashKey(p)];
+        s.links[streamPos & kLinkMask] = head;
+        head = streamPos;
+    }
+    for (; pos < end; ++pos)
+        Insert(s, pos);
+}
+
 inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit)
 {
     unsigned n = 0;
@@ -444,50 +465,45 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
     // The nodes a token from the current position can reach are kept in
     // registers, and each is stored once no later token can reach it.
     uint64_t node = 0; // the current position's
-    uint64_t next1 = kUnreached, next2 = kUnreached, next3 = kUnreached;
+    uint64_t next1 = kUnreached, next2 = kUnreached;
     nodes[0] = node;
 
     Found found;
+    if (first)
+        found = *first;
+    else
+        FindMatches<Open>(s, pos, found);
     Match taken{0, 0}; // the long match that ends the stretch
-    unsigned stop = end;
-    unsigned reached = 0; // the farthest node a match reaches
+    // The stretch ends at the first position kMissRun after the last one
+    // where something matched: no match from before reaches that far.
     // Positions are passed over only in SendLiterals: before misses could
     // mount up to that, the stretch has ended.
-    unsigned misses = s.misses;
-    for (unsigned k = 0; k < end; ++k) {
-        if (misses >= kMissRun && k >= reached) {
-            stop = k;
-            break;
-        }
-        const unsigned at = pos + k;
-        const uint64_t from = node & ~uint64_t{0xFFFFFFFF}; // the price alone
-        Relax(next1, from + s.literalSteps[s.window[at]]);
-        if (k == 0 && first)
-            found = *first;
-        else
-            FindMatches<Open>(s, at, found);
+    unsigned quietFrom = kMissRun - s.misses; // never 0: a stretch starts with fewer misses
+    unsigned k = 0;
+    for (;;) {
         if (found.longest.length >= kLongMatch) {
             taken = found.longest;
-            stop = k;
             break;
         }
+        const uint64_t from = node & ~uint64_t{0xFFFFFFFF}; // the price alone
         const unsigned d2 = found.shortDistance;
-        Relax(next2, from + s.shortSteps[d2]);
         const unsigned d3 = found.threeDistance;
-        Relax(next3, from + s.threeSteps[d3]);
         // Whether anything matched here is as good as random on such data:
-        // the counts follow without a branch.
-        const bool matched = (d2 | d3) != 0;
-        misses = matched ? 0 : misses + 1;
-        const unsigned farthest = matched ? k + 2 + (d3 != 0) : 0;
-        reached = farthest > reached ? farthest : reached;
+        // the count follows without a branch.
+        quietFrom = (d2 | d3) != 0 ? k + 1 + kMissRun : quietFrom;
+        Relax(next1, from + s.literalSteps[s.window[pos + k]]);
+        Relax(next2, from + s.shortSteps[d2]);
+        const uint64_t next3 = from + s.threeSteps[d3];
         node = next1;
-        nodes[k + 1] = node;
+        nodes[++k] = node;
         next1 = next2;
         next2 = next3;
-        next3 = kUnreached;
+        if (k >= end || k >= quietFrom)
+            break;
+        FindMatches<Open>(s, pos + k, found);
     }
-    s.misses = misses;
+    const unsigned stop = k;
+    s.misses = k + kMissRun - quietFrom;
 
     // Trace the path back from the stop, looking up each token's code on
     // the way: literals and matches alternate as the data has it, so the
@@ -510,8 +526,7 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
 
     const unsigned at = pos + stop;
     PutMatch(s, taken);
-    for (unsigned i = 1; i < taken.length; ++i)
-        Insert(s, at + i);
+    InsertMatch(s, at, taken.length);
     s.misses = 0;
     return at + taken.length;
 }
