@@ -18,8 +18,8 @@ static_assert(std::endian::native == std::endian::little,
 constexpr unsigned kInputSize = 0x1000;
 constexpr unsigned kFlushSize = 0x4000; // output is handed on in pieces of about this size
 // The output window: the dictionary's worth of history, the bytes not yet
-// handed on, and room for one more match (copied in words, so a little more).
-constexpr unsigned kWindowSize = kMaxDict + kFlushSize + kEndLength + 16;
+// handed on, and room for one more match (copied in blocks, so a little more).
+constexpr unsigned kWindowSize = kMaxDict + kFlushSize + kEndLength + 32;
 
 struct ExplodeState {
     PK_ReadFunc read;
@@ -33,11 +33,11 @@ struct ExplodeState {
 
 static_assert(sizeof(ExplodeState) + alignof(ExplodeState) <= PK_EXPLODE_WORK_SIZE);
 
-// Fills the input buffer from the read callback, until it is full or the
-// input ends.  Returns the number of bytes in it.
-unsigned FillInput(ExplodeState& s)
+// Fills the input buffer from the read callback after its first `kept`
+// bytes, until it is full or the input ends.  Returns the number of bytes in it.
+unsigned FillInput(ExplodeState& s, unsigned kept = 0)
 {
-    s.inEnd = 0;
+    s.inEnd = kept;
     while (!s.inputEnded && s.inEnd < kInputSize) {
         unsigned int wanted = kInputSize - s.inEnd;
         unsigned int got = s.read(reinterpret_cast<char*>(s.input + s.inEnd), &wanted, s.context);
@@ -51,24 +51,34 @@ unsigned FillInput(ExplodeState& s)
 
 // The bit stream.  It lives in locals of the decoder, so that stores into the
 // output window (which may alias anything) don't force it back to memory.
+//
+// Every bit of `bits` is a bit of the stream (or 0 past the input's end):
+// a refill loads whole words, and the bits above `count` already hold the
+// bytes at `next`, which the next refill puts in the same place again.  So
+// right after a refill from a word all 64 bits are the stream's next bits,
+// even though only `count` (56 or more) are counted.
 struct BitReader {
     uint64_t bits = 0; // the next bits of the stream, first in bit 0
     unsigned count = 0;
     const uint8_t* next = nullptr;
     const uint8_t* end = nullptr;
 
+    // Tops the buffer up from a word of the input; at least 8 bytes must be
+    // left.  Takes no branch, and its load does not wait for the bits.
+    inline void RefillWord()
+    {
+        uint64_t word;
+        std::memcpy(&word, next, 8);
+        bits |= word << count;
+        next += 7 - (count >> 3); // the whole bytes that fit
+        count |= 56;
+    }
+
     // Tops the buffer up to at least 56 bits while the input lasts.
     inline void Refill(ExplodeState& s)
     {
         if (end - next >= 8) {
-            uint64_t word;
-            std::memcpy(&word, next, 8);
-            const unsigned take = (63 - count) >> 3; // whole bytes that fit
-            // The bits above `count` are left holding the bytes at `next`,
-            // which the next refill puts in the same place again.
-            bits |= word << count;
-            next += take;
-            count += take * 8;
+            RefillWord();
             return;
         }
         while (count <= 56) {
@@ -88,35 +98,92 @@ struct BitReader {
         bits >>= n;
         count -= n;
     }
+
+    // Moves the unread bytes to the front of the input buffer and fills the
+    // rest, so that decoding runs on without checks up to the input's end.
+    inline void TopUp(ExplodeState& s)
+    {
+        const unsigned left = static_cast<unsigned>(end - next);
+        std::memmove(s.input, next, left);
+        next = s.input;
+        end = s.input + FillInput(s, left);
+    }
 };
 
 // What the next bits after a match flag say about the length: its first
-// value, the count of extra bits that select within it, and the bits the
-// whole length takes (flag, code and extra bits).  One lookup per length.
+// value, where its extra bits start and which of them select within it, the
+// bits the whole length takes (flag, code and extra bits), and which table
+// of distances and which of the distance's low bits follow (two bits after a
+// length of 2, else the header's count).  One lookup per length.
 struct LengthEntry {
     uint16_t base;
-    uint8_t extra;
+    uint8_t extraShift;
+    uint8_t bits;
+    uint16_t extraMask;
+    uint8_t lowMask;
+    uint8_t distances;
+};
+static_assert(sizeof(LengthEntry) == 8);
+
+// What the next bits say about a distance: its value with low bits 0, the
+// bits of its code, and the bits the whole distance takes.
+struct DistanceEntry {
+    uint16_t first;
+    uint8_t codeBits;
     uint8_t bits;
 };
 
-constexpr std::array<LengthEntry, 1u << kLengthLookupBits> MakeLengthEntries()
+template <unsigned DictBits> struct DecodeTables {
+    // Lengths right at the bits, and after the nine bits of a binary literal.
+    std::array<LengthEntry, 1u << kLengthLookupBits> lengths[2]{};
+    std::array<DistanceEntry, 1u << kDistanceLookupBits> distances[2]{}; // after a length of 2, after any other
+};
+
+template <unsigned DictBits> constexpr DecodeTables<DictBits> MakeDecodeTables()
 {
-    std::array<LengthEntry, 1u << kLengthLookupBits> entries{};
-    for (unsigned i = 0; i < entries.size(); ++i) {
-        const unsigned symbol = kLengthLookup[i] & 0xFF;
-        const unsigned codeLen = kLengthLookup[i] >> 8;
-        entries[i] = LengthEntry{kLengthBase[symbol], kLengthExtra[symbol],
-                                 static_cast<uint8_t>(1 + codeLen + kLengthExtra[symbol])};
+    DecodeTables<DictBits> tables;
+    for (unsigned skip = 0; skip < 2; ++skip) {
+        for (unsigned i = 0; i < tables.lengths[skip].size(); ++i) {
+            const unsigned symbol = kLengthLookup[i] & 0xFF;
+            const unsigned start = 1 + (kLengthLookup[i] >> 8) + skip * 9;
+            const unsigned lowBits = kLengthBase[symbol] == 2 ? 2 : DictBits;
+            tables.lengths[skip][i] = LengthEntry{kLengthBase[symbol],
+                                                  static_cast<uint8_t>(start),
+                                                  static_cast<uint8_t>(start + kLengthExtra[symbol]),
+                                                  static_cast<uint16_t>((1u << kLengthExtra[symbol]) - 1),
+                                                  static_cast<uint8_t>((1u << lowBits) - 1),
+                                                  static_cast<uint8_t>(kLengthBase[symbol] == 2 ? 0 : 1)};
+        }
     }
-    return entries;
+    for (unsigned t = 0; t < 2; ++t) {
+        const unsigned lowBits = t == 0 ? 2 : DictBits;
+        for (unsigned i = 0; i < tables.distances[t].size(); ++i) {
+            const unsigned high = kDistanceLookup[i] & 0xFF;
+            const unsigned codeLen = kDistanceLookup[i] >> 8;
+            tables.distances[t][i] = DistanceEntry{static_cast<uint16_t>((high << lowBits) + 1),
+                                                   static_cast<uint8_t>(codeLen),
+                                                   static_cast<uint8_t>(codeLen + lowBits)};
+        }
+    }
+    return tables;
 }
-inline constexpr std::array<LengthEntry, 1u << kLengthLookupBits> kLengthEntries = MakeLengthEntries();
+template <unsigned DictBits> inline constexpr DecodeTables<DictBits> kDecodeTables = MakeDecodeTables<DictBits>();
+
+// The bits of six literals in a row (binary type): six zero flags, nine bits apart.
+constexpr uint64_t kSixLiteralFlags = 1ull | 1ull << 9 | 1ull << 18 | 1ull << 27 | 1ull << 36 | 1ull << 45;
 
 inline void Copy8(uint8_t* to, const uint8_t* from)
 {
     uint64_t word;
     std::memcpy(&word, from, 8);
     std::memcpy(to, &word, 8);
+}
+
+inline void Copy16(uint8_t* to, const uint8_t* from)
+{
+    uint8_t block[16];
+    std::memcpy(block, from, 16);
+    std::memcpy(to, block, 16);
 }
 
 // Copies a match of `length` bytes from `distance` bytes back.  It may write
@@ -126,18 +193,23 @@ inline void CopyMatch(uint8_t* to, unsigned distance, unsigned length)
 {
     const uint8_t* from = to - distance;
     if (length <= 3) {
-        // Most matches are this short: three bytes one by one, whatever the distance.
+        // Most matches are this short: three bytes one by one, whatever the
+        // distance.  Single bytes also come straight from recent stores,
+        // where a wider load across several of them would have to wait.
         to[0] = from[0];
         to[1] = from[1];
         to[2] = from[2];
-    } else if (distance >= 8) {
-        // Each word reads only bytes that are already there.
+    } else if (distance >= 8 && length <= 16) {
+        // Most of the rest: two words, each reading only bytes already there.
         Copy8(to, from);
         Copy8(to + 8, from + 8);
-        for (unsigned i = 16; i < length; i += 8)
+    } else if (distance >= 16) {
+        // Each block reads only bytes that are already there.
+        for (unsigned i = 0; i < length; i += 16)
+            Copy16(to + i, from + i);
+    } else if (distance >= 8) {
+        for (unsigned i = 0; i < length; i += 8)
             Copy8(to + i, from + i);
-    } else if (length <= distance) {
-        Copy8(to, from); // one load before the store, so the overlap does not matter
     } else {
         // The match repeats its last `distance` bytes: lay down the first
         // eight bytes one by one, then copy words from a whole number of
@@ -150,9 +222,10 @@ inline void CopyMatch(uint8_t* to, unsigned distance, unsigned length)
     }
 }
 
-template <bool Ascii> unsigned DecodeTokens(ExplodeState& s, BitReader& in, unsigned dictBits)
+template <bool Ascii, unsigned DictBits> unsigned DecodeTokens(ExplodeState& s, BitReader& in)
 {
-    const unsigned dictSize = 1u << (dictBits + 6);
+    constexpr unsigned dictSize = 1u << (DictBits + 6);
+    constexpr const DecodeTables<DictBits>& tables = kDecodeTables<DictBits>;
     uint8_t* const window = s.window;
     unsigned pos = 0;     // bytes in the window
     unsigned flushed = 0; // bytes of the window already handed on
@@ -165,52 +238,82 @@ template <bool Ascii> unsigned DecodeTokens(ExplodeState& s, BitReader& in, unsi
 
     constexpr unsigned kFlushAt = kMaxDict + kFlushSize;
     for (;;) {
-        // While eight bytes of input are at hand, every token finds all of
-        // its bits there (a token takes at most 30), so it needs no checks.
-        while (pos < kFlushAt && in.end - in.next >= 8) {
-            in.Refill(s);
-            if constexpr (!Ascii) {
-                // A literal before a match takes no branch: its byte is
-                // stored either way (a match overwrites it) and counted only
-                // when it is one.
-                const unsigned literal = ~static_cast<unsigned>(in.bits) & 1;
-                window[pos] = static_cast<uint8_t>(in.bits >> 1);
-                pos += literal;
-                in.Drop(literal * 9);
-            }
-            const uint64_t bits = in.bits;
-            if ((bits & 1) == 0) {
+        // While sixteen bytes of input are at hand, every token finds all of
+        // its bits there (a token takes at most 30) and up to two refills
+        // from a word may follow, so it needs no checks.  Each pass starts
+        // on bits left from the last one (at least 25 of the stream's bits,
+        // enough for the first lookups) while a refill loads the rest.
+        if (pos < kFlushAt && in.end - in.next >= 16) {
+            in.RefillWord();
+            while (pos < kFlushAt && in.end - in.next >= 16) {
+                const uint64_t head = in.bits;
+                in.RefillWord();
+                const LengthEntry* entry;
                 if constexpr (Ascii) {
-                    const unsigned entry = kLiteralLookup[(bits >> 1) & ((1u << kLiteralLookupBits) - 1)];
-                    window[pos++] = static_cast<uint8_t>(entry);
-                    in.Drop(1 + (entry >> 8));
-                } else if ((bits & 0x200) == 0) {
-                    window[pos] = static_cast<uint8_t>(bits >> 1);
-                    window[pos + 1] = static_cast<uint8_t>(bits >> 10);
-                    pos += 2;
-                    in.Drop(18);
+                    if ((head & 1) == 0) {
+                        const unsigned literal = kLiteralLookup[(head >> 1) & ((1u << kLiteralLookupBits) - 1)];
+                        window[pos++] = static_cast<uint8_t>(literal);
+                        in.Drop(1 + (literal >> 8));
+                        continue;
+                    }
+                    entry = &tables.lengths[0][(head >> 1) & ((1u << kLengthLookupBits) - 1)];
                 } else {
-                    window[pos++] = static_cast<uint8_t>(bits >> 1);
-                    in.Drop(9);
+                    const uint64_t ahead = in.bits;
+                    if ((ahead & kSixLiteralFlags) == 0) {
+                        // A run of literals, as in data that does not repeat.
+                        const uint64_t six = (ahead >> 1 & 0xFF) | (ahead >> 2 & 0xFF00) | (ahead >> 3 & 0xFF0000) |
+                                             (ahead >> 4 & 0xFF000000) | (ahead >> 5 & 0xFF00000000) |
+                                             (ahead >> 6 & 0xFF0000000000);
+                        std::memcpy(window + pos, &six, 8);
+                        pos += 6;
+                        in.Drop(54);
+                        in.RefillWord();
+                        continue;
+                    }
+                    if ((head & 0x201) == 0) {
+                        window[pos] = static_cast<uint8_t>(head >> 1);
+                        window[pos + 1] = static_cast<uint8_t>(head >> 10);
+                        pos += 2;
+                        in.Drop(18);
+                        continue;
+                    }
+                    // A literal before a match takes no branch (one would be
+                    // wrong about as often as right): its byte is stored
+                    // either way (a match overwrites it) and counted only
+                    // when it is one, and a mask picks the length entry at
+                    // the flag or the one after the literal.
+                    const unsigned literal = ~static_cast<unsigned>(head) & 1;
+                    window[pos] = static_cast<uint8_t>(head >> 1);
+                    pos += literal;
+                    const unsigned atFlag = static_cast<unsigned>(head >> 1) & ((1u << kLengthLookupBits) - 1);
+                    const unsigned afterLiteral = (1u << kLengthLookupBits) +
+                                                  (static_cast<unsigned>(head >> 10) & ((1u << kLengthLookupBits) - 1));
+                    entry = &tables.lengths[0][0] + (atFlag ^ ((atFlag ^ afterLiteral) & (0u - literal)));
                 }
-                continue;
+                const LengthEntry len = *entry;
+                const uint64_t bits = in.bits;
+                const unsigned length = len.base + (static_cast<unsigned>(bits >> len.extraShift) & len.extraMask);
+                if (length == kEndLength) {
+                    in.Drop(len.extraShift > 9 ? 9 : 0); // a literal before it is taken
+                    break;                                // the careful path below ends the stream
+                }
+                // Ascii: no literal goes before the match, so all of its bits
+                // (at most 30) are in `head`, which holds at least 34.
+                const uint64_t dbits = (Ascii ? head : bits) >> len.bits;
+                const DistanceEntry dist =
+                    tables.distances[len.distances][dbits & ((1u << kDistanceLookupBits) - 1)];
+                const unsigned distance =
+                    dist.first + (static_cast<unsigned>(dbits >> dist.codeBits) & len.lowMask);
+                if (distance > pos)
+                    return PK_BAD_DATA; // reaches back before the start of the output
+                in.Drop(len.bits + dist.bits);
+                CopyMatch(window + pos, distance, length);
+                pos += length;
             }
-            const LengthEntry len = kLengthEntries[(bits >> 1) & ((1u << kLengthLookupBits) - 1)];
-            const unsigned length =
-                len.base + static_cast<unsigned>((bits >> (len.bits - len.extra)) & ((1u << len.extra) - 1));
-            if (length == kEndLength)
-                break; // the careful path below ends the stream
-            const uint64_t dbits = bits >> len.bits;
-            const unsigned distEntry = kDistanceLookup[dbits & ((1u << kDistanceLookupBits) - 1)];
-            const unsigned distCodeLen = distEntry >> 8;
-            const unsigned lowBits = length == 2 ? 2 : dictBits;
-            const unsigned low = static_cast<unsigned>((dbits >> distCodeLen) & ((1u << lowBits) - 1));
-            const unsigned distance = (((distEntry & 0xFF) << lowBits) | low) + 1;
-            if (distance > pos)
-                return PK_BAD_DATA; // reaches back before the start of the output
-            in.Drop(len.bits + distCodeLen + lowBits);
-            CopyMatch(window + pos, distance, length);
-            pos += length;
+        }
+        if (in.end - in.next < 16 && !s.inputEnded) {
+            in.TopUp(s);
+            continue;
         }
         if (pos >= kFlushAt) {
             // Hand on the pending output and keep only the history a match can reach.
@@ -233,12 +336,6 @@ template <bool Ascii> unsigned DecodeTokens(ExplodeState& s, BitReader& in, unsi
                     return PK_BAD_DATA;
                 window[pos++] = static_cast<uint8_t>(entry);
                 in.Drop(len);
-            } else if ((bits & 0x200) == 0 && in.count >= 18) {
-                // Two literals in a row, as in data that does not repeat.
-                window[pos] = static_cast<uint8_t>(bits >> 1);
-                window[pos + 1] = static_cast<uint8_t>(bits >> 10);
-                pos += 2;
-                in.Drop(18);
             } else {
                 if (in.count < 9)
                     return PK_BAD_DATA;
@@ -246,24 +343,20 @@ template <bool Ascii> unsigned DecodeTokens(ExplodeState& s, BitReader& in, unsi
                 in.Drop(9);
             }
         } else {
-            const LengthEntry len = kLengthEntries[(bits >> 1) & ((1u << kLengthLookupBits) - 1)];
+            const LengthEntry len = tables.lengths[0][(bits >> 1) & ((1u << kLengthLookupBits) - 1)];
             if (len.bits > in.count)
                 return PK_BAD_DATA;
-            const unsigned length =
-                len.base + static_cast<unsigned>((bits >> (len.bits - len.extra)) & ((1u << len.extra) - 1));
+            const unsigned length = len.base + (static_cast<unsigned>(bits >> len.extraShift) & len.extraMask);
             in.Drop(len.bits);
             if (length == kEndLength)
                 break;
 
             const uint64_t dbits = in.bits;
-            const unsigned distEntry = kDistanceLookup[dbits & ((1u << kDistanceLookupBits) - 1)];
-            const unsigned distCodeLen = distEntry >> 8;
-            const unsigned lowBits = length == 2 ? 2 : dictBits;
-            if (distCodeLen + lowBits > in.count)
+            const DistanceEntry dist = tables.distances[len.distances][dbits & ((1u << kDistanceLookupBits) - 1)];
+            if (dist.bits > in.count)
                 return PK_BAD_DATA;
-            const unsigned low = static_cast<unsigned>((dbits >> distCodeLen) & ((1u << lowBits) - 1));
-            const unsigned distance = (((distEntry & 0xFF) << lowBits) | low) + 1;
-            in.Drop(distCodeLen + lowBits);
+            const unsigned distance = dist.first + (static_cast<unsigned>(dbits >> dist.codeBits) & len.lowMask);
+            in.Drop(dist.bits);
             if (distance > pos)
                 return PK_BAD_DATA; // reaches back before the start of the output
             CopyMatch(window + pos, distance, length);
@@ -272,6 +365,18 @@ template <bool Ascii> unsigned DecodeTokens(ExplodeState& s, BitReader& in, unsi
     }
     flush();
     return PK_OK;
+}
+
+template <bool Ascii> unsigned DecodeTokens(ExplodeState& s, BitReader& in, unsigned dictBits)
+{
+    switch (dictBits) {
+    case 4:
+        return DecodeTokens<Ascii, 4>(s, in);
+    case 5:
+        return DecodeTokens<Ascii, 5>(s, in);
+    default:
+        return DecodeTokens<Ascii, 6>(s, in);
+    }
 }
 
 unsigned Decode(ExplodeState& s)
