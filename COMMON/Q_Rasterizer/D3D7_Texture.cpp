@@ -230,6 +230,17 @@ void SetTag(Q_TextureSurface* record, int32_t tag)
     if (record)
         record->nTag = tag;
 }
+void AddReference(Q_TextureSurface* record)
+{
+    if (record)
+        ++record->nReferences;
+}
+
+uint32_t GetOwners(const Q_TextureSurface* record)
+{
+    return record ? record->nReferences + 1 : 0;
+}
+
 void GetName(const Q_TextureSurface* record, Q_String& name)
 {
     if (record)
@@ -261,6 +272,8 @@ void D3D7_InstallTextureFunctions(int32_t modeWord)
     table.pfnLoad = &D3D7_LoadTexture;
     table.pfnCreate = &D3D7_CreateTexture;
     table.pfnRelease = &D3D7_ReleaseTexture;
+    table.pfnAddReference = &AddReference;
+    table.pfnGetOwners = &GetOwners;
     table.pfnGetWidth = &GetWidth;
     table.pfnGetHeight = &GetHeight;
     table.pfnGetFormat = &GetFormat;

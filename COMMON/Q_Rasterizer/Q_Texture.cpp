@@ -34,6 +34,17 @@ int32_t Q_Texture::Release()
     return Driver().pfnRelease(&m_pRecord);
 }
 
+void Q_Texture::AddReference()
+{
+    if (m_pRecord && Driver().pfnAddReference)
+        Driver().pfnAddReference(m_pRecord);
+}
+
+uint32_t Q_Texture::GetOwners() const
+{
+    return m_pRecord && Driver().pfnGetOwners ? Driver().pfnGetOwners(m_pRecord) : 0;
+}
+
 uint32_t Q_Texture::GetWidth() const
 {
     return m_pRecord && Driver().pfnGetWidth ? Driver().pfnGetWidth(m_pRecord) : 0;

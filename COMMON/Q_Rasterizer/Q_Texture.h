@@ -19,6 +19,10 @@ class Q_Texture {
                    uint32_t flags);
     // 1 when the record was destroyed (or there was none), 0 while sharers remain.
     int32_t Release();
+    // One more owner, as a second load of the name makes; nothing without a record.
+    void AddReference();
+    // The record's owners (0 without a record).
+    uint32_t GetOwners() const;
 
     uint32_t GetWidth() const;
     uint32_t GetHeight() const;

@@ -43,6 +43,10 @@ struct Q_TextureDriver {
                          Q_TextureFillFn fill, void* userData, uint32_t flags);
     // 1: destroyed (slot nulled) or a null slot; 0: one reference dropped.
     int32_t (*pfnRelease)(Q_TextureSurface** slot);
+    // One more owner of the record, as a second load of its name makes.
+    void (*pfnAddReference)(Q_TextureSurface* record);
+    // How many owners the record has (1 = the first loader alone).
+    uint32_t (*pfnGetOwners)(const Q_TextureSurface* record);
     uint32_t (*pfnGetWidth)(const Q_TextureSurface* record);
     uint32_t (*pfnGetHeight)(const Q_TextureSurface* record);
     int32_t (*pfnGetFormat)(const Q_TextureSurface* record);

@@ -4,6 +4,7 @@
 #include "Q_List.h"
 #include "Q_Rasterizer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,7 @@ static_assert(sizeof(uintptr_t) == 8, "texture handles carry a 32-bit slot and a
 struct Slot {
     uint32_t generation = 0; // 0: free
     Q_ListNode<Q_Texture*>* node = nullptr;
+    uint32_t held = 0; // references of HoldTexture among the record's owners
 };
 
 // The wrappers in creation order, and the slots their handles name.
@@ -80,6 +82,7 @@ void RemoveWrapper(Q_TextureHandle handle)
     delete wrapper;
     slot->node = nullptr;
     slot->generation = 0;
+    slot->held = 0;
     g_freeSlots.push_back(static_cast<uint32_t>(slot - g_slots.data()));
 }
 
@@ -234,6 +237,33 @@ int32_t ReleaseTexture(Q_TextureHandle handle)
     Slot* slot = SlotOf(handle);
     if (!slot)
         return 1;
+    Q_Texture* texture = slot->node->item;
+    if (slot->held && texture->GetOwners() <= slot->held)
+        return 1; // what is left belongs to the holders
+    if (!texture->Release())
+        return 0;
+    RemoveWrapper(handle);
+    return 1;
+}
+
+int32_t HoldTexture(Q_TextureHandle handle)
+{
+    Slot* slot = SlotOf(handle);
+    if (!slot || !slot->node->item->GetRecord())
+        return 0;
+    slot->node->item->AddReference();
+    ++slot->held;
+    return 1;
+}
+
+int32_t DropHeldTexture(Q_TextureHandle handle)
+{
+    Slot* slot = SlotOf(handle);
+    if (!slot)
+        return 1;
+    if (!slot->held)
+        return 0;
+    --slot->held;
     if (!slot->node->item->Release())
         return 0;
     RemoveWrapper(handle);
@@ -343,3 +373,18 @@ HRESULT LoadTGA(Q_Image* image)
 }
 
 } // namespace Q_TextureMgr
+
+void Q_HeldTextures::Add(Q_TextureHandle handle)
+{
+    if (!handle || std::find(m_held.begin(), m_held.end(), handle) != m_held.end())
+        return;
+    if (Q_TextureMgr::HoldTexture(handle))
+        m_held.push_back(handle);
+}
+
+void Q_HeldTextures::Drop()
+{
+    for (Q_TextureHandle handle : m_held)
+        Q_TextureMgr::DropHeldTexture(handle);
+    m_held.clear();
+}

@@ -18,6 +18,7 @@
 #include "Q_TextureDriver.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Q_TextureMgr {
 
@@ -40,8 +41,18 @@ Q_TextureHandle LoadTexture(const Q_String& name, uint32_t flags);
 // Makes (or shares) a texture whose pixels the callback gives: its handle, or null.
 Q_TextureHandle CreateTexture(const Q_String& name, Q_TextureFillFn fill, void* userData, uint32_t flags);
 // 1 when the texture was destroyed, the handle is null or finds nothing;
-// 0 while references remain.
+// 0 while references remain.  A texture that is held (below) stays while
+// only its holds remain: a release then answers 1 and drops nothing, so even
+// an owner that releases until the texture is gone leaves it alive.
 int32_t ReleaseTexture(Q_TextureHandle handle);
+// Holds the texture: one more reference, which no ReleaseTexture takes away,
+// only DropHeldTexture.  A holder keeps a texture alive across the clearing
+// of everything that used it, so that the next loads of its name share it
+// instead of reading the file again.  0 for a handle that finds nothing.
+int32_t HoldTexture(Q_TextureHandle handle);
+// Gives up one hold: 1 when the texture was destroyed or the handle finds
+// nothing; 0 while references remain, or when the texture is not held.
+int32_t DropHeldTexture(Q_TextureHandle handle);
 Q_Texture* GetTexture(Q_TextureHandle handle);
 int32_t IsValidHandle(Q_TextureHandle handle);
 
@@ -58,3 +69,22 @@ uint32_t GetBufferSide();
 uint32_t GetTextureCount();
 
 } // namespace Q_TextureMgr
+
+// Holds textures for the length of a scope (Q_TextureMgr::HoldTexture) and
+// drops every hold at its end, or earlier with Drop.
+class Q_HeldTextures {
+  public:
+    Q_HeldTextures() = default;
+    ~Q_HeldTextures() { Drop(); }
+    Q_HeldTextures(const Q_HeldTextures&) = delete;
+    Q_HeldTextures& operator=(const Q_HeldTextures&) = delete;
+
+    // Holds the texture once, however often it is added; null and handles
+    // that find nothing are ignored.
+    void Add(Q_TextureHandle handle);
+    void Drop();
+    bool IsEmpty() const { return m_held.empty(); }
+
+  private:
+    std::vector<Q_TextureHandle> m_held;
+};

@@ -61,6 +61,7 @@ struct Q_VertexPatchLinks {
     uint32_t count = 0;
 };
 
+class Q_HeldTextures;
 class Q_Terrain {
   public:
     static constexpr uint32_t kMinSize = 2;
@@ -268,6 +269,18 @@ class Q_Terrain {
     // folder (its folder overriding its entries), unless it is mounted already;
     // nothing for a tile-set name that is not a plain file name.
     void MountTileSetArchive();
+    // The path of the tile set's archive for its detail level (the start
+    // folder, "Terrain", the name, the detail suffix and ".ZPK"; without the
+    // extension it is the folder of loose tiles); empty when the terrain names
+    // no usable tile set.
+    Q_String GetTileSetArchivePath() const;
+    // Textures of the tile set of `archivePath` held across a level's open
+    // (Q_HeldTextures), so that a level of the same tile set shares them.
+    // Textures are shared by name and every tile set names its tiles alike:
+    // a terrain that mounts another tile set, or reads a level of another or
+    // no tile set, drops these holds before it loads a texture.  Null ends
+    // the registration (the holder drops what is left).
+    static void SetHeldTileSetTextures(Q_HeldTextures* held, const Q_String& archivePath);
     // Whether a tile-set name is a plain file name, which cannot name a file
     // outside the "Terrain" folder: not empty, no "\", "/", ":" or "..".
     static bool IsPlainTileSetName(const Q_String& name);
@@ -366,6 +379,10 @@ class Q_Terrain {
     bool m_bGroundDrawsStale = true;
 
   private:
+    // Drops the held tile-set textures (SetHeldTileSetTextures) unless they
+    // belong to the tile set of `archivePath`.
+    static void DropHeldTexturesOfOtherTileSets(const Q_String& archivePath);
+
     // One draw of the static ground: a patch's blocks of one texture run.
     struct GroundDraw {
         Q_TextureHandle texture;

@@ -388,6 +388,7 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
     }
 
     // The ground textures, from the start folder.
+    DropHeldTexturesOfOtherTileSets(GetTileSetArchivePath());
     const uint32_t nameCount = names.GetCount();
     std::vector<Q_TextureHandle> textures(nameCount, nullptr);
     std::vector<uint8_t> used(nameCount, 0);

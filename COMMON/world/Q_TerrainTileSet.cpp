@@ -5,6 +5,43 @@
 
 #include "Q_Archive.h"
 #include "Q_StartPaths.h"
+#include "Q_TextureMgr.h"
+
+namespace {
+
+Q_HeldTextures* g_heldTileTextures = nullptr;
+Q_String g_heldTileSetPath;
+
+} // namespace
+
+void Q_Terrain::SetHeldTileSetTextures(Q_HeldTextures* held, const Q_String& archivePath)
+{
+    g_heldTileTextures = held;
+    g_heldTileSetPath = held ? archivePath : Q_String();
+}
+
+void Q_Terrain::DropHeldTexturesOfOtherTileSets(const Q_String& archivePath)
+{
+    if (!g_heldTileTextures || (!archivePath.IsEmpty() && archivePath == g_heldTileSetPath))
+        return;
+    g_heldTileTextures->Drop();
+    SetHeldTileSetTextures(nullptr, Q_String());
+}
+
+Q_String Q_Terrain::GetTileSetArchivePath() const
+{
+    // A name from a level file may not reach outside the "Terrain" folder.
+    if (!IsPlainTileSetName(m_tileSetName))
+        return Q_String();
+    Q_String path(Q_StartPaths.m_szStartDir);
+    path += "\\";
+    path += "Terrain";
+    path += "\\";
+    path += m_tileSetName;
+    AppendDetailSuffix(path, m_nDetailLevel);
+    path.AddExtension(Q_String("ZPK"));
+    return path;
+}
 
 void Q_Terrain::AppendDetailSuffix(Q_String& name, int32_t level)
 {
@@ -46,16 +83,9 @@ int32_t Q_Terrain::GetTerrainClassIndex(uint32_t count) const
 
 void Q_Terrain::MountTileSetArchive()
 {
-    // A name from a level file may not reach outside the "Terrain" folder.
-    if (!IsPlainTileSetName(m_tileSetName))
+    const Q_String path = GetTileSetArchivePath();
+    if (path.IsEmpty())
         return;
-    Q_String path(Q_StartPaths.m_szStartDir);
-    path += "\\";
-    path += "Terrain";
-    path += "\\";
-    path += m_tileSetName;
-    AppendDetailSuffix(path, m_nDetailLevel);
-    path.AddExtension(Q_String("ZPK"));
 
     if (m_hTileSetArchive) {
         Q_String mounted;
@@ -67,6 +97,7 @@ void Q_Terrain::MountTileSetArchive()
         Q_File::UnmountArchive(m_hTileSetArchive);
         m_hTileSetArchive = nullptr;
     }
+    DropHeldTexturesOfOtherTileSets(path);
     m_hTileSetArchive = Q_File::MountArchive(path, 0, 0);
     if (!m_hTileSetArchive)
         return;

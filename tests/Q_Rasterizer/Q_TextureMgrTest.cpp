@@ -204,6 +204,55 @@ TEST_F(Q_TextureMgrTest, SameNameIsSharedUntilTheLastRelease)
     EXPECT_EQ(Q_TextureMgr::LoadTexture(Q_String(""), 0), nullptr);
 }
 
+TEST_F(Q_TextureMgrTest, HeldTextureOutlivesOwnersThatReleaseUntilItIsGone)
+{
+    REQUIRE_DEVICE();
+    const Q_String path = WriteTga("held.tga", Quad());
+    Q_TextureHandle texture = Q_TextureMgr::LoadTexture(path, 0);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(Q_TextureMgr::LoadTexture(path, 0), texture); // a second owner
+    ASSERT_EQ(Q_TextureMgr::HoldTexture(texture), 1);
+
+    // An owner that gives up everything it can stops at the hold.
+    int releases = 0;
+    while (!Q_TextureMgr::ReleaseTexture(texture))
+        ++releases;
+    EXPECT_EQ(releases, 2);
+    EXPECT_EQ(Q_TextureMgr::ReleaseTexture(texture), 1);
+    ASSERT_NE(Q_TextureMgr::GetTexture(texture), nullptr);
+    EXPECT_EQ(D3D7_GetTextureRecordCount(), 1u);
+
+    // The next load of the name shares the held texture and owns it alone
+    // once the hold is dropped.
+    EXPECT_EQ(Q_TextureMgr::LoadTexture(path, 0), texture);
+    EXPECT_EQ(Q_TextureMgr::DropHeldTexture(texture), 0);
+    EXPECT_EQ(Q_TextureMgr::DropHeldTexture(texture), 0); // no hold left
+    EXPECT_EQ(Q_TextureMgr::ReleaseTexture(texture), 1);
+    EXPECT_EQ(Q_TextureMgr::GetTexture(texture), nullptr);
+    EXPECT_EQ(D3D7_GetTextureRecordCount(), 0u);
+}
+
+TEST_F(Q_TextureMgrTest, DroppingTheLastHoldOfAnUnownedTextureDestroysIt)
+{
+    REQUIRE_DEVICE();
+    const Q_String path = WriteTga("dropped.tga", Quad());
+    Q_TextureHandle texture = Q_TextureMgr::LoadTexture(path, 0);
+    ASSERT_NE(texture, nullptr);
+    {
+        Q_HeldTextures held;
+        held.Add(texture);
+        held.Add(texture); // held once
+        held.Add(nullptr);
+        EXPECT_EQ(Q_TextureMgr::ReleaseTexture(texture), 0);
+        EXPECT_EQ(Q_TextureMgr::ReleaseTexture(texture), 1);
+        EXPECT_NE(Q_TextureMgr::GetTexture(texture), nullptr);
+    }
+    EXPECT_EQ(Q_TextureMgr::GetTexture(texture), nullptr);
+    EXPECT_EQ(D3D7_GetTextureRecordCount(), 0u);
+    EXPECT_EQ(Q_TextureMgr::HoldTexture(texture), 0);
+    EXPECT_EQ(Q_TextureMgr::DropHeldTexture(texture), 1);
+}
+
 TEST_F(Q_TextureMgrTest, HandlesOfGoneTexturesFindNothing)
 {
     REQUIRE_DEVICE();

@@ -5,9 +5,11 @@
 #include "FileSizeLimit.h"
 #include "WedStrings.h"
 
+#include "CTileSet.h"
 #include "Q_LevelVersion.h"
 #include "Q_Terrain.h"
 #include "Q_TerrainVertex.h"
+#include "Q_TextureMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,58 @@ class CWedDocFile : public DocEngineFixture {
         return made;
     }
 
+    // File New of a 64-tile map painted with the tile set of that name.
+    int32_t NewLevelOfTileSet(const std::string& tileSet)
+    {
+        CNewLevelDlg& dlg = Doc().m_NewLevelDlg;
+        dlg.m_pDoc = &Doc();
+        dlg.OnInitDialog();
+        const std::vector<std::string>& items = dlg.GetTileSetItems();
+        const auto at = std::find(items.begin(), items.end(), tileSet);
+        EXPECT_NE(at, items.end()) << tileSet;
+        dlg.SelectTileSet(int32_t(at - items.begin()));
+        dlg.SelectSize(0);
+        EXPECT_FALSE(dlg.OnOK().has_value());
+        const int32_t made = Doc().OnNewDocument();
+        if (made)
+            DocFixture_MakePlayable(Doc());
+        return made;
+    }
+
+    // A second tile set: the demo set's files under another name, so its
+    // tiles bear the same names as the demo set's.
+    void CopyDemoTileSet(const std::string& name)
+    {
+        const std::filesystem::path terrain = Folder() / "Terrain";
+        std::filesystem::copy_file(terrain / "Meadow.tts", terrain / (name + ".tts"));
+        for (const char* suffix : {"_LOW", "_MEDIUM", "_HIGH"})
+            std::filesystem::copy_file(terrain / (std::string("Meadow") + suffix + ".ZPK"),
+                                       terrain / (name + suffix + ".ZPK"));
+    }
+
+    // The textures of the tile set's tiles and variants, in the set's order.
+    std::vector<Q_TextureHandle> TileTextures()
+    {
+        std::vector<Q_TextureHandle> textures;
+        if (!Doc().m_pTileSet)
+            return textures;
+        for (const CTerrainTile* tile : Doc().m_pTileSet->GetTiles()) {
+            textures.push_back(tile->m_hTexture);
+            for (const CTerrainTile* variant : tile->m_Variants)
+                textures.push_back(variant->m_hTexture);
+        }
+        return textures;
+    }
+
+    std::vector<Q_TextureHandle> VertexTextures()
+    {
+        std::vector<Q_TextureHandle> textures;
+        const Q_Terrain* terrain = Doc().GetTerrain();
+        for (uint32_t i = 0; terrain && i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i)
+            textures.push_back(terrain->m_pVertices[i].texture);
+        return textures;
+    }
+
     static std::vector<uint8_t> Bytes(const std::filesystem::path& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -89,8 +143,8 @@ TEST_F(CWedDocFile, NewMakesAMapOfTheChosenSize)
         int32_t choice, customWidth, customHeight;
         uint32_t width, height;
     } cases[] = {
-        {0, 0, 0, 64, 64},     {1, 0, 0, 128, 128}, {2, 0, 0, 196, 196},
-        {3, 0, 0, 256, 256},   {4, 200, 100, 100, 50}, {4, 512, 512, 256, 256},
+        {0, 0, 0, 64, 64},   {1, 0, 0, 128, 128},    {2, 0, 0, 196, 196},
+        {3, 0, 0, 256, 256}, {4, 200, 100, 100, 50}, {4, 512, 512, 256, 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("choice " + std::to_string(c.choice) + " " + std::to_string(c.customWidth));
@@ -154,7 +208,8 @@ TEST_F(CWedDocFile, ASizeTheTerrainCannotTakeIsRefusedAndTheMapStaysAsItWas)
         EXPECT_EQ(Doc().m_Players[3].m_bEnabled, 1);
     }
     EXPECT_TRUE(hints->Hints().empty());
-    EXPECT_EQ(boxes->Texts().back(), "A map can be 2 to 256 tiles on each side; -4 x 50 tiles cannot be made.");
+    EXPECT_EQ(boxes->Texts().back(),
+              "A map can be 2 to 256 tiles on each side; -4 x 50 tiles cannot be made.");
 }
 
 TEST_F(CWedDocFile, CancelInTheNewLevelDialogChangesNothing)
@@ -180,7 +235,7 @@ TEST_F(CWedDocFile, ASavedLevelOpensAgainWithItsSettingsAndHeights)
     Doc().m_World.m_nGameTypes = 2;
     Doc().m_fMaxLakeDepth = 7.9f;
     Q_Terrain* terrain = Doc().GetTerrain();
-    terrain->m_pVertices[0].flags |= Q_TerrainVertexFlags::kLake; // water on the border
+    terrain->m_pVertices[0].flags |= Q_TerrainVertexFlags::kLake;  // water on the border
     terrain->m_pVertices[70].flags |= Q_TerrainVertexFlags::kLake; // and inside
     uint32_t inner = terrain->m_pVertices[70].GetTranslucency();
     terrain->m_pVertices[0].height = 1.5f;
@@ -208,6 +263,66 @@ TEST_F(CWedDocFile, ASavedLevelOpensAgainWithItsSettingsAndHeights)
     for (uint32_t i : {0u, 70u, 4224u})
         EXPECT_EQ(Doc().GetTerrain()->m_pVertices[i].height, heights[i == 0 ? 0 : i == 70 ? 1 : 2]) << i;
     EXPECT_STREQ(Doc().GetPathName().GetAnsi(), LevelPath("first.vmp").GetAnsi());
+}
+
+TEST_F(CWedDocFile, ALevelOfTheSameTileSetSharesTheTileTexturesOfTheLevelBefore)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("same.vmp")), 1);
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("same.vmp")), 1);
+    const std::vector<Q_TextureHandle> tiles = TileTextures(), vertices = VertexTextures();
+    ASSERT_FALSE(tiles.empty());
+    ASSERT_NE(vertices[0], nullptr);
+    const uint32_t textureCount = Q_TextureMgr::GetTextureCount();
+
+    // Opened again: the very same textures, on the same vertices, and no
+    // reference more or less than the first open left.
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("same.vmp")), 1);
+    EXPECT_EQ(TileTextures(), tiles);
+    EXPECT_EQ(VertexTextures(), vertices);
+    EXPECT_EQ(Q_TextureMgr::GetTextureCount(), textureCount);
+    for (Q_TextureHandle texture : tiles)
+        ASSERT_EQ(Q_TextureMgr::IsValidHandle(texture), 1);
+
+    Doc().OnCloseDocument();
+    for (Q_TextureHandle texture : tiles)
+        EXPECT_EQ(Q_TextureMgr::IsValidHandle(texture), 0);
+}
+
+TEST_F(CWedDocFile, ALevelOfAnotherTileSetGetsThatSetsOwnTextures)
+{
+    CopyDemoTileSet("Heath");
+    ASSERT_EQ(NewLevelOfTileSet("Meadow"), 1);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("meadow.vmp")), 1);
+    ASSERT_EQ(NewLevelOfTileSet("Heath"), 1);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("heath.vmp")), 1);
+
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("meadow.vmp")), 1);
+    const std::vector<Q_TextureHandle> meadow = TileTextures();
+    ASSERT_FALSE(meadow.empty());
+
+    // The other set names its tiles alike, yet none of the meadow's textures
+    // may stand in for them: they are gone, and the heath's are its own.
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("heath.vmp")), 1);
+    ASSERT_NE(Doc().m_pTileSet, nullptr);
+    EXPECT_STREQ(Doc().m_pTileSet->GetName().GetAnsi(), "Heath");
+    const std::vector<Q_TextureHandle> heath = TileTextures();
+    ASSERT_EQ(heath.size(), meadow.size());
+    for (Q_TextureHandle texture : meadow)
+        EXPECT_EQ(Q_TextureMgr::IsValidHandle(texture), 0);
+    for (Q_TextureHandle texture : heath) {
+        EXPECT_EQ(Q_TextureMgr::IsValidHandle(texture), 1);
+        EXPECT_EQ(std::count(meadow.begin(), meadow.end(), texture), 0);
+    }
+    for (Q_TextureHandle texture : VertexTextures())
+        ASSERT_EQ(std::count(heath.begin(), heath.end(), texture), 1);
+
+    // And back: the meadow's tiles come new, none of the heath's.
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("meadow.vmp")), 1);
+    for (Q_TextureHandle texture : TileTextures())
+        EXPECT_EQ(std::count(heath.begin(), heath.end(), texture), 0);
+    for (Q_TextureHandle texture : heath)
+        EXPECT_EQ(Q_TextureMgr::IsValidHandle(texture), 0);
 }
 
 TEST_F(CWedDocFile, AFailedSaveKeepsTheOldFileAndTheModifiedMark)
@@ -341,7 +456,9 @@ TEST_F(CWedDocFile, ClosingEmptiesTheMapAndTheLists)
     EXPECT_FALSE(Doc().HasMap());
     EXPECT_EQ(Doc().m_bMapLoaded, 0);
     EXPECT_EQ(Doc().m_pTileSet, nullptr);
-    EXPECT_EQ(Doc().m_Waypoints.count + Doc().m_StartPoints.count + Doc().m_Lights.count + Doc().m_Objects.count, 0u);
+    EXPECT_EQ(Doc().m_Waypoints.count + Doc().m_StartPoints.count + Doc().m_Lights.count +
+                  Doc().m_Objects.count,
+              0u);
     EXPECT_EQ(Doc().m_UniqueNames.GetCount(), 0u);
     EXPECT_EQ(Doc().m_pVertexValues, nullptr);
     EXPECT_FALSE(Doc().IsModified());

@@ -66,7 +66,8 @@ bool ReadTileSetFile(const Q_String& name, TileSetFile& out)
         return false;
     uint32_t count = 0;
     // A type takes at least a string (5 bytes) and its code.
-    if (!file.Read(&count, 4, 1) || count > CTileSet::kMaxTerrainTypes || uint64_t(count) * 6 > file.GetRemaining())
+    if (!file.Read(&count, 4, 1) || count > CTileSet::kMaxTerrainTypes ||
+        uint64_t(count) * 6 > file.GetRemaining())
         return false;
     for (uint32_t i = 0; i < count; ++i) {
         CTileSetTerrain type;
@@ -78,7 +79,8 @@ bool ReadTileSetFile(const Q_String& name, TileSetFile& out)
             return false;
         out.types.push_back(type);
     }
-    if (!file.Read(&count, 4, 1) || count > CTileSet::kMaxExcluded || uint64_t(count) * 5 > file.GetRemaining())
+    if (!file.Read(&count, 4, 1) || count > CTileSet::kMaxExcluded ||
+        uint64_t(count) * 5 > file.GetRemaining())
         return false;
     for (uint32_t i = 0; i < count; ++i) {
         Q_String combination;
@@ -86,8 +88,9 @@ bool ReadTileSetFile(const Q_String& name, TileSetFile& out)
             return false;
         out.excluded.push_back(combination);
     }
-    std::stable_sort(out.types.begin(), out.types.end(),
-                     [](const CTileSetTerrain& a, const CTileSetTerrain& b) { return int8_t(a.nCode) < int8_t(b.nCode); });
+    std::stable_sort(
+        out.types.begin(), out.types.end(),
+        [](const CTileSetTerrain& a, const CTileSetTerrain& b) { return int8_t(a.nCode) < int8_t(b.nCode); });
     return true;
 }
 
@@ -257,7 +260,8 @@ bool CTileSet::Open(const Q_String& name)
                     has[d] = true;
                 if (!has[0] || !has[1] || !has[2])
                     continue;
-                const char corners[4] = {letters[digits[0]], letters[digits[1]], letters[digits[2]], letters[digits[3]]};
+                const char corners[4] = {letters[digits[0]], letters[digits[1]], letters[digits[2]],
+                                         letters[digits[3]]};
                 AddTile(combination, corners);
             }
         }
@@ -317,7 +321,8 @@ void CTileSet::LoadTileTextures(CTerrainTile& tile)
         if (Q_Archive* archive = Q_File::GetMountedArchive(m_pTerrain->m_hTileSetArchive))
             archive->EnumerateFiles(pattern, CollectArchiveVariant, &list);
     }
-    std::sort(list.paths.begin(), list.paths.end(), [](const Q_String& a, const Q_String& b) { return a.IsLess(b); });
+    std::sort(list.paths.begin(), list.paths.end(),
+              [](const Q_String& a, const Q_String& b) { return a.IsLess(b); });
 
     const uint32_t n = uint32_t(list.paths.size());
     if (!n)
@@ -354,6 +359,15 @@ void CTileSet::ReleaseTextures()
         release(*tile);
         for (CTerrainTile* variant : tile->m_Variants)
             release(*variant);
+    }
+}
+
+void CTileSet::HoldTextures(Q_HeldTextures& held) const
+{
+    for (const CTerrainTile* tile : m_Tiles) {
+        held.Add(tile->m_hTexture);
+        for (const CTerrainTile* variant : tile->m_Variants)
+            held.Add(variant->m_hTexture);
     }
 }
 

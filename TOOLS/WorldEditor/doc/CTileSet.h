@@ -8,6 +8,7 @@
 #include "Q_List.h"
 #include "Q_String.h"
 #include "Q_Texture.h"
+#include "Q_TextureMgr.h"
 
 #include <cstdint>
 #include <vector>
@@ -66,6 +67,9 @@ class CTileSet {
     static bool ReadTerrainTypes(const Q_String& name, std::vector<CTileSetTerrain>& out);
     // Gives back every texture this set loaded, and only those.
     void ReleaseTextures();
+    // Holds every texture of the set (Q_HeldTextures), so that they outlive
+    // the set and the terrain painted with it.
+    void HoldTextures(Q_HeldTextures& held) const;
     static void AppendDetailSuffix(Q_String& name, int32_t level);
 
     // The first tile with the key, or null.

@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 
+#include "CTileSet.h"
 #include "WedStrings.h"
 
 #include "Q_LevelVersion.h"
 #include "Q_Rasterizer.h"
 #include "Q_Terrain.h"
 #include "Q_TerrainVertex.h"
+#include "Q_TextureMgr.h"
 
 #include <string>
 
@@ -27,6 +29,26 @@ float WindSpeedOf(const Q_Terrain& terrain)
         (terrain.m_fInitialHumidity - terrain.m_fMinHumidity) * (terrain.m_fMaxWindSpeed / 100.0f) / range;
     return speed == speed ? speed : 0.0f;
 }
+
+// Clearing the map gives up the tile set's textures.  Held until the next
+// level is open, a level of the same tile set shares them instead of reading
+// every tile again; the terrain drops them as soon as it meets another set.
+class HeldTileSet {
+  public:
+    HeldTileSet(const CTileSet* set, const Q_Terrain* terrain)
+    {
+        if (!set || !terrain)
+            return;
+        set->HoldTextures(m_textures);
+        Q_Terrain::SetHeldTileSetTextures(&m_textures, terrain->GetTileSetArchivePath());
+    }
+    ~HeldTileSet() { Q_Terrain::SetHeldTileSetTextures(nullptr, Q_String()); }
+    HeldTileSet(const HeldTileSet&) = delete;
+    HeldTileSet& operator=(const HeldTileSet&) = delete;
+
+  private:
+    Q_HeldTextures m_textures;
+};
 
 } // namespace
 
@@ -61,7 +83,8 @@ void CWedDoc::FillTerrainType(uint8_t code)
     for (uint32_t row = 0; row < terrain->m_nVertexRows; ++row)
         for (uint32_t column = 0; column < terrain->m_nVertexColumns; ++column) {
             terrain->m_pTileCodes[column + row * terrain->m_nVertexColumns] = code;
-            const Q_TextureHandle texture = tile->m_Variants.empty() ? tile->m_hTexture : tile->PickTexture(std::rand() % 100);
+            const Q_TextureHandle texture =
+                tile->m_Variants.empty() ? tile->m_hTexture : tile->PickTexture(std::rand() % 100);
             terrain->SetVertexTexture(int32_t(column), int32_t(row), texture);
         }
 }
@@ -125,10 +148,11 @@ int32_t CWedDoc::OnNewDocument()
     }
     if (width < int32_t(Q_Terrain::kMinSize) || width > int32_t(Q_Terrain::kMaxSize) ||
         height < int32_t(Q_Terrain::kMinSize) || height > int32_t(Q_Terrain::kMaxSize)) {
-        ShowMessageText(Wed_FormatStringId(IDS_MAP_SIZE_REFUSED,
-                                           {std::to_string(Q_Terrain::kMinSize), std::to_string(Q_Terrain::kMaxSize),
-                                            std::to_string(width), std::to_string(height)}),
-                        WedButtons::kOK, WedIcon::kWarning, IDS_MAP_SIZE_REFUSED);
+        ShowMessageText(
+            Wed_FormatStringId(IDS_MAP_SIZE_REFUSED,
+                               {std::to_string(Q_Terrain::kMinSize), std::to_string(Q_Terrain::kMaxSize),
+                                std::to_string(width), std::to_string(height)}),
+            WedButtons::kOK, WedIcon::kWarning, IDS_MAP_SIZE_REFUSED);
         return 0;
     }
     if (!IsEngineStarted())
@@ -185,7 +209,8 @@ int32_t CWedDoc::OnNewDocument()
     m_PassableBits.SetAll();
     m_MaskBits.Init(cells);
     m_MaskBits.SetAll();
-    m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount, sizeof(CPathingCategoryRecord));
+    m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount,
+                                 sizeof(CPathingCategoryRecord));
     m_World.RebuildPathGrids(0);
     m_bPassabilityBuilt = 1;
 
@@ -248,6 +273,7 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
     // The framework's part: the file must exist; then the old contents go.
     if (!Q_File::Exists(path))
         return 0;
+    HeldTileSet heldTiles(m_pTileSet, GetTerrain());
     DeleteContents();
     SetModifiedFlag(false);
 
@@ -261,7 +287,8 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
     RemoveMapAndPlacedThings();
     ResetHistory();
 
-    m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount, sizeof(CPathingCategoryRecord));
+    m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount,
+                                 sizeof(CPathingCategoryRecord));
     if (!m_World.Load(path)) {
         m_World.Clear();
         m_bMapLoaded = 0;
@@ -352,7 +379,8 @@ int32_t CWedDoc::WriteLevel(const Q_String& path)
     // Water that touches the map's border is drawn fully clear there.
     for (uint32_t row = 0; row < terrain->m_nVertexRows; ++row) {
         for (uint32_t column = 0; column < terrain->m_nVertexColumns; ++column) {
-            if (row != 0 && row + 1 != terrain->m_nVertexRows && column != 0 && column + 1 != terrain->m_nVertexColumns)
+            if (row != 0 && row + 1 != terrain->m_nVertexRows && column != 0 &&
+                column + 1 != terrain->m_nVertexColumns)
                 continue;
             Q_TerrainVertex& vertex = terrain->m_pVertices[column + row * terrain->m_nVertexColumns];
             if (vertex.flags & Q_TerrainVertexFlags::kLake)
@@ -373,8 +401,8 @@ int32_t CWedDoc::WriteLevel(const Q_String& path)
     if (!result) {
         // The file layer leaves the old file as it was; the work is still
         // unsaved.
-        ShowMessageText(Wed_FormatStringId(IDS_SAVE_FAILED, {path.GetAnsi()}), WedButtons::kOK, WedIcon::kError,
-                        IDS_SAVE_FAILED);
+        ShowMessageText(Wed_FormatStringId(IDS_SAVE_FAILED, {path.GetAnsi()}), WedButtons::kOK,
+                        WedIcon::kError, IDS_SAVE_FAILED);
         return 0;
     }
     SetModifiedFlag(false);
