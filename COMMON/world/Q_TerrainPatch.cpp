@@ -194,6 +194,7 @@ void Q_TerrainPatch::RefreshTree(bool wet, std::vector<uint32_t>* wetTiles)
             uint32_t x = 0, y = 0;
             LeafCorner(node, x, y);
             SetupBlock(block, x, y, node);
+            LinkBlockVertices(block);
         }
         entry.flags |= (RefreshBlock(node, block, wet, wetTiles) << kWaterShift) & kWaterMask;
     }
@@ -318,10 +319,12 @@ void Q_TerrainPatch::LinkBlockVertices(Q_PatchBlock& block)
 {
     if (!m_pVertices)
         return;
+    // The nine places are the first one's and the eight beside and below it.
     const uint32_t s = m_nWidth + 1;
+    Q_TerrainVertex* first = &m_pVertices[m_nOriginX / 2 + block.indices[0] % s +
+                                          (m_nOriginY / 2 + block.indices[0] / s) * m_nVertexColumns];
     for (uint32_t i = 0; i < 9; ++i)
-        block.vertices[i] = &m_pVertices[m_nOriginX / 2 + block.indices[i] % s +
-                                         (m_nOriginY / 2 + block.indices[i] / s) * m_nVertexColumns];
+        block.vertices[i] = first + (i / 3) * m_nVertexColumns + i % 3;
 }
 
 uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block, bool wet,
@@ -338,12 +341,13 @@ uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block, bool w
     const uint32_t first = column + row * columns;
     uint32_t sum = 0;
     float x[9], y[9], z[9];
+    // The block's terrain vertices are linked at its set-up and stay: only
+    // what they hold is read here.
     for (uint32_t i = 0; i < 9; ++i) {
         const Q_GroundVertex& v = m_pPatchVertices[block.indices[i]];
         const uint32_t down = i / 3;
         const uint32_t across = i % 3;
         const uint32_t index = first + down * columns + across;
-        block.vertices[i] = &m_pVertices[index];
         x[i] = v.x;
         y[i] = v.y;
         z[i] = v.z;
@@ -351,7 +355,7 @@ uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block, bool w
         if (!wet)
             continue;
         if (!wetTiles) {
-            sum += m_pTerrain->TestWaterTriangles(block.vertices[i]);
+            sum += m_pTerrain->TestWaterTriangles(&m_pVertices[index]);
         } else if (column + across + 1 < columns && row + down + 1 < rows) {
             const uint32_t code = Q_TerrainWaterTriangle::CodeOfTile(m_pVertices, columns, index);
             if (code)
@@ -359,7 +363,9 @@ uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block, bool w
             sum += code;
         }
     }
-    block.texture = block.vertices[0]->texture;
+    const Q_TextureHandle texture = m_pVertices[first].texture;
+    if (block.texture != texture)
+        block.texture = texture;
     // The middle vertex and the farthest of the nine from it, as
     // Q_GetBoundingRadius finds it.
     float largest = 0.0f;
