@@ -91,18 +91,28 @@ int32_t Q_TerrainPatch::Setup(uint32_t width, uint32_t height, uint32_t originX,
     m_nOriginY = originY;
     const float worldWidth = static_cast<float>(2 * width);
     const float worldHeight = static_cast<float>(2 * height);
-    for (uint32_t r = 0; r <= height; ++r) {
+    // The first row, then each row from it: x and u1 follow the column, y
+    // and v1 the row.
+    for (uint32_t c = 0; c <= width; ++c) {
+        Q_GroundVertex& v = m_pPatchVertices[c];
+        v.x = static_cast<float>(originX + 2 * c);
+        v.y = static_cast<float>(originY);
+        v.z = 0.0f;
+        v.diffuse = 0xFFFFFFFFu;
+        v.specular = 0xFFFFFFFFu;
+        v.u0 = 0.0f;
+        v.v0 = 0.0f;
+        v.u1 = v.x / worldWidth;
+        v.v1 = v.y / worldHeight;
+    }
+    for (uint32_t r = 1; r <= height; ++r) {
+        const float y = static_cast<float>(originY + 2 * r);
+        const float v1 = y / worldHeight;
+        Q_GroundVertex* row = &m_pPatchVertices[r * (width + 1)];
         for (uint32_t c = 0; c <= width; ++c) {
-            Q_GroundVertex& v = m_pPatchVertices[c + r * (width + 1)];
-            v.x = static_cast<float>(originX + 2 * c);
-            v.y = static_cast<float>(originY + 2 * r);
-            v.z = 0.0f;
-            v.diffuse = 0xFFFFFFFFu;
-            v.specular = 0xFFFFFFFFu;
-            v.u0 = 0.0f;
-            v.v0 = 0.0f;
-            v.u1 = v.x / worldWidth;
-            v.v1 = v.y / worldHeight;
+            row[c] = m_pPatchVertices[c];
+            row[c].y = y;
+            row[c].v1 = v1;
         }
     }
     if (!SetupLOD())
