@@ -201,9 +201,12 @@ inline unsigned PairKey(const uint8_t* p)
     return ((pair * 40503u) & 0xFFFFu) >> (16 - kPairBits);
 }
 
+// The three bytes go to the top of the word before it is multiplied, so
+// that each of them reaches the bits kept: bytes that differ little, as
+// neighbouring pixels do, otherwise share chains far more often than chance.
 inline unsigned HashKey(const uint8_t* p)
 {
-    return ((Load32(p) & 0xFFFFFFu) * 2654435761u) >> (32 - kHashBits);
+    return ((Load32(p) << 8) * 506832829u) >> (32 - kHashBits);
 }
 
 // Enters window position `pos` into its chain and its byte pair's slot.
