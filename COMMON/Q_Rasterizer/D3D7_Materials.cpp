@@ -18,6 +18,15 @@ D3D7_StageCacheEntry g_stageCache[Q_MATERIAL_STAGES];
 Q_Color g_textureFactor;
 Q_Color g_materialColors[4]; // diffuse, ambient, specular, emissive
 
+// The four colour sources last sent (diffuse, ambient, specular, emissive);
+// unknown until the first draw after the default states.
+uint32_t g_colourSources[4] = {};
+bool g_colourSourcesKnown = false;
+
+// The colour and alpha operations of a stage's first word when it is off.
+constexpr uint32_t kStageOpsMask = 0x3FFu;
+constexpr uint32_t kStageOff = D3DTOP_DISABLE | D3DTOP_DISABLE << 5;
+
 D3DCOLORVALUE ColorValue(const Q_Color& colour, float alpha)
 {
     return D3DCOLORVALUE{colour.r, colour.g, colour.b, alpha};
@@ -145,14 +154,35 @@ HRESULT D3D7_SetAmbientLight(float intensity, const Q_Color& colour)
 
 namespace {
 
+// The material's colour sources, each sent only when it differs from the one
+// last sent.
+void SendColourSources(IDirect3DDevice7* device, const Q_Material& material)
+{
+    const uint32_t sources[4] = {material.diffuseSource, material.ambientSource, material.specularSource,
+                                 material.emissiveSource};
+    static constexpr D3DRENDERSTATETYPE kStates[4] = {
+        D3DRENDERSTATE_DIFFUSEMATERIALSOURCE, D3DRENDERSTATE_AMBIENTMATERIALSOURCE,
+        D3DRENDERSTATE_SPECULARMATERIALSOURCE, D3DRENDERSTATE_EMISSIVEMATERIALSOURCE};
+    for (int i = 0; i < 4; ++i) {
+        if (g_colourSourcesKnown && sources[i] == g_colourSources[i])
+            continue;
+        device->SetRenderState(kStates[i], sources[i]);
+        g_colourSources[i] = sources[i];
+    }
+    g_colourSourcesKnown = true;
+}
+
 void ApplyStageOn(IDirect3DDevice7* device, uint32_t stage, const Q_MaterialStage* record)
 {
     D3D7_StageCacheEntry& cache = g_stageCache[stage];
     if (!record) {
-        // Off: colour and alpha disabled; the texture stays bound.
+        // Off: colour and alpha disabled; the texture stays bound.  A stage
+        // the cache holds as off is off on the device already.
+        if ((cache.word1 & kStageOpsMask) == kStageOff)
+            return;
         SetStageState(device, stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
         SetStageState(device, stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-        cache.word1 = (cache.word1 & ~0x3FFu) | D3DTOP_DISABLE | D3DTOP_DISABLE << 5;
+        cache.word1 = (cache.word1 & ~kStageOpsMask) | kStageOff;
         return;
     }
     if (record->word1 != cache.word1 || record->word2 != cache.word2) {
@@ -199,10 +229,7 @@ void D3D7_ApplyMaterial()
         // Stages 1 to 7 stay as the previous material left them.
         ApplyStageOn(device, 0, nullptr);
     }
-    device->SetRenderState(D3DRENDERSTATE_DIFFUSEMATERIALSOURCE, material->diffuseSource);
-    device->SetRenderState(D3DRENDERSTATE_AMBIENTMATERIALSOURCE, material->ambientSource);
-    device->SetRenderState(D3DRENDERSTATE_SPECULARMATERIALSOURCE, material->specularSource);
-    device->SetRenderState(D3DRENDERSTATE_EMISSIVEMATERIALSOURCE, material->emissiveSource);
+    SendColourSources(device, *material);
     material->changed = 0;
 }
 
@@ -249,6 +276,7 @@ void D3D7_ClearStageCache()
     for (D3D7_StageCacheEntry& entry : g_stageCache)
         entry = D3D7_StageCacheEntry{};
     D3D7_ClearStageTextures();
+    g_colourSourcesKnown = false;
 }
 
 Q_Color& D3D7_GetTextureFactorCache()

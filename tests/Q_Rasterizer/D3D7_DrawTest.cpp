@@ -178,18 +178,9 @@ TEST_F(D3D7_Draw, ASecondDrawWithTheSameStatesSendsOnlyWhatEveryDrawSends)
     Rast_SetCullMode(Rast_GetCullMode());
     Rast_DrawTriangleStrip(quad, 4, kScreenFvf);
     Rast_EndScene();
-    // The colour sources (every draw), the stages without texture turned off
-    // (every draw), then the draw: no texture bound again, no state resent.
-    std::vector<std::string> expected = {"SetTextureStageState(1, 1, 1)", "SetTextureStageState(1, 4, 1)"};
-    for (int stage = 2; stage < 8; ++stage) {
-        expected.push_back("SetTextureStageState(" + std::to_string(stage) + ", 1, 1)");
-        expected.push_back("SetTextureStageState(" + std::to_string(stage) + ", 4, 1)");
-    }
-    for (const char* sources : {"SetRenderState(145, 1)", "SetRenderState(147, 1)", "SetRenderState(146, 2)",
-                                "SetRenderState(148, 0)"})
-        expected.push_back(sources);
-    expected.push_back("DrawPrimitive(5, 0x144, 4, 0x0)");
-    expected.push_back("EndScene()");
+    // The draw alone: the stages without texture are off already, the colour
+    // sources are those in force, no texture is bound again, no state resent.
+    const std::vector<std::string> expected = {"DrawPrimitive(5, 0x144, 4, 0x0)", "EndScene()"};
     EXPECT_EQ(DeviceCalls(), expected);
 }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 class D3D7_Materials : public TextureFixture {
@@ -219,12 +222,13 @@ TEST_F(D3D7_Materials, StagesAreSentOnlyWhenTheirWordsChange)
         bound->Release();
     EXPECT_EQ(material.stages[1].word1, D3D7_GetStageCache(1).word1);
 
-    // Nothing changed: only the two stages off and the colour sources go out.
+    // Nothing changed: the stages that are off stay off and the colour
+    // sources are those in force, so nothing goes out.
     StartLog();
     D3D7_ApplyMaterial();
-    EXPECT_EQ(14u, D3DCallLog::Count("IDirect3DDevice7::SetTextureStageState"));
+    EXPECT_EQ(0u, D3DCallLog::Count("IDirect3DDevice7::SetTextureStageState"));
     EXPECT_EQ(0u, D3DCallLog::Count("IDirect3DDevice7::SetTexture"));
-    EXPECT_EQ(4u, D3DCallLog::Count("IDirect3DDevice7::SetRenderState"));
+    EXPECT_EQ(0u, D3DCallLog::Count("IDirect3DDevice7::SetRenderState"));
 
     // A material without stages turns stage 0 off and leaves the others alone.
     Q_Material plain;
@@ -234,6 +238,64 @@ TEST_F(D3D7_Materials, StagesAreSentOnlyWhenTheirWordsChange)
     Rast_ClearMaterial();
     EXPECT_EQ(D3DTOP_DISABLE, StageState(1, D3DTSS_COLOROP));
     EXPECT_EQ(0x3FFu & D3D7_GetStageCache(1).word1, 1u | 1u << 5);
+}
+
+TEST_F(D3D7_Materials, StagesGoOffAndColourSourcesGoOutOnlyWhenTheyChangeAndAgainOnANewDevice)
+{
+    REQUIRE_DEVICE();
+    Q_TextureHandle texture =
+        Q_TextureMgr::LoadTexture(WriteTga("t.tga", images::ImageRgba(4, 4, images::Rgba(9, 9, 9))), 0);
+    ASSERT_NE(nullptr, texture);
+    Q_Material single; // stage 0, the default colour sources
+    single.SetSingleTexture(texture);
+    Q_Material two; // stages 0 and 1, other ambient and emissive sources
+    two.SetStageTexture(0, texture);
+    two.SetStageTexture(1, texture);
+    two.ambientSource = D3DMCS_MATERIAL;
+    two.emissiveSource = D3DMCS_COLOR2;
+    const auto apply = [](Q_Material& material) {
+        Rast_SetMaterial(&material);
+        StartLog();
+        D3D7_ApplyMaterial();
+        std::vector<std::string> calls;
+        for (const std::string& entry : D3DCallLog::Entries())
+            if (entry.find("SetTextureStageState") != std::string::npos ||
+                entry.find("SetRenderState") != std::string::npos)
+                calls.push_back(entry.substr(entry.find("::") + 2));
+        D3DCallLog::Enable(false);
+        return calls;
+    };
+    apply(single);
+    apply(two);
+    EXPECT_EQ(D3DMCS_MATERIAL, RenderState(D3DRENDERSTATE_AMBIENTMATERIALSOURCE));
+    EXPECT_EQ(D3DMCS_COLOR2, RenderState(D3DRENDERSTATE_EMISSIVEMATERIALSOURCE));
+    EXPECT_EQ(D3DTOP_MODULATE2X, StageState(1, D3DTSS_COLOROP));
+
+    // Back to one stage: stage 1 goes off, stages 2 to 7 were off already, and
+    // only the two sources that differ are sent.
+    const std::vector<std::string> back = {
+        "SetTextureStageState(0, 1, 4)",  "SetTextureStageState(0, 4, 4)",  "SetTextureStageState(0, 2, 2)",
+        "SetTextureStageState(0, 3, 0)",  "SetTextureStageState(0, 5, 2)",  "SetTextureStageState(0, 6, 0)",
+        "SetTextureStageState(0, 17, 2)", "SetTextureStageState(0, 16, 2)", "SetTextureStageState(0, 18, 1)",
+        "SetTextureStageState(0, 12, 3)", "SetTextureStageState(0, 11, 0)", "SetTextureStageState(1, 1, 1)",
+        "SetTextureStageState(1, 4, 1)",  "SetRenderState(147, 1)",         "SetRenderState(148, 0)"};
+    EXPECT_EQ(back, apply(single));
+    EXPECT_EQ(D3DTOP_DISABLE, StageState(1, D3DTSS_COLOROP));
+    EXPECT_EQ(D3DTOP_DISABLE, StageState(1, D3DTSS_ALPHAOP));
+    EXPECT_EQ(std::vector<std::string>{}, apply(single));
+
+    // A new device starts from Direct3D's sources (ambient from the material):
+    // the first draw sends the material's again.
+    Rast_ReleaseDevice();
+    Q_DisplayMode mode = EditorMode();
+    ASSERT_GE(Rast_CreateDevice(&mode, window), 0);
+    apply(single);
+    EXPECT_EQ(D3DMCS_COLOR1, RenderState(D3DRENDERSTATE_DIFFUSEMATERIALSOURCE));
+    EXPECT_EQ(D3DMCS_COLOR1, RenderState(D3DRENDERSTATE_AMBIENTMATERIALSOURCE));
+    EXPECT_EQ(D3DMCS_COLOR2, RenderState(D3DRENDERSTATE_SPECULARMATERIALSOURCE));
+    EXPECT_EQ(D3DMCS_MATERIAL, RenderState(D3DRENDERSTATE_EMISSIVEMATERIALSOURCE));
+    EXPECT_EQ(D3DTOP_MODULATE, StageState(0, D3DTSS_COLOROP));
+    EXPECT_EQ(D3DTOP_DISABLE, StageState(1, D3DTSS_COLOROP));
 }
 
 TEST_F(D3D7_Materials, ALitTrianglesColourFollowsTheLight)
