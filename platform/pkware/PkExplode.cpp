@@ -224,6 +224,23 @@ inline void CopyMatch(uint8_t* to, unsigned distance, unsigned length)
     }
 }
 
+// `ifClear` when bit 0 of `bits` is clear, else `ifSet`, without a branch.
+inline unsigned PickByFlag(uint64_t bits, unsigned ifClear, unsigned ifSet)
+{
+#if defined(__x86_64__)
+    // The compiler makes a branch of the plain form, and whether a literal
+    // comes first is often guessed wrong; a conditional move also waits
+    // only for bit 0.
+    asm("testb $1, %b[bits]\n\tcmovz %[ifClear], %[ifSet]"
+        : [ifSet] "+r"(ifSet)
+        : [ifClear] "r"(ifClear), [bits] "r"(bits)
+        : "cc");
+    return ifSet;
+#else
+    return ifSet ^ ((ifSet ^ ifClear) & (static_cast<unsigned>(bits & 1) - 1));
+#endif
+}
+
 template <bool Ascii, unsigned DictBits> unsigned DecodeTokens(ExplodeState& s, BitReader& in)
 {
     constexpr unsigned dictSize = 1u << (DictBits + 6);
@@ -283,8 +300,8 @@ template <bool Ascii, unsigned DictBits> unsigned DecodeTokens(ExplodeState& s, 
                     // A literal before a match takes no branch (one would be
                     // wrong about as often as right): its byte is stored
                     // either way (a match overwrites it) and counted only
-                    // when it is one, and a mask picks the length entry at
-                    // the flag or the one after the literal.
+                    // when it is one, and the length entry is picked from the
+                    // one at the flag and the one after the literal.
                     const unsigned literal = ~static_cast<unsigned>(head) & 1;
                     window[pos] = static_cast<uint8_t>(head >> 1);
                     pos += literal;
@@ -293,7 +310,7 @@ template <bool Ascii, unsigned DictBits> unsigned DecodeTokens(ExplodeState& s, 
                     const unsigned afterLiteral =
                         (1u << kLengthLookupBits) +
                         (static_cast<unsigned>(head >> 10) & ((1u << kLengthLookupBits) - 1));
-                    entry = &tables.lengths[0][0] + (atFlag ^ ((atFlag ^ afterLiteral) & (0u - literal)));
+                    entry = &tables.lengths[0][0] + PickByFlag(head, afterLiteral, atFlag);
                 }
                 const LengthEntry len = *entry;
                 const uint64_t bits = in.bits;
