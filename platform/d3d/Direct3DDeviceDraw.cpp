@@ -305,6 +305,7 @@ HRESULT IDirect3DDevice7::DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertex
                                       vertexCount, flags);
         FAILED(hr))
         return hr;
+    m_nextBuffer.Visit(buffer, IDirect3DVertexBuffer7::kDrawnBytes);
     if (HRESULT hr = CheckBuffer(buffer, startVertex, vertexCount, m_target); FAILED(hr))
         return hr;
     return Draw(type, buffer->GetFormat(), nullptr, buffer, startVertex, vertexCount, nullptr, 0);
@@ -321,6 +322,7 @@ HRESULT IDirect3DDevice7::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3
         return hr;
     if (!indices)
         return DDERR_INVALIDPARAMS;
+    m_nextBuffer.Visit(buffer, IDirect3DVertexBuffer7::kDrawnBytes);
     if (HRESULT hr = CheckBuffer(buffer, startVertex, vertexCount, m_target); FAILED(hr))
         return hr;
     return Draw(type, buffer->GetFormat(), nullptr, buffer, startVertex, vertexCount, indices, indexCount);
