@@ -100,6 +100,19 @@ template <class T> class Q_List {
         ZeroHeader();
     }
 
+    // Empties the list but keeps its node blocks: every node goes back to the
+    // pool, so a list filled again to about its old length allocates nothing.
+    void RemoveAll()
+    {
+        for (Node* node = head; node;) {
+            Node* next = node->next;
+            ReturnNode(node);
+            node = next;
+        }
+        head = tail = cursor = nullptr;
+        count = 0;
+    }
+
     // Clear, and the block sizes are dropped as well: the end of the list. It
     // must be given sizes by Init before it is used again.
     void ClearAll()

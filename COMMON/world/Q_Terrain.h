@@ -411,6 +411,14 @@ class Q_Terrain {
     std::vector<std::pair<Q_TextureHandle, Q_ListNode<Q_PatchBlock*>*>> m_visibleRunEnds;
     bool m_bVisibleListCollected = false;
     Q_List<Q_PatchBlock*> m_recollected{64, 64};
+    // Scratch of GroupVisibleBlocksByTexture: each texture's block count
+    // (then its next place) and the blocks in their grouped order.
+    struct TextureRun {
+        Q_TextureHandle texture;
+        uint32_t count;
+    };
+    std::vector<TextureRun> m_textureRuns;
+    std::vector<Q_PatchBlock*> m_groupedBlocks;
     // Releases everything Create built; the destructor's first step.
     void Clear();
     void ResetLights();
@@ -423,11 +431,11 @@ class Q_Terrain {
     int32_t CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextureName, int32_t forReading);
     // Dirty patches' drawing data and water surface, and the height range.
     void RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild);
-    // What every patch's ComputePlanesAndNormals gives, for the whole map in
-    // one go.
-    void ComputeAllPlanesAndNormals();
-    // Each vertex's TestWaterTriangles code (0 on the last row and column).
-    std::vector<uint8_t> ComputeWaterCodes();
+    // What the patches' ComputePlanesAndNormals give, for the vertex rows of
+    // patch row py (the map's last row with the last patch row).  `first`:
+    // the rows above are not done in the same piece of work, so the planes
+    // of the row above are made again beside them instead of read.
+    void ComputePlanesAndNormalsOfPatchRow(uint32_t py, bool first);
     // The visible lists mended for one patch after its refresh: its blocks
     // leave the list and its visible ones join their texture's run again.
     void RecollectPatch(Q_TerrainPatch& patch);
@@ -435,6 +443,7 @@ class Q_Terrain {
     // there as lying fully inside the view.
     bool IsTopLeafVisible(uint32_t node, int32_t& inside) const;
     void NumberCullOrder(uint32_t node, uint32_t& order);
+    void GroupVisibleBlocksByTexture();
     void IndexVisibleBlocks();
     void ListVisibleBlock(Q_PatchBlock& block);
     void UnlistVisibleBlock(Q_PatchBlock& block);

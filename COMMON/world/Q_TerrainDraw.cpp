@@ -42,19 +42,64 @@ void Q_Terrain::CollectVisiblePatches()
     m_bGroundDrawsStale = true;
     for (Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next)
         node->item->visibleNode = nullptr;
-    m_visibleBlocks.Clear();
+    // The nodes stay in the list's pool for the blocks collected next.
+    m_visibleBlocks.RemoveAll();
     m_visibleWaterPatches.Clear();
     m_visibleRunEnds.clear();
     if (!m_pPatches)
         return;
     for (uint32_t root = 0; root < 4; ++root)
         CullTopNode(root, 0);
-    // Blocks of one texture side by side: one run (one bind) per texture.
-    m_visibleBlocks.Sort(1, [](Q_PatchBlock* a, Q_PatchBlock* b) {
-        return reinterpret_cast<uintptr_t>(a->texture) < reinterpret_cast<uintptr_t>(b->texture);
-    });
+    GroupVisibleBlocksByTexture();
     IndexVisibleBlocks();
     m_bVisibleListCollected = true;
+}
+
+// Blocks of one texture side by side, the textures ascending (the handle's
+// value as the key): one run (one bind) per texture.  A map has a few
+// textures, so the blocks are counted per texture and put into place in one
+// pass, each run keeping the order of the cull.
+void Q_Terrain::GroupVisibleBlocksByTexture()
+{
+    std::vector<TextureRun>& runs = m_textureRuns;
+    runs.clear();
+    size_t last = 0;
+    for (Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next) {
+        const Q_TextureHandle texture = node->item->texture;
+        if (runs.empty() || runs[last].texture != texture) {
+            last = 0;
+            while (last < runs.size() && runs[last].texture != texture)
+                ++last;
+            if (last == runs.size())
+                runs.push_back(TextureRun{texture, 0});
+        }
+        ++runs[last].count;
+    }
+    if (runs.size() < 2)
+        return;
+    std::sort(runs.begin(), runs.end(), [](const TextureRun& a, const TextureRun& b) {
+        return reinterpret_cast<uintptr_t>(a.texture) < reinterpret_cast<uintptr_t>(b.texture);
+    });
+    uint32_t start = 0;
+    for (TextureRun& run : runs) {
+        const uint32_t count = run.count;
+        run.count = start; // from now on the next place of the run
+        start += count;
+    }
+    m_groupedBlocks.resize(m_visibleBlocks.count);
+    last = 0;
+    for (Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next) {
+        Q_PatchBlock* block = node->item;
+        if (runs[last].texture != block->texture) {
+            last = 0;
+            while (runs[last].texture != block->texture)
+                ++last;
+        }
+        m_groupedBlocks[runs[last].count++] = block;
+    }
+    size_t i = 0;
+    for (Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next)
+        node->item = m_groupedBlocks[i++];
 }
 
 void Q_Terrain::IndexVisibleBlocks()

@@ -9,7 +9,6 @@
 #include <cstring>
 
 int32_t Q_TerrainPatch::s_bRelight = 0;
-const uint8_t* Q_TerrainPatch::s_pWaterCodes = nullptr;
 
 namespace {
 
@@ -29,7 +28,7 @@ void MergeInto(Q_Vec3& centre1, float& radius1, const Q_Vec3& centre2, float rad
 }
 
 // merge (merge (s1, s2), merge (s3, s4))
-void MergeFour(const Q_Vec3 centres[4], const float radii[4], Q_Vec3& centre, float& radius)
+void MergeFour(const Q_Vec3* centres, const float* radii, Q_Vec3& centre, float& radius)
 {
     Q_Vec3 first = centres[0];
     float firstRadius = radii[0];
@@ -158,87 +157,116 @@ uint32_t Q_TerrainPatch::NumberNode(uint32_t node, uint32_t x, uint32_t y, uint3
 
 int32_t Q_TerrainPatch::RefreshLOD()
 {
+    return Refresh(nullptr);
+}
+
+int32_t Q_TerrainPatch::RefreshLODDeferringPins(std::vector<uint32_t>& wetTiles)
+{
+    return Refresh(&wetTiles);
+}
+
+int32_t Q_TerrainPatch::Refresh(std::vector<uint32_t>* wetTiles)
+{
     if (!m_bDirty)
         return 1;
     if (!m_pNodes || !m_pPatchVertices)
         return 1;
-    RefreshVertexCopy();
-    Q_Vec3 centres[4];
-    float radii[4] = {};
-    for (uint32_t root = 0; root < 4; ++root) {
-        uint32_t waterBits = 0;
-        const uint32_t x = m_nOriginX + (root & 1) * 32;
-        const uint32_t y = m_nOriginY + (root >> 1) * 32;
-        if (RefreshNode(root, x, y, 32, waterBits)) {
-            centres[root] = m_pNodeCentres[root];
-            radii[root] = m_pNodeRadii[root];
-        }
-    }
-    MergeFour(centres, radii, m_centre, m_fRadius);
+    const bool wet = RefreshVertexCopy();
+    RefreshTree(wet, wetTiles);
+    MergeFour(m_pNodeCentres, m_pNodeRadii, m_centre, m_fRadius);
     m_bDirty = 0;
     m_bGroundBufferStale = 1;
     return 1;
 }
 
-int32_t Q_TerrainPatch::RefreshNode(uint32_t node, uint32_t x, uint32_t y, uint32_t size, uint32_t& waterBits)
+// The leaves' blocks, then every internal node from its children: a node's
+// children are numbered above it, so one downward sweep over the numbers
+// meets every node after its children.
+void Q_TerrainPatch::RefreshTree(bool wet, std::vector<uint32_t>* wetTiles)
 {
-    Q_LODNode& entry = m_pNodes[node];
-    if (entry.flags & Q_LODNodeFlags::kEmpty)
-        return 0;
-    if (entry.flags & Q_LODNodeFlags::kInternal) {
+    using namespace Q_LODNodeFlags;
+    for (uint32_t node = Q_PatchTree::kFirstLeaf; node < Q_PatchTree::kNodeCount; ++node) {
+        Q_LODNode& entry = m_pNodes[node];
+        if (entry.flags & kEmpty)
+            continue;
+        Q_PatchBlock& block = m_pBlocks[entry.flags & kBlockMask];
+        if (!block.setUp) {
+            uint32_t x = 0, y = 0;
+            LeafCorner(node, x, y);
+            SetupBlock(block, x, y, node);
+        }
+        entry.flags |= (RefreshBlock(node, block, wet, wetTiles) << kWaterShift) & kWaterMask;
+    }
+    for (uint32_t node = Q_PatchTree::kFirstLeaf; node-- > 0;) {
+        Q_LODNode& entry = m_pNodes[node];
         Q_Vec3 centres[4];
         float radii[4] = {};
-        const uint32_t half = size / 2;
         for (uint32_t child = 0; child < 4; ++child) {
-            uint32_t childBits = 0;
             const uint32_t number = 4 * node + 4 + child;
-            if (RefreshNode(number, x + (child & 1) * half, y + (child >> 1) * half, half, childBits)) {
-                entry.flags |= childBits;
-                centres[child] = m_pNodeCentres[number];
-                radii[child] = m_pNodeRadii[number];
-            }
+            const uint32_t flags = m_pNodes[number].flags;
+            // An empty child adds the zero sphere and no water.
+            if (flags & kEmpty)
+                continue;
+            entry.flags |= flags & kWaterMask;
+            centres[child] = m_pNodeCentres[number];
+            radii[child] = m_pNodeRadii[number];
         }
         MergeFour(centres, radii, m_pNodeCentres[node], m_pNodeRadii[node]);
-        waterBits = entry.flags & Q_LODNodeFlags::kWaterMask;
-        return 1;
     }
-    Q_PatchBlock& block = m_pBlocks[entry.flags & Q_LODNodeFlags::kBlockMask];
-    if (!block.setUp)
-        SetupBlock(block, x, y, node);
-    entry.flags |= (RefreshBlock(node, block) << Q_LODNodeFlags::kWaterShift) & Q_LODNodeFlags::kWaterMask;
-    waterBits = entry.flags & Q_LODNodeFlags::kWaterMask;
-    return 1;
+}
+
+// The lower corner (world units) of a leaf's square: each step down from a
+// root halves the square and picks the quadrant of the child's place.
+void Q_TerrainPatch::LeafCorner(uint32_t node, uint32_t& x, uint32_t& y) const
+{
+    x = m_nOriginX;
+    y = m_nOriginY;
+    for (uint32_t size = 4; node >= 4; node = (node - 4) / 4, size *= 2) {
+        const uint32_t quadrant = (node - 4) % 4;
+        x += (quadrant & 1) * size;
+        y += (quadrant >> 1) * size;
+    }
+    x += (node & 1) * 32;
+    y += (node >> 1) * 32;
 }
 
 // The vertices the blocks draw (the patch's whole 2 x 2-tile blocks; an odd
 // last column or row is not drawn), each once: height, colours, the patch's
-// height range.
-void Q_TerrainPatch::RefreshVertexCopy()
+// height range.  Whether a lake or shore vertex lies among them or in the
+// row and column after them, where the blocks' water codes look.
+bool Q_TerrainPatch::RefreshVertexCopy()
 {
     if (!m_pBlocks || m_nBlockCount == 0)
-        return;
-    const float worldWidth = static_cast<float>(2 * (m_nVertexColumns - 1));
-    const float worldHeight = static_cast<float>(2 * (m_nVertexRows - 1));
+        return false;
     const uint32_t s = m_nWidth + 1;
     const uint32_t lastColumn = 2 * (m_nWidth / 2);
     const uint32_t lastRow = 2 * (m_nHeight / 2);
+    const uint32_t firstColumn = m_nOriginX / 2;
+    const uint32_t firstRow = m_nOriginY / 2;
+    const uint32_t mapLastColumn = m_nVertexColumns - 1;
+    const uint32_t mapLastRow = m_nVertexRows - 1;
     Q_TerrainLitColor lit(*m_pTerrain);
     const bool relight = s_bRelight != 0;
     float lowest = m_fLowestHeight;
     float highest = m_fHighestHeight;
+    uint32_t wet = 0;
     for (uint32_t r = 0; r <= lastRow; ++r) {
-        const Q_TerrainVertex* row =
-            &m_pVertices[m_nOriginX / 2 + (m_nOriginY / 2 + r) * m_nVertexColumns];
+        const uint32_t terrainRow = firstRow + r;
+        const Q_TerrainVertex* row = &m_pVertices[firstColumn + terrainRow * m_nVertexColumns];
         Q_GroundVertex* copy = &m_pPatchVertices[r * s];
+        // The map's outermost vertices are drawn black.
+        const bool borderRow = terrainRow == 0 || terrainRow == mapLastRow;
         for (uint32_t c = 0; c <= lastColumn; ++c) {
             Q_GroundVertex& v = copy[c];
             const Q_TerrainVertex& terrainVertex = row[c];
             v.specular = 0xFF000000u;
             v.z = terrainVertex.height;
-            if (relight)
-                v.diffuse = lit.Of(terrainVertex);
-            if (v.x == 0.0f || v.x == worldWidth || v.y == 0.0f || v.y == worldHeight)
+            wet |= terrainVertex.flags;
+            const uint32_t terrainColumn = firstColumn + c;
+            if (borderRow || terrainColumn == 0 || terrainColumn == mapLastColumn)
                 v.diffuse = 0xFF000000u;
+            else if (relight)
+                v.diffuse = lit.Of(terrainVertex);
             if (v.z < lowest)
                 lowest = v.z;
             if (v.z > highest)
@@ -247,6 +275,16 @@ void Q_TerrainPatch::RefreshVertexCopy()
     }
     m_fLowestHeight = lowest;
     m_fHighestHeight = highest;
+    // The column and row after the copied ones, where they are on the map.
+    const uint32_t nextColumn = firstColumn + lastColumn + 1;
+    const uint32_t nextRow = firstRow + lastRow + 1;
+    if (nextColumn < m_nVertexColumns)
+        for (uint32_t r = firstRow; r <= nextRow && r < m_nVertexRows; ++r)
+            wet |= m_pVertices[nextColumn + r * m_nVertexColumns].flags;
+    if (nextRow < m_nVertexRows)
+        for (uint32_t c = firstColumn; c < nextColumn; ++c)
+            wet |= m_pVertices[c + nextRow * m_nVertexColumns].flags;
+    return (wet & (Q_TerrainVertexFlags::kLake | Q_TerrainVertexFlags::kShore)) != 0;
 }
 
 void Q_TerrainPatch::BuildIndexTemplate()
@@ -286,27 +324,55 @@ void Q_TerrainPatch::LinkBlockVertices(Q_PatchBlock& block)
                                          (m_nOriginY / 2 + block.indices[i] / s) * m_nVertexColumns];
 }
 
-uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block)
+uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block, bool wet,
+                                      std::vector<uint32_t>* wetTiles)
 {
     // The vertex copy is current (RefreshVertexCopy): the block takes its
-    // terrain vertices, its texture, its water codes and its sphere.
+    // terrain vertices, its texture, its water codes and its sphere.  Its
+    // nine places are its first one's and the eight beside and below it.
     const uint32_t s = m_nWidth + 1;
-    const uint32_t firstColumn = m_nOriginX / 2;
-    const uint32_t firstRow = m_nOriginY / 2;
+    const uint32_t columns = m_nVertexColumns;
+    const uint32_t rows = m_nVertexRows;
+    const uint32_t column = m_nOriginX / 2 + block.indices[0] % s;
+    const uint32_t row = m_nOriginY / 2 + block.indices[0] / s;
+    const uint32_t first = column + row * columns;
     uint32_t sum = 0;
-    Q_Vec3 positions[9];
+    float x[9], y[9], z[9];
     for (uint32_t i = 0; i < 9; ++i) {
         const Q_GroundVertex& v = m_pPatchVertices[block.indices[i]];
-        const uint32_t index = firstColumn + block.indices[i] % s + (firstRow + block.indices[i] / s) * m_nVertexColumns;
-        Q_TerrainVertex* terrainVertex = &m_pVertices[index];
-        block.vertices[i] = terrainVertex;
-        sum += s_pWaterCodes ? s_pWaterCodes[index] : m_pTerrain->TestWaterTriangles(terrainVertex);
-        if (i == 0)
-            block.texture = terrainVertex->texture;
-        positions[i].Set(v.x, v.y, v.z);
+        const uint32_t down = i / 3;
+        const uint32_t across = i % 3;
+        const uint32_t index = first + down * columns + across;
+        block.vertices[i] = &m_pVertices[index];
+        x[i] = v.x;
+        y[i] = v.y;
+        z[i] = v.z;
+        // Without a wet vertex around the patch every code is 0.
+        if (!wet)
+            continue;
+        if (!wetTiles) {
+            sum += m_pTerrain->TestWaterTriangles(block.vertices[i]);
+        } else if (column + across + 1 < columns && row + down + 1 < rows) {
+            const uint32_t code = Q_TerrainWaterTriangle::CodeOfTile(m_pVertices, columns, index);
+            if (code)
+                wetTiles->push_back(index);
+            sum += code;
+        }
     }
-    m_pNodeCentres[node] = positions[4];
-    m_pNodeRadii[node] = Q_GetBoundingRadius(positions, 9, positions[4]);
+    block.texture = block.vertices[0]->texture;
+    // The middle vertex and the farthest of the nine from it, as
+    // Q_GetBoundingRadius finds it.
+    float largest = 0.0f;
+    for (uint32_t i = 0; i < 9; ++i) {
+        const float dx = x[i] - x[4];
+        const float dy = y[i] - y[4];
+        const float dz = z[i] - z[4];
+        const float squared = dx * dx + dy * dy + dz * dz;
+        if (squared > largest)
+            largest = squared;
+    }
+    m_pNodeCentres[node].Set(x[4], y[4], z[4]);
+    m_pNodeRadii[node] = std::sqrt(largest);
     return sum;
 }
 

@@ -15,6 +15,7 @@
 #include "Q_WaterPiece.h"
 
 #include <cstdint>
+#include <vector>
 
 class Q_Terrain;
 class Q_TerrainPatch;
@@ -88,6 +89,11 @@ class Q_TerrainPatch {
     // vertex copy, sums the water codes and recomputes the node spheres and the
     // patch sphere.  Always 1.
     int32_t RefreshLOD();
+    // RefreshLOD for the whole terrain's refresh, whose patches refresh side
+    // by side: the water codes are read without pinning the shore water, and
+    // the tiles with water are added to wetTiles for the caller to pin
+    // (TestWaterTriangles) once every patch is done.
+    int32_t RefreshLODDeferringPins(std::vector<uint32_t>& wetTiles);
     // Triangle planes and vertex normals of the terrain vertices this patch
     // covers, its last column and row included.
     void ComputePlanesAndNormals();
@@ -131,10 +137,6 @@ class Q_TerrainPatch {
     // Set by the patch refreshes: while it is set, RefreshLOD recomputes the
     // drawn vertex colours from the terrain's lights.
     static int32_t s_bRelight;
-    // Set by the whole-terrain refresh while its patches refresh side by
-    // side: each vertex's water-triangle code (Q_Terrain::TestWaterTriangles),
-    // found beforehand, which RefreshLOD then reads instead of testing.
-    static const uint8_t* s_pWaterCodes;
 
     // Bounding sphere of the patch's ground (0 until the first refresh).
     Q_Vec3 m_centre;
@@ -187,11 +189,15 @@ class Q_TerrainPatch {
 
   private:
     uint32_t NumberNode(uint32_t node, uint32_t x, uint32_t y, uint32_t size, uint32_t& blockCounter);
-    // Refreshes a node's subtree; 0 for an empty one, else 1 and its water bits.
-    int32_t RefreshNode(uint32_t node, uint32_t x, uint32_t y, uint32_t size, uint32_t& waterBits);
+    // RefreshLOD; without wetTiles the water codes pin as they are tested.
+    int32_t Refresh(std::vector<uint32_t>* wetTiles);
+    // Every node's water bits and sphere, the leaves' from their blocks;
+    // `wet`: there may be water codes (RefreshVertexCopy's answer).
+    void RefreshTree(bool wet, std::vector<uint32_t>* wetTiles);
+    void LeafCorner(uint32_t node, uint32_t& x, uint32_t& y) const;
     void SetupBlock(Q_PatchBlock& block, uint32_t x, uint32_t y, uint32_t node);
-    uint32_t RefreshBlock(uint32_t node, Q_PatchBlock& block);
-    void RefreshVertexCopy();
+    uint32_t RefreshBlock(uint32_t node, Q_PatchBlock& block, bool wet, std::vector<uint32_t>* wetTiles);
+    bool RefreshVertexCopy();
     // The block's nine terrain vertices, from its places in the vertex copy.
     void LinkBlockVertices(Q_PatchBlock& block);
     void BuildIndexTemplate();

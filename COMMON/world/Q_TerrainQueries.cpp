@@ -127,34 +127,20 @@ uint32_t Q_Terrain::TestWaterTriangles(Q_TerrainVertex* vertex)
         return 0;
     const uint32_t k = static_cast<uint32_t>(vertex - m_pVertices);
     const uint32_t w = m_nVertexColumns;
-    if (k % w == w - 1 || k >= w * (m_nVertexRows - 1))
-        return 0;
-    Q_TerrainVertex* a = &m_pVertices[k];
-    Q_TerrainVertex* b = &m_pVertices[k + 1];
-    Q_TerrainVertex* c = &m_pVertices[k + w];
-    Q_TerrainVertex* d = &m_pVertices[k + w + 1];
-
-    // Water when every corner is a lake or shore vertex and at least one is a
-    // lake vertex; a water triangle touching the shore pins its corners.
-    auto test = [](Q_TerrainVertex* p, Q_TerrainVertex* q, Q_TerrainVertex* s) {
-        const uint32_t wet = kLake | kShore;
-        if (!(p->flags & wet) || !(q->flags & wet) || !(s->flags & wet))
-            return false;
-        const bool allShore = (p->flags & kShore) && (q->flags & kShore) && (s->flags & kShore);
-        if (allShore)
-            return false;
-        if ((p->flags & kShore) || (q->flags & kShore) || (s->flags & kShore)) {
-            p->flags |= kPinned;
-            q->flags |= kPinned;
-            s->flags |= kPinned;
-        }
-        return true;
+    // 0 on the last column and row: there is no tile.
+    const uint32_t code = Q_TerrainWaterTriangle::CodeOf(m_pVertices, w, m_nVertexRows, k);
+    // A water triangle touching the shore pins its corners.
+    const auto pin = [&](Q_TerrainVertex& p, Q_TerrainVertex& q, Q_TerrainVertex& s) {
+        if (!Q_TerrainWaterTriangle::TouchesShore(p.flags, q.flags, s.flags))
+            return;
+        p.flags |= kPinned;
+        q.flags |= kPinned;
+        s.flags |= kPinned;
     };
-    uint32_t code = 0;
-    if (test(a, b, c))
-        code |= 0x01;
-    if (test(d, b, c))
-        code |= 0x10;
+    if (code & 0x01)
+        pin(m_pVertices[k], m_pVertices[k + 1], m_pVertices[k + w]);
+    if (code & 0x10)
+        pin(m_pVertices[k + w + 1], m_pVertices[k + 1], m_pVertices[k + w]);
     return code;
 }
 

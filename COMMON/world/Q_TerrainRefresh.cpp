@@ -8,13 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-// Rows a thread takes at least in the whole-map passes.
-constexpr uint32_t kRowsPerThread = 16;
-
-} // namespace
-
 void Q_Terrain::RefreshAllPatches(int32_t rebuild, int32_t relight)
 {
     m_bBusy = 1;
@@ -23,19 +16,24 @@ void Q_Terrain::RefreshAllPatches(int32_t rebuild, int32_t relight)
     if (count && m_pVertices) {
         // The whole map at once gives what refreshing the patches one after
         // the other gives (each result depends only on the heights and the
-        // flags), with every vertex done once and the passes split over a few
-        // threads.
-        if (rebuild)
-            ComputeAllPlanesAndNormals();
-        std::vector<uint8_t> waterCodes = ComputeWaterCodes();
-        Q_TerrainPatch::s_pWaterCodes = waterCodes.data();
+        // flags), with every vertex done once.  A row of patches is one piece
+        // of work: the planes and normals of its vertex rows, then its
+        // patches' drawing data, all while those rows are in the cache.
         for (uint32_t i = 0; i < count; ++i)
             m_pPatches[i].m_bDirty = 1;
-        Q_ParallelFor(count, 1, [this](uint32_t begin, uint32_t end) {
-            for (uint32_t i = begin; i < end; ++i)
-                m_pPatches[i].RefreshLOD();
+        std::vector<std::vector<uint32_t>> wetTiles(m_nPatchRows);
+        Q_ParallelFor(m_nPatchRows, 1, [&](uint32_t begin, uint32_t end) {
+            for (uint32_t py = begin; py < end; ++py) {
+                if (rebuild)
+                    ComputePlanesAndNormalsOfPatchRow(py, py == begin);
+                for (uint32_t px = 0; px < m_nPatchColumns; ++px)
+                    m_pPatches[px + py * m_nPatchColumns].RefreshLODDeferringPins(wetTiles[py]);
+            }
         });
-        Q_TerrainPatch::s_pWaterCodes = nullptr;
+        // The shore water's pins, which the patches only read around.
+        for (const std::vector<uint32_t>& tiles : wetTiles)
+            for (uint32_t k : tiles)
+                TestWaterTriangles(&m_pVertices[k]);
         // The water surfaces, whose refreshes above are done.
         for (uint32_t i = 0; i < count; ++i)
             RefreshPatch(m_pPatches[i], 0);
@@ -87,46 +85,42 @@ void Q_Terrain::RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild)
         m_fLowestHeight = patch.m_fLowestHeight;
 }
 
-void Q_Terrain::ComputeAllPlanesAndNormals()
+void Q_Terrain::ComputePlanesAndNormalsOfPatchRow(uint32_t py, bool first)
 {
     using namespace Q_TerrainPlanes;
-    if (!m_pVertices || m_nVertexColumns < 2 || m_nVertexRows < 2)
-        return;
     const uint32_t columns = m_nVertexColumns;
     const uint32_t rows = m_nVertexRows;
+    if (columns < 2 || rows < 2)
+        return;
+    // The vertex rows of the patch row; the last one has the map's last row too.
+    const uint32_t begin = py * kPatchSize;
+    const uint32_t end = py + 1 < m_nPatchRows ? begin + kPatchSize : rows;
     Q_TerrainVertex* vertices = m_pVertices;
-    // Every plane, then every normal (which reads the planes of the rows
-    // above), then the border planes.
-    Q_ParallelFor(rows, kRowsPerThread, [=](uint32_t begin, uint32_t end) {
-        for (uint32_t cy = begin; cy < end; ++cy)
-            for (uint32_t cx = 0; cx < columns; ++cx)
-                ComputeTilePlanes(vertices, columns, rows, cx, cy);
-    });
-    Q_ParallelFor(rows, kRowsPerThread, [=](uint32_t begin, uint32_t end) {
-        for (uint32_t cy = begin; cy < end; ++cy)
-            for (uint32_t cx = 0; cx < columns; ++cx)
-                ComputeVertexNormal(vertices, columns, rows, cx, cy);
-    });
-    for (uint32_t cy = 0; cy < rows; ++cy)
+    // A normal reads the planes of the row above.  When another piece of
+    // work has that row, its planes are made here once more, from the same
+    // heights, in a row of our own.
+    std::vector<Q_TerrainVertex> lent;
+    const Q_TerrainVertex* above = nullptr;
+    if (begin > 0 && first) {
+        lent.resize(columns);
+        ComputeRowPlanes(vertices, columns, rows, begin - 1, lent.data());
+        above = lent.data();
+    } else if (begin > 0) {
+        above = &vertices[(begin - 1) * columns];
+    }
+    for (uint32_t cy = begin; cy < end; ++cy) {
+        Q_TerrainVertex* row = &vertices[cy * columns];
+        ComputeRowPlanes(vertices, columns, rows, cy, row);
+        ComputeRowNormals(row, above, columns, cy + 1 == rows);
+        // The border planes, which no normal reads (the last row's take the
+        // planes of the row above, which is ours: the map's last row is
+        // never a patch row's first).
         ContinueBorderPlane(vertices, columns, rows, columns - 1, cy);
-    for (uint32_t cx = 0; cx + 1 < columns; ++cx)
-        ContinueBorderPlane(vertices, columns, rows, cx, rows - 1);
-}
-
-std::vector<uint8_t> Q_Terrain::ComputeWaterCodes()
-{
-    // A tile's triangles both have the corners (c + 1, r) and (c, r + 1): a
-    // tile where either is dry has no water, which is most of a map.
-    constexpr uint32_t kWet = Q_TerrainVertexFlags::kLake | Q_TerrainVertexFlags::kShore;
-    const uint32_t columns = m_nVertexColumns;
-    std::vector<uint8_t> codes(m_pVertices ? VertexCount() : 0, 0);
-    for (uint32_t r = 0; r + 1 < m_nVertexRows && m_pVertices; ++r)
-        for (uint32_t c = 0; c + 1 < columns; ++c) {
-            const uint32_t k = c + r * columns;
-            if ((m_pVertices[k + 1].flags & kWet) && (m_pVertices[k + columns].flags & kWet))
-                codes[k] = static_cast<uint8_t>(TestWaterTriangles(&m_pVertices[k]));
-        }
-    return codes;
+        if (cy + 1 == rows)
+            for (uint32_t cx = 0; cx + 1 < columns; ++cx)
+                ContinueBorderPlane(vertices, columns, rows, cx, cy);
+        above = row;
+    }
 }
 
 uint32_t Q_Terrain::CountVisibleTextures() const

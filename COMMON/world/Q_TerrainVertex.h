@@ -71,3 +71,44 @@ struct Q_TerrainVertex {
 static_assert(sizeof(Q_Plane) == 16, "a plane is four floats");
 static_assert(sizeof(Q_TerrainVertex) == 80,
               "terrain vertex: 72 bytes of fields plus the wider texture handle");
+
+// The water test of one triangle of a tile from its corners' flags: water when
+// every corner is a lake or shore vertex and at least one is a lake vertex; a
+// water triangle that touches the shore pins its corners.
+namespace Q_TerrainWaterTriangle {
+inline bool IsWater(uint32_t p, uint32_t q, uint32_t s)
+{
+    using namespace Q_TerrainVertexFlags;
+    constexpr uint32_t kWet = kLake | kShore;
+    return (p & kWet) && (q & kWet) && (s & kWet) && !((p & kShore) && (q & kShore) && (s & kShore));
+}
+
+inline bool TouchesShore(uint32_t p, uint32_t q, uint32_t s)
+{
+    return ((p | q | s) & Q_TerrainVertexFlags::kShore) != 0;
+}
+
+// The water code of the tile whose top-left corner is vertex k of a grid of
+// `columns` vertices a row (k is not on the last column or row): 0x01 for its
+// first triangle, 0x10 for its second.
+inline uint32_t CodeOfTile(const Q_TerrainVertex* vertices, uint32_t columns, uint32_t k)
+{
+    const uint32_t b = vertices[k + 1].flags;
+    const uint32_t c = vertices[k + columns].flags;
+    // Both triangles have the corners b and c: most tiles are dry there.
+    constexpr uint32_t kWet = Q_TerrainVertexFlags::kLake | Q_TerrainVertexFlags::kShore;
+    if (!(b & kWet) || !(c & kWet))
+        return 0;
+    return (IsWater(vertices[k].flags, b, c) ? 0x01u : 0u) |
+           (IsWater(vertices[k + columns + 1].flags, b, c) ? 0x10u : 0u);
+}
+
+// CodeOfTile for any vertex of a grid of columns x rows: 0 where there is no
+// tile (the last column and row).
+inline uint32_t CodeOf(const Q_TerrainVertex* vertices, uint32_t columns, uint32_t rows, uint32_t k)
+{
+    if (k % columns == columns - 1 || k >= columns * (rows - 1))
+        return 0;
+    return CodeOfTile(vertices, columns, k);
+}
+} // namespace Q_TerrainWaterTriangle

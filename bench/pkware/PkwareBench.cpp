@@ -217,10 +217,9 @@ void ImplodeKindLoop(benchmark::State& state, ImplodeCall call)
     state.SetLabel(kKindNames[state.range(0)]);
 }
 
-// Explodes the stream `packer` made.
-void ExplodeLoop(benchmark::State& state, ImplodeCall packer, ExplodeCall call)
+// Explodes the stream `packer` made of `data`.
+void ExplodeLoop(benchmark::State& state, const std::vector<uint8_t>& data, ImplodeCall packer, ExplodeCall call)
 {
-    const std::vector<uint8_t>& data = Corpus();
     auto work = std::make_unique<char[]>(kWorkSize);
     const std::vector<uint8_t> packed = Implode(packer, data, work.get());
     std::vector<uint8_t> out;
@@ -245,7 +244,14 @@ void BM_ImplodeKind(benchmark::State& state)
 
 void BM_Explode(benchmark::State& state)
 {
-    ExplodeLoop(state, PK_Implode, PK_Explode);
+    ExplodeLoop(state, Corpus(), PK_Implode, PK_Explode);
+}
+
+// Explode of one kind of data alone (the argument as for BM_ImplodeKind).
+void BM_ExplodeKind(benchmark::State& state)
+{
+    ExplodeLoop(state, Kinds()[static_cast<std::size_t>(state.range(0))], PK_Implode, PK_Explode);
+    state.SetLabel(kKindNames[state.range(0)]);
 }
 
 #ifdef ZOLMARK_PEER_DCL
@@ -262,7 +268,13 @@ void BM_PeerImplodeKind(benchmark::State& state)
 // The peer decodes its own streams.
 void BM_PeerExplode(benchmark::State& state)
 {
-    ExplodeLoop(state, implode, explode);
+    ExplodeLoop(state, Corpus(), implode, explode);
+}
+
+void BM_PeerExplodeKind(benchmark::State& state)
+{
+    ExplodeLoop(state, Kinds()[static_cast<std::size_t>(state.range(0))], implode, explode);
+    state.SetLabel(kKindNames[state.range(0)]);
 }
 
 // Each codec's stream decodes to the corpus with the other codec.
@@ -288,10 +300,12 @@ bool CrossCheck()
 BENCHMARK(BM_Implode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_ImplodeKind)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_Explode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ExplodeKind)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
 #ifdef ZOLMARK_PEER_DCL
 BENCHMARK(BM_PeerImplode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_PeerImplodeKind)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_PeerExplode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_PeerExplodeKind)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
 #endif
 
 int main(int argc, char** argv)
@@ -304,6 +318,10 @@ int main(int argc, char** argv)
                           "BM_ImplodeKind/" + std::to_string(k), "ours", "BM_PeerImplodeKind/" + std::to_string(k),
                           "peer");
     reporter.AddRatio("MB per second of explode", "BM_Explode", "ours", "BM_PeerExplode", "peer");
+    for (int k = 0; k < 4; ++k)
+        reporter.AddRatio(std::string("MB per second of explode, ") + kKindNames[k],
+                          "BM_ExplodeKind/" + std::to_string(k), "ours", "BM_PeerExplodeKind/" + std::to_string(k),
+                          "peer");
     const bool checked = CrossCheck();
 #endif
     RunInterleaved(argc, argv, reporter);

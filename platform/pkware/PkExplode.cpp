@@ -136,7 +136,8 @@ struct DistanceEntry {
 template <unsigned DictBits> struct DecodeTables {
     // Lengths right at the bits, and after the nine bits of a binary literal.
     std::array<LengthEntry, 1u << kLengthLookupBits> lengths[2]{};
-    std::array<DistanceEntry, 1u << kDistanceLookupBits> distances[2]{}; // after a length of 2, after any other
+    std::array<DistanceEntry, 1u << kDistanceLookupBits>
+        distances[2]{}; // after a length of 2, after any other
 };
 
 template <unsigned DictBits> constexpr DecodeTables<DictBits> MakeDecodeTables()
@@ -160,14 +161,15 @@ template <unsigned DictBits> constexpr DecodeTables<DictBits> MakeDecodeTables()
         for (unsigned i = 0; i < tables.distances[t].size(); ++i) {
             const unsigned high = kDistanceLookup[i] & 0xFF;
             const unsigned codeLen = kDistanceLookup[i] >> 8;
-            tables.distances[t][i] = DistanceEntry{static_cast<uint16_t>((high << lowBits) + 1),
-                                                   static_cast<uint8_t>(codeLen),
-                                                   static_cast<uint8_t>(codeLen + lowBits)};
+            tables.distances[t][i] =
+                DistanceEntry{static_cast<uint16_t>((high << lowBits) + 1), static_cast<uint8_t>(codeLen),
+                              static_cast<uint8_t>(codeLen + lowBits)};
         }
     }
     return tables;
 }
-template <unsigned DictBits> inline constexpr DecodeTables<DictBits> kDecodeTables = MakeDecodeTables<DictBits>();
+template <unsigned DictBits>
+inline constexpr DecodeTables<DictBits> kDecodeTables = MakeDecodeTables<DictBits>();
 
 // The bits of six literals in a row (binary type): six zero flags, nine bits apart.
 constexpr uint64_t kSixLiteralFlags = 1ull | 1ull << 9 | 1ull << 18 | 1ull << 27 | 1ull << 36 | 1ull << 45;
@@ -222,6 +224,23 @@ inline void CopyMatch(uint8_t* to, unsigned distance, unsigned length)
     }
 }
 
+// `ifClear` when bit 0 of `bits` is clear, else `ifSet`, without a branch.
+inline unsigned PickByFlag(uint64_t bits, unsigned ifClear, unsigned ifSet)
+{
+#if defined(__x86_64__)
+    // The compiler makes a branch of the plain form, and whether a literal
+    // comes first is often guessed wrong; a conditional move also waits
+    // only for bit 0.
+    asm("testb $1, %b[bits]\n\tcmovz %[ifClear], %[ifSet]"
+        : [ifSet] "+r"(ifSet)
+        : [ifClear] "r"(ifClear), [bits] "r"(bits)
+        : "cc");
+    return ifSet;
+#else
+    return ifSet ^ ((ifSet ^ ifClear) & (static_cast<unsigned>(bits & 1) - 1));
+#endif
+}
+
 template <bool Ascii, unsigned DictBits> unsigned DecodeTokens(ExplodeState& s, BitReader& in)
 {
     constexpr unsigned dictSize = 1u << (DictBits + 6);
@@ -251,7 +270,8 @@ template <bool Ascii, unsigned DictBits> unsigned DecodeTokens(ExplodeState& s, 
                 const LengthEntry* entry;
                 if constexpr (Ascii) {
                     if ((head & 1) == 0) {
-                        const unsigned literal = kLiteralLookup[(head >> 1) & ((1u << kLiteralLookupBits) - 1)];
+                        const unsigned literal =
+                            kLiteralLookup[(head >> 1) & ((1u << kLiteralLookupBits) - 1)];
                         window[pos++] = static_cast<uint8_t>(literal);
                         in.Drop(1 + (literal >> 8));
                         continue;
@@ -261,9 +281,9 @@ template <bool Ascii, unsigned DictBits> unsigned DecodeTokens(ExplodeState& s, 
                     const uint64_t ahead = in.bits;
                     if ((ahead & kSixLiteralFlags) == 0) {
                         // A run of literals, as in data that does not repeat.
-                        const uint64_t six = (ahead >> 1 & 0xFF) | (ahead >> 2 & 0xFF00) | (ahead >> 3 & 0xFF0000) |
-                                             (ahead >> 4 & 0xFF000000) | (ahead >> 5 & 0xFF00000000) |
-                                             (ahead >> 6 & 0xFF0000000000);
+                        const uint64_t six = (ahead >> 1 & 0xFF) | (ahead >> 2 & 0xFF00) |
+                                             (ahead >> 3 & 0xFF0000) | (ahead >> 4 & 0xFF000000) |
+                                             (ahead >> 5 & 0xFF00000000) | (ahead >> 6 & 0xFF0000000000);
                         std::memcpy(window + pos, &six, 8);
                         pos += 6;
                         in.Drop(54);
@@ -280,22 +300,25 @@ template <bool Ascii, unsigned DictBits> unsigned DecodeTokens(ExplodeState& s, 
                     // A literal before a match takes no branch (one would be
                     // wrong about as often as right): its byte is stored
                     // either way (a match overwrites it) and counted only
-                    // when it is one, and a mask picks the length entry at
-                    // the flag or the one after the literal.
+                    // when it is one, and the length entry is picked from the
+                    // one at the flag and the one after the literal.
                     const unsigned literal = ~static_cast<unsigned>(head) & 1;
                     window[pos] = static_cast<uint8_t>(head >> 1);
                     pos += literal;
-                    const unsigned atFlag = static_cast<unsigned>(head >> 1) & ((1u << kLengthLookupBits) - 1);
-                    const unsigned afterLiteral = (1u << kLengthLookupBits) +
-                                                  (static_cast<unsigned>(head >> 10) & ((1u << kLengthLookupBits) - 1));
-                    entry = &tables.lengths[0][0] + (atFlag ^ ((atFlag ^ afterLiteral) & (0u - literal)));
+                    const unsigned atFlag =
+                        static_cast<unsigned>(head >> 1) & ((1u << kLengthLookupBits) - 1);
+                    const unsigned afterLiteral =
+                        (1u << kLengthLookupBits) +
+                        (static_cast<unsigned>(head >> 10) & ((1u << kLengthLookupBits) - 1));
+                    entry = &tables.lengths[0][0] + PickByFlag(head, afterLiteral, atFlag);
                 }
                 const LengthEntry len = *entry;
                 const uint64_t bits = in.bits;
-                const unsigned length = len.base + (static_cast<unsigned>(bits >> len.extraShift) & len.extraMask);
+                const unsigned length =
+                    len.base + (static_cast<unsigned>(bits >> len.extraShift) & len.extraMask);
                 if (length == kEndLength) {
                     in.Drop(len.extraShift > 9 ? 9 : 0); // a literal before it is taken
-                    break;                                // the careful path below ends the stream
+                    break;                               // the careful path below ends the stream
                 }
                 // Ascii: no literal goes before the match, so all of its bits
                 // (at most 30) are in `head`, which holds at least 34.
@@ -346,16 +369,19 @@ template <bool Ascii, unsigned DictBits> unsigned DecodeTokens(ExplodeState& s, 
             const LengthEntry len = tables.lengths[0][(bits >> 1) & ((1u << kLengthLookupBits) - 1)];
             if (len.bits > in.count)
                 return PK_BAD_DATA;
-            const unsigned length = len.base + (static_cast<unsigned>(bits >> len.extraShift) & len.extraMask);
+            const unsigned length =
+                len.base + (static_cast<unsigned>(bits >> len.extraShift) & len.extraMask);
             in.Drop(len.bits);
             if (length == kEndLength)
                 break;
 
             const uint64_t dbits = in.bits;
-            const DistanceEntry dist = tables.distances[len.distances][dbits & ((1u << kDistanceLookupBits) - 1)];
+            const DistanceEntry dist =
+                tables.distances[len.distances][dbits & ((1u << kDistanceLookupBits) - 1)];
             if (dist.bits > in.count)
                 return PK_BAD_DATA;
-            const unsigned distance = dist.first + (static_cast<unsigned>(dbits >> dist.codeBits) & len.lowMask);
+            const unsigned distance =
+                dist.first + (static_cast<unsigned>(dbits >> dist.codeBits) & len.lowMask);
             in.Drop(dist.bits);
             if (distance > pos)
                 return PK_BAD_DATA; // reaches back before the start of the output
@@ -392,7 +418,8 @@ unsigned Decode(ExplodeState& s)
         return PK_INVALID_MODE;
     if (dictBits < 4 || dictBits > kMaxDictBits)
         return PK_INVALID_DICTSIZE;
-    const unsigned result = type == PK_ASCII ? DecodeTokens<true>(s, in, dictBits) : DecodeTokens<false>(s, in, dictBits);
+    const unsigned result =
+        type == PK_ASCII ? DecodeTokens<true>(s, in, dictBits) : DecodeTokens<false>(s, in, dictBits);
     if (result != PK_OK)
         return result;
     // Tell the source we are done only once it has said it has no more.

@@ -102,6 +102,7 @@ struct ImplodeState {
     // (distance, then length; length 1 is a literal).  Once the path is
     // traced back, the price's place holds the next position on it.
     uint64_t nodes[kBlock + kLongMatch];
+    uint32_t path[kBlock]; // the tokens of a path, filled from its end
     uint8_t window[kWindowSize + kWindowSlack];
     uint8_t output[kOutputSize + 8];
 };
@@ -130,6 +131,33 @@ inline void PutBits(ImplodeState& s, uint64_t bits, unsigned count)
     s.bitCount = total & 7;
     if (s.outPos >= kOutputSize)
         FlushOutput(s);
+}
+
+// Appends tokens of a path: each its code in the low bits, its length from
+// bit kTokenShift.  The same as PutBits, with the bit buffer kept at hand.
+void PutTokens(ImplodeState& s, const uint32_t* tokens, unsigned count)
+{
+    uint64_t buffer = s.bitBuffer;
+    unsigned bitCount = s.bitCount;
+    unsigned outPos = s.outPos;
+    for (unsigned i = 0; i < count; ++i) {
+        const uint32_t token = tokens[i];
+        buffer |= static_cast<uint64_t>(token & ((1u << kTokenShift) - 1)) << bitCount;
+        const unsigned total = bitCount + (token >> kTokenShift);
+        std::memcpy(s.output + outPos, &buffer, 8);
+        const unsigned bytes = total >> 3;
+        outPos += bytes;
+        buffer >>= bytes * 8;
+        bitCount = total & 7;
+        if (outPos >= kOutputSize) {
+            s.outPos = outPos;
+            FlushOutput(s);
+            outPos = 0;
+        }
+    }
+    s.bitBuffer = buffer;
+    s.bitCount = bitCount;
+    s.outPos = outPos;
 }
 
 // Stores the last bits, the final byte filled with zero bits.
@@ -199,6 +227,27 @@ inline void Insert(ImplodeState& s, unsigned pos)
     uint16_t& head = s.heads[HashKey(s.window + pos)];
     s.links[streamPos & kLinkMask] = head;
     head = streamPos;
+}
+
+// Enters the positions inside a match taken at window position `at`: all
+// but its first, which its search entered.  Most of a long repeat goes
+// through here, so the positions with their three bytes in the window are
+// entered without checks.
+void InsertMatch(ImplodeState& s, unsigned at, unsigned length)
+{
+    unsigned pos = at + 1;
+    const unsigned end = at + length;
+    const unsigned whole = end + 2 <= s.filled ? end : s.filled - 2;
+    uint16_t streamPos = static_cast<uint16_t>(s.windowBase + pos);
+    for (; pos < whole; ++pos, ++streamPos) {
+        const uint8_t* p = s.window + pos;
+        s.pairs[PairKey(p)] = streamPos;
+        uint16_t& head = s.heads[HashKey(p)];
+        s.links[streamPos & kLinkMask] = head;
+        head = streamPos;
+    }
+    for (; pos < end; ++pos)
+        Insert(s, pos);
 }
 
 inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit)
@@ -416,78 +465,68 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
     // The nodes a token from the current position can reach are kept in
     // registers, and each is stored once no later token can reach it.
     uint64_t node = 0; // the current position's
-    uint64_t next1 = kUnreached, next2 = kUnreached, next3 = kUnreached;
+    uint64_t next1 = kUnreached, next2 = kUnreached;
     nodes[0] = node;
 
     Found found;
+    if (first)
+        found = *first;
+    else
+        FindMatches<Open>(s, pos, found);
     Match taken{0, 0}; // the long match that ends the stretch
-    unsigned stop = end;
-    unsigned reached = 0; // the farthest node a match reaches
+    // The stretch ends at the first position kMissRun after the last one
+    // where something matched: no match from before reaches that far.
     // Positions are passed over only in SendLiterals: before misses could
     // mount up to that, the stretch has ended.
-    unsigned misses = s.misses;
-    for (unsigned k = 0; k < end; ++k) {
-        if (misses >= kMissRun && k >= reached) {
-            stop = k;
-            break;
-        }
-        const unsigned at = pos + k;
-        const uint64_t from = node & ~uint64_t{0xFFFFFFFF}; // the price alone
-        Relax(next1, from + s.literalSteps[s.window[at]]);
-        if (k == 0 && first)
-            found = *first;
-        else
-            FindMatches<Open>(s, at, found);
+    unsigned quietFrom = kMissRun - s.misses; // never 0: a stretch starts with fewer misses
+    unsigned k = 0;
+    for (;;) {
         if (found.longest.length >= kLongMatch) {
             taken = found.longest;
-            stop = k;
             break;
         }
+        const uint64_t from = node & ~uint64_t{0xFFFFFFFF}; // the price alone
         const unsigned d2 = found.shortDistance;
-        Relax(next2, from + s.shortSteps[d2]);
         const unsigned d3 = found.threeDistance;
-        Relax(next3, from + s.threeSteps[d3]);
         // Whether anything matched here is as good as random on such data:
-        // the counts follow without a branch.
-        const bool matched = (d2 | d3) != 0;
-        misses = matched ? 0 : misses + 1;
-        const unsigned farthest = matched ? k + 2 + (d3 != 0) : 0;
-        reached = farthest > reached ? farthest : reached;
+        // the count follows without a branch.
+        quietFrom = (d2 | d3) != 0 ? k + 1 + kMissRun : quietFrom;
+        Relax(next1, from + s.literalSteps[s.window[pos + k]]);
+        Relax(next2, from + s.shortSteps[d2]);
+        const uint64_t next3 = from + s.threeSteps[d3];
         node = next1;
-        nodes[k + 1] = node;
+        nodes[++k] = node;
         next1 = next2;
         next2 = next3;
-        next3 = kUnreached;
+        if (k >= end || k >= quietFrom)
+            break;
+        FindMatches<Open>(s, pos + k, found);
     }
-    s.misses = misses;
+    const unsigned stop = k;
+    s.misses = k + kMissRun - quietFrom;
 
-    // Trace the path back from the stop, leaving each node the next one.
-    for (unsigned k = stop; k > 0;) {
-        const unsigned previous = k - static_cast<uint16_t>(nodes[k]);
-        nodes[previous] = (nodes[previous] & 0xFFFFFFFFu) | (static_cast<uint64_t>(k) << 32);
-        k = previous;
-    }
-    // Literals and matches alternate as the data has it, so each token's
+    // Trace the path back from the stop, looking up each token's code on
+    // the way: literals and matches alternate as the data has it, so the
     // code is picked without a branch.
-    for (unsigned k = 0; k < stop;) {
-        const unsigned next = static_cast<unsigned>(nodes[k] >> 32);
-        const unsigned length = static_cast<uint16_t>(nodes[next]);
-        const unsigned distance = static_cast<unsigned>(nodes[next] >> 16) & 0xFFFFu;
+    uint32_t* const path = s.path + kBlock;
+    unsigned tokens = 0;
+    for (unsigned k = stop; k > 0;) {
+        const unsigned length = static_cast<uint16_t>(nodes[k]);
+        const unsigned distance = static_cast<unsigned>(nodes[k] >> 16) & 0xFFFFu;
+        k -= length;
         const uint32_t literal = s.literalTokens[s.window[pos + k]];
         const uint32_t two = s.shortTokens[distance <= kShortMatchMaxDistance ? distance : 0];
         const uint32_t three = s.threeTokens[distance];
-        const uint32_t token = (literal & (0u - (length == 1))) | (two & (0u - (length == 2))) |
-                               (three & (0u - (length == 3)));
-        PutBits(s, token & ((1u << kTokenShift) - 1), token >> kTokenShift);
-        k = next;
+        *(path - ++tokens) = (literal & (0u - (length == 1))) | (two & (0u - (length == 2))) |
+                             (three & (0u - (length == 3)));
     }
+    PutTokens(s, path - tokens, tokens);
     if (taken.length == 0)
         return pos + stop;
 
     const unsigned at = pos + stop;
     PutMatch(s, taken);
-    for (unsigned i = 1; i < taken.length; ++i)
-        Insert(s, at + i);
+    InsertMatch(s, at, taken.length);
     s.misses = 0;
     return at + taken.length;
 }

@@ -178,6 +178,34 @@ TEST(Q_List, ClearKeepsTheBlockSizesAndClearAllDropsThem)
     EXPECT_EQ(list.growBlockSize, 0u);
 }
 
+TEST(Q_List, RemoveAllEmptiesTheListAndRefillsItFromTheNodesItKept)
+{
+    int items[20] = {};
+    Q_List<int*> list(8, 4);
+    std::vector<Q_ListNode<int*>*> nodes;
+    for (int& item : items)
+        nodes.push_back(list.AddTail(&item));
+    list.cursor = list.head->next;
+    const uint32_t blocks = list.blockCount;
+    list.RemoveAll();
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(list.tail, nullptr);
+    EXPECT_EQ(list.cursor, nullptr);
+    EXPECT_EQ(list.count, 0u);
+    for (const Q_ListNode<int*>* node = list.freeHead; node; node = node->next)
+        EXPECT_EQ(node->item, nullptr) << "a pooled node of a pointer list holds no pointer";
+    // Filled again to its old length, the list takes the nodes it had.
+    for (int& item : items)
+        list.AddTail(&item);
+    ExpectConsistent(list);
+    EXPECT_EQ(list.blockCount, blocks);
+    for (auto* node = list.head; node; node = node->next)
+        EXPECT_NE(std::find(nodes.begin(), nodes.end(), node), nodes.end());
+    int i = 0;
+    for (auto* node = list.head; node; node = node->next)
+        EXPECT_EQ(node->item, &items[i++]);
+}
+
 TEST(Q_List, ObjectValuesAreDestroyedWithTheirBlocks)
 {
     Q_List<std::string> list(2, 2);

@@ -189,6 +189,50 @@ TEST_F(Q_TerrainDrawTest, VisibleBlocksAreSortedByTexture)
     t.m_pPatches[0].ClearBlockTextures();
 }
 
+// The grouping by texture keeps the cull's order inside each texture's run,
+// and a collect after a collect leaves every block knowing its own node (or
+// none when it is no longer listed).
+TEST_F(Q_TerrainDrawTest, EachTexturesRunKeepsTheCullsOrderAndEveryBlockItsNode)
+{
+    Q_Terrain& t = Make(64, 64);
+    t.RefreshAllPatches(1, 1);
+    LookDown(64.0f, 64.0f, 200.0f);
+    t.CollectVisiblePatches();
+    const std::vector<Q_PatchBlock*> culled = Visible(); // one texture: the cull's order
+    ASSERT_EQ(culled.size(), 4u * 256u);
+
+    auto fake = [](uintptr_t value) { return reinterpret_cast<Q_TextureHandle>(value); };
+    const uintptr_t keys[4] = {0x300, 0x100, 0x200, 0x100};
+    for (uint32_t r = 0; r < 64; r += 2)
+        for (uint32_t c = 0; c < 64; c += 2)
+            At(c, r).texture = fake(keys[(c / 2 * 7 + r / 2) % 4]);
+    t.RefreshAllPatches(0, 0);
+    std::vector<Q_PatchBlock*> expected = culled;
+    std::stable_sort(expected.begin(), expected.end(), [](const Q_PatchBlock* a, const Q_PatchBlock* b) {
+        return reinterpret_cast<uintptr_t>(a->texture) < reinterpret_cast<uintptr_t>(b->texture);
+    });
+    EXPECT_EQ(Visible(), expected);
+
+    LookDown(16.0f, 16.0f, 10.0f); // a corner of the first patch
+    t.CollectVisiblePatches();
+    const std::vector<Q_PatchBlock*> seen = Visible();
+    ASSERT_FALSE(seen.empty());
+    ASSERT_LT(seen.size(), culled.size());
+    const std::set<Q_PatchBlock*> listed(seen.begin(), seen.end());
+    for (auto* node = t.m_visibleBlocks.head; node; node = node->next)
+        EXPECT_EQ(node->item->visibleNode, node);
+    for (Q_PatchBlock* block : culled) {
+        if (!listed.count(block)) {
+            EXPECT_EQ(block->visibleNode, nullptr);
+        }
+    }
+
+    for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i)
+        t.m_pVertices[i].texture = nullptr;
+    for (uint32_t i = 0; i < 4; ++i)
+        t.m_pPatches[i].ClearBlockTextures();
+}
+
 // A patch refresh mends the visible list for the refreshed patches alone: the
 // list then holds the blocks a whole collect would find, each texture's
 // blocks in one run.

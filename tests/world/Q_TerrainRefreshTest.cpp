@@ -125,6 +125,87 @@ TEST_F(Q_TerrainRefreshTest, TheWholeMapRefreshGivesTheBytesOfRefreshingPatchByP
     }
 }
 
+// The planes and normals as the terrain's rules state them, with the vector
+// maths and one vertex at a time: each triangle's unit normal through its
+// corner, the mean of the triangles touching a vertex, and the border planes
+// continuing the inner neighbour's slope.
+TEST_F(Q_TerrainRefreshTest, TheWholeMapRefreshGivesEachVertexTheTrianglesOfItsHeights)
+{
+    struct Case {
+        uint32_t w, h;
+    };
+    // Patch rows split over threads, a last patch row one tile high, a
+    // single patch row, and the smallest map.
+    for (const Case size : {Case{256, 256}, Case{33, 65}, Case{95, 31}, Case{2, 2}}) {
+        SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+        Q_Terrain t;
+        ASSERT_EQ(t.Create(size.w, size.h, nullptr), 1);
+        Fill(t);
+        t.RefreshAllPatches(1, 0);
+
+        const uint32_t columns = t.m_nVertexColumns, rows = t.m_nVertexRows;
+        const auto height = [&](uint32_t c, uint32_t r) { return t.m_pVertices[c + r * columns].height; };
+        std::vector<Q_Plane> first(columns * rows), second(columns * rows);
+        for (uint32_t r = 0; r < rows; ++r)
+            for (uint32_t c = 0; c < columns; ++c) {
+                const bool lastColumn = c + 1 == columns, lastRow = r + 1 == rows;
+                const float h00 = height(c, r);
+                const float h10 = lastColumn ? h00 : height(c + 1, r);
+                const float h01 = lastRow ? h00 : height(c, r + 1);
+                const float h11 = lastRow ? h00 : lastColumn ? h01 : height(c + 1, r + 1);
+                const float x = float(2 * c), y = float(2 * r);
+                Q_Vec3 n;
+                n.Cross(Q_Vec3(2.0f, 0.0f, h10 - h00), Q_Vec3(0.0f, 2.0f, h01 - h00));
+                n.Normalize();
+                first[c + r * columns].SetFromNormalPoint(n, Q_Vec3(x, y, h00));
+                n.Cross(Q_Vec3(0.0f, 2.0f, h11 - h10), Q_Vec3(-2.0f, 2.0f, h01 - h10));
+                n.Normalize();
+                second[c + r * columns].SetFromNormalPoint(n, Q_Vec3(x + 2.0f, y + 2.0f, h11));
+            }
+        uint32_t differing = 0;
+        for (uint32_t r = 0; r < rows; ++r)
+            for (uint32_t c = 0; c < columns; ++c) {
+                const uint32_t k = c + r * columns;
+                const bool lastColumn = c + 1 == columns, lastRow = r + 1 == rows;
+                Q_Vec3 sum(0.0f, 0.0f, 0.0f);
+                float count = 0.0f;
+                const auto add = [&](const Q_Plane& p) {
+                    sum.Set(sum.x + p.a, sum.y + p.b, sum.z + p.c);
+                    count += 1.0f;
+                };
+                if (!lastColumn && !lastRow)
+                    add(first[k]);
+                if (c > 0 && !lastRow) {
+                    add(first[k - 1]);
+                    add(second[k - 1]);
+                }
+                if (c > 0 && r > 0)
+                    add(second[k - 1 - columns]);
+                if (r > 0 && !lastColumn) {
+                    add(first[k - columns]);
+                    add(second[k - columns]);
+                }
+                Q_Vec3 normal = sum / count;
+                normal.Normalize();
+                Q_Plane expected1 = first[k];
+                const Q_Vec3 at(float(2 * c), float(2 * r), height(c, r));
+                if (lastColumn)
+                    expected1.SetFromNormalPoint(Q_Vec3(second[k - 1].a, second[k - 1].b, second[k - 1].c), at);
+                if (lastRow)
+                    expected1.SetFromNormalPoint(
+                        Q_Vec3(second[k - columns].a, second[k - columns].b, second[k - columns].c), at);
+                const Q_TerrainVertex& v = t.m_pVertices[k];
+                const bool same = SameBits(&v.plane1, &expected1, sizeof expected1) &&
+                                  SameBits(&v.plane2, &second[k], sizeof second[k]) &&
+                                  SameBits(&v.normal[0], &normal.x, 4) && SameBits(&v.normal[1], &normal.y, 4) &&
+                                  SameBits(&v.normal[2], &normal.z, 4);
+                if (!same && differing++ < 5)
+                    ADD_FAILURE() << "vertex " << c << ", " << r;
+            }
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 TEST(Q_TerrainLitColor, RoundsEveryChannelAsTheNearestIntegerTiesToEven)
 {
     // Light colours whose products land on halves and near them.

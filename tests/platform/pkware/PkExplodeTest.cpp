@@ -303,6 +303,51 @@ TEST(PkExplode, StopsAtTheEndMarker)
     EXPECT_EQ(std::string(out.begin(), out.end()), "AIAIAIAIAIAIA");
 }
 
+// The decoder reads ahead while plenty of input is at hand, so the end
+// marker may be met there, right after a literal or a match, with many more
+// bytes of the source behind it.
+TEST(PkExplode, StopsAtTheEndMarkerWithMuchMoreInputBehindIt)
+{
+    struct Case {
+        const char* name;
+        uint8_t type;
+        bool literalLast;
+    };
+    const Case cases[] = {
+        {"binary, literal before the end", 0, true},
+        {"binary, match before the end", 0, false},
+        {"ASCII, literal before the end", 1, true},
+        {"ASCII, match before the end", 1, false},
+    };
+    for (const Case& c : cases) {
+        StreamAssembler stream(c.type, 4);
+        std::vector<uint8_t> expected;
+        for (unsigned i = 0; i < 40; ++i) {
+            const uint8_t byte = static_cast<uint8_t>('a' + i % 26);
+            c.type == 0 ? stream.Literal(byte) : stream.AsciiLiteral(byte);
+            expected.push_back(byte);
+        }
+        // Length 5 (code 011) at distance 13.
+        stream.Bits("1 011").Bits("11").Number(12, 4);
+        expected = Repeat(expected, 13, 5);
+        if (c.literalLast) {
+            c.type == 0 ? stream.Literal('!') : stream.AsciiLiteral('!');
+            expected.push_back('!');
+        }
+        std::vector<uint8_t> bytes = stream.End().Finish();
+        const std::size_t streamSize = bytes.size();
+        for (unsigned i = 0; i < 64; ++i)
+            bytes.push_back(static_cast<uint8_t>(0x5A ^ i));
+
+        std::vector<uint8_t> out;
+        MemoryStreams streams;
+        EXPECT_EQ(ExplodeBytes(bytes, out, 0, &streams), PK_OK) << c.name;
+        EXPECT_EQ(out, expected) << c.name;
+        EXPECT_EQ(ReferenceDecode(bytes).data, expected) << c.name;
+        EXPECT_GT(streams.position, streamSize) << c.name; // the trailing bytes were handed out
+    }
+}
+
 TEST(PkExplode, RefusesNullCallbacks)
 {
     char work[16];
