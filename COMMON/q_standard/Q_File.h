@@ -41,6 +41,12 @@ constexpr uint32_t Q_ATTRIBUTE_NORMAL = 0x10;
 constexpr uint32_t Q_ATTRIBUTE_HIDDEN = 0x20;
 constexpr uint32_t Q_ATTRIBUTE_READONLY = 0x40;
 
+// Keeps the folder listings that case-insensitive path lookups and folder
+// enumerations read for as long as it lives, so that one level load or open
+// lists each folder once (Win32_FolderListingScope).  A loader makes one for
+// its whole work; the results stay those of the folders as they were.
+using Q_FolderListingScope = Win32_FolderListingScope;
+
 class Q_File {
   public:
     enum Kind : int32_t {

@@ -9,6 +9,9 @@
 
 int32_t Q_World::Load(const Q_String& path)
 {
+    // Every texture, tile set and archive entry the level names is looked up
+    // in folders that the load lists once.
+    Q_FolderListingScope listings;
     // The region maps and the terrain are about to come from the file.
     ForgetRegionBuilds();
     ReleaseRecords();

@@ -80,21 +80,13 @@ struct ImplodeState {
     uint16_t pairs[kPairCount];
     uint8_t literalBits[256];           // bits of each literal, flag included
     uint16_t literalCodes[256];         // each literal as it is sent, flag included
-    uint8_t lengthBits[kMaxMatch + 1];  // bits of each match length, flag included
-    uint8_t distanceBits[64];           // bits of a distance of 3-byte and longer matches, by its high part
-    uint8_t shortDistanceBits[64];      // the same for 2-byte matches
-    // The same prices as whole steps along the path (see Way), to be added to
-    // the node they start from: a literal by its byte, and 2- and 3-byte
-    // matches by their distance, where distance 0 (no match) is priced so
-    // high that a literal always beats it.
+    // Whole steps along the path (see Way), to be added to the node they
+    // start from: a literal by its byte, and 2- and 3-byte matches by their
+    // distance, where distance 0 (no match) is priced so high that a
+    // literal always beats it.
     uint64_t literalSteps[256];
     uint64_t shortSteps[kShortMatchMaxDistance + 1];
     uint64_t threeSteps[kMaxDict + 1];
-    // The codes of the tokens a path holds, as they are sent: the code in
-    // the low bits, its length from bit kTokenShift.
-    uint32_t literalTokens[256];
-    uint32_t shortTokens[kShortMatchMaxDistance + 1];
-    uint32_t threeTokens[kMaxDict + 1];
     unsigned misses; // positions in a row where nothing matched
     unsigned skip;   // positions still to pass over without looking
     // The cheapest known way to reach each position of the stretch: its price
@@ -209,9 +201,12 @@ inline unsigned PairKey(const uint8_t* p)
     return ((pair * 40503u) & 0xFFFFu) >> (16 - kPairBits);
 }
 
+// The three bytes go to the top of the word before it is multiplied, so
+// that each of them reaches the bits kept: bytes that differ little, as
+// neighbouring pixels do, otherwise share chains far more often than chance.
 inline unsigned HashKey(const uint8_t* p)
 {
-    return ((Load32(p) & 0xFFFFFFu) * 2654435761u) >> (32 - kHashBits);
+    return ((Load32(p) << 8) * 506832829u) >> (32 - kHashBits);
 }
 
 // Enters window position `pos` into its chain and its byte pair's slot.
@@ -377,11 +372,16 @@ unsigned FillWindow(ImplodeState& s, unsigned pos)
     return shift;
 }
 
-// A node packs its price above its last token, so that the cheaper of two
-// ways in is simply the smaller number.
-inline uint64_t Way(uint32_t price, unsigned length, unsigned distance)
+// A node packs its price in bits from the stretch's start above its last
+// token, so that the cheaper of two ways in is simply the smaller number:
+// the token's length in input bytes, then its code as it is sent (the code
+// in the low bits, its length in bits from bit kTokenShift).
+constexpr unsigned kPriceShift = 34;
+constexpr unsigned kStepShift = 32;
+
+inline uint64_t Way(uint32_t price, unsigned length, uint32_t token)
 {
-    return (static_cast<uint64_t>(price) << 32) | (distance << 16) | length;
+    return (static_cast<uint64_t>(price) << kPriceShift) | (static_cast<uint64_t>(length) << kStepShift) | token;
 }
 
 constexpr uint64_t kNoStep = uint64_t{1} << 62;
@@ -485,7 +485,7 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
             taken = found.longest;
             break;
         }
-        const uint64_t from = node & ~uint64_t{0xFFFFFFFF}; // the price alone
+        const uint64_t from = node & ~((uint64_t{1} << kPriceShift) - 1); // the price alone
         const unsigned d2 = found.shortDistance;
         const unsigned d3 = found.threeDistance;
         // Whether anything matched here is as good as random on such data:
@@ -505,20 +505,14 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
     const unsigned stop = k;
     s.misses = k + kMissRun - quietFrom;
 
-    // Trace the path back from the stop, looking up each token's code on
-    // the way: literals and matches alternate as the data has it, so the
-    // code is picked without a branch.
+    // Trace the path back from the stop: each node holds the token that
+    // reaches it.
     uint32_t* const path = s.path + kBlock;
     unsigned tokens = 0;
     for (unsigned k = stop; k > 0;) {
-        const unsigned length = static_cast<uint16_t>(nodes[k]);
-        const unsigned distance = static_cast<unsigned>(nodes[k] >> 16) & 0xFFFFu;
-        k -= length;
-        const uint32_t literal = s.literalTokens[s.window[pos + k]];
-        const uint32_t two = s.shortTokens[distance <= kShortMatchMaxDistance ? distance : 0];
-        const uint32_t three = s.threeTokens[distance];
-        *(path - ++tokens) = (literal & (0u - (length == 1))) | (two & (0u - (length == 2))) |
-                             (three & (0u - (length == 3)));
+        const uint64_t node = nodes[k];
+        *(path - ++tokens) = static_cast<uint32_t>(node);
+        k -= static_cast<unsigned>(node >> kStepShift) & 3u;
     }
     PutTokens(s, path - tokens, tokens);
     if (taken.length == 0)
@@ -570,23 +564,10 @@ void SetPrices(ImplodeState& s)
         s.literalBits[b] = static_cast<uint8_t>(s.ascii ? 1u + kLiteralCodes[b].length : 9u);
         s.literalCodes[b] = static_cast<uint16_t>((s.ascii ? kLiteralCodes[b].bits : b) << 1);
     }
-    for (unsigned length = kMinMatch; length <= kMaxMatch; ++length) {
-        const unsigned symbol = kLengthSymbols[length];
-        s.lengthBits[length] = static_cast<uint8_t>(1u + kLengthCodes[symbol].length + kLengthExtra[symbol]);
-    }
-    for (unsigned high = 0; high < 64; ++high) {
-        s.distanceBits[high] = static_cast<uint8_t>(kDistanceCodes[high].length + s.dictBits);
-        s.shortDistanceBits[high] = static_cast<uint8_t>(kDistanceCodes[high].length + 2);
-    }
     for (unsigned b = 0; b < 256; ++b)
-        s.literalSteps[b] = Way(s.literalBits[b], 1, 0);
+        s.literalSteps[b] = Way(s.literalBits[b], 1, s.literalCodes[b] | static_cast<uint32_t>(s.literalBits[b]) << kTokenShift);
     s.shortSteps[0] = kNoStep;
-    for (unsigned d = 1; d <= kShortMatchMaxDistance; ++d)
-        s.shortSteps[d] = Way(s.lengthBits[2] + s.shortDistanceBits[(d - 1) >> 2], 2, d);
-    for (unsigned b = 0; b < 256; ++b)
-        s.literalTokens[b] = s.literalCodes[b] | static_cast<uint32_t>(s.literalBits[b]) << kTokenShift;
-    s.shortTokens[0] = 0;
-    s.threeTokens[0] = 0;
+    s.threeSteps[0] = kNoStep;
     for (unsigned d = 1; d <= kMaxDict; ++d) {
         for (unsigned length = 2; length <= 3; ++length) {
             if (length == 2 && d > kShortMatchMaxDistance)
@@ -596,15 +577,12 @@ void SetPrices(ImplodeState& s)
             const unsigned lowBits = length == 2 ? 2 : s.dictBits;
             const Code dc = kDistanceCodes[((d - 1) >> lowBits) & 63];
             const unsigned lengthBits = 1u + lc.length + kLengthExtra[symbol];
+            const unsigned bits = lengthBits + dc.length + lowBits;
             const uint32_t code = 1u | static_cast<uint32_t>(lc.bits) << 1 |
                                   (dc.bits | ((d - 1) & ((1u << lowBits) - 1)) << dc.length) << lengthBits;
-            const uint32_t token = code | (lengthBits + dc.length + lowBits) << kTokenShift;
-            (length == 2 ? s.shortTokens : s.threeTokens)[d] = token;
+            (length == 2 ? s.shortSteps : s.threeSteps)[d] = Way(bits, length, code | bits << kTokenShift);
         }
     }
-    s.threeSteps[0] = kNoStep;
-    for (unsigned d = 1; d <= kMaxDict; ++d)
-        s.threeSteps[d] = Way(s.lengthBits[3] + s.distanceBits[((d - 1) >> s.dictBits) & 63], 3, d);
 }
 
 } // namespace

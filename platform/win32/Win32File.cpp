@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <thread>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -49,8 +52,130 @@ bool NameLess(const std::string& a, const std::string& b)
     return a < b;
 }
 
+// ---- folder listings kept for the length of a load ----
+//
+// While a Win32_FolderListingScope lives, the thread that made it reads each
+// folder once: the names a listing found, and the attributes of those it was
+// asked about, answer the case-insensitive lookups and the pattern listings
+// that follow.  Changes made through this layer drop what was kept; changes
+// made by others are seen from the next scope on.
+
+struct ListedEntry {
+    std::string name;
+    // What stat tells of it, taken when a listing first reports it.
+    bool statted = false;
+    struct stat st {};
+};
+
+struct Listing {
+    bool readable = false;
+    std::vector<ListedEntry> entries;
+    std::unordered_map<std::string, size_t> byName; // exact names
+};
+
+struct ListingCache {
+    std::atomic<int> depth{0};
+    std::atomic<std::thread::id> owner{};
+    std::string workingDirectory; // what relative folders are relative to
+    std::unordered_map<std::string, Listing> folders;
+};
+
+ListingCache& Listings()
+{
+    static ListingCache cache;
+    return cache;
+}
+
+// The cache when the calling thread keeps one.
+ListingCache* ActiveListings()
+{
+    ListingCache& cache = Listings();
+    if (cache.depth.load(std::memory_order_acquire) == 0 ||
+        cache.owner.load(std::memory_order_acquire) != std::this_thread::get_id())
+        return nullptr;
+    return &cache;
+}
+
+void ForgetListings()
+{
+    if (ListingCache* cache = ActiveListings())
+        cache->folders.clear();
+}
+
+std::string CurrentDirectoryText()
+{
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof(buffer)) ? std::string(buffer) : std::string();
+}
+
+// Folders are kept by their absolute path without a trailing separator.
+std::string ListingKey(const ListingCache& cache, const std::string& folder)
+{
+    std::string key;
+    if (!folder.empty() && folder[0] == '/')
+        key = folder;
+    else if (folder.empty() || folder == "." || folder == "./")
+        key = cache.workingDirectory;
+    else
+        key = cache.workingDirectory + "/" + folder;
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    return key;
+}
+
+Listing ReadListing(const std::string& folder)
+{
+    Listing listing;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return listing;
+    listing.readable = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        listing.byName.emplace(entry->d_name, listing.entries.size());
+        listing.entries.push_back({entry->d_name});
+    }
+    ::closedir(dir);
+    return listing;
+}
+
+// The kept listing of the folder, read now when it is not kept yet; null
+// when the thread keeps no listings.
+Listing* KeptListing(const std::string& folder)
+{
+    ListingCache* cache = ActiveListings();
+    if (!cache || cache->workingDirectory.empty())
+        return nullptr;
+    const std::string key = ListingKey(*cache, folder);
+    auto at = cache->folders.find(key);
+    if (at == cache->folders.end())
+        at = cache->folders.emplace(key, ReadListing(folder)).first;
+    return &at->second;
+}
+
+// Whether a kept listing of the path's folder answers that the path exists;
+// nothing when no listing of that folder is kept.
+std::optional<bool> ExistsInKeptListing(const std::string& path)
+{
+    ListingCache* cache = ActiveListings();
+    if (!cache || cache->workingDirectory.empty())
+        return std::nullopt;
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return std::nullopt;
+    const std::string folder = slash == std::string::npos ? std::string()
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    const auto at = cache->folders.find(ListingKey(*cache, folder));
+    if (at == cache->folders.end() || !at->second.readable)
+        return std::nullopt;
+    return at->second.byName.count(name) != 0;
+}
+
 bool PathExists(const std::string& path)
 {
+    if (const std::optional<bool> kept = ExistsInKeptListing(path))
+        return *kept;
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
 }
@@ -59,17 +184,24 @@ bool PathExists(const std::string& path)
 // several, the first by bytes, so the choice is the same on every run.
 bool FindIgnoringCase(const std::string& folder, const std::string& name, std::string& found)
 {
+    bool any = false;
+    const auto consider = [&](const char* candidate) {
+        if (!EqualIgnoringAsciiCase(candidate, name.c_str()))
+            return;
+        if (!any || found.compare(candidate) > 0)
+            found = candidate;
+        any = true;
+    };
+    if (const Listing* listing = KeptListing(folder)) {
+        for (const ListedEntry& entry : listing->entries)
+            consider(entry.name.c_str());
+        return any;
+    }
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return false;
-    bool any = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!EqualIgnoringAsciiCase(entry->d_name, name.c_str()))
-            continue;
-        if (!any || found.compare(entry->d_name) > 0)
-            found = entry->d_name;
-        any = true;
-    }
+    while (const dirent* entry = ::readdir(dir))
+        consider(entry->d_name);
     ::closedir(dir);
     return any;
 }
@@ -241,8 +373,10 @@ void Win32_RemoveStaleTemporaries(const std::string& folder)
         // someone else left.
         const std::string path = prefix + entry->d_name;
         struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user)
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user) {
             ::unlink(path.c_str());
+            ForgetListings();
+        }
     }
     ::closedir(dir);
 }
@@ -260,8 +394,10 @@ int Win32_CreateTemporaryBeside(const std::string& target, int extraFlags, std::
                       g_temporaryCounter.fetch_add(1));
         temporary = (folder == "/" ? folder : folder + "/") + "." + base + suffix;
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | extraFlags, 0666);
-        if (fd >= 0)
+        if (fd >= 0) {
+            ForgetListings();
             return fd;
+        }
         if (errno != EEXIST)
             break;
     }
@@ -410,6 +546,7 @@ int Win32File::Close()
         SyncFolder(ParentOf(m_target));
     else
         ::unlink(m_temporary.c_str());
+    ForgetListings();
     Release();
     return ok ? 1 : 0;
 }
@@ -419,8 +556,10 @@ void Win32File::Abandon()
     if (!IsOpen())
         return;
     ::close(m_fd);
-    if (m_writing)
+    if (m_writing) {
         ::unlink(m_temporary.c_str());
+        ForgetListings();
+    }
     Release();
 }
 
@@ -609,6 +748,7 @@ int Win32_DeleteFile(const char* path)
     struct stat st;
     if (!Win32_ResolvePath(path, resolved) || ::lstat(resolved.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return 0;
+    ForgetListings();
     return ::unlink(resolved.c_str()) == 0;
 }
 
@@ -617,6 +757,7 @@ int Win32_CreateDirectory(const char* path)
     std::string resolved;
     if (!Win32_ResolvePath(path, resolved))
         return 0;
+    ForgetListings();
     return ::mkdir(resolved.c_str(), 0777) == 0;
 }
 
@@ -625,7 +766,11 @@ int Win32_SetCurrentDirectory(const char* path)
     std::string resolved;
     if (!Win32_ResolvePath(path, resolved))
         return 0;
-    return ::chdir(resolved.c_str()) == 0;
+    if (::chdir(resolved.c_str()) != 0)
+        return 0;
+    if (ListingCache* cache = ActiveListings())
+        cache->workingDirectory = CurrentDirectoryText();
+    return 1;
 }
 
 bool Win32_MatchFilePattern(const char* name, const char* pattern)
@@ -676,25 +821,74 @@ int Win32_FindFiles(const char* pathWithPattern, std::vector<Win32_FindData>& fo
         if (!Win32_ResolvePath(engineFolder.c_str(), folder))
             return 0;
     }
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return 0;
-    if (folder.back() != '/')
-        folder += '/';
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        if (!Win32_MatchFilePattern(entry->d_name, pattern.c_str()))
-            continue;
-        struct stat st;
-        if (::stat((folder + entry->d_name).c_str(), &st) != 0) {
-            // A dangling link: listed as the file it would be.
+    const std::string prefix = folder.back() == '/' ? folder : folder + '/';
+    const auto add = [&](const char* name, const struct stat& st) {
+        found.push_back({name, S_ISDIR(st.st_mode), uint64_t(st.st_dev), uint64_t(st.st_ino)});
+    };
+    // A dangling link is listed as the file it would be.
+    const auto statOf = [&](const char* name, struct stat& st) {
+        if (::stat((prefix + name).c_str(), &st) != 0)
             std::memset(&st, 0, sizeof(st));
+    };
+    if (Listing* listing = KeptListing(folder)) {
+        if (!listing->readable)
+            return 0;
+        for (ListedEntry& entry : listing->entries) {
+            if (entry.name == "." || entry.name == ".." ||
+                !Win32_MatchFilePattern(entry.name.c_str(), pattern.c_str()))
+                continue;
+            if (!entry.statted) {
+                statOf(entry.name.c_str(), entry.st);
+                entry.statted = true;
+            }
+            add(entry.name.c_str(), entry.st);
         }
-        found.push_back({entry->d_name, S_ISDIR(st.st_mode), uint64_t(st.st_dev), uint64_t(st.st_ino)});
+    } else {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir)
+            return 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            if (!Win32_MatchFilePattern(entry->d_name, pattern.c_str()))
+                continue;
+            struct stat st;
+            statOf(entry->d_name, st);
+            add(entry->d_name, st);
+        }
+        ::closedir(dir);
     }
-    ::closedir(dir);
     std::sort(found.begin(), found.end(),
               [](const Win32_FindData& a, const Win32_FindData& b) { return NameLess(a.name, b.name); });
     return 1;
+}
+
+Win32_FolderListingScope::Win32_FolderListingScope()
+{
+    ListingCache& cache = Listings();
+    const std::thread::id self = std::this_thread::get_id();
+    if (cache.depth.load(std::memory_order_acquire) > 0) {
+        // Nested in a scope of this thread: it goes on; of another: nothing.
+        m_active = cache.owner.load(std::memory_order_acquire) == self;
+        if (m_active)
+            cache.depth.fetch_add(1, std::memory_order_acq_rel);
+        return;
+    }
+    cache.workingDirectory = CurrentDirectoryText();
+    cache.folders.clear();
+    cache.owner.store(self, std::memory_order_release);
+    cache.depth.store(1, std::memory_order_release);
+    m_active = true;
+}
+
+Win32_FolderListingScope::~Win32_FolderListingScope()
+{
+    if (!m_active)
+        return;
+    ListingCache& cache = Listings();
+    if (cache.depth.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        cache.owner.store(std::thread::id(), std::memory_order_release);
+        cache.folders.clear();
+        cache.workingDirectory.clear();
+    }
 }

@@ -173,5 +173,23 @@ struct Win32_FindData {
 // matched.
 int Win32_FindFiles(const char* pathWithPattern, std::vector<Win32_FindData>& found);
 
+// Keeps the folder listings that path lookups and Win32_FindFiles read for
+// as long as the object lives (a level's load, say): the thread that made it
+// lists each folder once, and what the listings found answers the lookups
+// and listings that follow, with the same results.  Whatever this layer
+// creates, renames, replaces or deletes meanwhile drops what was kept; what
+// others change meanwhile is seen from the next scope on.  Scopes nest; one
+// made on another thread while a scope lives keeps nothing.
+class Win32_FolderListingScope {
+  public:
+    Win32_FolderListingScope();
+    ~Win32_FolderListingScope();
+    Win32_FolderListingScope(const Win32_FolderListingScope&) = delete;
+    Win32_FolderListingScope& operator=(const Win32_FolderListingScope&) = delete;
+
+  private:
+    bool m_active = false;
+};
+
 // The name matching of Win32_FindFiles.
 bool Win32_MatchFilePattern(const char* name, const char* pattern);

@@ -273,6 +273,9 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
     // The framework's part: the file must exist; then the old contents go.
     if (!Q_File::Exists(path))
         return 0;
+    // The level, its objects and its tile set are looked up in folders that
+    // the open lists once.
+    Q_FolderListingScope listings;
     HeldTileSet heldTiles(m_pTileSet, GetTerrain());
     DeleteContents();
     SetModifiedFlag(false);
