@@ -179,13 +179,19 @@ inline void PutLiteral(ImplodeState& s, uint8_t byte)
             1u + c.length + kLengthExtra[symbol]);
 }
 
+// A match's length and distance go out as one piece: at most 16 bits of
+// length and 14 of distance.
 [[gnu::always_inline]] inline void PutMatch(ImplodeState& s, Match m)
 {
-    PutLength(s, m.length);
+    const unsigned symbol = kLengthSymbols[m.length];
+    const Code lc = kLengthCodes[symbol];
+    const unsigned lengthBits = 1u + lc.length + kLengthExtra[symbol];
+    const uint32_t length = 1u | (static_cast<uint32_t>(lc.bits) << 1) | ((m.length - kLengthBase[symbol]) << (1 + lc.length));
     const unsigned lowBits = m.length == 2 ? 2 : s.dictBits;
     const unsigned d = m.distance - 1;
-    const Code c = kDistanceCodes[d >> lowBits];
-    PutBits(s, c.bits | ((d & ((1u << lowBits) - 1)) << c.length), c.length + lowBits);
+    const Code dc = kDistanceCodes[d >> lowBits];
+    const uint32_t distance = dc.bits | ((d & ((1u << lowBits) - 1)) << dc.length);
+    PutBits(s, length | static_cast<uint64_t>(distance) << lengthBits, lengthBits + dc.length + lowBits);
 }
 
 inline uint32_t Load32(const uint8_t* p)
@@ -195,10 +201,23 @@ inline uint32_t Load32(const uint8_t* p)
     return v;
 }
 
+// The slot of the pair that starts `word` (the next bytes, little-endian).
+inline unsigned PairSlot(uint32_t word)
+{
+    return (((word & 0xFFFFu) * 40503u) & 0xFFFFu) >> (16 - kPairBits);
+}
+
 inline unsigned PairKey(const uint8_t* p)
 {
-    const unsigned pair = p[0] | (static_cast<unsigned>(p[1]) << 8);
-    return ((pair * 40503u) & 0xFFFFu) >> (16 - kPairBits);
+    uint16_t pair;
+    std::memcpy(&pair, p, 2);
+    return PairSlot(pair);
+}
+
+// The same for the three bytes that start `word`.
+inline unsigned HashSlot(uint32_t word)
+{
+    return ((word << 8) * 506832829u) >> (32 - kHashBits);
 }
 
 // The three bytes go to the top of the word before it is multiplied, so
@@ -206,7 +225,7 @@ inline unsigned PairKey(const uint8_t* p)
 // neighbouring pixels do, otherwise share chains far more often than chance.
 inline unsigned HashKey(const uint8_t* p)
 {
-    return ((Load32(p) << 8) * 506832829u) >> (32 - kHashBits);
+    return HashSlot(Load32(p));
 }
 
 // Enters window position `pos` into its chain and its byte pair's slot.
@@ -291,18 +310,18 @@ template <bool Open>
 
     // The nearest 2-byte match, without a branch on the bytes: a slot that
     // is out of reach compares here with itself.
-    uint16_t& pair = s.pairs[PairKey(here)];
+    const uint32_t here4 = Load32(here);
+    uint16_t& pair = s.pairs[PairSlot(here4)];
     static_assert(kShortMatchMaxDistance <= PK_DICT_1024, "every dictionary reaches as far as a 2-byte match");
     const unsigned shortReach = Open || reach >= kShortMatchMaxDistance ? kShortMatchMaxDistance : reach;
     const unsigned pairDistance = static_cast<uint16_t>(streamPos - pair);
     const unsigned inReach = pairDistance & (0u - static_cast<unsigned>(pairDistance - 1 < shortReach));
-    uint16_t there2, here2;
+    uint16_t there2;
     std::memcpy(&there2, here - inReach, 2);
-    std::memcpy(&here2, here, 2);
-    found.shortDistance = there2 == here2 ? inReach : 0;
+    found.shortDistance = there2 == static_cast<uint16_t>(here4) ? inReach : 0;
     pair = streamPos;
 
-    uint16_t& head = s.heads[HashKey(here)];
+    uint16_t& head = s.heads[HashSlot(here4)];
     unsigned candidate = head;
     s.links[streamPos & kLinkMask] = head;
     head = streamPos;
@@ -310,7 +329,6 @@ template <bool Open>
     // The nearest candidate is checked without a branch on its bytes, as
     // the pair is: where the input repeats only in short pieces, whether it
     // gives three bytes is anyone's guess, and most chains end with it.
-    const uint32_t here4 = Load32(here);
     const uint32_t first3 = here4 & 0xFFFFFFu;
     unsigned distance = static_cast<uint16_t>(streamPos - candidate);
     if (distance - 1 >= reach)
