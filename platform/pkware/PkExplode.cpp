@@ -134,8 +134,8 @@ struct DistanceEntry {
 };
 
 template <unsigned DictBits> struct DecodeTables {
-    // Lengths right at the bits, and after the nine bits of a binary literal.
-    std::array<LengthEntry, 1u << kLengthLookupBits> lengths[2]{};
+    // Lengths right at the bits, then after the nine bits of a binary literal.
+    std::array<LengthEntry, 2u << kLengthLookupBits> lengths{};
     std::array<DistanceEntry, 1u << kDistanceLookupBits>
         distances[2]{}; // after a length of 2, after any other
 };
@@ -144,16 +144,17 @@ template <unsigned DictBits> constexpr DecodeTables<DictBits> MakeDecodeTables()
 {
     DecodeTables<DictBits> tables;
     for (unsigned skip = 0; skip < 2; ++skip) {
-        for (unsigned i = 0; i < tables.lengths[skip].size(); ++i) {
+        for (unsigned i = 0; i < kLengthLookup.size(); ++i) {
             const unsigned symbol = kLengthLookup[i] & 0xFF;
             const unsigned start = 1 + (kLengthLookup[i] >> 8) + skip * 9;
             const unsigned lowBits = kLengthBase[symbol] == 2 ? 2 : DictBits;
-            tables.lengths[skip][i] = LengthEntry{kLengthBase[symbol],
-                                                  static_cast<uint8_t>(start),
-                                                  static_cast<uint8_t>(start + kLengthExtra[symbol]),
-                                                  static_cast<uint16_t>((1u << kLengthExtra[symbol]) - 1),
-                                                  static_cast<uint8_t>((1u << lowBits) - 1),
-                                                  static_cast<uint8_t>(kLengthBase[symbol] == 2 ? 0 : 1)};
+            tables.lengths[(skip << kLengthLookupBits) + i] =
+                LengthEntry{kLengthBase[symbol],
+                            static_cast<uint8_t>(start),
+                            static_cast<uint8_t>(start + kLengthExtra[symbol]),
+                            static_cast<uint16_t>((1u << kLengthExtra[symbol]) - 1),
+                            static_cast<uint8_t>((1u << lowBits) - 1),
+                            static_cast<uint8_t>(kLengthBase[symbol] == 2 ? 0 : 1)};
         }
     }
     for (unsigned t = 0; t < 2; ++t) {
@@ -276,7 +277,7 @@ template <bool Ascii, unsigned DictBits> unsigned DecodeTokens(ExplodeState& s, 
                         in.Drop(1 + (literal >> 8));
                         continue;
                     }
-                    entry = &tables.lengths[0][(head >> 1) & ((1u << kLengthLookupBits) - 1)];
+                    entry = &tables.lengths[(head >> 1) & ((1u << kLengthLookupBits) - 1)];
                 } else {
                     const uint64_t ahead = in.bits;
                     if ((ahead & kSixLiteralFlags) == 0) {
@@ -310,7 +311,7 @@ template <bool Ascii, unsigned DictBits> unsigned DecodeTokens(ExplodeState& s, 
                     const unsigned afterLiteral =
                         (1u << kLengthLookupBits) +
                         (static_cast<unsigned>(head >> 10) & ((1u << kLengthLookupBits) - 1));
-                    entry = &tables.lengths[0][0] + PickByFlag(head, afterLiteral, atFlag);
+                    entry = &tables.lengths[PickByFlag(head, afterLiteral, atFlag)];
                 }
                 const LengthEntry len = *entry;
                 const uint64_t bits = in.bits;
@@ -366,7 +367,7 @@ template <bool Ascii, unsigned DictBits> unsigned DecodeTokens(ExplodeState& s, 
                 in.Drop(9);
             }
         } else {
-            const LengthEntry len = tables.lengths[0][(bits >> 1) & ((1u << kLengthLookupBits) - 1)];
+            const LengthEntry len = tables.lengths[(bits >> 1) & ((1u << kLengthLookupBits) - 1)];
             if (len.bits > in.count)
                 return PK_BAD_DATA;
             const unsigned length =

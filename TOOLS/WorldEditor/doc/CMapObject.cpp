@@ -1,6 +1,7 @@
 #include "CMapObject.h"
 
 #include "CObjectType.h"
+#include "WedColumnLookups.h"
 #include "WedDoc.h"
 #include "WedStrings.h"
 #include "WedTableQuery.h"
@@ -60,26 +61,12 @@ bool HasScale(int32_t category)
 // The first row of the table whose key column (read as a signed decimal)
 // equals the key gives the value column; empty when the table, a column or the
 // row is missing.
-Q_String LookUpColumn(CDataTables& tables, const char* tableName, const char* keyColumn, const char* valueColumn,
+Q_String LookUpColumn(CWedDoc& doc, const char* tableName, const char* keyColumn, const char* valueColumn,
                       int32_t key, bool unsignedKey = false)
 {
-    const int32_t table = tables.FindTable(tableName);
-    if (table < 0)
-        return Q_String();
-    const int32_t keyIndex = tables.FindColumn(uint32_t(table), keyColumn);
-    const int32_t valueIndex = tables.FindColumn(uint32_t(table), valueColumn);
-    if (keyIndex < 0 || valueIndex < 0)
-        return Q_String();
-    WedRowQuery rows(tables, table);
-    Q_String keyText, valueText;
-    if (!rows.Started() || !rows.Bind({{keyIndex, &keyText}, {valueIndex, &valueText}}))
-        return Q_String();
-    while (rows.Next()) {
-        const bool match = unsignedKey ? keyText.ToUInt() == uint32_t(key) : keyText.ToInt() == key;
-        if (match)
-            return valueText;
-    }
-    return Q_String();
+    if (doc.m_pColumnLookups)
+        return doc.m_pColumnLookups->LookUp(tableName, keyColumn, valueColumn, key, unsignedKey);
+    return Wed_LookUpColumn(doc.m_DataTables, tableName, keyColumn, valueColumn, key, unsignedKey);
 }
 
 // The decal of the building type for the tile set's style: 1 mountains,
@@ -369,7 +356,7 @@ uint32_t CMapObject::GetAlphaBlend(CWedDoc& doc) const
     const CObjectType* type = GetType();
     if (!type)
         return 0;
-    const Q_String text = LookUpColumn(doc.m_DataTables, "Data_Models", "Type", "AlphaBlend", type->m_nModelType, true);
+    const Q_String text = LookUpColumn(doc, "Data_Models", "Type", "AlphaBlend", type->m_nModelType, true);
     return text.IsEmpty() ? 0 : text.ToUInt();
 }
 
@@ -620,9 +607,9 @@ void CMapObject::LoadTeamMask(CWedDoc& doc)
         return;
     Q_String mask;
     if (m_nCategory == kBuilding)
-        mask = LookUpColumn(doc.m_DataTables, "Data_Buildings", "Type", "TeamTextureMaskNormal", type->m_nTypeValue);
+        mask = LookUpColumn(doc, "Data_Buildings", "Type", "TeamTextureMaskNormal", type->m_nTypeValue);
     else if (m_nCategory == kUnit)
-        mask = LookUpColumn(doc.m_DataTables, "Data_Units", "Type", "MaskTextureName", type->m_nTypeValue);
+        mask = LookUpColumn(doc, "Data_Units", "Type", "MaskTextureName", type->m_nTypeValue);
     else
         return;
     if (!mask.IsEmpty())

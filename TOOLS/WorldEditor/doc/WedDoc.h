@@ -99,6 +99,7 @@ class IWedHistoryListener {
     virtual void HistoryChanged() = 0;
 };
 
+class WedColumnLookups;
 class CWedDoc {
   public:
     static constexpr uint32_t kFootprintMax = 900;
@@ -543,6 +544,9 @@ class CWedDoc {
     int32_t m_nTexturePaintWord = 0;
     CDataTables m_DataTables;
     CEnumTables m_EnumTables;
+    // While the level's objects are unbaked: what their database lookups
+    // have read, so that each table is read once (null otherwise).
+    WedColumnLookups* m_pColumnLookups = nullptr;
     int32_t m_nRandomTerrain[4] = {0, 0, 1, 70};
     Q_TeamColors m_TeamColors;
     CPlayerSlot m_Players[kPlayerCount];

@@ -4,6 +4,8 @@
 // table.  The kinds whose document classes arrive later (placed objects,
 // forest and rice) join here with them.
 #include "WedDoc.h"
+
+#include "WedColumnLookups.h"
 #include "WedStrings.h"
 #include "WedVegetation.h"
 
@@ -285,6 +287,13 @@ void CWedDoc::UnbakePlayers()
 
 void CWedDoc::UnbakeAll()
 {
+    // Every object looks its type up in the same few tables.
+    WedColumnLookups lookups(m_DataTables);
+    m_pColumnLookups = &lookups;
+    struct Forget {
+        CWedDoc& doc;
+        ~Forget() { doc.m_pColumnLookups = nullptr; }
+    } forget{*this};
     DeleteTagPoints();
     DeleteSounds();
     DeleteObjects();

@@ -12,13 +12,16 @@
 
 bool Wed_SameKey(const Q_String& a, const Q_String& b)
 {
-    // Compared ignoring case whatever the process-wide comparison rule.
-    Q_String left = a, right = b;
-    left.MakeUpper();
-    right.MakeUpper();
-    const char16_t* l = left.GetWide() ? left.GetWide() : u"";
-    const char16_t* r = right.GetWide() ? right.GetWide() : u"";
-    return std::u16string_view(l) == std::u16string_view(r);
+    // Compared ignoring case whatever the process-wide comparison rule: the
+    // upper-case forms, character by character up to the end of either.
+    const char16_t* l = a.GetWide() ? a.GetWide() : u"";
+    const char16_t* r = b.GetWide() ? b.GetWide() : u"";
+    for (;; ++l, ++r) {
+        if (Q_CharUpperW(*l) != Q_CharUpperW(*r))
+            return false;
+        if (!*l)
+            return true;
+    }
 }
 
 using Lookup = WedTableLookup;

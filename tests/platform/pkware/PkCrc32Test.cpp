@@ -47,6 +47,42 @@ TEST(PkCrc32, AgreesWithTheBitwiseDefinitionAtEveryLengthAndOffset)
         }
 }
 
+TEST(PkCrc32, GivesTheStandardValuesOfLongBlocks)
+{
+    // A pattern that repeats only after 64 KiB, zeros and ones.
+    const auto pattern = [](std::size_t size) {
+        std::vector<uint8_t> data(size);
+        for (std::size_t i = 0; i < size; ++i)
+            data[i] = static_cast<uint8_t>(i * 131 + (i >> 8));
+        return data;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        uint32_t crc;
+    } cases[] = {
+        {"256 bytes", pattern(256), 0x532392FFu},
+        {"1000 bytes", pattern(1000), 0xFB45E7EEu},
+        {"64 KiB and 5", pattern(65536 + 5), 0xE257B1E0u},
+        {"1 MiB", pattern(1 << 20), 0x5DD4AA6Fu},
+        {"4 KiB of zeros", std::vector<uint8_t>(4096, 0x00), 0xC71C0011u},
+        {"4 KiB of ones", std::vector<uint8_t>(4096, 0xFF), 0xF154670Au},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Crc(c.data), c.crc) << c.name;
+}
+
+TEST(PkCrc32, AgreesWithTheBitwiseDefinitionOnLongBlocksOfEveryTailLength)
+{
+    const std::vector<uint8_t> data = RandomBytes(4096 + 200, 44);
+    for (std::size_t from = 0; from < 16; from += 5)
+        for (std::size_t size : {std::size_t(255), std::size_t(4096)})
+            for (std::size_t tail = 0; tail < 80; ++tail) {
+                const std::vector<uint8_t> part(data.begin() + from, data.begin() + from + size + tail);
+                ASSERT_EQ(Crc(part), SlowCrc(part)) << from << " " << size + tail;
+            }
+}
+
 TEST(PkCrc32, RunsALongBlockInPieces)
 {
     const std::vector<uint8_t> data = RandomBytes(100000, 43);
