@@ -4,9 +4,20 @@
 #include "D3D7_Materials.h"
 #include "D3D7_VBuffer.h"
 #include "d3d/D3DDrawTypes.h"
+#include "d3d/D3DSlab.h"
 #include "d3d/Direct3DDevice.h"
 
 namespace {
+
+// Buffers drawn one after another are mostly those made one after another.
+D3DStridePrefetch g_nextBuffer;
+
+// The device buffer of a buffer draw, its wrapper's neighbour asked for early.
+IDirect3DVertexBuffer7* DeviceBufferOf(Q_VertexBuffer* buffer)
+{
+    g_nextBuffer.Visit(buffer);
+    return D3D7_GetDeviceVertexBuffer(buffer);
+}
 
 // The device, with the current material applied; null when there is none.
 IDirect3DDevice7* Prepare()
@@ -82,9 +93,9 @@ HRESULT D3D7_DrawIndexedTriangleFan(const void* vertices, uint32_t vertexCount, 
 HRESULT D3D7_DrawIndexedTriangleListVB(Q_VertexBuffer* buffer, uint32_t firstVertex, uint32_t vertexCount,
                                        const uint16_t* indices, uint32_t indexCount)
 {
+    IDirect3DVertexBuffer7* vertices = DeviceBufferOf(buffer);
     IDirect3DDevice7* device = Prepare();
     D3D7_TriangleCounter() += indexCount / 3;
-    IDirect3DVertexBuffer7* vertices = D3D7_GetDeviceVertexBuffer(buffer);
     if (!device)
         return D3DERR_INVALID_DEVICE;
     if (!vertices)
@@ -95,9 +106,9 @@ HRESULT D3D7_DrawIndexedTriangleListVB(Q_VertexBuffer* buffer, uint32_t firstVer
 
 HRESULT D3D7_DrawTriangleStripVB(Q_VertexBuffer* buffer, uint32_t firstVertex, uint32_t vertexCount)
 {
+    IDirect3DVertexBuffer7* vertices = DeviceBufferOf(buffer);
     IDirect3DDevice7* device = Prepare();
     D3D7_TriangleCounter() += vertexCount - 2;
-    IDirect3DVertexBuffer7* vertices = D3D7_GetDeviceVertexBuffer(buffer);
     if (!device)
         return D3DERR_INVALID_DEVICE;
     if (!vertices)
@@ -107,9 +118,9 @@ HRESULT D3D7_DrawTriangleStripVB(Q_VertexBuffer* buffer, uint32_t firstVertex, u
 
 HRESULT D3D7_DrawTriangleListVB(Q_VertexBuffer* buffer, uint32_t firstVertex, uint32_t vertexCount)
 {
+    IDirect3DVertexBuffer7* vertices = DeviceBufferOf(buffer);
     IDirect3DDevice7* device = Prepare();
     D3D7_TriangleCounter() += vertexCount / 3;
-    IDirect3DVertexBuffer7* vertices = D3D7_GetDeviceVertexBuffer(buffer);
     if (!device)
         return D3DERR_INVALID_DEVICE;
     if (!vertices)

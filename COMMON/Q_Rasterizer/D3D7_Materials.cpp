@@ -23,6 +23,19 @@ Q_Color g_materialColors[4]; // diffuse, ambient, specular, emissive
 uint32_t g_colourSources[4] = {};
 bool g_colourSourcesKnown = false;
 
+// What the last D3D7_ApplyMaterial left in force, kept while nothing else has
+// changed the stages since: the stage mask, the records of the stages in it
+// and the colour sources.  A draw whose material still holds exactly these
+// would send nothing and bind nothing, so it skips the stages altogether.
+struct AppliedMaterial {
+    bool valid = false;
+    uint32_t stageMask = 0;
+    Q_MaterialStage stages[Q_MATERIAL_STAGES];
+    uint32_t sources[4] = {};
+    uint64_t stageTextureChanges = 0; // D3D7_GetStageTextureChanges() after it
+};
+AppliedMaterial g_applied;
+
 // The colour and alpha operations of a stage's first word when it is off.
 constexpr uint32_t kStageOpsMask = 0x3FFu;
 constexpr uint32_t kStageOff = D3DTOP_DISABLE | D3DTOP_DISABLE << 5;
@@ -156,10 +169,55 @@ namespace {
 
 // The material's colour sources, each sent only when it differs from the one
 // last sent.
+void SourcesOf(const Q_Material& material, uint32_t sources[4])
+{
+    sources[0] = material.diffuseSource;
+    sources[1] = material.ambientSource;
+    sources[2] = material.specularSource;
+    sources[3] = material.emissiveSource;
+}
+
+bool SameStage(const Q_MaterialStage& a, const Q_MaterialStage& b)
+{
+    return a.texture == b.texture && a.word1 == b.word1 && a.word2 == b.word2;
+}
+
+// True when the material holds what the last application left in force and
+// nothing has changed the stages since.
+bool StillApplied(const Q_Material& material)
+{
+    if (!g_applied.valid || material.stageMask != g_applied.stageMask ||
+        D3D7_GetStageTextureChanges() != g_applied.stageTextureChanges)
+        return false;
+    uint32_t sources[4];
+    SourcesOf(material, sources);
+    for (int i = 0; i < 4; ++i)
+        if (sources[i] != g_applied.sources[i])
+            return false;
+    for (uint32_t mask = material.stageMask & 0xFFu; mask; mask &= mask - 1) {
+        const uint32_t stage = static_cast<uint32_t>(__builtin_ctz(mask));
+        if (!SameStage(material.stages[stage], g_applied.stages[stage]))
+            return false;
+    }
+    return true;
+}
+
+void RememberApplied(const Q_Material& material)
+{
+    g_applied.valid = true;
+    g_applied.stageMask = material.stageMask;
+    for (uint32_t mask = material.stageMask & 0xFFu; mask; mask &= mask - 1) {
+        const uint32_t stage = static_cast<uint32_t>(__builtin_ctz(mask));
+        g_applied.stages[stage] = material.stages[stage];
+    }
+    SourcesOf(material, g_applied.sources);
+    g_applied.stageTextureChanges = D3D7_GetStageTextureChanges();
+}
+
 void SendColourSources(IDirect3DDevice7* device, const Q_Material& material)
 {
-    const uint32_t sources[4] = {material.diffuseSource, material.ambientSource, material.specularSource,
-                                 material.emissiveSource};
+    uint32_t sources[4];
+    SourcesOf(material, sources);
     static constexpr D3DRENDERSTATETYPE kStates[4] = {
         D3DRENDERSTATE_DIFFUSEMATERIALSOURCE, D3DRENDERSTATE_AMBIENTMATERIALSOURCE,
         D3DRENDERSTATE_SPECULARMATERIALSOURCE, D3DRENDERSTATE_EMISSIVEMATERIALSOURCE};
@@ -212,6 +270,7 @@ void D3D7_ApplyStage(uint32_t stage, const Q_MaterialStage* record)
     IDirect3DDevice7* device = D3D7_GetDevice();
     if (!device || stage >= Q_MATERIAL_STAGES)
         return;
+    g_applied.valid = false;
     ApplyStageOn(device, stage, record);
 }
 
@@ -221,6 +280,10 @@ void D3D7_ApplyMaterial()
     IDirect3DDevice7* device = D3D7_GetDevice();
     if (!material || !device)
         return;
+    if (StillApplied(*material)) {
+        material->changed = 0;
+        return;
+    }
     if (material->stageMask) {
         for (uint32_t stage = 0; stage < Q_MATERIAL_STAGES; ++stage)
             ApplyStageOn(device, stage,
@@ -230,6 +293,7 @@ void D3D7_ApplyMaterial()
         ApplyStageOn(device, 0, nullptr);
     }
     SendColourSources(device, *material);
+    RememberApplied(*material);
     material->changed = 0;
 }
 
@@ -277,6 +341,7 @@ void D3D7_ClearStageCache()
         entry = D3D7_StageCacheEntry{};
     D3D7_ClearStageTextures();
     g_colourSourcesKnown = false;
+    g_applied.valid = false;
 }
 
 Q_Color& D3D7_GetTextureFactorCache()

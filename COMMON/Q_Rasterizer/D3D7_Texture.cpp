@@ -33,6 +33,7 @@ DDPIXELFORMAT g_formats[kMaxFormats];
 uint32_t g_formatCount = 0;
 int32_t g_modeWord = 0;
 Q_TextureHandle g_stageTextures[8] = {};
+uint64_t g_stageTextureChanges = 0;
 
 bool IsHardwareDevice()
 {
@@ -790,6 +791,12 @@ void D3D7_ClearStageTextures()
 {
     for (Q_TextureHandle& texture : g_stageTextures)
         texture = nullptr;
+    ++g_stageTextureChanges;
+}
+
+uint64_t D3D7_GetStageTextureChanges()
+{
+    return g_stageTextureChanges;
 }
 
 HRESULT D3D7_SetTextureToStage(Q_TextureSurface* record, uint32_t stage)
@@ -802,6 +809,7 @@ HRESULT D3D7_SetTextureToStage(Q_TextureSurface* record, uint32_t stage)
     if (!device)
         return E_FAIL;
     g_stageTextures[stage] = record->hIdentifier;
+    ++g_stageTextureChanges;
     return device->SetTexture(stage, record->pSurface);
 }
 

@@ -121,6 +121,9 @@ HRESULT D3D7_ReadSurfacePixels(IDirectDrawSurface7* surface, uint32_t* pixels, u
 // cleared at every device creation and release.
 Q_TextureHandle D3D7_GetStageTexture(uint32_t stage);
 void D3D7_ClearStageTextures();
+// Moves whenever the texture recorded for a stage changes (a bind or a
+// clear), so that a caller can tell that the stages still hold what it bound.
+uint64_t D3D7_GetStageTextureChanges();
 
 // The records alive, in creation order.
 uint32_t D3D7_GetTextureRecordCount();

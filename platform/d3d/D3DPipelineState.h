@@ -100,6 +100,11 @@ struct D3DPipelineState {
             bool operator==(const Arrays&) const = default;
         } arraysFor;
         bool arraysSet = false;
+        // The vertex format of the last unlit draw whose lighting, units and
+        // texture matrices are still in force: a draw of the same format with
+        // nothing of them changed since sets none of them up again.
+        bool setUpKept = false;
+        DWORD setUpFvf = 0;
         uint32_t clientUnit = 0; // the client-active texture unit (glClientActiveTexture)
         // The current (constant) values stand for what a draw without that array
         // reads: normal 0, colour white, specular black, coordinates 0.  A draw

@@ -6,12 +6,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <vector>
 
-template <size_t SlotSize, size_t SlotsPerBlock = 256>
-class D3DSlab {
+template <size_t SlotSize, size_t SlotsPerBlock = 256> class D3DSlab {
   public:
     void* Allocate()
     {
@@ -62,15 +62,35 @@ class D3DSlab {
 
 // Class-wide operator new and delete over the class's own slab; a derived
 // class of another size goes to the ordinary heap.
-#define D3D_SLAB_ALLOCATED(Class)                                                                             \
-    static void* operator new(size_t size)                                                                    \
-    {                                                                                                         \
+#define D3D_SLAB_ALLOCATED(Class)                                                                            \
+    static void* operator new(size_t size)                                                                   \
+    {                                                                                                        \
         return size == sizeof(Class) ? D3DSlab<sizeof(Class)>::Shared().Allocate() : ::operator new(size);   \
-    }                                                                                                         \
-    static void operator delete(void* pointer, size_t size)                                                   \
-    {                                                                                                         \
-        if (size == sizeof(Class))                                                                            \
-            D3DSlab<sizeof(Class)>::Shared().Free(pointer);                                                   \
-        else                                                                                                  \
-            ::operator delete(pointer);                                                                       \
+    }                                                                                                        \
+    static void operator delete(void* pointer, size_t size)                                                  \
+    {                                                                                                        \
+        if (size == sizeof(Class))                                                                           \
+            D3DSlab<sizeof(Class)>::Shared().Free(pointer);                                                  \
+        else                                                                                                 \
+            ::operator delete(pointer);                                                                      \
     }
+
+// For a walk over slab objects: guesses the next object from the step between
+// the last two (objects used in the order they were made lie a slot apart, in
+// either direction) and asks the cache for its first `hotBytes`, so that the
+// walk does not wait for memory at every object.  A wrong guess costs a
+// prefetch or two.
+class D3DStridePrefetch {
+  public:
+    void Visit(const void* object, size_t hotBytes = 1)
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(object);
+        const uintptr_t next = at + (at - m_last);
+        __builtin_prefetch(reinterpret_cast<const void*>(next));
+        __builtin_prefetch(reinterpret_cast<const void*>(next + hotBytes - 1));
+        m_last = at;
+    }
+
+  private:
+    uintptr_t m_last = 0;
+};

@@ -14,6 +14,7 @@
 
 #include "D3DLightingProgram.h"
 #include "D3DPipelineState.h"
+#include "D3DSlab.h"
 #include "D3DUnknown.h"
 
 class IDirectDrawSurface7;
@@ -119,14 +120,15 @@ class IDirect3DDevice7 : public D3DUnknown {
                  const uint16_t* indices, DWORD indexCount);
 
     IDirectDrawSurface7* m_target;
-    uint32_t m_boundFramebuffer = 0;    // what Bind bound last,
-    uint64_t m_framebufferChanges = 0;  // when D3DEgl's count stood at this
+    uint32_t m_boundFramebuffer = 0;   // what Bind bound last,
+    uint64_t m_framebufferChanges = 0; // when D3DEgl's count stood at this
     D3DDEVICEDESC7 m_desc;
     D3DVIEWPORT7 m_viewport;
     D3DMATRIX m_world;
     D3DMATRIX m_view;
     D3DMATRIX m_projection;
     bool m_inScene = false;
+    D3DStridePrefetch m_nextBuffer; // for the buffer draws
     D3DPipelineState m_pipeline;
     D3DLightingProgram m_lightingProgram; // Direct3D's lighting where fixed function falls short
 };

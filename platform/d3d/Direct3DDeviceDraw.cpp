@@ -177,9 +177,20 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     // The lighting groups are ApplyLighting's (the lights stay marked while unlit).
     if (p.dirty & ~(D3DGROUP_LIGHTING | D3DGROUP_LIGHTS))
         ApplyRenderStates();
-    ApplyLighting(format);
-    ApplyStages();
-    ApplyTextureTransforms(format);
+    // Unlit, the lighting, the units and the texture matrices depend only on
+    // the format, the states that mark them and the textures set.  Of the
+    // stages only those in use count (a colour operation changed anywhere,
+    // which may end the chain elsewhere, and a texture set forget it all).
+    const uint32_t used = (1u << p.gl.activeUnits) - 1u;
+    const bool kept = p.gl.setUpKept && p.gl.setUpFvf == format.fvf && !(p.dirty & D3DGROUP_LIGHTING) &&
+                      !(p.stagesDirty & used) && !(p.textureMatricesDirty & used);
+    if (!kept) {
+        ApplyLighting(format);
+        ApplyStages();
+        ApplyTextureTransforms(format);
+        p.gl.setUpKept = !p.gl.lit && !p.gl.program;
+        p.gl.setUpFvf = format.fvf;
+    }
     if (format.preTransformed && p.gl.fog && !p.gl.fogSuspended) {
         glDisable(GL_FOG);
         p.gl.fogSuspended = true;
@@ -305,6 +316,7 @@ HRESULT IDirect3DDevice7::DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertex
                                       vertexCount, flags);
         FAILED(hr))
         return hr;
+    m_nextBuffer.Visit(buffer, IDirect3DVertexBuffer7::kDrawnBytes);
     if (HRESULT hr = CheckBuffer(buffer, startVertex, vertexCount, m_target); FAILED(hr))
         return hr;
     return Draw(type, buffer->GetFormat(), nullptr, buffer, startVertex, vertexCount, nullptr, 0);
@@ -321,6 +333,7 @@ HRESULT IDirect3DDevice7::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3
         return hr;
     if (!indices)
         return DDERR_INVALIDPARAMS;
+    m_nextBuffer.Visit(buffer, IDirect3DVertexBuffer7::kDrawnBytes);
     if (HRESULT hr = CheckBuffer(buffer, startVertex, vertexCount, m_target); FAILED(hr))
         return hr;
     return Draw(type, buffer->GetFormat(), nullptr, buffer, startVertex, vertexCount, indices, indexCount);

@@ -271,6 +271,7 @@ void D3DPipelineState::ForgetBindings()
     std::fill(std::begin(gl.unitTexture), std::end(gl.unitTexture), kUnknown);
     gl.arrayBuffer = kUnknown;
     gl.arraysSet = false;
+    gl.setUpKept = false;
 }
 
 uint32_t D3DGroupOfRenderState(DWORD state)
@@ -472,6 +473,8 @@ HRESULT IDirect3DDevice7::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
         m_pipeline.stagesDirty |= 1u << stage;
     if (changed && state == D3DTSS_TEXCOORDINDEX)
         m_pipeline.textureMatricesDirty |= 1u << stage; // the coordinates' layout may change
+    if (changed && state == D3DTSS_COLOROP)
+        m_pipeline.gl.setUpKept = false; // the stages in use may be others
     return D3D_OK;
 }
 
@@ -506,6 +509,7 @@ HRESULT IDirect3DDevice7::SetTexture(DWORD stage, IDirectDrawSurface7* texture)
         slot->Release();
     // The next draw binds it; the unit is set up again only when its target changes.
     slot = texture;
+    m_pipeline.gl.setUpKept = false;
     return D3D_OK;
 }
 

@@ -41,6 +41,9 @@ class IDirect3DVertexBuffer7 : public D3DUnknown {
     HRESULT Optimize(IDirect3DDevice7* device, DWORD flags);
 
     // ---- for the layer ----
+    // The bytes from the start of the object that hold what a draw reads
+    // (the fields from m_window to m_desc).
+    static constexpr size_t kDrawnBytes = 64;
     // Gives a new buffer its GL storage; false when GL refused it.
     bool Initialise();
     const D3DVertexFormat& GetFormat() const { return *m_format; }
@@ -73,5 +76,5 @@ class IDirect3DVertexBuffer7 : public D3DUnknown {
     D3DVERTEXBUFFERDESC m_desc;
     std::vector<uint8_t> m_vertices;
     std::vector<uint8_t> m_converted; // the GL copy of a pre-transformed buffer
-    size_t m_liveIndex = 0; // the place in the list of live buffers
+    size_t m_liveIndex = 0;           // the place in the list of live buffers
 };

@@ -229,6 +229,12 @@ void DirectDrawTexture::Upload()
     TextureBindingScope scope(target);
     if (!owner->m_glTexture) {
         glGenTextures(1, &owner->m_glTexture);
+        if (owner->m_glTexture && owner->m_glTextureLost) {
+            // Back under a new name: a device that drew with the texture while
+            // it had none must look at it again, as after a deletion.
+            owner->m_glTextureLost = false;
+            D3DEgl::NoteObjectDeleted();
+        }
         glBindTexture(target, owner->m_glTexture);
         // Direct3D's stage defaults: point sampling, wrapped coordinates, one level.
         glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -254,6 +260,7 @@ void DirectDrawTexture::Upload()
         glDeleteTextures(1, &owner->m_glTexture);
         D3DEgl::NoteObjectDeleted();
         owner->m_glTexture = 0;
+        owner->m_glTextureLost = true;
     }
 }
 

@@ -102,6 +102,7 @@ class DirectDrawTexture : public IDirectDrawSurface7 {
     DirectDrawTexture* m_cube = nullptr; // a face's cube (the positive-X face); not held
     DirectDrawTexture* m_faces[5] = {};  // the cube's further faces, one reference each
     uint32_t m_glTexture = 0;            // the cube's for every face
+    bool m_glTextureLost = false;        // GL refused an upload and the name went
     std::vector<uint32_t> m_dcPixels;
     D3DDeviceContext m_dc;
     bool m_dcOut = false;

@@ -8,6 +8,7 @@
 #include "d3d/Direct3DDevice.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -182,6 +183,72 @@ TEST_F(D3D7_Draw, ASecondDrawWithTheSameStatesSendsOnlyWhatEveryDrawSends)
     // sources are those in force, no texture is bound again, no state resent.
     const std::vector<std::string> expected = {"DrawPrimitive(5, 0x144, 4, 0x0)", "EndScene()"};
     EXPECT_EQ(DeviceCalls(), expected);
+}
+
+TEST_F(D3D7_Draw, AMaterialDrawnAgainShowsWhatItHoldsWhateverChangedTheStagesInBetween)
+{
+    REQUIRE_DEVICE();
+    Rast_SetCullMode(1);
+    Q_TextureHandle red = Uniform("red.tga", images::Rgba(0xFF, 0, 0));
+    Q_TextureHandle green = Uniform("green.tga", images::Rgba(0, 0xFF, 0));
+    ASSERT_TRUE(red && green);
+    ScreenVertex quad[4];
+    Quad(quad, 0, 0, 64, 64, 0xFF0000FFu); // blue vertices
+    Q_Material* other = Q_HandleToObject(Q_MaterialMgr::GetMaterial(Q_String("OTHER"), nullptr, 1));
+    ASSERT_NE(other, nullptr);
+    other->SetTwoTextures(green, green);
+
+    struct Case {
+        const char* what;
+        std::function<void(Q_Material&)> change;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"nothing", [](Q_Material&) {}, 0xFF0000u},
+        {"another texture bound to its stage",
+         [&](Q_Material&) { Q_TextureMgr::GetTexture(green)->SetToStage(0); }, 0xFF0000u},
+        {"another material drawn with two stages",
+         [&](Q_Material& material) {
+             Rast_SetMaterial(other);
+             DrawnPixel(quad, 32, 32);
+             Rast_SetMaterial(&material);
+         },
+         0xFF0000u},
+        {"every stage turned off",
+         [](Q_Material& material) {
+             Rast_ClearMaterial();
+             Rast_SetMaterial(&material);
+         },
+         0xFF0000u},
+        {"a new device",
+         [&](Q_Material& material) {
+             Rast_ReleaseDevice();
+             Q_DisplayMode mode = EditorMode();
+             ASSERT_GE(Rast_CreateDevice(&mode, window), 0);
+             Rast_SetCullMode(1);
+             Rast_SetMaterial(&material);
+         },
+         0xFF0000u},
+        // Its colour operation edited in place: the vertex colour alone.
+        {"its stage word edited",
+         [](Q_Material& material) {
+             material.stages[0].word1 = (material.stages[0].word1 & ~0x1Fu) | D3DTOP_SELECTARG2;
+         },
+         0x0000FFu},
+        {"its texture changed", [&](Q_Material& material) { material.stages[0].texture = green; }, 0x00FF00u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Q_Material* material = Q_HandleToObject(Q_MaterialMgr::GetMaterial(Q_String(c.what), nullptr, 1));
+        ASSERT_NE(material, nullptr);
+        // Texture colour alone (selected, not modulated by the blue vertices).
+        material->SetSingleTexture(red);
+        material->stages[0].word1 = (material->stages[0].word1 & ~0x1Fu) | D3DTOP_SELECTARG1;
+        ASSERT_EQ(Rast_SetMaterial(material), D3D_OK);
+        EXPECT_EQ(DrawnPixel(quad, 32, 32), 0xFF0000u);
+        c.change(*material);
+        EXPECT_EQ(DrawnPixel(quad, 32, 32), c.expected);
+    }
 }
 
 TEST_F(D3D7_Draw, AlphaBlendingAndTheAlphaTestThroughTheTable)

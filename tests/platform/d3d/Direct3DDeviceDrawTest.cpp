@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -834,6 +835,59 @@ TEST_F(Direct3DDeviceDraw, ATextureUploadedBetweenDrawsLeavesTheStagesTextureBou
     device->SetTexture(0, nullptr);
     red->Release();
     blue->Release();
+}
+
+TEST_F(Direct3DDeviceDraw, ADrawOfTheLastDrawsFormatFollowsWhateverChangedSince)
+{
+    IDirectDrawSurface7* red = MakeTexture(4, 4, Plain(4, 4, 0xFFFF0000));
+    IDirectDrawSurface7* green = MakeTexture(4, 4, Plain(4, 4, 0xFF00FF00));
+    ASSERT_TRUE(red && green);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 0xFFFF0000u},
+        {"another texture set", [&] { device->SetTexture(0, green); }, 0xFF00FF00u},
+        {"the stage's operation", [&] { device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2); },
+         0xFF0000FFu},
+        {"the texture factor the stage reads",
+         [&] {
+             device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+             device->BeginScene();
+             device->EndScene();
+             device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFF00FF00u);
+         },
+         0xFF00FF00u},
+        {"a second stage turned on",
+         [&] {
+             device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFF00FF00u);
+             device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+             device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+         },
+         0xFF00FF00u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Stage 0 shows the red texture alone; blue vertices.
+        device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFFFFFFFFu);
+        device->SetTexture(0, red);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        ASSERT_EQ(DrawQuad(0, 0, 8, 8, 0xFF0000FFu), D3D_OK);
+        ASSERT_EQ(DrawQuad(0, 0, 8, 8, 0xFF0000FFu), D3D_OK);
+        c.change();
+        ASSERT_EQ(DrawQuad(16, 0, 24, 8, 0xFF0000FFu), D3D_OK);
+        std::vector<uint32_t> pixels = Pixels();
+        EXPECT_EQ(pixels[4 * kSize + 4], 0xFFFF0000u);
+        EXPECT_EQ(pixels[4 * kSize + 20], c.expected);
+    }
+    device->SetTexture(0, nullptr);
+    red->Release();
+    green->Release();
 }
 
 // The vertex pointers stay set while a draw reads the buffer of the last one.
