@@ -185,7 +185,7 @@ uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHead
         // The bytes themselves: no more than the caller already holds.
         uint8_t* copy = new uint8_t[header.unpackedSize];
         std::memcpy(copy, source, header.unpackedSize);
-        if (Q_Crc32(copy, header.unpackedSize) == header.crc32)
+        if (ChecksumMatches(copy, header))
             return copy;
         delete[] copy;
         return nullptr;
@@ -210,7 +210,7 @@ uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHead
         result = PK_Explode(Q_PackRead, Q_PackWrite, g_work, &c);
     }
     if (result != PK_OK || !c.endOfInput || !c.ok || c.writePosition != header.unpackedSize ||
-        Q_Crc32(c.destination, header.unpackedSize) != header.crc32) {
+        !ChecksumMatches(c.destination, header)) {
         delete[] c.destination;
         return nullptr;
     }

@@ -30,8 +30,7 @@ Q_Vec3 Normalised(float x, float y, float z)
 // the next one of the same size: a level loaded over one of its size then
 // writes into pages it already has instead of taking and faulting in fresh
 // ones.  A kept array is handed out reset to what a fresh one holds.
-template <class T>
-class SpareArray {
+template <class T> class SpareArray {
   public:
     SpareArray() = default;
     SpareArray(const SpareArray&) = delete;
@@ -46,23 +45,27 @@ class SpareArray {
         T* data = m_data;
         m_data = nullptr;
         m_count = 0;
-        std::fill_n(data, count, T{});
+        if (!m_fresh)
+            std::fill_n(data, count, T{});
         return data;
     }
 
-    // Keeps the array (of count elements) in place of the one kept before.
-    void Give(T* data, size_t count)
+    // Keeps the array (of count elements) in place of the one kept before;
+    // `fresh` when every element already is as `T{}` makes it.
+    void Give(T* data, size_t count, bool fresh = false)
     {
         if (!data)
             return;
         delete[] m_data;
         m_data = data;
         m_count = count;
+        m_fresh = fresh;
     }
 
   private:
     T* m_data = nullptr;
     size_t m_count = 0;
+    bool m_fresh = false;
 };
 
 struct SpareVertexArrays {
@@ -224,10 +227,12 @@ int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextu
 
 void Q_Terrain::Clear()
 {
-    ReleaseTextures();
+    // The vertices go to the spares as fresh ones, made so by the walk that
+    // gives up their textures.
+    ReleaseVertexTextures(true);
     const size_t vertexCount = size_t(m_nVertexColumns) * m_nVertexRows;
     SpareVertexArrays& spares = Spares();
-    spares.vertices.Give(m_pVertices, vertexCount);
+    spares.vertices.Give(m_pVertices, vertexCount, true);
     m_pVertices = nullptr;
     delete[] m_pPatches;
     m_pPatches = nullptr;
@@ -377,14 +382,27 @@ void Q_Terrain::ComputeTopSphere(uint32_t node)
 
 void Q_Terrain::ReleaseTextures()
 {
+    ReleaseVertexTextures(false);
+}
+
+void Q_Terrain::ReleaseVertexTextures(bool resetVertices)
+{
     if (m_pVertices) {
-        // Many vertices share a handle: each distinct one is given up once.
+        // Many vertices share a handle, mostly in runs: each distinct one is
+        // given up once.
         std::vector<Q_TextureHandle> held;
+        Q_TextureHandle last = nullptr;
         const uint32_t count = VertexCount();
         for (uint32_t i = 0; i < count; ++i) {
-            if (m_pVertices[i].texture)
-                held.push_back(m_pVertices[i].texture);
-            m_pVertices[i].texture = nullptr;
+            Q_TerrainVertex& vertex = m_pVertices[i];
+            if (vertex.texture && vertex.texture != last) {
+                last = vertex.texture;
+                held.push_back(last);
+            }
+            if (resetVertices)
+                vertex = Q_TerrainVertex{};
+            else if (vertex.texture)
+                vertex.texture = nullptr;
         }
         std::sort(held.begin(), held.end());
         held.erase(std::unique(held.begin(), held.end()), held.end());
@@ -392,7 +410,7 @@ void Q_Terrain::ReleaseTextures()
             while (!Q_TextureMgr::ReleaseTexture(texture)) {
             }
     }
-    if (m_pPatches)
+    if (m_pPatches && !resetVertices)
         for (uint32_t i = 0; i < m_nPatchColumns * m_nPatchRows; ++i)
             m_pPatches[i].ClearBlockTextures();
 }

@@ -382,6 +382,9 @@ class Q_Terrain {
     // Drops the held tile-set textures (SetHeldTileSetTextures) unless they
     // belong to the tile set of `archivePath`.
     static void DropHeldTexturesOfOtherTileSets(const Q_String& archivePath);
+    // ReleaseTextures' work; with resetVertices the same walk also makes
+    // every vertex a fresh one, and the blocks, about to go, are left alone.
+    void ReleaseVertexTextures(bool resetVertices);
 
     // One draw of the static ground: a patch's blocks of one texture run.
     struct GroundDraw {
@@ -395,10 +398,10 @@ class Q_Terrain {
     std::vector<uint16_t> m_groundIndices;
     std::vector<Q_PatchBlock*> m_swayingBlocks; // the lake bed in view, streamed
     std::vector<Q_PatchBlock*> m_runScratch;
-    int32_t m_nGroundDrawsWaves = -1;      // the waves flag the list was built with
+    int32_t m_nGroundDrawsWaves = -1;       // the waves flag the list was built with
     uint32_t m_nGroundBufferShadowSize = 0; // the cloud-shadow size the buffers hold
     uint32_t m_nDrawRunCounter = 0;
-    Q_Vec3 m_waterShadowShift;            // the water's drift offset (ox, oy)
+    Q_Vec3 m_waterShadowShift; // the water's drift offset (ox, oy)
     void BuildGroundDraws();
     void SetDrawnVertexColour(uint32_t vertex, uint32_t Q_GroundVertex::*colour, uint32_t value);
     // A block's nine vertices as drawn: block and cloud-shadow coordinates
