@@ -184,17 +184,22 @@ void SetCounters(benchmark::State& state, std::size_t uncompressed, std::size_t 
     state.counters["ratio"] = static_cast<double>(compressed) / static_cast<double>(uncompressed);
 }
 
-void ImplodeLoop(benchmark::State& state, ImplodeCall call)
+// Times implode of `data` and sets the counters; `work` is left to the caller.
+void TimeImplode(benchmark::State& state, ImplodeCall call, const std::vector<uint8_t>& data, char* work)
 {
-    const std::vector<uint8_t>& data = Corpus();
-    auto work = std::make_unique<char[]>(kWorkSize);
     std::size_t compressed = 0;
     for (auto _ : state) {
-        std::vector<uint8_t> out = Implode(call, data, work.get());
+        std::vector<uint8_t> out = Implode(call, data, work);
         compressed = out.size();
         benchmark::DoNotOptimize(out.data());
     }
     SetCounters(state, data.size(), compressed);
+}
+
+void ImplodeLoop(benchmark::State& state, ImplodeCall call)
+{
+    auto work = std::make_unique<char[]>(kWorkSize);
+    TimeImplode(state, call, Corpus(), work.get());
     for (int k = 0; k < 4; ++k)
         state.counters[std::string("ratio_") + kKindNames[k]] =
             static_cast<double>(Implode(call, Kinds()[k], work.get()).size()) /
@@ -205,15 +210,8 @@ void ImplodeLoop(benchmark::State& state, ImplodeCall call)
 // vertices, 3 random bytes), to see where the time goes.
 void ImplodeKindLoop(benchmark::State& state, ImplodeCall call)
 {
-    const std::vector<uint8_t>& data = Kinds()[static_cast<std::size_t>(state.range(0))];
     auto work = std::make_unique<char[]>(kWorkSize);
-    std::size_t compressed = 0;
-    for (auto _ : state) {
-        std::vector<uint8_t> out = Implode(call, data, work.get());
-        compressed = out.size();
-        benchmark::DoNotOptimize(out.data());
-    }
-    SetCounters(state, data.size(), compressed);
+    TimeImplode(state, call, Kinds()[static_cast<std::size_t>(state.range(0))], work.get());
     state.SetLabel(kKindNames[state.range(0)]);
 }
 

@@ -282,9 +282,9 @@ inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit)
 
 // The matches at window position `pos`, which it then enters into the
 // tables: the nearest of two bytes and of three bytes (distance 0 when none)
-// and the longest (the nearest among equals; length 0 when none).  `Open`
-// tells that a whole dictionary lies behind `pos` and the longest match
-// ahead of it, which spares the bounds.
+// and the longest of four bytes or more (the nearest among equals; a length
+// below four when none).  `Open` tells that a whole dictionary lies behind
+// `pos` and the longest match ahead of it, which spares the bounds.
 struct Found {
     unsigned shortDistance;
     unsigned threeDistance;
@@ -337,11 +337,10 @@ template <bool Open>
     const uint32_t there4 = Load32(there);
     const bool three = ((there4 ^ here4) & 0xFFFFFFu) == 0;
     found.threeDistance = three ? distance : 0;
-    found.longest = Match{three ? 3u : 0u, distance};
     unsigned best = three ? 3 : 2;
     if (there4 == here4 && (Open || limit >= 4)) {
         best = CommonLength(there + 4, here + 4, limit - 4) + 4;
-        found.longest.length = best;
+        found.longest = Match{best, distance};
         if (best >= kNiceLength || best >= limit)
             return;
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -301,7 +302,7 @@ TEST(PkImplode, RoundTripsNoiseWithRepeatsPlantedAtEveryGap)
         const std::vector<uint8_t> noise = RandomBytes(30000, 21);
         std::vector<uint8_t> data = noise;
         for (std::size_t at = c.gap; at + c.length < data.size(); at += c.gap) {
-            const std::size_t distance = 3 + at % 200;
+            const std::size_t distance = std::min<std::size_t>(3 + at % 200, at); // from within the data
             for (std::size_t i = 0; i < c.length; ++i)
                 data[at + i] = data[at + i - distance];
         }
