@@ -46,12 +46,19 @@ class CWedDocFile : public DocEngineFixture {
     }
 
     // File New with the New Level dialog's OK: size choice 0..3, or custom
-    // W x H metres.
-    int32_t NewLevel(int32_t choice, int32_t customWidth = 100, int32_t customHeight = 100)
+    // W x H metres; the first tile set listed, or the one named.
+    int32_t NewLevel(int32_t choice, int32_t customWidth = 100, int32_t customHeight = 100,
+                     const char* tileSet = nullptr)
     {
         CNewLevelDlg& dlg = Doc().m_NewLevelDlg;
         dlg.m_pDoc = &Doc();
         dlg.OnInitDialog();
+        if (tileSet) {
+            const std::vector<std::string>& items = dlg.GetTileSetItems();
+            const auto at = std::find(items.begin(), items.end(), tileSet);
+            EXPECT_NE(at, items.end()) << tileSet;
+            dlg.SelectTileSet(int32_t(at - items.begin()));
+        }
         if (choice == CNewLevelDlg::kCustomChoice) {
             if (!dlg.m_bCustom)
                 dlg.ToggleCustom();
@@ -71,22 +78,7 @@ class CWedDocFile : public DocEngineFixture {
     }
 
     // File New of a 64-tile map painted with the tile set of that name.
-    int32_t NewLevelOfTileSet(const std::string& tileSet)
-    {
-        CNewLevelDlg& dlg = Doc().m_NewLevelDlg;
-        dlg.m_pDoc = &Doc();
-        dlg.OnInitDialog();
-        const std::vector<std::string>& items = dlg.GetTileSetItems();
-        const auto at = std::find(items.begin(), items.end(), tileSet);
-        EXPECT_NE(at, items.end()) << tileSet;
-        dlg.SelectTileSet(int32_t(at - items.begin()));
-        dlg.SelectSize(0);
-        EXPECT_FALSE(dlg.OnOK().has_value());
-        const int32_t made = Doc().OnNewDocument();
-        if (made)
-            DocFixture_MakePlayable(Doc());
-        return made;
-    }
+    int32_t NewLevelOfTileSet(const char* tileSet) { return NewLevel(0, 100, 100, tileSet); }
 
     // A second tile set: the demo set's files under another name, so its
     // tiles bear the same names as the demo set's.

@@ -460,7 +460,8 @@ void CMapObject::Draw(CWedDoc& doc)
         const Q_Color savedAmbient = material ? material->ambient : Q_Color();
         if (material && (m_bSelected || m_bHighlighted)) {
             material->ambientSource = 0;
-            material->ambient = m_bSelected ? Q_Color(0.0f, 1.0f, 1.0f, 1.0f) : Q_Color(0.0f, 1.0f, 0.0f, 1.0f);
+            material->ambient =
+                m_bSelected ? Q_Color(0.0f, 1.0f, 1.0f, 1.0f) : Q_Color(0.0f, 1.0f, 0.0f, 1.0f);
             material->changed = 1;
         }
         // The shared model shows this object's moment of its animation.
@@ -651,7 +652,8 @@ void LoadClanRemapTextures(CWedDoc& doc)
         columns[0] = tables.FindColumn(uint32_t(clans), "Type");
         bool ok = columns[0] >= 0;
         for (uint32_t n = 0; n < ClanRemaps::kCount && ok; ++n) {
-            columns[n + 1] = tables.FindColumn(uint32_t(clans), Q_String("ClanRemapTexture%d", int32_t(n + 1)));
+            columns[n + 1] =
+                tables.FindColumn(uint32_t(clans), Q_String("ClanRemapTexture%d", int32_t(n + 1)));
             ok = columns[n + 1] >= 0;
         }
         WedRowQuery rows(tables, clans);
@@ -668,26 +670,17 @@ void LoadClanRemapTextures(CWedDoc& doc)
         }
     }
 
-    const int32_t materials = tables.FindTable("Data_Materials");
-    if (materials < 0)
-        return;
-    const int32_t typeColumn = tables.FindColumn(uint32_t(materials), "Type");
-    const int32_t fileColumn = tables.FindColumn(uint32_t(materials), "FileName");
-    if (typeColumn < 0 || fileColumn < 0)
-        return;
-    WedRowQuery rows(tables, materials);
-    Q_String typeText, fileText;
-    if (!rows.Started() || !rows.Bind({{typeColumn, &typeText}, {fileColumn, &fileText}}))
-        return;
-    while (rows.Next()) {
-        const int32_t type = typeText.ToInt();
-        if (type < 204 || type > 207)
-            continue;
-        const uint32_t n = uint32_t(type - 204);
-        remaps.textures[n] = Q_TextureMgr::LoadTexture(fileText, 0);
-        Q_String materialName = fileText;
-        materialName.StripExtension();
-        materialName += ".mat";
-        remaps.materials[n] = Q_MaterialMgr::GetMaterial(materialName, nullptr, 0);
-    }
+    Wed_ScanColumns(tables, "Data_Materials", "Type", "FileName",
+                    [&](const Q_String& typeText, const Q_String& fileText) {
+                        const int32_t type = typeText.ToInt();
+                        if (type < 204 || type > 207)
+                            return true;
+                        const uint32_t n = uint32_t(type - 204);
+                        remaps.textures[n] = Q_TextureMgr::LoadTexture(fileText, 0);
+                        Q_String materialName = fileText;
+                        materialName.StripExtension();
+                        materialName += ".mat";
+                        remaps.materials[n] = Q_MaterialMgr::GetMaterial(materialName, nullptr, 0);
+                        return true;
+                    });
 }
