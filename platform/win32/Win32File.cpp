@@ -74,6 +74,7 @@ struct Listing {
 };
 
 struct ListingCache {
+    std::mutex claim; // held while a scope takes or gives up the cache
     std::atomic<int> depth{0};
     std::atomic<std::thread::id> owner{};
     std::string workingDirectory; // what relative folders are relative to
@@ -867,6 +868,7 @@ Win32_FolderListingScope::Win32_FolderListingScope()
 {
     ListingCache& cache = Listings();
     const std::thread::id self = std::this_thread::get_id();
+    std::lock_guard<std::mutex> lock(cache.claim);
     if (cache.depth.load(std::memory_order_acquire) > 0) {
         // Nested in a scope of this thread: it goes on; of another: nothing.
         m_active = cache.owner.load(std::memory_order_acquire) == self;
@@ -886,9 +888,11 @@ Win32_FolderListingScope::~Win32_FolderListingScope()
     if (!m_active)
         return;
     ListingCache& cache = Listings();
-    if (cache.depth.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    std::lock_guard<std::mutex> lock(cache.claim);
+    if (cache.depth.load(std::memory_order_acquire) == 1) {
         cache.owner.store(std::thread::id(), std::memory_order_release);
         cache.folders.clear();
         cache.workingDirectory.clear();
     }
+    cache.depth.fetch_sub(1, std::memory_order_acq_rel);
 }
