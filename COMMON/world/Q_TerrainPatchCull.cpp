@@ -47,7 +47,8 @@ int32_t Q_TerrainPatch::Collect(std::vector<Q_PatchBlock*>& list, int32_t fullyI
     return m_visibleWaterPieces.count != 0 ? 1 : 0;
 }
 
-void Q_TerrainPatch::CullNode(uint32_t node, std::vector<Q_PatchBlock*>& list, int32_t inside, int32_t waterOnly)
+void Q_TerrainPatch::CullNode(uint32_t node, std::vector<Q_PatchBlock*>& list, int32_t inside,
+                              int32_t waterOnly)
 {
     const Q_LODNode& entry = m_pNodes[node];
     if ((entry.flags & Q_LODNodeFlags::kEmpty) || m_pNodeRadii[node] == 0.0f)

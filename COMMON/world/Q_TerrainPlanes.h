@@ -76,7 +76,8 @@ inline void ComputeTilePlanes(Q_TerrainVertex* vertices, uint32_t columns, uint3
         h01 = below[cx].height;
         h11 = below[cx + 1].height;
     }
-    TilePlanes(h00, h10, h01, h11, static_cast<float>(2 * cx), static_cast<float>(2 * cy), v.plane1, v.plane2);
+    TilePlanes(h00, h10, h01, h11, static_cast<float>(2 * cx), static_cast<float>(2 * cy), v.plane1,
+               v.plane2);
 }
 
 // ComputeTilePlanes for every vertex of row cy, written into `out`: the row
@@ -93,8 +94,8 @@ inline void ComputeRowPlanes(const Q_TerrainVertex* vertices, uint32_t columns, 
             TilePlanes(row[cx].height, row[cx + 1].height, below[cx].height, below[cx + 1].height,
                        static_cast<float>(2 * cx), y, out[cx].plane1, out[cx].plane2);
         const float h01 = below[last].height;
-        TilePlanes(row[last].height, row[last].height, h01, h01, static_cast<float>(2 * last), y, out[last].plane1,
-                   out[last].plane2);
+        TilePlanes(row[last].height, row[last].height, h01, h01, static_cast<float>(2 * last), y,
+                   out[last].plane1, out[last].plane2);
     } else {
         for (uint32_t cx = 0; cx < last; ++cx) {
             const float h00 = row[cx].height;
@@ -109,8 +110,8 @@ inline void ComputeRowPlanes(const Q_TerrainVertex* vertices, uint32_t columns, 
 // The normal of vertex cx of a row whose planes (and those of the row above,
 // null on the first row) are as ComputeTilePlanes left them: the mean of the
 // triangles that touch the vertex.
-inline void ComputeNormalInRow(Q_TerrainVertex* row, const Q_TerrainVertex* above, uint32_t cx, bool lastColumn,
-                               bool lastRow)
+inline void ComputeNormalInRow(Q_TerrainVertex* row, const Q_TerrainVertex* above, uint32_t cx,
+                               bool lastColumn, bool lastRow)
 {
     Q_TerrainVertex& v = row[cx];
     float sx = 0.0f, sy = 0.0f, sz = 0.0f;
@@ -155,7 +156,8 @@ inline void ComputeVertexNormal(Q_TerrainVertex* vertices, uint32_t columns, uin
 
 // ComputeVertexNormal for every vertex of a row, the planes of the row above
 // taken from `above` (null on the first row).
-inline void ComputeRowNormals(Q_TerrainVertex* row, const Q_TerrainVertex* above, uint32_t columns, bool lastRow)
+inline void ComputeRowNormals(Q_TerrainVertex* row, const Q_TerrainVertex* above, uint32_t columns,
+                              bool lastRow)
 {
     for (uint32_t cx = 0; cx + 1 < columns; ++cx)
         ComputeNormalInRow(row, above, cx, false, lastRow);

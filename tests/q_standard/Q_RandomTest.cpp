@@ -172,9 +172,12 @@ TEST(Q_Random, SkippingDrawsLeavesTheSequenceWhereThatManyDrawsWould)
         uint32_t before; // draws made first
         uint32_t skipped;
     };
-    const Case cases[] = {{"nothing", 5, 0},           {"one", 0, 1},
-                          {"up to the regeneration", 0, 623}, {"onto the regeneration", 0, 624},
-                          {"past it", 3, 625},          {"from inside a state", 700, 1000},
+    const Case cases[] = {{"nothing", 5, 0},
+                          {"one", 0, 1},
+                          {"up to the regeneration", 0, 623},
+                          {"onto the regeneration", 0, 624},
+                          {"past it", 3, 625},
+                          {"from inside a state", 700, 1000},
                           {"a large map's vertices", 0, 66049}};
     for (const Case& c : cases) {
         Q_Random drawn, skipped;

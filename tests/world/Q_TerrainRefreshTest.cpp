@@ -190,14 +190,16 @@ TEST_F(Q_TerrainRefreshTest, TheWholeMapRefreshGivesEachVertexTheTrianglesOfItsH
                 Q_Plane expected1 = first[k];
                 const Q_Vec3 at(float(2 * c), float(2 * r), height(c, r));
                 if (lastColumn)
-                    expected1.SetFromNormalPoint(Q_Vec3(second[k - 1].a, second[k - 1].b, second[k - 1].c), at);
+                    expected1.SetFromNormalPoint(Q_Vec3(second[k - 1].a, second[k - 1].b, second[k - 1].c),
+                                                 at);
                 if (lastRow)
                     expected1.SetFromNormalPoint(
                         Q_Vec3(second[k - columns].a, second[k - columns].b, second[k - columns].c), at);
                 const Q_TerrainVertex& v = t.m_pVertices[k];
                 const bool same = SameBits(&v.plane1, &expected1, sizeof expected1) &&
                                   SameBits(&v.plane2, &second[k], sizeof second[k]) &&
-                                  SameBits(&v.normal[0], &normal.x, 4) && SameBits(&v.normal[1], &normal.y, 4) &&
+                                  SameBits(&v.normal[0], &normal.x, 4) &&
+                                  SameBits(&v.normal[1], &normal.y, 4) &&
                                   SameBits(&v.normal[2], &normal.z, 4);
                 if (!same && differing++ < 5)
                     ADD_FAILURE() << "vertex " << c << ", " << r;
