@@ -37,11 +37,19 @@ uint32_t Q_Random::Reload()
         Seed(4357);
     m_left = kStateSize - 1;
     m_next = 1;
-    for (int k = 0; k < kStateSize; ++k) {
-        uint32_t successor = m_state[(k + 1) % kStateSize];
-        uint32_t y = (m_state[k] & 0x80000000u) | (successor & 0x7FFFFFFFu);
-        m_state[k] = m_state[(k + kShift) % kStateSize] ^ (y >> 1) ^ ((successor & 1u) ? 0x9908B0DFu : 0u);
-    }
+    // Word k from words k, k + 1 and k + 397 (all mod 624), in place and in
+    // order: the loop is split where those wrap instead of reducing them.
+    const auto twist = [this](int k, int next, int shifted) {
+        const uint32_t successor = m_state[next];
+        const uint32_t y = (m_state[k] & 0x80000000u) | (successor & 0x7FFFFFFFu);
+        m_state[k] = m_state[shifted] ^ (y >> 1) ^ ((successor & 1u) ? 0x9908B0DFu : 0u);
+    };
+    int k = 0;
+    for (; k < kStateSize - kShift; ++k)
+        twist(k, k + 1, k + kShift);
+    for (; k < kStateSize - 1; ++k)
+        twist(k, k + 1, k + kShift - kStateSize);
+    twist(k, 0, k + kShift - kStateSize);
     return Temper(m_state[0]);
 }
 
