@@ -53,6 +53,24 @@ uint32_t Q_Random::NextU32()
     return Temper(m_state[m_next++]);
 }
 
+void Q_Random::Skip(uint32_t n)
+{
+    m_calls += n;
+    while (n > 0) {
+        if (m_left <= 0) {
+            // The draw that regenerates the state, as NextU32 makes it.
+            --m_left;
+            Reload();
+            --n;
+            continue;
+        }
+        const uint32_t words = n < static_cast<uint32_t>(m_left) ? n : static_cast<uint32_t>(m_left);
+        m_left -= static_cast<int>(words);
+        m_next += static_cast<int>(words);
+        n -= words;
+    }
+}
+
 uint32_t Q_Random::NextBelow(uint32_t n)
 {
     if (n == 0)

@@ -20,6 +20,10 @@ class Q_Random {
     // A float in [a, b], both ends reachable.
     float NextFloat(float a, float b);
 
+    // Moves the sequence on as n calls of NextU32 would, without making the
+    // numbers.
+    void Skip(uint32_t n);
+
     // Draws since the last seeding.
     uint32_t GetCallCount() const { return m_calls; }
 

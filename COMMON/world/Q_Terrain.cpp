@@ -37,15 +37,17 @@ template <class T> class SpareArray {
     SpareArray& operator=(const SpareArray&) = delete;
     ~SpareArray() { delete[] m_data; }
 
-    // An array of count elements, each as `T{}` makes it.
-    T* Take(size_t count)
+    // An array of count elements, each as `T{}` makes it; or, for a caller
+    // that writes every element anyway (`asLeft`), a kept array as the last
+    // terrain left it.
+    T* Take(size_t count, bool asLeft = false)
     {
         if (!m_data || m_count != count)
             return new T[count]();
         T* data = m_data;
         m_data = nullptr;
         m_count = 0;
-        if (!m_fresh)
+        if (!asLeft && !m_fresh)
             std::fill_n(data, count, T{});
         return data;
     }
@@ -172,10 +174,13 @@ int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextu
     m_nWorldWidth = 2 * w;
     m_nWorldHeight = 2 * h;
 
+    // A reader fills every vertex field it stores and every tile code, and
+    // its refresh the planes and normals: a kept array need not be reset
+    // for it (the reserved field, which nothing writes, is still 0).
     const uint32_t vertexCount = VertexCount();
-    m_pVertices = Spares().vertices.Take(vertexCount);
+    m_pVertices = Spares().vertices.Take(vertexCount, forReading != 0);
     m_pPatches = new Q_TerrainPatch[m_nPatchColumns * m_nPatchRows];
-    m_pTileCodes = Spares().tileCodes.Take(vertexCount);
+    m_pTileCodes = Spares().tileCodes.Take(vertexCount, forReading != 0);
 
     for (uint32_t py = 0; py < m_nPatchRows; ++py) {
         const uint32_t rows = py + 1 < m_nPatchRows ? kPatchSize : h - kPatchSize * (m_nPatchRows - 1);

@@ -413,7 +413,14 @@ class Q_Terrain {
     // whether the list has been collected whole since the terrain was made.
     std::vector<std::pair<Q_TextureHandle, Q_ListNode<Q_PatchBlock*>*>> m_visibleRunEnds;
     bool m_bVisibleListCollected = false;
-    Q_List<Q_PatchBlock*> m_recollected{64, 64};
+    // The patches the top tree's cull lets through, in its order, and how:
+    // lying fully inside the view, and whether they show water.
+    struct CulledPatch {
+        Q_TerrainPatch* patch;
+        int32_t inside;
+        int32_t water;
+    };
+    std::vector<CulledPatch> m_culledPatches;
     // Scratch of GroupVisibleBlocksByTexture: each texture's block count
     // (then its next place) and the blocks in their grouped order.
     struct TextureRun {

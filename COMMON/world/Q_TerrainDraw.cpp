@@ -5,6 +5,7 @@
 #include "Q_Terrain.h"
 
 #include "Q_Material.h"
+#include "Q_ParallelFor.h"
 #include "Q_Rasterizer.h"
 #include "Q_SinTable.h"
 
@@ -23,6 +24,10 @@ const float Q_Terrain::s_blockTexCoords[9][2] = {
 };
 
 namespace {
+
+// Patches a thread culls at least: a view that lets a few through stays on
+// the calling thread.
+constexpr uint32_t kPatchesPerCullThread = 16;
 
 // The shared sine table at index round(10 x angle) for an angle in degrees.
 float TableSinDeg(float degrees)
@@ -48,8 +53,25 @@ void Q_Terrain::CollectVisiblePatches()
     m_visibleRunEnds.clear();
     if (!m_pPatches)
         return;
+    m_culledPatches.clear();
     for (uint32_t root = 0; root < 4; ++root)
         CullTopNode(root, 0);
+    // The patches the top tree lets through cull their own trees side by
+    // side; their blocks then join the list in the top tree's order.
+    Q_ParallelFor(static_cast<uint32_t>(m_culledPatches.size()), kPatchesPerCullThread,
+                  [this](uint32_t begin, uint32_t end) {
+                      for (uint32_t i = begin; i < end; ++i) {
+                          CulledPatch& culled = m_culledPatches[i];
+                          culled.patch->m_culledBlocks.clear();
+                          culled.water = culled.patch->Collect(culled.patch->m_culledBlocks, culled.inside);
+                      }
+                  });
+    for (const CulledPatch& culled : m_culledPatches) {
+        for (Q_PatchBlock* block : culled.patch->m_culledBlocks)
+            m_visibleBlocks.AddTail(block);
+        if (culled.water)
+            m_visibleWaterPatches.AddTail(culled.patch);
+    }
     GroupVisibleBlocksByTexture();
     IndexVisibleBlocks();
     m_bVisibleListCollected = true;
@@ -157,11 +179,10 @@ void Q_Terrain::RecollectPatch(Q_TerrainPatch& patch)
     int32_t inside = 0;
     if (!IsTopLeafVisible(patch.m_nTopNode, inside))
         return;
-    m_recollected.Clear();
-    const int32_t water = patch.Collect(m_recollected, inside);
-    for (Q_ListNode<Q_PatchBlock*>* node = m_recollected.head; node; node = node->next)
-        ListVisibleBlock(*node->item);
-    m_recollected.Clear();
+    patch.m_culledBlocks.clear();
+    const int32_t water = patch.Collect(patch.m_culledBlocks, inside);
+    for (Q_PatchBlock* block : patch.m_culledBlocks)
+        ListVisibleBlock(*block);
     if (!water)
         return;
     // The water list keeps the top tree's cull order.
@@ -200,8 +221,7 @@ void Q_Terrain::CullTopNode(uint32_t node, int32_t fullyInside)
                 CullTopNode(4 * node + 4 + child, inside);
         return;
     }
-    if (patch->Collect(m_visibleBlocks, inside))
-        m_visibleWaterPatches.AddTail(patch);
+    m_culledPatches.push_back(CulledPatch{patch, inside, 0});
 }
 
 uint32_t Q_Terrain::Draw()

@@ -107,10 +107,7 @@ Q_Random& WaterGenerator()
 void Q_Terrain::SkipWaterTranslucency()
 {
     // One draw a vertex, as RandomizeWaterTranslucency draws them.
-    Q_Random& generator = WaterGenerator();
-    const uint32_t vertexCount = m_pVertices ? VertexCount() : 0;
-    for (uint32_t i = 0; i < vertexCount; ++i)
-        generator.NextU32();
+    WaterGenerator().Skip(m_pVertices ? VertexCount() : 0);
 }
 
 void Q_Terrain::RandomizeWaterTranslucency(float min, float max)

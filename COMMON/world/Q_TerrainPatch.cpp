@@ -91,18 +91,28 @@ int32_t Q_TerrainPatch::Setup(uint32_t width, uint32_t height, uint32_t originX,
     m_nOriginY = originY;
     const float worldWidth = static_cast<float>(2 * width);
     const float worldHeight = static_cast<float>(2 * height);
-    for (uint32_t r = 0; r <= height; ++r) {
+    // The first row, then each row from it: x and u1 follow the column, y
+    // and v1 the row.
+    for (uint32_t c = 0; c <= width; ++c) {
+        Q_GroundVertex& v = m_pPatchVertices[c];
+        v.x = static_cast<float>(originX + 2 * c);
+        v.y = static_cast<float>(originY);
+        v.z = 0.0f;
+        v.diffuse = 0xFFFFFFFFu;
+        v.specular = 0xFFFFFFFFu;
+        v.u0 = 0.0f;
+        v.v0 = 0.0f;
+        v.u1 = v.x / worldWidth;
+        v.v1 = v.y / worldHeight;
+    }
+    for (uint32_t r = 1; r <= height; ++r) {
+        const float y = static_cast<float>(originY + 2 * r);
+        const float v1 = y / worldHeight;
+        Q_GroundVertex* row = &m_pPatchVertices[r * (width + 1)];
         for (uint32_t c = 0; c <= width; ++c) {
-            Q_GroundVertex& v = m_pPatchVertices[c + r * (width + 1)];
-            v.x = static_cast<float>(originX + 2 * c);
-            v.y = static_cast<float>(originY + 2 * r);
-            v.z = 0.0f;
-            v.diffuse = 0xFFFFFFFFu;
-            v.specular = 0xFFFFFFFFu;
-            v.u0 = 0.0f;
-            v.v0 = 0.0f;
-            v.u1 = v.x / worldWidth;
-            v.v1 = v.y / worldHeight;
+            row[c] = m_pPatchVertices[c];
+            row[c].y = y;
+            row[c].v1 = v1;
         }
     }
     if (!SetupLOD())
@@ -194,6 +204,7 @@ void Q_TerrainPatch::RefreshTree(bool wet, std::vector<uint32_t>* wetTiles)
             uint32_t x = 0, y = 0;
             LeafCorner(node, x, y);
             SetupBlock(block, x, y, node);
+            LinkBlockVertices(block);
         }
         entry.flags |= (RefreshBlock(node, block, wet, wetTiles) << kWaterShift) & kWaterMask;
     }
@@ -318,10 +329,12 @@ void Q_TerrainPatch::LinkBlockVertices(Q_PatchBlock& block)
 {
     if (!m_pVertices)
         return;
+    // The nine places are the first one's and the eight beside and below it.
     const uint32_t s = m_nWidth + 1;
+    Q_TerrainVertex* first = &m_pVertices[m_nOriginX / 2 + block.indices[0] % s +
+                                          (m_nOriginY / 2 + block.indices[0] / s) * m_nVertexColumns];
     for (uint32_t i = 0; i < 9; ++i)
-        block.vertices[i] = &m_pVertices[m_nOriginX / 2 + block.indices[i] % s +
-                                         (m_nOriginY / 2 + block.indices[i] / s) * m_nVertexColumns];
+        block.vertices[i] = first + (i / 3) * m_nVertexColumns + i % 3;
 }
 
 uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block, bool wet,
@@ -338,12 +351,13 @@ uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block, bool w
     const uint32_t first = column + row * columns;
     uint32_t sum = 0;
     float x[9], y[9], z[9];
+    // The block's terrain vertices are linked at its set-up and stay: only
+    // what they hold is read here.
     for (uint32_t i = 0; i < 9; ++i) {
         const Q_GroundVertex& v = m_pPatchVertices[block.indices[i]];
         const uint32_t down = i / 3;
         const uint32_t across = i % 3;
         const uint32_t index = first + down * columns + across;
-        block.vertices[i] = &m_pVertices[index];
         x[i] = v.x;
         y[i] = v.y;
         z[i] = v.z;
@@ -351,7 +365,7 @@ uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block, bool w
         if (!wet)
             continue;
         if (!wetTiles) {
-            sum += m_pTerrain->TestWaterTriangles(block.vertices[i]);
+            sum += m_pTerrain->TestWaterTriangles(&m_pVertices[index]);
         } else if (column + across + 1 < columns && row + down + 1 < rows) {
             const uint32_t code = Q_TerrainWaterTriangle::CodeOfTile(m_pVertices, columns, index);
             if (code)
@@ -359,7 +373,9 @@ uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block, bool w
             sum += code;
         }
     }
-    block.texture = block.vertices[0]->texture;
+    const Q_TextureHandle texture = m_pVertices[first].texture;
+    if (block.texture != texture)
+        block.texture = texture;
     // The middle vertex and the farthest of the nine from it, as
     // Q_GetBoundingRadius finds it.
     float largest = 0.0f;

@@ -102,7 +102,7 @@ class Q_TerrainPatch {
     // sphere test when the patch lies fully inside the view) and fills the
     // visible-water-piece list; 1 when that list is not empty.  The water
     // surface (BuildWaterSurface, AnimateWater) joins the patch here.
-    int32_t Collect(Q_List<Q_PatchBlock*>& list, int32_t fullyInside);
+    int32_t Collect(std::vector<Q_PatchBlock*>& blocks, int32_t fullyInside);
 
     // --- the water surface ---
 
@@ -182,6 +182,11 @@ class Q_TerrainPatch {
     // What AnimateWater mapped the water onto last (kNoWaterMapping after a rebuild).
     static constexpr uint32_t kNoWaterMapping = 0xFFFFFFFFu;
     uint32_t m_nWaterMapping = kNoWaterMapping;
+    // The last water piece the cull added (neighbouring nodes may lead to
+    // the same piece, which is drawn once), and the blocks the terrain's
+    // collect found here; patches are culled side by side.
+    const Q_WaterPiece* m_pLastWaterPiece = nullptr;
+    std::vector<Q_PatchBlock*> m_culledBlocks;
     // Scratch of the terrain's ground draw list: the run it was last listed
     // in and its place there.
     uint32_t m_nDrawRun = 0;
@@ -201,8 +206,8 @@ class Q_TerrainPatch {
     // The block's nine terrain vertices, from its places in the vertex copy.
     void LinkBlockVertices(Q_PatchBlock& block);
     void BuildIndexTemplate();
-    void CullNode(uint32_t node, Q_List<Q_PatchBlock*>& list, int32_t inside, int32_t waterOnly);
-    void CollectSubtree(uint32_t node, Q_List<Q_PatchBlock*>& list);
+    void CullNode(uint32_t node, std::vector<Q_PatchBlock*>& blocks, int32_t inside, int32_t waterOnly);
+    void CollectSubtree(uint32_t node, std::vector<Q_PatchBlock*>& blocks);
     // The water surface's passes over a node's square of tiles [x0, x1) x [y0, y1).
     uint32_t CountWater(uint32_t node, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);
     uint32_t CountWaterTriangles(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);

@@ -7,10 +7,6 @@
 
 namespace {
 
-// The last water piece the cull added: neighbouring nodes may lead to the same
-// piece, which must be drawn once.
-const Q_WaterPiece* g_pLastWaterPiece = nullptr;
-
 // Whether a water piece's sphere may be seen.
 int32_t IsWaterPieceVisible(const Q_TerrainPatch& patch, const Q_WaterPiece* piece)
 {
@@ -36,9 +32,9 @@ void DescendantRange(uint32_t node, uint32_t firstOfDepth, uint32_t& first, uint
 
 } // namespace
 
-int32_t Q_TerrainPatch::Collect(Q_List<Q_PatchBlock*>& list, int32_t fullyInside)
+int32_t Q_TerrainPatch::Collect(std::vector<Q_PatchBlock*>& list, int32_t fullyInside)
 {
-    g_pLastWaterPiece = nullptr;
+    m_pLastWaterPiece = nullptr;
     m_visibleWaterPieces.Clear();
     if (!m_pNodes || !m_pNodeCentres || !m_pNodeRadii || !m_pBlocks)
         return 0;
@@ -51,7 +47,7 @@ int32_t Q_TerrainPatch::Collect(Q_List<Q_PatchBlock*>& list, int32_t fullyInside
     return m_visibleWaterPieces.count != 0 ? 1 : 0;
 }
 
-void Q_TerrainPatch::CullNode(uint32_t node, Q_List<Q_PatchBlock*>& list, int32_t inside, int32_t waterOnly)
+void Q_TerrainPatch::CullNode(uint32_t node, std::vector<Q_PatchBlock*>& list, int32_t inside, int32_t waterOnly)
 {
     const Q_LODNode& entry = m_pNodes[node];
     if ((entry.flags & Q_LODNodeFlags::kEmpty) || m_pNodeRadii[node] == 0.0f)
@@ -61,14 +57,14 @@ void Q_TerrainPatch::CullNode(uint32_t node, Q_List<Q_PatchBlock*>& list, int32_
     if (!waterOnly) {
         visible = Rasterizer_ClassifySphere(m_pNodeCentres[node], m_pNodeRadii[node], &inside);
         if (visible && leaf) {
-            list.AddTail(&m_pBlocks[entry.flags & Q_LODNodeFlags::kBlockMask]);
+            list.push_back(&m_pBlocks[entry.flags & Q_LODNodeFlags::kBlockMask]);
             return;
         }
     }
     if (entry.waterPiece) {
-        if (entry.waterPiece != g_pLastWaterPiece && IsWaterPieceVisible(*this, entry.waterPiece)) {
+        if (entry.waterPiece != m_pLastWaterPiece && IsWaterPieceVisible(*this, entry.waterPiece)) {
             m_visibleWaterPieces.AddTail(entry.waterPiece);
-            g_pLastWaterPiece = entry.waterPiece;
+            m_pLastWaterPiece = entry.waterPiece;
         }
         if (waterOnly)
             return;
@@ -91,14 +87,14 @@ void Q_TerrainPatch::CullNode(uint32_t node, Q_List<Q_PatchBlock*>& list, int32_
     }
 }
 
-void Q_TerrainPatch::CollectSubtree(uint32_t node, Q_List<Q_PatchBlock*>& list)
+void Q_TerrainPatch::CollectSubtree(uint32_t node, std::vector<Q_PatchBlock*>& list)
 {
     uint32_t first = 0, last = 0;
     DescendantRange(node, Q_PatchTree::kFirstLeaf, first, last);
     for (uint32_t leaf = first; leaf <= last; ++leaf) {
         const uint32_t flags = m_pNodes[leaf].flags;
         if ((flags & (Q_LODNodeFlags::kInternal | Q_LODNodeFlags::kEmpty)) == 0)
-            list.AddTail(&m_pBlocks[flags & Q_LODNodeFlags::kBlockMask]);
+            list.push_back(&m_pBlocks[flags & Q_LODNodeFlags::kBlockMask]);
     }
     if (node >= Q_PatchTree::kFirstLeaf)
         return;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -199,9 +200,19 @@ void BM_TerrainRefresh(benchmark::State& state)
         state.SkipWithError("no level");
         return;
     }
+    // The refresh runs on a few threads: beside its time, the processor time
+    // of all of them, which a busy machine stretches less.
+    const auto processorSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double start = processorSeconds();
     for (auto _ : state)
         level->world.m_pTerrain->RefreshAllPatches(1, 1);
     SetRateCounter(state, 1, "files");
+    state.counters["cpu_ms"] = 1000.0 * (processorSeconds() - start) / double(state.iterations());
 }
 
 BENCHMARK(BM_EngineSave)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();

@@ -164,3 +164,29 @@ TEST(Q_Random, EmptyRangesReturnWithoutDrawing)
     EXPECT_EQ(0u, random.GetCallCount());
     EXPECT_EQ(0x9552f4dcu, random.NextU32());
 }
+
+TEST(Q_Random, SkippingDrawsLeavesTheSequenceWhereThatManyDrawsWould)
+{
+    struct Case {
+        const char* name;
+        uint32_t before; // draws made first
+        uint32_t skipped;
+    };
+    const Case cases[] = {{"nothing", 5, 0},           {"one", 0, 1},
+                          {"up to the regeneration", 0, 623}, {"onto the regeneration", 0, 624},
+                          {"past it", 3, 625},          {"from inside a state", 700, 1000},
+                          {"a large map's vertices", 0, 66049}};
+    for (const Case& c : cases) {
+        Q_Random drawn, skipped;
+        for (uint32_t i = 0; i < c.before; ++i) {
+            drawn.NextU32();
+            skipped.NextU32();
+        }
+        for (uint32_t i = 0; i < c.skipped; ++i)
+            drawn.NextU32();
+        skipped.Skip(c.skipped);
+        EXPECT_EQ(skipped.GetCallCount(), drawn.GetCallCount()) << c.name;
+        for (int i = 0; i < 1300; ++i)
+            ASSERT_EQ(skipped.NextU32(), drawn.NextU32()) << c.name << ", draw " << i;
+    }
+}
