@@ -7,6 +7,7 @@
 
 #include "Q_String.h"
 #include "Q_VertexBuffer.h"
+#include "d3d/D3DSlab.h"
 #include "d3d/D3DResults.h"
 
 #include <cstdint>
@@ -17,6 +18,10 @@ class IDirect3DVertexBuffer7;
 constexpr int32_t D3D7_VB_FAILED = static_cast<int32_t>(0x80000000u);
 
 struct D3D7_VertexBuffer {
+    // Records of buffers made in a row lie side by side, apart from the
+    // heap blocks GL allocates for the buffers.
+    D3D_SLAB_ALLOCATED(D3D7_VertexBuffer)
+
     Q_VertexBufferHandle hHandle = nullptr; // the front end's handle, passed to the fill callback
     Q_String strName;
     uint32_t nVertexCount = 0;

@@ -8,6 +8,7 @@
 #include "DirectDraw.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -52,12 +53,25 @@ HRESULT IDirect3D7::CreateVertexBuffer(D3DVERTEXBUFFERDESC* desc, IDirect3DVerte
     return D3D_OK;
 }
 
+void D3DVertexMemory::Assign(size_t size)
+{
+    if (size > sizeof(m_inline)) {
+        m_heap.reset(new uint8_t[size]());
+        m_data = m_heap.get();
+    } else {
+        m_heap.reset();
+        m_data = m_inline;
+        std::memset(m_inline, 0, size);
+    }
+    m_size = size;
+}
+
 IDirect3DVertexBuffer7::IDirect3DVertexBuffer7(D3DWindow* window, const D3DVERTEXBUFFERDESC& desc,
                                                const D3DVertexFormat* format)
     : m_window(window), m_format(format), m_desc(desc)
 {
     m_desc.dwCaps &= ~D3DVBCAPS_OPTIMIZED;
-    m_vertices.assign(static_cast<size_t>(m_format->stride) * m_desc.dwNumVertices, 0);
+    m_vertices.Assign(static_cast<size_t>(m_format->stride) * m_desc.dwNumVertices);
     m_liveIndex = LiveBuffers().size();
     LiveBuffers().push_back(this);
 }

@@ -14,10 +14,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class D3DWindow;
 class IDirect3DDevice7;
+
+// A buffer's vertices in memory.  A small buffer keeps them inside its own
+// object, so that the objects of buffers made in a row lie in a row and the
+// heap blocks GL allocates for their storage do too, with none of ours in
+// between: a frame drawing many small buffers then reads GL's blocks in order
+// as well.  A larger buffer's vertices are on the heap.
+class D3DVertexMemory {
+  public:
+    D3DVertexMemory() = default;
+    D3DVertexMemory(const D3DVertexMemory&) = delete;
+    D3DVertexMemory& operator=(const D3DVertexMemory&) = delete;
+
+    // `size` bytes of zeros.
+    void Assign(size_t size);
+    uint8_t* data() { return m_data; }
+    const uint8_t* data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+  private:
+    uint8_t* m_data = m_inline;
+    size_t m_size = 0;
+    std::unique_ptr<uint8_t[]> m_heap;
+    alignas(16) uint8_t m_inline[128];
+};
 
 class IDirect3DVertexBuffer7 : public D3DUnknown {
   public:
@@ -74,7 +99,7 @@ class IDirect3DVertexBuffer7 : public D3DUnknown {
     bool m_locked = false;
     bool m_lockReadOnly = false;
     D3DVERTEXBUFFERDESC m_desc;
-    std::vector<uint8_t> m_vertices;
+    D3DVertexMemory m_vertices;
     std::vector<uint8_t> m_converted; // the GL copy of a pre-transformed buffer
     size_t m_liveIndex = 0;           // the place in the list of live buffers
 };

@@ -1,5 +1,6 @@
 #include "D3DDrawFixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -75,6 +76,38 @@ TEST_F(Direct3DVertexBuffer, ALockHandsOutTheVerticesWrittenBefore)
     EXPECT_EQ(std::memcmp(data, vertices, sizeof(vertices)), 0);
     buffer->Unlock();
     buffer->Release();
+}
+
+TEST_F(Direct3DVertexBuffer, ANewBufferOfAnySizeHoldsZerosAndKeepsWhatIsWrittenApartFromOthers)
+{
+    // Vertices of 16 bytes: 128 bytes and less lie inside the object, more on the heap.
+    for (DWORD count : {1u, 8u, 9u, 1000u}) {
+        SCOPED_TRACE(count);
+        IDirect3DVertexBuffer7* first = Make(kColourFvf, count);
+        IDirect3DVertexBuffer7* second = Make(kColourFvf, count);
+        ASSERT_TRUE(first && second);
+        const size_t bytes = count * sizeof(ColourVertex);
+        for (IDirect3DVertexBuffer7* buffer : {first, second}) {
+            void* data = nullptr;
+            DWORD size = 0;
+            ASSERT_EQ(buffer->Lock(0, &data, &size), D3D_OK);
+            ASSERT_EQ(size, bytes);
+            const auto* bytesIn = static_cast<const uint8_t*>(data);
+            EXPECT_TRUE(std::all_of(bytesIn, bytesIn + bytes, [](uint8_t b) { return b == 0; }));
+            std::memset(data, buffer == first ? 0x11 : 0x22, bytes);
+            ASSERT_EQ(buffer->Unlock(), D3D_OK);
+        }
+        for (IDirect3DVertexBuffer7* buffer : {first, second}) {
+            void* data = nullptr;
+            ASSERT_EQ(buffer->Lock(DDLOCK_READONLY, &data, nullptr), D3D_OK);
+            const uint8_t expected = buffer == first ? 0x11 : 0x22;
+            const auto* bytesIn = static_cast<const uint8_t*>(data);
+            EXPECT_TRUE(std::all_of(bytesIn, bytesIn + bytes, [&](uint8_t b) { return b == expected; }));
+            buffer->Unlock();
+        }
+        first->Release();
+        second->Release();
+    }
 }
 
 TEST_F(Direct3DVertexBuffer, AnOptimizedBufferDrawsButCannotBeLocked)
