@@ -6,6 +6,7 @@
 #include "WedDoc.h"
 
 #include "WedColumnLookups.h"
+#include "WedLevelNames.h"
 #include "WedStrings.h"
 #include "WedVegetation.h"
 
@@ -23,12 +24,6 @@ namespace {
 template <class T> T* NewRecords(uint32_t count)
 {
     return count ? new T[count]() : nullptr;
-}
-
-int32_t NameIndex(const Q_StringArray& names, const Q_String& name)
-{
-    int index = -1;
-    return names.Find(name, &index) ? index : kNoName;
 }
 
 template <class Fn> void ForEachMarker(const Q_List<CMapMarker*>& list, Fn fn)
@@ -55,10 +50,7 @@ void CWedDoc::Unbake()
 void CWedDoc::BuildNameTable(Q_StringArray& table) const
 {
     Q_Array<Q_String> names(64, 64);
-    const auto add = [&](const Q_String& name) {
-        if (!name.IsEmpty())
-            names.AddUnique(name);
-    };
+    const auto add = [&](const Q_String& name) { Wed_AddNames(names, {&name}); };
     AddObjectNames(names);
     for (const Q_List<CMapMarker*>* list : {&m_Waypoints, &m_DefensivePoints, &m_StartPoints, &m_WaterGathers,
                                             &m_CameraPoints})
@@ -94,7 +86,7 @@ void CWedDoc::BakeObjects()
     m_World.m_pWaypoints = NewRecords<Q_WorldWaypoint>(m_Waypoints.count);
     uint32_t i = 0;
     ForEachMarker(m_Waypoints, [&](const CMapMarker& m) {
-        m_World.m_pWaypoints[i++] = {NameIndex(names, m.m_strName), m.m_vPosition, m.m_fRadius};
+        m_World.m_pWaypoints[i++] = {Wed_NameIndex(names, m.m_strName), m.m_vPosition, m.m_fRadius};
     });
 
     m_World.ReleaseDefensivePointRecords();
@@ -103,7 +95,7 @@ void CWedDoc::BakeObjects()
     i = 0;
     ForEachMarker(m_DefensivePoints, [&](const CMapMarker& m) {
         Q_WorldDefensivePoint& record = m_World.m_pDefensivePoints[i++];
-        record.scriptName = NameIndex(names, m.m_strName);
+        record.scriptName = Wed_NameIndex(names, m.m_strName);
         record.position = m.m_vPosition;
         if (const auto* point = dynamic_cast<const CDefensivePointMarker*>(&m))
             record.value = point->m_nValue;
@@ -116,14 +108,14 @@ void CWedDoc::BakeObjects()
     i = 0;
     ForEachMarker(m_SpawnPoints, [&](const CMapMarker& m) {
         Q_WorldSpawnPoint& record = m_World.m_pSpawnPoints[i++];
-        record.scriptName = NameIndex(names, m.m_strName);
+        record.scriptName = Wed_NameIndex(names, m.m_strName);
         record.position = m.m_vPosition;
         record.radius = m.m_fRadius;
         if (const auto* spawn = dynamic_cast<const CSpawnPointMarker*>(&m)) {
             record.creatureTypeId = spawn->m_nCreatureType;
-            record.creatureTypeName = NameIndex(names, spawn->m_strCreatureType);
+            record.creatureTypeName = Wed_NameIndex(names, spawn->m_strCreatureType);
             record.spawnCount = uint32_t(spawn->m_nStartSpawnCount);
-            record.objectTypeName = NameIndex(names, spawn->m_strObjectType);
+            record.objectTypeName = Wed_NameIndex(names, spawn->m_strObjectType);
             // No such object type in the database: no type rather than type 0.
             record.objectTypeId = uint32_t(-1);
             for (uint32_t t = 0; t < m_ObjectTypes.GetCount(); ++t)
@@ -140,7 +132,7 @@ void CWedDoc::BakeObjects()
     i = 0;
     ForEachMarker(m_StartPoints, [&](const CMapMarker& m) {
         const auto* start = dynamic_cast<const CStartPointMarker*>(&m);
-        m_World.m_pStartPoints[i++] = {m.m_vPosition, NameIndex(names, m.m_strName), start ? start->m_nPlayer : -1};
+        m_World.m_pStartPoints[i++] = {m.m_vPosition, Wed_NameIndex(names, m.m_strName), start ? start->m_nPlayer : -1};
     });
 
     m_World.ReleaseWaterGatherRecords();
@@ -148,7 +140,7 @@ void CWedDoc::BakeObjects()
     m_World.m_pWaterGatherPoints = NewRecords<Q_WorldWaterGatherPoint>(m_WaterGathers.count);
     i = 0;
     ForEachMarker(m_WaterGathers, [&](const CMapMarker& m) {
-        m_World.m_pWaterGatherPoints[i++] = {NameIndex(names, m.m_strName), m.m_vPosition, m.m_fRadius};
+        m_World.m_pWaterGatherPoints[i++] = {Wed_NameIndex(names, m.m_strName), m.m_vPosition, m.m_fRadius};
     });
 
     m_World.ReleaseCameraPointRecords();
@@ -157,7 +149,7 @@ void CWedDoc::BakeObjects()
     i = 0;
     ForEachMarker(m_CameraPoints, [&](const CMapMarker& m) {
         const auto* camera = dynamic_cast<const CCameraPointMarker*>(&m);
-        m_World.m_pCameraPoints[i++] = {NameIndex(names, m.m_strName), m.m_vPosition,
+        m_World.m_pCameraPoints[i++] = {Wed_NameIndex(names, m.m_strName), m.m_vPosition,
                                         camera ? camera->m_vEye : Q_Vec3()};
     });
 
@@ -176,11 +168,11 @@ void CWedDoc::BakeSounds(const Q_StringArray& names)
     ForEachMarker(m_Sounds, [&](const CMapMarker& m) {
         Q_WorldSound& record = m_World.m_pSounds[i++];
         record.position = m.GetWorldPosition();
-        record.scriptName = NameIndex(names, m.m_strName);
+        record.scriptName = Wed_NameIndex(names, m.m_strName);
         record.reserved = kNoName;
         if (const auto* sound = dynamic_cast<const CSoundMarker*>(&m)) {
             record.value = uint32_t(sound->m_Entry.nEventType);
-            record.eventName = NameIndex(names, sound->m_Entry.strEventType);
+            record.eventName = Wed_NameIndex(names, sound->m_Entry.strEventType);
             record.volumeScale = sound->m_fVolume;
             record.minDistance = sound->m_fMinDistance;
             record.maxDistance = sound->m_fMaxDistance;
@@ -210,7 +202,7 @@ void CWedDoc::BakeLights(const Q_StringArray& names)
         record.outerCone = light.GetOuterConeAngle();
         record.type = light.GetType();
         record.group = uint32_t(light.m_nGroup);
-        record.scriptName = NameIndex(names, light.m_strName);
+        record.scriptName = Wed_NameIndex(names, light.m_strName);
     }
 }
 

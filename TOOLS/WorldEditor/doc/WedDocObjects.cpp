@@ -2,13 +2,13 @@
 // object types they are made of, and their hand-over to and from the world's
 // object records.
 #include "WedDoc.h"
+#include "WedLevelNames.h"
 #include "WedObjectTypes.h"
 
 #include "Q_Terrain.h"
 #include "Q_WorldRecords.h"
 
 #include <cmath>
-#include <initializer_list>
 #include <string>
 
 namespace {
@@ -192,9 +192,7 @@ void CWedDoc::AddObjectNames(Q_Array<Q_String>& names) const
         Q_String typeName, objectName;
         object.GetTypeName(typeName);
         object.GetObjectName(objectName);
-        for (const Q_String* name : std::initializer_list<const Q_String*>{&object.m_strName, &typeName, &objectName})
-            if (!name->IsEmpty())
-                names.AddUnique(*name);
+        Wed_AddNames(names, {&object.m_strName, &typeName, &objectName});
         const int32_t alert = object.m_nForestAlertType;
         if (object.m_bForestAlert && alert >= 0 && uint32_t(alert) < m_ForestAlerts.count &&
             !m_ForestAlerts[uint32_t(alert)].strType.IsEmpty())
