@@ -246,13 +246,9 @@ namespace {
 constexpr uint32_t kBlockVertices = 9;
 
 // The device made the buffer anew (or made it): its contents are the patch's to give again.
-void MarkPatchBufferStale(Q_VertexBufferHandle, uintptr_t patch, uintptr_t water)
+void MarkPatchBufferStale(Q_VertexBufferHandle, uintptr_t patch, uintptr_t)
 {
-    auto* owner = reinterpret_cast<Q_TerrainPatch*>(patch);
-    if (water)
-        owner->m_bWaterBufferStale = 1;
-    else
-        owner->m_bGroundBufferStale = 1;
+    reinterpret_cast<Q_TerrainPatch*>(patch)->m_bGroundBufferStale = 1;
 }
 
 } // namespace

@@ -199,13 +199,8 @@ void Q_TerrainPatch::RefreshTree(bool wet, std::vector<uint32_t>* wetTiles)
         Q_LODNode& entry = m_pNodes[node];
         if (entry.flags & kEmpty)
             continue;
+        // Every numbered block was set up when its patch was numbered.
         Q_PatchBlock& block = m_pBlocks[entry.flags & kBlockMask];
-        if (!block.setUp) {
-            uint32_t x = 0, y = 0;
-            LeafCorner(node, x, y);
-            SetupBlock(block, x, y, node);
-            LinkBlockVertices(block);
-        }
         entry.flags |= (RefreshBlock(node, block, wet, wetTiles) << kWaterShift) & kWaterMask;
     }
     for (uint32_t node = Q_PatchTree::kFirstLeaf; node-- > 0;) {
@@ -224,21 +219,6 @@ void Q_TerrainPatch::RefreshTree(bool wet, std::vector<uint32_t>* wetTiles)
         }
         MergeFour(centres, radii, m_pNodeCentres[node], m_pNodeRadii[node]);
     }
-}
-
-// The lower corner (world units) of a leaf's square: each step down from a
-// root halves the square and picks the quadrant of the child's place.
-void Q_TerrainPatch::LeafCorner(uint32_t node, uint32_t& x, uint32_t& y) const
-{
-    x = m_nOriginX;
-    y = m_nOriginY;
-    for (uint32_t size = 4; node >= 4; node = (node - 4) / 4, size *= 2) {
-        const uint32_t quadrant = (node - 4) % 4;
-        x += (quadrant & 1) * size;
-        y += (quadrant >> 1) * size;
-    }
-    x += (node & 1) * 32;
-    y += (node >> 1) * 32;
 }
 
 // The vertices the blocks draw (the patch's whole 2 x 2-tile blocks; an odd

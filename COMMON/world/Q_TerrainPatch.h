@@ -199,7 +199,6 @@ class Q_TerrainPatch {
     // Every node's water bits and sphere, the leaves' from their blocks;
     // `wet`: there may be water codes (RefreshVertexCopy's answer).
     void RefreshTree(bool wet, std::vector<uint32_t>* wetTiles);
-    void LeafCorner(uint32_t node, uint32_t& x, uint32_t& y) const;
     void SetupBlock(Q_PatchBlock& block, uint32_t x, uint32_t y, uint32_t node);
     uint32_t RefreshBlock(uint32_t node, Q_PatchBlock& block, bool wet, std::vector<uint32_t>* wetTiles);
     bool RefreshVertexCopy();

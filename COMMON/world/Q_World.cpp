@@ -242,7 +242,6 @@ void Q_World::AllocatePathingCategories()
 
 void Q_World::SetPathingCategories(const Q_PathingCategoryDesc* descs, uint32_t count, size_t stride)
 {
-    ForgetRegionBuilds();
     AllocatePathingCategories();
     const uint32_t cells = m_pTerrain ? m_pTerrain->m_nWidth * m_pTerrain->m_nHeight : 0;
     // The array has four entries whatever the host describes.
@@ -443,7 +442,7 @@ int32_t Q_World::BuildRegionMaps()
             return 0;
         RegionBuildRecord& record = m_regionBuilds[index];
         const Q_BitSet& cells = entry->grid->GetCells();
-        const uint32_t words = cells.words ? cells.bitCount / 32 + 1 : 0;
+        const uint32_t words = cells.words ? Q_BitSet::WordCount(cells.bitCount) : 0;
         const Q_RegionMap& map = *entry->regionMap;
         // The same grid on the same ground gives the same regions: a map
         // still as this world built it stays.

@@ -161,16 +161,6 @@ void FinishBits(ImplodeState& s)
     FlushOutput(s);
 }
 
-inline void PutLiteral(ImplodeState& s, uint8_t byte)
-{
-    if (s.ascii) {
-        const Code c = kLiteralCodes[byte];
-        PutBits(s, static_cast<uint32_t>(c.bits) << 1, 1u + c.length);
-    } else {
-        PutBits(s, static_cast<uint32_t>(byte) << 1, 9);
-    }
-}
-
 [[gnu::always_inline]] inline void PutLength(ImplodeState& s, unsigned length)
 {
     const unsigned symbol = kLengthSymbols[length];

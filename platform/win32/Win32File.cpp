@@ -366,6 +366,7 @@ void Win32_RemoveStaleTemporaries(const std::string& folder)
         return;
     const std::string prefix = folder.empty() ? std::string() : folder == "/" ? folder : folder + "/";
     const uid_t user = ::geteuid();
+    bool removed = false;
     while (const dirent* entry = ::readdir(dir)) {
         const pid_t writer = TemporaryWriter(entry->d_name);
         if (writer == 0 || ProcessRuns(writer))
@@ -375,11 +376,13 @@ void Win32_RemoveStaleTemporaries(const std::string& folder)
         const std::string path = prefix + entry->d_name;
         struct stat st;
         if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == user) {
-            ::unlink(path.c_str());
-            ForgetListings();
+            if (::unlink(path.c_str()) == 0)
+                removed = true;
         }
     }
     ::closedir(dir);
+    if (removed)
+        ForgetListings();
 }
 
 int Win32_CreateTemporaryBeside(const std::string& target, int extraFlags, std::string& temporary)

@@ -18,29 +18,6 @@
 #include "CDataTables.h"
 #include "WedTableQuery.h"
 
-// Calls row(key text, value text) for every row of the table, in order,
-// until it answers false; nothing when the table or a column is missing or
-// the rows cannot be read.
-template <class Row>
-void Wed_ScanColumns(CDataTables& tables, const char* tableName, const char* keyColumn,
-                     const char* valueColumn, Row row)
-{
-    const int32_t table = tables.FindTable(tableName);
-    if (table < 0)
-        return;
-    const int32_t keyIndex = tables.FindColumn(uint32_t(table), keyColumn);
-    const int32_t valueIndex = tables.FindColumn(uint32_t(table), valueColumn);
-    if (keyIndex < 0 || valueIndex < 0)
-        return;
-    WedRowQuery rows(tables, table);
-    Q_String keyText, valueText;
-    if (!rows.Started() || !rows.Bind({{keyIndex, &keyText}, {valueIndex, &valueText}}))
-        return;
-    while (rows.Next())
-        if (!row(keyText, valueText))
-            return;
-}
-
 // One scan, without keeping anything: empty when the table, a column or the
 // row is missing.  With unsignedKey the key column is read as unsigned.
 Q_String Wed_LookUpColumn(CDataTables& tables, const char* tableName, const char* keyColumn,

@@ -63,6 +63,30 @@ class WedRowQuery {
 };
 
 
+// Calls row(key text, value text) for every row of the table, in order,
+// until it answers false; false, calling nothing, when the table or a column
+// is missing or the rows cannot be read.
+template <class Row>
+bool Wed_ScanColumns(CDataTables& tables, const char* tableName, const char* keyColumn, const char* valueColumn,
+                     Row row)
+{
+    const int32_t table = tables.FindTable(tableName);
+    if (table < 0)
+        return false;
+    const int32_t keyIndex = tables.FindColumn(uint32_t(table), keyColumn);
+    const int32_t valueIndex = tables.FindColumn(uint32_t(table), valueColumn);
+    if (keyIndex < 0 || valueIndex < 0)
+        return false;
+    WedRowQuery rows(tables, table);
+    Q_String keyText, valueText;
+    if (!rows.Started() || !rows.Bind({{keyIndex, &keyText}, {valueIndex, &valueText}}))
+        return false;
+    while (rows.Next())
+        if (!row(keyText, valueText))
+            break;
+    return true;
+}
+
 // Reads the "Type" and "FileName" columns of a catalogue table into `fill`
 // (called once per row with the row's index, type text and file name);
 // false on a missing table, no rows, a missing column or a failed query.
@@ -75,17 +99,11 @@ bool Wed_ReadTypeFileTable(CDataTables& tables, const char* tableName, uint32_t&
     rowCount = tables.GetRowCount(uint32_t(table));
     if (rowCount == 0)
         return false;
-    const int32_t typeColumn = tables.FindColumn(uint32_t(table), "Type");
-    const int32_t fileColumn = tables.FindColumn(uint32_t(table), "FileName");
-    if (typeColumn < 0 || fileColumn < 0)
-        return false;
-    WedRowQuery rows(tables, table);
-    Q_String typeText, fileText;
-    if (!rows.Started() || !rows.Bind({{typeColumn, &typeText}, {fileColumn, &fileText}}))
-        return false;
-    for (uint32_t row = 0; row < rowCount && rows.Next(); ++row)
-        fill(row, typeText, fileText);
-    return true;
+    uint32_t row = 0;
+    return Wed_ScanColumns(tables, tableName, "Type", "FileName", [&](const Q_String& type, const Q_String& file) {
+        fill(row, type, file);
+        return ++row < rowCount;
+    });
 }
 
 
