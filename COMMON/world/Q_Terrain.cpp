@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,11 +71,45 @@ template <class T> class SpareArray {
     bool m_fresh = false;
 };
 
+// The patches of the last terrain cleared on this thread, recycled for the
+// next one of the same size: what they made from their extents alone (the
+// numbered trees, the blocks and their places) is the same for it.
+class SparePatches {
+  public:
+    SparePatches() = default;
+    SparePatches(const SparePatches&) = delete;
+    SparePatches& operator=(const SparePatches&) = delete;
+    ~SparePatches() { delete[] m_patches; }
+
+    // The kept patches when they were made for a w x h terrain, else null.
+    Q_TerrainPatch* Take(uint32_t w, uint32_t h)
+    {
+        if (!m_patches || m_width != w || m_height != h)
+            return nullptr;
+        m_width = m_height = 0;
+        return std::exchange(m_patches, nullptr);
+    }
+
+    void Give(Q_TerrainPatch* patches, uint32_t w, uint32_t h)
+    {
+        delete[] m_patches;
+        m_patches = patches;
+        m_width = w;
+        m_height = h;
+    }
+
+  private:
+    Q_TerrainPatch* m_patches = nullptr;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+};
+
 struct SpareVertexArrays {
     SpareArray<Q_TerrainVertex> vertices;
     SpareArray<uint8_t> tileCodes;
     SpareArray<uint32_t> vertexWords;
     SpareArray<Q_PatchBlock*> vertexBlocks;
+    SparePatches patches;
 };
 
 SpareVertexArrays& Spares()
@@ -179,7 +214,8 @@ int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextu
     // for it (the reserved field, which nothing writes, is still 0).
     const uint32_t vertexCount = VertexCount();
     m_pVertices = Spares().vertices.Take(vertexCount, forReading != 0);
-    m_pPatches = new Q_TerrainPatch[m_nPatchColumns * m_nPatchRows];
+    Q_TerrainPatch* recycled = Spares().patches.Take(w, h);
+    m_pPatches = recycled ? recycled : new Q_TerrainPatch[m_nPatchColumns * m_nPatchRows];
     m_pTileCodes = Spares().tileCodes.Take(vertexCount, forReading != 0);
 
     for (uint32_t py = 0; py < m_nPatchRows; ++py) {
@@ -189,10 +225,16 @@ int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextu
                 px + 1 < m_nPatchColumns ? kPatchSize : w - kPatchSize * (m_nPatchColumns - 1);
             Q_TerrainPatch& patch = m_pPatches[px + py * m_nPatchColumns];
             patch.m_pTerrain = this;
-            patch.m_pVertices = m_pVertices;
             patch.m_nVertexColumns = m_nVertexColumns;
             patch.m_nVertexRows = m_nVertexRows;
-            if (!patch.Setup(columns, rows, 2 * kPatchSize * px, 2 * kPatchSize * py, forReading ? 0 : 1))
+            const int32_t refresh = forReading ? 0 : 1;
+            if (recycled) {
+                if (!patch.Renew(m_pVertices, refresh))
+                    return 0;
+                continue;
+            }
+            patch.m_pVertices = m_pVertices;
+            if (!patch.Setup(columns, rows, 2 * kPatchSize * px, 2 * kPatchSize * py, refresh))
                 return 0;
         }
     }
@@ -239,8 +281,16 @@ void Q_Terrain::Clear()
     SpareVertexArrays& spares = Spares();
     spares.vertices.Give(m_pVertices, vertexCount, true);
     m_pVertices = nullptr;
-    delete[] m_pPatches;
-    m_pPatches = nullptr;
+    if (m_pPatches) {
+        bool recycled = true;
+        for (uint32_t i = 0; i < m_nPatchColumns * m_nPatchRows; ++i)
+            recycled = m_pPatches[i].Recycle() && recycled;
+        if (recycled)
+            spares.patches.Give(m_pPatches, m_nWidth, m_nHeight);
+        else
+            delete[] m_pPatches;
+        m_pPatches = nullptr;
+    }
     delete[] m_pIndexScratch;
     m_pIndexScratch = nullptr;
     spares.tileCodes.Give(m_pTileCodes, vertexCount);

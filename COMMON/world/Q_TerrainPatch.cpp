@@ -5,8 +5,11 @@
 #include "Q_TerrainLitColor.h"
 #include "Q_TerrainPlanes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <utility>
 
 int32_t Q_TerrainPatch::s_bRelight = 0;
 
@@ -89,14 +92,22 @@ int32_t Q_TerrainPatch::Setup(uint32_t width, uint32_t height, uint32_t originX,
     m_nHeight = height;
     m_nOriginX = originX;
     m_nOriginY = originY;
-    const float worldWidth = static_cast<float>(2 * width);
-    const float worldHeight = static_cast<float>(2 * height);
+    LayOutVertexCopy();
+    if (!SetupLOD())
+        return 0;
+    return !refresh || RefreshLOD() ? 1 : 0;
+}
+
+void Q_TerrainPatch::LayOutVertexCopy()
+{
+    const float worldWidth = static_cast<float>(2 * m_nWidth);
+    const float worldHeight = static_cast<float>(2 * m_nHeight);
     // The first row, then each row from it: x and u1 follow the column, y
     // and v1 the row.
-    for (uint32_t c = 0; c <= width; ++c) {
+    for (uint32_t c = 0; c <= m_nWidth; ++c) {
         Q_GroundVertex& v = m_pPatchVertices[c];
-        v.x = static_cast<float>(originX + 2 * c);
-        v.y = static_cast<float>(originY);
+        v.x = static_cast<float>(m_nOriginX + 2 * c);
+        v.y = static_cast<float>(m_nOriginY);
         v.z = 0.0f;
         v.diffuse = 0xFFFFFFFFu;
         v.specular = 0xFFFFFFFFu;
@@ -105,18 +116,89 @@ int32_t Q_TerrainPatch::Setup(uint32_t width, uint32_t height, uint32_t originX,
         v.u1 = v.x / worldWidth;
         v.v1 = v.y / worldHeight;
     }
-    for (uint32_t r = 1; r <= height; ++r) {
-        const float y = static_cast<float>(originY + 2 * r);
+    for (uint32_t r = 1; r <= m_nHeight; ++r) {
+        const float y = static_cast<float>(m_nOriginY + 2 * r);
         const float v1 = y / worldHeight;
-        Q_GroundVertex* row = &m_pPatchVertices[r * (width + 1)];
-        for (uint32_t c = 0; c <= width; ++c) {
+        Q_GroundVertex* row = &m_pPatchVertices[r * (m_nWidth + 1)];
+        for (uint32_t c = 0; c <= m_nWidth; ++c) {
             row[c] = m_pPatchVertices[c];
             row[c].y = y;
             row[c].v1 = v1;
         }
     }
-    if (!SetupLOD())
+}
+
+Q_TerrainPatch::Q_TerrainPatch(Layout&& layout)
+    : m_pVertices(layout.vertices), m_nVertexColumns(layout.vertexColumns), m_nVertexRows(layout.vertexRows),
+      m_bTemplateBuilt(layout.templateBuilt), m_nOriginX(layout.originX), m_nOriginY(layout.originY),
+      m_nWidth(layout.width), m_nHeight(layout.height), m_nBlockCount(layout.blockCount), m_pNodes(layout.nodes),
+      m_pBlocks(layout.blocks), m_pPatchVertices(layout.patchVertices), m_pNodeCentres(layout.nodeCentres),
+      m_pNodeRadii(layout.nodeRadii), m_culledBlocks(std::move(layout.culledBlocks))
+{
+    std::memcpy(m_indexTemplate, layout.indexTemplate, sizeof(m_indexTemplate));
+}
+
+// A block's fields beyond its places, its patch and its parent are the map's:
+// whoever adds one says here whether a recycled block keeps it.
+static_assert(sizeof(Q_PatchBlock) == 144,
+              "a new block field: decide what Recycle does with it");
+
+bool Q_TerrainPatch::Recycle()
+{
+    using namespace Q_LODNodeFlags;
+    if (!m_pNodes || !m_pNodeCentres || !m_pNodeRadii || !m_pPatchVertices)
+        return false;
+    Layout layout;
+    layout.nodes = std::exchange(m_pNodes, nullptr);
+    layout.nodeCentres = std::exchange(m_pNodeCentres, nullptr);
+    layout.nodeRadii = std::exchange(m_pNodeRadii, nullptr);
+    layout.blocks = std::exchange(m_pBlocks, nullptr);
+    layout.blockCount = layout.blocks ? m_nBlockCount : 0;
+    layout.patchVertices = std::exchange(m_pPatchVertices, nullptr);
+    std::memcpy(layout.indexTemplate, m_indexTemplate, sizeof(m_indexTemplate));
+    layout.templateBuilt = m_bTemplateBuilt;
+    layout.originX = m_nOriginX;
+    layout.originY = m_nOriginY;
+    layout.width = m_nWidth;
+    layout.height = m_nHeight;
+    layout.vertices = m_pVertices;
+    layout.vertexColumns = m_nVertexColumns;
+    layout.vertexRows = m_nVertexRows;
+    layout.culledBlocks = std::move(m_culledBlocks);
+    layout.culledBlocks.clear();
+    // What the map left in the tree and the blocks: water bits, water
+    // pieces, spheres, textures, places in the visible list.
+    for (uint32_t i = 0; i < Q_PatchTree::kNodeCount; ++i) {
+        layout.nodes[i].flags &= ~kWaterMask;
+        layout.nodes[i].waterPiece = nullptr;
+    }
+    std::fill_n(layout.nodeCentres, Q_PatchTree::kNodeCount, Q_Vec3());
+    std::fill_n(layout.nodeRadii, Q_PatchTree::kNodeCount, 0.0f);
+    for (uint32_t i = 0; i < layout.blockCount; ++i) {
+        Q_PatchBlock& block = layout.blocks[i];
+        block.texture = nullptr;
+        block.visibleNode = nullptr;
+        block.visibleTexture = nullptr;
+    }
+    // Everything else (water, buffers, lists, spheres, flags) as a fresh
+    // patch has it.
+    Q_TerrainPatch* self = this;
+    self->~Q_TerrainPatch();
+    new (self) Q_TerrainPatch(std::move(layout));
+    return true;
+}
+
+int32_t Q_TerrainPatch::Renew(Q_TerrainVertex* vertices, int32_t refresh)
+{
+    if (!m_pNodes || !m_pNodeCentres || !m_pNodeRadii || !m_pPatchVertices)
         return 0;
+    LayOutVertexCopy();
+    // The links stay right on the array the patch was set up on.
+    if (vertices != m_pVertices) {
+        m_pVertices = vertices;
+        for (uint32_t i = 0; i < m_nBlockCount && m_pBlocks; ++i)
+            LinkBlockVertices(m_pBlocks[i]);
+    }
     return !refresh || RefreshLOD() ? 1 : 0;
 }
 

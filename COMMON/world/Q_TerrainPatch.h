@@ -85,6 +85,18 @@ class Q_TerrainPatch {
     int32_t Setup(uint32_t width, uint32_t height, uint32_t originX, uint32_t originY, int32_t refresh = 1);
     // Numbers the tree's leaves (blocks in depth-first order); 0 without nodes.
     int32_t SetupLOD();
+    // Keeps what the set-up made from the patch's extent and origin alone
+    // (the numbered tree, the blocks with their places and links, the vertex
+    // copy's array) and gives back everything of the map it drew: the patch
+    // is then as a fresh one that Setup has numbered, but not yet refreshed,
+    // and a next terrain of the same size takes it with Renew.  False (and
+    // nothing changed) for a patch that was never set up.
+    bool Recycle();
+    // Setup for a recycled patch of the same extent and origin on the vertex
+    // array `vertices` of a grid of the same size: the vertex copy laid out
+    // again, the blocks linked to those vertices, and (unless told not to)
+    // the refresh.  0 when the patch was not recycled.
+    int32_t Renew(Q_TerrainVertex* vertices, int32_t refresh = 1);
     // When dirty: copies heights (and, while relighting, colours) into the
     // vertex copy, sums the water codes and recomputes the node spheres and the
     // patch sphere.  Always 1.
@@ -193,6 +205,26 @@ class Q_TerrainPatch {
     uint32_t m_nDrawEntry = 0;
 
   private:
+    // What Recycle keeps: the arrays of a set-up patch that depend only on
+    // its extent and origin.
+    struct Layout {
+        Q_LODNode* nodes = nullptr;
+        Q_Vec3* nodeCentres = nullptr;
+        float* nodeRadii = nullptr;
+        Q_PatchBlock* blocks = nullptr;
+        uint32_t blockCount = 0;
+        Q_GroundVertex* patchVertices = nullptr;
+        uint16_t indexTemplate[24] = {};
+        int32_t templateBuilt = 0;
+        uint32_t originX = 0, originY = 0, width = 0, height = 0;
+        Q_TerrainVertex* vertices = nullptr;
+        uint32_t vertexColumns = 0, vertexRows = 0;
+        std::vector<Q_PatchBlock*> culledBlocks; // kept for its capacity
+    };
+    explicit Q_TerrainPatch(Layout&& layout);
+    // The vertex copy as Setup lays it out: positions, white colours, the
+    // second coordinate pair across the patch.
+    void LayOutVertexCopy();
     uint32_t NumberNode(uint32_t node, uint32_t x, uint32_t y, uint32_t size, uint32_t& blockCounter);
     // RefreshLOD; without wetTiles the water codes pin as they are tested.
     int32_t Refresh(std::vector<uint32_t>* wetTiles);
