@@ -449,7 +449,13 @@ inline void Missed(ImplodeState& s)
 // matches in `found`, or after a stretch's length; returns the position.
 unsigned SendLiterals(ImplodeState& s, unsigned pos, Found& found, bool& matched)
 {
-    const unsigned end = pos + (s.filled - pos < kBlock ? s.filled - pos : kBlock);
+    // A match found here starts a stretch with a whole lookahead ahead of
+    // it, as every other stretch has: the literals stop where the window is
+    // to be refilled, and Compress calls again after refilling.
+    unsigned room = s.filled - pos;
+    if (!s.inputEnded)
+        room -= kLookahead - 1; // Compress leaves at least kLookahead ahead
+    const unsigned end = pos + (room < kBlock ? room : kBlock);
     LiteralRun run;
     matched = false;
     for (; pos < end; ++pos) {
