@@ -88,6 +88,7 @@ struct ImplodeState {
     uint64_t shortSteps[kShortMatchMaxDistance + 1];
     uint64_t threeSteps[kMaxDict + 1];
     unsigned misses; // positions in a row where nothing matched
+    unsigned repeat; // the distance of the last long match taken
     unsigned skip;   // positions still to pass over without looking
     // The cheapest known way to reach each position of the stretch: its price
     // in bits from the stretch's start above the last token on the way
@@ -274,14 +275,15 @@ inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit)
 // tables: the nearest of two bytes and of three bytes (distance 0 when none)
 // and the longest of four bytes or more (the nearest among equals; a length
 // below four when none).  `Open` tells that a whole dictionary lies behind
-// `pos` and the longest match ahead of it, which spares the bounds.
+// `pos` and the longest match ahead of it, which spares the bounds; `Quick`
+// that the position lies inside a stretch (see below).
 struct Found {
     unsigned shortDistance;
     unsigned threeDistance;
     Match longest;
 };
 
-template <bool Open>
+template <bool Open, bool Quick = false>
 [[gnu::always_inline]] inline void FindMatches(ImplodeState& s, unsigned pos, Found& found)
 {
     found.shortDistance = 0;
@@ -333,6 +335,17 @@ template <bool Open>
         found.longest = Match{best, distance};
         if (best >= kNiceLength || best >= limit)
             return;
+    }
+    // Inside a stretch, a nearest candidate of three bytes ends the search
+    // but for one look at the distance of the last long match: where the
+    // input repeats in short pieces the rest of the chain seldom holds more,
+    // and the longer matches it does hold come from rows or records that
+    // repeat at one distance (pixel rows from the row above).
+    if (Quick && best == 3) {
+        const unsigned r = s.repeat;
+        if (r - 1 < reach && Load32(here - r) == here4 && (Open || limit >= 4))
+            found.longest = Match{CommonLength(here - r + 4, here + 4, limit - 4) + 4, r};
+        return;
     }
     unsigned previous = distance;
     candidate = s.links[candidate & kLinkMask];
@@ -507,7 +520,7 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
         next2 = next3;
         if (k >= end || k >= quietFrom)
             break;
-        FindMatches<Open>(s, pos + k, found);
+        FindMatches<Open, true>(s, pos + k, found);
     }
     const unsigned stop = k;
     s.misses = k + kMissRun - quietFrom;
@@ -527,6 +540,7 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
 
     const unsigned at = pos + stop;
     PutMatch(s, taken);
+    s.repeat = taken.distance;
     InsertMatch(s, at, taken.length);
     s.misses = 0;
     return at + taken.length;
@@ -634,6 +648,7 @@ unsigned int PK_Implode(PK_ReadFunc read, PK_WriteFunc write, char* work, void* 
     s.outPos = 0;
     s.misses = 0;
     s.skip = 0;
+    s.repeat = 0;
     // The tables start from a fixed state so that equal input always gives
     // equal output.
     std::memset(s.heads, 0, sizeof(s.heads));
