@@ -27,15 +27,6 @@ EGLDisplay OpenDisplay()
     return display;
 }
 
-// What this thread made current last through the layer.
-struct Current {
-    EGLSurface surface = EGL_NO_SURFACE;
-    EGLContext context = EGL_NO_CONTEXT;
-};
-thread_local Current t_current;
-thread_local uint64_t t_framebufferChanges = 0;
-thread_local uint64_t t_objectDeletions = 0;
-
 } // namespace
 
 void* D3DEgl::GetDisplay()
@@ -53,48 +44,19 @@ bool D3DEgl::MakeCurrent(void* surface, void* context)
         return false;
     ++t_framebufferChanges;
     if (!context) {
-        t_current = Current{};
+        t_current = Current{nullptr, nullptr};
         return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT) == EGL_TRUE;
     }
     eglBindAPI(EGL_OPENGL_API);
     const bool made = eglMakeCurrent(display, surface, surface, context) == EGL_TRUE;
     // A failed switch may leave the old context current or none: ask EGL.
-    t_current = made ? Current{surface, context} : Current{eglGetCurrentSurface(EGL_DRAW), eglGetCurrentContext()};
+    t_current =
+        made ? Current{surface, context} : Current{eglGetCurrentSurface(EGL_DRAW), eglGetCurrentContext()};
     return made;
-}
-
-bool D3DEgl::IsCurrent(const void* surface, const void* context)
-{
-    return context && t_current.context == context && t_current.surface == surface;
-}
-
-bool D3DEgl::IsContextCurrent(const void* context)
-{
-    return context && t_current.context == context;
 }
 
 void D3DEgl::BindFramebuffer(unsigned target, unsigned framebuffer)
 {
     glBindFramebuffer(target, framebuffer);
     ++t_framebufferChanges;
-}
-
-void D3DEgl::NoteObjectDeleted()
-{
-    ++t_objectDeletions;
-}
-
-uint64_t D3DEgl::GetObjectDeletions()
-{
-    return t_objectDeletions;
-}
-
-void D3DEgl::NoteFramebufferChange()
-{
-    ++t_framebufferChanges;
-}
-
-uint64_t D3DEgl::GetFramebufferChanges()
-{
-    return t_framebufferChanges;
 }

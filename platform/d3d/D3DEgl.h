@@ -18,9 +18,12 @@ class D3DEgl {
     // Mesa's own query costs a system call each time.
     static bool MakeCurrent(void* surface, void* context);
     // Whether this thread last made the context current with the surface.
-    static bool IsCurrent(const void* surface, const void* context);
+    static bool IsCurrent(const void* surface, const void* context)
+    {
+        return context && t_current.context == context && t_current.surface == surface;
+    }
     // Whether this thread last made the context current, with any surface.
-    static bool IsContextCurrent(const void* context);
+    static bool IsContextCurrent(const void* context) { return context && t_current.context == context; }
 
     // Binds a framebuffer (glBindFramebuffer) for the layer and counts the
     // bind, as context switches and framebuffer deletions are counted too: a
@@ -28,13 +31,24 @@ class D3DEgl {
     // target is still bound, and binds nothing before its next draw.  Code
     // outside the layer may rebind the read framebuffer only.
     static void BindFramebuffer(unsigned target, unsigned framebuffer);
-    static void NoteFramebufferChange();
-    static uint64_t GetFramebufferChanges();
+    static void NoteFramebufferChange() { ++t_framebufferChanges; }
+    static uint64_t GetFramebufferChanges() { return t_framebufferChanges; }
 
     // Counts the textures and buffers the layer deletes on this thread.  GL
     // unbinds a deleted object wherever the current context had it bound and
     // may hand its name out again, so a device's record of the textures and
     // vertex buffer bound is stale once the count moves.
-    static void NoteObjectDeleted();
-    static uint64_t GetObjectDeletions();
+    static void NoteObjectDeleted() { ++t_objectDeletions; }
+    static uint64_t GetObjectDeletions() { return t_objectDeletions; }
+
+  private:
+    // What this thread made current last through the layer, and its counts;
+    // read inline by every draw (constant-initialised, so no access wrapper).
+    struct Current {
+        const void* surface;
+        const void* context;
+    };
+    static inline constinit thread_local Current t_current{nullptr, nullptr};
+    static inline constinit thread_local uint64_t t_framebufferChanges = 0;
+    static inline constinit thread_local uint64_t t_objectDeletions = 0;
 };

@@ -100,6 +100,19 @@ struct D3DPipelineState {
             bool operator==(const Arrays&) const = default;
         } arraysFor;
         bool arraysSet = false;
+        // The pointer calls SetArrays made for arraysFor, in their order: a
+        // draw of the same layout from another buffer or offset makes only
+        // these again, while the arrays enabled are `pointerArrays` and the
+        // constant values `pointerConstants` still stand.
+        struct Pointer {
+            uint8_t array = 0; // the bit of `arrays` the pointer is for
+            uint8_t unit = 0;  // for a texture coordinate array
+            uint8_t size = 0;  // components (vertex, texture coordinates)
+            uint32_t offset = 0;
+        };
+        Pointer pointers[4 + D3D_MAX_TEXTURE_STAGES];
+        uint32_t pointerCount = 0;
+        uint32_t pointerArrays = 0, pointerConstants = 0;
         // The vertex format of the last unlit draw whose lighting, units and
         // texture matrices are still in force: a draw of the same format with
         // nothing of them changed since sets none of them up again.

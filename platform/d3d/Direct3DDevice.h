@@ -115,6 +115,8 @@ class IDirect3DDevice7 : public D3DUnknown {
     void ApplyProgramLights();
     void ApplyProgramTexGen();
     void SetArrays(const D3DVertexFormat& format, const uint8_t* base);
+    // The pointer calls of the last SetArrays again, for `base`.
+    void SetArrayPointers(const D3DVertexFormat& format, const uint8_t* base);
     HRESULT Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& format, const uint8_t* vertices,
                  IDirect3DVertexBuffer7* buffer, DWORD startVertex, DWORD vertexCount,
                  const uint16_t* indices, DWORD indexCount);

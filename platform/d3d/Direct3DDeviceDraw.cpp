@@ -82,13 +82,21 @@ void IDirect3DDevice7::SetArrays(const D3DVertexFormat& format, const uint8_t* b
 {
     D3DPipelineState& p = m_pipeline;
     uint32_t& arrays = p.gl.arrays;
+    uint32_t& count = p.gl.pointerCount;
+    count = 0;
+    auto pointer = [&](uint32_t array, uint32_t unit, uint32_t size, uint32_t offset) {
+        p.gl.pointers[count++] = D3DPipelineState::GL::Pointer{
+            static_cast<uint8_t>(array), static_cast<uint8_t>(unit), static_cast<uint8_t>(size), offset};
+    };
     const GLsizei stride = static_cast<GLsizei>(format.stride);
     SwitchArray(arrays, kArrayVertex, GL_VERTEX_ARRAY, true);
     glVertexPointer(format.preTransformed ? 4 : 3, GL_FLOAT, stride, base);
+    pointer(kArrayVertex, 0, format.preTransformed ? 4 : 3, 0);
     uint32_t& constants = p.gl.constants;
     SwitchArray(arrays, kArrayNormal, GL_NORMAL_ARRAY, format.hasNormal);
     if (format.hasNormal) {
         glNormalPointer(GL_FLOAT, stride, base + format.normalOffset);
+        pointer(kArrayNormal, 0, 3, format.normalOffset);
     } else if (!(constants & kArrayNormal)) {
         glNormal3f(0.0f, 0.0f, 0.0f);
         constants |= kArrayNormal;
@@ -97,6 +105,7 @@ void IDirect3DDevice7::SetArrays(const D3DVertexFormat& format, const uint8_t* b
     SwitchArray(arrays, kArrayColour, GL_COLOR_ARRAY, format.hasDiffuse);
     if (format.hasDiffuse) {
         glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + format.diffuseOffset);
+        pointer(kArrayColour, 0, 4, format.diffuseOffset);
     } else if (!(constants & kArrayColour)) {
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         constants |= kArrayColour;
@@ -104,6 +113,7 @@ void IDirect3DDevice7::SetArrays(const D3DVertexFormat& format, const uint8_t* b
     SwitchArray(arrays, kArraySecondary, GL_SECONDARY_COLOR_ARRAY, format.hasSpecular);
     if (format.hasSpecular) {
         glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, base + format.specularOffset);
+        pointer(kArraySecondary, 0, 4, format.specularOffset);
     } else if (!(constants & kArraySecondary)) {
         glSecondaryColor3f(0.0f, 0.0f, 0.0f);
         constants |= kArraySecondary;
@@ -129,9 +139,43 @@ void IDirect3DDevice7::SetArrays(const D3DVertexFormat& format, const uint8_t* b
         if (wanted) {
             glTexCoordPointer(static_cast<GLint>(format.texSize[set]), GL_FLOAT, stride,
                               base + format.texOffset[set]);
+            pointer(bit, unit, format.texSize[set], format.texOffset[set]);
         } else if (unit < p.gl.activeUnits && !(constants & bit)) {
             glMultiTexCoord4f(GL_TEXTURE0 + unit, 0.0f, 0.0f, 0.0f, 1.0f);
             constants |= bit;
+        }
+    }
+    p.gl.pointerArrays = arrays;
+    p.gl.pointerConstants = constants & ~arrays;
+}
+
+void IDirect3DDevice7::SetArrayPointers(const D3DVertexFormat& format, const uint8_t* base)
+{
+    D3DPipelineState::GL& gl = m_pipeline.gl;
+    const GLsizei stride = static_cast<GLsizei>(format.stride);
+    for (uint32_t i = 0; i < gl.pointerCount; ++i) {
+        const D3DPipelineState::GL::Pointer& pointer = gl.pointers[i];
+        const uint8_t* at = base + pointer.offset;
+        switch (pointer.array) {
+        case kArrayVertex:
+            glVertexPointer(pointer.size, GL_FLOAT, stride, at);
+            break;
+        case kArrayNormal:
+            glNormalPointer(GL_FLOAT, stride, at);
+            break;
+        case kArrayColour:
+            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, at);
+            break;
+        case kArraySecondary:
+            glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, at);
+            break;
+        default:
+            if (gl.clientUnit != pointer.unit) {
+                glClientActiveTexture(GL_TEXTURE0 + pointer.unit);
+                gl.clientUnit = pointer.unit;
+            }
+            glTexCoordPointer(pointer.size, GL_FLOAT, stride, at);
+            break;
         }
     }
 }
@@ -224,11 +268,23 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     arraysFor.units = p.gl.activeUnits;
     for (uint32_t unit = 0; unit < p.gl.activeUnits; ++unit)
         arraysFor.coordinates[unit] = p.stageStates[unit][D3DTSS_TEXCOORDINDEX];
-    if (!p.gl.arraysSet || !(arraysFor == p.gl.arraysFor)) {
+    if (!p.gl.arraysSet) {
         SetArrays(format, base);
-        p.gl.arraysFor = arraysFor;
-        p.gl.arraysSet = true;
+    } else if (!(arraysFor == p.gl.arraysFor)) {
+        // The same layout from another buffer or offset needs only the pointers.
+        const D3DPipelineState::GL::Arrays& last = p.gl.arraysFor;
+        const bool sameLayout =
+            arraysFor.fvf == last.fvf && arraysFor.units == last.units &&
+            std::equal(arraysFor.coordinates, arraysFor.coordinates + arraysFor.units, last.coordinates) &&
+            p.gl.arrays == p.gl.pointerArrays &&
+            (p.gl.constants & p.gl.pointerConstants) == p.gl.pointerConstants;
+        if (sameLayout)
+            SetArrayPointers(format, base);
+        else
+            SetArrays(format, base);
     }
+    p.gl.arraysFor = arraysFor;
+    p.gl.arraysSet = true;
 
     if (format.preTransformed) {
         const float x = static_cast<float>(m_viewport.dwX), y = static_cast<float>(m_viewport.dwY);

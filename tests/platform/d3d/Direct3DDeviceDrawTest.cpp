@@ -785,6 +785,26 @@ IDirect3DVertexBuffer7* QuadBuffer(D3DTestChain& chain, const std::vector<Screen
     return buffer;
 }
 
+// A buffer of `count` vertices of the format holding `vertices`.
+IDirect3DVertexBuffer7* BufferOf(D3DTestChain& chain, DWORD fvf, const void* vertices, size_t bytes,
+                                 DWORD count)
+{
+    D3DVERTEXBUFFERDESC desc;
+    desc.dwFVF = fvf;
+    desc.dwNumVertices = count;
+    IDirect3DVertexBuffer7* buffer = nullptr;
+    if (FAILED(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0)))
+        return nullptr;
+    void* data = nullptr;
+    if (FAILED(buffer->Lock(DDLOCK_WRITEONLY, &data, nullptr))) {
+        buffer->Release();
+        return nullptr;
+    }
+    std::memcpy(data, vertices, bytes);
+    buffer->Unlock();
+    return buffer;
+}
+
 } // namespace
 
 // The device binds a stage's texture only when another one is set; the frame
@@ -917,4 +937,58 @@ TEST_F(Direct3DDeviceDraw, VertexBufferDrawsFollowRefillsAndBuffersMadeAfterOthe
     EXPECT_EQ(pixels[20 * kSize + 4], 0xFF0000FFu);
     EXPECT_EQ(pixels[20 * kSize + 20], 0xFF000000u);
     second->Release();
+}
+
+// Buffers of the last draw's layout get only their pointers set again: each
+// still reads its own vertices from its own offset, and a layout without
+// colours keeps reading the constant white.
+TEST_F(Direct3DDeviceDraw, BufferDrawsOfOneLayoutInARowEachReadTheirOwnVertices)
+{
+    struct PlainVertex {
+        float x, y, z, rhw;
+    };
+    constexpr DWORD kPlainFvf = D3DFVF_XYZRHW;
+    auto plain = [](float x0, float y0) {
+        const float x1 = x0 + 8, y1 = y0 + 8;
+        return std::vector<PlainVertex>{
+            {x0, y0, 0.5f, 1.0f}, {x1, y0, 0.5f, 1.0f}, {x0, y1, 0.5f, 1.0f}, {x1, y1, 0.5f, 1.0f}};
+    };
+    auto coloured = [&](std::vector<ScreenVertex> quad) {
+        return BufferOf(chain, kScreenFvf, quad.data(), quad.size() * sizeof(ScreenVertex), 4);
+    };
+    auto uncoloured = [&](std::vector<PlainVertex> quad) {
+        return BufferOf(chain, kPlainFvf, quad.data(), quad.size() * sizeof(PlainVertex), 4);
+    };
+    std::vector<ScreenVertex> two = Quad(16, 0, 24, 8, 0xFF0000FF);
+    for (const ScreenVertex& vertex : Quad(24, 0, 32, 8, 0xFFFFFF00))
+        two.push_back(vertex);
+    IDirect3DVertexBuffer7* red = coloured(Quad(0, 0, 8, 8, 0xFFFF0000));
+    IDirect3DVertexBuffer7* green = coloured(Quad(8, 0, 16, 8, 0xFF00FF00));
+    IDirect3DVertexBuffer7* pair =
+        BufferOf(chain, kScreenFvf, two.data(), two.size() * sizeof(ScreenVertex), 8);
+    IDirect3DVertexBuffer7* white1 = uncoloured(plain(0, 8));
+    IDirect3DVertexBuffer7* white2 = uncoloured(plain(8, 8));
+    IDirect3DVertexBuffer7* blue = coloured(Quad(16, 8, 24, 16, 0xFF0000FF));
+    IDirect3DVertexBuffer7* white3 = uncoloured(plain(24, 8));
+    ASSERT_TRUE(red && green && pair && white1 && white2 && blue && white3);
+    device->BeginScene();
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, red, 0, 4, 0), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, green, 0, 4, 0), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, pair, 4, 4, 0), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, white1, 0, 4, 0), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, white2, 0, 4, 0), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, blue, 0, 4, 0), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, white3, 0, 4, 0), D3D_OK);
+    device->EndScene();
+    const std::vector<uint32_t> pixels = Pixels();
+    const struct {
+        int32_t x, y;
+        uint32_t colour;
+    } expected[] = {{4, 4, 0xFFFF0000u},   {12, 4, 0xFF00FF00u}, {20, 4, 0xFF000000u},
+                    {28, 4, 0xFFFFFF00u},  {4, 12, 0xFFFFFFFFu}, {12, 12, 0xFFFFFFFFu},
+                    {20, 12, 0xFF0000FFu}, {28, 12, 0xFFFFFFFFu}};
+    for (const auto& at : expected)
+        EXPECT_EQ(pixels[at.y * kSize + at.x], at.colour) << at.x << ", " << at.y;
+    for (IDirect3DVertexBuffer7* buffer : {red, green, pair, white1, white2, blue, white3})
+        buffer->Release();
 }
