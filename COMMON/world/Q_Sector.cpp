@@ -3,11 +3,14 @@
 #include "Q_File.h"
 #include "Q_Region.h"
 
+#include <cstring>
+#include <vector>
+
 static_assert(sizeof(Q_Vec3) == 12);
 
 Q_Sector::Q_Sector()
     : id(kNone), group(kNone), neighborCount(0), cellCount(0), minX(0), maxX(0), minY(0), maxY(0),
-      neighbors(nullptr), portals(nullptr)
+      neighbors(nullptr), portals(nullptr), borderCells(nullptr)
 {
 }
 
@@ -20,8 +23,10 @@ void Q_Sector::Reset()
 {
     delete[] neighbors;
     delete[] portals;
+    delete[] borderCells;
     neighbors = nullptr;
     portals = nullptr;
+    borderCells = nullptr;
     id = kNone;
     group = kNone;
     neighborCount = 0;
@@ -67,14 +72,21 @@ void Q_Sector::SetFromRegion(const Q_Region& region, uint32_t width)
         return;
     neighbors = new Q_SectorNeighbor[neighborCount];
     portals = new Q_SectorPortal[neighborCount];
+    size_t allCells = 0;
     uint32_t k = 0;
+    for (auto* node = region.neighbors.head; node && k < neighborCount; node = node->next, ++k)
+        allCells += node->item.cells.count;
+    borderCells = allCells ? new uint16_t[allCells] : nullptr;
+    uint16_t* nextCells = borderCells;
+    k = 0;
     for (auto* node = region.neighbors.head; node && k < neighborCount; node = node->next, ++k) {
         const Q_RegionNeighbor& entry = node->item;
         Q_SectorNeighbor& neighbor = neighbors[k];
         neighbor.id = entry.id;
         neighbor.distance = 0.0f;
         neighbor.cellCount = entry.cells.count;
-        neighbor.cells = neighbor.cellCount ? new uint16_t[neighbor.cellCount] : nullptr;
+        neighbor.cells = neighbor.cellCount ? nextCells : nullptr;
+        nextCells += neighbor.cellCount;
         // The bounds of the neighbour's tiles along the border.
         uint32_t bx0 = 0xFFFFFFFFu, bx1 = 0, by0 = 0xFFFFFFFFu, by1 = 0;
         uint32_t i = 0;
@@ -126,16 +138,6 @@ int WriteFloat(Q_File& file, float value)
     return file.Write(&value, sizeof value, 1, 0);
 }
 
-int ReadU32(Q_File& file, uint32_t& value)
-{
-    return file.Read(&value, sizeof value, 1);
-}
-
-int ReadFloat(Q_File& file, float& value)
-{
-    return file.Read(&value, sizeof value, 1);
-}
-
 } // namespace
 
 int Q_Sector::Write(Q_File& file) const
@@ -166,24 +168,46 @@ int Q_Sector::Write(Q_File& file) const
     return 1;
 }
 
+namespace {
+
+uint32_t U32At(const uint8_t* bytes, uint32_t offset)
+{
+    uint32_t value;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    return value;
+}
+
+float FloatAt(const uint8_t* bytes, uint32_t offset)
+{
+    float value;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    return value;
+}
+
+} // namespace
+
 int Q_Sector::Read(Q_File& file)
 {
     Reset();
-    uint32_t marker = 0;
-    if (!ReadU32(file, marker))
+    // The fixed part in one transfer: a map holds thousands of sectors.
+    uint8_t fixed[kFixedBytes];
+    if (!file.Read(fixed, kFixedBytes, 1))
         return 0;
-    const bool hasPortals = marker == kMarker;
-    uint32_t count = 0;
-    if (!ReadU32(file, id) || !ReadU32(file, group) || !ReadU32(file, count))
-        return 0;
-    if (!ReadFloat(file, centroid.x) || !ReadFloat(file, centroid.y) || !ReadFloat(file, centroid.z))
-        return 0;
-    if (!ReadFloat(file, color.r) || !ReadFloat(file, color.g) || !ReadFloat(file, color.b) ||
-        !ReadFloat(file, color.a) || !ReadU32(file, color.packed))
-        return 0;
-    if (!ReadU32(file, cellCount) || !ReadU32(file, minX) || !ReadU32(file, maxX) || !ReadU32(file, minY) ||
-        !ReadU32(file, maxY))
-        return 0;
+    const bool hasPortals = U32At(fixed, 0) == kMarker;
+    id = U32At(fixed, 4);
+    group = U32At(fixed, 8);
+    const uint32_t count = U32At(fixed, 12);
+    centroid = Q_Vec3(FloatAt(fixed, 16), FloatAt(fixed, 20), FloatAt(fixed, 24));
+    color.r = FloatAt(fixed, 28);
+    color.g = FloatAt(fixed, 32);
+    color.b = FloatAt(fixed, 36);
+    color.a = FloatAt(fixed, 40);
+    color.packed = U32At(fixed, 44);
+    cellCount = U32At(fixed, 48);
+    minX = U32At(fixed, 52);
+    maxX = U32At(fixed, 56);
+    minY = U32At(fixed, 60);
+    maxY = U32At(fixed, 64);
     if (!count)
         return 1;
     // Every neighbour takes at least its 12 bytes, and every portal 20 more.
@@ -192,19 +216,43 @@ int Q_Sector::Read(Q_File& file)
         return 0;
     neighbors = new Q_SectorNeighbor[count];
     neighborCount = count;
+    // A record that ends early leaves no neighbour counting tiles it lacks.
+    const auto Fail = [this] {
+        Reset();
+        return 0;
+    };
+    // The border tiles gather in a scratch array first, since only the last
+    // neighbour tells how many there are; then into the sector's store.
+    thread_local std::vector<uint16_t> scratch;
+    scratch.clear();
     for (uint32_t k = 0; k < count; ++k) {
         Q_SectorNeighbor& neighbor = neighbors[k];
-        uint32_t cells = 0;
-        if (!ReadU32(file, neighbor.id) || !ReadFloat(file, neighbor.distance) || !ReadU32(file, cells))
-            return 0;
+        uint8_t head[kNeighborBytes];
+        if (!file.Read(head, kNeighborBytes, 1))
+            return Fail();
+        neighbor.id = U32At(head, 0);
+        neighbor.distance = FloatAt(head, 4);
+        const uint32_t cells = U32At(head, 8);
         if (!cells)
             continue;
         if (!file.HasRemaining(sizeof(uint16_t), cells))
-            return 0;
-        neighbor.cells = new uint16_t[cells];
+            return Fail();
+        const size_t first = scratch.size();
+        scratch.resize(first + cells);
+        if (!file.Read(scratch.data() + first, sizeof(uint16_t), cells))
+            return Fail();
         neighbor.cellCount = cells;
-        if (!file.Read(neighbor.cells, sizeof(uint16_t), cells))
-            return 0;
+    }
+    if (!scratch.empty()) {
+        borderCells = new uint16_t[scratch.size()];
+        std::memcpy(borderCells, scratch.data(), scratch.size() * sizeof(uint16_t));
+        uint16_t* nextCells = borderCells;
+        for (uint32_t k = 0; k < count; ++k) {
+            Q_SectorNeighbor& neighbor = neighbors[k];
+            if (neighbor.cellCount)
+                neighbor.cells = nextCells;
+            nextCells += neighbor.cellCount;
+        }
     }
     if (!hasPortals)
         return 1;

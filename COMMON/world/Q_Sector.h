@@ -19,17 +19,13 @@ class Q_File;
 struct Q_Region;
 
 // One touching sector: its id, the distance between the two centroids and
-// the neighbour's tiles along the shared border, each as y x width + x.
+// the neighbour's tiles along the shared border, each as y x width + x.  The
+// tiles lie in the sector's border-cell store, which owns them.
 struct Q_SectorNeighbor {
     uint32_t id = 0;
     float distance = 0.0f;
     uint32_t cellCount = 0;
     uint16_t* cells = nullptr;
-
-    Q_SectorNeighbor() = default;
-    ~Q_SectorNeighbor() { delete[] cells; }
-    Q_SectorNeighbor(const Q_SectorNeighbor&) = delete;
-    Q_SectorNeighbor& operator=(const Q_SectorNeighbor&) = delete;
 };
 
 // The segment, in world units, along which a sector meets one neighbour.
@@ -85,4 +81,7 @@ class Q_Sector {
     uint32_t maxY;
     Q_SectorNeighbor* neighbors; // most recently discovered first
     Q_SectorPortal* portals;     // the same order; null for the older form
+    // Every neighbour's border tiles, neighbour after neighbour, in one
+    // array (a map has thousands of neighbours); null when there are none.
+    uint16_t* borderCells;
 };

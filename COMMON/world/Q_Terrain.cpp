@@ -48,14 +48,20 @@ template <class T> class SpareArray {
         T* data = m_data;
         m_data = nullptr;
         m_count = 0;
+        m_clear = 0;
         if (!asLeft && !m_fresh)
             std::fill_n(data, count, T{});
         return data;
     }
 
+    // Whether the kept array has count elements and was given by the clear
+    // numbered `clear`.
+    bool Holds(size_t count, uint64_t clear) const { return m_data && m_count == count && m_clear == clear; }
+
     // Keeps the array (of count elements) in place of the one kept before;
-    // `fresh` when every element already is as `T{}` makes it.
-    void Give(T* data, size_t count, bool fresh = false)
+    // `fresh` when every element already is as `T{}` makes it; `clear`
+    // numbers the clear that gives it.
+    void Give(T* data, size_t count, bool fresh = false, uint64_t clear = 0)
     {
         if (!data)
             return;
@@ -63,12 +69,14 @@ template <class T> class SpareArray {
         m_data = data;
         m_count = count;
         m_fresh = fresh;
+        m_clear = clear;
     }
 
   private:
     T* m_data = nullptr;
     size_t m_count = 0;
     bool m_fresh = false;
+    uint64_t m_clear = 0;
 };
 
 // The patches of the last terrain cleared on this thread, recycled for the
@@ -81,27 +89,32 @@ class SparePatches {
     SparePatches& operator=(const SparePatches&) = delete;
     ~SparePatches() { delete[] m_patches; }
 
-    // The kept patches when they were made for a w x h terrain, else null.
-    Q_TerrainPatch* Take(uint32_t w, uint32_t h)
+    // The kept patches when they were made for a w x h terrain, else null;
+    // `clear` numbers the clear that gave them.
+    Q_TerrainPatch* Take(uint32_t w, uint32_t h, uint64_t& clear)
     {
+        clear = 0;
         if (!m_patches || m_width != w || m_height != h)
             return nullptr;
         m_width = m_height = 0;
+        clear = std::exchange(m_clear, 0);
         return std::exchange(m_patches, nullptr);
     }
 
-    void Give(Q_TerrainPatch* patches, uint32_t w, uint32_t h)
+    void Give(Q_TerrainPatch* patches, uint32_t w, uint32_t h, uint64_t clear)
     {
         delete[] m_patches;
         m_patches = patches;
         m_width = w;
         m_height = h;
+        m_clear = clear;
     }
 
   private:
     Q_TerrainPatch* m_patches = nullptr;
     uint32_t m_width = 0;
     uint32_t m_height = 0;
+    uint64_t m_clear = 0;
 };
 
 struct SpareVertexArrays {
@@ -110,6 +123,9 @@ struct SpareVertexArrays {
     SpareArray<uint32_t> vertexWords;
     SpareArray<Q_PatchBlock*> vertexBlocks;
     SparePatches patches;
+    // Numbers the clears that gave spares, so that a terrain can tell which
+    // of the spares it takes one clear left together.
+    uint64_t clears = 0;
 };
 
 SpareVertexArrays& Spares()
@@ -214,7 +230,11 @@ int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextu
     // for it (the reserved field, which nothing writes, is still 0).
     const uint32_t vertexCount = VertexCount();
     m_pVertices = Spares().vertices.Take(vertexCount, forReading != 0);
-    Q_TerrainPatch* recycled = Spares().patches.Take(w, h);
+    uint64_t recycledBy = 0;
+    Q_TerrainPatch* recycled = Spares().patches.Take(w, h, recycledBy);
+    // The per-vertex block links stay as the last terrain left them while
+    // its patches keep their links to these vertices.
+    bool linksKept = recycled != nullptr;
     m_pPatches = recycled ? recycled : new Q_TerrainPatch[m_nPatchColumns * m_nPatchRows];
     m_pTileCodes = Spares().tileCodes.Take(vertexCount, forReading != 0);
 
@@ -229,6 +249,7 @@ int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextu
             patch.m_nVertexRows = m_nVertexRows;
             const int32_t refresh = forReading ? 0 : 1;
             if (recycled) {
+                linksKept = linksKept && patch.m_pVertices == m_pVertices;
                 if (!patch.Renew(m_pVertices, refresh))
                     return 0;
                 continue;
@@ -265,8 +286,10 @@ int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextu
         ResetWaterTranslucency();
 
     m_pVertexWords = Spares().vertexWords.Take(vertexCount);
-    m_ppVertexBlocks = Spares().vertexBlocks.Take(vertexCount);
-    LinkPatchVertices();
+    linksKept = linksKept && Spares().vertexBlocks.Holds(vertexCount, recycledBy);
+    m_ppVertexBlocks = Spares().vertexBlocks.Take(vertexCount, linksKept);
+    if (!linksKept)
+        LinkPatchVertices();
 
     m_bBusy = 0;
     return 1;
@@ -279,6 +302,7 @@ void Q_Terrain::Clear()
     ReleaseVertexTextures(true);
     const size_t vertexCount = size_t(m_nVertexColumns) * m_nVertexRows;
     SpareVertexArrays& spares = Spares();
+    const uint64_t clear = ++spares.clears;
     spares.vertices.Give(m_pVertices, vertexCount, true);
     m_pVertices = nullptr;
     if (m_pPatches) {
@@ -286,7 +310,7 @@ void Q_Terrain::Clear()
         for (uint32_t i = 0; i < m_nPatchColumns * m_nPatchRows; ++i)
             recycled = m_pPatches[i].Recycle() && recycled;
         if (recycled)
-            spares.patches.Give(m_pPatches, m_nWidth, m_nHeight);
+            spares.patches.Give(m_pPatches, m_nWidth, m_nHeight, clear);
         else
             delete[] m_pPatches;
         m_pPatches = nullptr;
@@ -319,7 +343,7 @@ void Q_Terrain::Clear()
     }
     spares.vertexWords.Give(m_pVertexWords, vertexCount);
     m_pVertexWords = nullptr;
-    spares.vertexBlocks.Give(m_ppVertexBlocks, vertexCount);
+    spares.vertexBlocks.Give(m_ppVertexBlocks, vertexCount, false, clear);
     m_ppVertexBlocks = nullptr;
     delete[] m_pVertexPatches;
     m_pVertexPatches = nullptr;

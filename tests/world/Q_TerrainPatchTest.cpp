@@ -160,7 +160,7 @@ namespace {
 
 // Every field of every patch of a terrain, with its pointers given as places
 // (in the terrain's vertices, the patch's nodes, the patch list), and the
-// visible-block list as patch and block numbers: equal for terrains that hold
+// per-vertex blocks and the visible-block list as patch and block numbers: equal for terrains that hold
 // the same, wherever their arrays lie.
 std::vector<uint8_t> PatchState(const Q_Terrain& t)
 {
@@ -205,6 +205,11 @@ std::vector<uint8_t> PatchState(const Q_Terrain& t)
         add(p.m_bGroundBufferStale), add(p.m_bWaterBufferStale), add(p.m_nWaterMapping);
         add(p.m_pLastWaterPiece ? int64_t(p.m_pLastWaterPiece->index) : -1), add(p.m_culledBlocks.size());
         add(p.m_nDrawRun), add(p.m_nDrawEntry);
+    }
+    for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i) {
+        const Q_PatchBlock* block = t.m_ppVertexBlocks[i];
+        add(block ? block->patch - t.m_pPatches : -1);
+        add(block ? block - block->patch->m_pBlocks : -1);
     }
     for (const auto* node = t.m_visibleBlocks.head; node; node = node->next) {
         add(node->item->patch - t.m_pPatches);
