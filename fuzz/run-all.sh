@@ -22,6 +22,7 @@ shift
 # harness  max_len  malloc_limit_mb  (the longest input, the largest single malloc)
 HARNESSES=(
     "string 4096 16" "bitset 4096 16" "stringarray 8192 16" "unpack 65536 64" "explode 65536 64"
+    "implode 65536 64"
     "zpk 65536 64" "gamedb 32768 32"
     "level 200000 256" "tileset 16384 32"
     "mesh 65536 64" "skeleton 65536 64" "skin 16384 32" "bonebox 16384 32" "model 65536 64"

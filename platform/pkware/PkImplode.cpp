@@ -2,7 +2,9 @@
 
 #include "pkware/PkCodes.h"
 
+#include <algorithm>
 #include <bit>
+#include <iterator>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -162,27 +164,37 @@ void FinishBits(ImplodeState& s)
     FlushOutput(s);
 }
 
-[[gnu::always_inline]] inline void PutLength(ImplodeState& s, unsigned length)
+// Bits as they are sent, first bit in bit 0, and how many.
+struct Bits {
+    uint32_t code;
+    unsigned count;
+};
+
+// A match's flag and length: at most 16 bits.
+[[gnu::always_inline]] inline Bits LengthBits(unsigned length)
 {
     const unsigned symbol = kLengthSymbols[length];
     const Code c = kLengthCodes[symbol];
-    PutBits(s, 1u | (static_cast<uint32_t>(c.bits) << 1) | ((length - kLengthBase[symbol]) << (1 + c.length)),
-            1u + c.length + kLengthExtra[symbol]);
+    return {1u | static_cast<uint32_t>(c.bits) << 1 | (length - kLengthBase[symbol]) << (1 + c.length),
+            1u + c.length + kLengthExtra[symbol]};
 }
 
-// A match's length and distance go out as one piece: at most 16 bits of
-// length and 14 of distance.
+// A whole match, length then distance: at most 16 bits of length and 14 of
+// distance, so it goes out as one piece.
+[[gnu::always_inline]] inline Bits MatchBits(unsigned length, unsigned distance, unsigned dictBits)
+{
+    const Bits l = LengthBits(length);
+    const unsigned lowBits = length == 2 ? 2 : dictBits;
+    const unsigned d = distance - 1;
+    const Code dc = kDistanceCodes[d >> lowBits];
+    const uint32_t code = dc.bits | (d & ((1u << lowBits) - 1)) << dc.length;
+    return {l.code | code << l.count, l.count + dc.length + lowBits};
+}
+
 [[gnu::always_inline]] inline void PutMatch(ImplodeState& s, Match m)
 {
-    const unsigned symbol = kLengthSymbols[m.length];
-    const Code lc = kLengthCodes[symbol];
-    const unsigned lengthBits = 1u + lc.length + kLengthExtra[symbol];
-    const uint32_t length = 1u | (static_cast<uint32_t>(lc.bits) << 1) | ((m.length - kLengthBase[symbol]) << (1 + lc.length));
-    const unsigned lowBits = m.length == 2 ? 2 : s.dictBits;
-    const unsigned d = m.distance - 1;
-    const Code dc = kDistanceCodes[d >> lowBits];
-    const uint32_t distance = dc.bits | ((d & ((1u << lowBits) - 1)) << dc.length);
-    PutBits(s, length | static_cast<uint64_t>(distance) << lengthBits, lengthBits + dc.length + lowBits);
+    const Bits b = MatchBits(m.length, m.distance, s.dictBits);
+    PutBits(s, b.code, b.count);
 }
 
 inline uint32_t Load32(const uint8_t* p)
@@ -449,7 +461,13 @@ inline void Missed(ImplodeState& s)
 // matches in `found`, or after a stretch's length; returns the position.
 unsigned SendLiterals(ImplodeState& s, unsigned pos, Found& found, bool& matched)
 {
-    const unsigned end = pos + (s.filled - pos < kBlock ? s.filled - pos : kBlock);
+    // A match found here starts a stretch with a whole lookahead ahead of
+    // it, as every other stretch has: the literals stop where the window is
+    // to be refilled, and Compress calls again after refilling.
+    unsigned room = s.filled - pos;
+    if (!s.inputEnded)
+        room -= kLookahead - 1; // Compress leaves at least kLookahead ahead
+    const unsigned end = pos + (room < kBlock ? room : kBlock);
     LiteralRun run;
     matched = false;
     for (; pos < end; ++pos) {
@@ -574,7 +592,8 @@ void Compress(ImplodeState& s)
             pos = CodeStretchAt(s, pos, nullptr);
         }
     }
-    PutLength(s, kEndLength);
+    const Bits end = LengthBits(kEndLength);
+    PutBits(s, end.code, end.count);
     FinishBits(s);
 }
 
@@ -588,22 +607,16 @@ void SetPrices(ImplodeState& s)
     for (unsigned b = 0; b < 256; ++b)
         s.literalSteps[b] = Way(s.literalBits[b], 1, s.literalCodes[b] | static_cast<uint32_t>(s.literalBits[b]) << kTokenShift);
     s.shortSteps[0] = kNoStep;
-    s.threeSteps[0] = kNoStep;
-    for (unsigned d = 1; d <= kMaxDict; ++d) {
-        for (unsigned length = 2; length <= 3; ++length) {
-            if (length == 2 && d > kShortMatchMaxDistance)
-                continue;
-            const unsigned symbol = kLengthSymbols[length];
-            const Code lc = kLengthCodes[symbol];
-            const unsigned lowBits = length == 2 ? 2 : s.dictBits;
-            const Code dc = kDistanceCodes[((d - 1) >> lowBits) & 63];
-            const unsigned lengthBits = 1u + lc.length + kLengthExtra[symbol];
-            const unsigned bits = lengthBits + dc.length + lowBits;
-            const uint32_t code = 1u | static_cast<uint32_t>(lc.bits) << 1 |
-                                  (dc.bits | ((d - 1) & ((1u << lowBits) - 1)) << dc.length) << lengthBits;
-            (length == 2 ? s.shortSteps : s.threeSteps)[d] = Way(bits, length, code | bits << kTokenShift);
-        }
+    for (unsigned d = 1; d <= kShortMatchMaxDistance; ++d) {
+        const Bits b = MatchBits(2, d, s.dictBits);
+        s.shortSteps[d] = Way(b.count, 2, b.code | b.count << kTokenShift);
     }
+    s.threeSteps[0] = kNoStep;
+    for (unsigned d = 1; d <= s.dictSize; ++d) {
+        const Bits b = MatchBits(3, d, s.dictBits);
+        s.threeSteps[d] = Way(b.count, 3, b.code | b.count << kTokenShift);
+    }
+    std::fill(s.threeSteps + s.dictSize + 1, std::end(s.threeSteps), kNoStep); // never found
 }
 
 } // namespace

@@ -1,0 +1,66 @@
+// Implode of any input, in every mode and however the input arrives, against
+// the plain reference decoder of the kit's tests: the stream must decode to
+// the input and end at its end marker, and explode must agree.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "ReferenceDecoder.h"
+#include "pkware/PkExplode.h"
+#include "pkware/PkImplode.h"
+
+namespace {
+
+struct Streams {
+    const uint8_t* data;
+    std::size_t size;
+    std::size_t piece; // the most a read gives
+    std::size_t position = 0;
+    std::vector<uint8_t> output;
+};
+
+unsigned int Read(char* buffer, unsigned int* size, void* context)
+{
+    Streams& s = *static_cast<Streams*>(context);
+    const std::size_t n = std::min({std::size_t{*size}, s.piece, s.size - s.position});
+    std::copy(s.data + s.position, s.data + s.position + n, buffer);
+    s.position += n;
+    return unsigned(n);
+}
+
+void Write(char* buffer, unsigned int* size, void* context)
+{
+    Streams& s = *static_cast<Streams*>(context);
+    s.output.insert(s.output.end(), buffer, buffer + *size);
+}
+
+} // namespace
+
+// The first byte picks the mode (type and dictionary) and the size of the
+// reads; the rest is the input.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    static const std::unique_ptr<char[]> work(new char[PK_WORK_SIZE]);
+    const unsigned dictSizes[3] = {PK_DICT_1024, PK_DICT_2048, PK_DICT_4096};
+    const std::size_t pieces[4] = {~std::size_t{0}, 1, 777, 16384};
+    unsigned type = data[0] & 1 ? PK_ASCII : PK_BINARY;
+    unsigned dictSize = dictSizes[(data[0] >> 1) % 3];
+    const std::size_t piece = pieces[(data[0] >> 3) & 3];
+
+    Streams in{data + 1, size - 1, piece, 0, {}};
+    if (PK_Implode(Read, Write, work.get(), &in, &type, &dictSize) != PK_OK)
+        __builtin_trap();
+    const ReferenceResult reference = ReferenceDecode(in.output);
+    if (!reference.ok || reference.bytesUsed != in.output.size() || reference.type != type ||
+        (64u << reference.dictBits) != dictSize)
+        __builtin_trap();
+    if (reference.data.size() != size - 1 || !std::equal(reference.data.begin(), reference.data.end(), data + 1))
+        __builtin_trap();
+
+    Streams packed{in.output.data(), in.output.size(), ~std::size_t{0}, 0, {}};
+    if (PK_Explode(Read, Write, work.get(), &packed) != PK_OK || packed.output != reference.data)
+        __builtin_trap();
+    return 0;
+}
