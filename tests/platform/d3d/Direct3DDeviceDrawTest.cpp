@@ -768,23 +768,12 @@ std::vector<uint32_t> Plain(int32_t w, int32_t h, uint32_t colour)
     return std::vector<uint32_t>(static_cast<size_t>(w) * static_cast<size_t>(h), colour);
 }
 
-IDirect3DVertexBuffer7* QuadBuffer(D3DTestChain& chain, const std::vector<ScreenVertex>& quad)
-{
-    D3DVERTEXBUFFERDESC desc;
-    desc.dwFVF = kScreenFvf;
-    desc.dwNumVertices = 4;
-    IDirect3DVertexBuffer7* buffer = nullptr;
-    if (FAILED(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0)))
-        return nullptr;
-    void* data = nullptr;
-    if (FAILED(buffer->Lock(DDLOCK_WRITEONLY, &data, nullptr))) {
-        buffer->Release();
-        return nullptr;
-    }
-    std::memcpy(data, quad.data(), 4 * sizeof(ScreenVertex));
-    buffer->Unlock();
-    return buffer;
-}
+// A change made between two draws and the colour the second draw then shows.
+struct ChangeCase {
+    const char* what;
+    std::function<void()> change;
+    uint32_t expected;
+};
 
 // A buffer of `count` vertices of the format holding `vertices`.
 IDirect3DVertexBuffer7* BufferOf(D3DTestChain& chain, DWORD fvf, const void* vertices, size_t bytes,
@@ -804,6 +793,11 @@ IDirect3DVertexBuffer7* BufferOf(D3DTestChain& chain, DWORD fvf, const void* ver
     std::memcpy(data, vertices, bytes);
     buffer->Unlock();
     return buffer;
+}
+
+IDirect3DVertexBuffer7* QuadBuffer(D3DTestChain& chain, const std::vector<ScreenVertex>& quad)
+{
+    return BufferOf(chain, kScreenFvf, quad.data(), 4 * sizeof(ScreenVertex), 4);
 }
 
 } // namespace
@@ -863,12 +857,7 @@ TEST_F(Direct3DDeviceDraw, ADrawOfTheLastDrawsFormatFollowsWhateverChangedSince)
     IDirectDrawSurface7* red = MakeTexture(4, 4, Plain(4, 4, 0xFFFF0000));
     IDirectDrawSurface7* green = MakeTexture(4, 4, Plain(4, 4, 0xFF00FF00));
     ASSERT_TRUE(red && green);
-    struct Case {
-        const char* what;
-        std::function<void()> change;
-        uint32_t expected;
-    };
-    const Case cases[] = {
+    const ChangeCase cases[] = {
         {"nothing", [] {}, 0xFFFF0000u},
         {"another texture set", [&] { device->SetTexture(0, green); }, 0xFF00FF00u},
         {"the stage's operation", [&] { device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2); },
@@ -889,7 +878,7 @@ TEST_F(Direct3DDeviceDraw, ADrawOfTheLastDrawsFormatFollowsWhateverChangedSince)
          },
          0xFF00FF00u},
     };
-    for (const Case& c : cases) {
+    for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.what);
         // Stage 0 shows the red texture alone; blue vertices.
         device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFFFFFFFFu);
@@ -1020,12 +1009,7 @@ TEST_F(Direct3DDeviceDraw, ABufferDrawAfterOneOfItsFormatFollowsWhateverChangedS
     IDirectDrawSurface7* green = MakeTexture(4, 4, Plain(4, 4, 0xFF00FF00));
     ASSERT_TRUE(left && right && white && green);
     D3DOffscreenWindow other;
-    struct Case {
-        const char* what;
-        std::function<void()> change;
-        uint32_t expected;
-    };
-    const Case cases[] = {
+    const ChangeCase cases[] = {
         {"nothing", [] {}, 0xFFFFFFFFu},
         {"another texture set", [&] { device->SetTexture(0, green); }, 0xFF00FF00u},
         {"the stage's argument",
@@ -1056,7 +1040,7 @@ TEST_F(Direct3DDeviceDraw, ABufferDrawAfterOneOfItsFormatFollowsWhateverChangedS
          },
          0xFFFFFFFFu},
     };
-    for (const Case& c : cases) {
+    for (const ChangeCase& c : cases) {
         SCOPED_TRACE(c.what);
         Clear(0xFF000000);
         device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
