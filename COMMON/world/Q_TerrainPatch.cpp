@@ -192,7 +192,12 @@ int32_t Q_TerrainPatch::Renew(Q_TerrainVertex* vertices, int32_t refresh)
 {
     if (!m_pNodes || !m_pNodeCentres || !m_pNodeRadii || !m_pPatchVertices)
         return 0;
-    LayOutVertexCopy();
+    // Without a refresh now, the vertex copy is laid out by the first one,
+    // on the thread that then fills it.
+    if (refresh)
+        LayOutVertexCopy();
+    else
+        m_bVertexCopyToLayOut = 1;
     // The links stay right on the array the patch was set up on.
     if (vertices != m_pVertices) {
         m_pVertices = vertices;
@@ -263,6 +268,10 @@ int32_t Q_TerrainPatch::Refresh(std::vector<uint32_t>* wetTiles)
         return 1;
     if (!m_pNodes || !m_pPatchVertices)
         return 1;
+    if (m_bVertexCopyToLayOut) {
+        LayOutVertexCopy();
+        m_bVertexCopyToLayOut = 0;
+    }
     const bool wet = RefreshVertexCopy();
     RefreshTree(wet, wetTiles);
     MergeFour(m_pNodeCentres, m_pNodeRadii, m_centre, m_fRadius);

@@ -94,8 +94,9 @@ class Q_TerrainPatch {
     bool Recycle();
     // Setup for a recycled patch of the same extent and origin on the vertex
     // array `vertices` of a grid of the same size: the vertex copy laid out
-    // again, the blocks linked to those vertices, and (unless told not to)
-    // the refresh.  0 when the patch was not recycled.
+    // again (when told not to refresh, by the first refresh, on the thread
+    // that fills the copy), the blocks linked to those vertices, and (unless
+    // told not to) the refresh.  0 when the patch was not recycled.
     int32_t Renew(Q_TerrainVertex* vertices, int32_t refresh = 1);
     // When dirty: copies heights (and, while relighting, colours) into the
     // vertex copy, sums the water codes and recomputes the node spheres and the
@@ -176,6 +177,8 @@ class Q_TerrainPatch {
     Q_LODNode* m_pNodes = nullptr;
     Q_PatchBlock* m_pBlocks = nullptr;
     Q_GroundVertex* m_pPatchVertices = nullptr; // (width + 1)(height + 1), row-major
+    // Set by a Renew without a refresh: the refresh lays the vertex copy out first.
+    int32_t m_bVertexCopyToLayOut = 0;
     Q_Vec3* m_pNodeCentres = nullptr;
     float* m_pNodeRadii = nullptr; // 0: nothing to draw below the node
     uint32_t m_nWaterPieceCounter = 0;
