@@ -1,14 +1,99 @@
 #include "Q_ParallelFor.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 // The machine is shared with other work: a few threads are enough for the
 // map-sized passes, and more would mostly wait for memory.
 constexpr uint32_t kMostThreads = 4;
+
+// The helper threads, made on the first loop that wants them and kept, waiting,
+// until the program ends (they are never joined, so an exit from anywhere
+// does not wait on them): a level load runs several such loops, and a thread
+// kept waiting costs nothing while a new one costs its start and its stack.
+// One loop at a time uses them; a loop that finds them busy (another
+// thread's, or its own from inside a range) runs on its own thread.
+class HelperThreads {
+  public:
+    static constexpr uint32_t kHelpers = kMostThreads - 1;
+
+    HelperThreads() : m_pid(::getpid())
+    {
+        for (uint32_t i = 0; i < kHelpers; ++i)
+            m_threads.emplace_back([this, i] { Serve(i); });
+    }
+
+    HelperThreads(const HelperThreads&) = delete;
+    HelperThreads& operator=(const HelperThreads&) = delete;
+
+    // Runs work over the ranges on the helpers, the first range on the
+    // calling thread; false (nothing run) when the helpers are busy or were
+    // not made in this process (a forked child has only its own thread).
+    bool Run(const std::vector<std::pair<uint32_t, uint32_t>>& ranges,
+             const std::function<void(uint32_t, uint32_t)>& work)
+    {
+        std::unique_lock<std::mutex> use(m_use, std::try_to_lock);
+        if (!use.owns_lock() || ::getpid() != m_pid || ranges.size() > kHelpers + 1)
+            return false;
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_pWork = &work;
+            m_ranges.assign(ranges.begin() + 1, ranges.end());
+            m_nPending = static_cast<uint32_t>(m_ranges.size());
+            ++m_nRound;
+        }
+        m_wake.notify_all();
+        work(ranges[0].first, ranges[0].second);
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_done.wait(lock, [this] { return m_nPending == 0; });
+        m_pWork = nullptr;
+        return true;
+    }
+
+  private:
+    void Serve(uint32_t index)
+    {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_nRound != seen; });
+            seen = m_nRound;
+            if (index >= m_ranges.size())
+                continue;
+            const std::pair<uint32_t, uint32_t> range = m_ranges[index];
+            const std::function<void(uint32_t, uint32_t)>* work = m_pWork;
+            lock.unlock();
+            (*work)(range.first, range.second);
+            lock.lock();
+            if (--m_nPending == 0)
+                m_done.notify_one();
+        }
+    }
+
+    const pid_t m_pid;
+    std::mutex m_use; // held by the loop that uses the helpers
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::vector<std::thread> m_threads;
+    uint64_t m_nRound = 0;
+    const std::function<void(uint32_t, uint32_t)>* m_pWork = nullptr;
+    std::vector<std::pair<uint32_t, uint32_t>> m_ranges;
+    uint32_t m_nPending = 0;
+};
+
+uint32_t HardwareThreads()
+{
+    static const uint32_t threads = std::max(std::thread::hardware_concurrency(), 1u);
+    return threads;
+}
 
 } // namespace
 
@@ -17,22 +102,21 @@ void Q_ParallelFor(uint32_t count, uint32_t grain, const std::function<void(uint
     if (count == 0)
         return;
     grain = std::max(grain, 1u);
-    const uint32_t hardware = std::max(std::thread::hardware_concurrency(), 1u);
-    const uint32_t threads = std::min({kMostThreads, hardware, (count + grain - 1) / grain});
+    const uint32_t threads = std::min({kMostThreads, HardwareThreads(), (count + grain - 1) / grain});
     if (threads <= 1) {
         work(0, count);
         return;
     }
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    ranges.reserve(threads);
     const uint32_t step = (count + threads - 1) / threads;
-    for (uint32_t t = 1; t < threads; ++t) {
+    for (uint32_t t = 0; t < threads; ++t) {
         const uint32_t begin = std::min(count, t * step);
         const uint32_t end = std::min(count, begin + step);
         if (begin < end)
-            helpers.emplace_back([&work, begin, end] { work(begin, end); });
+            ranges.emplace_back(begin, end);
     }
-    work(0, std::min(count, step));
-    for (std::thread& helper : helpers)
-        helper.join();
+    static HelperThreads* const helpers = new HelperThreads;
+    if (!helpers->Run(ranges, work))
+        work(0, count);
 }

@@ -2,11 +2,13 @@
 
 #include "Q_Geometry.h"
 #include "Q_Material.h"
+#include "Q_ParallelFor.h"
 #include "Q_TextureMgr.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,10 @@ void MergeInto(Q_Vec3& centre1, float& radius1, const Q_Vec3& centre2, float rad
         return;
     Q_MergeSpheres(centre1, radius1, centre2, radius2);
 }
+
+// Vertices a thread of the texture walk takes at the least: a map of 128 x
+// 128 tiles and more shares it out.
+constexpr uint32_t kVerticesPerReleaseThread = 16384;
 
 Q_Vec3 Normalised(float x, float y, float z)
 {
@@ -468,21 +474,29 @@ void Q_Terrain::ReleaseVertexTextures(bool resetVertices)
 {
     if (m_pVertices) {
         // Many vertices share a handle, mostly in runs: each distinct one is
-        // given up once.
+        // given up once.  The walk over a map's vertices waits on memory
+        // (much of it last written by the refresh's threads), so a large one
+        // is shared out over a few threads, each listing the handles of its
+        // own range; the releases stay on this thread.
         std::vector<Q_TextureHandle> held;
-        Q_TextureHandle last = nullptr;
-        const uint32_t count = VertexCount();
-        for (uint32_t i = 0; i < count; ++i) {
-            Q_TerrainVertex& vertex = m_pVertices[i];
-            if (vertex.texture && vertex.texture != last) {
-                last = vertex.texture;
-                held.push_back(last);
+        std::mutex heldLock;
+        Q_ParallelFor(VertexCount(), kVerticesPerReleaseThread, [&](uint32_t begin, uint32_t end) {
+            std::vector<Q_TextureHandle> found;
+            Q_TextureHandle last = nullptr;
+            for (uint32_t i = begin; i < end; ++i) {
+                Q_TerrainVertex& vertex = m_pVertices[i];
+                if (vertex.texture && vertex.texture != last) {
+                    last = vertex.texture;
+                    found.push_back(last);
+                }
+                if (resetVertices)
+                    vertex = Q_TerrainVertex{};
+                else if (vertex.texture)
+                    vertex.texture = nullptr;
             }
-            if (resetVertices)
-                vertex = Q_TerrainVertex{};
-            else if (vertex.texture)
-                vertex.texture = nullptr;
-        }
+            const std::lock_guard<std::mutex> hold(heldLock);
+            held.insert(held.end(), found.begin(), found.end());
+        });
         std::sort(held.begin(), held.end());
         held.erase(std::unique(held.begin(), held.end()), held.end());
         for (Q_TextureHandle texture : held)

@@ -131,17 +131,17 @@ void Q_TerrainPatch::LayOutVertexCopy()
 Q_TerrainPatch::Q_TerrainPatch(Layout&& layout)
     : m_pVertices(layout.vertices), m_nVertexColumns(layout.vertexColumns), m_nVertexRows(layout.vertexRows),
       m_bTemplateBuilt(layout.templateBuilt), m_nOriginX(layout.originX), m_nOriginY(layout.originY),
-      m_nWidth(layout.width), m_nHeight(layout.height), m_nBlockCount(layout.blockCount), m_pNodes(layout.nodes),
-      m_pBlocks(layout.blocks), m_pPatchVertices(layout.patchVertices), m_pNodeCentres(layout.nodeCentres),
-      m_pNodeRadii(layout.nodeRadii), m_culledBlocks(std::move(layout.culledBlocks))
+      m_nWidth(layout.width), m_nHeight(layout.height), m_nBlockCount(layout.blockCount),
+      m_pNodes(layout.nodes), m_pBlocks(layout.blocks), m_pPatchVertices(layout.patchVertices),
+      m_pNodeCentres(layout.nodeCentres), m_pNodeRadii(layout.nodeRadii),
+      m_culledBlocks(std::move(layout.culledBlocks))
 {
     std::memcpy(m_indexTemplate, layout.indexTemplate, sizeof(m_indexTemplate));
 }
 
 // A block's fields beyond its places, its patch and its parent are the map's:
 // whoever adds one says here whether a recycled block keeps it.
-static_assert(sizeof(Q_PatchBlock) == 144,
-              "a new block field: decide what Recycle does with it");
+static_assert(sizeof(Q_PatchBlock) == 144, "a new block field: decide what Recycle does with it");
 
 bool Q_TerrainPatch::Recycle()
 {

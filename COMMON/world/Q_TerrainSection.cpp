@@ -14,6 +14,7 @@
 
 #include "Q_Array.h"
 #include "Q_Pack.h"
+#include "Q_ParallelFor.h"
 #include "Q_StartPaths.h"
 #include "Q_StringArray.h"
 #include "Q_TerrainVertexRecord.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -31,6 +33,10 @@ constexpr uint32_t kGroundTextureFlags = 0x440;
 // A packed block stands for at most this many bytes per stored byte (the best
 // implode match: 518 bytes in 22 bits).
 constexpr uint64_t kMostUnpackedPerStored = 190;
+
+// Vertex records a thread decodes at the least: a map of 128 x 128 tiles and
+// more shares them out.
+constexpr uint32_t kVerticesPerDecodeThread = 16384;
 
 int ReadU32(Q_File& file, uint32_t& value)
 {
@@ -403,24 +409,33 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
     }
 
     // The vertices.
-    for (uint32_t i = 0; i < vertexCount; ++i) {
-        const uint8_t* record = &records[size_t{i} * recordSize];
-        const Q_TerrainVertexRecord::Fields fields = recordSize == Q_TerrainVertexRecord::kSize
-                                                         ? Q_TerrainVertexRecord::Decode(record)
-                                                         : Q_TerrainVertexRecord::DecodeOld(record);
-        Q_TerrainVertex& vertex = m_pVertices[i];
-        vertex.height = fields.height;
-        vertex.color = fields.color;
-        vertex.SetShades(fields.shades);
-        m_pTileCodes[i] = fields.tileCode;
-        vertex.texture = nullptr;
-        if (fields.texture >= 0 && static_cast<uint32_t>(fields.texture) < nameCount) {
-            vertex.texture = textures[static_cast<uint32_t>(fields.texture)];
-            used[static_cast<uint32_t>(fields.texture)] = 1;
+    // A map's records are shared out over a few threads, each noting the
+    // names its range uses.
+    std::mutex usedLock;
+    Q_ParallelFor(vertexCount, kVerticesPerDecodeThread, [&](uint32_t begin, uint32_t end) {
+        std::vector<uint8_t> usedHere(nameCount, 0);
+        for (uint32_t i = begin; i < end; ++i) {
+            const uint8_t* record = &records[size_t{i} * recordSize];
+            const Q_TerrainVertexRecord::Fields fields = recordSize == Q_TerrainVertexRecord::kSize
+                                                             ? Q_TerrainVertexRecord::Decode(record)
+                                                             : Q_TerrainVertexRecord::DecodeOld(record);
+            Q_TerrainVertex& vertex = m_pVertices[i];
+            vertex.height = fields.height;
+            vertex.color = fields.color;
+            vertex.SetShades(fields.shades);
+            m_pTileCodes[i] = fields.tileCode;
+            vertex.texture = nullptr;
+            if (fields.texture >= 0 && static_cast<uint32_t>(fields.texture) < nameCount) {
+                vertex.texture = textures[static_cast<uint32_t>(fields.texture)];
+                usedHere[static_cast<uint32_t>(fields.texture)] = 1;
+            }
+            vertex.waterBody = fields.waterBody;
+            vertex.flags = fields.flags;
         }
-        vertex.waterBody = fields.waterBody;
-        vertex.flags = fields.flags;
-    }
+        const std::lock_guard<std::mutex> hold(usedLock);
+        for (uint32_t k = 0; k < nameCount; ++k)
+            used[k] |= usedHere[k];
+    });
     // A name no vertex uses (the water texture's, for one) would otherwise
     // keep its texture for the life of the program.
     for (uint32_t i = 0; i < nameCount; ++i)

@@ -10,7 +10,7 @@
 
 class D3DOffscreenWindow : public D3DWindow {
   public:
-    D3DOffscreenWindow() = default;
+    D3DOffscreenWindow() { m_currentThroughEgl = true; }
     ~D3DOffscreenWindow() override;
 
     // Creates the pbuffer and its context; false (and nothing kept) when EGL

@@ -38,6 +38,14 @@ class D3DWindow {
     // Redraws the window's frame and menu (after the desktop was shown again).
     virtual void RedrawFrame() {}
 
+    // True for a window whose context is made current only through D3DEgl,
+    // so that it is still current while D3DEgl's framebuffer count (which
+    // every switch moves) stands where it stood when it was last made current.
+    bool IsCurrentThroughEgl() const { return m_currentThroughEgl; }
+
+  protected:
+    bool m_currentThroughEgl = false;
+
   private:
     uint32_t m_style = 0x16CF0000; // an ordinary visible, captioned, sizable child frame
 };

@@ -115,6 +115,11 @@ class IDirect3DDevice7 : public D3DUnknown {
     void ApplyProgramLights();
     void ApplyProgramTexGen();
     void SetArrays(const D3DVertexFormat& format, const uint8_t* base);
+    // Whether a buffer draw of `format` finds everything as the last buffer
+    // draw left it, and that draw (the buffer checked already).
+    bool IsSteadyFor(const D3DVertexFormat& format) const;
+    HRESULT DrawSteady(uint32_t mode, const D3DVertexFormat& format, IDirect3DVertexBuffer7* buffer,
+                       DWORD startVertex, DWORD vertexCount);
     // The pointer calls of the last SetArrays again, for `base`.
     void SetArrayPointers(const D3DVertexFormat& format, const uint8_t* base);
     HRESULT Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& format, const uint8_t* vertices,
@@ -131,6 +136,16 @@ class IDirect3DDevice7 : public D3DUnknown {
     D3DMATRIX m_projection;
     bool m_inScene = false;
     D3DStridePrefetch m_nextBuffer; // for the buffer draws
+    // What the last buffer draw left in force (DrawSteady): its format and
+    // target, D3DEgl's counts and the pipeline's stale marks as they stood
+    // after it.  A buffer draw of the same format that finds them all
+    // unchanged needs only the buffer, the pointers and the draw call.
+    struct Steady {
+        const D3DVertexFormat* format = nullptr; // null: the next draw takes the whole path
+        const IDirectDrawSurface7* target = nullptr;
+        uint64_t framebufferChanges = 0, objectDeletions = 0;
+        uint32_t dirty = 0, stagesDirty = 0, textureMatricesDirty = 0;
+    } m_steady;
     D3DPipelineState m_pipeline;
     D3DLightingProgram m_lightingProgram; // Direct3D's lighting where fixed function falls short
 };

@@ -15,6 +15,7 @@
 #include "D3DVertexFormat.h"
 #include "Direct3DDevice.h"
 #include "Direct3DVertexBuffer.h"
+#include "D3DWindow.h"
 #include "DirectDrawSurface.h"
 
 #include <algorithm>
@@ -309,6 +310,59 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     ForgetConstants(p.gl.constants, p.gl.arrays);
     if (format.preTransformed)
         ApplyTransforms();
+    // A buffer draw that leaves nothing to send for its format lets the next
+    // one of that format take the short way while nothing changes.
+    if (buffer && !format.preTransformed && p.gl.setUpKept && !(p.dirty & ~D3DGROUP_LIGHTS) &&
+        m_target->GetWindow() && m_target->GetWindow()->IsCurrentThroughEgl()) {
+        m_steady.format = &format;
+        m_steady.target = m_target;
+        m_steady.framebufferChanges = D3DEgl::GetFramebufferChanges();
+        m_steady.objectDeletions = D3DEgl::GetObjectDeletions();
+        m_steady.dirty = p.dirty;
+        m_steady.stagesDirty = p.stagesDirty;
+        m_steady.textureMatricesDirty = p.textureMatricesDirty;
+    } else {
+        m_steady.format = nullptr;
+    }
+    return D3D_OK;
+}
+
+// Nothing a setter marks stale has been marked since (a mark already set
+// stands for a stage or group the last draw did not use, or for lights while
+// unlit), no context, framebuffer or object has moved, the target is the
+// same, still bound and not lost, and the scene is open.
+bool IDirect3DDevice7::IsSteadyFor(const D3DVertexFormat& format) const
+{
+    const D3DPipelineState& p = m_pipeline;
+    return m_steady.format == &format && m_inScene && m_steady.target == m_target && !m_target->IsLostNow() &&
+           m_steady.framebufferChanges == D3DEgl::GetFramebufferChanges() &&
+           m_steady.objectDeletions == D3DEgl::GetObjectDeletions() && p.dirty == m_steady.dirty &&
+           p.stagesDirty == m_steady.stagesDirty && p.textureMatricesDirty == m_steady.textureMatricesDirty &&
+           p.gl.setUpKept && p.gl.arraysSet;
+}
+
+// What Draw does for such a draw: the buffer, the pointers when the buffer or
+// offset differ, the draw call.
+HRESULT IDirect3DDevice7::DrawSteady(uint32_t mode, const D3DVertexFormat& format,
+                                     IDirect3DVertexBuffer7* buffer, DWORD startVertex, DWORD vertexCount)
+{
+    if (vertexCount == 0)
+        return D3D_OK;
+    D3DPipelineState::GL& gl = m_pipeline.gl;
+    const uint32_t object = buffer->GetBufferObject();
+    if (gl.arrayBuffer != object) {
+        glBindBuffer(GL_ARRAY_BUFFER, object);
+        gl.arrayBuffer = object;
+    }
+    const uint8_t* base =
+        reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(startVertex) * format.stride);
+    if (gl.arraysFor.buffer != object || gl.arraysFor.base != base) {
+        SetArrayPointers(format, base);
+        gl.arraysFor.buffer = object;
+        gl.arraysFor.base = base;
+    }
+    glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+    ForgetConstants(gl.constants, gl.arrays);
     return D3D_OK;
 }
 
@@ -375,7 +429,11 @@ HRESULT IDirect3DDevice7::DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertex
     m_nextBuffer.Visit(buffer, IDirect3DVertexBuffer7::kDrawnBytes);
     if (HRESULT hr = CheckBuffer(buffer, startVertex, vertexCount, m_target); FAILED(hr))
         return hr;
-    return Draw(type, buffer->GetFormat(), nullptr, buffer, startVertex, vertexCount, nullptr, 0);
+    const D3DVertexFormat& format = buffer->GetFormat();
+    GLenum mode = 0;
+    if (IsSteadyFor(format) && ModeOf(type, mode))
+        return DrawSteady(mode, format, buffer, startVertex, vertexCount);
+    return Draw(type, format, nullptr, buffer, startVertex, vertexCount, nullptr, 0);
 }
 
 HRESULT IDirect3DDevice7::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer7* buffer,

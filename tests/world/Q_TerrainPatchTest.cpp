@@ -179,7 +179,8 @@ std::vector<uint8_t> PatchState(const Q_Terrain& t)
         const Q_TerrainPatch& p = t.m_pPatches[i];
         add(p.m_centre), add(p.m_fRadius), add(p.m_pTerrain == &t), add(p.m_nTopNode), add(p.m_nCullOrder);
         add(p.m_pVertices == t.m_pVertices), add(p.m_nVertexColumns), add(p.m_nVertexRows);
-        add(p.m_indexTemplate), add(p.m_bTemplateBuilt), add(p.m_nOriginX), add(p.m_nOriginY), add(p.m_nWidth);
+        add(p.m_indexTemplate), add(p.m_bTemplateBuilt), add(p.m_nOriginX), add(p.m_nOriginY),
+            add(p.m_nWidth);
         add(p.m_nHeight), add(p.m_bDirty), add(p.m_nBlockCount), add(p.m_nWaterVertexCount);
         add(p.m_fLowestHeight), add(p.m_fHighestHeight), add(p.m_nWaterPieceCounter);
         for (uint32_t n = 0; n < Q_PatchTree::kNodeCount; ++n) {

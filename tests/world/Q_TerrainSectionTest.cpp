@@ -377,21 +377,33 @@ TEST_F(Q_TerrainSectionTest, NamesNoVertexUsesGiveBackTheirTextures)
 {
     TempDir dir;
     StartFolder start(dir.Path());
-    for (const char* name : {"used.tga", "unused.tga"})
+    for (const char* name : {"first.tga", "last.tga", "unused.tga"})
         ASSERT_TRUE(WriteTexture(dir / name));
-    TerrainSectionLayout section;
-    section.names = {"unused.tga", "used.tga"};
-    section.vertices.resize(9);
-    section.vertices[0].texture = 1;
-    const uint32_t before = Q_TextureMgr::GetTextureCount();
-    auto t = ReadOk(section);
-    ASSERT_NE(t->m_pVertices[0].texture, nullptr);
-    EXPECT_EQ(TextureName(t->m_pVertices[0].texture), "used.tga");
-    const uint32_t held = Q_TextureMgr::GetTextureCount();
-    t.reset();
-    // Only the water texture, which the terrain never gives up, stays.
-    EXPECT_EQ(Q_TextureMgr::GetTextureCount(), held - 1);
-    EXPECT_LE(held, before + 2);
+    // The largest map's vertices are read, and given up, a range at a time:
+    // a name used only at the map's far end counts as used all the same.
+    const struct {
+        const char* name;
+        uint32_t side; // vertices a side
+    } cases[] = {{"smallest map", 3}, {"largest map", 257}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerrainSectionLayout section;
+        section.names = {"first.tga", "last.tga", "unused.tga"};
+        section.columns = section.rows = c.side;
+        section.vertices.resize(size_t{c.side} * c.side);
+        section.vertices.front().texture = 0;
+        section.vertices.back().texture = 1;
+        const uint32_t before = Q_TextureMgr::GetTextureCount();
+        auto t = ReadOk(section);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(TextureName(t->m_pVertices[0].texture), "first.tga");
+        EXPECT_EQ(TextureName(t->m_pVertices[section.vertices.size() - 1].texture), "last.tga");
+        const uint32_t held = Q_TextureMgr::GetTextureCount();
+        EXPECT_LE(held, before + 3);
+        t.reset();
+        // Only the water texture, which the terrain never gives up, stays.
+        EXPECT_EQ(Q_TextureMgr::GetTextureCount(), held - 2);
+    }
 }
 
 TEST_F(Q_TerrainSectionTest, CreatedTerrainReadsNoSection)

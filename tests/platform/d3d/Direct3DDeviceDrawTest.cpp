@@ -1,5 +1,6 @@
 #include "D3DDrawFixture.h"
 
+#include "d3d/D3DOffscreenWindow.h"
 #include "d3d/D3DTextureTypes.h"
 
 #include <array>
@@ -991,4 +992,84 @@ TEST_F(Direct3DDeviceDraw, BufferDrawsOfOneLayoutInARowEachReadTheirOwnVertices)
         EXPECT_EQ(pixels[at.y * kSize + at.x], at.colour) << at.x << ", " << at.y;
     for (IDirect3DVertexBuffer7* buffer : {red, green, pair, white1, white2, blue, white3})
         buffer->Release();
+}
+
+// A buffer draw of the last buffer draw's format with nothing changed since
+// sends only the buffer, the pointers and the draw; anything that changed in
+// between still reaches GL.
+TEST_F(Direct3DDeviceDraw, ABufferDrawAfterOneOfItsFormatFollowsWhateverChangedSince)
+{
+    struct TexturedVertex {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+    };
+    constexpr DWORD kTexturedFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    // Clip-space quads (identity transforms): 8 x 8 pixels at the top left and the top right.
+    auto quad = [&](float x0) {
+        const float x1 = x0 + 0.5f;
+        const std::vector<TexturedVertex> vertices = {{x0, 0.5f, 0.5f, 0xFFFFFFFF, 0, 0},
+                                                      {x1, 0.5f, 0.5f, 0xFFFFFFFF, 1, 0},
+                                                      {x0, 1.0f, 0.5f, 0xFFFFFFFF, 0, 1},
+                                                      {x1, 1.0f, 0.5f, 0xFFFFFFFF, 1, 1}};
+        return BufferOf(chain, kTexturedFvf, vertices.data(), vertices.size() * sizeof(TexturedVertex), 4);
+    };
+    IDirect3DVertexBuffer7* left = quad(-1.0f);
+    IDirect3DVertexBuffer7* right = quad(0.5f);
+    IDirectDrawSurface7* white = MakeTexture(4, 4, Plain(4, 4, 0xFFFFFFFF));
+    IDirectDrawSurface7* green = MakeTexture(4, 4, Plain(4, 4, 0xFF00FF00));
+    ASSERT_TRUE(left && right && white && green);
+    D3DOffscreenWindow other;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 0xFFFFFFFFu},
+        {"another texture set", [&] { device->SetTexture(0, green); }, 0xFF00FF00u},
+        {"the stage's argument",
+         [&] {
+             device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFFFF0000u);
+             device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+         },
+         0xFFFF0000u},
+        {"a render state",
+         [&] {
+             device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ZERO);
+             device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+             device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+         },
+         0xFF000000u},
+        {"another context made current", [&] { ASSERT_TRUE(other.Create(8, 8)); }, 0xFFFFFFFFu},
+        {"a pre-transformed draw from memory",
+         [&] {
+             device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kScreenFvf, Quad(0, 24, 8, 32, 0xFF0000FF).data(), 4,
+                                   0);
+         },
+         0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Clear(0xFF000000);
+        device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+        device->SetTexture(0, white);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, left, 0, 4, 0), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, left, 0, 4, 0), D3D_OK);
+        c.change();
+        ASSERT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, right, 0, 4, 0), D3D_OK);
+        device->EndScene();
+        const std::vector<uint32_t> pixels = Pixels();
+        EXPECT_EQ(pixels[4 * kSize + 4], 0xFFFFFFFFu);
+        EXPECT_EQ(pixels[4 * kSize + 28], c.expected);
+    }
+    device->SetTexture(0, nullptr);
+    for (IDirect3DVertexBuffer7* buffer : {left, right})
+        buffer->Release();
+    white->Release();
+    green->Release();
 }

@@ -1,0 +1,65 @@
+#include "Q_ParallelFor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// How often each item of [0, count) was done.
+std::vector<int> Coverage(uint32_t count, uint32_t grain)
+{
+    std::vector<std::atomic<int>> done(count);
+    Q_ParallelFor(count, grain, [&](uint32_t begin, uint32_t end) {
+        for (uint32_t i = begin; i < end; ++i)
+            ++done[i];
+    });
+    std::vector<int> times;
+    for (const std::atomic<int>& d : done)
+        times.push_back(d.load());
+    return times;
+}
+
+TEST(Q_ParallelFor, EveryItemIsDoneOnceWhateverTheSplit)
+{
+    const struct {
+        const char* name;
+        uint32_t count;
+        uint32_t grain;
+    } cases[] = {
+        {"nothing", 0, 1},
+        {"one item", 1, 1},
+        {"fewer than a grain", 10, 16},
+        {"just over a grain", 17, 16},
+        {"more items than threads", 1003, 1},
+        {"a map's vertices", 66049, 16384},
+        {"grain zero", 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Twice: the second loop finds the helpers the first one woke.
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(Coverage(c.count, c.grain), std::vector<int>(c.count, 1));
+    }
+}
+
+TEST(Q_ParallelFor, ALoopInsideARangeAndLoopsOfTwoThreadsAtOnceAllFinish)
+{
+    // A range that runs a loop of its own, while another thread runs loops
+    // too: whichever finds the helpers busy does its loop on its own thread.
+    std::atomic<uint32_t> inner{0};
+    std::thread other([] {
+        for (int i = 0; i < 50; ++i)
+            EXPECT_EQ(Coverage(4000, 100), std::vector<int>(4000, 1));
+    });
+    Q_ParallelFor(8, 1, [&](uint32_t begin, uint32_t end) {
+        for (uint32_t i = begin; i < end; ++i)
+            Q_ParallelFor(1000, 10, [&](uint32_t b, uint32_t e) { inner += e - b; });
+    });
+    other.join();
+    EXPECT_EQ(inner.load(), 8000u);
+}
+
+} // namespace
