@@ -51,6 +51,7 @@ struct D3DPipelineState {
     uint32_t dirty = D3DGROUP_ALL;
     uint32_t stagesDirty = 0xFF;
     uint32_t textureMatricesDirty = 0xFF; // one bit per stage
+    uint32_t texturesSet = 0;             // stages given another texture since the last draw
 
     // ---- what GL holds ----
     struct GL {

@@ -115,6 +115,9 @@ class IDirect3DDevice7 : public D3DUnknown {
     void ApplyProgramLights();
     void ApplyProgramTexGen();
     void SetArrays(const D3DVertexFormat& format, const uint8_t* base);
+    // Whether the textures now set on the stages (a bit each) sit on the GL
+    // target their units have enabled (the white texture standing for none).
+    bool StageTexturesKeepTargets(uint32_t stages) const;
     // Whether a buffer draw of `format` finds everything as the last buffer
     // draw left it, and that draw (the buffer checked already).
     bool IsSteadyFor(const D3DVertexFormat& format) const;

@@ -223,19 +223,25 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     if (p.dirty & ~(D3DGROUP_LIGHTING | D3DGROUP_LIGHTS))
         ApplyRenderStates();
     // Unlit, the lighting, the units and the texture matrices depend only on
-    // the format, the states that mark them and the textures set.  Of the
-    // stages only those in use count (a colour operation changed anywhere,
-    // which may end the chain elsewhere, and a texture set forget it all).
+    // the format, the states that mark them and the textures' targets.  Of
+    // the stages only those in use count (a colour operation changed
+    // anywhere, which may end the chain elsewhere, forgets it all); another
+    // texture on the target its unit has enabled needs only binding.
     const uint32_t used = (1u << p.gl.activeUnits) - 1u;
+    const uint32_t texturesSet = p.texturesSet & used;
     const bool kept = p.gl.setUpKept && p.gl.setUpFvf == format.fvf && !(p.dirty & D3DGROUP_LIGHTING) &&
-                      !(p.stagesDirty & used) && !(p.textureMatricesDirty & used);
+                      !(p.stagesDirty & used) && !(p.textureMatricesDirty & used) &&
+                      (!texturesSet || StageTexturesKeepTargets(texturesSet));
     if (!kept) {
         ApplyLighting(format);
         ApplyStages();
         ApplyTextureTransforms(format);
         p.gl.setUpKept = !p.gl.lit && !p.gl.program;
         p.gl.setUpFvf = format.fvf;
+    } else if (texturesSet) {
+        ApplyStages();
     }
+    p.texturesSet = 0;
     if (format.preTransformed && p.gl.fog && !p.gl.fogSuspended) {
         glDisable(GL_FOG);
         p.gl.fogSuspended = true;
@@ -338,7 +344,7 @@ bool IDirect3DDevice7::IsSteadyFor(const D3DVertexFormat& format) const
            m_steady.framebufferChanges == D3DEgl::GetFramebufferChanges() &&
            m_steady.objectDeletions == D3DEgl::GetObjectDeletions() && p.dirty == m_steady.dirty &&
            p.stagesDirty == m_steady.stagesDirty && p.textureMatricesDirty == m_steady.textureMatricesDirty &&
-           p.gl.setUpKept && p.gl.arraysSet;
+           !p.texturesSet && p.gl.setUpKept && p.gl.arraysSet;
 }
 
 // What Draw does for such a draw: the buffer, the pointers when the buffer or

@@ -509,7 +509,7 @@ HRESULT IDirect3DDevice7::SetTexture(DWORD stage, IDirectDrawSurface7* texture)
         slot->Release();
     // The next draw binds it; the unit is set up again only when its target changes.
     slot = texture;
-    m_pipeline.gl.setUpKept = false;
+    m_pipeline.texturesSet |= 1u << stage;
     return D3D_OK;
 }
 
@@ -815,6 +815,18 @@ void IDirect3DDevice7::ApplyTextureTransforms(const D3DVertexFormat& format)
         glLoadMatrixf(columns);
         glMatrixMode(GL_MODELVIEW);
     }
+}
+
+bool IDirect3DDevice7::StageTexturesKeepTargets(uint32_t stages) const
+{
+    const D3DPipelineState& p = m_pipeline;
+    for (; stages; stages &= stages - 1) {
+        const uint32_t unit = static_cast<uint32_t>(__builtin_ctz(stages));
+        const StageTexture texture = TextureOf(p.textures[unit]);
+        if ((texture.name ? texture.target : GL_TEXTURE_2D) != p.gl.unitTarget[unit])
+            return false;
+    }
+    return true;
 }
 
 void IDirect3DDevice7::ApplyStages()

@@ -1042,6 +1042,13 @@ TEST_F(Direct3DDeviceDraw, ABufferDrawAfterOneOfItsFormatFollowsWhateverChangedS
          },
          0xFF000000u},
         {"another context made current", [&] { ASSERT_TRUE(other.Create(8, 8)); }, 0xFFFFFFFFu},
+        {"a texture set on an unused stage that is then used",
+         [&] {
+             device->SetTexture(1, green);
+             device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+             device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+         },
+         0xFF00FF00u},
         {"a pre-transformed draw from memory",
          [&] {
              device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kScreenFvf, Quad(0, 24, 8, 32, 0xFF0000FF).data(), 4,
@@ -1057,6 +1064,8 @@ TEST_F(Direct3DDeviceDraw, ABufferDrawAfterOneOfItsFormatFollowsWhateverChangedS
         device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
         device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
         device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        device->SetTexture(1, nullptr);
         device->BeginScene();
         ASSERT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, left, 0, 4, 0), D3D_OK);
         ASSERT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, left, 0, 4, 0), D3D_OK);
