@@ -90,8 +90,15 @@ class Q_TerrainPatch {
     // copy's array) and gives back everything of the map it drew: the patch
     // is then as a fresh one that Setup has numbered, but not yet refreshed,
     // and a next terrain of the same size takes it with Renew.  False (and
-    // nothing changed) for a patch that was never set up.
-    bool Recycle();
+    // nothing changed) for a patch that was never set up.  `layoutCleared`:
+    // ClearMapFromLayout has run since the patch last drew a map.
+    bool Recycle(bool layoutCleared = false);
+    // Whether the patch was set up (Recycle has something to keep).
+    bool CanRecycle() const;
+    // Recycle's part that touches only what it keeps (the tree's water bits,
+    // pieces and spheres, the blocks' textures and places in the visible
+    // list), so that the patches of a map can do it side by side.
+    void ClearMapFromLayout();
     // Setup for a recycled patch of the same extent and origin on the vertex
     // array `vertices` of a grid of the same size: the vertex copy laid out
     // again (when told not to refresh, by the first refresh, on the thread
