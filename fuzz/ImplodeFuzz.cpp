@@ -5,36 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "PkFuzzStreams.h"
 #include "ReferenceDecoder.h"
 #include "pkware/PkExplode.h"
 #include "pkware/PkImplode.h"
-
-namespace {
-
-struct Streams {
-    const uint8_t* data;
-    std::size_t size;
-    std::size_t piece; // the most a read gives
-    std::size_t position = 0;
-    std::vector<uint8_t> output;
-};
-
-unsigned int Read(char* buffer, unsigned int* size, void* context)
-{
-    Streams& s = *static_cast<Streams*>(context);
-    const std::size_t n = std::min({std::size_t{*size}, s.piece, s.size - s.position});
-    std::copy(s.data + s.position, s.data + s.position + n, buffer);
-    s.position += n;
-    return unsigned(n);
-}
-
-void Write(char* buffer, unsigned int* size, void* context)
-{
-    Streams& s = *static_cast<Streams*>(context);
-    s.output.insert(s.output.end(), buffer, buffer + *size);
-}
-
-} // namespace
 
 // The first byte picks the mode (type and dictionary) and the size of the
 // reads; the rest is the input.
@@ -49,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     unsigned dictSize = dictSizes[(data[0] >> 1) % 3];
     const std::size_t piece = pieces[(data[0] >> 3) & 3];
 
-    Streams in{data + 1, size - 1, piece, 0, {}};
-    if (PK_Implode(Read, Write, work.get(), &in, &type, &dictSize) != PK_OK)
+    PkFuzzStreams in{data + 1, size - 1, piece};
+    if (PK_Implode(PkFuzzStreams::Read, PkFuzzStreams::Write, work.get(), &in, &type, &dictSize) != PK_OK)
         __builtin_trap();
     const ReferenceResult reference = ReferenceDecode(in.output);
     if (!reference.ok || reference.bytesUsed != in.output.size() || reference.type != type ||
@@ -59,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (reference.data.size() != size - 1 || !std::equal(reference.data.begin(), reference.data.end(), data + 1))
         __builtin_trap();
 
-    Streams packed{in.output.data(), in.output.size(), ~std::size_t{0}, 0, {}};
-    if (PK_Explode(Read, Write, work.get(), &packed) != PK_OK || packed.output != reference.data)
+    PkFuzzStreams packed{in.output.data(), in.output.size()};
+    if (PK_Explode(PkFuzzStreams::Read, PkFuzzStreams::Write, work.get(), &packed) != PK_OK ||
+        packed.output != reference.data)
         __builtin_trap();
     return 0;
 }

@@ -25,6 +25,9 @@ void MergeInto(Q_Vec3& centre1, float& radius1, const Q_Vec3& centre2, float rad
 // Vertices a thread of the texture walk takes at the least: a map of 128 x
 // 128 tiles and more shares it out.
 constexpr uint32_t kVerticesPerReleaseThread = 16384;
+// Patches a thread readies for recycling at the least: two rows of the
+// largest map's, as the refresh shares them out.
+constexpr uint32_t kPatchesPerRecycleThread = 16;
 
 Q_Vec3 Normalised(float x, float y, float z)
 {
@@ -312,9 +315,16 @@ void Q_Terrain::Clear()
     spares.vertices.Give(m_pVertices, vertexCount, true);
     m_pVertices = nullptr;
     if (m_pPatches) {
+        // The patches' own arrays side by side; the rest (the buffers among
+        // it) on this thread.
+        const uint32_t patchCount = m_nPatchColumns * m_nPatchRows;
+        Q_ParallelFor(patchCount, kPatchesPerRecycleThread, [this](uint32_t begin, uint32_t end) {
+            for (uint32_t i = begin; i < end; ++i)
+                m_pPatches[i].ClearMapFromLayout();
+        });
         bool recycled = true;
-        for (uint32_t i = 0; i < m_nPatchColumns * m_nPatchRows; ++i)
-            recycled = m_pPatches[i].Recycle() && recycled;
+        for (uint32_t i = 0; i < patchCount; ++i)
+            recycled = m_pPatches[i].Recycle(true) && recycled;
         if (recycled)
             spares.patches.Give(m_pPatches, m_nWidth, m_nHeight, clear);
         else

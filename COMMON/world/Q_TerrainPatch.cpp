@@ -143,11 +143,38 @@ Q_TerrainPatch::Q_TerrainPatch(Layout&& layout)
 // whoever adds one says here whether a recycled block keeps it.
 static_assert(sizeof(Q_PatchBlock) == 144, "a new block field: decide what Recycle does with it");
 
-bool Q_TerrainPatch::Recycle()
+bool Q_TerrainPatch::CanRecycle() const
+{
+    return m_pNodes && m_pNodeCentres && m_pNodeRadii && m_pPatchVertices;
+}
+
+void Q_TerrainPatch::ClearMapFromLayout()
 {
     using namespace Q_LODNodeFlags;
-    if (!m_pNodes || !m_pNodeCentres || !m_pNodeRadii || !m_pPatchVertices)
+    if (!CanRecycle())
+        return;
+    // What the map left in the tree and the blocks: water bits, water
+    // pieces, spheres, textures, places in the visible list.
+    for (uint32_t i = 0; i < Q_PatchTree::kNodeCount; ++i) {
+        m_pNodes[i].flags &= ~kWaterMask;
+        m_pNodes[i].waterPiece = nullptr;
+    }
+    std::fill_n(m_pNodeCentres, Q_PatchTree::kNodeCount, Q_Vec3());
+    std::fill_n(m_pNodeRadii, Q_PatchTree::kNodeCount, 0.0f);
+    for (uint32_t i = 0; i < m_nBlockCount && m_pBlocks; ++i) {
+        Q_PatchBlock& block = m_pBlocks[i];
+        block.texture = nullptr;
+        block.visibleNode = nullptr;
+        block.visibleTexture = nullptr;
+    }
+}
+
+bool Q_TerrainPatch::Recycle(bool layoutCleared)
+{
+    if (!CanRecycle())
         return false;
+    if (!layoutCleared)
+        ClearMapFromLayout();
     Layout layout;
     layout.nodes = std::exchange(m_pNodes, nullptr);
     layout.nodeCentres = std::exchange(m_pNodeCentres, nullptr);
@@ -166,20 +193,6 @@ bool Q_TerrainPatch::Recycle()
     layout.vertexRows = m_nVertexRows;
     layout.culledBlocks = std::move(m_culledBlocks);
     layout.culledBlocks.clear();
-    // What the map left in the tree and the blocks: water bits, water
-    // pieces, spheres, textures, places in the visible list.
-    for (uint32_t i = 0; i < Q_PatchTree::kNodeCount; ++i) {
-        layout.nodes[i].flags &= ~kWaterMask;
-        layout.nodes[i].waterPiece = nullptr;
-    }
-    std::fill_n(layout.nodeCentres, Q_PatchTree::kNodeCount, Q_Vec3());
-    std::fill_n(layout.nodeRadii, Q_PatchTree::kNodeCount, 0.0f);
-    for (uint32_t i = 0; i < layout.blockCount; ++i) {
-        Q_PatchBlock& block = layout.blocks[i];
-        block.texture = nullptr;
-        block.visibleNode = nullptr;
-        block.visibleTexture = nullptr;
-    }
     // Everything else (water, buffers, lists, spheres, flags) as a fresh
     // patch has it.
     Q_TerrainPatch* self = this;
@@ -192,7 +205,12 @@ int32_t Q_TerrainPatch::Renew(Q_TerrainVertex* vertices, int32_t refresh)
 {
     if (!m_pNodes || !m_pNodeCentres || !m_pNodeRadii || !m_pPatchVertices)
         return 0;
-    LayOutVertexCopy();
+    // Without a refresh now, the vertex copy is laid out by the first one,
+    // on the thread that then fills it.
+    if (refresh)
+        LayOutVertexCopy();
+    else
+        m_bVertexCopyToLayOut = 1;
     // The links stay right on the array the patch was set up on.
     if (vertices != m_pVertices) {
         m_pVertices = vertices;
@@ -263,6 +281,10 @@ int32_t Q_TerrainPatch::Refresh(std::vector<uint32_t>* wetTiles)
         return 1;
     if (!m_pNodes || !m_pPatchVertices)
         return 1;
+    if (m_bVertexCopyToLayOut) {
+        LayOutVertexCopy();
+        m_bVertexCopyToLayOut = 0;
+    }
     const bool wet = RefreshVertexCopy();
     RefreshTree(wet, wetTiles);
     MergeFour(m_pNodeCentres, m_pNodeRadii, m_centre, m_fRadius);

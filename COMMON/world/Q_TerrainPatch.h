@@ -90,12 +90,20 @@ class Q_TerrainPatch {
     // copy's array) and gives back everything of the map it drew: the patch
     // is then as a fresh one that Setup has numbered, but not yet refreshed,
     // and a next terrain of the same size takes it with Renew.  False (and
-    // nothing changed) for a patch that was never set up.
-    bool Recycle();
+    // nothing changed) for a patch that was never set up.  `layoutCleared`:
+    // ClearMapFromLayout has run since the patch last drew a map.
+    bool Recycle(bool layoutCleared = false);
+    // Whether the patch was set up (Recycle has something to keep).
+    bool CanRecycle() const;
+    // Recycle's part that touches only what it keeps (the tree's water bits,
+    // pieces and spheres, the blocks' textures and places in the visible
+    // list), so that the patches of a map can do it side by side.
+    void ClearMapFromLayout();
     // Setup for a recycled patch of the same extent and origin on the vertex
     // array `vertices` of a grid of the same size: the vertex copy laid out
-    // again, the blocks linked to those vertices, and (unless told not to)
-    // the refresh.  0 when the patch was not recycled.
+    // again (when told not to refresh, by the first refresh, on the thread
+    // that fills the copy), the blocks linked to those vertices, and (unless
+    // told not to) the refresh.  0 when the patch was not recycled.
     int32_t Renew(Q_TerrainVertex* vertices, int32_t refresh = 1);
     // When dirty: copies heights (and, while relighting, colours) into the
     // vertex copy, sums the water codes and recomputes the node spheres and the
@@ -176,6 +184,8 @@ class Q_TerrainPatch {
     Q_LODNode* m_pNodes = nullptr;
     Q_PatchBlock* m_pBlocks = nullptr;
     Q_GroundVertex* m_pPatchVertices = nullptr; // (width + 1)(height + 1), row-major
+    // Set by a Renew without a refresh: the refresh lays the vertex copy out first.
+    int32_t m_bVertexCopyToLayOut = 0;
     Q_Vec3* m_pNodeCentres = nullptr;
     float* m_pNodeRadii = nullptr; // 0: nothing to draw below the node
     uint32_t m_nWaterPieceCounter = 0;

@@ -459,6 +459,8 @@ inline void Missed(ImplodeState& s)
 // nothing matches (data that does not repeat), without working out any
 // path.  Stops at the first position where something matches, with its
 // matches in `found`, or after a stretch's length; returns the position.
+// `Open` as for FindMatches, for every position of the run.
+template <bool Open>
 unsigned SendLiterals(ImplodeState& s, unsigned pos, Found& found, bool& matched)
 {
     // A match found here starts a stretch with a whole lookahead ahead of
@@ -474,7 +476,7 @@ unsigned SendLiterals(ImplodeState& s, unsigned pos, Found& found, bool& matched
         if (s.skip) {
             --s.skip;
         } else {
-            FindMatches<false>(s, pos, found);
+            FindMatches<Open>(s, pos, found);
             if (found.shortDistance | found.threeDistance | found.longest.length) {
                 matched = true;
                 s.misses = 0;
@@ -585,7 +587,9 @@ void Compress(ImplodeState& s)
         if (s.misses >= kMissRun) {
             Found found;
             bool matched;
-            pos = SendLiterals(s, pos, found, matched);
+            // Until the input ends, the run keeps a whole lookahead ahead.
+            pos = !s.inputEnded && pos >= s.dictSize ? SendLiterals<true>(s, pos, found, matched)
+                                                     : SendLiterals<false>(s, pos, found, matched);
             if (matched)
                 pos = CodeStretchAt(s, pos, &found);
         } else {

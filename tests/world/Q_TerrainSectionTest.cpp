@@ -318,10 +318,25 @@ TEST_F(Q_TerrainSectionTest, ATerrainReadOverAnotherOfItsSizeHoldsWhatAFreshOneH
     ASSERT_EQ(ok, 1);
     std::unique_ptr<Q_Terrain> fresh = Read(wanted, 0.68f, ok);
     ASSERT_EQ(ok, 1);
-    Read(other, 0.68f, ok).reset();
-    ASSERT_EQ(ok, 1);
+    {
+        // Whatever the terrain before left in its patches' vertex copies (a
+        // draw writes their coordinates) is gone from the next one's.
+        std::unique_ptr<Q_Terrain> before = Read(other, 0.68f, ok);
+        ASSERT_EQ(ok, 1);
+        for (uint32_t p = 0; p < before->m_nPatchColumns * before->m_nPatchRows; ++p) {
+            const Q_TerrainPatch& patch = before->m_pPatches[p];
+            std::memset(patch.m_pPatchVertices, 0x5A,
+                        sizeof(Q_GroundVertex) * (patch.m_nWidth + 1) * (patch.m_nHeight + 1));
+        }
+    }
     std::unique_ptr<Q_Terrain> over = Read(wanted, 0.68f, ok);
     ASSERT_EQ(ok, 1);
+    for (uint32_t p = 0; p < fresh->m_nPatchColumns * fresh->m_nPatchRows; ++p) {
+        const Q_TerrainPatch& a = fresh->m_pPatches[p];
+        const Q_TerrainPatch& b = over->m_pPatches[p];
+        const size_t bytes = sizeof(Q_GroundVertex) * (a.m_nWidth + 1) * (a.m_nHeight + 1);
+        EXPECT_EQ(std::memcmp(a.m_pPatchVertices, b.m_pPatchVertices, bytes), 0) << p;
+    }
     // And new terrains: one made where nothing of its size was before, one
     // made where a read one of its size was.
     Q_Terrain made;
