@@ -3,15 +3,17 @@
 #include <memory>
 #include <vector>
 
-#include "PkFuzzStreams.h"
+#include "PkStreams.h"
 #include "ReferenceDecoder.h"
 #include "pkware/PkExplode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     static const std::unique_ptr<char[]> work(new char[PK_EXPLODE_WORK_SIZE]);
-    PkFuzzStreams s{data, size};
-    const unsigned result = PK_Explode(PkFuzzStreams::Read, PkFuzzStreams::Write, work.get(), &s);
+    MemoryStreams s;
+    s.data = data;
+    s.size = size;
+    const unsigned result = PK_Explode(ReadFromMemory, AppendToOutput, work.get(), &s);
     const ReferenceResult reference = ReferenceDecode(std::vector<uint8_t>(data, data + size));
     if (result > PK_BAD_DATA || reference.ok != (result == PK_OK))
         __builtin_trap();

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "PkFuzzStreams.h"
+#include "PkStreams.h"
 #include "ReferenceDecoder.h"
 #include "pkware/PkExplode.h"
 #include "pkware/PkImplode.h"
@@ -18,13 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         return 0;
     static const std::unique_ptr<char[]> work(new char[PK_WORK_SIZE]);
     const unsigned dictSizes[3] = {PK_DICT_1024, PK_DICT_2048, PK_DICT_4096};
-    const std::size_t pieces[4] = {~std::size_t{0}, 1, 777, 16384};
+    const unsigned pieces[4] = {0, 1, 777, 16384}; // 0: as much as asked for
     unsigned type = data[0] & 1 ? PK_ASCII : PK_BINARY;
     unsigned dictSize = dictSizes[(data[0] >> 1) % 3];
-    const std::size_t piece = pieces[(data[0] >> 3) & 3];
+    const unsigned piece = pieces[(data[0] >> 3) & 3];
 
-    PkFuzzStreams in{data + 1, size - 1, piece};
-    if (PK_Implode(PkFuzzStreams::Read, PkFuzzStreams::Write, work.get(), &in, &type, &dictSize) != PK_OK)
+    MemoryStreams in;
+    in.data = data + 1;
+    in.size = size - 1;
+    in.maxPiece = piece;
+    if (PK_Implode(ReadFromMemory, AppendToOutput, work.get(), &in, &type, &dictSize) != PK_OK)
         __builtin_trap();
     const ReferenceResult reference = ReferenceDecode(in.output);
     if (!reference.ok || reference.bytesUsed != in.output.size() || reference.type != type ||
@@ -33,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (reference.data.size() != size - 1 || !std::equal(reference.data.begin(), reference.data.end(), data + 1))
         __builtin_trap();
 
-    PkFuzzStreams packed{in.output.data(), in.output.size()};
-    if (PK_Explode(PkFuzzStreams::Read, PkFuzzStreams::Write, work.get(), &packed) != PK_OK ||
+    MemoryStreams packed;
+    packed.data = in.output.data();
+    packed.size = in.output.size();
+    if (PK_Explode(ReadFromMemory, AppendToOutput, work.get(), &packed) != PK_OK ||
         packed.output != reference.data)
         __builtin_trap();
     return 0;

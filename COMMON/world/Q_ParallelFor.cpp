@@ -1,6 +1,7 @@
 #include "Q_ParallelFor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -39,9 +40,14 @@ class HelperThreads {
     bool Run(const std::vector<std::pair<uint32_t, uint32_t>>& ranges,
              const std::function<void(uint32_t, uint32_t)>& work)
     {
-        std::unique_lock<std::mutex> use(m_use, std::try_to_lock);
-        if (!use.owns_lock() || ::getpid() != m_pid || ranges.size() > kHelpers + 1)
+        if (::getpid() != m_pid || ranges.size() > kHelpers + 1 || m_busy.exchange(true, std::memory_order_acquire))
             return false;
+        // Declared in this order, the helpers are done with `work` before the
+        // helpers are given up, even when the first range throws.
+        struct GiveUp {
+            std::atomic<bool>& busy;
+            ~GiveUp() { busy.store(false, std::memory_order_release); }
+        } giveUp{m_busy};
         {
             const std::lock_guard<std::mutex> lock(m_lock);
             m_pWork = &work;
@@ -50,10 +56,16 @@ class HelperThreads {
             ++m_nRound;
         }
         m_wake.notify_all();
+        struct WaitForHelpers {
+            HelperThreads& self;
+            ~WaitForHelpers()
+            {
+                std::unique_lock<std::mutex> lock(self.m_lock);
+                self.m_done.wait(lock, [this] { return self.m_nPending == 0; });
+                self.m_pWork = nullptr;
+            }
+        } waitForHelpers{*this};
         work(ranges[0].first, ranges[0].second);
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_done.wait(lock, [this] { return m_nPending == 0; });
-        m_pWork = nullptr;
         return true;
     }
 
@@ -78,7 +90,7 @@ class HelperThreads {
     }
 
     const pid_t m_pid;
-    std::mutex m_use; // held by the loop that uses the helpers
+    std::atomic<bool> m_busy{false}; // set by the loop that uses the helpers
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::condition_variable m_done;

@@ -203,7 +203,7 @@ bool Q_TerrainPatch::Recycle(bool layoutCleared)
 
 int32_t Q_TerrainPatch::Renew(Q_TerrainVertex* vertices, int32_t refresh)
 {
-    if (!m_pNodes || !m_pNodeCentres || !m_pNodeRadii || !m_pPatchVertices)
+    if (!CanRecycle())
         return 0;
     // Without a refresh now, the vertex copy is laid out by the first one,
     // on the thread that then fills it.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -60,6 +62,27 @@ TEST(Q_ParallelFor, ALoopInsideARangeAndLoopsOfTwoThreadsAtOnceAllFinish)
     });
     other.join();
     EXPECT_EQ(inner.load(), 8000u);
+}
+
+TEST(Q_ParallelFor, ARangeThatThrowsWaitsForTheOthersAndLeavesTheHelpersToTheNextLoop)
+{
+    // The calling thread's range (the first) throws while the helpers still
+    // run theirs on the loop's own captures: the throw comes out only after
+    // they are done, and the next loop gets the helpers again.
+    std::atomic<uint32_t> others{0};
+    uint32_t firstEnd = 0;
+    EXPECT_THROW(Q_ParallelFor(4, 1,
+                               [&](uint32_t begin, uint32_t end) {
+                                   if (begin == 0) {
+                                       firstEnd = end;
+                                       throw std::runtime_error("out of memory");
+                                   }
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                   others += end - begin;
+                               }),
+                 std::runtime_error);
+    EXPECT_EQ(others.load(), 4u - firstEnd);
+    EXPECT_EQ(Coverage(1003, 1), std::vector<int>(1003, 1));
 }
 
 } // namespace
