@@ -442,10 +442,9 @@ class Q_Terrain {
     // Dirty patches' drawing data and water surface, and the height range.
     void RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild);
     // What the patches' ComputePlanesAndNormals give, for the vertex rows of
-    // patch row py (the map's last row with the last patch row).  `first`:
-    // the rows above are not done in the same piece of work, so the planes
+    // patch row py (the map's last row with the last patch row); the slopes
     // of the row above are made again beside them instead of read.
-    void ComputePlanesAndNormalsOfPatchRow(uint32_t py, bool first);
+    void ComputePlanesAndNormalsOfPatchRow(uint32_t py);
     // The visible lists mended for one patch after its refresh: its blocks
     // leave the list and its visible ones join their texture's run again.
     void RecollectPatch(Q_TerrainPatch& patch);
