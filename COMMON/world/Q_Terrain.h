@@ -421,6 +421,10 @@ class Q_Terrain {
         int32_t water;
     };
     std::vector<CulledPatch> m_culledPatches;
+    // Each patch's place in m_culledPatches, kNotCulled for a patch the top
+    // tree dropped.
+    static constexpr uint32_t kNotCulled = 0xFFFFFFFFu;
+    std::vector<uint32_t> m_cullSlots;
     // Scratch of GroupVisibleBlocksByTexture: each texture's block count
     // (then its next place) and the blocks in their grouped order.
     struct TextureRun {
@@ -433,7 +437,7 @@ class Q_Terrain {
     void Clear();
     void ResetLights();
     void BuildTopNode(uint32_t node, uint32_t x0, uint32_t y0, uint32_t size);
-    void CullTopNode(uint32_t node, int32_t fullyInside);
+    void CullTopNode(uint32_t node, int32_t fullyInside, const Q_SphereClassifier& view);
     // Create, or (forReading) Create for a caller that fills every vertex,
     // flags included, and then refreshes every patch: the patches are not
     // refreshed on the fresh vertices, nor their water translucency drawn
@@ -442,10 +446,9 @@ class Q_Terrain {
     // Dirty patches' drawing data and water surface, and the height range.
     void RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild);
     // What the patches' ComputePlanesAndNormals give, for the vertex rows of
-    // patch row py (the map's last row with the last patch row).  `first`:
-    // the rows above are not done in the same piece of work, so the planes
+    // patch row py (the map's last row with the last patch row); the slopes
     // of the row above are made again beside them instead of read.
-    void ComputePlanesAndNormalsOfPatchRow(uint32_t py, bool first);
+    void ComputePlanesAndNormalsOfPatchRow(uint32_t py);
     // The visible lists mended for one patch after its refresh: its blocks
     // leave the list and its visible ones join their texture's run again.
     void RecollectPatch(Q_TerrainPatch& patch);

@@ -25,7 +25,7 @@ void Q_Terrain::RefreshAllPatches(int32_t rebuild, int32_t relight)
         Q_ParallelFor(m_nPatchRows, 1, [&](uint32_t begin, uint32_t end) {
             for (uint32_t py = begin; py < end; ++py) {
                 if (rebuild)
-                    ComputePlanesAndNormalsOfPatchRow(py, py == begin);
+                    ComputePlanesAndNormalsOfPatchRow(py);
                 for (uint32_t px = 0; px < m_nPatchColumns; ++px)
                     m_pPatches[px + py * m_nPatchColumns].RefreshLODDeferringPins(wetTiles[py]);
             }
@@ -85,7 +85,7 @@ void Q_Terrain::RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild)
         m_fLowestHeight = patch.m_fLowestHeight;
 }
 
-void Q_Terrain::ComputePlanesAndNormalsOfPatchRow(uint32_t py, bool first)
+void Q_Terrain::ComputePlanesAndNormalsOfPatchRow(uint32_t py)
 {
     using namespace Q_TerrainPlanes;
     const uint32_t columns = m_nVertexColumns;
@@ -96,22 +96,21 @@ void Q_Terrain::ComputePlanesAndNormalsOfPatchRow(uint32_t py, bool first)
     const uint32_t begin = py * kPatchSize;
     const uint32_t end = py + 1 < m_nPatchRows ? begin + kPatchSize : rows;
     Q_TerrainVertex* vertices = m_pVertices;
-    // A normal reads the planes of the row above.  When another piece of
-    // work has that row, its planes are made here once more, from the same
-    // heights, in a row of our own.
-    std::vector<Q_TerrainVertex> lent;
-    const Q_TerrainVertex* above = nullptr;
-    if (begin > 0 && first) {
-        lent.resize(columns);
-        ComputeRowPlanes(vertices, columns, rows, begin - 1, lent.data());
-        above = lent.data();
-    } else if (begin > 0) {
-        above = &vertices[(begin - 1) * columns];
+    static_assert(kMaxSize + 1 <= kMaxRowColumns, "a row's slopes hold the largest map's row");
+    // A normal reads the slopes of the row above, which belongs to the patch
+    // row above (on this thread or another): they are made here once more,
+    // from the same heights.
+    RowSlopes slopes[2];
+    RowSlopes* own = &slopes[0];
+    RowSlopes* above = nullptr;
+    if (begin > 0) {
+        above = &slopes[1];
+        ComputeRowPlanes(vertices, columns, rows, begin - 1, nullptr, *above);
     }
     for (uint32_t cy = begin; cy < end; ++cy) {
         Q_TerrainVertex* row = &vertices[cy * columns];
-        ComputeRowPlanes(vertices, columns, rows, cy, row);
-        ComputeRowNormals(row, above, columns, cy + 1 == rows);
+        ComputeRowPlanes(vertices, columns, rows, cy, row, *own);
+        ComputeRowNormals(row, *own, above, columns, cy + 1 == rows);
         // The border planes, which no normal reads (the last row's take the
         // planes of the row above, which is ours: the map's last row is
         // never a patch row's first).
@@ -119,7 +118,8 @@ void Q_Terrain::ComputePlanesAndNormalsOfPatchRow(uint32_t py, bool first)
         if (cy + 1 == rows)
             for (uint32_t cx = 0; cx + 1 < columns; ++cx)
                 ContinueBorderPlane(vertices, columns, rows, cx, cy);
-        above = row;
+        above = own;
+        own = own == &slopes[0] ? &slopes[1] : &slopes[0];
     }
 }
 
