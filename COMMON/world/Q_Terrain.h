@@ -422,6 +422,10 @@ class Q_Terrain {
         int32_t water;
     };
     std::vector<CulledPatch> m_culledPatches;
+    // Each patch's place in m_culledPatches, kNotCulled for a patch the top
+    // tree dropped.
+    static constexpr uint32_t kNotCulled = 0xFFFFFFFFu;
+    std::vector<uint32_t> m_cullSlots;
     // Scratch of GroupVisibleBlocksByTexture: each texture's block count
     // (then its next place) and the blocks in their grouped order.
     struct TextureRun {
@@ -434,7 +438,7 @@ class Q_Terrain {
     void Clear();
     void ResetLights();
     void BuildTopNode(uint32_t node, uint32_t x0, uint32_t y0, uint32_t size);
-    void CullTopNode(uint32_t node, int32_t fullyInside);
+    void CullTopNode(uint32_t node, int32_t fullyInside, const Q_SphereClassifier& view);
     // Create, or (forReading) Create for a caller that fills every vertex,
     // flags included, and then refreshes every patch: the patches are not
     // refreshed on the fresh vertices, nor their water translucency drawn

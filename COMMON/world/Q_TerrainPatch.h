@@ -19,6 +19,7 @@
 
 class Q_Terrain;
 class Q_TerrainPatch;
+class Q_SphereClassifier;
 
 // The ground vertex format 0x2C2 as the device takes it.
 struct Q_GroundVertex {
@@ -247,7 +248,8 @@ class Q_TerrainPatch {
     // The block's nine terrain vertices, from its places in the vertex copy.
     void LinkBlockVertices(Q_PatchBlock& block);
     void BuildIndexTemplate();
-    void CullNode(uint32_t node, std::vector<Q_PatchBlock*>& blocks, int32_t inside, int32_t waterOnly);
+    void CullNode(uint32_t node, std::vector<Q_PatchBlock*>& blocks, int32_t inside, int32_t waterOnly,
+                  const Q_SphereClassifier& view);
     void CollectSubtree(uint32_t node, std::vector<Q_PatchBlock*>& blocks);
     // The water surface's passes over a node's square of tiles [x0, x1) x [y0, y1).
     uint32_t CountWater(uint32_t node, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);

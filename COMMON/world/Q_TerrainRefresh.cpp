@@ -344,26 +344,29 @@ void Q_Terrain::ComputePlanesAndNormalsOfRows(uint32_t begin, uint32_t end)
         return;
     end = std::min(end, rows);
     Q_TerrainVertex* vertices = m_pVertices;
-    // A normal reads the planes of the row above: for the first row, those
-    // are made here once more, from the same heights, in a row of our own.
-    std::vector<Q_TerrainVertex> lent;
-    const Q_TerrainVertex* above = nullptr;
+    static_assert(kMaxSize + 1 <= kMaxRowColumns, "a row's slopes hold the largest map's row");
+    // A normal reads the slopes of the row above, which belongs to another
+    // band of rows (on this thread or another): they are made here once
+    // more, from the same heights.
+    RowSlopes slopes[2];
+    RowSlopes* own = &slopes[0];
+    RowSlopes* above = nullptr;
     if (begin > 0) {
-        lent.resize(columns);
-        ComputeRowPlanes(vertices, columns, rows, begin - 1, lent.data());
-        above = lent.data();
+        above = &slopes[1];
+        ComputeRowPlanes(vertices, columns, rows, begin - 1, nullptr, *above);
     }
     for (uint32_t cy = begin; cy < end; ++cy) {
         Q_TerrainVertex* row = &vertices[cy * columns];
-        ComputeRowPlanes(vertices, columns, rows, cy, row);
-        ComputeRowNormals(row, above, columns, cy + 1 == rows);
+        ComputeRowPlanes(vertices, columns, rows, cy, row, *own);
+        ComputeRowNormals(row, *own, above, columns, cy + 1 == rows);
         // The border planes, which no normal reads (the last row's take the
         // planes of the row above, which must be in the same band).
         ContinueBorderPlane(vertices, columns, rows, columns - 1, cy);
         if (cy + 1 == rows)
             for (uint32_t cx = 0; cx + 1 < columns; ++cx)
                 ContinueBorderPlane(vertices, columns, rows, cx, cy);
-        above = row;
+        above = own;
+        own = own == &slopes[0] ? &slopes[1] : &slopes[0];
     }
 }
 

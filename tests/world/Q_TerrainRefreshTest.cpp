@@ -51,14 +51,31 @@ TEST_F(Q_TerrainRefreshTest, TheWholeMapRefreshGivesEachVertexTheTrianglesOfItsH
 {
     struct Case {
         uint32_t w, h;
+        bool stepped;
     };
     // Patch rows split over threads, a last patch row one tile high, a
-    // single patch row, and the smallest map.
-    for (const Case size : {Case{256, 256}, Case{33, 65}, Case{95, 31}, Case{2, 2}}) {
-        SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+    // single patch row, and the smallest map; beside the hills, steps
+    // between heights whose slopes overflow (a triangle normal of length 0,
+    // a vertex without a direction), tiny heights and zeros of both signs.
+    const float steps[] = {0.0f, -0.0f, 1e20f, -1e20f, 1e-30f, -3e-41f, 3.5f, -7.25f};
+    for (const Case size : {Case{256, 256, false}, Case{33, 65, false}, Case{95, 31, false}, Case{2, 2, false},
+                            Case{256, 256, true}, Case{33, 65, true}, Case{2, 2, true}}) {
+        const bool stepped = size.stepped;
+        SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h) + (stepped ? ", steps" : ", hills"));
         Q_Terrain t;
         ASSERT_EQ(t.Create(size.w, size.h, nullptr), 1);
         Fill(t);
+        if (stepped) {
+            uint32_t seed = 77;
+            for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                // Runs of a few equal heights, so flat tiles sit beside cliffs.
+                if ((seed >> 16) % 3 != 0 || i == 0)
+                    t.m_pVertices[i].height = steps[(seed >> 20) % std::size(steps)];
+                else
+                    t.m_pVertices[i].height = t.m_pVertices[i - 1].height;
+            }
+        }
         t.RefreshAllPatches(1, 0);
 
         const uint32_t columns = t.m_nVertexColumns, rows = t.m_nVertexRows;
