@@ -4,6 +4,7 @@
 #include "Mutations.h"
 #include "Q_LevelVersion.h"
 #include "TempDir.h"
+#include "TerrainContents.h"
 #include "TerrainFixture.h"
 
 #include <gtest/gtest.h>
@@ -215,4 +216,59 @@ TEST_F(Q_WorldLevelFileTerrain, ALevelLoadedAfterAFailedLoadHoldsWhatAFreshLoadH
         ASSERT_EQ(fresh.Save(Path("fresh.vmp")), 1);
         EXPECT_TRUE(Bytes("again.vmp") == Bytes("fresh.vmp"));
     }
+}
+
+// The vertex block is decoded and refreshed while it is unpacked: one that
+// turns out damaged in its middle, after many rows were handed on, fails the
+// load and leaves no terrain, and the same world then loads the sound level
+// whole.
+TEST_F(Q_WorldLevelFileTerrain, ALevelWhoseVertexBlockFailsPartWayLeavesNoTerrainAndLoadsAgain)
+{
+    Make(100, 70);
+    TerrainContents::Fill(*terrain);
+    terrain->m_windDirection = Q_Vec3(0.6f, 0.8f, 0.0f);
+    terrain->RefreshAllPatches(1, 1);
+    world = std::make_unique<Q_World>();
+    world->m_pTerrain = terrain.release();
+    world->m_name = "Hills";
+    ASSERT_EQ(world->Save(Path("good.vmp")), 1);
+    const std::vector<uint8_t> good = Bytes("good.vmp");
+
+    // The block's header: its unpacked size, after a stored size that ends
+    // inside the file.
+    const uint32_t unpacked = 101u * 71u * 21u;
+    size_t header = 0;
+    while (header + 12 <= good.size() &&
+           !(mutation::GetU32(good, header + 4) == unpacked &&
+             header + 12 + mutation::GetU32(good, header) <= good.size()))
+        ++header;
+    ASSERT_LE(header + 12, good.size());
+    const uint32_t stored = mutation::GetU32(good, header);
+    ASSERT_LT(stored, unpacked);
+    std::vector<uint8_t> damaged = good;
+    for (size_t k = 0; k < 64; ++k)
+        damaged[header + 12 + stored / 2 + k] ^= 0x5A;
+    {
+        std::ofstream out(temp / "damaged.vmp", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+    }
+
+    loaded = std::make_unique<Q_World>();
+    EXPECT_EQ(loaded->Load(Path("damaged.vmp")), 0);
+    EXPECT_EQ(loaded->m_pTerrain, nullptr);
+    // As the host does before a load.
+    loaded->Clear();
+    loaded->AllocatePathingCategories();
+    ASSERT_EQ(loaded->Load(Path("good.vmp")), 1);
+    ASSERT_NE(loaded->m_pTerrain, nullptr);
+    ASSERT_EQ(loaded->Save(Path("again.vmp")), 1);
+    const std::vector<uint8_t> again = Bytes("again.vmp");
+    ASSERT_EQ(again.size(), good.size());
+    const auto differ = std::mismatch(good.begin(), good.end(), again.begin());
+    EXPECT_TRUE(differ.first == good.end()) << "first difference at byte " << (differ.first - good.begin());
+    // And the terrain is what a world that never failed reads.
+    Q_World fresh;
+    ASSERT_EQ(fresh.Load(Path("good.vmp")), 1);
+    TerrainContents::ExpectSameVertices(*fresh.m_pTerrain, *loaded->m_pTerrain);
+    TerrainContents::ExpectSamePatches(*fresh.m_pTerrain, *loaded->m_pTerrain);
 }
