@@ -7,6 +7,7 @@
 #include "Q_Fatal.h"
 #include "Q_LightMgr.h"
 #include "Q_MaterialMgr.h"
+#include "Q_SphereClassifier.h"
 #include "Q_TextureMgr.h"
 #include "Q_VertexBuffer.h"
 
@@ -300,17 +301,7 @@ int32_t Rasterizer_SphereInFrustum(const Q_Vec3& centre, float radius, uint32_t*
 
 int32_t Rasterizer_ClassifySphere(const Q_Vec3& centre, float radius, int32_t* fullyInside)
 {
-    float distances[6];
-    bool inside = true;
-    bool touching = true;
-    for (int i = 0; i < 6; ++i) {
-        distances[i] = Rasterizer_FrustumPlanes[i].GetDistance(centre);
-        inside = inside && distances[i] <= -radius;
-        touching = touching && distances[i] <= radius;
-    }
-    if (fullyInside)
-        *fullyInside = inside ? 1 : 0;
-    return inside || touching ? 1 : 0;
+    return Q_SphereClassifier(Rasterizer_FrustumPlanes).Classify(centre, radius, fullyInside);
 }
 
 int32_t Rasterizer_ComputeSphereVisibility(const Q_Vec3* centres, const float* radii, int32_t count,

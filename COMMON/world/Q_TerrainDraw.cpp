@@ -8,6 +8,7 @@
 #include "Q_ParallelFor.h"
 #include "Q_Rasterizer.h"
 #include "Q_SinTable.h"
+#include "Q_SphereClassifier.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,60 +46,80 @@ float TableCosDeg(float degrees)
 void Q_Terrain::CollectVisiblePatches()
 {
     m_bGroundDrawsStale = true;
-    for (Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next)
-        node->item->visibleNode = nullptr;
-    // The nodes stay in the list's pool for the blocks collected next.
-    m_visibleBlocks.RemoveAll();
     m_visibleWaterPatches.Clear();
     m_visibleRunEnds.clear();
-    if (!m_pPatches)
+    if (!m_pPatches) {
+        for (Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next)
+            node->item->visibleNode = nullptr;
+        m_visibleBlocks.RemoveAll();
         return;
+    }
+    // The nodes stay in the list's pool for the blocks collected next; the
+    // blocks forget their places below, with their patches.
+    m_visibleBlocks.RemoveAll();
     m_culledPatches.clear();
+    const Q_SphereClassifier view(Rasterizer_FrustumPlanes);
     for (uint32_t root = 0; root < 4; ++root)
-        CullTopNode(root, 0);
+        CullTopNode(root, 0, view);
     // The patches the top tree lets through cull their own trees side by
-    // side; their blocks then join the list in the top tree's order.
-    Q_ParallelFor(static_cast<uint32_t>(m_culledPatches.size()), kPatchesPerCullThread,
-                  [this](uint32_t begin, uint32_t end) {
-                      for (uint32_t i = begin; i < end; ++i) {
-                          CulledPatch& culled = m_culledPatches[i];
-                          culled.patch->m_culledBlocks.clear();
-                          culled.water = culled.patch->Collect(culled.patch->m_culledBlocks, culled.inside);
-                      }
-                  });
+    // side, each helper taking the patches of the rows it refreshed (their
+    // trees are still in its cache); every patch's blocks forget their
+    // places in the list there too.  The blocks then join the list in the
+    // top tree's order.
+    const uint32_t patchCount = m_nPatchColumns * m_nPatchRows;
+    m_cullSlots.assign(patchCount, kNotCulled);
+    for (uint32_t i = 0; i < m_culledPatches.size(); ++i)
+        m_cullSlots[uint32_t(m_culledPatches[i].patch - m_pPatches)] = i;
+    Q_ParallelFor(patchCount, kPatchesPerCullThread, [this](uint32_t begin, uint32_t end) {
+        for (uint32_t p = begin; p < end; ++p) {
+            Q_TerrainPatch& patch = m_pPatches[p];
+            for (uint32_t k = 0; k < patch.m_nBlockCount && patch.m_pBlocks; ++k)
+                patch.m_pBlocks[k].visibleNode = nullptr;
+            if (m_cullSlots[p] == kNotCulled)
+                continue;
+            CulledPatch& culled = m_culledPatches[m_cullSlots[p]];
+            patch.m_culledBlocks.clear();
+            culled.water = patch.Collect(patch.m_culledBlocks, culled.inside);
+        }
+    });
+    // Each block's texture is counted as it joins; a list of one texture is
+    // in its final order and knows its places at once.
+    std::vector<TextureRun>& runs = m_textureRuns;
+    runs.clear();
+    size_t last = 0;
     for (const CulledPatch& culled : m_culledPatches) {
-        for (Q_PatchBlock* block : culled.patch->m_culledBlocks)
-            m_visibleBlocks.AddTail(block);
+        for (Q_PatchBlock* block : culled.patch->m_culledBlocks) {
+            block->visibleNode = m_visibleBlocks.AddTail(block);
+            block->visibleTexture = block->texture;
+            if (runs.empty() || runs[last].texture != block->texture) {
+                last = 0;
+                while (last < runs.size() && runs[last].texture != block->texture)
+                    ++last;
+                if (last == runs.size())
+                    runs.push_back(TextureRun{block->texture, 0});
+            }
+            ++runs[last].count;
+        }
         if (culled.water)
             m_visibleWaterPatches.AddTail(culled.patch);
     }
-    GroupVisibleBlocksByTexture();
-    IndexVisibleBlocks();
+    if (runs.size() < 2) {
+        if (m_visibleBlocks.tail)
+            m_visibleRunEnds.emplace_back(m_visibleBlocks.tail->item->texture, m_visibleBlocks.tail);
+    } else {
+        GroupVisibleBlocksByTexture();
+        IndexVisibleBlocks();
+    }
     m_bVisibleListCollected = true;
 }
 
 // Blocks of one texture side by side, the textures ascending (the handle's
 // value as the key): one run (one bind) per texture.  A map has a few
-// textures, so the blocks are counted per texture and put into place in one
-// pass, each run keeping the order of the cull.
+// textures: with the blocks counted per texture (m_textureRuns), they are put
+// into place in one pass, each run keeping the order of the cull.
 void Q_Terrain::GroupVisibleBlocksByTexture()
 {
     std::vector<TextureRun>& runs = m_textureRuns;
-    runs.clear();
-    size_t last = 0;
-    for (Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next) {
-        const Q_TextureHandle texture = node->item->texture;
-        if (runs.empty() || runs[last].texture != texture) {
-            last = 0;
-            while (last < runs.size() && runs[last].texture != texture)
-                ++last;
-            if (last == runs.size())
-                runs.push_back(TextureRun{texture, 0});
-        }
-        ++runs[last].count;
-    }
-    if (runs.size() < 2)
-        return;
     std::sort(runs.begin(), runs.end(), [](const TextureRun& a, const TextureRun& b) {
         return reinterpret_cast<uintptr_t>(a.texture) < reinterpret_cast<uintptr_t>(b.texture);
     });
@@ -109,7 +130,7 @@ void Q_Terrain::GroupVisibleBlocksByTexture()
         start += count;
     }
     m_groupedBlocks.resize(m_visibleBlocks.count);
-    last = 0;
+    size_t last = 0;
     for (Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next) {
         Q_PatchBlock* block = node->item;
         if (runs[last].texture != block->texture) {
@@ -207,18 +228,18 @@ bool Q_Terrain::IsTopLeafVisible(uint32_t node, int32_t& inside) const
     return true;
 }
 
-void Q_Terrain::CullTopNode(uint32_t node, int32_t fullyInside)
+void Q_Terrain::CullTopNode(uint32_t node, int32_t fullyInside, const Q_SphereClassifier& view)
 {
     if (!m_topNodes[node].valid || m_topRadii[node] == 0.0f)
         return;
     int32_t inside = fullyInside;
-    if (!fullyInside && !Rasterizer_ClassifySphere(m_topCentres[node], m_topRadii[node], &inside))
+    if (!fullyInside && !view.Classify(m_topCentres[node], m_topRadii[node], &inside))
         return;
     Q_TerrainPatch* patch = m_topNodes[node].patch;
     if (!patch) {
         if (node < 20)
             for (uint32_t child = 0; child < 4; ++child)
-                CullTopNode(4 * node + 4 + child, inside);
+                CullTopNode(4 * node + 4 + child, inside, view);
         return;
     }
     m_culledPatches.push_back(CulledPatch{patch, inside, 0});
@@ -338,8 +359,9 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
         return false;
     Q_VertexBuffer* buffer = Q_HandleToObject(patch.m_hGroundVB);
     if (!buffer) {
-        patch.m_hGroundVB = Q_VertexBuffer::Create(Q_String("QUADTREE_PATCH_VB"), kGroundFVF, count, 0,
-                                                   &MarkPatchBufferStale, reinterpret_cast<uintptr_t>(&patch), 0);
+        patch.m_hGroundVB =
+            Q_VertexBuffer::Create(Q_String("QUADTREE_PATCH_VB"), kGroundFVF, count, 0, &MarkPatchBufferStale,
+                                   reinterpret_cast<uintptr_t>(&patch), 0);
         buffer = Q_HandleToObject(patch.m_hGroundVB);
         if (!buffer)
             return false;

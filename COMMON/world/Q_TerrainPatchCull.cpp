@@ -4,18 +4,20 @@
 #include "Q_TerrainPatch.h"
 
 #include "Q_Rasterizer.h"
+#include "Q_SphereClassifier.h"
 
 namespace {
 
 // Whether a water piece's sphere may be seen.
-int32_t IsWaterPieceVisible(const Q_TerrainPatch& patch, const Q_WaterPiece* piece)
+int32_t IsWaterPieceVisible(const Q_TerrainPatch& patch, const Q_WaterPiece* piece,
+                            const Q_SphereClassifier& view)
 {
     if (!patch.m_pWaterPieceCentres || !patch.m_pWaterPieceRadii ||
         piece->index >= patch.m_nWaterPieceCounter)
         return 0;
     int32_t inside = 0;
-    return Rasterizer_ClassifySphere(patch.m_pWaterPieceCentres[piece->index],
-                                     patch.m_pWaterPieceRadii[piece->index], &inside);
+    return view.Classify(patch.m_pWaterPieceCentres[piece->index], patch.m_pWaterPieceRadii[piece->index],
+                         &inside);
 }
 
 // The first and last node of the given depth below (or at) the node: the
@@ -38,17 +40,19 @@ int32_t Q_TerrainPatch::Collect(std::vector<Q_PatchBlock*>& list, int32_t fullyI
     m_visibleWaterPieces.Clear();
     if (!m_pNodes || !m_pNodeCentres || !m_pNodeRadii || !m_pBlocks)
         return 0;
+    // The view's planes taken once for the patch's spheres.
+    const Q_SphereClassifier view(Rasterizer_FrustumPlanes);
     for (uint32_t root = 0; root < 4; ++root) {
         if (fullyInside)
             CollectSubtree(root, list);
         else
-            CullNode(root, list, 0, 0);
+            CullNode(root, list, 0, 0, view);
     }
     return m_visibleWaterPieces.count != 0 ? 1 : 0;
 }
 
 void Q_TerrainPatch::CullNode(uint32_t node, std::vector<Q_PatchBlock*>& list, int32_t inside,
-                              int32_t waterOnly)
+                              int32_t waterOnly, const Q_SphereClassifier& view)
 {
     const Q_LODNode& entry = m_pNodes[node];
     if ((entry.flags & Q_LODNodeFlags::kEmpty) || m_pNodeRadii[node] == 0.0f)
@@ -56,14 +60,14 @@ void Q_TerrainPatch::CullNode(uint32_t node, std::vector<Q_PatchBlock*>& list, i
     const bool leaf = node >= Q_PatchTree::kFirstLeaf;
     int32_t visible = 0;
     if (!waterOnly) {
-        visible = Rasterizer_ClassifySphere(m_pNodeCentres[node], m_pNodeRadii[node], &inside);
+        visible = view.Classify(m_pNodeCentres[node], m_pNodeRadii[node], &inside);
         if (visible && leaf) {
             list.push_back(&m_pBlocks[entry.flags & Q_LODNodeFlags::kBlockMask]);
             return;
         }
     }
     if (entry.waterPiece) {
-        if (entry.waterPiece != m_pLastWaterPiece && IsWaterPieceVisible(*this, entry.waterPiece)) {
+        if (entry.waterPiece != m_pLastWaterPiece && IsWaterPieceVisible(*this, entry.waterPiece, view)) {
             m_visibleWaterPieces.AddTail(entry.waterPiece);
             m_pLastWaterPiece = entry.waterPiece;
         }
@@ -84,7 +88,7 @@ void Q_TerrainPatch::CullNode(uint32_t node, std::vector<Q_PatchBlock*>& list, i
         if (inside)
             CollectSubtree(child, list);
         else
-            CullNode(child, list, 0, waterOnly);
+            CullNode(child, list, 0, waterOnly, view);
     }
 }
 

@@ -250,6 +250,7 @@ TEST_F(Q_TerrainDrawTest, AnEditsRefreshLeavesTheVisibleListAWholeCollectWouldMa
         const char* name;
         std::function<void(Q_Terrain&)> change;
         std::vector<uint32_t> patches;
+        bool oneTexture = false; // every block without a texture: the list is one run
     };
     const Edit edits[] = {
         {"a patch raised behind the camera", [&](Q_Terrain& t) { raise(t, 0, 300.0f); }, {0}},
@@ -271,12 +272,17 @@ TEST_F(Q_TerrainDrawTest, AnEditsRefreshLeavesTheVisibleListAWholeCollectWouldMa
          },
          {0, 1}},
         {"an edit in two patches, one listed twice", [&](Q_Terrain& t) { raise(t, 3, 20.0f); }, {3, 2, 3}},
+        {"a patch raised on a map of one texture", [&](Q_Terrain& t) { raise(t, 2, 20.0f); }, {2}, true},
+        {"a block painted on a map of one texture",
+         [&](Q_Terrain& t) { t.m_pVertices[6 + 8 * t.m_nVertexColumns].texture = fake(0x100); },
+         {0},
+         true},
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
         Q_Terrain& t = Make(64, 64); // 2 x 2 patches
         const uintptr_t keys[3] = {0x300, 0x100, 0x200};
-        for (uint32_t r = 0; r < 64; r += 2)
+        for (uint32_t r = 0; r < 64 && !edit.oneTexture; r += 2)
             for (uint32_t c = 0; c < 64; c += 2)
                 At(c, r).texture = fake(keys[(c / 2 + r / 2) % 3]);
         t.RefreshAllPatches(1, 1);
