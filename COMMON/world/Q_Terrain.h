@@ -445,10 +445,12 @@ class Q_Terrain {
     int32_t CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextureName, int32_t forReading);
     // Dirty patches' drawing data and water surface, and the height range.
     void RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild);
-    // What the patches' ComputePlanesAndNormals give, for the vertex rows of
-    // patch row py (the map's last row with the last patch row); the slopes
-    // of the row above are made again beside them instead of read.
-    void ComputePlanesAndNormalsOfPatchRow(uint32_t py);
+    // What the patches' ComputePlanesAndNormals give, for the vertices of
+    // patch (px, py) less the column and row it shares with the patches
+    // after it (the map's last column and row with the last patches); the
+    // slopes of the column before and the row above are made again beside
+    // them instead of read.
+    void ComputePlanesAndNormalsOfPatch(uint32_t px, uint32_t py);
     // The visible lists mended for one patch after its refresh: its blocks
     // leave the list and its visible ones join their texture's run again.
     void RecollectPatch(Q_TerrainPatch& patch);

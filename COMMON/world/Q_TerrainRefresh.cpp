@@ -17,18 +17,18 @@ void Q_Terrain::RefreshAllPatches(int32_t rebuild, int32_t relight)
         // The whole map at once gives what refreshing the patches one after
         // the other gives (each result depends only on the heights and the
         // flags), with every vertex done once.  A row of patches is one piece
-        // of work: the planes and normals of its vertex rows, then its
-        // patches' drawing data, all while those rows are in the cache.
+        // of work: for each patch the planes and normals of its vertices,
+        // then its drawing data, while those vertices are in the cache.
         for (uint32_t i = 0; i < count; ++i)
             m_pPatches[i].m_bDirty = 1;
         std::vector<std::vector<uint32_t>> wetTiles(m_nPatchRows);
         Q_ParallelFor(m_nPatchRows, 1, [&](uint32_t begin, uint32_t end) {
-            for (uint32_t py = begin; py < end; ++py) {
-                if (rebuild)
-                    ComputePlanesAndNormalsOfPatchRow(py);
-                for (uint32_t px = 0; px < m_nPatchColumns; ++px)
+            for (uint32_t py = begin; py < end; ++py)
+                for (uint32_t px = 0; px < m_nPatchColumns; ++px) {
+                    if (rebuild)
+                        ComputePlanesAndNormalsOfPatch(px, py);
                     m_pPatches[px + py * m_nPatchColumns].RefreshLODDeferringPins(wetTiles[py]);
-            }
+                }
         });
         // The shore water's pins, which the patches only read around.
         for (const std::vector<uint32_t>& tiles : wetTiles)
@@ -85,38 +85,52 @@ void Q_Terrain::RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild)
         m_fLowestHeight = patch.m_fLowestHeight;
 }
 
-void Q_Terrain::ComputePlanesAndNormalsOfPatchRow(uint32_t py)
+void Q_Terrain::ComputePlanesAndNormalsOfPatch(uint32_t px, uint32_t py)
 {
     using namespace Q_TerrainPlanes;
     const uint32_t columns = m_nVertexColumns;
     const uint32_t rows = m_nVertexRows;
     if (columns < 2 || rows < 2)
         return;
-    // The vertex rows of the patch row; the last one has the map's last row too.
-    const uint32_t begin = py * kPatchSize;
-    const uint32_t end = py + 1 < m_nPatchRows ? begin + kPatchSize : rows;
-    Q_TerrainVertex* vertices = m_pVertices;
     static_assert(kMaxSize + 1 <= kMaxRowColumns, "a row's slopes hold the largest map's row");
-    // A normal reads the slopes of the row above, which belongs to the patch
-    // row above (on this thread or another): they are made here once more,
-    // from the same heights.
+    // The patch's vertices without the column and row it shares with the
+    // patches after it; the last patch column (row) has the map's last
+    // column (row) too.
+    const uint32_t left = px * kPatchSize;
+    const uint32_t right = px + 1 < m_nPatchColumns ? left + kPatchSize : columns;
+    const uint32_t top = py * kPatchSize;
+    const uint32_t bottom = py + 1 < m_nPatchRows ? top + kPatchSize : rows;
+    // A normal reads the slopes of the column before and of the row above,
+    // which belong to other patches: they are made here once more, from the
+    // same heights.
+    const uint32_t first = left > 0 ? left - 1 : 0;
+    Q_TerrainVertex* vertices = m_pVertices;
     RowSlopes slopes[2];
     RowSlopes* own = &slopes[0];
     RowSlopes* above = nullptr;
-    if (begin > 0) {
+    if (top > 0) {
         above = &slopes[1];
-        ComputeRowPlanes(vertices, columns, rows, begin - 1, nullptr, *above);
+        ComputeRowPlanes(vertices, columns, rows, top - 1, first, right, nullptr, *above);
     }
-    for (uint32_t cy = begin; cy < end; ++cy) {
+    for (uint32_t cy = top; cy < bottom; ++cy) {
         Q_TerrainVertex* row = &vertices[cy * columns];
-        ComputeRowPlanes(vertices, columns, rows, cy, row, *own);
-        ComputeRowNormals(row, *own, above, columns, cy + 1 == rows);
+        // The heights two rows on, which the next row's planes read first:
+        // the rows of a patch are short runs that the processor does not
+        // fetch ahead by itself.
+        if (cy + 2 < rows)
+            for (uint32_t cx = first; cx < right; ++cx)
+                __builtin_prefetch(&row[2 * columns + cx].height);
+        if (first < left)
+            ComputeRowPlanes(vertices, columns, rows, cy, first, left, nullptr, *own);
+        ComputeRowPlanes(vertices, columns, rows, cy, left, right, row, *own);
+        ComputeRowNormals(row, *own, above, columns, cy + 1 == rows, left, right);
         // The border planes, which no normal reads (the last row's take the
         // planes of the row above, which is ours: the map's last row is
-        // never a patch row's first).
-        ContinueBorderPlane(vertices, columns, rows, columns - 1, cy);
+        // never a patch's first).
+        if (right == columns)
+            ContinueBorderPlane(vertices, columns, rows, columns - 1, cy);
         if (cy + 1 == rows)
-            for (uint32_t cx = 0; cx + 1 < columns; ++cx)
+            for (uint32_t cx = left; cx < right && cx + 1 < columns; ++cx)
                 ContinueBorderPlane(vertices, columns, rows, cx, cy);
         above = own;
         own = own == &slopes[0] ? &slopes[1] : &slopes[0];
