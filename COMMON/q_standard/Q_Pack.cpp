@@ -20,6 +20,10 @@ struct Q_PackContext {
     int endOfInput; // the source was read to its end and one more read asked for
     int ok;         // nothing was cut off for want of room
     uint32_t limit; // with a growing destination (new[]): the most it may grow to; else 0
+    // With bytes handed on as they arrive: told the bytes in place after
+    // each write, and the running CRC-32 of those bytes.
+    const std::function<bool(uint32_t)>* arrived;
+    uint32_t crc;
 };
 
 // Makes a growing destination large enough for `needed` bytes, at most its
@@ -74,6 +78,13 @@ void Q_PackWrite(char* buffer, unsigned int* size, void* context)
     }
     std::memcpy(c->destination + c->writePosition, buffer, *size);
     c->writePosition += *size;
+    if (c->arrived && c->ok) {
+        // The checksum while the bytes are still in the cache.
+        unsigned int length = *size;
+        c->crc = PK_Crc32(buffer, &length, &c->crc);
+        if (!(*c->arrived)(c->writePosition))
+            c->ok = 0;
+    }
 }
 
 bool Overlap(const void* a, uint32_t aSize, const void* b, uint32_t bSize)
@@ -109,6 +120,18 @@ bool ChecksumMatches(const void* unpacked, const Q_PackHeader& header)
 #endif
 }
 
+// The same for a checksum run over the bytes as they came (not yet complemented).
+bool RunningChecksumMatches(uint32_t running, const Q_PackHeader& header)
+{
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    (void)running;
+    (void)header;
+    return true;
+#else
+    return ~running == header.crc32;
+#endif
+}
+
 } // namespace
 
 uint32_t Q_Pack(const void* source, uint32_t size, void* destination, uint32_t capacity, Q_PackHeader& header)
@@ -126,6 +149,8 @@ uint32_t Q_Pack(const void* source, uint32_t size, void* destination, uint32_t c
                     0,
                     0,
                     1,
+                    0,
+                    nullptr,
                     0};
     unsigned int result;
     {
@@ -164,6 +189,8 @@ uint32_t Q_Unpack(const void* source, uint32_t storedSize, void* destination, ui
                     0,
                     0,
                     1,
+                    0,
+                    nullptr,
                     0};
     unsigned int result;
     {
@@ -203,7 +230,9 @@ uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHead
                     0,
                     0,
                     1,
-                    header.unpackedSize};
+                    header.unpackedSize,
+                    nullptr,
+                    0};
     unsigned int result;
     {
         std::lock_guard<std::mutex> lock(g_workLock);
@@ -215,4 +244,50 @@ uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHead
         return nullptr;
     }
     return c.destination;
+}
+
+uint32_t Q_UnpackInOrder(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
+                         const Q_PackHeader& header, const std::function<bool(uint32_t)>& arrived)
+{
+    if (!source || !destination || storedSize == 0 || capacity == 0 || header.storedSize == 0 ||
+        header.unpackedSize == 0 || storedSize < header.storedSize || capacity < header.unpackedSize ||
+        Overlap(source, storedSize, destination, capacity))
+        return 0;
+
+    if (header.storedSize == header.unpackedSize) {
+        // The bytes themselves, copied and handed on a piece at a time.
+        constexpr uint32_t kPiece = 0x10000;
+        const auto* from = static_cast<const uint8_t*>(source);
+        auto* to = static_cast<uint8_t*>(destination);
+        uint32_t crc = 0xFFFFFFFFu;
+        for (uint32_t at = 0; at < header.unpackedSize;) {
+            unsigned int length = header.unpackedSize - at < kPiece ? header.unpackedSize - at : kPiece;
+            std::memcpy(to + at, from + at, length);
+            crc = PK_Crc32(reinterpret_cast<const char*>(to + at), &length, &crc);
+            at += length;
+            if (!arrived(at))
+                return 0;
+        }
+        return RunningChecksumMatches(crc, header) ? header.unpackedSize : 0;
+    }
+
+    Q_PackContext c{static_cast<const uint8_t*>(source),
+                    static_cast<uint8_t*>(destination),
+                    header.storedSize,
+                    capacity,
+                    0,
+                    0,
+                    0,
+                    1,
+                    0,
+                    &arrived,
+                    0xFFFFFFFFu};
+    unsigned int result;
+    {
+        std::lock_guard<std::mutex> lock(g_workLock);
+        result = PK_Explode(Q_PackRead, Q_PackWrite, g_work, &c);
+    }
+    if (result != PK_OK || !c.endOfInput || !c.ok || c.writePosition != header.unpackedSize)
+        return 0;
+    return RunningChecksumMatches(c.crc, header) ? header.unpackedSize : 0;
 }

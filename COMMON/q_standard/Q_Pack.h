@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // The header of a packed block, kept in memory byte for byte as stored.  When
 // the stored size equals the unpacked size the stored bytes are the unpacked
@@ -38,6 +39,16 @@ uint32_t Q_Unpack(const void* source, uint32_t storedSize, void* destination, ui
 // size: a damaged header that claims far more than its data holds never has
 // that much allocated.  Null when Q_Unpack would return 0.
 uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHeader& header);
+
+// As Q_Unpack, handing the bytes on as they are decoded: each time more are
+// in place at the front of `destination`, `arrived` is told how many are in
+// place so far (in order, the last time the unpacked size).  A block is only
+// known sound at the end: bytes handed on may belong to a block that then
+// fails (the result is 0).  `arrived` returning false stops the unpacking
+// (result 0).  Other packing and unpacking waits meanwhile (they share the
+// kit's work buffer), so `arrived` must not wait for any of them.
+uint32_t Q_UnpackInOrder(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
+                         const Q_PackHeader& header, const std::function<bool(uint32_t)>& arrived);
 
 // The standard CRC-32 (reflected polynomial 0xEDB88320, preset and final
 // complement), through the kit's table-driven routine.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -9,11 +10,25 @@
 
 #include <unistd.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The machine is shared with other work: a few threads are enough for the
 // map-sized passes, and more would mostly wait for memory.
 constexpr uint32_t kMostThreads = 4;
+
+// How long a helper done with a loop looks for the next before it sleeps.
+constexpr auto kLookTime = std::chrono::microseconds(200);
+
+inline void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
 
 // The helper threads, made on the first loop that wants them and kept, waiting,
 // until the program ends (they are never joined, so an exit from anywhere
@@ -75,6 +90,17 @@ class HelperThreads {
         uint64_t seen = 0;
         std::unique_lock<std::mutex> lock(m_lock);
         for (;;) {
+            // Loops come in runs (a level load makes several one after the
+            // other): the next is looked for a while before the thread
+            // sleeps, as a sleeping thread is slow to wake.
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + kLookTime;
+            for (uint32_t look = 0; m_nRound.load(std::memory_order_relaxed) == seen; ++look) {
+                Pause();
+                if (look % 32 == 31 && std::chrono::steady_clock::now() >= until)
+                    break;
+            }
+            lock.lock();
             m_wake.wait(lock, [&] { return m_nRound != seen; });
             seen = m_nRound;
             if (index >= m_ranges.size())
@@ -95,7 +121,7 @@ class HelperThreads {
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::vector<std::thread> m_threads;
-    uint64_t m_nRound = 0;
+    std::atomic<uint64_t> m_nRound{0}; // changed under m_lock
     const std::function<void(uint32_t, uint32_t)>* m_pWork = nullptr;
     std::vector<std::pair<uint32_t, uint32_t>> m_ranges;
     uint32_t m_nPending = 0;
@@ -108,6 +134,11 @@ uint32_t HardwareThreads()
 }
 
 } // namespace
+
+uint32_t Q_ParallelThreads()
+{
+    return std::min(kMostThreads, HardwareThreads());
+}
 
 void Q_ParallelFor(uint32_t count, uint32_t grain, const std::function<void(uint32_t, uint32_t)>& work)
 {

@@ -11,3 +11,6 @@
 // work(begin, end) over ranges that together cover [0, count) once; at least
 // `grain` items a range, so that small loops stay on the calling thread.
 void Q_ParallelFor(uint32_t count, uint32_t grain, const std::function<void(uint32_t, uint32_t)>& work);
+
+// How many threads, the calling one included, a loop may run on at once.
+uint32_t Q_ParallelThreads();

@@ -28,6 +28,7 @@
 #include "Q_VertexBuffer.h"
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -382,9 +383,9 @@ class Q_Terrain {
     // Drops the held tile-set textures (SetHeldTileSetTextures) unless they
     // belong to the tile set of `archivePath`.
     static void DropHeldTexturesOfOtherTileSets(const Q_String& archivePath);
-    // ReleaseTextures' work; with resetVertices the same walk also makes
-    // every vertex a fresh one, and the blocks, about to go, are left alone.
-    void ReleaseVertexTextures(bool resetVertices);
+    // ReleaseTextures' work; for a clear (`clearing`) the blocks, about to
+    // be recycled or to go, are left alone.
+    void ReleaseVertexTextures(bool clearing);
 
     // One draw of the static ground: a patch's blocks of one texture run.
     struct GroundDraw {
@@ -445,12 +446,27 @@ class Q_Terrain {
     int32_t CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextureName, int32_t forReading);
     // Dirty patches' drawing data and water surface, and the height range.
     void RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild);
-    // What the patches' ComputePlanesAndNormals give, for the vertices of
-    // patch (px, py) less the column and row it shares with the patches
-    // after it (the map's last column and row with the last patches); the
-    // slopes of the column before and the row above are made again beside
-    // them instead of read.
-    void ComputePlanesAndNormalsOfPatch(uint32_t px, uint32_t py);
+    // What the patches' ComputePlanesAndNormals give, for the vertex rows
+    // [begin, end).  The planes of the row above, which the normals read,
+    // are made again beside them from the heights instead of read, so that
+    // bands of rows may be done in any order and side by side.
+    void ComputePlanesAndNormalsOfRows(uint32_t begin, uint32_t end);
+    // The pieces of one whole-map refresh and their hand-out (Q_TerrainRefresh.cpp).
+    class MapRefresh;
+    // Brings the vertex rows' source bytes in row order, telling `arrived`
+    // how many whole rows have come so far (false from it: stop); false when
+    // the bytes could not be brought.
+    using RowProducer = std::function<bool(const std::function<bool(uint32_t)>& arrived)>;
+    // Fills vertex rows [begin, end) from their source bytes.
+    using RowDecoder = std::function<void(uint32_t begin, uint32_t end)>;
+    // RefreshAllPatches(1, relight) over vertices that are filled while it
+    // runs: `produce` runs on one thread while the others decode the rows
+    // that have come and refresh what reads only rows that are done.  0, and
+    // the patches left half refreshed, when `produce` fails.
+    int32_t RefreshAllPatchesAsRowsArrive(int32_t relight, const RowProducer& produce, const RowDecoder& decode);
+    // The serial end of a whole-map refresh: the shore pins, the water
+    // surfaces and the height range.
+    void FinishMapRefresh(const std::vector<std::vector<uint32_t>>& wetTiles);
     // The visible lists mended for one patch after its refresh: its blocks
     // leave the list and its visible ones join their texture's run again.
     void RecollectPatch(Q_TerrainPatch& patch);

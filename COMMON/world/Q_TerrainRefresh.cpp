@@ -6,7 +6,220 @@
 #include "Q_TerrainPlanes.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// Vertex rows a piece of decoding fills.
+constexpr uint32_t kDecodeRows = 8;
+// Vertex rows a piece of planes and normals does.
+constexpr uint32_t kPlaneRows = 16;
+// A wait for rows looks for this long before it sleeps: the rows it waits
+// for are mostly a few microseconds away, and a thread put to sleep takes
+// far longer than that to wake (above all on a virtual machine).
+constexpr auto kSpinTime = std::chrono::microseconds(150);
+
+inline void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+} // namespace
+
+// A whole-map refresh as pieces, handed out in one fixed order to every
+// thread that asks: when the vertices are read while the refresh runs, the
+// decoding of each band of rows, and as soon as the rows they read can be
+// done, the planes and normals of bands of rows and each patch's drawing
+// data.  The order puts every piece after the pieces it waits for, and a
+// thread takes its next piece only when its last is done, so a piece only
+// ever waits for pieces that threads are doing (or for the source rows,
+// which come on a thread of their own): nothing waits forever.
+//
+// What each piece reads: the planes of row r read the heights of rows r and
+// r + 1, the normals the planes of the row above (made again from its
+// heights, Q_Terrain::ComputePlanesAndNormalsOfRows); a patch's drawing data
+// read its vertices, the shared row and column after them, and one row more
+// for the water codes (Q_TerrainPatch::RefreshVertexCopy, RefreshBlock).
+// No piece reads what another writes: the planes and normals are the
+// vertices' own fields, the drawing data the patch's own, and the shore
+// pins, which the patches read around, are set at the end.
+class Q_Terrain::MapRefresh {
+  public:
+    MapRefresh(Q_Terrain& terrain, bool rebuild, const RowDecoder* decode)
+        : m_terrain(terrain), m_pDecode(decode)
+    {
+        const uint32_t rows = terrain.m_nVertexRows;
+        const uint32_t patchCount = terrain.m_nPatchColumns * terrain.m_nPatchRows;
+        m_nBands = (rows + kDecodeRows - 1) / kDecodeRows;
+        m_bandDone = std::make_unique<std::atomic<uint8_t>[]>(m_nBands);
+        for (uint32_t b = 0; b < m_nBands; ++b)
+            m_bandDone[b].store(0, std::memory_order_relaxed);
+        m_nDecodedBands.store(decode ? 0 : m_nBands, std::memory_order_relaxed);
+        m_wetTiles.resize(patchCount);
+
+        // Each piece goes behind the decoding of the last band it reads.
+        const auto bandsFor = [&](uint32_t rowsRead) {
+            return (std::min(rows, rowsRead) + kDecodeRows - 1) / kDecodeRows;
+        };
+        std::vector<std::vector<Piece>> after(m_nBands + 1);
+        if (rebuild)
+            for (uint32_t begin = 0, end = 0; begin < rows; begin = end) {
+                // A last row alone joins the band before it: its border
+                // planes read the row above.
+                end = begin + kPlaneRows + 1 >= rows ? rows : begin + kPlaneRows;
+                const uint32_t bands = bandsFor(end + 1);
+                after[bands].push_back(Piece{Kind::Planes, begin, end, bands});
+            }
+        for (uint32_t i = 0; i < patchCount; ++i) {
+            const Q_TerrainPatch& patch = terrain.m_pPatches[i];
+            const uint32_t bands = bandsFor(patch.m_nOriginY / 2 + patch.m_nHeight + 2);
+            after[bands].push_back(Piece{Kind::Patch, i, 0, bands});
+        }
+        m_pieces.reserve(m_nBands + (rebuild ? (rows + kPlaneRows - 1) / kPlaneRows : 0) + patchCount);
+        for (uint32_t b = 0; b <= m_nBands; ++b) {
+            if (decode && b > 0) {
+                const uint32_t begin = (b - 1) * kDecodeRows;
+                const uint32_t end = std::min(rows, begin + kDecodeRows);
+                m_pieces.push_back(Piece{Kind::Decode, begin, end, end});
+            }
+            m_pieces.insert(m_pieces.end(), after[b].begin(), after[b].end());
+        }
+    }
+
+    MapRefresh(const MapRefresh&) = delete;
+    MapRefresh& operator=(const MapRefresh&) = delete;
+
+    // The source bytes of the first `rows` vertex rows are in place.
+    void Arrived(uint32_t rows)
+    {
+        m_nArrivedRows.store(rows);
+        Signal();
+    }
+
+    // Nothing more will come: the pieces that wait give up, and so does Work.
+    void Fail()
+    {
+        m_bFailed.store(true);
+        Signal();
+    }
+
+    bool Failed() const { return m_bFailed.load(); }
+
+    // Takes pieces until none is left or the refresh failed.  A piece that
+    // throws fails the refresh first, so no other thread waits for it.
+    void Work()
+    {
+        try {
+            for (;;) {
+                const uint32_t i = m_nNext.fetch_add(1, std::memory_order_relaxed);
+                if (i >= m_pieces.size() || Failed())
+                    return;
+                const Piece& piece = m_pieces[i];
+                if (!WaitFor(piece.kind == Kind::Decode ? m_nArrivedRows : m_nDecodedBands, piece.needs))
+                    return;
+                switch (piece.kind) {
+                case Kind::Decode:
+                    (*m_pDecode)(piece.first, piece.second);
+                    Decoded(piece.first / kDecodeRows);
+                    break;
+                case Kind::Planes:
+                    m_terrain.ComputePlanesAndNormalsOfRows(piece.first, piece.second);
+                    break;
+                case Kind::Patch:
+                    m_terrain.m_pPatches[piece.first].RefreshLODDeferringPins(m_wetTiles[piece.first]);
+                    break;
+                }
+            }
+        } catch (...) {
+            Fail();
+            throw;
+        }
+    }
+
+    const std::vector<std::vector<uint32_t>>& WetTiles() const { return m_wetTiles; }
+
+  private:
+    enum class Kind : uint8_t { Decode, Planes, Patch };
+    struct Piece {
+        Kind kind;
+        uint32_t first;  // decoding, planes: the first row; a patch: its index
+        uint32_t second; // decoding, planes: the row after the last
+        uint32_t needs;  // decoding: source rows in place; else decoded bands
+    };
+
+    // Until `value` reaches `wanted`; false when the refresh failed first.
+    bool WaitFor(const std::atomic<uint32_t>& value, uint32_t wanted)
+    {
+        const auto until = std::chrono::steady_clock::now() + kSpinTime;
+        for (uint32_t spin = 0;; ++spin) {
+            if (value.load(std::memory_order_acquire) >= wanted)
+                return true;
+            if (m_bFailed.load(std::memory_order_relaxed))
+                return false;
+            Pause();
+            if (spin % 32 == 31 && std::chrono::steady_clock::now() >= until)
+                break;
+        }
+        std::unique_lock<std::mutex> lock(m_lock);
+        // Counted before the value is looked at again, so that a change
+        // made after that look finds the sleeper and wakes it.
+        m_nSleepers.fetch_add(1);
+        m_wake.wait(lock, [&] { return value.load() >= wanted || m_bFailed.load(); });
+        m_nSleepers.fetch_sub(1);
+        return value.load() >= wanted && !m_bFailed.load();
+    }
+
+    // Wakes the sleeping waiters, if any, after a value they wait on changed.
+    void Signal()
+    {
+        if (m_nSleepers.load() == 0)
+            return;
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_wake.notify_all();
+    }
+
+    // Band `band` is decoded: the decoded bands from the first move on over
+    // every band that is done (bands finish in any order).
+    void Decoded(uint32_t band)
+    {
+        m_bandDone[band].store(1);
+        uint32_t done = m_nDecodedBands.load();
+        bool moved = false;
+        while (done < m_nBands && m_bandDone[done].load()) {
+            if (m_nDecodedBands.compare_exchange_weak(done, done + 1)) {
+                ++done;
+                moved = true;
+            }
+        }
+        if (moved)
+            Signal();
+    }
+
+    Q_Terrain& m_terrain;
+    const RowDecoder* m_pDecode;
+    std::vector<Piece> m_pieces;
+    uint32_t m_nBands = 0;
+    std::unique_ptr<std::atomic<uint8_t>[]> m_bandDone;
+    std::atomic<uint32_t> m_nNext{0};
+    std::atomic<uint32_t> m_nArrivedRows{0};
+    std::atomic<uint32_t> m_nDecodedBands{0};
+    std::atomic<bool> m_bFailed{false};
+    std::atomic<uint32_t> m_nSleepers{0};
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::vector<std::vector<uint32_t>> m_wetTiles; // each patch's tiles with water
+};
 
 void Q_Terrain::RefreshAllPatches(int32_t rebuild, int32_t relight)
 {
@@ -16,27 +229,12 @@ void Q_Terrain::RefreshAllPatches(int32_t rebuild, int32_t relight)
     if (count && m_pVertices) {
         // The whole map at once gives what refreshing the patches one after
         // the other gives (each result depends only on the heights and the
-        // flags), with every vertex done once.  A row of patches is one piece
-        // of work: for each patch the planes and normals of its vertices,
-        // then its drawing data, while those vertices are in the cache.
+        // flags), with every vertex done once.
         for (uint32_t i = 0; i < count; ++i)
             m_pPatches[i].m_bDirty = 1;
-        std::vector<std::vector<uint32_t>> wetTiles(m_nPatchRows);
-        Q_ParallelFor(m_nPatchRows, 1, [&](uint32_t begin, uint32_t end) {
-            for (uint32_t py = begin; py < end; ++py)
-                for (uint32_t px = 0; px < m_nPatchColumns; ++px) {
-                    if (rebuild)
-                        ComputePlanesAndNormalsOfPatch(px, py);
-                    m_pPatches[px + py * m_nPatchColumns].RefreshLODDeferringPins(wetTiles[py]);
-                }
-        });
-        // The shore water's pins, which the patches only read around.
-        for (const std::vector<uint32_t>& tiles : wetTiles)
-            for (uint32_t k : tiles)
-                TestWaterTriangles(&m_pVertices[k]);
-        // The water surfaces, whose refreshes above are done.
-        for (uint32_t i = 0; i < count; ++i)
-            RefreshPatch(m_pPatches[i], 0);
+        MapRefresh refresh(*this, rebuild != 0, nullptr);
+        Q_ParallelFor(Q_ParallelThreads(), 1, [&](uint32_t, uint32_t) { refresh.Work(); });
+        FinishMapRefresh(refresh.WetTiles());
     }
     // The top tree culls with the patch spheres: keep its spheres around the
     // ground as it is now, not as it was when the terrain was made.
@@ -44,6 +242,58 @@ void Q_Terrain::RefreshAllPatches(int32_t rebuild, int32_t relight)
         ComputeTopSphere(root);
     m_bBusy = 0;
     CollectVisiblePatches();
+}
+
+int32_t Q_Terrain::RefreshAllPatchesAsRowsArrive(int32_t relight, const RowProducer& produce,
+                                                 const RowDecoder& decode)
+{
+    m_bBusy = 1;
+    Q_TerrainPatch::s_bRelight = relight;
+    const uint32_t count = m_pPatches ? m_nPatchColumns * m_nPatchRows : 0;
+    if (!count || !m_pVertices)
+        return 0;
+    for (uint32_t i = 0; i < count; ++i)
+        m_pPatches[i].m_bDirty = 1;
+    MapRefresh refresh(*this, true, &decode);
+    bool produced = false;
+    // The first range is the calling thread's, or (the helpers busy) the
+    // whole loop's: either way the rows are brought before it takes pieces.
+    Q_ParallelFor(Q_ParallelThreads(), 1, [&](uint32_t begin, uint32_t) {
+        if (begin == 0) {
+            try {
+                produced = produce([&](uint32_t rows) {
+                    refresh.Arrived(rows);
+                    return !refresh.Failed();
+                });
+            } catch (...) {
+                refresh.Fail();
+                throw;
+            }
+            if (!produced)
+                refresh.Fail();
+        }
+        refresh.Work();
+    });
+    if (!produced || refresh.Failed())
+        return 0;
+    FinishMapRefresh(refresh.WetTiles());
+    for (uint32_t root = 0; root < 4; ++root)
+        ComputeTopSphere(root);
+    m_bBusy = 0;
+    CollectVisiblePatches();
+    return 1;
+}
+
+void Q_Terrain::FinishMapRefresh(const std::vector<std::vector<uint32_t>>& wetTiles)
+{
+    // The shore water's pins, which the patches only read around.
+    for (const std::vector<uint32_t>& tiles : wetTiles)
+        for (uint32_t k : tiles)
+            TestWaterTriangles(&m_pVertices[k]);
+    // The water surfaces, whose refreshes above are done.
+    const uint32_t count = m_nPatchColumns * m_nPatchRows;
+    for (uint32_t i = 0; i < count; ++i)
+        RefreshPatch(m_pPatches[i], 0);
 }
 
 void Q_Terrain::RefreshPatches(Q_List<Q_TerrainPatch*>& patches, int32_t rebuild, int32_t relight)
@@ -85,52 +335,39 @@ void Q_Terrain::RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild)
         m_fLowestHeight = patch.m_fLowestHeight;
 }
 
-void Q_Terrain::ComputePlanesAndNormalsOfPatch(uint32_t px, uint32_t py)
+void Q_Terrain::ComputePlanesAndNormalsOfRows(uint32_t begin, uint32_t end)
 {
     using namespace Q_TerrainPlanes;
     const uint32_t columns = m_nVertexColumns;
     const uint32_t rows = m_nVertexRows;
     if (columns < 2 || rows < 2)
         return;
-    static_assert(kMaxSize + 1 <= kMaxRowColumns, "a row's slopes hold the largest map's row");
-    // The patch's vertices without the column and row it shares with the
-    // patches after it; the last patch column (row) has the map's last
-    // column (row) too.
-    const uint32_t left = px * kPatchSize;
-    const uint32_t right = px + 1 < m_nPatchColumns ? left + kPatchSize : columns;
-    const uint32_t top = py * kPatchSize;
-    const uint32_t bottom = py + 1 < m_nPatchRows ? top + kPatchSize : rows;
-    // A normal reads the slopes of the column before and of the row above,
-    // which belong to other patches: they are made here once more, from the
-    // same heights.
-    const uint32_t first = left > 0 ? left - 1 : 0;
+    end = std::min(end, rows);
     Q_TerrainVertex* vertices = m_pVertices;
+    static_assert(kMaxSize + 1 <= kMaxRowColumns, "a row's slopes hold the largest map's row");
+    // A normal reads the slopes of the row above, which belongs to another
+    // band of rows (on this thread or another): they are made here once
+    // more, from the same heights.
     RowSlopes slopes[2];
     RowSlopes* own = &slopes[0];
     RowSlopes* above = nullptr;
-    if (top > 0) {
+    if (begin > 0) {
         above = &slopes[1];
-        ComputeRowPlanes(vertices, columns, rows, top - 1, first, right, nullptr, *above);
+        ComputeRowPlanes(vertices, columns, rows, begin - 1, 0, columns, nullptr, *above);
     }
-    for (uint32_t cy = top; cy < bottom; ++cy) {
+    for (uint32_t cy = begin; cy < end; ++cy) {
         Q_TerrainVertex* row = &vertices[cy * columns];
-        // The heights two rows on, which the next row's planes read first:
-        // the rows of a patch are short runs that the processor does not
-        // fetch ahead by itself.
+        // The heights two rows on, which the next row's planes read first.
         if (cy + 2 < rows)
-            for (uint32_t cx = first; cx < right; ++cx)
+            for (uint32_t cx = 0; cx < columns; ++cx)
                 __builtin_prefetch(&row[2 * columns + cx].height);
-        if (first < left)
-            ComputeRowPlanes(vertices, columns, rows, cy, first, left, nullptr, *own);
-        ComputeRowPlanes(vertices, columns, rows, cy, left, right, row, *own);
-        ComputeRowNormals(row, *own, above, columns, cy + 1 == rows, left, right);
+        ComputeRowPlanes(vertices, columns, rows, cy, 0, columns, row, *own);
+        ComputeRowNormals(row, *own, above, columns, cy + 1 == rows, 0, columns);
         // The border planes, which no normal reads (the last row's take the
-        // planes of the row above, which is ours: the map's last row is
-        // never a patch's first).
-        if (right == columns)
-            ContinueBorderPlane(vertices, columns, rows, columns - 1, cy);
+        // planes of the row above, which must be in the same band).
+        ContinueBorderPlane(vertices, columns, rows, columns - 1, cy);
         if (cy + 1 == rows)
-            for (uint32_t cx = left; cx < right && cx + 1 < columns; ++cx)
+            for (uint32_t cx = 0; cx + 1 < columns; ++cx)
                 ContinueBorderPlane(vertices, columns, rows, cx, cy);
         above = own;
         own = own == &slopes[0] ? &slopes[1] : &slopes[0];

@@ -34,10 +34,6 @@ constexpr uint32_t kGroundTextureFlags = 0x440;
 // implode match: 518 bytes in 22 bits).
 constexpr uint64_t kMostUnpackedPerStored = 190;
 
-// Vertex records a thread decodes at the least: a map of 128 x 128 tiles and
-// more shares them out.
-constexpr uint32_t kVerticesPerDecodeThread = 16384;
-
 int ReadU32(Q_File& file, uint32_t& value)
 {
     return file.Read(&value, 4, 1);
@@ -356,8 +352,9 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
             waterName = names.GetAt(static_cast<uint32_t>(waterIndex));
     }
 
-    // The vertex block, unpacked before the terrain is made so that a
-    // damaged block costs no terrain-sized allocation.
+    // The vertex block's header and stored bytes.  The header's sizes are
+    // checked against the grid and the stored bytes before the terrain is
+    // made, so that a damaged block costs no terrain-sized allocation.
     if (width < kMinSize || height < kMinSize || width > kMaxSize || height > kMaxSize)
         return 0;
     const uint32_t recordSize = v > 0.66f ? Q_TerrainVertexRecord::kSize : Q_TerrainVertexRecord::kOldSize;
@@ -374,13 +371,9 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
     std::vector<uint8_t> stored(header.storedSize);
     if (!file.Read(stored.data(), 1, header.storedSize))
         return 0;
-    std::unique_ptr<uint8_t[]> records(Q_UnpackToNew(stored.data(), header.storedSize, header));
-    if (!records)
-        return 0;
-    stored = std::vector<uint8_t>();
 
     // The terrain, then the lights read (Create sets the defaults).  Its
-    // patches are refreshed once, below, when the vertices are read.
+    // patches are refreshed once, below, as the vertices are read.
     if (!CreateGrid(width, height, waterName, 1))
         return 0;
     if (v >= 0.56f) {
@@ -408,13 +401,21 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
         Q_TextureMgr::SetTextureFolder(previousFolder);
     }
 
-    // The vertices.
-    // A map's records are shared out over a few threads, each noting the
-    // names its range uses.
+    // The vertices, unpacked on this thread while the helpers decode the
+    // rows that have come and refresh the patches whose rows are done
+    // (planes, normals, lit colours, the lakes' surfaces).
+    const std::unique_ptr<uint8_t[]> records(new uint8_t[expected]);
+    const uint32_t rowBytes = columns * recordSize;
+    const RowProducer unpack = [&](const std::function<bool(uint32_t)>& arrived) {
+        return Q_UnpackInOrder(stored.data(), header.storedSize, records.get(), expected, header,
+                               [&](uint32_t bytes) { return arrived(bytes / rowBytes); }) == expected;
+    };
+    // Each band of rows notes the names it uses.
     std::mutex usedLock;
-    Q_ParallelFor(vertexCount, kVerticesPerDecodeThread, [&](uint32_t begin, uint32_t end) {
+    const RowDecoder decode = [&](uint32_t firstRow, uint32_t endRow) {
         std::vector<uint8_t> usedHere(nameCount, 0);
-        for (uint32_t i = begin; i < end; ++i) {
+        const uint32_t end = endRow * columns;
+        for (uint32_t i = firstRow * columns; i < end; ++i) {
             const uint8_t* record = &records[size_t{i} * recordSize];
             const Q_TerrainVertexRecord::Fields fields = recordSize == Q_TerrainVertexRecord::kSize
                                                              ? Q_TerrainVertexRecord::Decode(record)
@@ -432,22 +433,20 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
             vertex.waterBody = fields.waterBody;
             vertex.flags = fields.flags;
         }
+        if (nameCount == 0)
+            return;
         const std::lock_guard<std::mutex> hold(usedLock);
         for (uint32_t k = 0; k < nameCount; ++k)
             used[k] |= usedHere[k];
-    });
+    };
+    const int32_t read = RefreshAllPatchesAsRowsArrive(1, unpack, decode);
     // A name no vertex uses (the water texture's, for one) would otherwise
-    // keep its texture for the life of the program.
+    // keep its texture for the life of the program (the vertices give back
+    // theirs when the terrain goes, also after a failed read).
     for (uint32_t i = 0; i < nameCount; ++i)
         if (!used[i] && textures[i])
             Q_TextureMgr::ReleaseTexture(textures[i]);
-
-    // Planes, normals, lit colours and the lakes' surfaces: the refresh of a
-    // patch rebuilds its water mesh from the vertices as read (a rebuild of
-    // the water before it would be made again from the same flags).
-    records.reset();
-    RefreshAllPatches(1, 1);
-    return 1;
+    return read;
 }
 
 void Q_Terrain::LoadTileSet()

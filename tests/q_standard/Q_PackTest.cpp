@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -140,4 +141,57 @@ TEST(Q_Pack, Crc32IsTheStandardOne)
 {
     EXPECT_EQ(Q_Crc32("123456789", 9), 0xCBF43926u);
     EXPECT_EQ(Q_Crc32(nullptr, 0), 0u);
+}
+
+TEST(Q_Pack, UnpackingInOrderHandsTheBytesOnAsTheyComeAndFailsAsUnpackingFails)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+    };
+    // A packed block of many pieces, one stored as it is, and a single byte.
+    const Case cases[] = {{"packed", Text(300000)}, {"stored", Noise(200000, 7)}, {"one byte", {42}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t size = uint32_t(c.data.size());
+        std::vector<uint8_t> stored(size);
+        Q_PackHeader header{};
+        const uint32_t storedSize = Q_Pack(c.data.data(), size, stored.data(), size, header);
+        ASSERT_GT(storedSize, 0u);
+
+        // Every count handed on is in place already and larger than the last.
+        std::vector<uint8_t> out(size);
+        std::vector<uint32_t> counts;
+        bool inPlace = true;
+        const auto record = [&](uint32_t bytes) {
+            inPlace = inPlace && bytes <= size && std::equal(out.begin(), out.begin() + bytes, c.data.begin());
+            counts.push_back(bytes);
+            return true;
+        };
+        EXPECT_EQ(Q_UnpackInOrder(stored.data(), storedSize, out.data(), size, header, record), size);
+        EXPECT_TRUE(out == c.data);
+        EXPECT_TRUE(inPlace);
+        ASSERT_FALSE(counts.empty());
+        EXPECT_EQ(counts.back(), size);
+        EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()) &&
+                    std::adjacent_find(counts.begin(), counts.end()) == counts.end());
+        if (size > 100000) {
+            EXPECT_GT(counts.size(), 2u) << "the bytes come in pieces";
+        }
+
+        // A stop asked for, a checksum that does not match and (packed) a
+        // block cut short all fail, after what was handed on.
+        EXPECT_EQ(Q_UnpackInOrder(stored.data(), storedSize, out.data(), size, header,
+                                  [](uint32_t) { return false; }),
+                  0u);
+        Q_PackHeader wrong = header;
+        wrong.crc32 ^= 1u;
+        EXPECT_EQ(Q_UnpackInOrder(stored.data(), storedSize, out.data(), size, wrong, record), 0u);
+        if (storedSize != size) {
+            Q_PackHeader cut = header;
+            cut.storedSize = storedSize / 2;
+            EXPECT_EQ(Q_UnpackInOrder(stored.data(), storedSize, out.data(), size, cut, record), 0u);
+        }
+        EXPECT_EQ(Q_UnpackInOrder(stored.data(), storedSize, out.data(), size - 1, header, record), 0u);
+    }
 }

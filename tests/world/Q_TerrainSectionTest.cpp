@@ -2,6 +2,7 @@
 #include "Mutations.h"
 #include "RecordFile.h"
 #include "TempDir.h"
+#include "TerrainContents.h"
 #include "TerrainFixture.h"
 #include "StartFolder.h"
 #include "TerrainSectionBuilder.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -87,6 +89,63 @@ class Q_TerrainSectionTest : public TerrainFixture {
         auto t = Read(TerrainSectionBytes(section), section.version, ok);
         EXPECT_EQ(ok, 1) << section.version;
         return t;
+    }
+
+    // A terrain of w x h tiles filled with hills, a lake, varied colours,
+    // shades, light factors and tile codes, its lights as a section stores
+    // them, and refreshed patch by patch as the editor's tools refresh.
+    static std::unique_ptr<Q_Terrain> Filled(uint32_t w, uint32_t h)
+    {
+        auto t = std::make_unique<Q_Terrain>();
+        EXPECT_EQ(t->Create(w, h, nullptr), 1);
+        TerrainContents::Fill(*t);
+        const TerrainSectionLayout lights;
+        for (uint32_t i = 0; i < 3; ++i) {
+            t->m_lights[i].direction =
+                Q_Vec3(lights.directions[i][0], lights.directions[i][1], lights.directions[i][2]);
+            t->m_lights[i].color = Q_Color(lights.colors[i]);
+        }
+        for (uint32_t i = 0; i < t->m_nVertexColumns * t->m_nVertexRows; ++i)
+            t->m_pTileCodes[i] = static_cast<uint8_t>(i * 7 % 13);
+        Q_List<Q_TerrainPatch*> all;
+        for (uint32_t p = 0; p < t->m_nPatchColumns * t->m_nPatchRows; ++p)
+            all.AddTail(&t->m_pPatches[p]);
+        t->RefreshPatches(all, 1, 1);
+        return t;
+    }
+
+    // The section of a level of `version` holding the terrain's vertices.
+    static TerrainSectionLayout SectionOf(const Q_Terrain& t, float version)
+    {
+        TerrainSectionLayout section;
+        section.version = version;
+        section.columns = t.m_nVertexColumns;
+        section.rows = t.m_nVertexRows;
+        for (const Q_ListNode<Q_WaterBody>* node = t.m_waterBodies.head; node; node = node->next)
+            section.waterBodies.emplace_back(node->item.id, node->item.level);
+        for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i) {
+            const Q_TerrainVertex& v = t.m_pVertices[i];
+            Q_TerrainVertexRecord::Fields f;
+            f.height = v.height;
+            f.color = v.color;
+            f.shades = v.GetShades();
+            f.tileCode = t.m_pTileCodes[i];
+            f.waterBody = v.waterBody;
+            f.flags = v.flags;
+            section.vertices.push_back(f);
+        }
+        return section;
+    }
+
+    // Where the pack header of the vertex block lies in a section's bytes.
+    static size_t PackHeaderAt(const std::vector<uint8_t>& bytes, uint32_t unpackedSize)
+    {
+        for (size_t at = 0; at + 12 <= bytes.size(); ++at)
+            if (mutation::GetU32(bytes, at + 4) == unpackedSize &&
+                at + 12 + mutation::GetU32(bytes, at) == bytes.size())
+                return at;
+        ADD_FAILURE() << "no pack header";
+        return 0;
     }
 
     RecordFile file;
@@ -368,6 +427,93 @@ TEST_F(Q_TerrainSectionTest, ATerrainReadOverAnotherOfItsSizeHoldsWhatAFreshOneH
         ASSERT_EQ(fresh->m_ppVertexBlocks[i] != nullptr, over->m_ppVertexBlocks[i] != nullptr) << i;
     }
     EXPECT_EQ(Write(*over), Write(*fresh));
+}
+
+// The vertices are decoded and the patches refreshed while the block is
+// still being unpacked; what comes out is what filling a terrain with the
+// same vertices and refreshing it patch by patch gives, on maps whose rows
+// split unevenly among the threads, whose last band of rows is one row, and
+// on the smallest and the largest map, in both vertex record sizes.
+TEST_F(Q_TerrainSectionTest, AReadTerrainHoldsWhatFillingAndRefreshingOneGives)
+{
+    struct Case {
+        uint32_t w, h;
+        float version;
+    };
+    const Case cases[] = {{2, 2, 0.68f},    {2, 2, 0.66f},    {33, 65, 0.68f},  {160, 150, 0.68f},
+                          {95, 16, 0.68f},  {64, 32, 0.68f},  {40, 48, 0.66f},  {100, 70, 0.66f},
+                          {256, 256, 0.68f}, {256, 256, 0.66f}, {3, 255, 0.68f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " as " + std::to_string(c.version));
+        const std::unique_ptr<Q_Terrain> plain = Filled(c.w, c.h);
+        const std::unique_ptr<Q_Terrain> read = ReadOk(SectionOf(*plain, c.version));
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->m_nVertexColumns, plain->m_nVertexColumns);
+        ASSERT_EQ(read->m_nVertexRows, plain->m_nVertexRows);
+        TerrainContents::ExpectSameVertices(*plain, *read);
+        TerrainContents::ExpectSamePatches(*plain, *read);
+        const uint32_t count = plain->m_nVertexColumns * plain->m_nVertexRows;
+        EXPECT_EQ(std::memcmp(plain->m_pTileCodes, read->m_pTileCodes, count), 0);
+        EXPECT_EQ(read->m_bBusy, 0);
+        EXPECT_EQ(read->m_visibleBlocks.count, plain->m_visibleBlocks.count);
+    }
+}
+
+// A block that fails part way (cut short, damaged in its middle, or sound
+// up to a checksum that does not match) fails the read after rows of it were
+// decoded and refreshed; the terrain gives back every texture it took, and
+// the next read of a sound copy holds what a first read holds.
+TEST_F(Q_TerrainSectionTest, ABlockThatFailsPartWayFailsTheReadAndTheNextReadIsWhole)
+{
+    TempDir dir;
+    StartFolder start(dir.Path());
+    ASSERT_TRUE(WriteTexture(dir / "ground.tga"));
+    for (const float version : {0.68f, 0.66f}) {
+        SCOPED_TRACE(version);
+        const std::unique_ptr<Q_Terrain> plain = Filled(100, 70);
+        TerrainSectionLayout section = SectionOf(*plain, version);
+        section.names = {"ground.tga"};
+        for (size_t i = 0; i < section.vertices.size(); i += 5)
+            section.vertices[i].texture = 0;
+        const std::vector<uint8_t> good = TerrainSectionBytes(section);
+        const uint32_t unpacked = 101u * 71u * (version > 0.66f ? 21u : 25u);
+        const size_t header = PackHeaderAt(good, unpacked);
+        const uint32_t stored = mutation::GetU32(good, header);
+        ASSERT_LT(stored, unpacked) << "the block is packed";
+
+        const uint32_t texturesBefore = Q_TextureMgr::GetTextureCount();
+        int ok = -1;
+        const struct {
+            const char* what;
+            std::function<void(std::vector<uint8_t>&)> damage;
+        } damages[] = {
+            {"cut to half its length",
+             [&](std::vector<uint8_t>& b) {
+                 mutation::PutU32(b, header, stored / 2);
+                 b.resize(header + 12 + stored / 2);
+             }},
+            {"its middle overwritten",
+             [&](std::vector<uint8_t>& b) {
+                 for (size_t k = 0; k < 64; ++k)
+                     b[header + 12 + stored / 2 + k] ^= 0xA5;
+             }},
+            {"a checksum one off", [&](std::vector<uint8_t>& b) { mutation::PutU32(b, header + 8, mutation::GetU32(b, header + 8) ^ 1u); }},
+        };
+        for (const auto& d : damages) {
+            SCOPED_TRACE(d.what);
+            std::vector<uint8_t> bytes = good;
+            d.damage(bytes);
+            Read(bytes, version, ok).reset();
+            EXPECT_EQ(ok, 0);
+            EXPECT_EQ(Q_TextureMgr::GetTextureCount(), texturesBefore);
+        }
+        const std::unique_ptr<Q_Terrain> again = Read(good, version, ok);
+        ASSERT_EQ(ok, 1);
+        for (size_t i = 0; i < section.vertices.size(); ++i)
+            ASSERT_EQ(TextureName(again->m_pVertices[i].texture), i % 5 == 0 ? "ground.tga" : "") << i;
+        TerrainContents::ExpectSameVertices(*plain, *again, false);
+        TerrainContents::ExpectSamePatches(*plain, *again);
+    }
 }
 
 TEST_F(Q_TerrainSectionTest, LargestFlatMapPacksSmallAndComesBack)

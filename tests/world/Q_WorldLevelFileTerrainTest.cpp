@@ -4,11 +4,13 @@
 #include "Mutations.h"
 #include "Q_LevelVersion.h"
 #include "TempDir.h"
+#include "TerrainContents.h"
 #include "TerrainFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -154,4 +156,119 @@ TEST_F(Q_WorldLevelFileTerrain, DamagedLevelsWithATerrainFailWithoutCrashingOrAl
             EXPECT_EQ(result, 0) << mutant.what;
         }
     }
+}
+
+TEST_F(Q_WorldLevelFileTerrain, ALevelLoadedAfterAFailedLoadHoldsWhatAFreshLoadHolds)
+{
+    MakeLevel();
+    ASSERT_EQ(world->Save(Path("good.vmp")), 1);
+    const std::vector<uint8_t> good = Bytes("good.vmp");
+    const size_t section = 4 + world->m_name.GetSerializedSize() + 5 + 24 + 2 + 32768 + 4;
+
+    Q_World fresh;
+    ASSERT_EQ(fresh.Load(Path("good.vmp")), 1);
+    ASSERT_NE(fresh.m_pTerrain, nullptr);
+
+    const struct {
+        const char* name;
+        size_t cutTo;
+    } cases[] = {
+        {"cut within the terrain section", section + 120},
+        {"cut within the vertex block", (section + good.size()) / 2},
+        {"cut after the terrain", good.size() - 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(temp / "cut.vmp", std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(c.cutTo));
+        }
+        // The host loads the good level, fails on the cut one and loads the
+        // good one again, clearing the world before each.
+        Q_World host;
+        ASSERT_EQ(host.Load(Path("good.vmp")), 1);
+        for (const char* name : {"cut.vmp", "good.vmp"}) {
+            host.Clear();
+            host.AllocatePathingCategories();
+            EXPECT_EQ(host.Load(Path(name)), name == std::string("good.vmp") ? 1 : 0);
+        }
+        ASSERT_NE(host.m_pTerrain, nullptr);
+
+        const Q_Terrain& a = *fresh.m_pTerrain;
+        const Q_Terrain& b = *host.m_pTerrain;
+        ASSERT_EQ(a.m_nPatchColumns * a.m_nPatchRows, b.m_nPatchColumns * b.m_nPatchRows);
+        for (uint32_t p = 0; p < a.m_nPatchColumns * a.m_nPatchRows; ++p) {
+            const Q_TerrainPatch& pa = a.m_pPatches[p];
+            const Q_TerrainPatch& pb = b.m_pPatches[p];
+            ASSERT_EQ(pa.m_nBlockCount, pb.m_nBlockCount);
+            for (uint32_t n = 0; n < Q_PatchTree::kNodeCount; ++n) {
+                EXPECT_EQ(pa.m_pNodes[n].flags, pb.m_pNodes[n].flags) << n;
+                EXPECT_EQ(pa.m_pNodes[n].waterPiece != nullptr, pb.m_pNodes[n].waterPiece != nullptr) << n;
+                EXPECT_EQ(std::memcmp(&pa.m_pNodeCentres[n], &pb.m_pNodeCentres[n], sizeof(Q_Vec3)), 0) << n;
+                EXPECT_EQ(pa.m_pNodeRadii[n], pb.m_pNodeRadii[n]) << n;
+            }
+            for (uint32_t k = 0; k < pa.m_nBlockCount; ++k)
+                EXPECT_EQ(pa.m_pBlocks[k].texture, pb.m_pBlocks[k].texture) << k;
+            const size_t bytes = sizeof(Q_GroundVertex) * (pa.m_nWidth + 1) * (pa.m_nHeight + 1);
+            EXPECT_EQ(std::memcmp(pa.m_pPatchVertices, pb.m_pPatchVertices, bytes), 0);
+        }
+        ASSERT_EQ(host.Save(Path("again.vmp")), 1);
+        ASSERT_EQ(fresh.Save(Path("fresh.vmp")), 1);
+        EXPECT_TRUE(Bytes("again.vmp") == Bytes("fresh.vmp"));
+    }
+}
+
+// The vertex block is decoded and refreshed while it is unpacked: one that
+// turns out damaged in its middle, after many rows were handed on, fails the
+// load and leaves no terrain, and the same world then loads the sound level
+// whole.
+TEST_F(Q_WorldLevelFileTerrain, ALevelWhoseVertexBlockFailsPartWayLeavesNoTerrainAndLoadsAgain)
+{
+    Make(100, 70);
+    TerrainContents::Fill(*terrain);
+    terrain->m_windDirection = Q_Vec3(0.6f, 0.8f, 0.0f);
+    terrain->RefreshAllPatches(1, 1);
+    world = std::make_unique<Q_World>();
+    world->m_pTerrain = terrain.release();
+    world->m_name = "Hills";
+    ASSERT_EQ(world->Save(Path("good.vmp")), 1);
+    const std::vector<uint8_t> good = Bytes("good.vmp");
+
+    // The block's header: its unpacked size, after a stored size that ends
+    // inside the file.
+    const uint32_t unpacked = 101u * 71u * 21u;
+    size_t header = 0;
+    while (header + 12 <= good.size() &&
+           !(mutation::GetU32(good, header + 4) == unpacked &&
+             header + 12 + mutation::GetU32(good, header) <= good.size()))
+        ++header;
+    ASSERT_LE(header + 12, good.size());
+    const uint32_t stored = mutation::GetU32(good, header);
+    ASSERT_LT(stored, unpacked);
+    std::vector<uint8_t> damaged = good;
+    for (size_t k = 0; k < 64; ++k)
+        damaged[header + 12 + stored / 2 + k] ^= 0x5A;
+    {
+        std::ofstream out(temp / "damaged.vmp", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+    }
+
+    loaded = std::make_unique<Q_World>();
+    EXPECT_EQ(loaded->Load(Path("damaged.vmp")), 0);
+    EXPECT_EQ(loaded->m_pTerrain, nullptr);
+    // As the host does before a load.
+    loaded->Clear();
+    loaded->AllocatePathingCategories();
+    ASSERT_EQ(loaded->Load(Path("good.vmp")), 1);
+    ASSERT_NE(loaded->m_pTerrain, nullptr);
+    ASSERT_EQ(loaded->Save(Path("again.vmp")), 1);
+    const std::vector<uint8_t> again = Bytes("again.vmp");
+    ASSERT_EQ(again.size(), good.size());
+    const auto differ = std::mismatch(good.begin(), good.end(), again.begin());
+    EXPECT_TRUE(differ.first == good.end()) << "first difference at byte " << (differ.first - good.begin());
+    // And the terrain is what a world that never failed reads.
+    Q_World fresh;
+    ASSERT_EQ(fresh.Load(Path("good.vmp")), 1);
+    TerrainContents::ExpectSameVertices(*fresh.m_pTerrain, *loaded->m_pTerrain);
+    TerrainContents::ExpectSamePatches(*fresh.m_pTerrain, *loaded->m_pTerrain);
 }
