@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win32/Win32Directory.h"
@@ -28,6 +29,46 @@ struct Q_MountList {
 };
 
 constinit Q_MountList g_mounts;
+
+// The memory of the last rest read into memory (Q_File::ReadRestIntoMemory)
+// and closed on this thread, kept for the next one: a level's loads then
+// read into pages they already have instead of faulting in fresh ones.
+class SpareRestMemory {
+  public:
+    // The kept memory when it holds size bytes, else fresh memory.
+    uint8_t* Take(uint32_t size)
+    {
+        if (m_data && m_capacity >= size) {
+            m_capacity = 0;
+            return std::exchange(m_data, nullptr);
+        }
+        return new uint8_t[size];
+    }
+
+    // Keeps memory of that capacity unless it is larger than anything a
+    // level needs; frees what was kept before.
+    void Give(uint8_t* data, uint32_t capacity)
+    {
+        delete[] m_data;
+        m_data = capacity <= kMostKept ? data : nullptr;
+        m_capacity = m_data ? capacity : 0;
+        if (!m_data)
+            delete[] data;
+    }
+
+    ~SpareRestMemory() { delete[] m_data; }
+
+  private:
+    static constexpr uint32_t kMostKept = 16u << 20;
+    uint8_t* m_data = nullptr;
+    uint32_t m_capacity = 0;
+};
+
+SpareRestMemory& SpareRest()
+{
+    thread_local SpareRestMemory spare;
+    return spare;
+}
 
 // Engine paths go to the operating system as UTF-8.
 std::string ToSystem(const Q_String& path)
@@ -203,6 +244,33 @@ int Q_File::OpenInMemoryIn(const Q_String& path, void* buffer, uint32_t capacity
     return OpenMemory(path, buffer, capacity, true, mount);
 }
 
+int Q_File::ReadRestIntoMemory()
+{
+    if (m_kind == kMemory)
+        return 1;
+    if (m_kind != kDisk && m_kind != kArchiveEntry)
+        return 0;
+    if (m_write)
+        return 0;
+    const uint64_t remaining = GetRemaining();
+    if (remaining >> 32)
+        return 1;
+    const uint32_t size = uint32_t(remaining);
+    uint8_t* memory = size ? SpareRest().Take(size) : nullptr;
+    if (size && !Read(memory, size, 1)) {
+        SpareRest().Give(memory, size);
+        Close();
+        return 0;
+    }
+    Close();
+    m_kind = kMemory;
+    m_memory = memory;
+    m_memorySize = size;
+    m_memoryPosition = 0;
+    m_memoryOwned = memory ? kOwnedRest : 0;
+    return 1;
+}
+
 int Q_File::Close()
 {
     int result = 1;
@@ -218,7 +286,9 @@ int Q_File::Close()
             m_mount->item->archive->CloseEntry(m_entry);
         break;
     case kMemory:
-        if (m_memoryOwned)
+        if (m_memoryOwned == kOwnedRest)
+            SpareRest().Give(m_memory, m_memorySize);
+        else if (m_memoryOwned)
             delete[] m_memory;
         break;
     }

@@ -76,6 +76,15 @@ class Q_File {
     // a buffer of its own when buffer is null; reads then come from memory.
     int OpenInMemory(const Q_String& path, void* buffer, uint32_t capacity);
     int OpenInMemoryIn(const Q_String& path, void* buffer, uint32_t capacity, Q_MountHandle mount);
+    // Reads every byte from the position to the end in one transfer and goes
+    // on from a copy of them in memory of the file's own: the file is then a
+    // memory copy of its rest (position 0, the size what was left), so a
+    // reader of many small fields pays no more than a copy for each.  1 when
+    // the file reads from memory afterwards (a memory copy already does),
+    // also when nothing was left; for a rest of 4 GB or more the file stays
+    // as it is, and 1 as well.  0 for a closed file or one being written,
+    // and when the rest could not be read (the file is then closed).
+    int ReadRestIntoMemory();
     // 0 for a file that was not open, and for a written file whose writes did
     // not all succeed or that could not replace the old file.
     int Close();
@@ -154,5 +163,8 @@ class Q_File {
     uint8_t* m_memory = nullptr; // kind 3
     uint32_t m_memorySize = 0;
     uint32_t m_memoryPosition = 0;
+    // 1: the file's own buffer; kOwnedRest: its own, kept at Close for the
+    // next rest read into memory.
+    static constexpr int32_t kOwnedRest = 2;
     int32_t m_memoryOwned = 0;
 };

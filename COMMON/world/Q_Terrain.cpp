@@ -25,9 +25,6 @@ void MergeInto(Q_Vec3& centre1, float& radius1, const Q_Vec3& centre2, float rad
 // Vertices a thread of the texture walk takes at the least: a map of 128 x
 // 128 tiles and more shares it out.
 constexpr uint32_t kVerticesPerReleaseThread = 16384;
-// Patches a thread readies for recycling at the least: two rows of the
-// largest map's, as the refresh shares them out.
-constexpr uint32_t kPatchesPerRecycleThread = 16;
 
 Q_Vec3 Normalised(float x, float y, float z)
 {
@@ -306,25 +303,22 @@ int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextu
 
 void Q_Terrain::Clear()
 {
-    // The vertices go to the spares as fresh ones, made so by the walk that
-    // gives up their textures.
+    // The vertices go to the spares as the map left them, but holding no
+    // texture: whoever takes them either writes every field or resets them.
     ReleaseVertexTextures(true);
     const size_t vertexCount = size_t(m_nVertexColumns) * m_nVertexRows;
     SpareVertexArrays& spares = Spares();
     const uint64_t clear = ++spares.clears;
-    spares.vertices.Give(m_pVertices, vertexCount, true);
+    spares.vertices.Give(m_pVertices, vertexCount);
     m_pVertices = nullptr;
     if (m_pPatches) {
-        // The patches' own arrays side by side; the rest (the buffers among
-        // it) on this thread.
+        // What the map left in the patches' trees and blocks is cleared by
+        // their first refresh, on the thread that refreshes them, as it
+        // writes there anyway.
         const uint32_t patchCount = m_nPatchColumns * m_nPatchRows;
-        Q_ParallelFor(patchCount, kPatchesPerRecycleThread, [this](uint32_t begin, uint32_t end) {
-            for (uint32_t i = begin; i < end; ++i)
-                m_pPatches[i].ClearMapFromLayout();
-        });
         bool recycled = true;
         for (uint32_t i = 0; i < patchCount; ++i)
-            recycled = m_pPatches[i].Recycle(true) && recycled;
+            recycled = m_pPatches[i].Recycle() && recycled;
         if (recycled)
             spares.patches.Give(m_pPatches, m_nWidth, m_nHeight, clear);
         else
@@ -480,7 +474,7 @@ void Q_Terrain::ReleaseTextures()
     ReleaseVertexTextures(false);
 }
 
-void Q_Terrain::ReleaseVertexTextures(bool resetVertices)
+void Q_Terrain::ReleaseVertexTextures(bool clearing)
 {
     if (m_pVertices) {
         // Many vertices share a handle, mostly in runs: each distinct one is
@@ -495,14 +489,13 @@ void Q_Terrain::ReleaseVertexTextures(bool resetVertices)
             Q_TextureHandle last = nullptr;
             for (uint32_t i = begin; i < end; ++i) {
                 Q_TerrainVertex& vertex = m_pVertices[i];
-                if (vertex.texture && vertex.texture != last) {
+                if (!vertex.texture)
+                    continue;
+                if (vertex.texture != last) {
                     last = vertex.texture;
                     found.push_back(last);
                 }
-                if (resetVertices)
-                    vertex = Q_TerrainVertex{};
-                else if (vertex.texture)
-                    vertex.texture = nullptr;
+                vertex.texture = nullptr;
             }
             const std::lock_guard<std::mutex> hold(heldLock);
             held.insert(held.end(), found.begin(), found.end());
@@ -513,7 +506,7 @@ void Q_Terrain::ReleaseVertexTextures(bool resetVertices)
             while (!Q_TextureMgr::ReleaseTexture(texture)) {
             }
     }
-    if (m_pPatches && !resetVertices)
+    if (m_pPatches && !clearing)
         for (uint32_t i = 0; i < m_nPatchColumns * m_nPatchRows; ++i)
             m_pPatches[i].ClearBlockTextures();
 }

@@ -383,9 +383,9 @@ class Q_Terrain {
     // Drops the held tile-set textures (SetHeldTileSetTextures) unless they
     // belong to the tile set of `archivePath`.
     static void DropHeldTexturesOfOtherTileSets(const Q_String& archivePath);
-    // ReleaseTextures' work; with resetVertices the same walk also makes
-    // every vertex a fresh one, and the blocks, about to go, are left alone.
-    void ReleaseVertexTextures(bool resetVertices);
+    // ReleaseTextures' work; for a clear (`clearing`) the blocks, about to
+    // be recycled or to go, are left alone.
+    void ReleaseVertexTextures(bool clearing);
 
     // One draw of the static ground: a patch's blocks of one texture run.
     struct GroundDraw {

@@ -136,6 +136,7 @@ Q_TerrainPatch::Q_TerrainPatch(Layout&& layout)
       m_pNodeCentres(layout.nodeCentres), m_pNodeRadii(layout.nodeRadii),
       m_culledBlocks(std::move(layout.culledBlocks))
 {
+    m_bMapToClear = layout.mapToClear ? 1 : 0;
     std::memcpy(m_indexTemplate, layout.indexTemplate, sizeof(m_indexTemplate));
 }
 
@@ -153,6 +154,7 @@ void Q_TerrainPatch::ClearMapFromLayout()
     using namespace Q_LODNodeFlags;
     if (!CanRecycle())
         return;
+    m_bMapToClear = 0;
     // What the map left in the tree and the blocks: water bits, water
     // pieces, spheres, textures, places in the visible list.
     for (uint32_t i = 0; i < Q_PatchTree::kNodeCount; ++i) {
@@ -173,9 +175,8 @@ bool Q_TerrainPatch::Recycle(bool layoutCleared)
 {
     if (!CanRecycle())
         return false;
-    if (!layoutCleared)
-        ClearMapFromLayout();
     Layout layout;
+    layout.mapToClear = !layoutCleared || m_bMapToClear;
     layout.nodes = std::exchange(m_pNodes, nullptr);
     layout.nodeCentres = std::exchange(m_pNodeCentres, nullptr);
     layout.nodeRadii = std::exchange(m_pNodeRadii, nullptr);
@@ -281,6 +282,8 @@ int32_t Q_TerrainPatch::Refresh(std::vector<uint32_t>* wetTiles)
         return 1;
     if (!m_pNodes || !m_pPatchVertices)
         return 1;
+    if (m_bMapToClear)
+        ClearMapFromLayout();
     if (m_bVertexCopyToLayOut) {
         LayOutVertexCopy();
         m_bVertexCopyToLayOut = 0;

@@ -91,7 +91,9 @@ class Q_TerrainPatch {
     // copy's array) and gives back everything of the map it drew: the patch
     // is then as a fresh one that Setup has numbered, but not yet refreshed,
     // and a next terrain of the same size takes it with Renew.  False (and
-    // nothing changed) for a patch that was never set up.  `layoutCleared`:
+    // nothing changed) for a patch that was never set up.  What the map left
+    // in the tree and the blocks is cleared (ClearMapFromLayout) by the
+    // first refresh, which writes there anyway, unless `layoutCleared`:
     // ClearMapFromLayout has run since the patch last drew a map.
     bool Recycle(bool layoutCleared = false);
     // Whether the patch was set up (Recycle has something to keep).
@@ -187,6 +189,9 @@ class Q_TerrainPatch {
     Q_GroundVertex* m_pPatchVertices = nullptr; // (width + 1)(height + 1), row-major
     // Set by a Renew without a refresh: the refresh lays the vertex copy out first.
     int32_t m_bVertexCopyToLayOut = 0;
+    // Set by Recycle: the tree and the blocks still hold what the last map
+    // left there, which the first refresh clears before anything reads it.
+    int32_t m_bMapToClear = 0;
     Q_Vec3* m_pNodeCentres = nullptr;
     float* m_pNodeRadii = nullptr; // 0: nothing to draw below the node
     uint32_t m_nWaterPieceCounter = 0;
@@ -231,6 +236,7 @@ class Q_TerrainPatch {
         Q_TerrainVertex* vertices = nullptr;
         uint32_t vertexColumns = 0, vertexRows = 0;
         std::vector<Q_PatchBlock*> culledBlocks; // kept for its capacity
+        bool mapToClear = false;
     };
     explicit Q_TerrainPatch(Layout&& layout);
     // The vertex copy as Setup lays it out: positions, white colours, the

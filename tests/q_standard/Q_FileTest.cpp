@@ -294,6 +294,68 @@ TEST(Q_File, MemoryCopiesReadWithinTheirSize)
     EXPECT_EQ(6u, file.GetRemaining());
 }
 
+TEST(Q_File, TheRestReadIntoMemoryReadsAsTheFileWouldHave)
+{
+    DataDir dir;
+    WriteBytes(dir / "long.bin", "0123456789abcdef");
+    WriteBytes(dir / "short.bin", "wxyz");
+    ZpkFixture zpk;
+    zpk.Add("levels\\entry.bin", "ABCDEFGH");
+    zpk.Write(dir / "levels.zpk");
+    Q_MountHandle mount = Q_File::MountArchive(EnginePath(dir / "levels.zpk"), 0, 0);
+    ASSERT_NE(nullptr, mount);
+
+    struct Case {
+        const char* name;
+        Q_String path;
+        uint32_t skipped; // read before the rest goes to memory
+        std::string rest;
+    };
+    const Case cases[] = {
+        {"the middle of a disk file", EnginePath(dir / "long.bin"), 6, "6789abcdef"},
+        {"a disk file from its start", EnginePath(dir / "short.bin"), 0, "wxyz"},
+        {"a disk file read to its end", EnginePath(dir / "short.bin"), 4, ""},
+        {"an archive entry", Q_String("Levels\\ENTRY.bin"), 3, "DEFGH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Q_File file;
+        ASSERT_EQ(1, file.OpenRead(c.path));
+        char buffer[32] = {};
+        ASSERT_EQ(1, file.Read(buffer, 1, c.skipped));
+        ASSERT_EQ(1, file.ReadRestIntoMemory());
+        EXPECT_EQ(Q_File::kMemory, file.GetKind());
+        uint64_t position = 1;
+        ASSERT_EQ(1, file.Tell(position));
+        EXPECT_EQ(0u, position);
+        EXPECT_EQ(c.rest.size(), file.GetRemaining());
+        EXPECT_EQ(0, file.Read(buffer, 1, uint32_t(c.rest.size() + 1))); // never past the end
+        ASSERT_EQ(1, file.Read(buffer, 1, uint32_t(c.rest.size())));
+        EXPECT_EQ(c.rest, std::string(buffer, c.rest.size()));
+        EXPECT_EQ(1, file.ReadRestIntoMemory()); // a memory copy already
+        EXPECT_EQ(1, file.Close());
+    }
+
+    // The memory of one rest serves the next: the next holds its own bytes
+    // and no more of them.
+    Q_File first, second;
+    ASSERT_EQ(1, first.OpenRead(EnginePath(dir / "long.bin")));
+    ASSERT_EQ(1, first.ReadRestIntoMemory());
+    first.Close();
+    ASSERT_EQ(1, second.OpenRead(EnginePath(dir / "short.bin")));
+    ASSERT_EQ(1, second.Skip(1));
+    ASSERT_EQ(1, second.ReadRestIntoMemory());
+    EXPECT_EQ(3u, second.GetRemaining());
+    char buffer[4] = {};
+    ASSERT_EQ(1, second.Read(buffer, 1, 3));
+    EXPECT_EQ("xyz", std::string(buffer, 3));
+    second.Close();
+
+    Q_File closed;
+    EXPECT_EQ(0, closed.ReadRestIntoMemory());
+    Q_File::UnmountArchive(mount);
+}
+
 TEST(Q_File, WholeFileReadsAndSizeQueries)
 {
     DataDir dir;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -154,6 +155,66 @@ TEST_F(Q_WorldLevelFileTerrain, DamagedLevelsWithATerrainFailWithoutCrashingOrAl
         if (mutant.what.rfind("cut to ", 0) == 0) {
             EXPECT_EQ(result, 0) << mutant.what;
         }
+    }
+}
+
+TEST_F(Q_WorldLevelFileTerrain, ALevelLoadedAfterAFailedLoadHoldsWhatAFreshLoadHolds)
+{
+    MakeLevel();
+    ASSERT_EQ(world->Save(Path("good.vmp")), 1);
+    const std::vector<uint8_t> good = Bytes("good.vmp");
+    const size_t section = 4 + world->m_name.GetSerializedSize() + 5 + 24 + 2 + 32768 + 4;
+
+    Q_World fresh;
+    ASSERT_EQ(fresh.Load(Path("good.vmp")), 1);
+    ASSERT_NE(fresh.m_pTerrain, nullptr);
+
+    const struct {
+        const char* name;
+        size_t cutTo;
+    } cases[] = {
+        {"cut within the terrain section", section + 120},
+        {"cut within the vertex block", (section + good.size()) / 2},
+        {"cut after the terrain", good.size() - 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream out(temp / "cut.vmp", std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(c.cutTo));
+        }
+        // The host loads the good level, fails on the cut one and loads the
+        // good one again, clearing the world before each.
+        Q_World host;
+        ASSERT_EQ(host.Load(Path("good.vmp")), 1);
+        for (const char* name : {"cut.vmp", "good.vmp"}) {
+            host.Clear();
+            host.AllocatePathingCategories();
+            EXPECT_EQ(host.Load(Path(name)), name == std::string("good.vmp") ? 1 : 0);
+        }
+        ASSERT_NE(host.m_pTerrain, nullptr);
+
+        const Q_Terrain& a = *fresh.m_pTerrain;
+        const Q_Terrain& b = *host.m_pTerrain;
+        ASSERT_EQ(a.m_nPatchColumns * a.m_nPatchRows, b.m_nPatchColumns * b.m_nPatchRows);
+        for (uint32_t p = 0; p < a.m_nPatchColumns * a.m_nPatchRows; ++p) {
+            const Q_TerrainPatch& pa = a.m_pPatches[p];
+            const Q_TerrainPatch& pb = b.m_pPatches[p];
+            ASSERT_EQ(pa.m_nBlockCount, pb.m_nBlockCount);
+            for (uint32_t n = 0; n < Q_PatchTree::kNodeCount; ++n) {
+                EXPECT_EQ(pa.m_pNodes[n].flags, pb.m_pNodes[n].flags) << n;
+                EXPECT_EQ(pa.m_pNodes[n].waterPiece != nullptr, pb.m_pNodes[n].waterPiece != nullptr) << n;
+                EXPECT_EQ(std::memcmp(&pa.m_pNodeCentres[n], &pb.m_pNodeCentres[n], sizeof(Q_Vec3)), 0) << n;
+                EXPECT_EQ(pa.m_pNodeRadii[n], pb.m_pNodeRadii[n]) << n;
+            }
+            for (uint32_t k = 0; k < pa.m_nBlockCount; ++k)
+                EXPECT_EQ(pa.m_pBlocks[k].texture, pb.m_pBlocks[k].texture) << k;
+            const size_t bytes = sizeof(Q_GroundVertex) * (pa.m_nWidth + 1) * (pa.m_nHeight + 1);
+            EXPECT_EQ(std::memcmp(pa.m_pPatchVertices, pb.m_pPatchVertices, bytes), 0);
+        }
+        ASSERT_EQ(host.Save(Path("again.vmp")), 1);
+        ASSERT_EQ(fresh.Save(Path("fresh.vmp")), 1);
+        EXPECT_TRUE(Bytes("again.vmp") == Bytes("fresh.vmp"));
     }
 }
 
