@@ -288,8 +288,9 @@ int32_t Q_TerrainPatch::Refresh(std::vector<uint32_t>* wetTiles)
         LayOutVertexCopy();
         m_bVertexCopyToLayOut = 0;
     }
-    const bool wet = RefreshVertexCopy();
-    RefreshTree(wet, wetTiles);
+    CopiedHeights heights;
+    const bool wet = RefreshVertexCopy(heights);
+    RefreshTree(wet, wetTiles, heights);
     MergeFour(m_pNodeCentres, m_pNodeRadii, m_centre, m_fRadius);
     m_bDirty = 0;
     m_bGroundBufferStale = 1;
@@ -299,7 +300,7 @@ int32_t Q_TerrainPatch::Refresh(std::vector<uint32_t>* wetTiles)
 // The leaves' blocks, then every internal node from its children: a node's
 // children are numbered above it, so one downward sweep over the numbers
 // meets every node after its children.
-void Q_TerrainPatch::RefreshTree(bool wet, std::vector<uint32_t>* wetTiles)
+void Q_TerrainPatch::RefreshTree(bool wet, std::vector<uint32_t>* wetTiles, const CopiedHeights& heights)
 {
     using namespace Q_LODNodeFlags;
     for (uint32_t node = Q_PatchTree::kFirstLeaf; node < Q_PatchTree::kNodeCount; ++node) {
@@ -308,7 +309,7 @@ void Q_TerrainPatch::RefreshTree(bool wet, std::vector<uint32_t>* wetTiles)
             continue;
         // Every numbered block was set up when its patch was numbered.
         Q_PatchBlock& block = m_pBlocks[entry.flags & kBlockMask];
-        entry.flags |= (RefreshBlock(node, block, wet, wetTiles) << kWaterShift) & kWaterMask;
+        entry.flags |= (RefreshBlock(node, block, wet, wetTiles, heights) << kWaterShift) & kWaterMask;
     }
     for (uint32_t node = Q_PatchTree::kFirstLeaf; node-- > 0;) {
         Q_LODNode& entry = m_pNodes[node];
@@ -330,9 +331,10 @@ void Q_TerrainPatch::RefreshTree(bool wet, std::vector<uint32_t>* wetTiles)
 
 // The vertices the blocks draw (the patch's whole 2 x 2-tile blocks; an odd
 // last column or row is not drawn), each once: height, colours, the patch's
-// height range.  Whether a lake or shore vertex lies among them or in the
-// row and column after them, where the blocks' water codes look.
-bool Q_TerrainPatch::RefreshVertexCopy()
+// height range; the heights also into `heights`.  Whether a lake or shore
+// vertex lies among them or in the row and column after them, where the
+// blocks' water codes look.
+bool Q_TerrainPatch::RefreshVertexCopy(CopiedHeights& heights)
 {
     if (!m_pBlocks || m_nBlockCount == 0)
         return false;
@@ -345,6 +347,11 @@ bool Q_TerrainPatch::RefreshVertexCopy()
     const uint32_t mapLastRow = m_nVertexRows - 1;
     Q_TerrainLitColor lit(*m_pTerrain);
     const bool relight = s_bRelight != 0;
+    // The map's outermost vertices are drawn black: the first and last
+    // column of the map, where they lie in the patch, and its first and
+    // last row.
+    const bool blackFirst = firstColumn == 0;
+    const bool blackLast = firstColumn + lastColumn == mapLastColumn;
     float lowest = m_fLowestHeight;
     float highest = m_fHighestHeight;
     uint32_t wet = 0;
@@ -352,24 +359,29 @@ bool Q_TerrainPatch::RefreshVertexCopy()
         const uint32_t terrainRow = firstRow + r;
         const Q_TerrainVertex* row = &m_pVertices[firstColumn + terrainRow * m_nVertexColumns];
         Q_GroundVertex* copy = &m_pPatchVertices[r * s];
-        // The map's outermost vertices are drawn black.
+        float* rowHeights = &heights[r * s];
         const bool borderRow = terrainRow == 0 || terrainRow == mapLastRow;
+        const bool relit = relight && !borderRow;
         for (uint32_t c = 0; c <= lastColumn; ++c) {
             Q_GroundVertex& v = copy[c];
             const Q_TerrainVertex& terrainVertex = row[c];
             v.specular = 0xFF000000u;
             v.z = terrainVertex.height;
+            rowHeights[c] = terrainVertex.height;
             wet |= terrainVertex.flags;
-            const uint32_t terrainColumn = firstColumn + c;
-            if (borderRow || terrainColumn == 0 || terrainColumn == mapLastColumn)
+            if (borderRow)
                 v.diffuse = 0xFF000000u;
-            else if (relight)
+            else if (relit)
                 v.diffuse = lit.Of(terrainVertex);
             if (v.z < lowest)
                 lowest = v.z;
             if (v.z > highest)
                 highest = v.z;
         }
+        if (!borderRow && blackFirst)
+            copy[0].diffuse = 0xFF000000u;
+        if (!borderRow && blackLast)
+            copy[lastColumn].diffuse = 0xFF000000u;
     }
     m_fLowestHeight = lowest;
     m_fHighestHeight = highest;
@@ -424,33 +436,48 @@ void Q_TerrainPatch::LinkBlockVertices(Q_PatchBlock& block)
         block.vertices[i] = first + (i / 3) * m_nVertexColumns + i % 3;
 }
 
+namespace {
+
+// The column (even bits) or row (odd bits) of a leaf's block in the patch's
+// 16 x 16 blocks: the leaves are numbered in quadrant order, lower x first.
+uint32_t CompactBits(uint32_t bits)
+{
+    bits &= 0x55u;
+    bits = (bits | bits >> 1) & 0x33u;
+    return (bits | bits >> 2) & 0x0Fu;
+}
+
+// The nine places' squared distances from the middle one across the ground
+// (2 world units between neighbours): with those, a place's squared distance
+// is the sum Q_GetBoundingRadius makes of its three parts.
+constexpr float kFlatSquares[9] = {8.0f, 4.0f, 8.0f, 4.0f, 0.0f, 4.0f, 8.0f, 4.0f, 8.0f};
+
+} // namespace
+
 uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block, bool wet,
-                                      std::vector<uint32_t>* wetTiles)
+                                      std::vector<uint32_t>* wetTiles, const CopiedHeights& heights)
 {
     // The vertex copy is current (RefreshVertexCopy): the block takes its
     // terrain vertices, its texture, its water codes and its sphere.  Its
-    // nine places are its first one's and the eight beside and below it.
+    // nine places are its first one's and the eight beside and below it,
+    // where its leaf lies in the tree.
     const uint32_t s = m_nWidth + 1;
     const uint32_t columns = m_nVertexColumns;
     const uint32_t rows = m_nVertexRows;
-    const uint32_t column = m_nOriginX / 2 + block.indices[0] % s;
-    const uint32_t row = m_nOriginY / 2 + block.indices[0] / s;
+    const uint32_t leaf = node - Q_PatchTree::kFirstLeaf;
+    const uint32_t across0 = 2 * CompactBits(leaf);
+    const uint32_t down0 = 2 * CompactBits(leaf >> 1);
+    const uint32_t column = m_nOriginX / 2 + across0;
+    const uint32_t row = m_nOriginY / 2 + down0;
     const uint32_t first = column + row * columns;
     uint32_t sum = 0;
-    float x[9], y[9], z[9];
-    // The block's terrain vertices are linked at its set-up and stay: only
-    // what they hold is read here.
-    for (uint32_t i = 0; i < 9; ++i) {
-        const Q_GroundVertex& v = m_pPatchVertices[block.indices[i]];
+    // Without a wet vertex around the patch every code is 0.  The block's
+    // terrain vertices are linked at its set-up and stay: only what they
+    // hold is read here.
+    for (uint32_t i = 0; wet && i < 9; ++i) {
         const uint32_t down = i / 3;
         const uint32_t across = i % 3;
         const uint32_t index = first + down * columns + across;
-        x[i] = v.x;
-        y[i] = v.y;
-        z[i] = v.z;
-        // Without a wet vertex around the patch every code is 0.
-        if (!wet)
-            continue;
         if (!wetTiles) {
             sum += m_pTerrain->TestWaterTriangles(&m_pVertices[index]);
         } else if (column + across + 1 < columns && row + down + 1 < rows) {
@@ -463,18 +490,20 @@ uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block, bool w
     const Q_TextureHandle texture = m_pVertices[first].texture;
     if (block.texture != texture)
         block.texture = texture;
-    // The middle vertex and the farthest of the nine from it, as
+    // The middle place and the farthest of the nine from it, as
     // Q_GetBoundingRadius finds it.
+    const float* top = &heights[down0 * s + across0];
+    const float z[9] = {top[0],     top[1],     top[2],         top[s],        top[s + 1],
+                        top[s + 2], top[2 * s], top[2 * s + 1], top[2 * s + 2]};
     float largest = 0.0f;
     for (uint32_t i = 0; i < 9; ++i) {
-        const float dx = x[i] - x[4];
-        const float dy = y[i] - y[4];
         const float dz = z[i] - z[4];
-        const float squared = dx * dx + dy * dy + dz * dz;
+        const float squared = kFlatSquares[i] + dz * dz;
         if (squared > largest)
             largest = squared;
     }
-    m_pNodeCentres[node].Set(x[4], y[4], z[4]);
+    m_pNodeCentres[node].Set(static_cast<float>(m_nOriginX + 2 * (across0 + 1)),
+                             static_cast<float>(m_nOriginY + 2 * (down0 + 1)), z[4]);
     m_pNodeRadii[node] = std::sqrt(largest);
     return sum;
 }

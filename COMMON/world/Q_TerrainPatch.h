@@ -245,12 +245,16 @@ class Q_TerrainPatch {
     uint32_t NumberNode(uint32_t node, uint32_t x, uint32_t y, uint32_t size, uint32_t& blockCounter);
     // RefreshLOD; without wetTiles the water codes pin as they are tested.
     int32_t Refresh(std::vector<uint32_t>* wetTiles);
+    // The heights of the vertex copy, row by row (width + 1 a row), for the
+    // blocks' spheres.
+    using CopiedHeights = float[(Q_PatchTree::kMaxExtent + 1) * (Q_PatchTree::kMaxExtent + 1)];
     // Every node's water bits and sphere, the leaves' from their blocks;
     // `wet`: there may be water codes (RefreshVertexCopy's answer).
-    void RefreshTree(bool wet, std::vector<uint32_t>* wetTiles);
+    void RefreshTree(bool wet, std::vector<uint32_t>* wetTiles, const CopiedHeights& heights);
     void SetupBlock(Q_PatchBlock& block, uint32_t x, uint32_t y, uint32_t node);
-    uint32_t RefreshBlock(uint32_t node, Q_PatchBlock& block, bool wet, std::vector<uint32_t>* wetTiles);
-    bool RefreshVertexCopy();
+    uint32_t RefreshBlock(uint32_t node, Q_PatchBlock& block, bool wet, std::vector<uint32_t>* wetTiles,
+                          const CopiedHeights& heights);
+    bool RefreshVertexCopy(CopiedHeights& heights);
     // The block's nine terrain vertices, from its places in the vertex copy.
     void LinkBlockVertices(Q_PatchBlock& block);
     void BuildIndexTemplate();

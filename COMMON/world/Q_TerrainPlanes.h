@@ -174,11 +174,11 @@ inline void TilePlanes4(__m128 h00, __m128 h10, __m128 h01, __m128 h11, __m128 x
 } // namespace Lanes
 #endif
 
-// ComputeTilePlanes for every vertex of row cy, written into `out` (the row
-// itself, or null for a row that only lends its slopes to the normals of the
-// row below) and into `slopes`.
+// ComputeTilePlanes for the vertices [begin, end) of row cy, written into
+// `out` (the row itself, or null for a row that only lends its slopes) and
+// into `slopes`, both indexed by column.
 inline void ComputeRowPlanes(const Q_TerrainVertex* vertices, uint32_t columns, uint32_t rows, uint32_t cy,
-                             Q_TerrainVertex* out, RowSlopes& slopes)
+                             uint32_t begin, uint32_t end, Q_TerrainVertex* out, RowSlopes& slopes)
 {
     const Q_TerrainVertex* row = &vertices[cy * columns];
     const Q_TerrainVertex* below = cy + 1 < rows ? row + columns : nullptr;
@@ -191,30 +191,32 @@ inline void ComputeRowPlanes(const Q_TerrainVertex* vertices, uint32_t columns, 
             out[cx].plane2 = second;
         }
     };
+    // The tiles before the map's last column have all four corners.
+    const uint32_t inner = end < last ? end : last;
     Q_Plane first, second;
-    uint32_t cx = 0;
+    uint32_t cx = begin;
     if (below) {
 #if defined(__SSE2__)
         // The heights of the two rows side by side, then four tiles at a time.
-        alignas(16) float top[kMaxRowColumns + 3];
-        alignas(16) float bottom[kMaxRowColumns + 3];
-        for (uint32_t k = 0; k < columns; ++k) {
+        float top[kMaxRowColumns + 1];
+        float bottom[kMaxRowColumns + 1];
+        for (uint32_t k = begin; k <= inner; ++k) {
             top[k] = row[k].height;
             bottom[k] = below[k].height;
         }
         const __m128 yy = _mm_set1_ps(y);
-        for (; cx + 4 <= last; cx += 4) {
+        for (; cx + 4 <= inner; cx += 4) {
             __m128 p1[4], p2[4];
             const __m128 xx = _mm_cvtepi32_ps(
                 _mm_setr_epi32(int(2 * cx), int(2 * cx + 2), int(2 * cx + 4), int(2 * cx + 6)));
-            Lanes::TilePlanes4(_mm_load_ps(&top[cx]), _mm_loadu_ps(&top[cx + 1]), _mm_load_ps(&bottom[cx]),
+            Lanes::TilePlanes4(_mm_loadu_ps(&top[cx]), _mm_loadu_ps(&top[cx + 1]), _mm_loadu_ps(&bottom[cx]),
                                _mm_loadu_ps(&bottom[cx + 1]), xx, yy, p1, p2);
-            _mm_store_ps(&slopes.a1[cx], p1[0]);
-            _mm_store_ps(&slopes.b1[cx], p1[1]);
-            _mm_store_ps(&slopes.c1[cx], p1[2]);
-            _mm_store_ps(&slopes.a2[cx], p2[0]);
-            _mm_store_ps(&slopes.b2[cx], p2[1]);
-            _mm_store_ps(&slopes.c2[cx], p2[2]);
+            _mm_storeu_ps(&slopes.a1[cx], p1[0]);
+            _mm_storeu_ps(&slopes.b1[cx], p1[1]);
+            _mm_storeu_ps(&slopes.c1[cx], p1[2]);
+            _mm_storeu_ps(&slopes.a2[cx], p2[0]);
+            _mm_storeu_ps(&slopes.b2[cx], p2[1]);
+            _mm_storeu_ps(&slopes.c2[cx], p2[2]);
             if (out) {
                 _MM_TRANSPOSE4_PS(p1[0], p1[1], p1[2], p1[3]);
                 _MM_TRANSPOSE4_PS(p2[0], p2[1], p2[2], p2[3]);
@@ -225,24 +227,28 @@ inline void ComputeRowPlanes(const Q_TerrainVertex* vertices, uint32_t columns, 
             }
         }
 #endif
-        for (; cx < last; ++cx) {
+        for (; cx < inner; ++cx) {
             TilePlanes(row[cx].height, row[cx + 1].height, below[cx].height, below[cx + 1].height,
                        static_cast<float>(2 * cx), y, first, second);
             put(cx, first, second);
         }
-        const float h01 = below[last].height;
-        TilePlanes(row[last].height, row[last].height, h01, h01, static_cast<float>(2 * last), y, first,
-                   second);
-        put(last, first, second);
+        if (end > last) {
+            const float h01 = below[last].height;
+            TilePlanes(row[last].height, row[last].height, h01, h01, static_cast<float>(2 * last), y, first,
+                       second);
+            put(last, first, second);
+        }
     } else {
-        for (; cx < last; ++cx) {
+        for (; cx < inner; ++cx) {
             const float h00 = row[cx].height;
             TilePlanes(h00, row[cx + 1].height, h00, h00, static_cast<float>(2 * cx), y, first, second);
             put(cx, first, second);
         }
-        const float h00 = row[last].height;
-        TilePlanes(h00, h00, h00, h00, static_cast<float>(2 * last), y, first, second);
-        put(last, first, second);
+        if (end > last) {
+            const float h00 = row[last].height;
+            TilePlanes(h00, h00, h00, h00, static_cast<float>(2 * last), y, first, second);
+            put(last, first, second);
+        }
     }
 }
 
@@ -312,10 +318,11 @@ inline void ComputeVertexNormal(Q_TerrainVertex* vertices, uint32_t columns, uin
     ComputeNormalInRow(row, cy > 0 ? row - columns : nullptr, cx, cx + 1 == columns, cy + 1 == rows);
 }
 
-// ComputeVertexNormal for every vertex of a row, from the row's slopes and
-// those of the row above (null on the first row).
+// ComputeVertexNormal for the vertices [begin, end) of a row, from the
+// row's slopes and those of the row above (null on the first row); the
+// slopes of the column before `begin` are read too.
 inline void ComputeRowNormals(Q_TerrainVertex* row, const RowSlopes& slopes, const RowSlopes* above,
-                              uint32_t columns, bool lastRow)
+                              uint32_t columns, bool lastRow, uint32_t begin, uint32_t end)
 {
     const auto slope = [&](bool up, uint32_t column, bool second, float& a, float& b, float& c) {
         const RowSlopes& s = up ? *above : slopes;
@@ -324,8 +331,12 @@ inline void ComputeRowNormals(Q_TerrainVertex* row, const RowSlopes& slopes, con
         c = second ? s.c2[column] : s.c1[column];
     };
     const uint32_t last = columns - 1;
-    uint32_t cx = 0;
-    MeanNormal(slope, above != nullptr, cx++, last == 0, lastRow, row[0].normal);
+    uint32_t cx = begin;
+    if (cx == 0 && cx < end) {
+        MeanNormal(slope, above != nullptr, 0, false, lastRow, row[0].normal);
+        ++cx;
+    }
+    const uint32_t inner = end < last ? end : last;
 #if defined(__SSE2__)
     // Inside the map every vertex has its six triangles: the vertex's first,
     // the left neighbour's two, the upper-left's second and the upper's two.
@@ -340,7 +351,7 @@ inline void ComputeRowNormals(Q_TerrainVertex* row, const RowSlopes& slopes, con
             sum = _mm_add_ps(sum, _mm_loadu_ps(up2 + cx));
             return _mm_div_ps(sum, six);
         };
-        for (; cx + 4 <= last; cx += 4) {
+        for (; cx + 4 <= inner; cx += 4) {
             __m128 nx = mean(slopes.a1, slopes.a2, above->a1, above->a2);
             __m128 ny = mean(slopes.b1, slopes.b2, above->b1, above->b2);
             __m128 nz = mean(slopes.c1, slopes.c2, above->c1, above->c2);
@@ -356,9 +367,9 @@ inline void ComputeRowNormals(Q_TerrainVertex* row, const RowSlopes& slopes, con
         }
     }
 #endif
-    for (; cx < last; ++cx)
+    for (; cx < inner; ++cx)
         MeanNormal(slope, above != nullptr, cx, false, lastRow, row[cx].normal);
-    if (last > 0)
+    if (end > last)
         MeanNormal(slope, above != nullptr, last, true, lastRow, row[last].normal);
 }
 

@@ -380,12 +380,16 @@ void Q_Terrain::ComputePlanesAndNormalsOfRows(uint32_t begin, uint32_t end)
     RowSlopes* above = nullptr;
     if (begin > 0) {
         above = &slopes[1];
-        ComputeRowPlanes(vertices, columns, rows, begin - 1, nullptr, *above);
+        ComputeRowPlanes(vertices, columns, rows, begin - 1, 0, columns, nullptr, *above);
     }
     for (uint32_t cy = begin; cy < end; ++cy) {
         Q_TerrainVertex* row = &vertices[cy * columns];
-        ComputeRowPlanes(vertices, columns, rows, cy, row, *own);
-        ComputeRowNormals(row, *own, above, columns, cy + 1 == rows);
+        // The heights two rows on, which the next row's planes read first.
+        if (cy + 2 < rows)
+            for (uint32_t cx = 0; cx < columns; ++cx)
+                __builtin_prefetch(&row[2 * columns + cx].height);
+        ComputeRowPlanes(vertices, columns, rows, cy, 0, columns, row, *own);
+        ComputeRowNormals(row, *own, above, columns, cy + 1 == rows, 0, columns);
         // The border planes, which no normal reads (the last row's take the
         // planes of the row above, which must be in the same band).
         ContinueBorderPlane(vertices, columns, rows, columns - 1, cy);

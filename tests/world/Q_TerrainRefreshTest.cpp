@@ -1,6 +1,7 @@
 #include "TerrainContents.h"
 #include "TerrainFixture.h"
 
+#include "Q_Geometry.h"
 #include "Q_TerrainLitColor.h"
 
 #include <cmath>
@@ -58,10 +59,11 @@ TEST_F(Q_TerrainRefreshTest, TheWholeMapRefreshGivesEachVertexTheTrianglesOfItsH
     // between heights whose slopes overflow (a triangle normal of length 0,
     // a vertex without a direction), tiny heights and zeros of both signs.
     const float steps[] = {0.0f, -0.0f, 1e20f, -1e20f, 1e-30f, -3e-41f, 3.5f, -7.25f};
-    for (const Case size : {Case{256, 256, false}, Case{33, 65, false}, Case{95, 31, false}, Case{2, 2, false},
-                            Case{256, 256, true}, Case{33, 65, true}, Case{2, 2, true}}) {
+    for (const Case size : {Case{256, 256, false}, Case{33, 65, false}, Case{95, 31, false},
+                            Case{2, 2, false}, Case{256, 256, true}, Case{33, 65, true}, Case{2, 2, true}}) {
         const bool stepped = size.stepped;
-        SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h) + (stepped ? ", steps" : ", hills"));
+        SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h) +
+                     (stepped ? ", steps" : ", hills"));
         Q_Terrain t;
         ASSERT_EQ(t.Create(size.w, size.h, nullptr), 1);
         Fill(t);
@@ -150,8 +152,11 @@ TEST(Q_TerrainLitColor, RoundsEveryChannelAsTheNearestIntegerTiesToEven)
         const char* name;
         float l0, l1;
     };
-    const Case cases[] = {{"defaults", 0.75f, 0.25f}, {"halves", 0.5f, 0.0f}, {"odd", 0.3f, 0.6f},
-                          {"bright", 1.0f, 1.0f}, {"dark", 0.0f, 0.0f}};
+    const Case cases[] = {{"defaults", 0.75f, 0.25f},
+                          {"halves", 0.5f, 0.0f},
+                          {"odd", 0.3f, 0.6f},
+                          {"bright", 1.0f, 1.0f},
+                          {"dark", 0.0f, 0.0f}};
     for (const Case& c : cases) {
         Q_Terrain terrain;
         terrain.m_lights[0].color = Q_Color(c.l0, c.l0, c.l0);
@@ -159,7 +164,8 @@ TEST(Q_TerrainLitColor, RoundsEveryChannelAsTheNearestIntegerTiesToEven)
         Q_TerrainLitColor lit(terrain);
         for (uint32_t colour = 0; colour < 256; ++colour)
             for (uint32_t shade : {0u, 1u, 127u, 128u, 254u, 255u}) {
-                const float x = float(colour) / 255.0f, f = float(shade) / 255.0f, s1 = float(255 - shade) / 255.0f;
+                const float x = float(colour) / 255.0f, f = float(shade) / 255.0f,
+                            s1 = float(255 - shade) / 255.0f;
                 float value = x * f * 1.0f * c.l0 + x * s1 * c.l1;
                 value = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
                 const uint32_t channel = uint32_t(std::nearbyint(value * 255.0f));
@@ -167,6 +173,59 @@ TEST(Q_TerrainLitColor, RoundsEveryChannelAsTheNearestIntegerTiesToEven)
                 ASSERT_EQ(lit.Compute(colour * 0x010101u, shade, 255, 255 - shade), expected)
                     << c.name << " colour " << colour << " shade " << shade;
             }
+    }
+}
+
+// Each block's sphere as Q_GetBoundingRadius gives it from the block's nine
+// drawn vertices: centred on the middle one, reaching the farthest; and the
+// block's texture is its first terrain vertex's.
+TEST_F(Q_TerrainRefreshTest, EachBlocksSphereHoldsItsNineVerticesFromTheMiddleOne)
+{
+    struct Case {
+        uint32_t w, h;
+    };
+    // Whole patches over threads, patches of uneven extents (an odd last
+    // column and row are not drawn), and the smallest map.
+    for (const Case size : {Case{256, 256}, Case{95, 31}, Case{2, 2}}) {
+        SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+        Q_Terrain t;
+        ASSERT_EQ(t.Create(size.w, size.h, nullptr), 1);
+        Fill(t);
+        const uint32_t columns = t.m_nVertexColumns;
+        for (uint32_t r = 0; r < t.m_nVertexRows; r += 2)
+            for (uint32_t c = 0; c < columns; c += 2)
+                t.m_pVertices[c + r * columns].texture =
+                    reinterpret_cast<Q_TextureHandle>(uintptr_t(0x100 + c + r));
+        t.RefreshAllPatches(1, 1);
+        uint32_t differing = 0;
+        for (uint32_t p = 0; p < t.m_nPatchColumns * t.m_nPatchRows; ++p) {
+            const Q_TerrainPatch& patch = t.m_pPatches[p];
+            for (uint32_t node = Q_PatchTree::kFirstLeaf; node < Q_PatchTree::kNodeCount; ++node) {
+                const uint32_t flags = patch.m_pNodes[node].flags;
+                if (flags & Q_LODNodeFlags::kEmpty)
+                    continue;
+                const Q_PatchBlock& block = patch.m_pBlocks[flags & Q_LODNodeFlags::kBlockMask];
+                Q_Vec3 points[9];
+                for (uint32_t i = 0; i < 9; ++i) {
+                    const Q_GroundVertex& v = patch.m_pPatchVertices[block.indices[i]];
+                    points[i].Set(v.x, v.y, v.z);
+                    EXPECT_EQ(v.z, block.vertices[i]->height);
+                }
+                const float radius = Q_GetBoundingRadius(points, 9, points[4]);
+                const Q_Vec3& centre = patch.m_pNodeCentres[node];
+                const bool same =
+                    SameBits(&centre.x, &points[4].x, 4) && SameBits(&centre.y, &points[4].y, 4) &&
+                    SameBits(&centre.z, &points[4].z, 4) && SameBits(&patch.m_pNodeRadii[node], &radius, 4) &&
+                    block.texture == block.vertices[0]->texture;
+                if (!same && differing++ < 5)
+                    ADD_FAILURE() << "patch " << p << ", node " << node;
+            }
+        }
+        EXPECT_EQ(differing, 0u);
+        for (uint32_t i = 0; i < columns * t.m_nVertexRows; ++i)
+            t.m_pVertices[i].texture = nullptr;
+        for (uint32_t p = 0; p < t.m_nPatchColumns * t.m_nPatchRows; ++p)
+            t.m_pPatches[p].ClearBlockTextures();
     }
 }
 
