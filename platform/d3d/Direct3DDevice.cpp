@@ -8,6 +8,7 @@
 #include "DirectDrawTexture.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -117,16 +118,26 @@ void IDirect3DDevice7::ApplyViewport()
 
 void IDirect3DDevice7::ApplyTransforms()
 {
+    // A new world matrix (every model drawn) leaves the projection as it is:
+    // GL keeps it unless Direct3D's changed or the layer loaded another since
+    // (a pre-transformed draw, another context or framebuffer in between).
+    D3DPipelineState::GL& gl = m_pipeline.gl;
+    if (!gl.projectionKept || gl.projectionChanges != D3DEgl::GetFramebufferChanges() ||
+        std::memcmp(&gl.projectionFor, &m_projection, sizeof(m_projection)) != 0) {
+        // Direct3D's depth 0..w becomes GL's -w..w: z' = 2z - w.
+        D3DMATRIX depth = Identity();
+        depth.m[2][2] = 2.0f;
+        depth.m[3][2] = -1.0f;
+        D3DMATRIX projection;
+        Multiply(m_projection, depth, projection);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(&projection.m[0][0]);
+        gl.projectionKept = true;
+        gl.projectionChanges = D3DEgl::GetFramebufferChanges();
+        gl.projectionFor = m_projection;
+    }
     D3DMATRIX modelView;
     Multiply(m_world, m_view, modelView);
-    // Direct3D's depth 0..w becomes GL's -w..w: z' = 2z - w.
-    D3DMATRIX depth = Identity();
-    depth.m[2][2] = 2.0f;
-    depth.m[3][2] = -1.0f;
-    D3DMATRIX projection;
-    Multiply(m_projection, depth, projection);
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(&projection.m[0][0]);
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(&modelView.m[0][0]);
 }

@@ -251,13 +251,22 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     }
 
     const uint8_t* base = nullptr;
+    GLint first = 0;
     const uint32_t object = buffer ? buffer->GetBufferObject() : 0;
     if (p.gl.arrayBuffer != object) {
         glBindBuffer(GL_ARRAY_BUFFER, object);
         p.gl.arrayBuffer = object;
     }
     if (buffer) {
-        base = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(startVertex) * format.stride);
+        // The arrays start at the GL buffer's start, so that draws of other
+        // buffers sharing it keep the pointers: a list draw names its first
+        // vertex, an indexed one (whose indices count from the first vertex)
+        // moves the pointers there.
+        const uint32_t from = buffer->GetFirstVertex() + startVertex;
+        if (indices)
+            base = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(from) * format.stride);
+        else
+            first = static_cast<GLint>(from);
     } else {
         base = vertices;
         if (format.preTransformed) {
@@ -306,13 +315,14 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
         screen[15] = 1.0f;
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(screen);
+        p.gl.projectionKept = false;
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
     }
     if (indices)
         glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, indices);
     else
-        glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+        glDrawArrays(mode, first, static_cast<GLsizei>(vertexCount));
     ForgetConstants(p.gl.constants, p.gl.arrays);
     if (format.preTransformed)
         ApplyTransforms();
@@ -347,8 +357,8 @@ bool IDirect3DDevice7::IsSteadyFor(const D3DVertexFormat& format) const
            !p.texturesSet && p.gl.setUpKept && p.gl.arraysSet;
 }
 
-// What Draw does for such a draw: the buffer, the pointers when the buffer or
-// offset differ, the draw call.
+// What Draw does for such a draw: the buffer and the pointers when the GL
+// buffer differs (not between buffers sharing a pool), the draw call.
 HRESULT IDirect3DDevice7::DrawSteady(uint32_t mode, const D3DVertexFormat& format,
                                      IDirect3DVertexBuffer7* buffer, DWORD startVertex, DWORD vertexCount)
 {
@@ -360,14 +370,13 @@ HRESULT IDirect3DDevice7::DrawSteady(uint32_t mode, const D3DVertexFormat& forma
         glBindBuffer(GL_ARRAY_BUFFER, object);
         gl.arrayBuffer = object;
     }
-    const uint8_t* base =
-        reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(startVertex) * format.stride);
-    if (gl.arraysFor.buffer != object || gl.arraysFor.base != base) {
-        SetArrayPointers(format, base);
+    if (gl.arraysFor.buffer != object || gl.arraysFor.base != nullptr) {
+        SetArrayPointers(format, nullptr);
         gl.arraysFor.buffer = object;
-        gl.arraysFor.base = base;
+        gl.arraysFor.base = nullptr;
     }
-    glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+    glDrawArrays(mode, static_cast<GLint>(buffer->GetFirstVertex() + startVertex),
+                 static_cast<GLsizei>(vertexCount));
     ForgetConstants(gl.constants, gl.arrays);
     return D3D_OK;
 }

@@ -9,8 +9,99 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+
+// A GL buffer shared by the small buffers of one window and vertex size:
+// runs of whole vertices handed out from the front, and those given back
+// kept for later buffers.  A pool lives as long as its window's context.
+struct D3DVertexPool {
+    D3DWindow* window = nullptr;
+    uint32_t stride = 0;
+    GLuint name = 0;
+    uint32_t capacity = 0; // vertices
+    uint32_t end = 0;      // vertices handed out from the front
+    // Runs given back: first vertex -> vertex count, never two adjacent.
+    std::map<uint32_t, uint32_t> free;
+};
 
 namespace {
+
+// The GL storage of one pool, and the largest buffer that takes a run of one.
+constexpr size_t kPoolBytes = size_t(256) << 10;
+constexpr size_t kMaxPooledBytes = 4096;
+
+std::vector<std::unique_ptr<D3DVertexPool>>& Pools()
+{
+    static std::vector<std::unique_ptr<D3DVertexPool>> pools;
+    return pools;
+}
+
+// A run of `count` vertices from `pool`: the first run given back that is
+// long enough, else from the pool's end; false when neither has room.
+bool TakeRun(D3DVertexPool& pool, uint32_t count, uint32_t& first)
+{
+    for (auto run = pool.free.begin(); run != pool.free.end(); ++run) {
+        if (run->second < count)
+            continue;
+        first = run->first;
+        const uint32_t left = run->second - count;
+        pool.free.erase(run);
+        if (left)
+            pool.free.emplace(first + count, left);
+        return true;
+    }
+    if (pool.capacity - pool.end < count)
+        return false;
+    first = pool.end;
+    pool.end += count;
+    return true;
+}
+
+void GiveBackRun(D3DVertexPool& pool, uint32_t first, uint32_t count)
+{
+    auto next = pool.free.lower_bound(first);
+    if (next != pool.free.end() && first + count == next->first) {
+        count += next->second;
+        next = pool.free.erase(next);
+    }
+    if (next != pool.free.begin()) {
+        auto previous = std::prev(next);
+        if (previous->first + previous->second == first) {
+            first = previous->first;
+            count += previous->second;
+            pool.free.erase(previous);
+        }
+    }
+    if (first + count == pool.end)
+        pool.end = first;
+    else
+        pool.free.emplace(first, count);
+}
+
+// A run for a buffer of `count` vertices of `stride` bytes on the window's
+// context (current, with GL_ARRAY_BUFFER free to bind): from a pool of the
+// window and stride, or from a new one.  Null when GL refused a new pool.
+D3DVertexPool* PoolRun(D3DWindow* window, uint32_t stride, uint32_t count, uint32_t& first)
+{
+    for (const auto& pool : Pools())
+        if (pool->window == window && pool->stride == stride && TakeRun(*pool, count, first))
+            return pool.get();
+    auto pool = std::make_unique<D3DVertexPool>();
+    pool->window = window;
+    pool->stride = stride;
+    pool->capacity = static_cast<uint32_t>(kPoolBytes / stride);
+    glGenBuffers(1, &pool->name);
+    glBindBuffer(GL_ARRAY_BUFFER, pool->name);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pool->capacity) * stride, nullptr, GL_DYNAMIC_DRAW);
+    if (glGetError() != GL_NO_ERROR) {
+        glDeleteBuffers(1, &pool->name);
+        D3DEgl::NoteObjectDeleted();
+        return nullptr;
+    }
+    TakeRun(*pool, count, first);
+    Pools().push_back(std::move(pool));
+    return Pools().back().get();
+}
 
 std::vector<IDirect3DVertexBuffer7*>& LiveBuffers()
 {
@@ -78,7 +169,9 @@ IDirect3DVertexBuffer7::IDirect3DVertexBuffer7(D3DWindow* window, const D3DVERTE
 
 IDirect3DVertexBuffer7::~IDirect3DVertexBuffer7()
 {
-    if (m_buffer && m_window && m_window->MakeCurrent()) {
+    if (m_pool) {
+        GiveBackRun(*m_pool, m_first, m_desc.dwNumVertices);
+    } else if (m_buffer && m_window && m_window->MakeCurrent()) {
         glDeleteBuffers(1, &m_buffer);
         D3DEgl::NoteObjectDeleted();
     }
@@ -99,10 +192,21 @@ bool IDirect3DVertexBuffer7::Initialise()
     }
     GLint bound = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    const GLsizeiptr size = static_cast<GLsizeiptr>(m_vertices.size());
+    if (!m_format->preTransformed && m_vertices.size() <= kMaxPooledBytes) {
+        m_pool = PoolRun(m_window, m_format->stride, m_desc.dwNumVertices, m_first);
+        if (m_pool) {
+            m_buffer = m_pool->name;
+            glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(m_first) * m_format->stride, size,
+                            m_vertices.data());
+            glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
+            return true;
+        }
+    }
     glGenBuffers(1, &m_buffer);
     glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size()), m_vertices.data(),
-                 GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, size, m_vertices.data(), GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
     if (glGetError() != GL_NO_ERROR) {
         glDeleteBuffers(1, &m_buffer);
@@ -125,10 +229,26 @@ void IDirect3DVertexBuffer7::Upload()
     }
     GLint bound = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
-    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
-    // A new store each time: draws still reading the old one need not be waited for.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vertices.size()), data, GL_DYNAMIC_DRAW);
+    const GLsizeiptr size = static_cast<GLsizeiptr>(m_vertices.size());
+    if (m_pool && !m_filled) {
+        // The first fill of a new buffer, into its run of the pool.
+        glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(m_first) * m_format->stride, size, data);
+    } else {
+        if (m_pool) {
+            // Filled again: a buffer of its own from now on, whose store can be
+            // replaced without waiting for the draws that read the pool.
+            GiveBackRun(*m_pool, m_first, m_desc.dwNumVertices);
+            m_pool = nullptr;
+            m_first = 0;
+            glGenBuffers(1, &m_buffer);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+        // A new store each time: draws still reading the old one need not be waited for.
+        glBufferData(GL_ARRAY_BUFFER, size, data, GL_DYNAMIC_DRAW);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
+    m_filled = true;
 }
 
 HRESULT IDirect3DVertexBuffer7::Lock(DWORD flags, void** data, DWORD* size)
@@ -198,7 +318,14 @@ void IDirect3DVertexBuffer7::WindowGone(D3DWindow* window)
             continue;
         buffer->m_buffer = 0;
         buffer->m_window = nullptr;
+        buffer->m_pool = nullptr;
+        buffer->m_first = 0;
     }
+    // The pools' GL buffers went with the context.
+    auto& pools = Pools();
+    pools.erase(std::remove_if(pools.begin(), pools.end(),
+                               [window](const std::unique_ptr<D3DVertexPool>& pool) { return pool->window == window; }),
+                pools.end());
 }
 
 int IDirect3DVertexBuffer7::GetLiveCount()

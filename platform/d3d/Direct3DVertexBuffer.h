@@ -1,7 +1,13 @@
 // A Direct3D 7 vertex buffer on an OpenGL buffer object.  The vertices live
 // twice: in memory, where Lock hands them out (so a buffer can be read back
 // and refilled in parts as Direct3D allows), and in the GL buffer that draws
-// read, written from memory at Unlock.  A pre-transformed buffer (XYZRHW)
+// read, written from memory at Unlock.  Small buffers share GL buffers: each
+// holds a run of vertices of a pool of its window and vertex size, so that a
+// frame drawing many of them one after another binds no buffer and sets no
+// array pointers between draws, only the first vertex of each.  A small
+// buffer filled a second time moves to a GL buffer of its own (a new store at
+// every fill, as larger buffers have), so that a refill never waits for draws
+// still reading a pool.  A pre-transformed buffer (XYZRHW)
 // keeps screen x, y, depth z and 1 / w in memory as the caller wrote them; its
 // GL copy holds the homogeneous point (x w, y w, z w, w), which the device
 // maps onto the viewport with a matrix, so that texture coordinates and
@@ -19,6 +25,7 @@
 
 class D3DWindow;
 class IDirect3DDevice7;
+struct D3DVertexPool;
 
 // A buffer's vertices in memory.  A small buffer keeps them inside its own
 // object, so that the objects of buffers made in a row lie in a row and the
@@ -75,6 +82,10 @@ class IDirect3DVertexBuffer7 : public D3DUnknown {
     DWORD GetVertexCount() const { return m_desc.dwNumVertices; }
     // The GL buffer object; 0 when the buffer has none (its window is gone).
     uint32_t GetBufferObject() const { return m_buffer; }
+    // Where the buffer's vertex 0 is in its GL buffer (0 unless it shares a pool's).
+    uint32_t GetFirstVertex() const { return m_first; }
+    // True while the buffer's vertices are a run of a shared pool's GL buffer.
+    bool IsPooled() const { return m_pool != nullptr; }
     D3DWindow* GetWindow() const { return m_window; }
     bool IsLocked() const { return m_locked; }
     // The vertices as the caller wrote them.
@@ -98,8 +109,11 @@ class IDirect3DVertexBuffer7 : public D3DUnknown {
     uint32_t m_buffer = 0;
     bool m_locked = false;
     bool m_lockReadOnly = false;
+    uint32_t m_first = 0;
     D3DVERTEXBUFFERDESC m_desc;
     D3DVertexMemory m_vertices;
     std::vector<uint8_t> m_converted; // the GL copy of a pre-transformed buffer
     size_t m_liveIndex = 0;           // the place in the list of live buffers
+    D3DVertexPool* m_pool = nullptr;  // the pool whose run the buffer holds
+    bool m_filled = false;            // written by an Unlock since it was made
 };

@@ -1066,3 +1066,171 @@ TEST_F(Direct3DDeviceDraw, ABufferDrawAfterOneOfItsFormatFollowsWhateverChangedS
     white->Release();
     green->Release();
 }
+
+namespace {
+
+// Clip-space quads (identity transforms) in the top 8 rows, 8 pixels wide,
+// at column `cell` (0 to 3) of the window.
+std::vector<ColourVertex> TopCell(int cell, uint32_t colour)
+{
+    const float x0 = -1.0f + 0.5f * static_cast<float>(cell), x1 = x0 + 0.5f;
+    return {{x0, 0.5f, 0.5f, colour}, {x1, 0.5f, 0.5f, colour}, {x0, 1.0f, 0.5f, colour}, {x1, 1.0f, 0.5f, colour}};
+}
+
+IDirect3DVertexBuffer7* ColourBuffer(D3DTestChain& chain, const std::vector<ColourVertex>& vertices)
+{
+    return BufferOf(chain, kColourFvf, vertices.data(), vertices.size() * sizeof(ColourVertex),
+                    static_cast<DWORD>(vertices.size()));
+}
+
+void Refill(IDirect3DVertexBuffer7* buffer, const std::vector<ColourVertex>& vertices)
+{
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(DDLOCK_WRITEONLY, &data, nullptr), D3D_OK);
+    std::memcpy(data, vertices.data(), vertices.size() * sizeof(ColourVertex));
+    ASSERT_EQ(buffer->Unlock(), D3D_OK);
+}
+
+} // namespace
+
+// Small buffers made in a row share GL storage; each still draws its own
+// vertices, from any first vertex, in list and indexed draws, after a
+// neighbour was refilled (mid-frame too) or released and its place taken by
+// another buffer.
+TEST_F(Direct3DDeviceDraw, SmallBuffersSharingStorageEachDrawTheirOwnVertices)
+{
+    std::vector<ColourVertex> pair = TopCell(2, 0xFF0000FFu);
+    for (const ColourVertex& vertex : TopCell(3, 0xFFFFFF00u))
+        pair.push_back(vertex);
+    IDirect3DVertexBuffer7* red = ColourBuffer(chain, TopCell(0, 0xFFFF0000u));
+    IDirect3DVertexBuffer7* green = ColourBuffer(chain, TopCell(1, 0xFF00FF00u));
+    IDirect3DVertexBuffer7* two = ColourBuffer(chain, pair);
+    ASSERT_TRUE(red && green && two);
+    EXPECT_EQ(red->GetBufferObject(), green->GetBufferObject());
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};
+    auto draw = [&](IDirect3DVertexBuffer7* buffer, DWORD first) {
+        EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, buffer, first, 4, 0), D3D_OK);
+    };
+    auto expectTopRow = [&](const std::array<uint32_t, 4>& colours) {
+        const std::vector<uint32_t> pixels = Pixels();
+        for (int cell = 0; cell < 4; ++cell)
+            EXPECT_EQ(pixels[4 * kSize + 8 * cell + 4], colours[cell]) << "cell " << cell;
+    };
+
+    device->BeginScene();
+    draw(red, 0);
+    draw(green, 0);
+    draw(two, 4);
+    device->EndScene();
+    expectTopRow({0xFFFF0000u, 0xFF00FF00u, 0xFF000000u, 0xFFFFFF00u});
+
+    // Refilled between two draws of one frame: the first draw keeps the old
+    // vertices, the second reads the new ones; the neighbours keep theirs.
+    Clear(0xFF000000);
+    device->BeginScene();
+    draw(green, 0);
+    Refill(green, TopCell(2, 0xFFFF00FFu));
+    draw(green, 0);
+    draw(red, 0);
+    EXPECT_EQ(device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, two, 4, 4, indices, 6, 0),
+              D3D_OK);
+    device->EndScene();
+    expectTopRow({0xFFFF0000u, 0xFF00FF00u, 0xFFFF00FFu, 0xFFFFFF00u});
+
+    // Released: a buffer made next may take its place.
+    red->Release();
+    IDirect3DVertexBuffer7* white = ColourBuffer(chain, TopCell(1, 0xFFFFFFFFu));
+    ASSERT_NE(white, nullptr);
+    Clear(0xFF000000);
+    device->BeginScene();
+    draw(white, 0);
+    draw(two, 0);
+    device->EndScene();
+    expectTopRow({0xFF000000u, 0xFFFFFFFFu, 0xFF0000FFu, 0xFF000000u});
+    for (IDirect3DVertexBuffer7* buffer : {green, two, white})
+        buffer->Release();
+}
+
+// A buffer larger than the shared storage takes, and one of pre-transformed
+// vertices, have GL buffers of their own and draw beside the small ones.
+TEST_F(Direct3DDeviceDraw, LargeAndPreTransformedBuffersDrawBesideSmallOnes)
+{
+    std::vector<ColourVertex> many(2048, ColourVertex{0.0f, 0.0f, 0.5f, 0u});
+    const std::vector<ColourVertex> quad = TopCell(1, 0xFF00FF00u);
+    std::copy(quad.begin(), quad.end(), many.end() - 4);
+    IDirect3DVertexBuffer7* small = ColourBuffer(chain, TopCell(0, 0xFFFF0000u));
+    IDirect3DVertexBuffer7* large = ColourBuffer(chain, many);
+    IDirect3DVertexBuffer7* screen = QuadBuffer(chain, Quad(16, 0, 24, 8, 0xFF0000FFu));
+    ASSERT_TRUE(small && large && screen);
+    EXPECT_NE(large->GetBufferObject(), small->GetBufferObject());
+    EXPECT_EQ(large->GetFirstVertex(), 0u);
+    EXPECT_NE(screen->GetBufferObject(), small->GetBufferObject());
+    device->BeginScene();
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, small, 0, 4, 0), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, large, 2044, 4, 0), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, screen, 0, 4, 0), D3D_OK);
+    EXPECT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, small, 0, 4, 0), D3D_OK);
+    device->EndScene();
+    const std::vector<uint32_t> pixels = Pixels();
+    EXPECT_EQ(pixels[4 * kSize + 4], 0xFFFF0000u);
+    EXPECT_EQ(pixels[4 * kSize + 12], 0xFF00FF00u);
+    EXPECT_EQ(pixels[4 * kSize + 20], 0xFF0000FFu);
+    EXPECT_EQ(pixels[4 * kSize + 28], 0xFF000000u);
+    for (IDirect3DVertexBuffer7* buffer : {small, large, screen})
+        buffer->Release();
+}
+
+// A world matrix set alone leaves GL the projection in force; whatever else
+// may have put another projection in GL's hands sends it again.
+TEST_F(Direct3DDeviceDraw, DrawsAreProjectedByTheLastProjectionSetWhateverCameInBetween)
+{
+    // A transform moving x (clip space) by `x`, set as `state`.
+    auto move = [&](D3DTRANSFORMSTATETYPE state, float x) {
+        D3DMATRIX matrix = IDirect3DDevice7::Identity();
+        matrix.m[3][0] = x;
+        device->SetTransform(state, &matrix);
+    };
+    const D3DMATRIX identity = IDirect3DDevice7::Identity();
+    D3DOffscreenWindow other;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int cell; // where the quad of cell 1 lands
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 1},
+        {"the world moved", [&] { move(D3DTRANSFORMSTATE_WORLD, 0.5f); }, 2},
+        {"another projection", [&] { move(D3DTRANSFORMSTATE_PROJECTION, 1.0f); }, 3},
+        {"a pre-transformed draw, then the world moved",
+         [&] {
+             DrawQuad(0, 24, 8, 32, 0xFF0000FFu);
+             move(D3DTRANSFORMSTATE_WORLD, -0.5f);
+         },
+         0},
+        {"another context made current, then the world moved",
+         [&] {
+             ASSERT_TRUE(other.Create(8, 8));
+             move(D3DTRANSFORMSTATE_WORLD, 0.5f);
+         },
+         2},
+    };
+    const std::vector<ColourVertex> quad = TopCell(1, 0xFF00FF00u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device->SetTransform(D3DTRANSFORMSTATE_WORLD, &identity);
+        device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &identity);
+        device->BeginScene();
+        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kColourFvf, quad.data(), 4, 0);
+        device->EndScene();
+        c.change();
+        Clear(0xFF000000);
+        device->BeginScene();
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kColourFvf, quad.data(), 4, 0), D3D_OK);
+        device->EndScene();
+        const std::vector<uint32_t> pixels = Pixels();
+        for (int cell = 0; cell < 4; ++cell)
+            EXPECT_EQ(pixels[4 * kSize + 8 * cell + 4], cell == c.cell ? 0xFF00FF00u : 0xFF000000u) << "cell " << cell;
+    }
+    device->SetTransform(D3DTRANSFORMSTATE_WORLD, &identity);
+    device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &identity);
+}
