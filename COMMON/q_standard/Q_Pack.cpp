@@ -50,6 +50,10 @@ int Grow(Q_PackContext& c, uint64_t needed)
 // unpack an archive entry while the user-interface thread packs a level.
 alignas(16) char g_work[PK_WORK_SIZE];
 std::mutex g_workLock;
+// Unpacking in order (a level's vertex block, on a helper thread while the
+// level's textures are read from the archives) has a buffer of its own.
+alignas(16) char g_orderWork[PK_EXPLODE_WORK_SIZE];
+std::mutex g_orderWorkLock;
 
 unsigned int Q_PackRead(char* buffer, unsigned int* size, void* context)
 {
@@ -284,8 +288,8 @@ uint32_t Q_UnpackInOrder(const void* source, uint32_t storedSize, void* destinat
                     0xFFFFFFFFu};
     unsigned int result;
     {
-        std::lock_guard<std::mutex> lock(g_workLock);
-        result = PK_Explode(Q_PackRead, Q_PackWrite, g_work, &c);
+        std::lock_guard<std::mutex> lock(g_orderWorkLock);
+        result = PK_Explode(Q_PackRead, Q_PackWrite, g_orderWork, &c);
     }
     if (result != PK_OK || !c.endOfInput || !c.ok || c.writePosition != header.unpackedSize)
         return 0;

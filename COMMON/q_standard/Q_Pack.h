@@ -45,8 +45,8 @@ uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHead
 // place so far (in order, the last time the unpacked size).  A block is only
 // known sound at the end: bytes handed on may belong to a block that then
 // fails (the result is 0).  `arrived` returning false stops the unpacking
-// (result 0).  Other packing and unpacking waits meanwhile (they share the
-// kit's work buffer), so `arrived` must not wait for any of them.
+// (result 0).  It has a work buffer of its own: other packing and unpacking
+// go on beside it, and one in-order unpacking waits for another.
 uint32_t Q_UnpackInOrder(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
                          const Q_PackHeader& header, const std::function<bool(uint32_t)>& arrived);
 

@@ -459,11 +459,13 @@ class Q_Terrain {
     using RowProducer = std::function<bool(const std::function<bool(uint32_t)>& arrived)>;
     // Fills vertex rows [begin, end) from their source bytes.
     using RowDecoder = std::function<void(uint32_t begin, uint32_t end)>;
-    // RefreshAllPatches(1, relight) over vertices that are filled while it
-    // runs: `produce` runs on one thread while the others decode the rows
-    // that have come and refresh what reads only rows that are done.  0, and
-    // the patches left half refreshed, when `produce` fails.
-    int32_t RefreshAllPatchesAsRowsArrive(int32_t relight, const RowProducer& produce, const RowDecoder& decode);
+    // RefreshAllPatches(1, relight) of a grid that is made, and whose
+    // vertices are filled, while it runs: `produce` runs on one thread while
+    // this one runs `makeGrid`, and then all decode the rows that have come
+    // and refresh what reads only rows that are done.  0, and the patches
+    // left half refreshed, when `makeGrid` or `produce` fails.
+    int32_t RefreshAllPatchesAsRowsArrive(int32_t relight, const std::function<bool()>& makeGrid,
+                                          const RowProducer& produce, const RowDecoder& decode);
     // The serial end of a whole-map refresh: the shore pins, the water
     // surfaces and the height range.
     void FinishMapRefresh(const std::vector<std::vector<uint32_t>>& wetTiles);

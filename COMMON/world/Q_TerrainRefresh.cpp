@@ -54,18 +54,31 @@ inline void Pause()
 // No piece reads what another writes: the planes and normals are the
 // vertices' own fields, the drawing data the patch's own, and the shore
 // pins, which the patches read around, are set at the end.
+//
+// The pieces are laid out when the terrain's grid is there (Open); until
+// then, and until the source rows come, the threads wait.
 class Q_Terrain::MapRefresh {
   public:
     MapRefresh(Q_Terrain& terrain, bool rebuild, const RowDecoder* decode)
-        : m_terrain(terrain), m_pDecode(decode)
+        : m_terrain(terrain), m_bRebuild(rebuild), m_pDecode(decode)
     {
+    }
+
+    MapRefresh(const MapRefresh&) = delete;
+    MapRefresh& operator=(const MapRefresh&) = delete;
+
+    // Lays out the pieces over the terrain's grid, marks every patch for its
+    // refresh and lets the threads take pieces.
+    void Open()
+    {
+        Q_Terrain& terrain = m_terrain;
         const uint32_t rows = terrain.m_nVertexRows;
         const uint32_t patchCount = terrain.m_nPatchColumns * terrain.m_nPatchRows;
         m_nBands = (rows + kDecodeRows - 1) / kDecodeRows;
         m_bandDone = std::make_unique<std::atomic<uint8_t>[]>(m_nBands);
         for (uint32_t b = 0; b < m_nBands; ++b)
             m_bandDone[b].store(0, std::memory_order_relaxed);
-        m_nDecodedBands.store(decode ? 0 : m_nBands, std::memory_order_relaxed);
+        m_nDecodedBands.store(m_pDecode ? 0 : m_nBands, std::memory_order_relaxed);
         m_wetTiles.resize(patchCount);
 
         // Each piece goes behind the decoding of the last band it reads.
@@ -73,7 +86,7 @@ class Q_Terrain::MapRefresh {
             return (std::min(rows, rowsRead) + kDecodeRows - 1) / kDecodeRows;
         };
         std::vector<std::vector<Piece>> after(m_nBands + 1);
-        if (rebuild)
+        if (m_bRebuild)
             for (uint32_t begin = 0, end = 0; begin < rows; begin = end) {
                 // A last row alone joins the band before it: its border
                 // planes read the row above.
@@ -86,19 +99,20 @@ class Q_Terrain::MapRefresh {
             const uint32_t bands = bandsFor(patch.m_nOriginY / 2 + patch.m_nHeight + 2);
             after[bands].push_back(Piece{Kind::Patch, i, 0, bands});
         }
-        m_pieces.reserve(m_nBands + (rebuild ? (rows + kPlaneRows - 1) / kPlaneRows : 0) + patchCount);
+        m_pieces.reserve(m_nBands + (m_bRebuild ? (rows + kPlaneRows - 1) / kPlaneRows : 0) + patchCount);
         for (uint32_t b = 0; b <= m_nBands; ++b) {
-            if (decode && b > 0) {
+            if (m_pDecode && b > 0) {
                 const uint32_t begin = (b - 1) * kDecodeRows;
                 const uint32_t end = std::min(rows, begin + kDecodeRows);
                 m_pieces.push_back(Piece{Kind::Decode, begin, end, end});
             }
             m_pieces.insert(m_pieces.end(), after[b].begin(), after[b].end());
         }
+        for (uint32_t i = 0; i < patchCount; ++i)
+            terrain.m_pPatches[i].m_bDirty = 1;
+        m_nOpen.store(1);
+        Signal();
     }
-
-    MapRefresh(const MapRefresh&) = delete;
-    MapRefresh& operator=(const MapRefresh&) = delete;
 
     // The source bytes of the first `rows` vertex rows are in place.
     void Arrived(uint32_t rows)
@@ -121,6 +135,8 @@ class Q_Terrain::MapRefresh {
     void Work()
     {
         try {
+            if (!WaitFor(m_nOpen, 1))
+                return;
             for (;;) {
                 const uint32_t i = m_nNext.fetch_add(1, std::memory_order_relaxed);
                 if (i >= m_pieces.size() || Failed())
@@ -207,7 +223,9 @@ class Q_Terrain::MapRefresh {
     }
 
     Q_Terrain& m_terrain;
+    const bool m_bRebuild;
     const RowDecoder* m_pDecode;
+    std::atomic<uint32_t> m_nOpen{0};
     std::vector<Piece> m_pieces;
     uint32_t m_nBands = 0;
     std::unique_ptr<std::atomic<uint8_t>[]> m_bandDone;
@@ -230,9 +248,8 @@ void Q_Terrain::RefreshAllPatches(int32_t rebuild, int32_t relight)
         // The whole map at once gives what refreshing the patches one after
         // the other gives (each result depends only on the heights and the
         // flags), with every vertex done once.
-        for (uint32_t i = 0; i < count; ++i)
-            m_pPatches[i].m_bDirty = 1;
         MapRefresh refresh(*this, rebuild != 0, nullptr);
+        refresh.Open();
         Q_ParallelFor(Q_ParallelThreads(), 1, [&](uint32_t, uint32_t) { refresh.Work(); });
         FinishMapRefresh(refresh.WetTiles());
     }
@@ -244,22 +261,20 @@ void Q_Terrain::RefreshAllPatches(int32_t rebuild, int32_t relight)
     CollectVisiblePatches();
 }
 
-int32_t Q_Terrain::RefreshAllPatchesAsRowsArrive(int32_t relight, const RowProducer& produce,
-                                                 const RowDecoder& decode)
+int32_t Q_Terrain::RefreshAllPatchesAsRowsArrive(int32_t relight, const std::function<bool()>& makeGrid,
+                                                 const RowProducer& produce, const RowDecoder& decode)
 {
     m_bBusy = 1;
     Q_TerrainPatch::s_bRelight = relight;
-    const uint32_t count = m_pPatches ? m_nPatchColumns * m_nPatchRows : 0;
-    if (!count || !m_pVertices)
-        return 0;
-    for (uint32_t i = 0; i < count; ++i)
-        m_pPatches[i].m_bDirty = 1;
     MapRefresh refresh(*this, true, &decode);
     bool produced = false;
-    // The first range is the calling thread's, or (the helpers busy) the
-    // whole loop's: either way the rows are brought before it takes pieces.
-    Q_ParallelFor(Q_ParallelThreads(), 1, [&](uint32_t begin, uint32_t) {
-        if (begin == 0) {
+    bool made = false;
+    // The rows are brought on a helper (or, the helpers busy, first of all
+    // on this thread) while this thread makes the grid.
+    const uint32_t threads = Q_ParallelThreads();
+    const uint32_t producer = threads > 1 ? 1 : 0;
+    Q_ParallelFor(threads, 1, [&](uint32_t begin, uint32_t end) {
+        if (begin <= producer && producer < end) {
             try {
                 produced = produce([&](uint32_t rows) {
                     refresh.Arrived(rows);
@@ -272,9 +287,21 @@ int32_t Q_Terrain::RefreshAllPatchesAsRowsArrive(int32_t relight, const RowProdu
             if (!produced)
                 refresh.Fail();
         }
+        if (begin == 0) {
+            try {
+                made = makeGrid() && m_pPatches && m_pVertices;
+            } catch (...) {
+                refresh.Fail();
+                throw;
+            }
+            if (made)
+                refresh.Open();
+            else
+                refresh.Fail();
+        }
         refresh.Work();
     });
-    if (!produced || refresh.Failed())
+    if (!made || !produced || refresh.Failed())
         return 0;
     FinishMapRefresh(refresh.WetTiles());
     for (uint32_t root = 0; root < 4; ++root)

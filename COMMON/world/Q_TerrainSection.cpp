@@ -372,26 +372,26 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
     if (!file.Read(stored.data(), 1, header.storedSize))
         return 0;
 
-    // The terrain, then the lights read (Create sets the defaults).  Its
-    // patches are refreshed once, below, as the vertices are read.
-    if (!CreateGrid(width, height, waterName, 1))
-        return 0;
-    if (v >= 0.56f) {
-        for (uint32_t i = 0; i < 3; ++i) {
-            m_lights[i].direction = directions[i];
-            m_lights[i].color = colors[i];
-        }
-    } else {
-        m_lights[0].direction = directions[0];
-        m_lights[2].direction = directions[0];
-    }
-
-    // The ground textures, from the start folder.
-    DropHeldTexturesOfOtherTileSets(GetTileSetArchivePath());
+    // The terrain, then the lights read (Create sets the defaults), and the
+    // ground textures, from the start folder, made while the vertex block
+    // is being unpacked.  Its patches are refreshed once, below, as the
+    // vertices are read.
     const uint32_t nameCount = names.GetCount();
     std::vector<Q_TextureHandle> textures(nameCount, nullptr);
     std::vector<uint8_t> used(nameCount, 0);
-    {
+    const auto makeGrid = [&] {
+        if (!CreateGrid(width, height, waterName, 1))
+            return false;
+        if (v >= 0.56f) {
+            for (uint32_t i = 0; i < 3; ++i) {
+                m_lights[i].direction = directions[i];
+                m_lights[i].color = colors[i];
+            }
+        } else {
+            m_lights[0].direction = directions[0];
+            m_lights[2].direction = directions[0];
+        }
+        DropHeldTexturesOfOtherTileSets(GetTileSetArchivePath());
         const Q_String previousFolder = Q_TextureMgr::GetTextureFolder();
         Q_String start;
         start.SetToStartDir();
@@ -399,9 +399,10 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
         for (uint32_t i = 0; i < nameCount; ++i)
             textures[i] = Q_TextureMgr::LoadTexture(*names.GetAt(i), kGroundTextureFlags);
         Q_TextureMgr::SetTextureFolder(previousFolder);
-    }
+        return true;
+    };
 
-    // The vertices, unpacked on this thread while the helpers decode the
+    // The vertices, unpacked on a helper while the other threads decode the
     // rows that have come and refresh the patches whose rows are done
     // (planes, normals, lit colours, the lakes' surfaces).
     const std::unique_ptr<uint8_t[]> records(new uint8_t[expected]);
@@ -439,7 +440,7 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
         for (uint32_t k = 0; k < nameCount; ++k)
             used[k] |= usedHere[k];
     };
-    const int32_t read = RefreshAllPatchesAsRowsArrive(1, unpack, decode);
+    const int32_t read = RefreshAllPatchesAsRowsArrive(1, makeGrid, unpack, decode);
     // A name no vertex uses (the water texture's, for one) would otherwise
     // keep its texture for the life of the program (the vertices give back
     // theirs when the terrain goes, also after a failed read).
