@@ -4,8 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -78,9 +80,20 @@ class HelperThreads {
                 std::unique_lock<std::mutex> lock(self.m_lock);
                 self.m_done.wait(lock, [this] { return self.m_nPending == 0; });
                 self.m_pWork = nullptr;
+                // The calling thread's own throw, if any, is the one that goes on.
+                self.m_thrown = nullptr;
             }
         } waitForHelpers{*this};
         work(ranges[0].first, ranges[0].second);
+        // What a helper's range threw comes out here, once they are done.
+        std::exception_ptr thrown;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_done.wait(lock, [this] { return m_nPending == 0; });
+            thrown = std::exchange(m_thrown, nullptr);
+        }
+        if (thrown)
+            std::rethrow_exception(thrown);
         return true;
     }
 
@@ -108,8 +121,15 @@ class HelperThreads {
             const std::pair<uint32_t, uint32_t> range = m_ranges[index];
             const std::function<void(uint32_t, uint32_t)>* work = m_pWork;
             lock.unlock();
-            (*work)(range.first, range.second);
+            std::exception_ptr thrown;
+            try {
+                (*work)(range.first, range.second);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
             lock.lock();
+            if (thrown && !m_thrown)
+                m_thrown = thrown;
             if (--m_nPending == 0)
                 m_done.notify_one();
         }
@@ -125,6 +145,7 @@ class HelperThreads {
     const std::function<void(uint32_t, uint32_t)>* m_pWork = nullptr;
     std::vector<std::pair<uint32_t, uint32_t>> m_ranges;
     uint32_t m_nPending = 0;
+    std::exception_ptr m_thrown; // the first a helper's range threw in this loop
 };
 
 uint32_t HardwareThreads()

@@ -2,7 +2,9 @@
 // threads beside the calling one, for the terrain's whole-map passes whose
 // items are independent of each other (each item writes only its own data).
 // Returns when every range is done; the results do not depend on how the
-// loop was split.
+// loop was split.  A range that throws has its throw come out of the loop on
+// the calling thread, once every range is done (the calling thread's own
+// first, when it throws too).
 #pragma once
 
 #include <cstdint>

@@ -54,18 +54,12 @@ void Q_Terrain::CollectVisiblePatches()
         m_visibleBlocks.RemoveAll();
         return;
     }
-    // The nodes stay in the list's pool for the blocks collected next; the
-    // blocks forget their places below, with their patches.
-    m_visibleBlocks.RemoveAll();
     m_culledPatches.clear();
     const Q_SphereClassifier view(Rasterizer_FrustumPlanes);
     for (uint32_t root = 0; root < 4; ++root)
         CullTopNode(root, 0, view);
     // The patches the top tree lets through cull their own trees side by
-    // side, each helper taking the patches of the rows it refreshed (their
-    // trees are still in its cache); every patch's blocks forget their
-    // places in the list there too.  The blocks then join the list in the
-    // top tree's order.
+    // side; the blocks that leave the list forget their places there too.
     const uint32_t patchCount = m_nPatchColumns * m_nPatchRows;
     m_cullSlots.assign(patchCount, kNotCulled);
     for (uint32_t i = 0; i < m_culledPatches.size(); ++i)
@@ -73,24 +67,46 @@ void Q_Terrain::CollectVisiblePatches()
     Q_ParallelFor(patchCount, kPatchesPerCullThread, [this](uint32_t begin, uint32_t end) {
         for (uint32_t p = begin; p < end; ++p) {
             Q_TerrainPatch& patch = m_pPatches[p];
-            for (uint32_t k = 0; k < patch.m_nBlockCount && patch.m_pBlocks; ++k)
-                patch.m_pBlocks[k].visibleNode = nullptr;
-            if (m_cullSlots[p] == kNotCulled)
-                continue;
-            CulledPatch& culled = m_culledPatches[m_cullSlots[p]];
-            patch.m_culledBlocks.clear();
-            culled.water = patch.Collect(patch.m_culledBlocks, culled.inside);
+            const std::vector<Q_PatchBlock*>* listed = nullptr;
+            if (m_cullSlots[p] != kNotCulled) {
+                CulledPatch& culled = m_culledPatches[m_cullSlots[p]];
+                patch.m_culledBlocks.clear();
+                culled.water = patch.Collect(patch.m_culledBlocks, culled.inside);
+                listed = &patch.m_culledBlocks;
+            }
+            // The listed blocks come in the order of the block array: the
+            // others are the ones between them.  A block already without a
+            // place is left as it is.
+            size_t next = 0;
+            for (uint32_t k = 0; k < patch.m_nBlockCount && patch.m_pBlocks; ++k) {
+                Q_PatchBlock& block = patch.m_pBlocks[k];
+                if (listed && next < listed->size() && (*listed)[next] == &block)
+                    ++next;
+                else if (block.visibleNode)
+                    block.visibleNode = nullptr;
+            }
         }
     });
-    // Each block's texture is counted as it joins; a list of one texture is
-    // in its final order and knows its places at once.
+    // The blocks join the list in the top tree's order, taking over its
+    // nodes one after the other (more from its pool, those left over back to
+    // it); each block's texture is counted as it joins, and a list of one
+    // texture knows its places at once.
+    m_visibleBlocks.cursor = nullptr;
+    Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head;
     std::vector<TextureRun>& runs = m_textureRuns;
     runs.clear();
     size_t last = 0;
     for (const CulledPatch& culled : m_culledPatches) {
         for (Q_PatchBlock* block : culled.patch->m_culledBlocks) {
-            block->visibleNode = m_visibleBlocks.AddTail(block);
-            block->visibleTexture = block->texture;
+            if (node)
+                node->item = block;
+            else
+                node = m_visibleBlocks.AddTail(block);
+            if (block->visibleNode != node)
+                block->visibleNode = node;
+            if (block->visibleTexture != block->texture)
+                block->visibleTexture = block->texture;
+            node = node->next;
             if (runs.empty() || runs[last].texture != block->texture) {
                 last = 0;
                 while (last < runs.size() && runs[last].texture != block->texture)
@@ -103,6 +119,8 @@ void Q_Terrain::CollectVisiblePatches()
         if (culled.water)
             m_visibleWaterPatches.AddTail(culled.patch);
     }
+    while (node)
+        node = m_visibleBlocks.Remove(node);
     if (runs.size() < 2) {
         if (m_visibleBlocks.tail)
             m_visibleRunEnds.emplace_back(m_visibleBlocks.tail->item->texture, m_visibleBlocks.tail);

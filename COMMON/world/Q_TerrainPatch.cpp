@@ -360,6 +360,9 @@ bool Q_TerrainPatch::RefreshVertexCopy(CopiedHeights& heights)
         const Q_TerrainVertex* row = &m_pVertices[firstColumn + terrainRow * m_nVertexColumns];
         Q_GroundVertex* copy = &m_pPatchVertices[r * s];
         float* rowHeights = &heights[r * s];
+        // The next row's vertices, while this one is copied.
+        if (r < lastRow)
+            Q_TerrainPlanes::PrefetchForReading(row + m_nVertexColumns, lastColumn + 1);
         const bool borderRow = terrainRow == 0 || terrainRow == mapLastRow;
         const bool relit = relight && !borderRow;
         for (uint32_t c = 0; c <= lastColumn; ++c) {

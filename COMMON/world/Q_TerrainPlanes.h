@@ -87,6 +87,28 @@ inline void ComputeTilePlanes(Q_TerrainVertex* vertices, uint32_t columns, uint3
                v.plane2);
 }
 
+// Asks the processor to bring `count` vertices into the cache ahead of their
+// use (to be written, or only read): a patch's rows of vertices are runs too
+// short for it to fetch them ahead by itself.
+template <int kForWriting> inline void Prefetch(const Q_TerrainVertex* vertices, uint32_t count)
+{
+    const char* begin = reinterpret_cast<const char*>(vertices);
+    const char* end = reinterpret_cast<const char*>(vertices + count);
+    for (const char* at = begin; at < end; at += 64)
+        __builtin_prefetch(at, kForWriting);
+    __builtin_prefetch(end - 1, kForWriting);
+}
+
+inline void PrefetchForWriting(const Q_TerrainVertex* vertices, uint32_t count)
+{
+    Prefetch<1>(vertices, count);
+}
+
+inline void PrefetchForReading(const Q_TerrainVertex* vertices, uint32_t count)
+{
+    Prefetch<0>(vertices, count);
+}
+
 // The triangle normals of one vertex row's tiles, a component to an array,
 // as the planes have them before ContinueBorderPlane: the normals of the row
 // and of the row below read them from here, four vertices at a time.

@@ -384,10 +384,10 @@ void Q_Terrain::ComputePlanesAndNormalsOfRows(uint32_t begin, uint32_t end)
     }
     for (uint32_t cy = begin; cy < end; ++cy) {
         Q_TerrainVertex* row = &vertices[cy * columns];
-        // The heights two rows on, which the next row's planes read first.
+        // The row two on, whose heights the next row's planes read first
+        // and whose planes and normals come after.
         if (cy + 2 < rows)
-            for (uint32_t cx = 0; cx < columns; ++cx)
-                __builtin_prefetch(&row[2 * columns + cx].height);
+            PrefetchForWriting(&row[2 * columns], columns);
         ComputeRowPlanes(vertices, columns, rows, cy, 0, columns, row, *own);
         ComputeRowNormals(row, *own, above, columns, cy + 1 == rows, 0, columns);
         // The border planes, which no normal reads (the last row's take the

@@ -233,6 +233,49 @@ TEST_F(Q_TerrainDrawTest, EachTexturesRunKeepsTheCullsOrderAndEveryBlockItsNode)
         t.m_pPatches[i].ClearBlockTextures();
 }
 
+// The list keeps its nodes from one collect to the next: after each, every
+// listed block knows its own node and every other block none, whether the
+// list grew, shrank or emptied.
+TEST_F(Q_TerrainDrawTest, EachCollectLeavesEveryListedBlockItsNodeAndTheOthersNone)
+{
+    struct View {
+        const char* name;
+        float x, y, height;
+    };
+    const View views[] = {{"the whole map", 64.0f, 64.0f, 200.0f},
+                          {"a corner of the first patch", 16.0f, 16.0f, 10.0f},
+                          {"the middle", 64.0f, 64.0f, 40.0f},
+                          {"away from the map", -500.0f, -500.0f, 10.0f},
+                          {"the whole map again", 64.0f, 64.0f, 200.0f}};
+    Q_Terrain& t = Make(64, 64);
+    t.RefreshAllPatches(1, 1);
+    for (const View& view : views) {
+        SCOPED_TRACE(view.name);
+        LookDown(view.x, view.y, view.height);
+        t.CollectVisiblePatches();
+        std::set<const Q_PatchBlock*> listed;
+        uint32_t nodes = 0;
+        for (auto* node = t.m_visibleBlocks.head; node; node = node->next, ++nodes) {
+            EXPECT_EQ(node->item->visibleNode, node);
+            EXPECT_TRUE(listed.insert(node->item).second) << "a block listed twice";
+        }
+        EXPECT_EQ(nodes, t.m_visibleBlocks.count);
+        for (uint32_t p = 0; p < 4; ++p)
+            for (uint32_t k = 0; k < t.m_pPatches[p].m_nBlockCount; ++k) {
+                const Q_PatchBlock& block = t.m_pPatches[p].m_pBlocks[k];
+                if (!listed.count(&block)) {
+                    EXPECT_EQ(block.visibleNode, nullptr);
+                }
+            }
+        if (view.x < 0.0f) {
+            EXPECT_EQ(nodes, 0u);
+        }
+        if (view.height > 100.0f) {
+            EXPECT_EQ(nodes, 4u * 256u);
+        }
+    }
+}
+
 // A patch refresh mends the visible list for the refreshed patches alone: the
 // list then holds the blocks a whole collect would find, each texture's
 // blocks in one run.
