@@ -21,6 +21,7 @@ struct D3DVertexPool {
     uint32_t capacity = 0; // vertices
     uint32_t end = 0;      // vertices handed out from the front
     uint32_t highest = 0;  // the vertices beyond were never handed out
+    bool mapRanges = false; // the context maps buffer ranges (GL 3.0 or its extension)
     // Runs given back: first vertex -> vertex count, never two adjacent.
     std::map<uint32_t, uint32_t> free;
 };
@@ -97,6 +98,10 @@ D3DVertexPool* PoolRun(D3DWindow* window, uint32_t stride, uint32_t count, uint3
     pool->window = window;
     pool->stride = stride;
     pool->capacity = static_cast<uint32_t>(kPoolBytes / stride);
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    pool->mapRanges = (version && version[0] >= '3' && version[0] <= '9') ||
+                      (extensions && std::strstr(extensions, "GL_ARB_map_buffer_range"));
     // Zeros, which a new buffer holds until it is filled.
     const std::vector<uint8_t> zeros(static_cast<size_t>(pool->capacity) * stride);
     glGenBuffers(1, &pool->name);
@@ -118,7 +123,7 @@ D3DVertexPool* PoolRun(D3DWindow* window, uint32_t stride, uint32_t count, uint3
 void WriteRun(const D3DVertexPool& pool, uint32_t first, GLsizeiptr size, const void* data, bool unread)
 {
     const GLintptr offset = static_cast<GLintptr>(first) * pool.stride;
-    if (unread) {
+    if (unread && pool.mapRanges) {
         if (void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, offset, size,
                                             GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
                                                 GL_MAP_UNSYNCHRONIZED_BIT)) {
