@@ -12,10 +12,6 @@
 
 #include <unistd.h>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace {
 
 // The machine is shared with other work: a few threads are enough for the
@@ -24,13 +20,6 @@ constexpr uint32_t kMostThreads = 4;
 
 // How long a helper done with a loop looks for the next before it sleeps.
 constexpr auto kLookTime = std::chrono::microseconds(200);
-
-inline void Pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#endif
-}
 
 // The helper threads, made on the first loop that wants them and kept, waiting,
 // until the program ends (they are never joined, so an exit from anywhere
@@ -107,12 +96,7 @@ class HelperThreads {
             // other): the next is looked for a while before the thread
             // sleeps, as a sleeping thread is slow to wake.
             lock.unlock();
-            const auto until = std::chrono::steady_clock::now() + kLookTime;
-            for (uint32_t look = 0; m_nRound.load(std::memory_order_relaxed) == seen; ++look) {
-                Pause();
-                if (look % 32 == 31 && std::chrono::steady_clock::now() >= until)
-                    break;
-            }
+            Q_SpinUntil(kLookTime, [&] { return m_nRound.load(std::memory_order_relaxed) != seen; });
             lock.lock();
             m_wake.wait(lock, [&] { return m_nRound != seen; });
             seen = m_nRound;
