@@ -271,6 +271,15 @@ int Q_File::ReadRestIntoMemory()
     return 1;
 }
 
+const uint8_t* Q_File::PeekMemory(uint32_t& size) const
+{
+    size = 0;
+    if (m_kind != kMemory || !m_memory || m_memoryPosition >= m_memorySize)
+        return nullptr;
+    size = m_memorySize - m_memoryPosition;
+    return m_memory + m_memoryPosition;
+}
+
 int Q_File::Close()
 {
     int result = 1;

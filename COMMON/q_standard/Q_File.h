@@ -85,6 +85,10 @@ class Q_File {
     // as it is, and 1 as well.  0 for a closed file or one being written,
     // and when the rest could not be read (the file is then closed).
     int ReadRestIntoMemory();
+    // A memory copy's bytes from the position to the end, where they lie, for
+    // a reader that parses them in place and then skips what it used; null
+    // (size 0) for the other kinds and for a memory copy with nothing left.
+    const uint8_t* PeekMemory(uint32_t& size) const;
     // 0 for a file that was not open, and for a written file whose writes did
     // not all succeed or that could not replace the old file.
     int Close();

@@ -4,15 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -22,13 +20,6 @@ constexpr uint32_t kMostThreads = 4;
 
 // How long a helper done with a loop looks for the next before it sleeps.
 constexpr auto kLookTime = std::chrono::microseconds(200);
-
-inline void Pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#endif
-}
 
 // The helper threads, made on the first loop that wants them and kept, waiting,
 // until the program ends (they are never joined, so an exit from anywhere
@@ -78,9 +69,20 @@ class HelperThreads {
                 std::unique_lock<std::mutex> lock(self.m_lock);
                 self.m_done.wait(lock, [this] { return self.m_nPending == 0; });
                 self.m_pWork = nullptr;
+                // The calling thread's own throw, if any, is the one that goes on.
+                self.m_thrown = nullptr;
             }
         } waitForHelpers{*this};
         work(ranges[0].first, ranges[0].second);
+        // What a helper's range threw comes out here, once they are done.
+        std::exception_ptr thrown;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_done.wait(lock, [this] { return m_nPending == 0; });
+            thrown = std::exchange(m_thrown, nullptr);
+        }
+        if (thrown)
+            std::rethrow_exception(thrown);
         return true;
     }
 
@@ -94,12 +96,7 @@ class HelperThreads {
             // other): the next is looked for a while before the thread
             // sleeps, as a sleeping thread is slow to wake.
             lock.unlock();
-            const auto until = std::chrono::steady_clock::now() + kLookTime;
-            for (uint32_t look = 0; m_nRound.load(std::memory_order_relaxed) == seen; ++look) {
-                Pause();
-                if (look % 32 == 31 && std::chrono::steady_clock::now() >= until)
-                    break;
-            }
+            Q_SpinUntil(kLookTime, [&] { return m_nRound.load(std::memory_order_relaxed) != seen; });
             lock.lock();
             m_wake.wait(lock, [&] { return m_nRound != seen; });
             seen = m_nRound;
@@ -108,8 +105,15 @@ class HelperThreads {
             const std::pair<uint32_t, uint32_t> range = m_ranges[index];
             const std::function<void(uint32_t, uint32_t)>* work = m_pWork;
             lock.unlock();
-            (*work)(range.first, range.second);
+            std::exception_ptr thrown;
+            try {
+                (*work)(range.first, range.second);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
             lock.lock();
+            if (thrown && !m_thrown)
+                m_thrown = thrown;
             if (--m_nPending == 0)
                 m_done.notify_one();
         }
@@ -125,6 +129,7 @@ class HelperThreads {
     const std::function<void(uint32_t, uint32_t)>* m_pWork = nullptr;
     std::vector<std::pair<uint32_t, uint32_t>> m_ranges;
     uint32_t m_nPending = 0;
+    std::exception_ptr m_thrown; // the first a helper's range threw in this loop
 };
 
 uint32_t HardwareThreads()

@@ -16,6 +16,8 @@ void Q_RegionMap::Reset()
 {
     delete[] m_pSectors;
     m_pSectors = nullptr;
+    delete[] m_pSectorStore;
+    m_pSectorStore = nullptr;
     m_nSectorCount = 0;
     m_nWidth = 0;
     m_nHeight = 0;
@@ -103,9 +105,8 @@ int Q_RegionMap::Read(Q_File& file)
             return 0;
         m_pSectors = new Q_Sector[count];
         m_nSectorCount = count;
-        for (uint32_t i = 0; i < count; ++i)
-            if (!m_pSectors[i].Read(file))
-                return 0;
+        if (!Q_Sector::ReadRecords(file, m_pSectors, count, m_pSectorStore))
+            return 0;
     }
     return m_Grid.Read(file);
 }

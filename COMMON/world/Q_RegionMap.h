@@ -62,4 +62,9 @@ class Q_RegionMap {
     uint32_t m_nSectorCount; // number of sectors
     Q_Sector* m_pSectors;    // sector i is region i; null when the map is empty
     Q_RegionGrid m_Grid;     // region id per tile
+
+  private:
+    // The one block that the arrays of every read sector lie in (null for a
+    // built map, whose sectors own theirs, and when no sector has any).
+    uint8_t* m_pSectorStore = nullptr;
 };

@@ -20,7 +20,7 @@ struct Q_Region;
 
 // One touching sector: its id, the distance between the two centroids and
 // the neighbour's tiles along the shared border, each as y x width + x.  The
-// tiles lie in the sector's border-cell store, which owns them.
+// tiles lie among the sector's border cells.
 struct Q_SectorNeighbor {
     uint32_t id = 0;
     float distance = 0.0f;
@@ -69,6 +69,15 @@ class Q_Sector {
     int Write(Q_File& file) const;
     int Read(Q_File& file);
 
+    // Reads count records one after another into sectors[0 .. count) (each
+    // reset first) and lays the arrays of all of them out in one block,
+    // given to `store` (null when no sector has any; the caller frees it
+    // with delete[] after the sectors): a region map's thousands of sectors
+    // then take one allocation.  1 when every record was read; else 0, the
+    // sectors before the failing record whole (their arrays in `store`),
+    // the failing one and those after it empty.
+    static int ReadRecords(Q_File& file, Q_Sector* sectors, uint32_t count, uint8_t*& store);
+
     uint32_t id;
     uint32_t group;
     uint32_t neighborCount; // the length of both arrays below
@@ -84,4 +93,7 @@ class Q_Sector {
     // Every neighbour's border tiles, neighbour after neighbour, in one
     // array (a map has thousands of neighbours); null when there are none.
     uint16_t* borderCells;
+    // The one block that the three arrays above lie in, when the sector owns
+    // it; null when there are none or they lie in their region map's block.
+    uint8_t* storage;
 };

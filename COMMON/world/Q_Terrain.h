@@ -213,6 +213,20 @@ class Q_Terrain {
     // The same for the listed patches, in list order; the visible lists then
     // change for those patches only (once they have been collected whole).
     void RefreshPatches(Q_List<Q_TerrainPatch*>& patches, int32_t rebuild, int32_t relight);
+    // Brings the vertex rows' source bytes in row order, telling `arrived`
+    // how many whole rows have come so far (false from it: stop); false when
+    // the bytes could not be brought.
+    using RowProducer = std::function<bool(const std::function<bool(uint32_t)>& arrived)>;
+    // Fills vertex rows [begin, end) from their source bytes.
+    using RowDecoder = std::function<void(uint32_t begin, uint32_t end)>;
+    // RefreshAllPatches(1, relight) of a grid that is made, and whose
+    // vertices are filled, while it runs: `produce` runs on one thread while
+    // this one runs `makeGrid`, and then all decode the rows that have come
+    // and refresh what reads only rows that are done.  0, and the patches
+    // left half refreshed, when `makeGrid` or `produce` fails; what any of
+    // the three throws comes out here, once no thread works on the terrain.
+    int32_t RefreshAllPatchesAsRowsArrive(int32_t relight, const std::function<bool()>& makeGrid,
+                                          const RowProducer& produce, const RowDecoder& decode);
 
     // --- lighting ---
 
@@ -459,19 +473,6 @@ class Q_Terrain {
     void ComputePlanesAndNormalsOfRows(uint32_t begin, uint32_t end);
     // The pieces of one whole-map refresh and their hand-out (Q_TerrainRefresh.cpp).
     class MapRefresh;
-    // Brings the vertex rows' source bytes in row order, telling `arrived`
-    // how many whole rows have come so far (false from it: stop); false when
-    // the bytes could not be brought.
-    using RowProducer = std::function<bool(const std::function<bool(uint32_t)>& arrived)>;
-    // Fills vertex rows [begin, end) from their source bytes.
-    using RowDecoder = std::function<void(uint32_t begin, uint32_t end)>;
-    // RefreshAllPatches(1, relight) of a grid that is made, and whose
-    // vertices are filled, while it runs: `produce` runs on one thread while
-    // this one runs `makeGrid`, and then all decode the rows that have come
-    // and refresh what reads only rows that are done.  0, and the patches
-    // left half refreshed, when `makeGrid` or `produce` fails.
-    int32_t RefreshAllPatchesAsRowsArrive(int32_t relight, const std::function<bool()>& makeGrid,
-                                          const RowProducer& produce, const RowDecoder& decode);
     // The serial end of a whole-map refresh: the shore pins, the water
     // surfaces and the height range.
     void FinishMapRefresh(const std::vector<std::vector<uint32_t>>& wetTiles);

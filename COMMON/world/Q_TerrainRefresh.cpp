@@ -13,10 +13,6 @@
 #include <mutex>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace {
 
 // Vertex rows a piece of decoding fills.
@@ -24,16 +20,8 @@ constexpr uint32_t kDecodeRows = 8;
 // Vertex rows a piece of planes and normals does.
 constexpr uint32_t kPlaneRows = 16;
 // A wait for rows looks for this long before it sleeps: the rows it waits
-// for are mostly a few microseconds away, and a thread put to sleep takes
-// far longer than that to wake (above all on a virtual machine).
+// for are mostly a few microseconds away.
 constexpr auto kSpinTime = std::chrono::microseconds(150);
-
-inline void Pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#endif
-}
 
 } // namespace
 
@@ -177,16 +165,10 @@ class Q_Terrain::MapRefresh {
     // Until `value` reaches `wanted`; false when the refresh failed first.
     bool WaitFor(const std::atomic<uint32_t>& value, uint32_t wanted)
     {
-        const auto until = std::chrono::steady_clock::now() + kSpinTime;
-        for (uint32_t spin = 0;; ++spin) {
-            if (value.load(std::memory_order_acquire) >= wanted)
-                return true;
-            if (m_bFailed.load(std::memory_order_relaxed))
-                return false;
-            Pause();
-            if (spin % 32 == 31 && std::chrono::steady_clock::now() >= until)
-                break;
-        }
+        if (Q_SpinUntil(kSpinTime, [&] {
+                return value.load(std::memory_order_acquire) >= wanted || m_bFailed.load(std::memory_order_relaxed);
+            }))
+            return !m_bFailed.load();
         std::unique_lock<std::mutex> lock(m_lock);
         // Counted before the value is looked at again, so that a change
         // made after that look finds the sleeper and wakes it.

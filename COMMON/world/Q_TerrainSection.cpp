@@ -226,26 +226,23 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
         names.Unpack(blob.data(), blobSize);
     }
 
-    // The tile set and its archive.
+    // The tile set; its file and archive are read with the grid, below.
     uint32_t hasTileSet = 0;
     if (!ReadU32(file, hasTileSet))
         return 0;
+    bool tileSet = false;
     if (hasTileSet) {
         if (!m_tileSetName.Read(file))
             return 0;
         // A name that could reach outside the "Terrain" folder ("..\x",
         // "C:\x") leaves the terrain without a tile set.
-        const bool plain = IsPlainTileSetName(m_tileSetName);
-        if (plain)
-            LoadTileSet();
-        else
+        tileSet = IsPlainTileSetName(m_tileSetName);
+        if (!tileSet)
             m_tileSetName = Q_String();
         uint32_t detail = 0;
         if (!ReadU32(file, detail))
             return 0;
         m_nDetailLevel = static_cast<int32_t>(detail);
-        if (plain)
-            MountTileSetArchive();
     }
 
     // The lights: one direction (lights 0 and 2) before 0.56.
@@ -372,14 +369,18 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
     if (!file.Read(stored.data(), 1, header.storedSize))
         return 0;
 
-    // The terrain, then the lights read (Create sets the defaults), and the
-    // ground textures, from the start folder, made while the vertex block
-    // is being unpacked.  Its patches are refreshed once, below, as the
-    // vertices are read.
+    // The tile set's file and archive, the terrain, then the lights read
+    // (Create sets the defaults), and the ground textures, from the start
+    // folder, made while the vertex block is being unpacked.  Its patches
+    // are refreshed once, below, as the vertices are read.
     const uint32_t nameCount = names.GetCount();
     std::vector<Q_TextureHandle> textures(nameCount, nullptr);
     std::vector<uint8_t> used(nameCount, 0);
     const auto makeGrid = [&] {
+        if (tileSet) {
+            LoadTileSet();
+            MountTileSetArchive();
+        }
         if (!CreateGrid(width, height, waterName, 1))
             return false;
         if (v >= 0.56f) {

@@ -444,6 +444,7 @@ HRESULT IDirect3DDevice7::DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertex
     m_nextBuffer.Visit(buffer, IDirect3DVertexBuffer7::kDrawnBytes);
     if (HRESULT hr = CheckBuffer(buffer, startVertex, vertexCount, m_target); FAILED(hr))
         return hr;
+    buffer->NoteDrawn();
     const D3DVertexFormat& format = buffer->GetFormat();
     GLenum mode = 0;
     if (IsSteadyFor(format) && ModeOf(type, mode))
@@ -465,5 +466,6 @@ HRESULT IDirect3DDevice7::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3
     m_nextBuffer.Visit(buffer, IDirect3DVertexBuffer7::kDrawnBytes);
     if (HRESULT hr = CheckBuffer(buffer, startVertex, vertexCount, m_target); FAILED(hr))
         return hr;
+    buffer->NoteDrawn();
     return Draw(type, buffer->GetFormat(), nullptr, buffer, startVertex, vertexCount, indices, indexCount);
 }

@@ -20,6 +20,8 @@ struct D3DVertexPool {
     GLuint name = 0;
     uint32_t capacity = 0; // vertices
     uint32_t end = 0;      // vertices handed out from the front
+    uint32_t highest = 0;  // the vertices beyond were never handed out
+    bool mapRanges = false; // the context maps buffer ranges (GL 3.0 or its extension)
     // Runs given back: first vertex -> vertex count, never two adjacent.
     std::map<uint32_t, uint32_t> free;
 };
@@ -30,15 +32,18 @@ namespace {
 constexpr size_t kPoolBytes = size_t(256) << 10;
 constexpr size_t kMaxPooledBytes = 4096;
 
+// Never destroyed: windows and buffers may still give theirs back while the
+// program's statics are torn down.
 std::vector<std::unique_ptr<D3DVertexPool>>& Pools()
 {
-    static std::vector<std::unique_ptr<D3DVertexPool>> pools;
-    return pools;
+    static auto* pools = new std::vector<std::unique_ptr<D3DVertexPool>>;
+    return *pools;
 }
 
 // A run of `count` vertices from `pool`: the first run given back that is
-// long enough, else from the pool's end; false when neither has room.
-bool TakeRun(D3DVertexPool& pool, uint32_t count, uint32_t& first)
+// long enough, else from the pool's end (`fresh`: never another buffer's,
+// so that no draw can be reading it); false when neither has room.
+bool TakeRun(D3DVertexPool& pool, uint32_t count, uint32_t& first, bool& fresh)
 {
     for (auto run = pool.free.begin(); run != pool.free.end(); ++run) {
         if (run->second < count)
@@ -48,12 +53,15 @@ bool TakeRun(D3DVertexPool& pool, uint32_t count, uint32_t& first)
         pool.free.erase(run);
         if (left)
             pool.free.emplace(first + count, left);
+        fresh = false;
         return true;
     }
     if (pool.capacity - pool.end < count)
         return false;
     first = pool.end;
     pool.end += count;
+    fresh = first >= pool.highest;
+    pool.highest = std::max(pool.highest, pool.end);
     return true;
 }
 
@@ -81,26 +89,50 @@ void GiveBackRun(D3DVertexPool& pool, uint32_t first, uint32_t count)
 // A run for a buffer of `count` vertices of `stride` bytes on the window's
 // context (current, with GL_ARRAY_BUFFER free to bind): from a pool of the
 // window and stride, or from a new one.  Null when GL refused a new pool.
-D3DVertexPool* PoolRun(D3DWindow* window, uint32_t stride, uint32_t count, uint32_t& first)
+D3DVertexPool* PoolRun(D3DWindow* window, uint32_t stride, uint32_t count, uint32_t& first, bool& fresh)
 {
     for (const auto& pool : Pools())
-        if (pool->window == window && pool->stride == stride && TakeRun(*pool, count, first))
+        if (pool->window == window && pool->stride == stride && TakeRun(*pool, count, first, fresh))
             return pool.get();
     auto pool = std::make_unique<D3DVertexPool>();
     pool->window = window;
     pool->stride = stride;
     pool->capacity = static_cast<uint32_t>(kPoolBytes / stride);
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    pool->mapRanges = (version && version[0] >= '3' && version[0] <= '9') ||
+                      (extensions && std::strstr(extensions, "GL_ARB_map_buffer_range"));
+    // Zeros, which a new buffer holds until it is filled.
+    const std::vector<uint8_t> zeros(static_cast<size_t>(pool->capacity) * stride);
     glGenBuffers(1, &pool->name);
     glBindBuffer(GL_ARRAY_BUFFER, pool->name);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pool->capacity) * stride, nullptr, GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(zeros.size()), zeros.data(), GL_DYNAMIC_DRAW);
     if (glGetError() != GL_NO_ERROR) {
         glDeleteBuffers(1, &pool->name);
         D3DEgl::NoteObjectDeleted();
         return nullptr;
     }
-    TakeRun(*pool, count, first);
+    TakeRun(*pool, count, first, fresh);
     Pools().push_back(std::move(pool));
     return Pools().back().get();
+}
+
+// Writes `size` bytes of vertices at vertex `first` of the pool (bound to
+// GL_ARRAY_BUFFER).  A run no draw can be reading is written without waiting
+// for the draws that read the rest of the pool.
+void WriteRun(const D3DVertexPool& pool, uint32_t first, GLsizeiptr size, const void* data, bool unread)
+{
+    const GLintptr offset = static_cast<GLintptr>(first) * pool.stride;
+    if (unread && pool.mapRanges) {
+        if (void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, offset, size,
+                                            GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT |
+                                                GL_MAP_UNSYNCHRONIZED_BIT)) {
+            std::memcpy(mapped, data, static_cast<size_t>(size));
+            if (glUnmapBuffer(GL_ARRAY_BUFFER))
+                return;
+        }
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, offset, size, data);
 }
 
 std::vector<IDirect3DVertexBuffer7*>& LiveBuffers()
@@ -194,13 +226,15 @@ bool IDirect3DVertexBuffer7::Initialise()
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     const GLsizeiptr size = static_cast<GLsizeiptr>(m_vertices.size());
     if (!m_format->preTransformed && m_vertices.size() <= kMaxPooledBytes) {
-        m_pool = PoolRun(m_window, m_format->stride, m_desc.dwNumVertices, m_first);
+        m_pool = PoolRun(m_window, m_format->stride, m_desc.dwNumVertices, m_first, m_freshRun);
         if (m_pool) {
             m_buffer = m_pool->name;
-            glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(m_first) * m_format->stride, size,
-                            m_vertices.data());
-            glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
+            if (!m_freshRun) {
+                // Another buffer's vertices: zeros in their place.
+                glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+                WriteRun(*m_pool, m_first, size, m_vertices.data(), false);
+                glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
+            }
             return true;
         }
     }
@@ -231,9 +265,10 @@ void IDirect3DVertexBuffer7::Upload()
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     const GLsizeiptr size = static_cast<GLsizeiptr>(m_vertices.size());
     if (m_pool && !m_filled) {
-        // The first fill of a new buffer, into its run of the pool.
+        // The first fill of a new buffer, into its run of the pool: a run
+        // never drawn from needs no waiting for the pool's draws.
         glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(m_first) * m_format->stride, size, data);
+        WriteRun(*m_pool, m_first, size, data, m_freshRun && !m_drawnUnfilled);
     } else {
         if (m_pool) {
             // Filled again: a buffer of its own from now on, whose store can be

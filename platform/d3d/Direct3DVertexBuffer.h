@@ -86,6 +86,13 @@ class IDirect3DVertexBuffer7 : public D3DUnknown {
     uint32_t GetFirstVertex() const { return m_first; }
     // True while the buffer's vertices are a run of a shared pool's GL buffer.
     bool IsPooled() const { return m_pool != nullptr; }
+    // Called by every draw of the buffer: one drawn before its first fill
+    // has that fill wait for the draw like any other write.
+    void NoteDrawn()
+    {
+        if (!m_filled)
+            m_drawnUnfilled = true;
+    }
     D3DWindow* GetWindow() const { return m_window; }
     bool IsLocked() const { return m_locked; }
     // The vertices as the caller wrote them.
@@ -109,11 +116,13 @@ class IDirect3DVertexBuffer7 : public D3DUnknown {
     uint32_t m_buffer = 0;
     bool m_locked = false;
     bool m_lockReadOnly = false;
+    bool m_filled = false;        // written by an Unlock since it was made
+    bool m_drawnUnfilled = false; // drawn before that
     uint32_t m_first = 0;
     D3DVERTEXBUFFERDESC m_desc;
     D3DVertexMemory m_vertices;
     std::vector<uint8_t> m_converted; // the GL copy of a pre-transformed buffer
     size_t m_liveIndex = 0;           // the place in the list of live buffers
     D3DVertexPool* m_pool = nullptr;  // the pool whose run the buffer holds
-    bool m_filled = false;            // written by an Unlock since it was made
+    bool m_freshRun = false;          // the run was never another buffer's
 };

@@ -86,3 +86,23 @@ TEST(Q_ParallelFor, ARangeThatThrowsWaitsForTheOthersAndLeavesTheHelpersToTheNex
 }
 
 } // namespace
+
+TEST(Q_ParallelFor, ARangeThatThrowsOnAHelperComesOutOfTheLoopOnTheCallingThread)
+{
+    // Whichever thread runs the last item (a helper, or the calling thread
+    // when the helpers are busy) throws; the others finish their ranges.
+    std::atomic<uint32_t> done{0};
+    for (int round = 0; round < 3; ++round) {
+        done = 0;
+        EXPECT_THROW(Q_ParallelFor(4, 1,
+                                   [&](uint32_t begin, uint32_t end) {
+                                       if (begin <= 3 && 3 < end)
+                                           throw std::runtime_error("out of memory");
+                                       done += end - begin;
+                                   }),
+                     std::runtime_error);
+        EXPECT_LE(done.load(), 3u);
+    }
+    // And nothing of it is left for the next loop.
+    EXPECT_EQ(Coverage(1003, 1), std::vector<int>(1003, 1));
+}

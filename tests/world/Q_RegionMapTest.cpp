@@ -174,7 +174,8 @@ TEST_F(Q_RegionMapTest, StoresItsSizesSectorsInIndexOrderAndGridAndReadsThemBack
     EXPECT_EQ(stored, ByteWriter().Append(Header(10, 7, map.GetSectorCount())).Append(file.Bytes()).bytes);
 
     file.SetBytes(stored);
-    Q_RegionMap loaded;
+    Q_RegionMap loaded, fromMemory;
+    ASSERT_EQ(file.LoadInMemory([&](Q_File& f) { return fromMemory.Read(f); }), 1);
     ASSERT_EQ(file.Load([&](Q_File& f) { return loaded.Read(f); }), 1);
     EXPECT_EQ(loaded.GetWidth(), 10u);
     EXPECT_EQ(loaded.GetHeight(), 7u);
@@ -186,8 +187,11 @@ TEST_F(Q_RegionMapTest, StoresItsSizesSectorsInIndexOrderAndGridAndReadsThemBack
     for (uint32_t y = 0; y < 7; ++y)
         for (uint32_t x = 0; x < 10; ++x)
             EXPECT_EQ(loaded.GetRegionAt(Centre(x), Centre(y)), map.GetRegionAt(Centre(x), Centre(y)));
-    // Written again, byte for byte the same.
+    // Written again, byte for byte the same, whether read from the disk or
+    // from memory.
     ASSERT_EQ(file.Save([&](Q_File& f) { return loaded.Write(f); }), 1);
+    EXPECT_EQ(file.Bytes(), stored);
+    ASSERT_EQ(file.Save([&](Q_File& f) { return fromMemory.Write(f); }), 1);
     EXPECT_EQ(file.Bytes(), stored);
 }
 
@@ -234,23 +238,24 @@ TEST_F(Q_RegionMapTest, EveryDamagedCopyReadsOrFailsWithoutLargeRequests)
     mutation::MutationPlan plan;
     plan.seed = 1432;
     plan.fields = {0, 4, 8, 12, 24};
-    for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
-        file.SetBytes(mutant.bytes);
-        Q_RegionMap loaded;
-        int ok = -1;
-        const AllocationStats stats =
-            Measure([&] { ok = file.Load([&](Q_File& f) { return loaded.Read(f); }); });
-        EXPECT_LE(stats.largest, 2 * mutant.bytes.size() + 256) << mutant.what;
-        if (ok == 1) {
-            EXPECT_GE(loaded.GetWidth(), 1u) << mutant.what;
-            EXPECT_LE(loaded.GetWidth(), 256u) << mutant.what;
+    for (const mutation::Mutant& mutant : mutation::Mutants(good, plan))
+        for (const bool inMemory : {false, true}) {
+            file.SetBytes(mutant.bytes);
+            Q_RegionMap loaded;
+            int ok = -1;
+            const AllocationStats stats =
+                Measure([&] { ok = file.Load(inMemory, [&](Q_File& f) { return loaded.Read(f); }); });
+            EXPECT_LE(stats.largest, 2 * mutant.bytes.size() + 256) << mutant.what;
+            if (ok == 1) {
+                EXPECT_GE(loaded.GetWidth(), 1u) << mutant.what;
+                EXPECT_LE(loaded.GetWidth(), 256u) << mutant.what;
+            }
+            // Whole or failed, the map answers every question safely.
+            const uint32_t count = loaded.GetSectorCount();
+            for (uint32_t i : {0u, 1u, count, 0xFFFFFFFFu})
+                loaded.GetRegionGroup(i);
+            for (float x : {-1.0f, 1.0f, 7.0f, 13.0f, 600.0f})
+                for (float y : {-1.0f, 1.0f, 5.0f, 7.0f, 600.0f})
+                    loaded.GetRegionAt(x, y);
         }
-        // Whole or failed, the map answers every question safely.
-        const uint32_t count = loaded.GetSectorCount();
-        for (uint32_t i : {0u, 1u, count, 0xFFFFFFFFu})
-            loaded.GetRegionGroup(i);
-        for (float x : {-1.0f, 1.0f, 7.0f, 13.0f, 600.0f})
-            for (float y : {-1.0f, 1.0f, 5.0f, 7.0f, 600.0f})
-                loaded.GetRegionAt(x, y);
-    }
 }

@@ -208,16 +208,19 @@ TEST(Q_Sector, ARecordWithoutTheMarkerEndsAfterItsNeighbours)
     RecordFile file;
     file.SetBytes(bytes.bytes);
     Q_Sector first, second;
-    ASSERT_EQ(file.Load([&](Q_File& f) { return first.Read(f) && second.Read(f) ? 1 : 0; }), 1);
-    EXPECT_EQ(first.id, 2u);
-    EXPECT_EQ(first.portals, nullptr);
-    ASSERT_EQ(first.neighborCount, 1u);
-    EXPECT_EQ(first.neighbors[0].id, 7u);
-    EXPECT_EQ(first.neighbors[0].cells[0], 33);
-    EXPECT_EQ(second.id, 7u);
-    EXPECT_EQ(second.portals, nullptr);
-    EXPECT_EQ(second.neighbors[0].id, 2u);
-    EXPECT_EQ(second.neighbors[0].cellCount, 0u);
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "from memory" : "from the disk");
+        ASSERT_EQ(file.Load(inMemory, [&](Q_File& f) { return first.Read(f) && second.Read(f) ? 1 : 0; }), 1);
+        EXPECT_EQ(first.id, 2u);
+        EXPECT_EQ(first.portals, nullptr);
+        ASSERT_EQ(first.neighborCount, 1u);
+        EXPECT_EQ(first.neighbors[0].id, 7u);
+        EXPECT_EQ(first.neighbors[0].cells[0], 33);
+        EXPECT_EQ(second.id, 7u);
+        EXPECT_EQ(second.portals, nullptr);
+        EXPECT_EQ(second.neighbors[0].id, 2u);
+        EXPECT_EQ(second.neighbors[0].cellCount, 0u);
+    }
 
     // Written again, a sector without portals keeps the older form, so the
     // record still reads (a portal block it does not have cannot follow).
@@ -247,18 +250,19 @@ TEST(Q_Sector, EveryDamagedCopyReadsOrFailsWithoutLargeRequests)
     mutation::MutationPlan plan;
     plan.seed = 1431;
     plan.fields = {0, 12, 76, 100}; // marker, neighbour count, both tile counts
-    for (const mutation::Mutant& mutant : mutation::Mutants(good, plan)) {
-        file.SetBytes(mutant.bytes);
-        Q_Sector loaded;
-        int ok = -1;
-        const AllocationStats stats =
-            Measure([&] { ok = file.Load([&](Q_File& f) { return loaded.Read(f); }); });
-        EXPECT_LE(stats.largest, 2 * mutant.bytes.size() + 256) << mutant.what;
-        if (ok != 1)
-            continue;
-        // What was read is whole: every array holds its count.
-        for (uint32_t k = 0; k < loaded.neighborCount; ++k)
-            for (uint32_t i = 0; i < loaded.neighbors[k].cellCount; ++i)
-                (void)loaded.neighbors[k].cells[i];
-    }
+    for (const mutation::Mutant& mutant : mutation::Mutants(good, plan))
+        for (const bool inMemory : {false, true}) {
+            file.SetBytes(mutant.bytes);
+            Q_Sector loaded;
+            int ok = -1;
+            const AllocationStats stats =
+                Measure([&] { ok = file.Load(inMemory, [&](Q_File& f) { return loaded.Read(f); }); });
+            EXPECT_LE(stats.largest, 2 * mutant.bytes.size() + 256) << mutant.what;
+            if (ok != 1)
+                continue;
+            // What was read is whole: every array holds its count.
+            for (uint32_t k = 0; k < loaded.neighborCount; ++k)
+                for (uint32_t i = 0; i < loaded.neighbors[k].cellCount; ++i)
+                    (void)loaded.neighbors[k].cells[i];
+        }
 }

@@ -4,7 +4,10 @@
 #include "Q_Geometry.h"
 #include "Q_TerrainLitColor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <stdexcept>
 #include <cstring>
 #include <vector>
 
@@ -302,3 +305,80 @@ TEST_F(Q_TerrainRefreshTest, MemorySizeCountsTheMapsArrays)
 }
 
 } // namespace
+
+// A refresh whose rows come while it runs: with every row it gives what the
+// plain refresh gives; when the rows stop, the grid cannot be made, or the
+// producer or a decoder throws, it fails or throws without waiting forever,
+// and the terrain refreshes whole again afterwards.
+TEST_F(Q_TerrainRefreshTest, ARefreshAsRowsArriveGivesThePlainRefreshOrFailsWithoutWaitingForever)
+{
+    Q_Terrain plain;
+    ASSERT_EQ(plain.Create(100, 70, nullptr), 1);
+    Fill(plain);
+    Q_Terrain t;
+    ASSERT_EQ(t.Create(100, 70, nullptr), 1);
+    Fill(t);
+    const uint32_t columns = t.m_nVertexColumns, rows = t.m_nVertexRows;
+    std::vector<float> source(size_t{columns} * rows);
+    for (uint32_t i = 0; i < columns * rows; ++i) {
+        plain.m_pVertices[i].flags = t.m_pVertices[i].flags; // the same random translucency
+        source[i] = t.m_pVertices[i].height;
+        t.m_pVertices[i].height = -100.0f;
+    }
+    plain.RefreshAllPatches(1, 1);
+
+    enum class Outcome { kRefreshed, kFailed, kThrown };
+    struct Case {
+        const char* what;
+        bool gridMade;
+        uint32_t rowsThatCome;  // then the producer stops (fails) unless all came
+        bool producerThrows;    // instead of stopping
+        uint32_t decoderThrowsAt; // a row whose decoding throws; rows: none
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"every row comes", true, rows, false, rows, Outcome::kRefreshed},
+        {"the rows stop part way", true, 30, false, rows, Outcome::kFailed},
+        {"no row comes", true, 0, false, rows, Outcome::kFailed},
+        {"the grid cannot be made", false, rows, false, rows, Outcome::kFailed},
+        {"the producer throws part way", true, 30, true, rows, Outcome::kThrown},
+        {"a decoder throws", true, rows, false, 40, Outcome::kThrown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto produce = [&](const std::function<bool(uint32_t)>& arrived) {
+            for (uint32_t r = 3; r < c.rowsThatCome + 3; r += 3)
+                if (!arrived(std::min(r, c.rowsThatCome)))
+                    return false;
+            if (c.producerThrows)
+                throw std::runtime_error("out of memory");
+            return c.rowsThatCome == rows;
+        };
+        const auto decode = [&](uint32_t begin, uint32_t end) {
+            if (begin <= c.decoderThrowsAt && c.decoderThrowsAt < end)
+                throw std::runtime_error("out of memory");
+            for (uint32_t i = begin * columns; i < end * columns; ++i)
+                t.m_pVertices[i].height = source[i];
+        };
+        Outcome outcome = Outcome::kThrown;
+        try {
+            outcome = t.RefreshAllPatchesAsRowsArrive(1, [&] { return c.gridMade; }, produce, decode)
+                          ? Outcome::kRefreshed
+                          : Outcome::kFailed;
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        if (outcome == Outcome::kRefreshed) {
+            EXPECT_EQ(t.m_bBusy, 0);
+            ExpectSameVertices(plain, t);
+            ExpectSamePatches(plain, t);
+        }
+        for (uint32_t i = 0; i < columns * rows; ++i)
+            t.m_pVertices[i].height = source[i];
+        t.RefreshAllPatches(1, 1);
+        ExpectSameVertices(plain, t);
+        ExpectSamePatches(plain, t);
+        for (uint32_t i = 0; i < columns * rows; ++i)
+            t.m_pVertices[i].height = -100.0f;
+    }
+}

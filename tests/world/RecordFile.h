@@ -36,16 +36,29 @@ class RecordFile {
         return read(file);
     }
 
+    // The same from a copy of the file in memory, which readers may parse
+    // where it lies.
+    template <typename Read> int LoadInMemory(Read&& read)
+    {
+        Q_File file;
+        if (!file.OpenInMemory(EnginePath(m_path), nullptr, 0))
+            return -1;
+        return read(file);
+    }
+
+    // Load or LoadInMemory.
+    template <typename Read> int Load(bool inMemory, Read&& read)
+    {
+        return inMemory ? LoadInMemory(read) : Load(read);
+    }
+
     std::vector<uint8_t> Bytes() const
     {
         const std::string bytes = ReadBytes(m_path);
         return std::vector<uint8_t>(bytes.begin(), bytes.end());
     }
 
-    void SetBytes(const std::vector<uint8_t>& bytes) const
-    {
-        WriteBytes(m_path, bytes);
-    }
+    void SetBytes(const std::vector<uint8_t>& bytes) const { WriteBytes(m_path, bytes); }
 
   private:
     TempDir m_temp;
