@@ -149,10 +149,14 @@ int Q_File::OpenDisk(const Q_String& path)
 int Q_File::OpenRead(const Q_String& path)
 {
     Close();
-    if (path.IsEmpty() || IsDirectory(path))
+    if (path.IsEmpty())
         return 0;
+    // Only plain files open on the disk; a folder's path is not asked of the
+    // archives either.
     if (OpenDisk(path))
         return 1;
+    if (IsDirectory(path))
+        return 0;
     for (Q_MountHandle node = g_mounts.list.head; node; node = node->next) {
         Q_ArchiveEntry entry = node->item->archive->OpenEntry(path);
         if (entry) {
@@ -169,9 +173,8 @@ int Q_File::OpenReadIn(const Q_String& path, Q_MountHandle mount)
 {
     if (!mount) {
         Close();
-        if (path.IsEmpty() || IsDirectory(path))
-            return 0;
-        return OpenDisk(path);
+        // Only plain files open on the disk.
+        return path.IsEmpty() ? 0 : OpenDisk(path);
     }
     Close();
     if (path.IsEmpty() || g_mounts.exited)

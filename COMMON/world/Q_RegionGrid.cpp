@@ -11,12 +11,10 @@ Q_RegionGrid::~Q_RegionGrid()
 
 void Q_RegionGrid::Free()
 {
-    if (m_ppRows) {
-        for (uint32_t row = 0; row < m_nRows; ++row)
-            delete[] m_ppRows[row];
-        delete[] m_ppRows;
-    }
+    delete[] m_pRowStore;
+    delete[] m_ppRows;
     delete[] m_pRowBytes;
+    m_pRowStore = nullptr;
     m_ppRows = nullptr;
     m_pRowBytes = nullptr;
     m_nWidth = 0;
@@ -34,6 +32,9 @@ void Q_RegionGrid::Build(uint32_t width, uint32_t rows, const uint16_t* ids)
     m_ppRows = new uint8_t*[rows]();
     if (!width || !ids)
         return; // rows without tiles hold no run
+    // The runs of every row are counted first, so that all of them go into
+    // one block.
+    uint64_t total = 0;
     for (uint32_t row = 0; row < rows; ++row) {
         const uint16_t* line = ids + static_cast<uint64_t>(row) * width;
         // A run ends where the id changes; widths above 256 would also end
@@ -48,7 +49,12 @@ void Q_RegionGrid::Build(uint32_t width, uint32_t rows, const uint16_t* ids)
             ++length;
         }
         m_pRowBytes[row] = runs * kRunBytes;
-        uint8_t* out = new uint8_t[runs * kRunBytes];
+        total += m_pRowBytes[row];
+    }
+    m_pRowStore = new uint8_t[total];
+    uint8_t* out = m_pRowStore;
+    for (uint32_t row = 0; row < rows; ++row) {
+        const uint16_t* line = ids + static_cast<uint64_t>(row) * width;
         m_ppRows[row] = out;
         uint32_t start = 0;
         for (uint32_t x = 1; x <= width; ++x) {
@@ -130,24 +136,28 @@ int Q_RegionGrid::Read(Q_File& file)
         Free();
         return 0;
     }
-    // All the rows' bytes must be there before the row table is allocated.
+    // All the rows' bytes must be there before the row table is allocated;
+    // they follow one another, and are read in one transfer into one block.
     uint64_t total = 0;
     for (uint32_t row = 0; row < rows; ++row)
         total += m_pRowBytes[row];
-    if (!file.HasRemaining(1, total)) {
+    if ((total >> 32) || !file.HasRemaining(1, total)) {
         Free();
         return 0;
     }
     m_ppRows = new uint8_t*[rows]();
+    if (!total)
+        return 1;
+    m_pRowStore = new uint8_t[total];
+    if (!file.Read(m_pRowStore, 1, uint32_t(total))) {
+        Free();
+        return 0;
+    }
+    uint8_t* next = m_pRowStore;
     for (uint32_t row = 0; row < rows; ++row) {
-        const uint32_t bytes = m_pRowBytes[row];
-        if (!bytes)
-            continue;
-        m_ppRows[row] = new uint8_t[bytes];
-        if (!file.Read(m_ppRows[row], 1, bytes)) {
-            Free();
-            return 0;
-        }
+        if (m_pRowBytes[row])
+            m_ppRows[row] = next;
+        next += m_pRowBytes[row];
     }
     return 1;
 }

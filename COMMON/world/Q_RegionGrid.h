@@ -36,8 +36,8 @@ class Q_RegionGrid {
 
     // The stored record; 1 when every transfer succeeded, 0 at the first
     // failure. Read frees first and takes the row byte counts as they stand
-    // (each is checked against the bytes left before its row is allocated);
-    // on failure the grid is freed.
+    // (their sum is checked against the bytes left before the rows are
+    // allocated); on failure the grid is freed.
     int Write(Q_File& file) const;
     int Read(Q_File& file);
 
@@ -49,5 +49,9 @@ class Q_RegionGrid {
     uint32_t m_nWidth;     // tiles per row
     uint32_t m_nRows;      // rows
     uint32_t* m_pRowBytes; // byte count of each row
-    uint8_t** m_ppRows;    // the runs of each row
+    uint8_t** m_ppRows;    // the runs of each row (null for a row of no bytes)
+
+  private:
+    // The one block that every row's runs lie in, row after row.
+    uint8_t* m_pRowStore = nullptr;
 };
