@@ -86,17 +86,19 @@ int ReadTerrain(Q_World& world, float version)
     uint32_t present = 0;
     if (!ReadU32(world.m_File, present))
         return 0;
-    if (!present)
-        return 1;
-    delete world.m_pTerrain;
-    world.m_pTerrain = new Q_Terrain;
-    if (!world.m_pTerrain->ReadSection(world.m_File, version)) {
-        // A half-read terrain is never left for the views to draw.
+    if (present) {
         delete world.m_pTerrain;
-        world.m_pTerrain = nullptr;
-        return 0;
+        world.m_pTerrain = new Q_Terrain;
+        if (!world.m_pTerrain->ReadSection(world.m_File, version)) {
+            // A half-read terrain is never left for the views to draw.
+            delete world.m_pTerrain;
+            world.m_pTerrain = nullptr;
+            return 0;
+        }
     }
-    return 1;
+    // The rest is thousands of small fields and records (the sectors of the
+    // region maps above all): one transfer, then each is a copy from memory.
+    return world.m_File.ReadRestIntoMemory();
 }
 
 int ReadNameTable(Q_World& world)

@@ -15,6 +15,8 @@ namespace Q_LevelSections {
 // The terrain present flag and, when set, the terrain section of that level
 // version into a new terrain that replaces the world's.  A world keeps its
 // terrain when the flag is 0, and has none after a section that fails.
+// Then the rest of the file is read into memory, where the other sections
+// are read from.
 int ReadTerrain(Q_World& world, float version);
 
 // The name blob size and the blob, unpacked into the world's name table (a

@@ -219,6 +219,8 @@ class FileSource {
   public:
     explicit FileSource(Q_File& file) : m_file(file) {}
     bool Take(void* out, uint32_t itemSize, uint32_t count) { return m_file.Read(out, itemSize, count) != 0; }
+    // The next `size` bytes, read into `local`; null at a short read.
+    const uint8_t* Bytes(uint8_t* local, uint32_t size) { return m_file.Read(local, size, 1) ? local : nullptr; }
     bool Has(uint64_t itemSize, uint64_t count) { return m_file.HasRemaining(itemSize, count) != 0; }
     void Done() {}
 
@@ -239,6 +241,15 @@ class MemorySource {
         std::memcpy(out, m_data + m_at, size_t(bytes));
         m_at += uint32_t(bytes);
         return true;
+    }
+    // The next `size` bytes where they lie; null when fewer are left.
+    const uint8_t* Bytes(uint8_t*, uint32_t size)
+    {
+        if (size > m_size - m_at)
+            return nullptr;
+        const uint8_t* bytes = m_data + m_at;
+        m_at += size;
+        return bytes;
     }
     bool Has(uint64_t itemSize, uint64_t count)
     {
@@ -268,8 +279,9 @@ struct ReadScratch {
 // count; the scratch may then hold part of the record.
 template <class Source> int ReadRecord(Source& in, Q_Sector& sector, ReadScratch& scratch)
 {
-    uint8_t fixed[Q_Sector::kFixedBytes];
-    if (!in.Take(fixed, Q_Sector::kFixedBytes, 1))
+    uint8_t local[Q_Sector::kFixedBytes];
+    const uint8_t* fixed = in.Bytes(local, Q_Sector::kFixedBytes);
+    if (!fixed)
         return 0;
     const bool hasPortals = U32At(fixed, 0) == Q_Sector::kMarker;
     sector.id = U32At(fixed, 4);
@@ -296,8 +308,8 @@ template <class Source> int ReadRecord(Source& in, Q_Sector& sector, ReadScratch
     sector.neighborCount = count;
     scratch.neighbors.reserve(scratch.neighbors.size() + count);
     for (uint32_t k = 0; k < count; ++k) {
-        uint8_t head[Q_Sector::kNeighborBytes];
-        if (!in.Take(head, Q_Sector::kNeighborBytes, 1))
+        const uint8_t* head = in.Bytes(local, Q_Sector::kNeighborBytes);
+        if (!head)
             return 0;
         Q_SectorNeighbor neighbor;
         neighbor.id = U32At(head, 0);

@@ -92,10 +92,6 @@ int32_t Q_World::ReadVersion067()
 
     if (!Q_LevelSections::ReadTerrain(*this, version))
         return 0;
-    // The rest is thousands of small fields and records (the sectors of the
-    // region maps above all): one transfer, then each is a copy from memory.
-    if (!file.ReadRestIntoMemory())
-        return 0;
 
     // The lake display and the fog of war (stored from 0.68).
     uint32_t lake[5] = {};
