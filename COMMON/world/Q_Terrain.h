@@ -440,13 +440,19 @@ class Q_Terrain {
     // tree dropped.
     static constexpr uint32_t kNotCulled = 0xFFFFFFFFu;
     std::vector<uint32_t> m_cullSlots;
-    // Scratch of GroupVisibleBlocksByTexture: each texture's block count
-    // (then its next place) and the blocks in their grouped order.
+    // Each texture's blocks in the visible list (or a patch's of them) and
+    // their next place in it, while CollectVisiblePatches makes the list.
     struct TextureRun {
         Q_TextureHandle texture;
         uint32_t count;
+        uint32_t place;
     };
     std::vector<TextureRun> m_textureRuns;
+    // Scratch of CollectVisiblePatches: each patch's blocks of each texture
+    // and the run of each of its listed blocks, and the listed blocks in
+    // their places.
+    std::vector<std::vector<TextureRun>> m_patchTextureRuns;
+    std::vector<std::vector<uint16_t>> m_blockRuns;
     std::vector<Q_PatchBlock*> m_groupedBlocks;
     // Releases everything Create built; the destructor's first step.
     void Clear();
@@ -477,8 +483,6 @@ class Q_Terrain {
     // there as lying fully inside the view.
     bool IsTopLeafVisible(uint32_t node, int32_t& inside) const;
     void NumberCullOrder(uint32_t node, uint32_t& order);
-    void GroupVisibleBlocksByTexture();
-    void IndexVisibleBlocks();
     void ListVisibleBlock(Q_PatchBlock& block);
     void UnlistVisibleBlock(Q_PatchBlock& block);
     int32_t TestTile(uint32_t column, uint32_t row, const Q_Segment& segment, int32_t firstFirst, Q_Vec3* hit,

@@ -54,17 +54,33 @@ void Q_Terrain::CollectVisiblePatches()
         m_visibleBlocks.RemoveAll();
         return;
     }
+    // The run of `texture` among `runs`, `last` the one found before (the
+    // blocks of a texture mostly come together); appended empty when new.
+    const auto findRun = [](std::vector<TextureRun>& runs, Q_TextureHandle texture, size_t last) {
+        if (last < runs.size() && runs[last].texture == texture)
+            return last;
+        for (size_t i = 0; i < runs.size(); ++i)
+            if (runs[i].texture == texture)
+                return i;
+        runs.push_back(TextureRun{texture, 0, 0});
+        return runs.size() - 1;
+    };
     m_culledPatches.clear();
     const Q_SphereClassifier view(Rasterizer_FrustumPlanes);
     for (uint32_t root = 0; root < 4; ++root)
         CullTopNode(root, 0, view);
     // The patches the top tree lets through cull their own trees side by
-    // side; the blocks that leave the list forget their places there too.
+    // side and count their blocks of each texture; the blocks that leave the
+    // list forget their places there too.
     const uint32_t patchCount = m_nPatchColumns * m_nPatchRows;
     m_cullSlots.assign(patchCount, kNotCulled);
     for (uint32_t i = 0; i < m_culledPatches.size(); ++i)
         m_cullSlots[uint32_t(m_culledPatches[i].patch - m_pPatches)] = i;
-    Q_ParallelFor(patchCount, kPatchesPerCullThread, [this](uint32_t begin, uint32_t end) {
+    if (m_patchTextureRuns.size() < patchCount) {
+        m_patchTextureRuns.resize(patchCount);
+        m_blockRuns.resize(patchCount);
+    }
+    Q_ParallelFor(patchCount, kPatchesPerCullThread, [this, &findRun](uint32_t begin, uint32_t end) {
         for (uint32_t p = begin; p < end; ++p) {
             Q_TerrainPatch& patch = m_pPatches[p];
             const std::vector<Q_PatchBlock*>* listed = nullptr;
@@ -73,6 +89,16 @@ void Q_Terrain::CollectVisiblePatches()
                 patch.m_culledBlocks.clear();
                 culled.water = patch.Collect(patch.m_culledBlocks, culled.inside);
                 listed = &patch.m_culledBlocks;
+                std::vector<TextureRun>& runs = m_patchTextureRuns[p];
+                std::vector<uint16_t>& runOf = m_blockRuns[p];
+                runs.clear();
+                runOf.resize(listed->size());
+                size_t last = 0;
+                for (size_t k = 0; k < listed->size(); ++k) {
+                    last = findRun(runs, (*listed)[k]->texture, last);
+                    ++runs[last].count;
+                    runOf[k] = uint16_t(last);
+                }
             }
             // The listed blocks come in the order of the block array: the
             // others are the ones between them.  A block already without a
@@ -87,91 +113,77 @@ void Q_Terrain::CollectVisiblePatches()
             }
         }
     });
-    // The blocks join the list in the top tree's order, taking over its
-    // nodes one after the other (more from its pool, those left over back to
-    // it); each block's texture is counted as it joins, and a list of one
-    // texture knows its places at once.
-    m_visibleBlocks.cursor = nullptr;
-    Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head;
+    // The list holds the blocks of each texture side by side, the textures
+    // ascending (the handle's value as the key: one run, one bind, per
+    // texture), each run in the top tree's order: every patch's blocks of a
+    // texture have their places in its run worked out here, after those of
+    // the patches culled before it.
     std::vector<TextureRun>& runs = m_textureRuns;
     runs.clear();
-    size_t last = 0;
+    uint32_t count = 0;
     for (const CulledPatch& culled : m_culledPatches) {
-        for (Q_PatchBlock* block : culled.patch->m_culledBlocks) {
-            if (node)
-                node->item = block;
-            else
-                node = m_visibleBlocks.AddTail(block);
-            if (block->visibleNode != node)
-                block->visibleNode = node;
-            if (block->visibleTexture != block->texture)
-                block->visibleTexture = block->texture;
-            node = node->next;
-            if (runs.empty() || runs[last].texture != block->texture) {
-                last = 0;
-                while (last < runs.size() && runs[last].texture != block->texture)
-                    ++last;
-                if (last == runs.size())
-                    runs.push_back(TextureRun{block->texture, 0});
-            }
-            ++runs[last].count;
+        size_t last = 0;
+        for (const TextureRun& own : m_patchTextureRuns[uint32_t(culled.patch - m_pPatches)]) {
+            last = findRun(runs, own.texture, last);
+            runs[last].count += own.count;
+            count += own.count;
         }
         if (culled.water)
             m_visibleWaterPatches.AddTail(culled.patch);
     }
-    while (node)
-        node = m_visibleBlocks.Remove(node);
-    if (runs.size() < 2) {
-        if (m_visibleBlocks.tail)
-            m_visibleRunEnds.emplace_back(m_visibleBlocks.tail->item->texture, m_visibleBlocks.tail);
-    } else {
-        GroupVisibleBlocksByTexture();
-        IndexVisibleBlocks();
-    }
-    m_bVisibleListCollected = true;
-}
-
-// Blocks of one texture side by side, the textures ascending (the handle's
-// value as the key): one run (one bind) per texture.  A map has a few
-// textures: with the blocks counted per texture (m_textureRuns), they are put
-// into place in one pass, each run keeping the order of the cull.
-void Q_Terrain::GroupVisibleBlocksByTexture()
-{
-    std::vector<TextureRun>& runs = m_textureRuns;
     std::sort(runs.begin(), runs.end(), [](const TextureRun& a, const TextureRun& b) {
         return reinterpret_cast<uintptr_t>(a.texture) < reinterpret_cast<uintptr_t>(b.texture);
     });
-    uint32_t start = 0;
-    for (TextureRun& run : runs) {
-        const uint32_t count = run.count;
-        run.count = start; // from now on the next place of the run
-        start += count;
-    }
-    m_groupedBlocks.resize(m_visibleBlocks.count);
-    size_t last = 0;
-    for (Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next) {
-        Q_PatchBlock* block = node->item;
-        if (runs[last].texture != block->texture) {
-            last = 0;
-            while (runs[last].texture != block->texture)
-                ++last;
+    for (uint32_t i = 0, start = 0; i < runs.size(); start += runs[i++].count)
+        runs[i].place = start;
+    for (const CulledPatch& culled : m_culledPatches)
+        for (TextureRun& own : m_patchTextureRuns[uint32_t(culled.patch - m_pPatches)]) {
+            TextureRun& run = runs[findRun(runs, own.texture, 0)];
+            own.place = run.place;
+            run.place += own.count;
         }
-        m_groupedBlocks[runs[last].count++] = block;
+    // The list keeps its nodes, the blocks taking them over in order (more
+    // come from its pool, those left over go back to it).
+    m_visibleBlocks.cursor = nullptr;
+    Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head;
+    uint32_t listed = 0;
+    size_t run = 0;
+    const auto take = [&](Q_PatchBlock* block) {
+        if (node)
+            node->item = block;
+        else
+            node = m_visibleBlocks.AddTail(block);
+        if (block->visibleNode != node)
+            block->visibleNode = node;
+        if (block->visibleTexture != block->texture)
+            block->visibleTexture = block->texture;
+        // Each run's place is now the one after its last block.
+        ++listed;
+        while (run < runs.size() && runs[run].place == listed)
+            m_visibleRunEnds.emplace_back(runs[run++].texture, node);
+        node = node->next;
+    };
+    if (runs.size() < 2) {
+        // One texture: the cull's order is the list's.
+        for (const CulledPatch& culled : m_culledPatches)
+            for (Q_PatchBlock* block : culled.patch->m_culledBlocks)
+                take(block);
+    } else {
+        m_groupedBlocks.resize(count);
+        for (const CulledPatch& culled : m_culledPatches) {
+            const uint32_t p = uint32_t(culled.patch - m_pPatches);
+            std::vector<TextureRun>& own = m_patchTextureRuns[p];
+            const std::vector<uint16_t>& runOf = m_blockRuns[p];
+            const std::vector<Q_PatchBlock*>& blocks = culled.patch->m_culledBlocks;
+            for (size_t k = 0; k < blocks.size(); ++k)
+                m_groupedBlocks[own[runOf[k]].place++] = blocks[k];
+        }
+        for (Q_PatchBlock* block : m_groupedBlocks)
+            take(block);
     }
-    size_t i = 0;
-    for (Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next)
-        node->item = m_groupedBlocks[i++];
-}
-
-void Q_Terrain::IndexVisibleBlocks()
-{
-    for (Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next) {
-        Q_PatchBlock& block = *node->item;
-        block.visibleNode = node;
-        block.visibleTexture = block.texture;
-        if (!node->next || node->next->item->texture != block.texture)
-            m_visibleRunEnds.emplace_back(block.texture, node);
-    }
+    while (node)
+        node = m_visibleBlocks.Remove(node);
+    m_bVisibleListCollected = true;
 }
 
 void Q_Terrain::ListVisibleBlock(Q_PatchBlock& block)
