@@ -137,7 +137,7 @@ namespace Lanes {
 // Four lanes of the single-precision steps above, operation for operation:
 // each lane rounds as the scalar code rounds (the square root of a float
 // taken in double and rounded back is the float square root).
-inline __m128 Normalised(__m128& x, __m128& y, __m128& z)
+inline void Normalised(__m128& x, __m128& y, __m128& z)
 {
     const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
     const __m128 length = _mm_sqrt_ps(sum);
@@ -148,7 +148,6 @@ inline __m128 Normalised(__m128& x, __m128& y, __m128& z)
     x = _mm_mul_ps(x, scale);
     y = _mm_mul_ps(y, scale);
     z = _mm_mul_ps(z, scale);
-    return scale;
 }
 
 inline __m128 Negated(__m128 v)
@@ -196,11 +195,10 @@ inline void TilePlanes4(__m128 h00, __m128 h10, __m128 h01, __m128 h11, __m128 x
 } // namespace Lanes
 #endif
 
-// ComputeTilePlanes for the vertices [begin, end) of row cy, written into
-// `out` (the row itself, or null for a row that only lends its slopes) and
-// into `slopes`, both indexed by column.
+// ComputeTilePlanes for every vertex of row cy, written into `out` (the row
+// itself, or null for a row that only lends its slopes) and into `slopes`.
 inline void ComputeRowPlanes(const Q_TerrainVertex* vertices, uint32_t columns, uint32_t rows, uint32_t cy,
-                             uint32_t begin, uint32_t end, Q_TerrainVertex* out, RowSlopes& slopes)
+                             Q_TerrainVertex* out, RowSlopes& slopes)
 {
     const Q_TerrainVertex* row = &vertices[cy * columns];
     const Q_TerrainVertex* below = cy + 1 < rows ? row + columns : nullptr;
@@ -213,21 +211,19 @@ inline void ComputeRowPlanes(const Q_TerrainVertex* vertices, uint32_t columns, 
             out[cx].plane2 = second;
         }
     };
-    // The tiles before the map's last column have all four corners.
-    const uint32_t inner = end < last ? end : last;
     Q_Plane first, second;
-    uint32_t cx = begin;
+    uint32_t cx = 0;
     if (below) {
 #if defined(__SSE2__)
         // The heights of the two rows side by side, then four tiles at a time.
         float top[kMaxRowColumns + 1];
         float bottom[kMaxRowColumns + 1];
-        for (uint32_t k = begin; k <= inner; ++k) {
+        for (uint32_t k = 0; k < columns; ++k) {
             top[k] = row[k].height;
             bottom[k] = below[k].height;
         }
         const __m128 yy = _mm_set1_ps(y);
-        for (; cx + 4 <= inner; cx += 4) {
+        for (; cx + 4 <= last; cx += 4) {
             __m128 p1[4], p2[4];
             const __m128 xx = _mm_cvtepi32_ps(
                 _mm_setr_epi32(int(2 * cx), int(2 * cx + 2), int(2 * cx + 4), int(2 * cx + 6)));
@@ -249,28 +245,24 @@ inline void ComputeRowPlanes(const Q_TerrainVertex* vertices, uint32_t columns, 
             }
         }
 #endif
-        for (; cx < inner; ++cx) {
+        for (; cx < last; ++cx) {
             TilePlanes(row[cx].height, row[cx + 1].height, below[cx].height, below[cx + 1].height,
                        static_cast<float>(2 * cx), y, first, second);
             put(cx, first, second);
         }
-        if (end > last) {
-            const float h01 = below[last].height;
-            TilePlanes(row[last].height, row[last].height, h01, h01, static_cast<float>(2 * last), y, first,
-                       second);
-            put(last, first, second);
-        }
+        const float h01 = below[last].height;
+        TilePlanes(row[last].height, row[last].height, h01, h01, static_cast<float>(2 * last), y, first,
+                   second);
+        put(last, first, second);
     } else {
-        for (; cx < inner; ++cx) {
+        for (; cx < last; ++cx) {
             const float h00 = row[cx].height;
             TilePlanes(h00, row[cx + 1].height, h00, h00, static_cast<float>(2 * cx), y, first, second);
             put(cx, first, second);
         }
-        if (end > last) {
-            const float h00 = row[last].height;
-            TilePlanes(h00, h00, h00, h00, static_cast<float>(2 * last), y, first, second);
-            put(last, first, second);
-        }
+        const float h00 = row[last].height;
+        TilePlanes(h00, h00, h00, h00, static_cast<float>(2 * last), y, first, second);
+        put(last, first, second);
     }
 }
 
@@ -340,11 +332,10 @@ inline void ComputeVertexNormal(Q_TerrainVertex* vertices, uint32_t columns, uin
     ComputeNormalInRow(row, cy > 0 ? row - columns : nullptr, cx, cx + 1 == columns, cy + 1 == rows);
 }
 
-// ComputeVertexNormal for the vertices [begin, end) of a row, from the
-// row's slopes and those of the row above (null on the first row); the
-// slopes of the column before `begin` are read too.
+// ComputeVertexNormal for every vertex of a row, from the row's slopes and
+// those of the row above (null on the first row).
 inline void ComputeRowNormals(Q_TerrainVertex* row, const RowSlopes& slopes, const RowSlopes* above,
-                              uint32_t columns, bool lastRow, uint32_t begin, uint32_t end)
+                              uint32_t columns, bool lastRow)
 {
     const auto slope = [&](bool up, uint32_t column, bool second, float& a, float& b, float& c) {
         const RowSlopes& s = up ? *above : slopes;
@@ -353,12 +344,8 @@ inline void ComputeRowNormals(Q_TerrainVertex* row, const RowSlopes& slopes, con
         c = second ? s.c2[column] : s.c1[column];
     };
     const uint32_t last = columns - 1;
-    uint32_t cx = begin;
-    if (cx == 0 && cx < end) {
-        MeanNormal(slope, above != nullptr, 0, false, lastRow, row[0].normal);
-        ++cx;
-    }
-    const uint32_t inner = end < last ? end : last;
+    MeanNormal(slope, above != nullptr, 0, false, lastRow, row[0].normal);
+    uint32_t cx = 1;
 #if defined(__SSE2__)
     // Inside the map every vertex has its six triangles: the vertex's first,
     // the left neighbour's two, the upper-left's second and the upper's two.
@@ -373,7 +360,7 @@ inline void ComputeRowNormals(Q_TerrainVertex* row, const RowSlopes& slopes, con
             sum = _mm_add_ps(sum, _mm_loadu_ps(up2 + cx));
             return _mm_div_ps(sum, six);
         };
-        for (; cx + 4 <= inner; cx += 4) {
+        for (; cx + 4 <= last; cx += 4) {
             __m128 nx = mean(slopes.a1, slopes.a2, above->a1, above->a2);
             __m128 ny = mean(slopes.b1, slopes.b2, above->b1, above->b2);
             __m128 nz = mean(slopes.c1, slopes.c2, above->c1, above->c2);
@@ -389,10 +376,9 @@ inline void ComputeRowNormals(Q_TerrainVertex* row, const RowSlopes& slopes, con
         }
     }
 #endif
-    for (; cx < inner; ++cx)
+    for (; cx < last; ++cx)
         MeanNormal(slope, above != nullptr, cx, false, lastRow, row[cx].normal);
-    if (end > last)
-        MeanNormal(slope, above != nullptr, last, true, lastRow, row[last].normal);
+    MeanNormal(slope, above != nullptr, last, true, lastRow, row[last].normal);
 }
 
 // A vertex of the map's last column or row takes the slope of its inner

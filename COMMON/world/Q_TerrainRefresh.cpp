@@ -362,7 +362,7 @@ void Q_Terrain::ComputePlanesAndNormalsOfRows(uint32_t begin, uint32_t end)
     RowSlopes* above = nullptr;
     if (begin > 0) {
         above = &slopes[1];
-        ComputeRowPlanes(vertices, columns, rows, begin - 1, 0, columns, nullptr, *above);
+        ComputeRowPlanes(vertices, columns, rows, begin - 1, nullptr, *above);
     }
     for (uint32_t cy = begin; cy < end; ++cy) {
         Q_TerrainVertex* row = &vertices[cy * columns];
@@ -370,8 +370,8 @@ void Q_Terrain::ComputePlanesAndNormalsOfRows(uint32_t begin, uint32_t end)
         // and whose planes and normals come after.
         if (cy + 2 < rows)
             PrefetchForWriting(&row[2 * columns], columns);
-        ComputeRowPlanes(vertices, columns, rows, cy, 0, columns, row, *own);
-        ComputeRowNormals(row, *own, above, columns, cy + 1 == rows, 0, columns);
+        ComputeRowPlanes(vertices, columns, rows, cy, row, *own);
+        ComputeRowNormals(row, *own, above, columns, cy + 1 == rows);
         // The border planes, which no normal reads (the last row's take the
         // planes of the row above, which must be in the same band).
         ContinueBorderPlane(vertices, columns, rows, columns - 1, cy);
