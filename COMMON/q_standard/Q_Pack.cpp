@@ -15,15 +15,15 @@ struct Q_PackContext {
     uint8_t* destination;
     uint32_t size;     // source bytes
     uint32_t capacity; // destination bytes
-    uint32_t readPosition;
-    uint32_t writePosition;
-    int endOfInput; // the source was read to its end and one more read asked for
-    int ok;         // nothing was cut off for want of room
-    uint32_t limit; // with a growing destination (new[]): the most it may grow to; else 0
+    uint32_t readPosition = 0;
+    uint32_t writePosition = 0;
+    int endOfInput = 0; // the source was read to its end and one more read asked for
+    int ok = 1;         // nothing was cut off for want of room
+    uint32_t limit = 0; // with a growing destination (new[]): the most it may grow to; else 0
     // With bytes handed on as they arrive: told the bytes in place after
     // each write, and the running CRC-32 of those bytes.
-    const std::function<bool(uint32_t)>* arrived;
-    uint32_t crc;
+    const std::function<bool(uint32_t)>* arrived = nullptr;
+    uint32_t crc = 0xFFFFFFFFu;
 };
 
 // Makes a growing destination large enough for `needed` bytes, at most its
@@ -136,6 +136,28 @@ bool RunningChecksumMatches(uint32_t running, const Q_PackHeader& header)
 #endif
 }
 
+// Whether a stored block of `header` in `source` can unpack into
+// `destination` as Q_Unpack asks.
+bool CanUnpackInto(const void* source, uint32_t storedSize, const void* destination, uint32_t capacity,
+                   const Q_PackHeader& header)
+{
+    return source && destination && storedSize != 0 && capacity != 0 && header.storedSize != 0 &&
+           header.unpackedSize != 0 && storedSize >= header.storedSize && capacity >= header.unpackedSize &&
+           !Overlap(source, storedSize, destination, capacity);
+}
+
+// Explodes the context's source with a work buffer, held under its lock;
+// true when exactly the header's unpacked size came out, whole.
+bool Explode(Q_PackContext& c, char* work, std::mutex& workLock, const Q_PackHeader& header)
+{
+    unsigned int result;
+    {
+        const std::lock_guard<std::mutex> lock(workLock);
+        result = PK_Explode(Q_PackRead, Q_PackWrite, work, &c);
+    }
+    return result == PK_OK && c.endOfInput && c.ok && c.writePosition == header.unpackedSize;
+}
+
 } // namespace
 
 uint32_t Q_Pack(const void* source, uint32_t size, void* destination, uint32_t capacity, Q_PackHeader& header)
@@ -145,17 +167,7 @@ uint32_t Q_Pack(const void* source, uint32_t size, void* destination, uint32_t c
         return 0;
     const uint32_t crc = Q_Crc32(source, size);
 
-    Q_PackContext c{static_cast<const uint8_t*>(source),
-                    static_cast<uint8_t*>(destination),
-                    size,
-                    capacity,
-                    0,
-                    0,
-                    0,
-                    1,
-                    0,
-                    nullptr,
-                    0};
+    Q_PackContext c{static_cast<const uint8_t*>(source), static_cast<uint8_t*>(destination), size, capacity};
     unsigned int result;
     {
         std::lock_guard<std::mutex> lock(g_workLock);
@@ -175,9 +187,7 @@ uint32_t Q_Pack(const void* source, uint32_t size, void* destination, uint32_t c
 uint32_t Q_Unpack(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
                   const Q_PackHeader& header)
 {
-    if (!source || !destination || storedSize == 0 || capacity == 0 || header.storedSize == 0 ||
-        header.unpackedSize == 0 || storedSize < header.storedSize || capacity < header.unpackedSize ||
-        Overlap(source, storedSize, destination, capacity))
+    if (!CanUnpackInto(source, storedSize, destination, capacity, header))
         return 0;
 
     if (header.storedSize == header.unpackedSize) {
@@ -185,23 +195,9 @@ uint32_t Q_Unpack(const void* source, uint32_t storedSize, void* destination, ui
         return ChecksumMatches(destination, header) ? header.unpackedSize : 0;
     }
 
-    Q_PackContext c{static_cast<const uint8_t*>(source),
-                    static_cast<uint8_t*>(destination),
-                    header.storedSize,
-                    capacity,
-                    0,
-                    0,
-                    0,
-                    1,
-                    0,
-                    nullptr,
-                    0};
-    unsigned int result;
-    {
-        std::lock_guard<std::mutex> lock(g_workLock);
-        result = PK_Explode(Q_PackRead, Q_PackWrite, g_work, &c);
-    }
-    if (result != PK_OK || !c.endOfInput || !c.ok || c.writePosition != header.unpackedSize)
+    Q_PackContext c{static_cast<const uint8_t*>(source), static_cast<uint8_t*>(destination),
+                    header.storedSize, capacity};
+    if (!Explode(c, g_work, g_workLock, header))
         return 0;
     return ChecksumMatches(destination, header) ? header.unpackedSize : 0;
 }
@@ -226,24 +222,9 @@ uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHead
     // beyond that the buffer grows only as decoded bytes arrive.
     const uint64_t first = 4 * uint64_t(header.storedSize) + 0x10000;
     const uint32_t capacity = uint32_t(first < header.unpackedSize ? first : header.unpackedSize);
-    Q_PackContext c{static_cast<const uint8_t*>(source),
-                    new uint8_t[capacity],
-                    header.storedSize,
-                    capacity,
-                    0,
-                    0,
-                    0,
-                    1,
-                    header.unpackedSize,
-                    nullptr,
-                    0};
-    unsigned int result;
-    {
-        std::lock_guard<std::mutex> lock(g_workLock);
-        result = PK_Explode(Q_PackRead, Q_PackWrite, g_work, &c);
-    }
-    if (result != PK_OK || !c.endOfInput || !c.ok || c.writePosition != header.unpackedSize ||
-        !ChecksumMatches(c.destination, header)) {
+    Q_PackContext c{static_cast<const uint8_t*>(source), new uint8_t[capacity], header.storedSize, capacity};
+    c.limit = header.unpackedSize;
+    if (!Explode(c, g_work, g_workLock, header) || !ChecksumMatches(c.destination, header)) {
         delete[] c.destination;
         return nullptr;
     }
@@ -253,9 +234,7 @@ uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHead
 uint32_t Q_UnpackInOrder(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
                          const Q_PackHeader& header, const std::function<bool(uint32_t)>& arrived)
 {
-    if (!source || !destination || storedSize == 0 || capacity == 0 || header.storedSize == 0 ||
-        header.unpackedSize == 0 || storedSize < header.storedSize || capacity < header.unpackedSize ||
-        Overlap(source, storedSize, destination, capacity))
+    if (!CanUnpackInto(source, storedSize, destination, capacity, header))
         return 0;
 
     if (header.storedSize == header.unpackedSize) {
@@ -275,23 +254,10 @@ uint32_t Q_UnpackInOrder(const void* source, uint32_t storedSize, void* destinat
         return RunningChecksumMatches(crc, header) ? header.unpackedSize : 0;
     }
 
-    Q_PackContext c{static_cast<const uint8_t*>(source),
-                    static_cast<uint8_t*>(destination),
-                    header.storedSize,
-                    capacity,
-                    0,
-                    0,
-                    0,
-                    1,
-                    0,
-                    &arrived,
-                    0xFFFFFFFFu};
-    unsigned int result;
-    {
-        std::lock_guard<std::mutex> lock(g_orderWorkLock);
-        result = PK_Explode(Q_PackRead, Q_PackWrite, g_orderWork, &c);
-    }
-    if (result != PK_OK || !c.endOfInput || !c.ok || c.writePosition != header.unpackedSize)
+    Q_PackContext c{static_cast<const uint8_t*>(source), static_cast<uint8_t*>(destination),
+                    header.storedSize, capacity};
+    c.arrived = &arrived;
+    if (!Explode(c, g_orderWork, g_orderWorkLock, header))
         return 0;
     return RunningChecksumMatches(c.crc, header) ? header.unpackedSize : 0;
 }

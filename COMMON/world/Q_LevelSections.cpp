@@ -81,24 +81,28 @@ int ReadCategoryData(Q_File& file, Q_PathingCategory* entry)
 
 } // namespace
 
-int ReadTerrain(Q_World& world, float version)
+int ReadTerrain(Q_World& world, float version, const std::function<int()>& rest)
 {
     uint32_t present = 0;
     if (!ReadU32(world.m_File, present))
         return 0;
+    // The rest is thousands of small fields and records (the sectors of the
+    // region maps above all): one transfer, then each is a copy from memory.
+    int restRead = -1;
+    const auto readRest = [&] { restRead = world.m_File.ReadRestIntoMemory() && (!rest || rest()) ? 1 : 0; };
     if (present) {
         delete world.m_pTerrain;
         world.m_pTerrain = new Q_Terrain;
-        if (!world.m_pTerrain->ReadSection(world.m_File, version)) {
+        if (!world.m_pTerrain->ReadSection(world.m_File, version, readRest)) {
             // A half-read terrain is never left for the views to draw.
             delete world.m_pTerrain;
             world.m_pTerrain = nullptr;
             return 0;
         }
     }
-    // The rest is thousands of small fields and records (the sectors of the
-    // region maps above all): one transfer, then each is a copy from memory.
-    return world.m_File.ReadRestIntoMemory();
+    if (restRead < 0)
+        readRest();
+    return restRead;
 }
 
 int ReadNameTable(Q_World& world)

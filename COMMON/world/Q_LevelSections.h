@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class Q_World;
 
@@ -16,8 +17,11 @@ namespace Q_LevelSections {
 // version into a new terrain that replaces the world's.  A world keeps its
 // terrain when the flag is 0, and has none after a section that fails.
 // Then the rest of the file is read into memory, where the other sections
-// are read from.
-int ReadTerrain(Q_World& world, float version);
+// are read from, and `rest` reads them (1 when it did): on this thread while
+// the terrain's vertex block is unpacked and its patches refreshed on the
+// helpers, so it must not touch the terrain.  1 when the terrain section and
+// the rest were read.
+int ReadTerrain(Q_World& world, float version, const std::function<int()>& rest = nullptr);
 
 // The name blob size and the blob, unpacked into the world's name table (a
 // blob that does not unpack is no error).  The world has no name blob after.

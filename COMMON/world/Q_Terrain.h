@@ -221,12 +221,15 @@ class Q_Terrain {
     using RowDecoder = std::function<void(uint32_t begin, uint32_t end)>;
     // RefreshAllPatches(1, relight) of a grid that is made, and whose
     // vertices are filled, while it runs: `produce` runs on one thread while
-    // this one runs `makeGrid`, and then all decode the rows that have come
-    // and refresh what reads only rows that are done.  0, and the patches
-    // left half refreshed, when `makeGrid` or `produce` fails; what any of
-    // the three throws comes out here, once no thread works on the terrain.
+    // this one runs `makeGrid` (not once `produce` failed) and then
+    // `alongside` (which must not touch the terrain), and then all decode
+    // the rows that have come and refresh what reads only rows that are
+    // done.  0, and the patches left half refreshed, when `makeGrid` or
+    // `produce` fails; what any of them throws comes out here, once no
+    // thread works on the terrain.
     int32_t RefreshAllPatchesAsRowsArrive(int32_t relight, const std::function<bool()>& makeGrid,
-                                          const RowProducer& produce, const RowDecoder& decode);
+                                          const RowProducer& produce, const RowDecoder& decode,
+                                          const std::function<void()>& alongside = nullptr);
 
     // --- lighting ---
 
@@ -315,7 +318,11 @@ class Q_Terrain {
     int32_t WriteSection(Q_File& file);
     // Reads a section stored by a level file of that version into a freshly
     // constructed terrain and creates it; 0 for a damaged section.
-    int32_t ReadSection(Q_File& file, float version);
+    // `alongside`, when given, runs on this thread once the section's bytes
+    // are read (the file stands at its end) while the vertex block is being
+    // unpacked and the patches refreshed on other threads: it must not touch
+    // the terrain.  It runs once if the section is read whole.
+    int32_t ReadSection(Q_File& file, float version, const std::function<void()>& alongside = nullptr);
     // Reads "Terrain\" + tile-set name (+ ".tts") into the tile-set entries
     // and the code table; a missing file, or a name that is not a plain file
     // name, leaves them empty.

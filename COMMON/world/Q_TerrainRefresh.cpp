@@ -166,7 +166,8 @@ class Q_Terrain::MapRefresh {
     bool WaitFor(const std::atomic<uint32_t>& value, uint32_t wanted)
     {
         if (Q_SpinUntil(kSpinTime, [&] {
-                return value.load(std::memory_order_acquire) >= wanted || m_bFailed.load(std::memory_order_relaxed);
+                return value.load(std::memory_order_acquire) >= wanted ||
+                       m_bFailed.load(std::memory_order_relaxed);
             }))
             return !m_bFailed.load();
         std::unique_lock<std::mutex> lock(m_lock);
@@ -244,7 +245,8 @@ void Q_Terrain::RefreshAllPatches(int32_t rebuild, int32_t relight)
 }
 
 int32_t Q_Terrain::RefreshAllPatchesAsRowsArrive(int32_t relight, const std::function<bool()>& makeGrid,
-                                                 const RowProducer& produce, const RowDecoder& decode)
+                                                 const RowProducer& produce, const RowDecoder& decode,
+                                                 const std::function<void()>& alongside)
 {
     m_bBusy = 1;
     Q_TerrainPatch::s_bRelight = relight;
@@ -252,34 +254,33 @@ int32_t Q_Terrain::RefreshAllPatchesAsRowsArrive(int32_t relight, const std::fun
     bool produced = false;
     bool made = false;
     // The rows are brought on a helper (or, the helpers busy, first of all
-    // on this thread) while this thread makes the grid.
+    // on this thread) while this thread makes the grid and does what goes
+    // alongside.
     const uint32_t threads = Q_ParallelThreads();
     const uint32_t producer = threads > 1 ? 1 : 0;
     Q_ParallelFor(threads, 1, [&](uint32_t begin, uint32_t end) {
-        if (begin <= producer && producer < end) {
-            try {
+        try {
+            if (begin <= producer && producer < end) {
                 produced = produce([&](uint32_t rows) {
                     refresh.Arrived(rows);
                     return !refresh.Failed();
                 });
-            } catch (...) {
-                refresh.Fail();
-                throw;
+                if (!produced)
+                    refresh.Fail();
             }
-            if (!produced)
-                refresh.Fail();
-        }
-        if (begin == 0) {
-            try {
+            // A grid for rows that will not all come is not made.
+            if (begin == 0 && !refresh.Failed()) {
                 made = makeGrid() && m_pPatches && m_pVertices;
-            } catch (...) {
-                refresh.Fail();
-                throw;
+                if (made)
+                    refresh.Open();
+                else
+                    refresh.Fail();
+                if (made && alongside)
+                    alongside();
             }
-            if (made)
-                refresh.Open();
-            else
-                refresh.Fail();
+        } catch (...) {
+            refresh.Fail();
+            throw;
         }
         refresh.Work();
     });

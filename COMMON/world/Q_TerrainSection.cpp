@@ -14,7 +14,6 @@
 
 #include "Q_Array.h"
 #include "Q_Pack.h"
-#include "Q_ParallelFor.h"
 #include "Q_StartPaths.h"
 #include "Q_StringArray.h"
 #include "Q_TerrainVertexRecord.h"
@@ -211,7 +210,7 @@ int32_t Q_Terrain::WriteSection(Q_File& file)
     return 1;
 }
 
-int32_t Q_Terrain::ReadSection(Q_File& file, float v)
+int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()>& alongside)
 {
     // The texture names.
     uint32_t blobSize = 0;
@@ -441,7 +440,7 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v)
         for (uint32_t k = 0; k < nameCount; ++k)
             used[k] |= usedHere[k];
     };
-    const int32_t read = RefreshAllPatchesAsRowsArrive(1, makeGrid, unpack, decode);
+    const int32_t read = RefreshAllPatchesAsRowsArrive(1, makeGrid, unpack, decode, alongside);
     // A name no vertex uses (the water texture's, for one) would otherwise
     // keep its texture for the life of the program (the vertices give back
     // theirs when the terrain goes, also after a failed read).

@@ -131,6 +131,8 @@ class Q_World {
     int32_t ReadVersion062(); // 0.62 to 0.64
     int32_t ReadVersion065(); // 0.65 and 0.66
     int32_t ReadVersion067(); // 0.67 and later
+    // The sections of 0.67 and later after the terrain's.
+    int32_t ReadAfterTerrain067(float version);
 
     Q_String m_name;
     Q_String m_description;

@@ -68,9 +68,7 @@ int32_t Q_World::Load(const Q_String& path)
 
 int32_t Q_World::ReadVersion067()
 {
-    using Q_LevelFile::ReadRecordArray;
     using Q_LevelFile::ReadU16;
-    using Q_LevelFile::ReadU32;
     const float version = Q_GetLevelVersion();
     Q_File& file = m_File;
 
@@ -90,8 +88,18 @@ int32_t Q_World::ReadVersion067()
     if (!ReadU16(file, m_nGameTypes) || !file.Read(m_miniMap, sizeof(uint16_t), kMiniMapSide * kMiniMapSide))
         return 0;
 
-    if (!Q_LevelSections::ReadTerrain(*this, version))
-        return 0;
+    // The terrain, and the sections after it, which are read while the
+    // terrain's vertex block is unpacked and its patches refreshed (none of
+    // them reads the terrain).
+    return Q_LevelSections::ReadTerrain(*this, version,
+                                        [this, version] { return ReadAfterTerrain067(version); });
+}
+
+int32_t Q_World::ReadAfterTerrain067(float version)
+{
+    using Q_LevelFile::ReadRecordArray;
+    using Q_LevelFile::ReadU32;
+    Q_File& file = m_File;
 
     // The lake display and the fog of war (stored from 0.68).
     uint32_t lake[5] = {};

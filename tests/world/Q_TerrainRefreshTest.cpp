@@ -9,6 +9,7 @@
 #include <functional>
 #include <stdexcept>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -307,9 +308,10 @@ TEST_F(Q_TerrainRefreshTest, MemorySizeCountsTheMapsArrays)
 } // namespace
 
 // A refresh whose rows come while it runs: with every row it gives what the
-// plain refresh gives; when the rows stop, the grid cannot be made, or the
-// producer or a decoder throws, it fails or throws without waiting forever,
-// and the terrain refreshes whole again afterwards.
+// plain refresh gives, and what goes alongside runs once on the calling
+// thread; when the rows stop, the grid cannot be made, or the producer, a
+// decoder or the work alongside throws, it fails or throws without waiting
+// forever, and the terrain refreshes whole again afterwards.
 TEST_F(Q_TerrainRefreshTest, ARefreshAsRowsArriveGivesThePlainRefreshOrFailsWithoutWaitingForever)
 {
     Q_Terrain plain;
@@ -331,18 +333,20 @@ TEST_F(Q_TerrainRefreshTest, ARefreshAsRowsArriveGivesThePlainRefreshOrFailsWith
     struct Case {
         const char* what;
         bool gridMade;
-        uint32_t rowsThatCome;  // then the producer stops (fails) unless all came
-        bool producerThrows;    // instead of stopping
+        uint32_t rowsThatCome;    // then the producer stops (fails) unless all came
+        bool producerThrows;      // instead of stopping
         uint32_t decoderThrowsAt; // a row whose decoding throws; rows: none
+        bool alongsideThrows;
         Outcome outcome;
     };
     const Case cases[] = {
-        {"every row comes", true, rows, false, rows, Outcome::kRefreshed},
-        {"the rows stop part way", true, 30, false, rows, Outcome::kFailed},
-        {"no row comes", true, 0, false, rows, Outcome::kFailed},
-        {"the grid cannot be made", false, rows, false, rows, Outcome::kFailed},
-        {"the producer throws part way", true, 30, true, rows, Outcome::kThrown},
-        {"a decoder throws", true, rows, false, 40, Outcome::kThrown},
+        {"every row comes", true, rows, false, rows, false, Outcome::kRefreshed},
+        {"the rows stop part way", true, 30, false, rows, false, Outcome::kFailed},
+        {"no row comes", true, 0, false, rows, false, Outcome::kFailed},
+        {"the grid cannot be made", false, rows, false, rows, false, Outcome::kFailed},
+        {"the producer throws part way", true, 30, true, rows, false, Outcome::kThrown},
+        {"a decoder throws", true, rows, false, 40, false, Outcome::kThrown},
+        {"the work alongside throws", true, rows, false, rows, true, Outcome::kThrown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -360,14 +364,29 @@ TEST_F(Q_TerrainRefreshTest, ARefreshAsRowsArriveGivesThePlainRefreshOrFailsWith
             for (uint32_t i = begin * columns; i < end * columns; ++i)
                 t.m_pVertices[i].height = source[i];
         };
+        const std::thread::id caller = std::this_thread::get_id();
+        uint32_t alongsideRuns = 0;
+        const auto alongside = [&] {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            ++alongsideRuns;
+            if (c.alongsideThrows)
+                throw std::runtime_error("out of memory");
+        };
         Outcome outcome = Outcome::kThrown;
         try {
-            outcome = t.RefreshAllPatchesAsRowsArrive(1, [&] { return c.gridMade; }, produce, decode)
+            outcome = t.RefreshAllPatchesAsRowsArrive(
+                          1, [&] { return c.gridMade; }, produce, decode, alongside)
                           ? Outcome::kRefreshed
                           : Outcome::kFailed;
         } catch (const std::runtime_error&) {
         }
         EXPECT_EQ(outcome, c.outcome);
+        // Not at all without a grid; with rows that stop, once or not at all
+        // (the grid is not made once the producer has failed).
+        EXPECT_LE(alongsideRuns, c.gridMade ? 1u : 0u);
+        if (outcome == Outcome::kRefreshed || c.alongsideThrows) {
+            EXPECT_EQ(alongsideRuns, 1u);
+        }
         if (outcome == Outcome::kRefreshed) {
             EXPECT_EQ(t.m_bBusy, 0);
             ExpectSameVertices(plain, t);
