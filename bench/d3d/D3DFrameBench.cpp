@@ -22,10 +22,11 @@ constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 
 // The window the rasterizer draws into: one for the whole run, since the
-// driver keeps the window of its first device for good.
+// driver keeps the window of its first device for good.  Never destroyed:
+// the layer's lists of surfaces and buffers, made after it, go first at exit.
 D3DOffscreenWindow* RasterizerWindow()
 {
-    static D3DOffscreenWindow window;
+    static D3DOffscreenWindow& window = *new D3DOffscreenWindow;
     static const bool made = window.Create(kWidth, kHeight);
     return made ? &window : nullptr;
 }

@@ -100,10 +100,11 @@ int32_t FillTexture(Q_Image* image, void* userData)
 }
 
 // The window the rasterizer draws into: one for the whole run, since the
-// driver keeps the window of its first device for good.
+// driver keeps the window of its first device for good.  Never destroyed:
+// the layer's lists of surfaces and buffers, made after it, go first at exit.
 D3DOffscreenWindow* RasterizerWindow()
 {
-    static D3DOffscreenWindow window;
+    static D3DOffscreenWindow& window = *new D3DOffscreenWindow;
     static const bool made = window.Create(kSize, kSize);
     return made ? &window : nullptr;
 }

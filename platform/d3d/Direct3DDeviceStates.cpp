@@ -2,6 +2,7 @@
 #include "D3DEgl.h"
 #include "D3DFaults.h"
 #include "D3DGL.h"
+#include "D3DGLInfo.h"
 #include "D3DTextureCombiner.h"
 #include "D3DVertexFormat.h"
 #include "Direct3DDevice.h"
@@ -126,47 +127,6 @@ GLint MinFilterOf(DWORD minFilter, DWORD mipFilter)
     default:
         return linear ? GL_LINEAR : GL_NEAREST;
     }
-}
-
-bool HasExtension(std::string_view name)
-{
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    if (glGetError() == GL_NO_ERROR && count > 0) {
-        for (GLint i = 0; i < count; ++i) {
-            const char* extension =
-                reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
-            if (extension && name == extension)
-                return true;
-        }
-        return false;
-    }
-    const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (!all)
-        return false;
-    std::string_view list(all);
-    for (size_t at = list.find(name); at != std::string_view::npos; at = list.find(name, at + 1)) {
-        bool starts = at == 0 || list[at - 1] == ' ';
-        bool ends = at + name.size() == list.size() || list[at + name.size()] == ' ';
-        if (starts && ends)
-            return true;
-    }
-    return false;
-}
-
-int GLVersion()
-{
-    GLint major = 0, minor = 0;
-    glGetIntegerv(GL_MAJOR_VERSION, &major);
-    glGetIntegerv(GL_MINOR_VERSION, &minor);
-    if (glGetError() != GL_NO_ERROR || major == 0) {
-        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-        if (version && version[0] >= '0' && version[0] <= '9') {
-            major = version[0] - '0';
-            minor = (version[1] == '.' && version[2] >= '0' && version[2] <= '9') ? version[2] - '0' : 0;
-        }
-    }
-    return major * 10 + minor;
 }
 
 // What a texture surface set on a stage gives GL.  Texture surfaces keep
@@ -366,14 +326,15 @@ void IDirect3DDevice7::CreatePipelineObjects()
 {
     D3DPipelineState::GL& gl = m_pipeline.gl;
     gl = D3DPipelineState::GL{};
-    int version = GLVersion();
+    int version = D3DGLInfo::Version();
     GLint units = 1;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
     gl.units = static_cast<uint32_t>(std::clamp<GLint>(units, 1, static_cast<GLint>(D3D_MAX_TEXTURE_STAGES)));
     gl.units = std::min<uint32_t>(gl.units, std::max<uint32_t>(1, m_desc.wMaxTextureBlendStages));
-    gl.samplers = version >= 33 || HasExtension("GL_ARB_sampler_objects");
-    gl.modulateAdd = HasExtension("GL_ATI_texture_env_combine3");
-    if (version >= 32 || HasExtension("GL_ARB_provoking_vertex") || HasExtension("GL_EXT_provoking_vertex")) {
+    gl.samplers = version >= 33 || D3DGLInfo::HasExtension("GL_ARB_sampler_objects");
+    gl.modulateAdd = D3DGLInfo::HasExtension("GL_ATI_texture_env_combine3");
+    if (version >= 32 || D3DGLInfo::HasExtension("GL_ARB_provoking_vertex") ||
+        D3DGLInfo::HasExtension("GL_EXT_provoking_vertex")) {
         // Flat shading takes the first vertex's colour, as in Direct3D.
         glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     }

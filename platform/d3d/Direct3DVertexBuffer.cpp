@@ -1,6 +1,7 @@
 #include "Direct3DVertexBuffer.h"
 
 #include "D3DEgl.h"
+#include "D3DGLInfo.h"
 #include "D3DFaults.h"
 #include "D3DGL.h"
 #include "D3DWindow.h"
@@ -18,9 +19,9 @@ struct D3DVertexPool {
     D3DWindow* window = nullptr;
     uint32_t stride = 0;
     GLuint name = 0;
-    uint32_t capacity = 0; // vertices
-    uint32_t end = 0;      // vertices handed out from the front
-    uint32_t highest = 0;  // the vertices beyond were never handed out
+    uint32_t capacity = 0;  // vertices
+    uint32_t end = 0;       // vertices handed out from the front
+    uint32_t highest = 0;   // the vertices beyond were never handed out
     bool mapRanges = false; // the context maps buffer ranges (GL 3.0 or its extension)
     // Runs given back: first vertex -> vertex count, never two adjacent.
     std::map<uint32_t, uint32_t> free;
@@ -98,10 +99,7 @@ D3DVertexPool* PoolRun(D3DWindow* window, uint32_t stride, uint32_t count, uint3
     pool->window = window;
     pool->stride = stride;
     pool->capacity = static_cast<uint32_t>(kPoolBytes / stride);
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    pool->mapRanges = (version && version[0] >= '3' && version[0] <= '9') ||
-                      (extensions && std::strstr(extensions, "GL_ARB_map_buffer_range"));
+    pool->mapRanges = D3DGLInfo::Version() >= 30 || D3DGLInfo::HasExtension("GL_ARB_map_buffer_range");
     // Zeros, which a new buffer holds until it is filled.
     const std::vector<uint8_t> zeros(static_cast<size_t>(pool->capacity) * stride);
     glGenBuffers(1, &pool->name);
@@ -137,8 +135,10 @@ void WriteRun(const D3DVertexPool& pool, uint32_t first, GLsizeiptr size, const 
 
 std::vector<IDirect3DVertexBuffer7*>& LiveBuffers()
 {
-    static std::vector<IDirect3DVertexBuffer7*> live;
-    return live;
+    // Never destroyed: buffers may be released while the program's statics
+    // go at exit, as for the pools.
+    static auto* const live = new std::vector<IDirect3DVertexBuffer7*>;
+    return *live;
 }
 
 // Larger buffers are refused rather than attempted (1 GiB of vertices).
@@ -233,8 +233,10 @@ bool IDirect3DVertexBuffer7::Initialise()
                 // Another buffer's vertices: zeros in their place.
                 glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
                 WriteRun(*m_pool, m_first, size, m_vertices.data(), false);
-                glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
             }
+            // A new pool was left bound too: the device's draws take the
+            // binding they cached as GL's.
+            glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
             return true;
         }
     }
@@ -358,8 +360,9 @@ void IDirect3DVertexBuffer7::WindowGone(D3DWindow* window)
     }
     // The pools' GL buffers went with the context.
     auto& pools = Pools();
-    pools.erase(std::remove_if(pools.begin(), pools.end(),
-                               [window](const std::unique_ptr<D3DVertexPool>& pool) { return pool->window == window; }),
+    pools.erase(std::remove_if(
+                    pools.begin(), pools.end(),
+                    [window](const std::unique_ptr<D3DVertexPool>& pool) { return pool->window == window; }),
                 pools.end());
 }
 

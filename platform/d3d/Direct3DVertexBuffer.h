@@ -84,8 +84,6 @@ class IDirect3DVertexBuffer7 : public D3DUnknown {
     uint32_t GetBufferObject() const { return m_buffer; }
     // Where the buffer's vertex 0 is in its GL buffer (0 unless it shares a pool's).
     uint32_t GetFirstVertex() const { return m_first; }
-    // True while the buffer's vertices are a run of a shared pool's GL buffer.
-    bool IsPooled() const { return m_pool != nullptr; }
     // Called by every draw of the buffer: one drawn before its first fill
     // has that fill wait for the draw like any other write.
     void NoteDrawn()

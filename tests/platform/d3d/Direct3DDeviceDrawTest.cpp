@@ -1074,7 +1074,10 @@ namespace {
 std::vector<ColourVertex> TopCell(int cell, uint32_t colour)
 {
     const float x0 = -1.0f + 0.5f * static_cast<float>(cell), x1 = x0 + 0.5f;
-    return {{x0, 0.5f, 0.5f, colour}, {x1, 0.5f, 0.5f, colour}, {x0, 1.0f, 0.5f, colour}, {x1, 1.0f, 0.5f, colour}};
+    return {{x0, 0.5f, 0.5f, colour},
+            {x1, 0.5f, 0.5f, colour},
+            {x0, 1.0f, 0.5f, colour},
+            {x1, 1.0f, 0.5f, colour}};
 }
 
 IDirect3DVertexBuffer7* ColourBuffer(D3DTestChain& chain, const std::vector<ColourVertex>& vertices)
@@ -1132,8 +1135,7 @@ TEST_F(Direct3DDeviceDraw, SmallBuffersSharingStorageEachDrawTheirOwnVertices)
     Refill(green, TopCell(2, 0xFFFF00FFu));
     draw(green, 0);
     draw(red, 0);
-    EXPECT_EQ(device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, two, 4, 4, indices, 6, 0),
-              D3D_OK);
+    EXPECT_EQ(device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, two, 4, 4, indices, 6, 0), D3D_OK);
     device->EndScene();
     expectTopRow({0xFFFF0000u, 0xFF00FF00u, 0xFFFF00FFu, 0xFFFFFF00u});
 
@@ -1149,6 +1151,25 @@ TEST_F(Direct3DDeviceDraw, SmallBuffersSharingStorageEachDrawTheirOwnVertices)
     expectTopRow({0xFF000000u, 0xFFFFFFFFu, 0xFF0000FFu, 0xFF000000u});
     for (IDirect3DVertexBuffer7* buffer : {green, two, white})
         buffer->Release();
+}
+
+// Making a buffer (which may make shared storage) between two draws from
+// memory leaves the second reading its own vertices, not the storage's.
+TEST_F(Direct3DDeviceDraw, ADrawFromMemoryAfterABufferWasMadeReadsItsOwnVertices)
+{
+    const std::vector<ColourVertex> red = TopCell(0, 0xFFFF0000u);
+    const std::vector<ColourVertex> green = TopCell(1, 0xFF00FF00u);
+    device->BeginScene();
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kColourFvf, red.data(), 4, 0), D3D_OK);
+    IDirect3DVertexBuffer7* made = ColourBuffer(chain, TopCell(2, 0xFF0000FFu));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kColourFvf, green.data(), 4, 0), D3D_OK);
+    device->EndScene();
+    const std::vector<uint32_t> pixels = Pixels();
+    EXPECT_EQ(pixels[4 * kSize + 4], 0xFFFF0000u);
+    EXPECT_EQ(pixels[4 * kSize + 12], 0xFF00FF00u);
+    EXPECT_EQ(pixels[4 * kSize + 20], 0xFF000000u);
+    made->Release();
 }
 
 // A buffer larger than the shared storage takes, and one of pre-transformed
@@ -1229,7 +1250,8 @@ TEST_F(Direct3DDeviceDraw, DrawsAreProjectedByTheLastProjectionSetWhateverCameIn
         device->EndScene();
         const std::vector<uint32_t> pixels = Pixels();
         for (int cell = 0; cell < 4; ++cell)
-            EXPECT_EQ(pixels[4 * kSize + 8 * cell + 4], cell == c.cell ? 0xFF00FF00u : 0xFF000000u) << "cell " << cell;
+            EXPECT_EQ(pixels[4 * kSize + 8 * cell + 4], cell == c.cell ? 0xFF00FF00u : 0xFF000000u)
+                << "cell " << cell;
     }
     device->SetTransform(D3DTRANSFORMSTATE_WORLD, &identity);
     device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &identity);
