@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 class Q_SphereClassifier {
@@ -64,6 +64,35 @@ class Q_SphereClassifier {
         if (fullyInside)
             *fullyInside = allInside ? 1 : 0;
         return allInside || allTouching ? 1 : 0;
+    }
+
+    // Of four spheres side by side, a bit for each that may be seen (bit i
+    // for sphere i): what Classify answers for each.
+    int VisibleOfFour(const Q_Vec3* centres, const float* radii) const
+    {
+#if defined(__SSE2__)
+        const __m128 x = _mm_setr_ps(centres[0].x, centres[1].x, centres[2].x, centres[3].x);
+        const __m128 y = _mm_setr_ps(centres[0].y, centres[1].y, centres[2].y, centres[3].y);
+        const __m128 z = _mm_setr_ps(centres[0].z, centres[1].z, centres[2].z, centres[3].z);
+        const __m128 outward = _mm_loadu_ps(radii);
+        const __m128 inward = _mm_xor_ps(outward, _mm_set1_ps(-0.0f));
+        __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        __m128 touching = inside;
+        for (int i = 0; i < 6; ++i) {
+            const __m128 distance = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m_a[i]), x), _mm_mul_ps(_mm_set1_ps(m_b[i]), y)),
+                           _mm_mul_ps(_mm_set1_ps(m_c[i]), z)),
+                _mm_set1_ps(m_d[i]));
+            inside = _mm_and_ps(inside, _mm_cmple_ps(distance, inward));
+            touching = _mm_and_ps(touching, _mm_cmple_ps(distance, outward));
+        }
+        return _mm_movemask_ps(_mm_or_ps(inside, touching));
+#else
+        int visible = 0;
+        for (int i = 0; i < 4; ++i)
+            visible |= Classify(centres[i], radii[i], nullptr) << i;
+        return visible;
+#endif
     }
 
   private:

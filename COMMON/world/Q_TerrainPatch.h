@@ -260,6 +260,7 @@ class Q_TerrainPatch {
     void BuildIndexTemplate();
     void CullNode(uint32_t node, std::vector<Q_PatchBlock*>& blocks, int32_t inside, int32_t waterOnly,
                   const Q_SphereClassifier& view);
+    void CullLeaves(uint32_t first, std::vector<Q_PatchBlock*>& blocks, const Q_SphereClassifier& view);
     void CollectSubtree(uint32_t node, std::vector<Q_PatchBlock*>& blocks);
     // The water surface's passes over a node's square of tiles [x0, x1) x [y0, y1).
     uint32_t CountWater(uint32_t node, uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1);

@@ -84,11 +84,35 @@ void Q_TerrainPatch::CullNode(uint32_t node, std::vector<Q_PatchBlock*>& list, i
     }
     if (leaf)
         return;
-    for (uint32_t child = 4 * node + 4; child < 4 * node + 8; ++child) {
+    const uint32_t first = 4 * node + 4;
+    if (!inside && !waterOnly && first >= Q_PatchTree::kFirstLeaf) {
+        CullLeaves(first, list, view);
+        return;
+    }
+    for (uint32_t child = first; child < first + 4; ++child) {
         if (inside)
             CollectSubtree(child, list);
         else
             CullNode(child, list, 0, waterOnly, view);
+    }
+}
+
+// CullNode for four sibling leaves, their spheres classified side by side.
+void Q_TerrainPatch::CullLeaves(uint32_t first, std::vector<Q_PatchBlock*>& list,
+                                const Q_SphereClassifier& view)
+{
+    const int visible = view.VisibleOfFour(&m_pNodeCentres[first], &m_pNodeRadii[first]);
+    for (uint32_t k = 0; k < 4; ++k) {
+        const uint32_t leaf = first + k;
+        const Q_LODNode& entry = m_pNodes[leaf];
+        if ((entry.flags & Q_LODNodeFlags::kEmpty) || m_pNodeRadii[leaf] == 0.0f)
+            continue;
+        // Water pieces hang above the leaves; a leaf with one takes the
+        // whole way.
+        if (entry.waterPiece)
+            CullNode(leaf, list, 0, 0, view);
+        else if (visible & (1 << k))
+            list.push_back(&m_pBlocks[entry.flags & Q_LODNodeFlags::kBlockMask]);
     }
 }
 
