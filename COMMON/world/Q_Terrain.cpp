@@ -55,7 +55,7 @@ template <class T> class SpareArray {
         m_data = nullptr;
         m_count = 0;
         m_clear = 0;
-        if (!asLeft && !m_fresh)
+        if (!asLeft)
             std::fill_n(data, count, T{});
         return data;
     }
@@ -65,23 +65,20 @@ template <class T> class SpareArray {
     bool Holds(size_t count, uint64_t clear) const { return m_data && m_count == count && m_clear == clear; }
 
     // Keeps the array (of count elements) in place of the one kept before;
-    // `fresh` when every element already is as `T{}` makes it; `clear`
-    // numbers the clear that gives it.
-    void Give(T* data, size_t count, bool fresh = false, uint64_t clear = 0)
+    // `clear` numbers the clear that gives it.
+    void Give(T* data, size_t count, uint64_t clear = 0)
     {
         if (!data)
             return;
         delete[] m_data;
         m_data = data;
         m_count = count;
-        m_fresh = fresh;
         m_clear = clear;
     }
 
   private:
     T* m_data = nullptr;
     size_t m_count = 0;
-    bool m_fresh = false;
     uint64_t m_clear = 0;
 };
 
@@ -353,7 +350,7 @@ void Q_Terrain::Clear()
     }
     spares.vertexWords.Give(m_pVertexWords, vertexCount);
     m_pVertexWords = nullptr;
-    spares.vertexBlocks.Give(m_ppVertexBlocks, vertexCount, false, clear);
+    spares.vertexBlocks.Give(m_ppVertexBlocks, vertexCount, clear);
     m_ppVertexBlocks = nullptr;
     delete[] m_pVertexPatches;
     m_pVertexPatches = nullptr;

@@ -136,7 +136,8 @@ Q_TerrainPatch::Q_TerrainPatch(Layout&& layout)
       m_pNodeCentres(layout.nodeCentres), m_pNodeRadii(layout.nodeRadii),
       m_culledBlocks(std::move(layout.culledBlocks))
 {
-    m_bMapToClear = layout.mapToClear ? 1 : 0;
+    // The tree and the blocks still hold what the last map left there.
+    m_bMapToClear = 1;
     std::memcpy(m_indexTemplate, layout.indexTemplate, sizeof(m_indexTemplate));
 }
 
@@ -171,12 +172,11 @@ void Q_TerrainPatch::ClearMapFromLayout()
     }
 }
 
-bool Q_TerrainPatch::Recycle(bool layoutCleared)
+bool Q_TerrainPatch::Recycle()
 {
     if (!CanRecycle())
         return false;
     Layout layout;
-    layout.mapToClear = !layoutCleared || m_bMapToClear;
     layout.nodes = std::exchange(m_pNodes, nullptr);
     layout.nodeCentres = std::exchange(m_pNodeCentres, nullptr);
     layout.nodeRadii = std::exchange(m_pNodeRadii, nullptr);

@@ -93,9 +93,8 @@ class Q_TerrainPatch {
     // and a next terrain of the same size takes it with Renew.  False (and
     // nothing changed) for a patch that was never set up.  What the map left
     // in the tree and the blocks is cleared (ClearMapFromLayout) by the
-    // first refresh, which writes there anyway, unless `layoutCleared`:
-    // ClearMapFromLayout has run since the patch last drew a map.
-    bool Recycle(bool layoutCleared = false);
+    // first refresh, which writes there anyway.
+    bool Recycle();
     // Whether the patch was set up (Recycle has something to keep).
     bool CanRecycle() const;
     // Recycle's part that touches only what it keeps (the tree's water bits,
@@ -236,7 +235,6 @@ class Q_TerrainPatch {
         Q_TerrainVertex* vertices = nullptr;
         uint32_t vertexColumns = 0, vertexRows = 0;
         std::vector<Q_PatchBlock*> culledBlocks; // kept for its capacity
-        bool mapToClear = false;
     };
     explicit Q_TerrainPatch(Layout&& layout);
     // The vertex copy as Setup lays it out: positions, white colours, the
