@@ -478,6 +478,7 @@ class Q_Terrain {
     // otherwise.  Ready once every piece is done.
     enum : uint8_t { kPrecullNone, kPrecullDropped, kPrecullPartial, kPrecullInside };
     std::vector<uint8_t> m_precull;
+    std::vector<uint32_t> m_patchesToList; // the patches the collect lists again
     Q_Plane m_precullView[6];
     bool m_bPrecullReady = false;
     void BeginPrecull();

@@ -80,19 +80,26 @@ void Q_Terrain::CollectVisiblePatches()
     // are done.
     const bool preculled = precullReady && m_precull.size() == patchCount &&
                            std::memcmp(m_precullView, Rasterizer_FrustumPlanes, sizeof m_precullView) == 0;
-    Q_ParallelFor(patchCount, kPatchesPerCullThread, [this, preculled](uint32_t begin, uint32_t end) {
-        for (uint32_t p = begin; p < end; ++p) {
-            CulledPatch* culled = m_cullSlots[p] != kNotCulled ? &m_culledPatches[m_cullSlots[p]] : nullptr;
-            const uint8_t placed = !culled          ? kPrecullDropped
-                                   : culled->inside ? kPrecullInside
-                                                    : kPrecullPartial;
-            if (preculled && m_precull[p] == placed)
-                continue;
-            const int32_t water = ListPatchBlocks(p, culled != nullptr, culled ? culled->inside : 0);
-            if (culled)
-                culled->water = water;
-        }
-    });
+    m_patchesToList.clear();
+    for (uint32_t p = 0; p < patchCount; ++p) {
+        const uint32_t slot = m_cullSlots[p];
+        const uint8_t placed = slot == kNotCulled             ? kPrecullDropped
+                               : m_culledPatches[slot].inside ? kPrecullInside
+                                                              : kPrecullPartial;
+        if (!preculled || m_precull[p] != placed)
+            m_patchesToList.push_back(p);
+    }
+    Q_ParallelFor(
+        uint32_t(m_patchesToList.size()), kPatchesPerCullThread, [this](uint32_t begin, uint32_t end) {
+            for (uint32_t i = begin; i < end; ++i) {
+                const uint32_t p = m_patchesToList[i];
+                CulledPatch* culled =
+                    m_cullSlots[p] != kNotCulled ? &m_culledPatches[m_cullSlots[p]] : nullptr;
+                const int32_t water = ListPatchBlocks(p, culled != nullptr, culled ? culled->inside : 0);
+                if (culled)
+                    culled->water = water;
+            }
+        });
     // The list holds the blocks of each texture side by side, the textures
     // ascending (the handle's value as the key: one run, one bind, per
     // texture), each run in the top tree's order: every patch's blocks of a
