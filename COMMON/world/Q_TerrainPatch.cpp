@@ -1,6 +1,7 @@
 #include "Q_TerrainPatch.h"
 
 #include "Q_Geometry.h"
+#include "Q_SphereLanes.h"
 #include "Q_Terrain.h"
 #include "Q_TerrainLitColor.h"
 #include "Q_TerrainPlanes.h"
@@ -82,7 +83,8 @@ void Q_TerrainPatch::Release()
     m_nWaterPieceCounter = 0;
 }
 
-int32_t Q_TerrainPatch::Setup(uint32_t width, uint32_t height, uint32_t originX, uint32_t originY, int32_t refresh)
+int32_t Q_TerrainPatch::Setup(uint32_t width, uint32_t height, uint32_t originX, uint32_t originY,
+                              int32_t refresh)
 {
     if (width == 0 || height == 0 || width > Q_PatchTree::kMaxExtent || height > Q_PatchTree::kMaxExtent)
         return 0;
@@ -311,6 +313,45 @@ void Q_TerrainPatch::RefreshTree(bool wet, std::vector<uint32_t>* wetTiles, cons
         Q_PatchBlock& block = m_pBlocks[entry.flags & kBlockMask];
         entry.flags |= (RefreshBlock(node, block, wet, wetTiles, heights) << kWaterShift) & kWaterMask;
     }
+#if defined(__SSE2__)
+    // Four nodes side by side: the levels of the tree are whole fours of
+    // numbers, so the four nodes' children are all done before them.
+    static_assert(Q_PatchTree::kFirstLeaf % 4 == 0, "the tree's levels come in fours");
+    for (uint32_t group = Q_PatchTree::kFirstLeaf; group > 0;) {
+        group -= 4;
+        // Child i of the four nodes, a node to a lane.
+        Q_SphereLanes children[4];
+        for (uint32_t child = 0; child < 4; ++child) {
+            float x[4], y[4], z[4], r[4];
+            for (uint32_t lane = 0; lane < 4; ++lane) {
+                const uint32_t number = 4 * (group + lane) + 4 + child;
+                const uint32_t flags = m_pNodes[number].flags;
+                // An empty child adds the zero sphere and no water.
+                const bool empty = (flags & kEmpty) != 0;
+                if (!empty)
+                    m_pNodes[group + lane].flags |= flags & kWaterMask;
+                const Q_Vec3& centre = m_pNodeCentres[number];
+                x[lane] = empty ? 0.0f : centre.x;
+                y[lane] = empty ? 0.0f : centre.y;
+                z[lane] = empty ? 0.0f : centre.z;
+                r[lane] = empty ? 0.0f : m_pNodeRadii[number];
+            }
+            children[child] = {_mm_setr_ps(x[0], x[1], x[2], x[3]), _mm_setr_ps(y[0], y[1], y[2], y[3]),
+                               _mm_setr_ps(z[0], z[1], z[2], z[3]), _mm_setr_ps(r[0], r[1], r[2], r[3])};
+        }
+        // merge (merge (child 1, child 2), merge (child 3, child 4))
+        Q_MergeSphereLanes(children[0], children[1]);
+        Q_MergeSphereLanes(children[2], children[3]);
+        Q_MergeSphereLanes(children[0], children[2]);
+        alignas(16) float x[4], y[4], z[4];
+        _mm_store_ps(x, children[0].x);
+        _mm_store_ps(y, children[0].y);
+        _mm_store_ps(z, children[0].z);
+        _mm_storeu_ps(&m_pNodeRadii[group], children[0].r);
+        for (uint32_t lane = 0; lane < 4; ++lane)
+            m_pNodeCentres[group + lane].Set(x[lane], y[lane], z[lane]);
+    }
+#else
     for (uint32_t node = Q_PatchTree::kFirstLeaf; node-- > 0;) {
         Q_LODNode& entry = m_pNodes[node];
         Q_Vec3 centres[4];
@@ -327,6 +368,7 @@ void Q_TerrainPatch::RefreshTree(bool wet, std::vector<uint32_t>* wetTiles, cons
         }
         MergeFour(centres, radii, m_pNodeCentres[node], m_pNodeRadii[node]);
     }
+#endif
 }
 
 // The vertices the blocks draw (the patch's whole 2 x 2-tile blocks; an odd
