@@ -456,11 +456,16 @@ class Q_Terrain {
     };
     std::vector<TextureRun> m_textureRuns;
     // Scratch of CollectVisiblePatches: each patch's blocks of each texture
-    // and the run of each of its listed blocks, and the listed blocks in
-    // their places.
+    // and the run of each of its listed blocks, and the list's nodes in
+    // their order.
     std::vector<std::vector<TextureRun>> m_patchTextureRuns;
     std::vector<std::vector<uint16_t>> m_blockRuns;
-    std::vector<Q_PatchBlock*> m_groupedBlocks;
+    std::vector<Q_ListNode<Q_PatchBlock*>*> m_listedNodes;
+    // The visible-block list of the last terrain deleted on this thread,
+    // nodes and all, goes to the next terrain's first collect, which gives
+    // every node a block of its own before anything reads the list.
+    static void GiveSpareVisibleList(Q_List<Q_PatchBlock*>& list);
+    static void TakeSpareVisibleList(Q_List<Q_PatchBlock*>& list);
     // Releases everything Create built; the destructor's first step.
     void Clear();
     void ResetLights();

@@ -29,6 +29,8 @@ namespace {
 // Patches a thread culls at least: a view that lets a few through stays on
 // the calling thread.
 constexpr uint32_t kPatchesPerCullThread = 16;
+// Culled patches a thread fills the visible list for at least.
+constexpr uint32_t kCulledPatchesPerFillThread = 8;
 
 // The shared sine table at index round(10 x angle) for an angle in degrees.
 float TableSinDeg(float degrees)
@@ -142,47 +144,48 @@ void Q_Terrain::CollectVisiblePatches()
             own.place = run.place;
             run.place += own.count;
         }
-    // The list keeps its nodes, the blocks taking them over in order (more
-    // come from its pool, those left over go back to it).
+    // The list keeps its nodes (from one collect to the next, and from the
+    // last terrain cleared for a new one), the blocks taking them over in
+    // order: the nodes are lined up here, more come from its pool and those
+    // left over go back to it; then the culled patches fill their places
+    // side by side.
+    if (m_visibleBlocks.blockCount == 0 && !m_bVisibleListCollected)
+        TakeSpareVisibleList(m_visibleBlocks);
     m_visibleBlocks.cursor = nullptr;
+    m_listedNodes.resize(count);
     Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head;
-    uint32_t listed = 0;
-    size_t run = 0;
-    const auto take = [&](Q_PatchBlock* block) {
-        if (node)
-            node->item = block;
-        else
-            node = m_visibleBlocks.AddTail(block);
-        if (block->visibleNode != node)
-            block->visibleNode = node;
-        if (block->visibleTexture != block->texture)
-            block->visibleTexture = block->texture;
-        // Each run's place is now the one after its last block.
-        ++listed;
-        while (run < runs.size() && runs[run].place == listed)
-            m_visibleRunEnds.emplace_back(runs[run++].texture, node);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!node)
+            node = m_visibleBlocks.AddTail(nullptr);
+        m_listedNodes[i] = node;
         node = node->next;
-    };
-    if (runs.size() < 2) {
-        // One texture: the cull's order is the list's.
-        for (const CulledPatch& culled : m_culledPatches)
-            for (Q_PatchBlock* block : culled.patch->m_culledBlocks)
-                take(block);
-    } else {
-        m_groupedBlocks.resize(count);
-        for (const CulledPatch& culled : m_culledPatches) {
-            const uint32_t p = uint32_t(culled.patch - m_pPatches);
-            std::vector<TextureRun>& own = m_patchTextureRuns[p];
-            const std::vector<uint16_t>& runOf = m_blockRuns[p];
-            const std::vector<Q_PatchBlock*>& blocks = culled.patch->m_culledBlocks;
-            for (size_t k = 0; k < blocks.size(); ++k)
-                m_groupedBlocks[own[runOf[k]].place++] = blocks[k];
-        }
-        for (Q_PatchBlock* block : m_groupedBlocks)
-            take(block);
     }
     while (node)
         node = m_visibleBlocks.Remove(node);
+    Q_ParallelFor(uint32_t(m_culledPatches.size()), kCulledPatchesPerFillThread,
+                  [this](uint32_t begin, uint32_t end) {
+                      for (uint32_t c = begin; c < end; ++c) {
+                          const Q_TerrainPatch& patch = *m_culledPatches[c].patch;
+                          const uint32_t p = uint32_t(&patch - m_pPatches);
+                          std::vector<TextureRun>& own = m_patchTextureRuns[p];
+                          const std::vector<uint16_t>& runOf = m_blockRuns[p];
+                          const std::vector<Q_PatchBlock*>& blocks = patch.m_culledBlocks;
+                          for (size_t k = 0; k < blocks.size(); ++k) {
+                              Q_PatchBlock* block = blocks[k];
+                              Q_ListNode<Q_PatchBlock*>* place = m_listedNodes[own[runOf[k]].place++];
+                              place->item = block;
+                              // Written only when changed: a block's line stays clean when
+                              // its place and texture are as the last collect left them.
+                              if (block->visibleNode != place)
+                                  block->visibleNode = place;
+                              if (block->visibleTexture != block->texture)
+                                  block->visibleTexture = block->texture;
+                          }
+                      }
+                  });
+    // Each run's place is now the one after its last block.
+    for (const TextureRun& run : runs)
+        m_visibleRunEnds.emplace_back(run.texture, m_listedNodes[run.place - 1]);
     m_bVisibleListCollected = true;
 }
 
