@@ -126,6 +126,9 @@ struct SpareVertexArrays {
     SpareArray<uint32_t> vertexWords;
     SpareArray<Q_PatchBlock*> vertexBlocks;
     SparePatches patches;
+    // Its blocks' pointers are the last terrain's: only a fresh terrain's
+    // first collect, which writes every node, takes it.
+    Q_List<Q_PatchBlock*> visibleBlocks{100, 100};
     // Numbers the clears that gave spares, so that a terrain can tell which
     // of the spares it takes one clear left together.
     uint64_t clears = 0;
@@ -138,6 +141,17 @@ SpareVertexArrays& Spares()
 }
 
 } // namespace
+
+void Q_Terrain::GiveSpareVisibleList(Q_List<Q_PatchBlock*>& list)
+{
+    Spares().visibleBlocks = std::move(list);
+}
+
+void Q_Terrain::TakeSpareVisibleList(Q_List<Q_PatchBlock*>& list)
+{
+    if (Spares().visibleBlocks.blockCount)
+        list = std::move(Spares().visibleBlocks);
+}
 
 Q_Terrain::Q_Terrain()
 {
@@ -156,6 +170,7 @@ Q_Terrain::~Q_Terrain()
     Clear();
     ReleaseBuffers();
     m_visibleWaterPatches.Clear();
+    GiveSpareVisibleList(m_visibleBlocks);
     m_visibleBlocks.Clear();
     m_visibleRunEnds.clear();
     m_bVisibleListCollected = false;

@@ -456,11 +456,32 @@ class Q_Terrain {
     };
     std::vector<TextureRun> m_textureRuns;
     // Scratch of CollectVisiblePatches: each patch's blocks of each texture
-    // and the run of each of its listed blocks, and the listed blocks in
-    // their places.
+    // and the run of each of its listed blocks, and the list's nodes in
+    // their order.
     std::vector<std::vector<TextureRun>> m_patchTextureRuns;
     std::vector<std::vector<uint16_t>> m_blockRuns;
-    std::vector<Q_PatchBlock*> m_groupedBlocks;
+    std::vector<Q_ListNode<Q_PatchBlock*>*> m_listedNodes;
+    static size_t FindRun(std::vector<TextureRun>& runs, Q_TextureHandle texture, size_t last);
+    // A patch's part of the collect: its listed blocks (when the top tree
+    // lets it through, with its fully-inside answer) counted by texture, the
+    // others without a place in the list; whether it shows water.
+    int32_t ListPatchBlocks(uint32_t p, bool culled, int32_t inside);
+    // The collect that ends a whole-map refresh, begun by its pieces: each
+    // dry patch, once refreshed, lists its blocks as the top tree's leaf
+    // alone would place it (m_precull), against the view of the refresh's
+    // start; the collect does again only the patches the tree places
+    // otherwise.  Ready once every piece is done.
+    enum : uint8_t { kPrecullNone, kPrecullDropped, kPrecullPartial, kPrecullInside };
+    std::vector<uint8_t> m_precull;
+    Q_Plane m_precullView[6];
+    bool m_bPrecullReady = false;
+    void BeginPrecull();
+    void PrecullPatch(uint32_t p);
+    // The visible-block list of the last terrain deleted on this thread,
+    // nodes and all, goes to the next terrain's first collect, which gives
+    // every node a block of its own before anything reads the list.
+    static void GiveSpareVisibleList(Q_List<Q_PatchBlock*>& list);
+    static void TakeSpareVisibleList(Q_List<Q_PatchBlock*>& list);
     // Releases everything Create built; the destructor's first step.
     void Clear();
     void ResetLights();

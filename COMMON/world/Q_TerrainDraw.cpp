@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 uint32_t Q_Terrain::s_nGroundWritePosition = 0;
 uint32_t Q_Terrain::s_nGroundLockFlags = Q_Terrain::kLockDiscard;
@@ -29,6 +31,8 @@ namespace {
 // Patches a thread culls at least: a view that lets a few through stays on
 // the calling thread.
 constexpr uint32_t kPatchesPerCullThread = 16;
+// Culled patches a thread fills the visible list for at least.
+constexpr uint32_t kCulledPatchesPerFillThread = 8;
 
 // The shared sine table at index round(10 x angle) for an angle in degrees.
 float TableSinDeg(float degrees)
@@ -45,6 +49,7 @@ float TableCosDeg(float degrees)
 
 void Q_Terrain::CollectVisiblePatches()
 {
+    const bool precullReady = std::exchange(m_bPrecullReady, false);
     m_bGroundDrawsStale = true;
     m_visibleWaterPatches.Clear();
     m_visibleRunEnds.clear();
@@ -54,17 +59,6 @@ void Q_Terrain::CollectVisiblePatches()
         m_visibleBlocks.RemoveAll();
         return;
     }
-    // The run of `texture` among `runs`, `last` the one found before (the
-    // blocks of a texture mostly come together); appended empty when new.
-    const auto findRun = [](std::vector<TextureRun>& runs, Q_TextureHandle texture, size_t last) {
-        if (last < runs.size() && runs[last].texture == texture)
-            return last;
-        for (size_t i = 0; i < runs.size(); ++i)
-            if (runs[i].texture == texture)
-                return i;
-        runs.push_back(TextureRun{texture, 0, 0});
-        return runs.size() - 1;
-    };
     m_culledPatches.clear();
     const Q_SphereClassifier view(Rasterizer_FrustumPlanes);
     for (uint32_t root = 0; root < 4; ++root)
@@ -80,37 +74,22 @@ void Q_Terrain::CollectVisiblePatches()
         m_patchTextureRuns.resize(patchCount);
         m_blockRuns.resize(patchCount);
     }
-    Q_ParallelFor(patchCount, kPatchesPerCullThread, [this, &findRun](uint32_t begin, uint32_t end) {
+    // A whole-map refresh has culled each dry patch as its piece ended, as
+    // the patch's own sphere placed it: those the top tree places alike
+    // are done.
+    const bool preculled = precullReady && m_precull.size() == patchCount &&
+                           std::memcmp(m_precullView, Rasterizer_FrustumPlanes, sizeof m_precullView) == 0;
+    Q_ParallelFor(patchCount, kPatchesPerCullThread, [this, preculled](uint32_t begin, uint32_t end) {
         for (uint32_t p = begin; p < end; ++p) {
-            Q_TerrainPatch& patch = m_pPatches[p];
-            const std::vector<Q_PatchBlock*>* listed = nullptr;
-            if (m_cullSlots[p] != kNotCulled) {
-                CulledPatch& culled = m_culledPatches[m_cullSlots[p]];
-                patch.m_culledBlocks.clear();
-                culled.water = patch.Collect(patch.m_culledBlocks, culled.inside);
-                listed = &patch.m_culledBlocks;
-                std::vector<TextureRun>& runs = m_patchTextureRuns[p];
-                std::vector<uint16_t>& runOf = m_blockRuns[p];
-                runs.clear();
-                runOf.resize(listed->size());
-                size_t last = 0;
-                for (size_t k = 0; k < listed->size(); ++k) {
-                    last = findRun(runs, (*listed)[k]->texture, last);
-                    ++runs[last].count;
-                    runOf[k] = uint16_t(last);
-                }
-            }
-            // The listed blocks come in the order of the block array: the
-            // others are the ones between them.  A block already without a
-            // place is left as it is.
-            size_t next = 0;
-            for (uint32_t k = 0; k < patch.m_nBlockCount && patch.m_pBlocks; ++k) {
-                Q_PatchBlock& block = patch.m_pBlocks[k];
-                if (listed && next < listed->size() && (*listed)[next] == &block)
-                    ++next;
-                else if (block.visibleNode)
-                    block.visibleNode = nullptr;
-            }
+            CulledPatch* culled = m_cullSlots[p] != kNotCulled ? &m_culledPatches[m_cullSlots[p]] : nullptr;
+            const uint8_t placed = !culled          ? kPrecullDropped
+                                   : culled->inside ? kPrecullInside
+                                                    : kPrecullPartial;
+            if (preculled && m_precull[p] == placed)
+                continue;
+            const int32_t water = ListPatchBlocks(p, culled != nullptr, culled ? culled->inside : 0);
+            if (culled)
+                culled->water = water;
         }
     });
     // The list holds the blocks of each texture side by side, the textures
@@ -124,7 +103,7 @@ void Q_Terrain::CollectVisiblePatches()
     for (const CulledPatch& culled : m_culledPatches) {
         size_t last = 0;
         for (const TextureRun& own : m_patchTextureRuns[uint32_t(culled.patch - m_pPatches)]) {
-            last = findRun(runs, own.texture, last);
+            last = FindRun(runs, own.texture, last);
             runs[last].count += own.count;
             count += own.count;
         }
@@ -138,52 +117,130 @@ void Q_Terrain::CollectVisiblePatches()
         runs[i].place = start;
     for (const CulledPatch& culled : m_culledPatches)
         for (TextureRun& own : m_patchTextureRuns[uint32_t(culled.patch - m_pPatches)]) {
-            TextureRun& run = runs[findRun(runs, own.texture, 0)];
+            TextureRun& run = runs[FindRun(runs, own.texture, 0)];
             own.place = run.place;
             run.place += own.count;
         }
-    // The list keeps its nodes, the blocks taking them over in order (more
-    // come from its pool, those left over go back to it).
+    // The list keeps its nodes (from one collect to the next, and from the
+    // last terrain cleared for a new one), the blocks taking them over in
+    // order: the nodes are lined up here, more come from its pool and those
+    // left over go back to it; then the culled patches fill their places
+    // side by side.
+    if (m_visibleBlocks.blockCount == 0 && !m_bVisibleListCollected)
+        TakeSpareVisibleList(m_visibleBlocks);
     m_visibleBlocks.cursor = nullptr;
+    m_listedNodes.resize(count);
     Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head;
-    uint32_t listed = 0;
-    size_t run = 0;
-    const auto take = [&](Q_PatchBlock* block) {
-        if (node)
-            node->item = block;
-        else
-            node = m_visibleBlocks.AddTail(block);
-        if (block->visibleNode != node)
-            block->visibleNode = node;
-        if (block->visibleTexture != block->texture)
-            block->visibleTexture = block->texture;
-        // Each run's place is now the one after its last block.
-        ++listed;
-        while (run < runs.size() && runs[run].place == listed)
-            m_visibleRunEnds.emplace_back(runs[run++].texture, node);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!node)
+            node = m_visibleBlocks.AddTail(nullptr);
+        m_listedNodes[i] = node;
         node = node->next;
-    };
-    if (runs.size() < 2) {
-        // One texture: the cull's order is the list's.
-        for (const CulledPatch& culled : m_culledPatches)
-            for (Q_PatchBlock* block : culled.patch->m_culledBlocks)
-                take(block);
-    } else {
-        m_groupedBlocks.resize(count);
-        for (const CulledPatch& culled : m_culledPatches) {
-            const uint32_t p = uint32_t(culled.patch - m_pPatches);
-            std::vector<TextureRun>& own = m_patchTextureRuns[p];
-            const std::vector<uint16_t>& runOf = m_blockRuns[p];
-            const std::vector<Q_PatchBlock*>& blocks = culled.patch->m_culledBlocks;
-            for (size_t k = 0; k < blocks.size(); ++k)
-                m_groupedBlocks[own[runOf[k]].place++] = blocks[k];
-        }
-        for (Q_PatchBlock* block : m_groupedBlocks)
-            take(block);
     }
     while (node)
         node = m_visibleBlocks.Remove(node);
+    Q_ParallelFor(uint32_t(m_culledPatches.size()), kCulledPatchesPerFillThread,
+                  [this](uint32_t begin, uint32_t end) {
+                      for (uint32_t c = begin; c < end; ++c) {
+                          const Q_TerrainPatch& patch = *m_culledPatches[c].patch;
+                          const uint32_t p = uint32_t(&patch - m_pPatches);
+                          std::vector<TextureRun>& own = m_patchTextureRuns[p];
+                          const std::vector<uint16_t>& runOf = m_blockRuns[p];
+                          const std::vector<Q_PatchBlock*>& blocks = patch.m_culledBlocks;
+                          for (size_t k = 0; k < blocks.size(); ++k) {
+                              Q_PatchBlock* block = blocks[k];
+                              Q_ListNode<Q_PatchBlock*>* place = m_listedNodes[own[runOf[k]].place++];
+                              place->item = block;
+                              // Written only when changed: a block's line stays clean when
+                              // its place and texture are as the last collect left them.
+                              if (block->visibleNode != place)
+                                  block->visibleNode = place;
+                              if (block->visibleTexture != block->texture)
+                                  block->visibleTexture = block->texture;
+                          }
+                      }
+                  });
+    // Each run's place is now the one after its last block.
+    for (const TextureRun& run : runs)
+        m_visibleRunEnds.emplace_back(run.texture, m_listedNodes[run.place - 1]);
     m_bVisibleListCollected = true;
+}
+
+// The run of `texture` among `runs`, `last` the one found before (the blocks
+// of a texture mostly come together); appended empty when new.
+size_t Q_Terrain::FindRun(std::vector<TextureRun>& runs, Q_TextureHandle texture, size_t last)
+{
+    if (last < runs.size() && runs[last].texture == texture)
+        return last;
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].texture == texture)
+            return i;
+    runs.push_back(TextureRun{texture, 0, 0});
+    return runs.size() - 1;
+}
+
+int32_t Q_Terrain::ListPatchBlocks(uint32_t p, bool culled, int32_t inside)
+{
+    Q_TerrainPatch& patch = m_pPatches[p];
+    int32_t water = 0;
+    const std::vector<Q_PatchBlock*>* listed = nullptr;
+    if (culled) {
+        patch.m_culledBlocks.clear();
+        water = patch.Collect(patch.m_culledBlocks, inside);
+        listed = &patch.m_culledBlocks;
+        std::vector<TextureRun>& runs = m_patchTextureRuns[p];
+        std::vector<uint16_t>& runOf = m_blockRuns[p];
+        runs.clear();
+        runOf.resize(listed->size());
+        size_t last = 0;
+        for (size_t k = 0; k < listed->size(); ++k) {
+            last = FindRun(runs, (*listed)[k]->texture, last);
+            ++runs[last].count;
+            runOf[k] = uint16_t(last);
+        }
+    }
+    // The listed blocks come in the order of the block array: the others are
+    // the ones between them.  A block already without a place is left as it is.
+    size_t next = 0;
+    for (uint32_t k = 0; k < patch.m_nBlockCount && patch.m_pBlocks; ++k) {
+        Q_PatchBlock& block = patch.m_pBlocks[k];
+        if (listed && next < listed->size() && (*listed)[next] == &block)
+            ++next;
+        else if (block.visibleNode)
+            block.visibleNode = nullptr;
+    }
+    return water;
+}
+
+void Q_Terrain::BeginPrecull()
+{
+    const uint32_t patchCount = m_pPatches ? m_nPatchColumns * m_nPatchRows : 0;
+    m_bPrecullReady = false;
+    m_precull.assign(patchCount, kPrecullNone);
+    if (m_patchTextureRuns.size() < patchCount) {
+        m_patchTextureRuns.resize(patchCount);
+        m_blockRuns.resize(patchCount);
+    }
+    std::memcpy(m_precullView, Rasterizer_FrustumPlanes, sizeof m_precullView);
+}
+
+void Q_Terrain::PrecullPatch(uint32_t p)
+{
+    Q_TerrainPatch& patch = m_pPatches[p];
+    // Water is culled with its surface, which the end of the refresh builds:
+    // a patch that has (or had) water waits for it.  Water bits stay once
+    // set, and pieces hang only under them.
+    if (!patch.m_pNodes || patch.m_waterPieces.count)
+        return;
+    for (uint32_t root = 0; root < 4; ++root)
+        if (patch.m_pNodes[root].flags & Q_LODNodeFlags::kWaterMask)
+            return;
+    // As the top tree's leaf would take it, with no node above it deciding.
+    const Q_SphereClassifier view(m_precullView);
+    int32_t inside = 0;
+    const bool seen = patch.m_fRadius != 0.0f && view.Classify(patch.m_centre, patch.m_fRadius, &inside);
+    ListPatchBlocks(p, seen, inside);
+    m_precull[p] = !seen ? kPrecullDropped : inside ? kPrecullInside : kPrecullPartial;
 }
 
 void Q_Terrain::ListVisibleBlock(Q_PatchBlock& block)

@@ -1,6 +1,7 @@
 #include "Q_TerrainPatch.h"
 
 #include "Q_Geometry.h"
+#include "Q_SphereLanes.h"
 #include "Q_Terrain.h"
 #include "Q_TerrainLitColor.h"
 #include "Q_TerrainPlanes.h"
@@ -82,7 +83,8 @@ void Q_TerrainPatch::Release()
     m_nWaterPieceCounter = 0;
 }
 
-int32_t Q_TerrainPatch::Setup(uint32_t width, uint32_t height, uint32_t originX, uint32_t originY, int32_t refresh)
+int32_t Q_TerrainPatch::Setup(uint32_t width, uint32_t height, uint32_t originX, uint32_t originY,
+                              int32_t refresh)
 {
     if (width == 0 || height == 0 || width > Q_PatchTree::kMaxExtent || height > Q_PatchTree::kMaxExtent)
         return 0;
@@ -303,14 +305,54 @@ int32_t Q_TerrainPatch::Refresh(std::vector<uint32_t>* wetTiles)
 void Q_TerrainPatch::RefreshTree(bool wet, std::vector<uint32_t>* wetTiles, const CopiedHeights& heights)
 {
     using namespace Q_LODNodeFlags;
+    RefreshBlockSpheres(heights);
     for (uint32_t node = Q_PatchTree::kFirstLeaf; node < Q_PatchTree::kNodeCount; ++node) {
         Q_LODNode& entry = m_pNodes[node];
         if (entry.flags & kEmpty)
             continue;
         // Every numbered block was set up when its patch was numbered.
         Q_PatchBlock& block = m_pBlocks[entry.flags & kBlockMask];
-        entry.flags |= (RefreshBlock(node, block, wet, wetTiles, heights) << kWaterShift) & kWaterMask;
+        entry.flags |= (RefreshBlock(node, block, wet, wetTiles) << kWaterShift) & kWaterMask;
     }
+#if defined(__SSE2__)
+    // Four nodes side by side: the levels of the tree are whole fours of
+    // numbers, so the four nodes' children are all done before them.
+    static_assert(Q_PatchTree::kFirstLeaf % 4 == 0, "the tree's levels come in fours");
+    for (uint32_t group = Q_PatchTree::kFirstLeaf; group > 0;) {
+        group -= 4;
+        // Child i of the four nodes, a node to a lane.
+        Q_SphereLanes children[4];
+        for (uint32_t child = 0; child < 4; ++child) {
+            float x[4], y[4], z[4], r[4];
+            for (uint32_t lane = 0; lane < 4; ++lane) {
+                const uint32_t number = 4 * (group + lane) + 4 + child;
+                const uint32_t flags = m_pNodes[number].flags;
+                // An empty child adds the zero sphere and no water.
+                const bool empty = (flags & kEmpty) != 0;
+                if (!empty)
+                    m_pNodes[group + lane].flags |= flags & kWaterMask;
+                const Q_Vec3& centre = m_pNodeCentres[number];
+                x[lane] = empty ? 0.0f : centre.x;
+                y[lane] = empty ? 0.0f : centre.y;
+                z[lane] = empty ? 0.0f : centre.z;
+                r[lane] = empty ? 0.0f : m_pNodeRadii[number];
+            }
+            children[child] = {_mm_setr_ps(x[0], x[1], x[2], x[3]), _mm_setr_ps(y[0], y[1], y[2], y[3]),
+                               _mm_setr_ps(z[0], z[1], z[2], z[3]), _mm_setr_ps(r[0], r[1], r[2], r[3])};
+        }
+        // merge (merge (child 1, child 2), merge (child 3, child 4))
+        Q_MergeSphereLanes(children[0], children[1]);
+        Q_MergeSphereLanes(children[2], children[3]);
+        Q_MergeSphereLanes(children[0], children[2]);
+        alignas(16) float x[4], y[4], z[4];
+        _mm_store_ps(x, children[0].x);
+        _mm_store_ps(y, children[0].y);
+        _mm_store_ps(z, children[0].z);
+        _mm_storeu_ps(&m_pNodeRadii[group], children[0].r);
+        for (uint32_t lane = 0; lane < 4; ++lane)
+            m_pNodeCentres[group + lane].Set(x[lane], y[lane], z[lane]);
+    }
+#else
     for (uint32_t node = Q_PatchTree::kFirstLeaf; node-- > 0;) {
         Q_LODNode& entry = m_pNodes[node];
         Q_Vec3 centres[4];
@@ -327,6 +369,7 @@ void Q_TerrainPatch::RefreshTree(bool wet, std::vector<uint32_t>* wetTiles, cons
         }
         MergeFour(centres, radii, m_pNodeCentres[node], m_pNodeRadii[node]);
     }
+#endif
 }
 
 // The vertices the blocks draw (the patch's whole 2 x 2-tile blocks; an odd
@@ -450,6 +493,18 @@ uint32_t CompactBits(uint32_t bits)
     return (bits | bits >> 2) & 0x0Fu;
 }
 
+// The leaf of the block in column bx and row by of the patch's 16 x 16
+// blocks: the column's bits in the even bits, the row's in the odd ones.
+uint32_t LeafOfBlock(uint32_t bx, uint32_t by)
+{
+    const auto spread = [](uint32_t bits) {
+        bits &= 0x0Fu;
+        bits = (bits | bits << 2) & 0x33u;
+        return (bits | bits << 1) & 0x55u;
+    };
+    return spread(bx) | spread(by) << 1;
+}
+
 // The nine places' squared distances from the middle one across the ground
 // (2 world units between neighbours): with those, a place's squared distance
 // is the sum Q_GetBoundingRadius makes of its three parts.
@@ -458,20 +513,17 @@ constexpr float kFlatSquares[9] = {8.0f, 4.0f, 8.0f, 4.0f, 0.0f, 4.0f, 8.0f, 4.0
 } // namespace
 
 uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block, bool wet,
-                                      std::vector<uint32_t>* wetTiles, const CopiedHeights& heights)
+                                      std::vector<uint32_t>* wetTiles)
 {
     // The vertex copy is current (RefreshVertexCopy): the block takes its
-    // terrain vertices, its texture, its water codes and its sphere.  Its
-    // nine places are its first one's and the eight beside and below it,
-    // where its leaf lies in the tree.
-    const uint32_t s = m_nWidth + 1;
+    // terrain vertices' water codes and its texture.  Its nine places are
+    // its first one's and the eight beside and below it, where its leaf
+    // lies in the tree.
     const uint32_t columns = m_nVertexColumns;
     const uint32_t rows = m_nVertexRows;
     const uint32_t leaf = node - Q_PatchTree::kFirstLeaf;
-    const uint32_t across0 = 2 * CompactBits(leaf);
-    const uint32_t down0 = 2 * CompactBits(leaf >> 1);
-    const uint32_t column = m_nOriginX / 2 + across0;
-    const uint32_t row = m_nOriginY / 2 + down0;
+    const uint32_t column = m_nOriginX / 2 + 2 * CompactBits(leaf);
+    const uint32_t row = m_nOriginY / 2 + 2 * CompactBits(leaf >> 1);
     const uint32_t first = column + row * columns;
     uint32_t sum = 0;
     // Without a wet vertex around the patch every code is 0.  The block's
@@ -493,22 +545,67 @@ uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block, bool w
     const Q_TextureHandle texture = m_pVertices[first].texture;
     if (block.texture != texture)
         block.texture = texture;
-    // The middle place and the farthest of the nine from it, as
-    // Q_GetBoundingRadius finds it.
-    const float* top = &heights[down0 * s + across0];
-    const float z[9] = {top[0],     top[1],     top[2],         top[s],        top[s + 1],
-                        top[s + 2], top[2 * s], top[2 * s + 1], top[2 * s + 2]};
-    float largest = 0.0f;
-    for (uint32_t i = 0; i < 9; ++i) {
-        const float dz = z[i] - z[4];
-        const float squared = kFlatSquares[i] + dz * dz;
-        if (squared > largest)
-            largest = squared;
-    }
-    m_pNodeCentres[node].Set(static_cast<float>(m_nOriginX + 2 * (across0 + 1)),
-                             static_cast<float>(m_nOriginY + 2 * (down0 + 1)), z[4]);
-    m_pNodeRadii[node] = std::sqrt(largest);
     return sum;
+}
+
+void Q_TerrainPatch::RefreshBlockSpheres(const CopiedHeights& heights)
+{
+    // A block's sphere: its middle place and the farthest of the nine from
+    // it, as Q_GetBoundingRadius finds it.
+    const uint32_t s = m_nWidth + 1;
+    const uint32_t across = m_nWidth / 2;
+    const uint32_t down = m_nHeight / 2;
+    for (uint32_t by = 0; by < down; ++by) {
+        const float* top = &heights[2 * by * s];
+        const float y = static_cast<float>(m_nOriginY + 2 * (2 * by + 1));
+        uint32_t bx = 0;
+#if defined(__SSE2__)
+        // Four blocks of the row side by side: their places' heights are
+        // the even columns, the odd ones and the even ones after them.
+        for (; bx + 4 <= across; bx += 4) {
+            __m128 z[9];
+            for (uint32_t k = 0; k < 3; ++k) {
+                const float* at = top + k * s + 2 * bx;
+                const __m128 low = _mm_loadu_ps(at), high = _mm_loadu_ps(at + 4);
+                const __m128 nextLow = _mm_loadu_ps(at + 2), nextHigh = _mm_loadu_ps(at + 6);
+                z[3 * k] = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+                z[3 * k + 1] = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+                z[3 * k + 2] = _mm_shuffle_ps(nextLow, nextHigh, _MM_SHUFFLE(2, 0, 2, 0));
+            }
+            __m128 largest = _mm_setzero_ps();
+            for (uint32_t i = 0; i < 9; ++i) {
+                const __m128 dz = _mm_sub_ps(z[i], z[4]);
+                const __m128 squared = _mm_add_ps(_mm_set1_ps(kFlatSquares[i]), _mm_mul_ps(dz, dz));
+                // The larger where it is larger, the one so far otherwise.
+                largest = _mm_max_ps(squared, largest);
+            }
+            alignas(16) float radius[4], middle[4];
+            _mm_store_ps(radius, _mm_sqrt_ps(largest));
+            _mm_store_ps(middle, z[4]);
+            for (uint32_t lane = 0; lane < 4; ++lane) {
+                const uint32_t node = Q_PatchTree::kFirstLeaf + LeafOfBlock(bx + lane, by);
+                m_pNodeCentres[node].Set(static_cast<float>(m_nOriginX + 2 * (2 * (bx + lane) + 1)), y,
+                                         middle[lane]);
+                m_pNodeRadii[node] = radius[lane];
+            }
+        }
+#endif
+        for (; bx < across; ++bx) {
+            const float* at = top + 2 * bx;
+            const float z[9] = {at[0],     at[1],     at[2],         at[s],        at[s + 1],
+                                at[s + 2], at[2 * s], at[2 * s + 1], at[2 * s + 2]};
+            float largest = 0.0f;
+            for (uint32_t i = 0; i < 9; ++i) {
+                const float dz = z[i] - z[4];
+                const float squared = kFlatSquares[i] + dz * dz;
+                if (squared > largest)
+                    largest = squared;
+            }
+            const uint32_t node = Q_PatchTree::kFirstLeaf + LeafOfBlock(bx, by);
+            m_pNodeCentres[node].Set(static_cast<float>(m_nOriginX + 2 * (2 * bx + 1)), y, z[4]);
+            m_pNodeRadii[node] = std::sqrt(largest);
+        }
+    }
 }
 
 void Q_TerrainPatch::ClearBlockTextures()

@@ -244,14 +244,17 @@ class Q_TerrainPatch {
     // RefreshLOD; without wetTiles the water codes pin as they are tested.
     int32_t Refresh(std::vector<uint32_t>* wetTiles);
     // The heights of the vertex copy, row by row (width + 1 a row), for the
-    // blocks' spheres.
-    using CopiedHeights = float[(Q_PatchTree::kMaxExtent + 1) * (Q_PatchTree::kMaxExtent + 1)];
+    // blocks' spheres; the lanes that read a row's blocks four at a time may
+    // read a few floats past the last row.
+    using CopiedHeights = float[(Q_PatchTree::kMaxExtent + 1) * (Q_PatchTree::kMaxExtent + 1) + 4];
     // Every node's water bits and sphere, the leaves' from their blocks;
     // `wet`: there may be water codes (RefreshVertexCopy's answer).
     void RefreshTree(bool wet, std::vector<uint32_t>* wetTiles, const CopiedHeights& heights);
     void SetupBlock(Q_PatchBlock& block, uint32_t x, uint32_t y, uint32_t node);
-    uint32_t RefreshBlock(uint32_t node, Q_PatchBlock& block, bool wet, std::vector<uint32_t>* wetTiles,
-                          const CopiedHeights& heights);
+    // A block's terrain vertices' water codes (their sum) and its texture.
+    uint32_t RefreshBlock(uint32_t node, Q_PatchBlock& block, bool wet, std::vector<uint32_t>* wetTiles);
+    // Every block's sphere (its leaf's), from the copied heights.
+    void RefreshBlockSpheres(const CopiedHeights& heights);
     bool RefreshVertexCopy(CopiedHeights& heights);
     // The block's nine terrain vertices, from its places in the vertex copy.
     void LinkBlockVertices(Q_PatchBlock& block);

@@ -132,6 +132,23 @@ struct RowSlopes {
     }
 };
 
+// How many vertices of a row the row functions below do side by side: the
+// plain steps one vertex at a time, four lanes (SSE2), or eight (AVX, on
+// processors that have it).  Every width gives the same bits.
+enum class RowLanes : uint8_t { One = 1, Four = 4, Eight = 8 };
+
+// The widest lanes this processor and build run.
+RowLanes WidestRowLanes();
+
+// The eight-lane parts of ComputeRowPlanes and ComputeRowNormals, for the
+// columns from `cx` while eight fit before `last`; each returns the column
+// where it stopped.  `top` and `bottom` hold the heights of the row and of
+// the row below.
+uint32_t ComputeRowPlanesEight(const float* top, const float* bottom, float y, uint32_t cx, uint32_t last,
+                               Q_TerrainVertex* out, RowSlopes& slopes);
+uint32_t ComputeRowNormalsEight(Q_TerrainVertex* row, const RowSlopes& slopes, const RowSlopes& above,
+                                uint32_t cx, uint32_t last);
+
 #if defined(__SSE2__)
 namespace Lanes {
 // Four lanes of the single-precision steps above, operation for operation:
@@ -198,7 +215,7 @@ inline void TilePlanes4(__m128 h00, __m128 h10, __m128 h01, __m128 h11, __m128 x
 // ComputeTilePlanes for every vertex of row cy, written into `out` (the row
 // itself, or null for a row that only lends its slopes) and into `slopes`.
 inline void ComputeRowPlanes(const Q_TerrainVertex* vertices, uint32_t columns, uint32_t rows, uint32_t cy,
-                             Q_TerrainVertex* out, RowSlopes& slopes)
+                             Q_TerrainVertex* out, RowSlopes& slopes, RowLanes lanes = WidestRowLanes())
 {
     const Q_TerrainVertex* row = &vertices[cy * columns];
     const Q_TerrainVertex* below = cy + 1 < rows ? row + columns : nullptr;
@@ -213,15 +230,18 @@ inline void ComputeRowPlanes(const Q_TerrainVertex* vertices, uint32_t columns, 
     };
     Q_Plane first, second;
     uint32_t cx = 0;
-    if (below) {
-#if defined(__SSE2__)
-        // The heights of the two rows side by side, then four tiles at a time.
+    if (below && lanes != RowLanes::One) {
+        // The heights of the two rows side by side, then eight or four
+        // tiles at a time.
         float top[kMaxRowColumns + 1];
         float bottom[kMaxRowColumns + 1];
         for (uint32_t k = 0; k < columns; ++k) {
             top[k] = row[k].height;
             bottom[k] = below[k].height;
         }
+        if (lanes == RowLanes::Eight)
+            cx = ComputeRowPlanesEight(top, bottom, y, cx, last, out, slopes);
+#if defined(__SSE2__)
         const __m128 yy = _mm_set1_ps(y);
         for (; cx + 4 <= last; cx += 4) {
             __m128 p1[4], p2[4];
@@ -245,6 +265,8 @@ inline void ComputeRowPlanes(const Q_TerrainVertex* vertices, uint32_t columns, 
             }
         }
 #endif
+    }
+    if (below) {
         for (; cx < last; ++cx) {
             TilePlanes(row[cx].height, row[cx + 1].height, below[cx].height, below[cx + 1].height,
                        static_cast<float>(2 * cx), y, first, second);
@@ -335,7 +357,7 @@ inline void ComputeVertexNormal(Q_TerrainVertex* vertices, uint32_t columns, uin
 // ComputeVertexNormal for every vertex of a row, from the row's slopes and
 // those of the row above (null on the first row).
 inline void ComputeRowNormals(Q_TerrainVertex* row, const RowSlopes& slopes, const RowSlopes* above,
-                              uint32_t columns, bool lastRow)
+                              uint32_t columns, bool lastRow, RowLanes lanes = WidestRowLanes())
 {
     const auto slope = [&](bool up, uint32_t column, bool second, float& a, float& b, float& c) {
         const RowSlopes& s = up ? *above : slopes;
@@ -346,10 +368,12 @@ inline void ComputeRowNormals(Q_TerrainVertex* row, const RowSlopes& slopes, con
     const uint32_t last = columns - 1;
     MeanNormal(slope, above != nullptr, 0, false, lastRow, row[0].normal);
     uint32_t cx = 1;
-#if defined(__SSE2__)
     // Inside the map every vertex has its six triangles: the vertex's first,
     // the left neighbour's two, the upper-left's second and the upper's two.
-    if (above && !lastRow) {
+    if (above && !lastRow && lanes == RowLanes::Eight)
+        cx = ComputeRowNormalsEight(row, slopes, *above, cx, last);
+#if defined(__SSE2__)
+    if (above && !lastRow && lanes != RowLanes::One) {
         const __m128 six = _mm_set1_ps(6.0f);
         const auto mean = [&](const float* own1, const float* own2, const float* up1, const float* up2) {
             __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_loadu_ps(own1 + cx));

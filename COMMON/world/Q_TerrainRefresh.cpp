@@ -98,6 +98,7 @@ class Q_Terrain::MapRefresh {
         }
         for (uint32_t i = 0; i < patchCount; ++i)
             terrain.m_pPatches[i].m_bDirty = 1;
+        terrain.BeginPrecull();
         m_nOpen.store(1);
         Signal();
     }
@@ -142,6 +143,7 @@ class Q_Terrain::MapRefresh {
                     break;
                 case Kind::Patch:
                     m_terrain.m_pPatches[piece.first].RefreshLODDeferringPins(m_wetTiles[piece.first]);
+                    m_terrain.PrecullPatch(piece.first);
                     break;
                 }
             }
@@ -235,6 +237,7 @@ void Q_Terrain::RefreshAllPatches(int32_t rebuild, int32_t relight)
         refresh.Open();
         Q_ParallelFor(Q_ParallelThreads(), 1, [&](uint32_t, uint32_t) { refresh.Work(); });
         FinishMapRefresh(refresh.WetTiles());
+        m_bPrecullReady = true;
     }
     // The top tree culls with the patch spheres: keep its spheres around the
     // ground as it is now, not as it was when the terrain was made.
@@ -287,6 +290,7 @@ int32_t Q_Terrain::RefreshAllPatchesAsRowsArrive(int32_t relight, const std::fun
     if (!made || !produced || refresh.Failed())
         return 0;
     FinishMapRefresh(refresh.WetTiles());
+    m_bPrecullReady = true;
     for (uint32_t root = 0; root < 4; ++root)
         ComputeTopSphere(root);
     m_bBusy = 0;

@@ -358,6 +358,87 @@ TEST_F(Q_TerrainDrawTest, AnEditsRefreshLeavesTheVisibleListAWholeCollectWouldMa
     }
 }
 
+// A whole-map refresh culls the patches as they are refreshed: the lists it
+// leaves are those a collect makes afterwards, in the same order, for views
+// that drop some patches, cut through others and hold others whole, on
+// hills with textures and a lake across a patch border.
+TEST_F(Q_TerrainDrawTest, AWholeMapRefreshLeavesTheListsACollectAfterItMakes)
+{
+    struct View {
+        const char* name;
+        Q_Vec3 eye, target;
+    };
+    const View views[] = {
+        {"straight down on the middle", {256.0f, 128.0f, 120.0f}, {256.0f, 128.0f, 0.0f}},
+        {"low over a corner towards the lake", {-20.0f, -20.0f, 30.0f}, {96.0f, 64.0f, 0.0f}},
+        {"along the map from its far edge", {520.0f, 128.0f, 40.0f}, {0.0f, 128.0f, 0.0f}},
+        {"high above the whole map", {256.0f, 128.0f, 900.0f}, {256.0f, 128.0f, 0.0f}},
+        {"close over the lake", {64.0f, 64.0f, 12.0f}, {70.0f, 70.0f, 0.0f}},
+        {"away from the map", {-900.0f, -900.0f, 10.0f}, {-1000.0f, -1000.0f, 0.0f}},
+    };
+    auto fake = [](uintptr_t value) { return reinterpret_cast<Q_TextureHandle>(value); };
+    Q_Terrain& t = Make(256, 128); // 8 x 4 patches
+    for (uint32_t r = 0; r <= 128; ++r)
+        for (uint32_t c = 0; c <= 256; ++c) {
+            At(c, r).height = 6.0f * std::sin(0.05f * float(c)) + 4.0f * std::cos(0.07f * float(r));
+            if (c % 2 == 0 && r % 2 == 0)
+                At(c, r).texture = fake(0x100 * (1 + (c / 2 + 3 * (r / 2)) % 3));
+        }
+    // A lake over the border of patches 0 and 1, its outer ring the shore.
+    for (uint32_t r = 24; r <= 40; ++r)
+        for (uint32_t c = 24; c <= 40; ++c) {
+            const bool rim = c == 24 || c == 40 || r == 24 || r == 40;
+            At(c, r).flags |= rim ? Q_TerrainVertexFlags::kShore : Q_TerrainVertexFlags::kLake;
+            At(c, r).waterBody = 4;
+            if (!rim)
+                At(c, r).height = 0.0f;
+        }
+    t.m_waterBodies.AddTail(Q_WaterBody{4, 3.0f});
+    const uint32_t patchCount = t.m_nPatchColumns * t.m_nPatchRows;
+    size_t everyBlock = 0;
+    for (uint32_t p = 0; p < patchCount; ++p)
+        everyBlock += t.m_pPatches[p].m_nBlockCount;
+    bool someDropped = false;
+    for (const View& view : views) {
+        SCOPED_TRACE(view.name);
+        Rasterizer_SetProjection(nullptr, 1.5707964f, 1.0f, 1.0f, 2000.0f);
+        Rasterizer_SetView(nullptr, view.eye, view.target, Q_Vec3(0.0f, 0.0f, 1.0f));
+        t.RefreshAllPatches(1, 1);
+        const std::vector<Q_PatchBlock*> refreshed = Visible();
+        std::vector<Q_TerrainPatch*> refreshedWater;
+        for (auto* node = t.m_visibleWaterPatches.head; node; node = node->next)
+            refreshedWater.push_back(node->item);
+        std::vector<std::vector<Q_WaterPiece*>> refreshedPieces(patchCount);
+        for (uint32_t p = 0; p < patchCount; ++p)
+            for (auto* node = t.m_pPatches[p].m_visibleWaterPieces.head; node; node = node->next)
+                refreshedPieces[p].push_back(node->item);
+        for (auto* node = t.m_visibleBlocks.head; node; node = node->next)
+            EXPECT_EQ(node->item->visibleNode, node);
+        someDropped = someDropped || (!refreshed.empty() && refreshed.size() < everyBlock);
+
+        t.CollectVisiblePatches();
+        EXPECT_EQ(Visible(), refreshed);
+        std::vector<Q_TerrainPatch*> water;
+        for (auto* node = t.m_visibleWaterPatches.head; node; node = node->next)
+            water.push_back(node->item);
+        EXPECT_EQ(water, refreshedWater);
+        for (uint32_t p = 0; p < patchCount; ++p) {
+            std::vector<Q_WaterPiece*> pieces;
+            for (auto* node = t.m_pPatches[p].m_visibleWaterPieces.head; node; node = node->next)
+                pieces.push_back(node->item);
+            EXPECT_EQ(pieces, refreshedPieces[p]) << "patch " << p;
+        }
+        if (view.eye.x < 0.0f && view.target.x < 0.0f) {
+            EXPECT_TRUE(refreshed.empty());
+        }
+    }
+    EXPECT_TRUE(someDropped);
+    for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i)
+        t.m_pVertices[i].texture = nullptr;
+    for (uint32_t p = 0; p < patchCount; ++p)
+        t.m_pPatches[p].ClearBlockTextures();
+}
+
 TEST_F(Q_TerrainDrawTest, GroundIsDrawnWhereItLiesWithItsVertexColours)
 {
     Q_Terrain& t = Make(8, 8); // 16 x 16 world units

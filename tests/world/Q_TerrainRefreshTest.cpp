@@ -185,17 +185,37 @@ TEST(Q_TerrainLitColor, RoundsEveryChannelAsTheNearestIntegerTiesToEven)
 // block's texture is its first terrain vertex's.
 TEST_F(Q_TerrainRefreshTest, EachBlocksSphereHoldsItsNineVerticesFromTheMiddleOne)
 {
+    enum class Ground { Hills, Steps, Flat };
     struct Case {
         uint32_t w, h;
+        Ground ground;
     };
     // Whole patches over threads, patches of uneven extents (an odd last
-    // column and row are not drawn), and the smallest map.
-    for (const Case size : {Case{256, 256}, Case{95, 31}, Case{2, 2}}) {
-        SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+    // column and row are not drawn; rows of blocks that are no whole fours),
+    // and the smallest map; beside the hills, steps between extreme heights
+    // (squares that overflow, tiny heights, zeros of both signs) and flat
+    // ground.
+    const float steps[] = {0.0f, -0.0f, 1e20f, -1e20f, 1e-30f, -3e-41f, 3.5f, -7.25f};
+    for (const Case size :
+         {Case{256, 256, Ground::Hills}, Case{95, 31, Ground::Hills}, Case{2, 2, Ground::Hills},
+          Case{100, 46, Ground::Steps}, Case{14, 10, Ground::Steps}, Case{40, 22, Ground::Flat}}) {
+        SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h) + ", ground " +
+                     std::to_string(int(size.ground)));
         Q_Terrain t;
         ASSERT_EQ(t.Create(size.w, size.h, nullptr), 1);
         Fill(t);
         const uint32_t columns = t.m_nVertexColumns;
+        uint32_t seed = 5;
+        for (uint32_t i = 0; i < columns * t.m_nVertexRows && size.ground != Ground::Hills; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            float& height = t.m_pVertices[i].height;
+            if (size.ground == Ground::Flat)
+                height = -1.5f;
+            else if ((seed >> 16) % 3 != 0 || i == 0)
+                height = steps[(seed >> 20) % std::size(steps)];
+            else
+                height = t.m_pVertices[i - 1].height;
+        }
         for (uint32_t r = 0; r < t.m_nVertexRows; r += 2)
             for (uint32_t c = 0; c < columns; c += 2)
                 t.m_pVertices[c + r * columns].texture =
