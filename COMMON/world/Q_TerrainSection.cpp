@@ -415,25 +415,36 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
     std::mutex usedLock;
     const RowDecoder decode = [&](uint32_t firstRow, uint32_t endRow) {
         std::vector<uint8_t> usedHere(nameCount, 0);
-        const uint32_t end = endRow * columns;
-        for (uint32_t i = firstRow * columns; i < end; ++i) {
-            const uint8_t* record = &records[size_t{i} * recordSize];
-            const Q_TerrainVertexRecord::Fields fields = recordSize == Q_TerrainVertexRecord::kSize
-                                                             ? Q_TerrainVertexRecord::Decode(record)
-                                                             : Q_TerrainVertexRecord::DecodeOld(record);
-            Q_TerrainVertex& vertex = m_pVertices[i];
-            vertex.height = fields.height;
-            vertex.color = fields.color;
-            vertex.SetShades(fields.shades);
-            m_pTileCodes[i] = fields.tileCode;
-            vertex.texture = nullptr;
-            if (fields.texture >= 0 && static_cast<uint32_t>(fields.texture) < nameCount) {
-                vertex.texture = textures[static_cast<uint32_t>(fields.texture)];
-                usedHere[static_cast<uint32_t>(fields.texture)] = 1;
+        // The arrays in locals: the vertices' byte-sized fields could
+        // otherwise be taken to overwrite the pointers to them.
+        Q_TerrainVertex* const vertices = m_pVertices;
+        uint8_t* const tileCodes = m_pTileCodes;
+        const Q_TextureHandle* const textureOf = textures.data();
+        uint8_t* const usedOf = usedHere.data();
+        const auto decodeAll = [&](auto decodeRecord) {
+            const uint32_t end = endRow * columns;
+            const uint8_t* record = &records[size_t{firstRow} * columns * recordSize];
+            for (uint32_t i = firstRow * columns; i < end; ++i, record += recordSize) {
+                const Q_TerrainVertexRecord::Fields fields = decodeRecord(record);
+                Q_TerrainVertex& vertex = vertices[i];
+                vertex.height = fields.height;
+                vertex.color = fields.color;
+                vertex.SetShades(fields.shades);
+                tileCodes[i] = fields.tileCode;
+                Q_TextureHandle texture = nullptr;
+                if (fields.texture >= 0 && static_cast<uint32_t>(fields.texture) < nameCount) {
+                    texture = textureOf[static_cast<uint32_t>(fields.texture)];
+                    usedOf[static_cast<uint32_t>(fields.texture)] = 1;
+                }
+                vertex.texture = texture;
+                vertex.waterBody = fields.waterBody;
+                vertex.flags = fields.flags;
             }
-            vertex.waterBody = fields.waterBody;
-            vertex.flags = fields.flags;
-        }
+        };
+        if (recordSize == Q_TerrainVertexRecord::kSize)
+            decodeAll([](const uint8_t* record) { return Q_TerrainVertexRecord::Decode(record); });
+        else
+            decodeAll([](const uint8_t* record) { return Q_TerrainVertexRecord::DecodeOld(record); });
         if (nameCount == 0)
             return;
         const std::lock_guard<std::mutex> hold(usedLock);

@@ -490,80 +490,100 @@ unsigned SendLiterals(ImplodeState& s, unsigned pos, Found& found, bool& matched
     return pos;
 }
 
-// Codes the stretch from window position `pos` along its cheapest path, and
-// the long match that ends it, if any; returns the position after them.
-// `first`, when given, holds the matches already found at `pos`.  Where
-// nothing has matched for a while and no match found so far reaches past
-// the current position, every way passes through it: the stretch ends
-// there, and the literals that follow are sent without a path.
+// Takes the long match `m` at window position `pos`; returns the position
+// after it.
+inline unsigned TakeMatch(ImplodeState& s, unsigned pos, Match m)
+{
+    PutMatch(s, m);
+    s.repeat = m.distance;
+    InsertMatch(s, pos, m.length);
+    s.misses = 0;
+    return pos + m.length;
+}
+
+// Codes the input from window position `pos`: each stretch along its
+// cheapest path, and the long match that ends it, if any.  `first`, when
+// given, holds the matches already found at `pos`.  Where nothing has matched
+// for a while and no match found so far reaches past the current position,
+// every way passes through it: the stretch ends there, the literals that
+// follow are sent without a path, and the position is returned.  Stretches
+// follow one another here for as long as a whole lookahead remains and
+// `Open` holds, so that long matches in a row (text, records) go out one
+// after another without leaving the loop; otherwise after the first.
 template <bool Open>
 unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
 {
     uint64_t* const nodes = s.nodes;
-    const unsigned end = s.filled - pos < kBlock ? s.filled - pos : kBlock;
     constexpr uint64_t kUnreached = ~uint64_t{0};
-    // The nodes a token from the current position can reach are kept in
-    // registers, and each is stored once no later token can reach it.
-    uint64_t node = 0; // the current position's
-    uint64_t next1 = kUnreached, next2 = kUnreached;
-    nodes[0] = node;
-
-    Found found;
-    if (first)
-        found = *first;
-    else
-        FindMatches<Open>(s, pos, found);
-    Match taken{0, 0}; // the long match that ends the stretch
-    // The stretch ends at the first position kMissRun after the last one
-    // where something matched: no match from before reaches that far.
-    // Positions are passed over only in SendLiterals: before misses could
-    // mount up to that, the stretch has ended.
-    unsigned quietFrom = kMissRun - s.misses; // never 0: a stretch starts with fewer misses
-    unsigned k = 0;
-    for (;;) {
+    for (;; first = nullptr) {
+        Found found;
+        if (first)
+            found = *first;
+        else
+            FindMatches<Open>(s, pos, found);
         if (found.longest.length >= kLongMatch) {
-            taken = found.longest;
-            break;
+            // Another long match at once: no stretch to code before it.
+            pos = TakeMatch(s, pos, found.longest);
+            if (!Open || s.filled - pos < kLookahead)
+                return pos;
+            continue;
         }
-        const uint64_t from = node & ~((uint64_t{1} << kPriceShift) - 1); // the price alone
-        const unsigned d2 = found.shortDistance;
-        const unsigned d3 = found.threeDistance;
-        // Whether anything matched here is as good as random on such data:
-        // the count follows without a branch.
-        quietFrom = (d2 | d3) != 0 ? k + 1 + kMissRun : quietFrom;
-        Relax(next1, from + s.literalSteps[s.window[pos + k]]);
-        Relax(next2, from + s.shortSteps[d2]);
-        const uint64_t next3 = from + s.threeSteps[d3];
-        node = next1;
-        nodes[++k] = node;
-        next1 = next2;
-        next2 = next3;
-        if (k >= end || k >= quietFrom)
-            break;
-        FindMatches<Open, true>(s, pos + k, found);
-    }
-    const unsigned stop = k;
-    s.misses = k + kMissRun - quietFrom;
 
-    // Trace the path back from the stop: each node holds the token that
-    // reaches it.
-    uint32_t* const path = s.path + kBlock;
-    unsigned tokens = 0;
-    for (unsigned k = stop; k > 0;) {
-        const uint64_t node = nodes[k];
-        *(path - ++tokens) = static_cast<uint32_t>(node);
-        k -= static_cast<unsigned>(node >> kStepShift) & 3u;
-    }
-    PutTokens(s, path - tokens, tokens);
-    if (taken.length == 0)
-        return pos + stop;
+        const unsigned end = s.filled - pos < kBlock ? s.filled - pos : kBlock;
+        // The nodes a token from the current position can reach are kept in
+        // registers, and each is stored once no later token can reach it.
+        uint64_t node = 0; // the current position's
+        uint64_t next1 = kUnreached, next2 = kUnreached;
+        nodes[0] = node;
+        Match taken{0, 0}; // the long match that ends the stretch
+        // The stretch ends at the first position kMissRun after the last one
+        // where something matched: no match from before reaches that far.
+        // Positions are passed over only in SendLiterals: before misses could
+        // mount up to that, the stretch has ended.
+        unsigned quietFrom = kMissRun - s.misses; // never 0: a stretch starts with fewer misses
+        unsigned k = 0;
+        for (;;) {
+            const uint64_t from = node & ~((uint64_t{1} << kPriceShift) - 1); // the price alone
+            const unsigned d2 = found.shortDistance;
+            const unsigned d3 = found.threeDistance;
+            // Whether anything matched here is as good as random on such data:
+            // the count follows without a branch.
+            quietFrom = (d2 | d3) != 0 ? k + 1 + kMissRun : quietFrom;
+            Relax(next1, from + s.literalSteps[s.window[pos + k]]);
+            Relax(next2, from + s.shortSteps[d2]);
+            const uint64_t next3 = from + s.threeSteps[d3];
+            node = next1;
+            nodes[++k] = node;
+            next1 = next2;
+            next2 = next3;
+            if (k >= end || k >= quietFrom)
+                break;
+            FindMatches<Open, true>(s, pos + k, found);
+            if (found.longest.length >= kLongMatch) {
+                taken = found.longest;
+                break;
+            }
+        }
+        const unsigned stop = k;
+        s.misses = k + kMissRun - quietFrom;
 
-    const unsigned at = pos + stop;
-    PutMatch(s, taken);
-    s.repeat = taken.distance;
-    InsertMatch(s, at, taken.length);
-    s.misses = 0;
-    return at + taken.length;
+        // Trace the path back from the stop: each node holds the token that
+        // reaches it.
+        uint32_t* const path = s.path + kBlock;
+        unsigned tokens = 0;
+        for (unsigned k = stop; k > 0;) {
+            const uint64_t node = nodes[k];
+            *(path - ++tokens) = static_cast<uint32_t>(node);
+            k -= static_cast<unsigned>(node >> kStepShift) & 3u;
+        }
+        PutTokens(s, path - tokens, tokens);
+        if (taken.length == 0)
+            return pos + stop;
+
+        pos = TakeMatch(s, pos + stop, taken);
+        if (!Open || s.filled - pos < kLookahead)
+            return pos;
+    }
 }
 
 // Codes a stretch from `pos`, with the bounds spared where the whole
