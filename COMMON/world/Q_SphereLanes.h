@@ -32,7 +32,7 @@ inline __m128 Select(__m128 mask, __m128 whereSet, __m128 elsewhere)
 // Sphere j of `into` grown to hold sphere j of `other` as Q_MergeSpheres
 // grows it, except that a zero sphere in `other` (nothing there) adds
 // nothing instead of pulling the bound out to the world's origin.
-inline void Q_MergeSphereLanes(Q_SphereLanes& into, const Q_SphereLanes& other)
+[[gnu::always_inline]] inline void Q_MergeSphereLanes(Q_SphereLanes& into, const Q_SphereLanes& other)
 {
     using namespace Q_SphereLanesDetail;
     const __m128 nothing = IsZero(other);

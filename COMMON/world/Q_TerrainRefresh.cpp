@@ -415,7 +415,7 @@ void Q_Terrain::ComputePlanesAndNormalsOfRows(uint32_t begin, uint32_t end)
         // and whose planes and normals come after.
         if (cy + 2 < rows)
             PrefetchForWriting(&row[2 * columns], columns);
-        ComputeRowPlanes(vertices, columns, rows, cy, row, *own);
+        ComputeRowPlanes(vertices, columns, rows, cy, row, *own, above);
         ComputeRowNormals(row, *own, above, columns, cy + 1 == rows);
         // The border planes, which no normal reads (the last row's take the
         // planes of the row above, which must be in the same band).
