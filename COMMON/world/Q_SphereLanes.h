@@ -32,7 +32,7 @@ inline __m128 Select(__m128 mask, __m128 whereSet, __m128 elsewhere)
 // Sphere j of `into` grown to hold sphere j of `other` as Q_MergeSpheres
 // grows it, except that a zero sphere in `other` (nothing there) adds
 // nothing instead of pulling the bound out to the world's origin.
-inline void Q_MergeSphereLanes(Q_SphereLanes& into, const Q_SphereLanes& other)
+[[gnu::always_inline]] inline void Q_MergeSphereLanes(Q_SphereLanes& into, const Q_SphereLanes& other)
 {
     using namespace Q_SphereLanesDetail;
     const __m128 nothing = IsZero(other);
@@ -46,7 +46,9 @@ inline void Q_MergeSphereLanes(Q_SphereLanes& into, const Q_SphereLanes& other)
     // Neither holds the other: the enclosing sphere touches both far sides.
     const __m128 apart = _mm_cmplt_ps(_mm_mul_ps(k, k), distanceSquared);
     const __m128 distance = _mm_sqrt_ps(distanceSquared);
-    const __m128 merged = _mm_div_ps(_mm_add_ps(_mm_add_ps(other.r, distance), into.r), _mm_set1_ps(2.0f));
+    // Halving is exact whether divided by 2 or multiplied by 0.5: the same
+    // quotient rounded once, subnormals included.
+    const __m128 merged = _mm_mul_ps(_mm_add_ps(_mm_add_ps(other.r, distance), into.r), _mm_set1_ps(0.5f));
     const __m128 shift = _mm_div_ps(_mm_sub_ps(merged, into.r), distance);
     // The other holds this one.
     const __m128 holds = _mm_andnot_ps(apart, _mm_cmpge_ps(k, _mm_setzero_ps()));

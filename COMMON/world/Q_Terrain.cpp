@@ -129,6 +129,8 @@ struct SpareVertexArrays {
     // Its blocks' pointers are the last terrain's: only a fresh terrain's
     // first collect, which writes every node, takes it.
     Q_List<Q_PatchBlock*> visibleBlocks{100, 100};
+    std::vector<Q_ListNode<Q_PatchBlock*>*> visibleNodes; // in list order, when kept
+    bool visibleNodesKept = false;
     // Numbers the clears that gave spares, so that a terrain can tell which
     // of the spares it takes one clear left together.
     uint64_t clears = 0;
@@ -142,15 +144,25 @@ SpareVertexArrays& Spares()
 
 } // namespace
 
-void Q_Terrain::GiveSpareVisibleList(Q_List<Q_PatchBlock*>& list)
+void Q_Terrain::GiveSpareVisibleList(Q_List<Q_PatchBlock*>& list,
+                                     std::vector<Q_ListNode<Q_PatchBlock*>*>& nodes, bool kept)
 {
-    Spares().visibleBlocks = std::move(list);
+    SpareVertexArrays& spares = Spares();
+    spares.visibleBlocks = std::move(list);
+    spares.visibleNodes = std::move(nodes);
+    spares.visibleNodesKept = kept;
 }
 
-void Q_Terrain::TakeSpareVisibleList(Q_List<Q_PatchBlock*>& list)
+void Q_Terrain::TakeSpareVisibleList(Q_List<Q_PatchBlock*>& list,
+                                     std::vector<Q_ListNode<Q_PatchBlock*>*>& nodes, bool& kept)
 {
-    if (Spares().visibleBlocks.blockCount)
-        list = std::move(Spares().visibleBlocks);
+    SpareVertexArrays& spares = Spares();
+    if (!spares.visibleBlocks.blockCount)
+        return;
+    list = std::move(spares.visibleBlocks);
+    nodes = std::move(spares.visibleNodes);
+    kept = std::exchange(spares.visibleNodesKept, false);
+    spares.visibleNodes.clear();
 }
 
 Q_Terrain::Q_Terrain()
@@ -170,7 +182,7 @@ Q_Terrain::~Q_Terrain()
     Clear();
     ReleaseBuffers();
     m_visibleWaterPatches.Clear();
-    GiveSpareVisibleList(m_visibleBlocks);
+    GiveSpareVisibleList(m_visibleBlocks, m_listedNodes, m_bListedNodesKept);
     m_visibleBlocks.Clear();
     m_visibleRunEnds.clear();
     m_bVisibleListCollected = false;

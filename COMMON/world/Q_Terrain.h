@@ -27,6 +27,7 @@
 #include "Q_Vec3.h"
 #include "Q_VertexBuffer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -398,7 +399,8 @@ class Q_Terrain {
 
     // The ground draw list wants building again from the visible list (the
     // list, a block's texture or the lake bed changed).
-    bool m_bGroundDrawsStale = true;
+    // (Set also by the water surfaces a whole-map refresh makes side by side.)
+    std::atomic<bool> m_bGroundDrawsStale{true};
 
   private:
     // Drops the held tile-set textures (SetHeldTileSetTextures) unless they
@@ -461,6 +463,9 @@ class Q_Terrain {
     std::vector<std::vector<TextureRun>> m_patchTextureRuns;
     std::vector<std::vector<uint16_t>> m_blockRuns;
     std::vector<Q_ListNode<Q_PatchBlock*>*> m_listedNodes;
+    // Whether m_listedNodes is still the list, node for node (no block was
+    // listed or unlisted alone since).
+    bool m_bListedNodesKept = false;
     static size_t FindRun(std::vector<TextureRun>& runs, Q_TextureHandle texture, size_t last);
     // A patch's part of the collect: its listed blocks (when the top tree
     // lets it through, with its fully-inside answer) counted by texture, the
@@ -473,15 +478,19 @@ class Q_Terrain {
     // otherwise.  Ready once every piece is done.
     enum : uint8_t { kPrecullNone, kPrecullDropped, kPrecullPartial, kPrecullInside };
     std::vector<uint8_t> m_precull;
+    std::vector<uint32_t> m_patchesToList; // the patches the collect lists again
     Q_Plane m_precullView[6];
     bool m_bPrecullReady = false;
     void BeginPrecull();
     void PrecullPatch(uint32_t p);
     // The visible-block list of the last terrain deleted on this thread,
-    // nodes and all, goes to the next terrain's first collect, which gives
-    // every node a block of its own before anything reads the list.
-    static void GiveSpareVisibleList(Q_List<Q_PatchBlock*>& list);
-    static void TakeSpareVisibleList(Q_List<Q_PatchBlock*>& list);
+    // nodes and all (with its lined-up nodes while they are kept), goes to
+    // the next terrain's first collect, which gives every node a block of
+    // its own before anything reads the list.
+    static void GiveSpareVisibleList(Q_List<Q_PatchBlock*>& list,
+                                     std::vector<Q_ListNode<Q_PatchBlock*>*>& nodes, bool kept);
+    static void TakeSpareVisibleList(Q_List<Q_PatchBlock*>& list,
+                                     std::vector<Q_ListNode<Q_PatchBlock*>*>& nodes, bool& kept);
     // Releases everything Create built; the destructor's first step.
     void Clear();
     void ResetLights();
@@ -502,8 +511,12 @@ class Q_Terrain {
     // The pieces of one whole-map refresh and their hand-out (Q_TerrainRefresh.cpp).
     class MapRefresh;
     // The serial end of a whole-map refresh: the shore pins, the water
-    // surfaces and the height range.
-    void FinishMapRefresh(const std::vector<std::vector<uint32_t>>& wetTiles);
+    // surfaces its pieces did not make and the height range.
+    void FinishMapRefresh(const std::vector<std::vector<uint32_t>>& wetTiles,
+                          const std::vector<uint8_t>& waterBuilt);
+    // Whether a refreshed patch has never had water (no water bits, no pieces).
+    static bool IsDryPatch(const Q_TerrainPatch& patch);
+    void WidenHeightRange(const Q_TerrainPatch& patch);
     // The visible lists mended for one patch after its refresh: its blocks
     // leave the list and its visible ones join their texture's run again.
     void RecollectPatch(Q_TerrainPatch& patch);

@@ -57,6 +57,7 @@ void Q_Terrain::CollectVisiblePatches()
         for (Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head; node; node = node->next)
             node->item->visibleNode = nullptr;
         m_visibleBlocks.RemoveAll();
+        m_bListedNodesKept = false;
         return;
     }
     m_culledPatches.clear();
@@ -79,19 +80,26 @@ void Q_Terrain::CollectVisiblePatches()
     // are done.
     const bool preculled = precullReady && m_precull.size() == patchCount &&
                            std::memcmp(m_precullView, Rasterizer_FrustumPlanes, sizeof m_precullView) == 0;
-    Q_ParallelFor(patchCount, kPatchesPerCullThread, [this, preculled](uint32_t begin, uint32_t end) {
-        for (uint32_t p = begin; p < end; ++p) {
-            CulledPatch* culled = m_cullSlots[p] != kNotCulled ? &m_culledPatches[m_cullSlots[p]] : nullptr;
-            const uint8_t placed = !culled          ? kPrecullDropped
-                                   : culled->inside ? kPrecullInside
-                                                    : kPrecullPartial;
-            if (preculled && m_precull[p] == placed)
-                continue;
-            const int32_t water = ListPatchBlocks(p, culled != nullptr, culled ? culled->inside : 0);
-            if (culled)
-                culled->water = water;
-        }
-    });
+    m_patchesToList.clear();
+    for (uint32_t p = 0; p < patchCount; ++p) {
+        const uint32_t slot = m_cullSlots[p];
+        const uint8_t placed = slot == kNotCulled             ? kPrecullDropped
+                               : m_culledPatches[slot].inside ? kPrecullInside
+                                                              : kPrecullPartial;
+        if (!preculled || m_precull[p] != placed)
+            m_patchesToList.push_back(p);
+    }
+    Q_ParallelFor(
+        uint32_t(m_patchesToList.size()), kPatchesPerCullThread, [this](uint32_t begin, uint32_t end) {
+            for (uint32_t i = begin; i < end; ++i) {
+                const uint32_t p = m_patchesToList[i];
+                CulledPatch* culled =
+                    m_cullSlots[p] != kNotCulled ? &m_culledPatches[m_cullSlots[p]] : nullptr;
+                const int32_t water = ListPatchBlocks(p, culled != nullptr, culled ? culled->inside : 0);
+                if (culled)
+                    culled->water = water;
+            }
+        });
     // The list holds the blocks of each texture side by side, the textures
     // ascending (the handle's value as the key: one run, one bind, per
     // texture), each run in the top tree's order: every patch's blocks of a
@@ -127,18 +135,29 @@ void Q_Terrain::CollectVisiblePatches()
     // left over go back to it; then the culled patches fill their places
     // side by side.
     if (m_visibleBlocks.blockCount == 0 && !m_bVisibleListCollected)
-        TakeSpareVisibleList(m_visibleBlocks);
+        TakeSpareVisibleList(m_visibleBlocks, m_listedNodes, m_bListedNodesKept);
     m_visibleBlocks.cursor = nullptr;
-    m_listedNodes.resize(count);
-    Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!node)
-            node = m_visibleBlocks.AddTail(nullptr);
-        m_listedNodes[i] = node;
-        node = node->next;
+    if (m_bListedNodesKept) {
+        // The nodes are as the last collect lined them up: no walk.
+        const size_t had = m_listedNodes.size();
+        for (size_t i = count; i < had; ++i)
+            m_visibleBlocks.Remove(m_listedNodes[i]);
+        m_listedNodes.resize(count);
+        for (size_t i = had; i < count; ++i)
+            m_listedNodes[i] = m_visibleBlocks.AddTail(nullptr);
+    } else {
+        m_listedNodes.resize(count);
+        Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!node)
+                node = m_visibleBlocks.AddTail(nullptr);
+            m_listedNodes[i] = node;
+            node = node->next;
+        }
+        while (node)
+            node = m_visibleBlocks.Remove(node);
     }
-    while (node)
-        node = m_visibleBlocks.Remove(node);
+    m_bListedNodesKept = true;
     Q_ParallelFor(uint32_t(m_culledPatches.size()), kCulledPatchesPerFillThread,
                   [this](uint32_t begin, uint32_t end) {
                       for (uint32_t c = begin; c < end; ++c) {
@@ -227,14 +246,10 @@ void Q_Terrain::BeginPrecull()
 void Q_Terrain::PrecullPatch(uint32_t p)
 {
     Q_TerrainPatch& patch = m_pPatches[p];
-    // Water is culled with its surface, which the end of the refresh builds:
-    // a patch that has (or had) water waits for it.  Water bits stay once
-    // set, and pieces hang only under them.
-    if (!patch.m_pNodes || patch.m_waterPieces.count)
+    // Water is culled with its surface, which the end of the refresh builds
+    // once the shore is pinned: a patch that has (or had) water waits for it.
+    if (!IsDryPatch(patch))
         return;
-    for (uint32_t root = 0; root < 4; ++root)
-        if (patch.m_pNodes[root].flags & Q_LODNodeFlags::kWaterMask)
-            return;
     // As the top tree's leaf would take it, with no node above it deciding.
     const Q_SphereClassifier view(m_precullView);
     int32_t inside = 0;
@@ -245,6 +260,7 @@ void Q_Terrain::PrecullPatch(uint32_t p)
 
 void Q_Terrain::ListVisibleBlock(Q_PatchBlock& block)
 {
+    m_bListedNodesKept = false;
     for (auto& [texture, last] : m_visibleRunEnds) {
         if (texture != block.texture)
             continue;
@@ -264,6 +280,7 @@ void Q_Terrain::UnlistVisibleBlock(Q_PatchBlock& block)
     Q_ListNode<Q_PatchBlock*>* node = block.visibleNode;
     if (!node)
         return;
+    m_bListedNodesKept = false;
     for (size_t i = 0; i < m_visibleRunEnds.size(); ++i) {
         auto& [texture, last] = m_visibleRunEnds[i];
         if (texture != block.visibleTexture || last != node)

@@ -28,7 +28,10 @@ inline void Normalised8(__m256& x, __m256& y, __m256& z)
     // A zero vector stays as it is: a scale of 1 leaves every lane's bits.
     const __m256 zero = _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_EQ_OQ);
     const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 scale = _mm256_blendv_ps(_mm256_div_ps(one, length), one, zero);
+    // Selected with bitwise operations: a blend by the mask's sign bits would
+    // want integer lanes of eight, which AVX without AVX2 lacks.
+    const __m256 scale =
+        _mm256_or_ps(_mm256_and_ps(zero, one), _mm256_andnot_ps(zero, _mm256_div_ps(one, length)));
     x = _mm256_mul_ps(x, scale);
     y = _mm256_mul_ps(y, scale);
     z = _mm256_mul_ps(z, scale);

@@ -120,6 +120,8 @@ struct RowSlopes {
     alignas(16) float a2[kMaxRowColumns + 3];
     alignas(16) float b2[kMaxRowColumns + 3];
     alignas(16) float c2[kMaxRowColumns + 3];
+    // The heights of the row below, which the row after takes as its own.
+    alignas(16) float below[kMaxRowColumns + 1];
 
     void Set(uint32_t cx, const Q_Plane& first, const Q_Plane& second)
     {
@@ -213,9 +215,12 @@ inline void TilePlanes4(__m128 h00, __m128 h10, __m128 h01, __m128 h11, __m128 x
 #endif
 
 // ComputeTilePlanes for every vertex of row cy, written into `out` (the row
-// itself, or null for a row that only lends its slopes) and into `slopes`.
+// itself, or null for a row that only lends its slopes) and into `slopes`;
+// `above`, when given, holds what this made for row cy - 1 (whose row below
+// is this one).
 inline void ComputeRowPlanes(const Q_TerrainVertex* vertices, uint32_t columns, uint32_t rows, uint32_t cy,
-                             Q_TerrainVertex* out, RowSlopes& slopes, RowLanes lanes = WidestRowLanes())
+                             Q_TerrainVertex* out, RowSlopes& slopes, const RowSlopes* above = nullptr,
+                             RowLanes lanes = WidestRowLanes())
 {
     const Q_TerrainVertex* row = &vertices[cy * columns];
     const Q_TerrainVertex* below = cy + 1 < rows ? row + columns : nullptr;
@@ -230,20 +235,27 @@ inline void ComputeRowPlanes(const Q_TerrainVertex* vertices, uint32_t columns, 
     };
     Q_Plane first, second;
     uint32_t cx = 0;
-    if (below && lanes != RowLanes::One) {
+    if (below) {
         // The heights of the two rows side by side, then eight or four
         // tiles at a time.
-        float top[kMaxRowColumns + 1];
-        float bottom[kMaxRowColumns + 1];
-        for (uint32_t k = 0; k < columns; ++k) {
-            top[k] = row[k].height;
-            bottom[k] = below[k].height;
+        float heights[kMaxRowColumns + 1];
+        const float* top = heights;
+        float* bottom = slopes.below;
+        if (above) {
+            top = above->below;
+            for (uint32_t k = 0; k < columns; ++k)
+                bottom[k] = below[k].height;
+        } else {
+            for (uint32_t k = 0; k < columns; ++k) {
+                heights[k] = row[k].height;
+                bottom[k] = below[k].height;
+            }
         }
         if (lanes == RowLanes::Eight)
             cx = ComputeRowPlanesEight(top, bottom, y, cx, last, out, slopes);
 #if defined(__SSE2__)
         const __m128 yy = _mm_set1_ps(y);
-        for (; cx + 4 <= last; cx += 4) {
+        for (; lanes != RowLanes::One && cx + 4 <= last; cx += 4) {
             __m128 p1[4], p2[4];
             const __m128 xx = _mm_cvtepi32_ps(
                 _mm_setr_epi32(int(2 * cx), int(2 * cx + 2), int(2 * cx + 4), int(2 * cx + 6)));

@@ -68,6 +68,7 @@ class Q_Terrain::MapRefresh {
             m_bandDone[b].store(0, std::memory_order_relaxed);
         m_nDecodedBands.store(m_pDecode ? 0 : m_nBands, std::memory_order_relaxed);
         m_wetTiles.resize(patchCount);
+        m_waterBuilt.assign(patchCount, 0);
 
         // Each piece goes behind the decoding of the last band it reads.
         const auto bandsFor = [&](uint32_t rowsRead) {
@@ -142,8 +143,7 @@ class Q_Terrain::MapRefresh {
                     m_terrain.ComputePlanesAndNormalsOfRows(piece.first, piece.second);
                     break;
                 case Kind::Patch:
-                    m_terrain.m_pPatches[piece.first].RefreshLODDeferringPins(m_wetTiles[piece.first]);
-                    m_terrain.PrecullPatch(piece.first);
+                    RefreshPatch(piece.first);
                     break;
                 }
             }
@@ -154,6 +154,7 @@ class Q_Terrain::MapRefresh {
     }
 
     const std::vector<std::vector<uint32_t>>& WetTiles() const { return m_wetTiles; }
+    const std::vector<uint8_t>& WaterBuilt() const { return m_waterBuilt; }
 
   private:
     enum class Kind : uint8_t { Decode, Planes, Patch };
@@ -163,6 +164,21 @@ class Q_Terrain::MapRefresh {
         uint32_t second; // decoding, planes: the row after the last
         uint32_t needs;  // decoding: source rows in place; else decoded bands
     };
+
+    // A patch's drawing data; a dry one's water surface (none: it reads no
+    // vertex, so no pin) and its part of the visible lists follow at once,
+    // on the thread whose caches hold the patch.
+    void RefreshPatch(uint32_t i)
+    {
+        Q_TerrainPatch& patch = m_terrain.m_pPatches[i];
+        patch.RefreshLODDeferringPins(m_wetTiles[i]);
+        if (!Q_Terrain::IsDryPatch(patch))
+            return;
+        int32_t built = 0;
+        patch.BuildWaterSurface(&built);
+        m_waterBuilt[i] = 1;
+        m_terrain.PrecullPatch(i);
+    }
 
     // Until `value` reaches `wanted`; false when the refresh failed first.
     bool WaitFor(const std::atomic<uint32_t>& value, uint32_t wanted)
@@ -222,6 +238,7 @@ class Q_Terrain::MapRefresh {
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::vector<std::vector<uint32_t>> m_wetTiles; // each patch's tiles with water
+    std::vector<uint8_t> m_waterBuilt;             // each patch's: its water surface is made
 };
 
 void Q_Terrain::RefreshAllPatches(int32_t rebuild, int32_t relight)
@@ -236,7 +253,7 @@ void Q_Terrain::RefreshAllPatches(int32_t rebuild, int32_t relight)
         MapRefresh refresh(*this, rebuild != 0, nullptr);
         refresh.Open();
         Q_ParallelFor(Q_ParallelThreads(), 1, [&](uint32_t, uint32_t) { refresh.Work(); });
-        FinishMapRefresh(refresh.WetTiles());
+        FinishMapRefresh(refresh.WetTiles(), refresh.WaterBuilt());
         m_bPrecullReady = true;
     }
     // The top tree culls with the patch spheres: keep its spheres around the
@@ -289,7 +306,7 @@ int32_t Q_Terrain::RefreshAllPatchesAsRowsArrive(int32_t relight, const std::fun
     });
     if (!made || !produced || refresh.Failed())
         return 0;
-    FinishMapRefresh(refresh.WetTiles());
+    FinishMapRefresh(refresh.WetTiles(), refresh.WaterBuilt());
     m_bPrecullReady = true;
     for (uint32_t root = 0; root < 4; ++root)
         ComputeTopSphere(root);
@@ -298,16 +315,42 @@ int32_t Q_Terrain::RefreshAllPatchesAsRowsArrive(int32_t relight, const std::fun
     return 1;
 }
 
-void Q_Terrain::FinishMapRefresh(const std::vector<std::vector<uint32_t>>& wetTiles)
+void Q_Terrain::FinishMapRefresh(const std::vector<std::vector<uint32_t>>& wetTiles,
+                                 const std::vector<uint8_t>& waterBuilt)
 {
     // The shore water's pins, which the patches only read around.
     for (const std::vector<uint32_t>& tiles : wetTiles)
         for (uint32_t k : tiles)
             TestWaterTriangles(&m_pVertices[k]);
-    // The water surfaces, whose refreshes above are done.
+    // The water surfaces not made yet, whose refreshes above are done, and
+    // the height range, patch by patch.
     const uint32_t count = m_nPatchColumns * m_nPatchRows;
-    for (uint32_t i = 0; i < count; ++i)
-        RefreshPatch(m_pPatches[i], 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i < waterBuilt.size() && waterBuilt[i])
+            WidenHeightRange(m_pPatches[i]);
+        else
+            RefreshPatch(m_pPatches[i], 0);
+    }
+}
+
+bool Q_Terrain::IsDryPatch(const Q_TerrainPatch& patch)
+{
+    // Water bits stay once set, and water pieces hang only under them: a
+    // patch without either has never had water.
+    if (!patch.m_pNodes || patch.m_waterPieces.count)
+        return false;
+    for (uint32_t root = 0; root < 4; ++root)
+        if (patch.m_pNodes[root].flags & Q_LODNodeFlags::kWaterMask)
+            return false;
+    return true;
+}
+
+void Q_Terrain::WidenHeightRange(const Q_TerrainPatch& patch)
+{
+    if (patch.m_fHighestHeight > m_fHighestHeight)
+        m_fHighestHeight = patch.m_fHighestHeight;
+    if (patch.m_fLowestHeight < m_fLowestHeight)
+        m_fLowestHeight = patch.m_fLowestHeight;
 }
 
 void Q_Terrain::RefreshPatches(Q_List<Q_TerrainPatch*>& patches, int32_t rebuild, int32_t relight)
@@ -343,10 +386,7 @@ void Q_Terrain::RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild)
     // patch is dirty.
     int32_t built = 0;
     patch.BuildWaterSurface(&built);
-    if (patch.m_fHighestHeight > m_fHighestHeight)
-        m_fHighestHeight = patch.m_fHighestHeight;
-    if (patch.m_fLowestHeight < m_fLowestHeight)
-        m_fLowestHeight = patch.m_fLowestHeight;
+    WidenHeightRange(patch);
 }
 
 void Q_Terrain::ComputePlanesAndNormalsOfRows(uint32_t begin, uint32_t end)
@@ -375,7 +415,7 @@ void Q_Terrain::ComputePlanesAndNormalsOfRows(uint32_t begin, uint32_t end)
         // and whose planes and normals come after.
         if (cy + 2 < rows)
             PrefetchForWriting(&row[2 * columns], columns);
-        ComputeRowPlanes(vertices, columns, rows, cy, row, *own);
+        ComputeRowPlanes(vertices, columns, rows, cy, row, *own, above);
         ComputeRowNormals(row, *own, above, columns, cy + 1 == rows);
         // The border planes, which no normal reads (the last row's take the
         // planes of the row above, which must be in the same band).

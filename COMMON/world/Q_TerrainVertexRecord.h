@@ -12,7 +12,11 @@
 // code; s32 texture index; s32 water body; u32 flags.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "records are read as little-endian words");
 
 namespace Q_TerrainVertexRecord {
 
@@ -32,10 +36,64 @@ struct Fields {
 
 // Writes the kSize bytes of the current form.
 void Encode(const Fields& fields, uint8_t* out);
+
+namespace Detail {
+
+// The stored numbers are little-endian, as the processors this runs on.
+inline uint16_t GetU16(const uint8_t* in)
+{
+    uint16_t v;
+    std::memcpy(&v, in, sizeof v);
+    return v;
+}
+
+inline uint32_t GetU32(const uint8_t* in)
+{
+    uint32_t v;
+    std::memcpy(&v, in, sizeof v);
+    return v;
+}
+
+inline float GetF32(const uint8_t* in)
+{
+    float v;
+    std::memcpy(&v, in, sizeof v);
+    return v;
+}
+
+} // namespace Detail
+
 // Reads kSize bytes of the current form: the colour's top byte and flag bits
-// 2..11 and 28..29 come back 0.
-Fields Decode(const uint8_t* in);
+// 2..11 and 28..29 come back 0.  Inline, as a level's reader decodes every
+// vertex of the map with it.
+inline Fields Decode(const uint8_t* in)
+{
+    using namespace Detail;
+    Fields f;
+    f.height = GetF32(in + 0);
+    f.color = static_cast<uint32_t>(GetU16(in + 4)) << 8 | in[6];
+    f.shades = GetU16(in + 7);
+    f.tileCode = in[9];
+    f.texture = static_cast<int32_t>(GetU32(in + 10));
+    f.waterBody = static_cast<int32_t>(GetU32(in + 14));
+    const uint32_t bits = in[20];
+    f.flags = static_cast<uint32_t>(GetU16(in + 18)) << 12 | ((bits >> 2) & 3u) << 30 | (bits & 3u);
+    return f;
+}
+
 // Reads kOldSize bytes of the form of versions up to 0.66.
-Fields DecodeOld(const uint8_t* in);
+inline Fields DecodeOld(const uint8_t* in)
+{
+    using namespace Detail;
+    Fields f;
+    f.height = GetF32(in + 0);
+    f.color = GetU32(in + 4);
+    f.shades = static_cast<uint16_t>(GetU32(in + 8));
+    f.tileCode = in[12];
+    f.texture = static_cast<int32_t>(GetU32(in + 13));
+    f.waterBody = static_cast<int32_t>(GetU32(in + 17));
+    f.flags = GetU32(in + 21);
+    return f;
+}
 
 } // namespace Q_TerrainVertexRecord

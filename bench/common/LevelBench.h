@@ -38,6 +38,9 @@ class RawLevelFile {
 
     size_t FileSize() const { return m_bytes.size(); }
     size_t BlockSize() const { return m_records.size(); }
+    // The packed vertex block and its header.
+    const std::vector<uint8_t>& PackedBlock() const { return m_packed; }
+    const Q_PackHeader& PackedHeader() const { return m_header; }
 
   private:
     std::vector<uint8_t> m_bytes;   // the saved file

@@ -5,10 +5,13 @@
 //    fwrite into a file beside the target, made durable and renamed over it,
 //    as a careful save does;
 //  - load: the file's bytes read with fread and the vertex block unpacked;
-//    beside them the terrain refresh that a load does after reading.
+//    beside them the terrain refresh that a load does after reading;
+//  - the vertex block's unpacking alone: plain, and in order as a load does
+//    it, handing the rows on as they come.
 // Prints the medians of both loops of each pair and their ratios.
 #include "GLBench.h"
 #include "LevelBench.h"
+#include "Q_Pack.h"
 #include "Q_PathGrid.h"
 #include "Q_Rasterizer.h"
 #include "Q_RegionMap.h"
@@ -215,6 +218,33 @@ void BM_TerrainRefresh(benchmark::State& state)
     state.counters["cpu_ms"] = 1000.0 * (processorSeconds() - start) / double(state.iterations());
 }
 
+// The vertex block's unpacking alone: plain (the raw side's), and in order
+// as a load hands the rows on.
+void BM_BlockUnpack(benchmark::State& state)
+{
+    Level* level = TheLevel();
+    if (!level) {
+        state.SkipWithError("no level");
+        return;
+    }
+    const std::vector<uint8_t>& packed = level->raw.PackedBlock();
+    const Q_PackHeader& header = level->raw.PackedHeader();
+    const uint32_t stored = static_cast<uint32_t>(packed.size());
+    std::vector<uint8_t> records(header.unpackedSize);
+    uint32_t reports = 0;
+    const auto arrived = [&](uint32_t) { return ++reports != 0; };
+    for (auto _ : state) {
+        const uint32_t made =
+            state.range(0) == 0
+                ? Q_Unpack(packed.data(), stored, records.data(), header.unpackedSize, header)
+                : Q_UnpackInOrder(packed.data(), stored, records.data(), header.unpackedSize, header, arrived);
+        if (made != header.unpackedSize)
+            state.SkipWithError("unpack failed");
+    }
+    SetRateCounter(state, 1, "blocks");
+}
+
+BENCHMARK(BM_BlockUnpack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_EngineSave)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_RawSave)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_EngineLoad)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
@@ -225,11 +255,13 @@ BENCHMARK(BM_TerrainRefresh)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repet
 
 int main(int argc, char** argv)
 {
-    RatioReporter reporter({"files"});
+    RatioReporter reporter({"files", "blocks"});
     reporter.AddRatio("saves per second of the largest level", "BM_EngineSave", "engine", "BM_RawSave", "raw");
     reporter.AddRatio("loads per second of the largest level", "BM_EngineLoad", "engine", "BM_RawLoad", "raw");
     reporter.AddRatio("loads per second against terrain refreshes alone", "BM_EngineLoad", "load",
                       "BM_TerrainRefresh", "refresh");
+    reporter.AddRatio("vertex blocks unpacked per second in order against plain", "BM_BlockUnpack/1",
+                      "in order", "BM_BlockUnpack/0", "plain");
     RunInterleaved(argc, argv, reporter);
     delete TheLevel();
     return 0;

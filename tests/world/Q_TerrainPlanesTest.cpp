@@ -46,16 +46,18 @@ Grid MakeGrid(uint32_t columns, uint32_t rows, Ground ground)
 }
 
 // Every row's planes and normals with the given lanes, as the whole-map
-// refresh makes them: the planes of a row, then its normals from its slopes
-// and those of the row above.
-Grid Refreshed(Grid grid, RowLanes lanes)
+// refresh makes them: the planes of a row (its heights read again, or taken
+// from what the row above kept), then its normals from its slopes and those
+// of the row above.
+Grid Refreshed(Grid grid, RowLanes lanes, bool fromAbove)
 {
     RowSlopes slopes[2];
     RowSlopes* own = &slopes[0];
     RowSlopes* above = nullptr;
     for (uint32_t cy = 0; cy < grid.rows; ++cy) {
         Q_TerrainVertex* row = &grid.vertices[size_t(cy) * grid.columns];
-        ComputeRowPlanes(grid.vertices.data(), grid.columns, grid.rows, cy, row, *own, lanes);
+        ComputeRowPlanes(grid.vertices.data(), grid.columns, grid.rows, cy, row, *own,
+                         fromAbove ? above : nullptr, lanes);
         ComputeRowNormals(row, *own, above, grid.columns, cy + 1 == grid.rows, lanes);
         above = own;
         own = own == &slopes[0] ? &slopes[1] : &slopes[0];
@@ -65,7 +67,7 @@ Grid Refreshed(Grid grid, RowLanes lanes)
 
 TEST(Q_TerrainPlanes, EveryLaneWidthGivesThePlainStepsBitsOnEveryRowAndColumn)
 {
-    std::vector<RowLanes> widths = {RowLanes::Four};
+    std::vector<RowLanes> widths = {RowLanes::One, RowLanes::Four};
     if (WidestRowLanes() == RowLanes::Eight)
         widths.push_back(RowLanes::Eight);
     struct Case {
@@ -76,23 +78,26 @@ TEST(Q_TerrainPlanes, EveryLaneWidthGivesThePlainStepsBitsOnEveryRowAndColumn)
     const Case sizes[] = {{257, 9}, {33, 17}, {21, 6}, {14, 4}, {10, 3}, {9, 9}, {3, 3}};
     for (const Ground ground : {Ground::Hills, Ground::Steps, Ground::Flat})
         for (const Case size : sizes) {
-            const Grid plain = Refreshed(MakeGrid(size.columns, size.rows, ground), RowLanes::One);
-            for (const RowLanes lanes : widths) {
-                SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows) + ", ground " +
-                             std::to_string(int(ground)) + ", lanes " + std::to_string(int(lanes)));
-                const Grid wide = Refreshed(MakeGrid(size.columns, size.rows, ground), lanes);
-                uint32_t differing = 0;
-                for (uint32_t i = 0; i < plain.vertices.size(); ++i) {
-                    const Q_TerrainVertex& a = plain.vertices[i];
-                    const Q_TerrainVertex& b = wide.vertices[i];
-                    const bool same = std::memcmp(&a.plane1, &b.plane1, sizeof a.plane1) == 0 &&
-                                      std::memcmp(&a.plane2, &b.plane2, sizeof a.plane2) == 0 &&
-                                      std::memcmp(a.normal, b.normal, sizeof a.normal) == 0;
-                    if (!same && differing++ < 5)
-                        ADD_FAILURE() << "vertex " << i % size.columns << ", " << i / size.columns;
+            const Grid plain = Refreshed(MakeGrid(size.columns, size.rows, ground), RowLanes::One, false);
+            for (const RowLanes lanes : widths)
+                for (const bool fromAbove : {false, true}) {
+                    SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows) +
+                                 ", ground " + std::to_string(int(ground)) + ", lanes " +
+                                 std::to_string(int(lanes)) +
+                                 (fromAbove ? ", heights from the row above" : ""));
+                    const Grid wide = Refreshed(MakeGrid(size.columns, size.rows, ground), lanes, fromAbove);
+                    uint32_t differing = 0;
+                    for (uint32_t i = 0; i < plain.vertices.size(); ++i) {
+                        const Q_TerrainVertex& a = plain.vertices[i];
+                        const Q_TerrainVertex& b = wide.vertices[i];
+                        const bool same = std::memcmp(&a.plane1, &b.plane1, sizeof a.plane1) == 0 &&
+                                          std::memcmp(&a.plane2, &b.plane2, sizeof a.plane2) == 0 &&
+                                          std::memcmp(a.normal, b.normal, sizeof a.normal) == 0;
+                        if (!same && differing++ < 5)
+                            ADD_FAILURE() << "vertex " << i % size.columns << ", " << i / size.columns;
+                    }
+                    EXPECT_EQ(differing, 0u);
                 }
-                EXPECT_EQ(differing, 0u);
-            }
         }
 }
 
