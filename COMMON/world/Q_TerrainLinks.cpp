@@ -5,6 +5,8 @@
 #include "Q_Random.h"
 #include "Q_Terrain.h"
 
+#include <algorithm>
+
 void Q_Terrain::LinkPatchVertices()
 {
     if (!m_pPatches || !m_pVertices || !m_ppVertexBlocks)
@@ -95,11 +97,29 @@ void Q_Terrain::ResetWaterTranslucency()
 namespace {
 
 // One sequence for the whole run: two terrains made one after the other get
-// different water, and the first terrain of a run always the same.
+// different water, and the first terrain of a run always the same.  The
+// draws a read terrain skips are counted and skipped only when the sequence
+// is drawn from again, off the level's load.
+struct WaterSequence {
+    Q_Random generator;
+    uint64_t skipped = 0;
+};
+
+WaterSequence& WaterSequenceOfTheRun()
+{
+    static WaterSequence sequence;
+    return sequence;
+}
+
 Q_Random& WaterGenerator()
 {
-    static Q_Random generator;
-    return generator;
+    WaterSequence& sequence = WaterSequenceOfTheRun();
+    for (; sequence.skipped > 0;) {
+        const uint32_t step = uint32_t(std::min<uint64_t>(sequence.skipped, 0x40000000u));
+        sequence.generator.Skip(step);
+        sequence.skipped -= step;
+    }
+    return sequence.generator;
 }
 
 } // namespace
@@ -107,7 +127,7 @@ Q_Random& WaterGenerator()
 void Q_Terrain::SkipWaterTranslucency()
 {
     // One draw a vertex, as RandomizeWaterTranslucency draws them.
-    WaterGenerator().Skip(m_pVertices ? VertexCount() : 0);
+    WaterSequenceOfTheRun().skipped += m_pVertices ? VertexCount() : 0;
 }
 
 void Q_Terrain::RandomizeWaterTranslucency(float min, float max)

@@ -33,6 +33,46 @@ constexpr uint32_t kGroundTextureFlags = 0x440;
 // implode match: 518 bytes in 22 bits).
 constexpr uint64_t kMostUnpackedPerStored = 190;
 
+// Memory kept on the reading thread for the next level's vertex block (its
+// stored bytes, its records): the largest map's block is most of a level
+// file, and fresh pages for it cost more than reading it does.  A block
+// larger than any map's gets memory of its own for the one read.
+class KeptBlockMemory {
+  public:
+    uint8_t* Get(size_t size)
+    {
+        if (size > kMostKeptBytes) {
+            m_once.reset(new uint8_t[size]);
+            return m_once.get();
+        }
+        m_once.reset();
+        if (size > m_nCapacity) {
+            m_kept.reset(new uint8_t[size]);
+            m_nCapacity = size;
+        }
+        return m_kept.get();
+    }
+
+  private:
+    static constexpr size_t kMostKeptBytes =
+        size_t{Q_Terrain::kMaxSize + 1} * (Q_Terrain::kMaxSize + 1) * Q_TerrainVertexRecord::kOldSize;
+    std::unique_ptr<uint8_t[]> m_kept;
+    size_t m_nCapacity = 0;
+    std::unique_ptr<uint8_t[]> m_once;
+};
+
+KeptBlockMemory& KeptStoredBlock()
+{
+    thread_local KeptBlockMemory memory;
+    return memory;
+}
+
+KeptBlockMemory& KeptBlockRecords()
+{
+    thread_local KeptBlockMemory memory;
+    return memory;
+}
+
 int ReadU32(Q_File& file, uint32_t& value)
 {
     return file.Read(&value, 4, 1);
@@ -364,8 +404,8 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
     if (header.storedSize != header.unpackedSize &&
         uint64_t{header.unpackedSize} > uint64_t{header.storedSize} * kMostUnpackedPerStored)
         return 0;
-    std::vector<uint8_t> stored(header.storedSize);
-    if (!file.Read(stored.data(), 1, header.storedSize))
+    uint8_t* const stored = KeptStoredBlock().Get(header.storedSize);
+    if (!file.Read(stored, 1, header.storedSize))
         return 0;
 
     // The tile set's file and archive, the terrain, then the lights read
@@ -405,10 +445,10 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
     // The vertices, unpacked on a helper while the other threads decode the
     // rows that have come and refresh the patches whose rows are done
     // (planes, normals, lit colours, the lakes' surfaces).
-    const std::unique_ptr<uint8_t[]> records(new uint8_t[expected]);
+    uint8_t* const records = KeptBlockRecords().Get(expected);
     const uint32_t rowBytes = columns * recordSize;
     const RowProducer unpack = [&](const std::function<bool(uint32_t)>& arrived) {
-        return Q_UnpackInOrder(stored.data(), header.storedSize, records.get(), expected, header,
+        return Q_UnpackInOrder(stored, header.storedSize, records, expected, header,
                                [&](uint32_t bytes) { return arrived(bytes / rowBytes); }) == expected;
     };
     // Each band of rows notes the names it uses.
