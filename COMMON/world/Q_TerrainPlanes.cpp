@@ -157,7 +157,13 @@ uint32_t ComputeRowNormalsEight(Q_TerrainVertex* row, const RowSlopes& slopes, c
 
 RowLanes WidestRowLanes()
 {
-    static const RowLanes widest = __builtin_cpu_supports("avx") ? RowLanes::Eight : RowLanes::Four;
+    // The processor's features are looked up here once (before the
+    // program's own start they may not have been yet); the answer includes
+    // whether the system keeps the wide registers across switches.
+    static const RowLanes widest = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") ? RowLanes::Eight : RowLanes::Four;
+    }();
     return widest;
 }
 

@@ -35,16 +35,18 @@ constexpr unsigned kWindowSlack = 8; // words are loaded a little past the last 
 // positions whose next three bytes hash alike: one chain head per hash value,
 // one link per position.  Positions are kept modulo 2^16, which is far more
 // than any distance; an entry that has gone stale is harmless, since every
-// candidate is checked against the bytes really in the window.  Matches of
-// two bytes, which only pay when near, come from the last position of each
-// byte pair (pairs hashed into a small table; a slot taken by another pair is
-// simply no match).
+// candidate is checked against the bytes really in the window.  A position
+// is its own link's index, so that following a chain is one load a step.
+// A link is read only for a position that has been entered (or for position
+// 0, the heads' starting value, which is always entered first), and its link
+// was written then: the links need no clearing.  Matches of two bytes, which
+// only pay when near, come from the last position of each byte pair (pairs
+// hashed into a small table; a slot taken by another pair is simply no
+// match).
 constexpr unsigned kHashBits = 13;
 constexpr unsigned kHeadCount = 1u << kHashBits;
 constexpr unsigned kPairBits = 12;
 constexpr unsigned kPairCount = 1u << kPairBits;
-constexpr unsigned kLinkCount = 2 * kMaxDict; // more than any distance, so a live link is never reused
-constexpr unsigned kLinkMask = kLinkCount - 1;
 
 // How hard the search tries: candidates looked at per position, and the
 // length from which a match is taken without looking further.
@@ -78,7 +80,7 @@ struct ImplodeState {
     unsigned bitCount;
     unsigned outPos;
     uint16_t heads[kHeadCount]; // stream positions, modulo 2^16
-    uint16_t links[kLinkCount];
+    uint16_t links[1u << 16]; // by position
     uint16_t pairs[kPairCount];
     uint8_t literalBits[256];           // bits of each literal, flag included
     uint16_t literalCodes[256];         // each literal as it is sent, flag included
@@ -242,7 +244,7 @@ inline void Insert(ImplodeState& s, unsigned pos)
     }
     s.pairs[PairKey(s.window + pos)] = streamPos;
     uint16_t& head = s.heads[HashKey(s.window + pos)];
-    s.links[streamPos & kLinkMask] = head;
+    s.links[streamPos] = head;
     head = streamPos;
 }
 
@@ -260,7 +262,7 @@ void InsertMatch(ImplodeState& s, unsigned at, unsigned length)
         const uint8_t* p = s.window + pos;
         s.pairs[PairKey(p)] = streamPos;
         uint16_t& head = s.heads[HashKey(p)];
-        s.links[streamPos & kLinkMask] = head;
+        s.links[streamPos] = head;
         head = streamPos;
     }
     for (; pos < end; ++pos)
@@ -327,7 +329,7 @@ template <bool Open, bool Quick = false>
 
     uint16_t& head = s.heads[HashSlot(here4)];
     unsigned candidate = head;
-    s.links[streamPos & kLinkMask] = head;
+    s.links[streamPos] = head;
     head = streamPos;
 
     // The nearest candidate is checked without a branch on its bytes, as
@@ -360,7 +362,7 @@ template <bool Open, bool Quick = false>
         return;
     }
     unsigned previous = distance;
-    candidate = s.links[candidate & kLinkMask];
+    candidate = s.links[candidate];
     for (unsigned chain = kMaxChain - 1; chain > 0; --chain) {
         distance = static_cast<uint16_t>(streamPos - candidate);
         if (distance <= previous || distance > reach)
@@ -378,17 +380,18 @@ template <bool Open, bool Quick = false>
             }
         }
         previous = distance;
-        candidate = s.links[candidate & kLinkMask];
+        candidate = s.links[candidate];
     }
 }
 
 // Reads more input into the window; slides the window first when the bytes
-// ahead of `pos` run short.  Returns the amount `pos` moved down by.
+// ahead of `pos` run short, keeping the dictionary's worth behind it.
+// Returns the amount `pos` moved down by.
 unsigned FillWindow(ImplodeState& s, unsigned pos)
 {
     unsigned shift = 0;
-    if (pos > kMaxDict && s.filled + kLookahead > kWindowSize) {
-        shift = pos - kMaxDict;
+    if (pos > s.dictSize && s.filled + kLookahead > kWindowSize) {
+        shift = pos - s.dictSize;
         std::memmove(s.window, s.window + shift, s.filled - shift);
         s.filled -= shift;
         s.windowBase += shift;
@@ -689,7 +692,6 @@ unsigned int PK_Implode(PK_ReadFunc read, PK_WriteFunc write, char* work, void* 
     // The tables start from a fixed state so that equal input always gives
     // equal output.
     std::memset(s.heads, 0, sizeof(s.heads));
-    std::memset(s.links, 0, sizeof(s.links));
     std::memset(s.pairs, 0, sizeof(s.pairs));
     std::memset(s.window, 0, sizeof(s.window));
     SetPrices(s);

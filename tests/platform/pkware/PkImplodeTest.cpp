@@ -52,6 +52,24 @@ std::vector<uint8_t> Periodic(std::size_t size, std::size_t period, uint32_t see
     return v;
 }
 
+// Records of 24 bytes that differ from one another in a few bytes, so that
+// long matches follow one another with only short gaps, if any.
+std::vector<uint8_t> Records(std::size_t size, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v;
+    v.reserve(size + 24);
+    while (v.size() < size) {
+        const uint8_t record[24] = {static_cast<uint8_t>(rng() % 5), 0x40, 0,    0,    0x00, 0xF0,
+                                    static_cast<uint8_t>(0x6F | (rng() % 8 == 0 ? 0x10 : 0)),
+                                    0x06, 0x7F, 0x7F, 0x7F, 0xFF, static_cast<uint8_t>(rng() % 3), 0xCC,
+                                    0xCC, 0x3D, 0,    0,    0,    0,    0,    0,    0x80, 0x3F};
+        v.insert(v.end(), record, record + 24);
+    }
+    v.resize(size);
+    return v;
+}
+
 // Random bytes in which every third byte starts a pair seen three bytes
 // before, so only 2-byte matches at short distances pay.
 std::vector<uint8_t> PairRepeats(std::size_t size)
@@ -138,6 +156,37 @@ TEST(PkImplode, WritesTheSameStreamHoweverTheInputArrives)
     }
 }
 
+// The work buffer is the caller's and may hold anything, such as what the
+// last call left there: the stream depends on the input alone.
+TEST(PkImplode, WritesTheSameStreamWhateverItsWorkBufferHeld)
+{
+    const std::vector<uint8_t> before = RandomBytes(70000, 31);
+    const Sample samples[] = {
+        {"text", SampleText(150000, 32)},
+        {"records", Records(150000, 33)},
+        {"corpus", TestCorpus().back().second},
+    };
+    for (const Mode& m : {kModes[0], kModes[5]}) {
+        for (const Sample& sample : samples) {
+            const std::string what = sample.first + ", " + Describe(m);
+            const std::vector<uint8_t> fresh = ImplodeBytes(sample.second, m.type, m.dictSize);
+            auto work = std::make_unique<char[]>(PK_IMPLODE_WORK_SIZE);
+            std::fill(work.get(), work.get() + PK_IMPLODE_WORK_SIZE, static_cast<char>(0xA5));
+            for (const std::vector<uint8_t>* input : {&before, &sample.second}) {
+                MemoryStreams s;
+                s.data = input->data();
+                s.size = input->size();
+                unsigned type = m.type, dictSize = m.dictSize;
+                ASSERT_EQ(PK_Implode(ReadFromMemory, AppendToOutput, work.get(), &s, &type, &dictSize), PK_OK)
+                    << what;
+                if (input == &sample.second) {
+                    EXPECT_TRUE(s.output == fresh) << what;
+                }
+            }
+        }
+    }
+}
+
 TEST(PkImplode, Compresses)
 {
     struct Case {
@@ -203,6 +252,7 @@ TEST(PkImplode, RoundTripsAcrossItsBufferSizes)
         {"period 7", [](std::size_t size) { return Periodic(size, 7, 1); }},
         {"period 1000", [](std::size_t size) { return Periodic(size, 1000, 2); }},
         {"text", [](std::size_t size) { return SampleText(size, 3); }},
+        {"records", [](std::size_t size) { return Records(size, 5); }},
         {"random", [](std::size_t size) { return RandomBytes(size, 4); }},
     };
     for (const Mode& m : {kModes[0], kModes[5]})
