@@ -92,7 +92,7 @@ int ReadTerrain(Q_World& world, float version, const std::function<int()>& rest)
     const auto readRest = [&] { restRead = world.m_File.ReadRestIntoMemory() && (!rest || rest()) ? 1 : 0; };
     if (present) {
         delete world.m_pTerrain;
-        world.m_pTerrain = new Q_Terrain;
+        world.m_pTerrain = new Q_Terrain(Q_Terrain::BuffersWithTheGrid{});
         if (!world.m_pTerrain->ReadSection(world.m_File, version, readRest)) {
             // A half-read terrain is never left for the views to draw.
             delete world.m_pTerrain;

@@ -165,7 +165,13 @@ void Q_Terrain::TakeSpareVisibleList(Q_List<Q_PatchBlock*>& list,
     spares.visibleNodes.clear();
 }
 
-Q_Terrain::Q_Terrain()
+Q_Terrain::Q_Terrain() : Q_Terrain(BuffersWithTheGrid{})
+{
+    m_bBuffersWithTheGrid = false;
+    CreateBuffers();
+}
+
+Q_Terrain::Q_Terrain(BuffersWithTheGrid) : m_bBuffersWithTheGrid(true)
 {
     // (0, 1, 3), (1, 4, 3), (1, 2, 4), (2, 5, 4), (3, 4, 6), (4, 7, 6), (4, 5, 7), (5, 8, 7)
     static const uint16_t kBlockTriangles[24] = {0, 1, 3, 1, 4, 3, 1, 2, 4, 2, 5, 4,
@@ -173,7 +179,6 @@ Q_Terrain::Q_Terrain()
     std::memcpy(m_blockIndexTemplate, kBlockTriangles, sizeof(m_blockIndexTemplate));
     BuildWaterFrameTable();
     ResetLights();
-    CreateBuffers();
     m_nMemorySize = static_cast<uint32_t>(sizeof(Q_Terrain));
 }
 
@@ -244,6 +249,8 @@ int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextu
     // Made once: a second Create would leak the first one's arrays.
     if (m_pVertices)
         return 0;
+    if (std::exchange(m_bBuffersWithTheGrid, false))
+        CreateBuffers();
 
     m_bBusy = 1;
     m_nWidth = w;

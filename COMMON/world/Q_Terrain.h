@@ -77,6 +77,11 @@ class Q_Terrain {
     static constexpr uint32_t kAnimationStep = 27; // milliseconds
 
     Q_Terrain();
+    // For a level reader: the vertex buffers and the index scratch are made
+    // with the grid (ReadSection makes it beside the unpacking of the vertex
+    // block) instead of here.
+    struct BuffersWithTheGrid {};
+    explicit Q_Terrain(BuffersWithTheGrid);
     ~Q_Terrain();
     Q_Terrain(const Q_Terrain&) = delete;
     Q_Terrain& operator=(const Q_Terrain&) = delete;
@@ -341,6 +346,7 @@ class Q_Terrain {
     Q_MaterialHandle m_hWaterMaterial = nullptr;
     Q_TextureHandle m_hCloudShadowTexture = nullptr; // the host's, not owned
     Q_TextureHandle m_hWaterTexture = nullptr;
+    bool m_bBuffersWithTheGrid = false; // made by CreateGrid, not yet made
     Q_VertexBufferHandle m_hGroundVB = nullptr;
     Q_VertexBufferHandle m_hWaterVB = nullptr;
     uint32_t m_nGroundFVF = kGroundFVF;

@@ -272,3 +272,34 @@ TEST_F(Q_WorldLevelFileTerrain, ALevelWhoseVertexBlockFailsPartWayLeavesNoTerrai
     TerrainContents::ExpectSameVertices(*fresh.m_pTerrain, *loaded->m_pTerrain);
     TerrainContents::ExpectSamePatches(*fresh.m_pTerrain, *loaded->m_pTerrain);
 }
+
+// A read terrain makes its vertex buffers with its grid: a loaded one has
+// both, and neither a failed load nor a clear leaves one behind.
+TEST_F(Q_WorldLevelFileTerrain, ALoadedTerrainHasBothVertexBuffersAndGivesThemBack)
+{
+    Make(8, 8);
+    world = std::make_unique<Q_World>();
+    world->m_pTerrain = terrain.release();
+    ASSERT_EQ(world->Save(Path("good.vmp")), 1);
+    std::vector<uint8_t> cut = Bytes("good.vmp");
+    cut.resize(cut.size() / 2); // ends inside the vertex block
+    {
+        std::ofstream out(temp / "cut.vmp", std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
+    }
+    world.reset();
+    const uint32_t before = Q_VertexBuffer::GetCount();
+
+    loaded = std::make_unique<Q_World>();
+    ASSERT_EQ(loaded->Load(Path("good.vmp")), 1);
+    ASSERT_NE(loaded->m_pTerrain, nullptr);
+    EXPECT_NE(Q_HandleToObject(loaded->m_pTerrain->m_hGroundVB), nullptr);
+    EXPECT_NE(Q_HandleToObject(loaded->m_pTerrain->m_hWaterVB), nullptr);
+    EXPECT_EQ(Q_VertexBuffer::GetCount(), before + 2);
+
+    loaded->Clear();
+    EXPECT_EQ(Q_VertexBuffer::GetCount(), before);
+    loaded->AllocatePathingCategories();
+    EXPECT_EQ(loaded->Load(Path("cut.vmp")), 0);
+    EXPECT_EQ(Q_VertexBuffer::GetCount(), before);
+}
