@@ -36,6 +36,17 @@ class Q_TerrainDrawTest : public TerrainFixture {
         return blocks;
     }
 
+    // Each texture's blocks stand together in one run of the list.
+    static void ExpectOneRunPerTexture(const std::vector<Q_PatchBlock*>& blocks)
+    {
+        std::set<Q_TextureHandle> runs;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (i == 0 || blocks[i]->texture != blocks[i - 1]->texture) {
+                EXPECT_TRUE(runs.insert(blocks[i]->texture).second) << "a second run at block " << i;
+            }
+        }
+    }
+
     // Puts every block of the patch under water as far as the ground draw asks:
     // the water surface hangs its pieces at the blocks' parent nodes, and the
     // ground only asks whether there is one.  The lake bed is streamed.
@@ -339,12 +350,7 @@ TEST_F(Q_TerrainDrawTest, AnEditsRefreshLeavesTheVisibleListAWholeCollectWouldMa
         t.RefreshPatches(touched, 1, 0);
         const std::vector<Q_PatchBlock*> mended = Visible();
 
-        std::set<Q_TextureHandle> runs;
-        for (size_t i = 0; i < mended.size(); ++i) {
-            if (i == 0 || mended[i]->texture != mended[i - 1]->texture) {
-                EXPECT_TRUE(runs.insert(mended[i]->texture).second) << "a second run at block " << i;
-            }
-        }
+        ExpectOneRunPerTexture(mended);
         t.CollectVisiblePatches();
         const std::vector<Q_PatchBlock*> whole = Visible();
         EXPECT_EQ(mended.size(), whole.size());
@@ -464,12 +470,7 @@ TEST_F(Q_TerrainDrawTest, AWholeMapRefreshLeavesTheListsACollectAfterItMakes)
         const std::vector<Q_PatchBlock*> mended = Visible();
         for (auto* node = t.m_visibleBlocks.head; node; node = node->next)
             EXPECT_EQ(node->item->visibleNode, node);
-        std::set<Q_TextureHandle> runs;
-        for (size_t i = 0; i < mended.size(); ++i) {
-            if (i == 0 || mended[i]->texture != mended[i - 1]->texture) {
-                EXPECT_TRUE(runs.insert(mended[i]->texture).second) << "a second run at block " << i;
-            }
-        }
+        ExpectOneRunPerTexture(mended);
         t.CollectVisiblePatches();
         const std::vector<Q_PatchBlock*> whole = Visible();
         EXPECT_EQ(std::set<Q_PatchBlock*>(mended.begin(), mended.end()),
