@@ -481,6 +481,12 @@ class Q_Terrain {
     std::vector<uint32_t> m_patchesToList; // the patches the collect lists again
     Q_Plane m_precullView[6];
     bool m_bPrecullReady = false;
+    // Whether the listed blocks' places (visibleNode, visibleTexture) are
+    // still to be written: the collect ending a whole-map refresh leaves
+    // them to WriteBlockPlaces, which an edit's mending of the list calls
+    // first (a whole collect writes them itself).
+    bool m_bBlockPlacesPending = false;
+    void WriteBlockPlaces();
     void BeginPrecull();
     void PrecullPatch(uint32_t p);
     // The visible-block list of the last terrain deleted on this thread,

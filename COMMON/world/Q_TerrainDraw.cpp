@@ -58,6 +58,7 @@ void Q_Terrain::CollectVisiblePatches()
             node->item->visibleNode = nullptr;
         m_visibleBlocks.RemoveAll();
         m_bListedNodesKept = false;
+        m_bBlockPlacesPending = false;
         return;
     }
     m_culledPatches.clear();
@@ -158,8 +159,12 @@ void Q_Terrain::CollectVisiblePatches()
             node = m_visibleBlocks.Remove(node);
     }
     m_bListedNodesKept = true;
+    // The collect that ends a whole-map refresh leaves the blocks' own
+    // record of their places to the first edit that mends the list: the
+    // blocks lie in the caches of the threads that refreshed them.
+    const bool placesLater = preculled;
     Q_ParallelFor(uint32_t(m_culledPatches.size()), kCulledPatchesPerFillThread,
-                  [this](uint32_t begin, uint32_t end) {
+                  [this, placesLater](uint32_t begin, uint32_t end) {
                       for (uint32_t c = begin; c < end; ++c) {
                           const Q_TerrainPatch& patch = *m_culledPatches[c].patch;
                           const uint32_t p = uint32_t(&patch - m_pPatches);
@@ -170,6 +175,8 @@ void Q_Terrain::CollectVisiblePatches()
                               Q_PatchBlock* block = blocks[k];
                               Q_ListNode<Q_PatchBlock*>* place = m_listedNodes[own[runOf[k]].place++];
                               place->item = block;
+                              if (placesLater)
+                                  continue;
                               // Written only when changed: a block's line stays clean when
                               // its place and texture are as the last collect left them.
                               if (block->visibleNode != place)
@@ -182,7 +189,24 @@ void Q_Terrain::CollectVisiblePatches()
     // Each run's place is now the one after its last block.
     for (const TextureRun& run : runs)
         m_visibleRunEnds.emplace_back(run.texture, m_listedNodes[run.place - 1]);
+    m_bBlockPlacesPending = placesLater;
     m_bVisibleListCollected = true;
+}
+
+void Q_Terrain::WriteBlockPlaces()
+{
+    if (!m_bBlockPlacesPending)
+        return;
+    m_bBlockPlacesPending = false;
+    // The list is as the collect left it, its runs in order: each block's
+    // texture as listed is its run's, whatever it holds now.
+    Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head;
+    for (const auto& [texture, last] : m_visibleRunEnds)
+        for (bool end = false; node && !end; node = node->next) {
+            node->item->visibleNode = node;
+            node->item->visibleTexture = texture;
+            end = node == last;
+        }
 }
 
 // The run of `texture` among `runs`, `last` the one found before (the blocks

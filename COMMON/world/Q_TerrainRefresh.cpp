@@ -355,6 +355,9 @@ void Q_Terrain::WidenHeightRange(const Q_TerrainPatch& patch)
 
 void Q_Terrain::RefreshPatches(Q_List<Q_TerrainPatch*>& patches, int32_t rebuild, int32_t relight)
 {
+    // Before the refresh changes any block's texture: the places record the
+    // textures the blocks are listed under.
+    WriteBlockPlaces();
     m_bBusy = 1;
     Q_TerrainPatch::s_bRelight = relight;
     for (Q_ListNode<Q_TerrainPatch*>* node = patches.head; node; node = node->next)

@@ -50,8 +50,8 @@ constexpr unsigned kPairCount = 1u << kPairBits;
 
 // How hard the search tries: candidates looked at per position, and the
 // length from which a match is taken without looking further.
-constexpr unsigned kMaxChain = 32;
-constexpr unsigned kNiceLength = 64;
+constexpr unsigned kMaxChain = 24;
+constexpr unsigned kNiceLength = 32;
 // Where nothing has matched for kMissRun positions in a row (data that does
 // not repeat), only some positions are looked at: one more is passed over for
 // every further kMissRun misses, up to kMaxSkip, until something matches.
@@ -252,7 +252,7 @@ inline void Insert(ImplodeState& s, unsigned pos)
 // but its first, which its search entered.  Most of a long repeat goes
 // through here, so the positions with their three bytes in the window are
 // entered without checks.
-void InsertMatch(ImplodeState& s, unsigned at, unsigned length)
+[[gnu::always_inline]] inline void InsertMatch(ImplodeState& s, unsigned at, unsigned length)
 {
     unsigned pos = at + 1;
     const unsigned end = at + length;
@@ -495,7 +495,7 @@ unsigned SendLiterals(ImplodeState& s, unsigned pos, Found& found, bool& matched
 
 // Takes the long match `m` at window position `pos`; returns the position
 // after it.
-inline unsigned TakeMatch(ImplodeState& s, unsigned pos, Match m)
+[[gnu::always_inline]] inline unsigned TakeMatch(ImplodeState& s, unsigned pos, Match m)
 {
     PutMatch(s, m);
     s.repeat = m.distance;

@@ -412,8 +412,6 @@ TEST_F(Q_TerrainDrawTest, AWholeMapRefreshLeavesTheListsACollectAfterItMakes)
         for (uint32_t p = 0; p < patchCount; ++p)
             for (auto* node = t.m_pPatches[p].m_visibleWaterPieces.head; node; node = node->next)
                 refreshedPieces[p].push_back(node->item);
-        for (auto* node = t.m_visibleBlocks.head; node; node = node->next)
-            EXPECT_EQ(node->item->visibleNode, node);
         someDropped = someDropped || (!refreshed.empty() && refreshed.size() < everyBlock);
 
         t.CollectVisiblePatches();
@@ -428,9 +426,61 @@ TEST_F(Q_TerrainDrawTest, AWholeMapRefreshLeavesTheListsACollectAfterItMakes)
                 pieces.push_back(node->item);
             EXPECT_EQ(pieces, refreshedPieces[p]) << "patch " << p;
         }
+        for (auto* node = t.m_visibleBlocks.head; node; node = node->next)
+            EXPECT_EQ(node->item->visibleNode, node);
         if (view.eye.x < 0.0f && view.target.x < 0.0f) {
             EXPECT_TRUE(refreshed.empty());
         }
+
+        // An edit right after a whole-map refresh mends the list it left
+        // (the blocks placed by a collect of another view before it): the
+        // block that ends a texture's run painted as the texture tools paint,
+        // and a patch raised.
+        const View& other = views[(&view - views + 1) % std::size(views)];
+        Rasterizer_SetView(nullptr, other.eye, other.target, Q_Vec3(0.0f, 0.0f, 1.0f));
+        t.CollectVisiblePatches();
+        Rasterizer_SetView(nullptr, view.eye, view.target, Q_Vec3(0.0f, 0.0f, 1.0f));
+        t.RefreshAllPatches(1, 1);
+        const std::vector<Q_PatchBlock*> listed = Visible();
+        Q_PatchBlock* runEnd = nullptr;
+        for (size_t i = 0; i + 1 < listed.size() && !runEnd; ++i)
+            if (listed[i + 1]->texture != listed[i]->texture)
+                runEnd = listed[i];
+        uint32_t painted = 0;
+        Q_TextureHandle paintedWas = nullptr;
+        Q_List<Q_TerrainPatch*> touched;
+        if (runEnd) {
+            painted = uint32_t(runEnd->vertices[0] - t.m_pVertices);
+            paintedWas = t.m_pVertices[painted].texture;
+            t.SetVertexTexture(int32_t(painted % t.m_nVertexColumns), int32_t(painted / t.m_nVertexColumns),
+                               fake(0x900));
+            touched.AddTail(runEnd->patch);
+        }
+        for (uint32_t r = 0; r < 32; ++r)
+            for (uint32_t c = 96; c < 128; ++c)
+                At(c, r).height += 9.0f;
+        touched.AddTail(&t.m_pPatches[3]);
+        t.RefreshPatches(touched, 1, 0);
+        const std::vector<Q_PatchBlock*> mended = Visible();
+        for (auto* node = t.m_visibleBlocks.head; node; node = node->next)
+            EXPECT_EQ(node->item->visibleNode, node);
+        std::set<Q_TextureHandle> runs;
+        for (size_t i = 0; i < mended.size(); ++i) {
+            if (i == 0 || mended[i]->texture != mended[i - 1]->texture) {
+                EXPECT_TRUE(runs.insert(mended[i]->texture).second) << "a second run at block " << i;
+            }
+        }
+        t.CollectVisiblePatches();
+        const std::vector<Q_PatchBlock*> whole = Visible();
+        EXPECT_EQ(std::set<Q_PatchBlock*>(mended.begin(), mended.end()),
+                  std::set<Q_PatchBlock*>(whole.begin(), whole.end()));
+        EXPECT_EQ(mended.size(), whole.size());
+        if (runEnd)
+            t.SetVertexTexture(int32_t(painted % t.m_nVertexColumns), int32_t(painted / t.m_nVertexColumns),
+                               paintedWas);
+        for (uint32_t r = 0; r < 32; ++r)
+            for (uint32_t c = 96; c < 128; ++c)
+                At(c, r).height -= 9.0f;
     }
     EXPECT_TRUE(someDropped);
     for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i)
