@@ -23,6 +23,7 @@ struct Q_PackContext {
     // With bytes handed on as they arrive: told the bytes in place after
     // each write, and the running CRC-32 of those bytes.
     const std::function<bool(uint32_t)>* arrived = nullptr;
+    bool check = true; // the running CRC-32 is wanted
     uint32_t crc = 0xFFFFFFFFu;
 };
 
@@ -85,7 +86,8 @@ void Q_PackWrite(char* buffer, unsigned int* size, void* context)
     if (c->arrived && c->ok) {
         // The checksum while the bytes are still in the cache.
         unsigned int length = *size;
-        c->crc = PK_Crc32(buffer, &length, &c->crc);
+        if (c->check)
+            c->crc = PK_Crc32(buffer, &length, &c->crc);
         if (!(*c->arrived)(c->writePosition))
             c->ok = 0;
     }
@@ -107,6 +109,49 @@ uint32_t Q_Crc32(const void* data, uint32_t length)
     if (length)
         crc = PK_Crc32(static_cast<const char*>(data), &size, &crc);
     return ~crc;
+}
+
+namespace {
+
+// Polynomials modulo the CRC's, as the reflected CRC keeps them: bit 31 is
+// the coefficient of x^0, bit 0 that of x^31.
+constexpr uint32_t kCrcPolynomial = 0xEDB88320u;
+constexpr uint32_t kCrcOne = 1u << 31; // x^0
+
+// a * b modulo the CRC polynomial.
+uint32_t MultiplyModCrc(uint32_t a, uint32_t b)
+{
+    uint32_t product = 0;
+    for (uint32_t bit = kCrcOne; bit; bit >>= 1) {
+        if (a & bit)
+            product ^= b;
+        b = b & 1 ? (b >> 1) ^ kCrcPolynomial : b >> 1; // b * x
+    }
+    return product;
+}
+
+// x^(8 n) modulo the CRC polynomial: what running n zero bytes through the
+// CRC register multiplies it by.
+uint32_t ZeroBytesFactor(uint64_t n)
+{
+    uint32_t factor = kCrcOne;
+    uint32_t square = kCrcOne >> 8; // x^8
+    for (; n; n >>= 1) {
+        if (n & 1)
+            factor = MultiplyModCrc(factor, square);
+        square = MultiplyModCrc(square, square);
+    }
+    return factor;
+}
+
+} // namespace
+
+uint32_t Q_Crc32Combine(uint32_t crcA, uint32_t crcB, uint64_t lengthB)
+{
+    // The register after A, run on through B, is A's register times
+    // x^(8 |B|) plus B's register from 0; the presets and complements of
+    // the two CRCs cancel out the same way.
+    return MultiplyModCrc(crcA, ZeroBytesFactor(lengthB)) ^ crcB;
 }
 
 namespace {
@@ -231,8 +276,11 @@ uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHead
     return c.destination;
 }
 
-uint32_t Q_UnpackInOrder(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
-                         const Q_PackHeader& header, const std::function<bool(uint32_t)>& arrived)
+namespace {
+
+// Q_UnpackInOrder, with the checksum run (`check`) or left to the caller.
+uint32_t UnpackInOrder(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
+                       const Q_PackHeader& header, const std::function<bool(uint32_t)>& arrived, bool check)
 {
     if (!CanUnpackInto(source, storedSize, destination, capacity, header))
         return 0;
@@ -246,18 +294,40 @@ uint32_t Q_UnpackInOrder(const void* source, uint32_t storedSize, void* destinat
         for (uint32_t at = 0; at < header.unpackedSize;) {
             unsigned int length = header.unpackedSize - at < kPiece ? header.unpackedSize - at : kPiece;
             std::memcpy(to + at, from + at, length);
-            crc = PK_Crc32(reinterpret_cast<const char*>(to + at), &length, &crc);
+            if (check)
+                crc = PK_Crc32(reinterpret_cast<const char*>(to + at), &length, &crc);
             at += length;
             if (!arrived(at))
                 return 0;
         }
-        return RunningChecksumMatches(crc, header) ? header.unpackedSize : 0;
+        return !check || RunningChecksumMatches(crc, header) ? header.unpackedSize : 0;
     }
 
     Q_PackContext c{static_cast<const uint8_t*>(source), static_cast<uint8_t*>(destination),
                     header.storedSize, capacity};
     c.arrived = &arrived;
+    c.check = check;
     if (!Explode(c, g_orderWork, g_orderWorkLock, header))
         return 0;
-    return RunningChecksumMatches(c.crc, header) ? header.unpackedSize : 0;
+    return !check || RunningChecksumMatches(c.crc, header) ? header.unpackedSize : 0;
+}
+
+} // namespace
+
+uint32_t Q_UnpackInOrder(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
+                         const Q_PackHeader& header, const std::function<bool(uint32_t)>& arrived)
+{
+
+    return UnpackInOrder(source, storedSize, destination, capacity, header, arrived, true);
+}
+
+uint32_t Q_UnpackInOrderUnchecked(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
+                                  const Q_PackHeader& header, const std::function<bool(uint32_t)>& arrived)
+{
+    return UnpackInOrder(source, storedSize, destination, capacity, header, arrived, false);
+}
+
+bool Q_PackChecksumMatches(uint32_t crc, const Q_PackHeader& header)
+{
+    return RunningChecksumMatches(~crc, header);
 }

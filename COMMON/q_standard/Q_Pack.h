@@ -50,6 +50,20 @@ uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHead
 uint32_t Q_UnpackInOrder(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
                          const Q_PackHeader& header, const std::function<bool(uint32_t)>& arrived);
 
+// As Q_UnpackInOrder, but the bytes are not run through the checksum: the
+// caller does that (in pieces, on any threads, joined by Q_Crc32Combine) and
+// holds the result against the header with Q_PackChecksumMatches before it
+// takes the block as sound.
+uint32_t Q_UnpackInOrderUnchecked(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
+                                  const Q_PackHeader& header, const std::function<bool(uint32_t)>& arrived);
+
 // The standard CRC-32 (reflected polynomial 0xEDB88320, preset and final
 // complement), through the kit's table-driven routine.
 uint32_t Q_Crc32(const void* data, uint32_t length);
+
+// The CRC-32 of A followed by B, from the CRC-32 of A, the CRC-32 of B and
+// B's length.
+uint32_t Q_Crc32Combine(uint32_t crcA, uint32_t crcB, uint64_t lengthB);
+
+// Whether `crc`, the CRC-32 of a block's unpacked bytes, is its header's.
+bool Q_PackChecksumMatches(uint32_t crc, const Q_PackHeader& header);

@@ -542,9 +542,7 @@ uint32_t Q_TerrainPatch::RefreshBlock(uint32_t node, Q_PatchBlock& block, bool w
             sum += code;
         }
     }
-    const Q_TextureHandle texture = m_pVertices[first].texture;
-    if (block.texture != texture)
-        block.texture = texture;
+    block.texture = m_pVertices[first].texture;
     return sum;
 }
 

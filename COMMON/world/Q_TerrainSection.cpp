@@ -447,13 +447,20 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
     // (planes, normals, lit colours, the lakes' surfaces).
     uint8_t* const records = KeptBlockRecords().Get(expected);
     const uint32_t rowBytes = columns * recordSize;
+    // The checksum is not run on the unpacking's thread, which all the rest
+    // waits for, but by each band of rows over its own bytes as it decodes
+    // them; the bands' checksums are joined at the end.
     const RowProducer unpack = [&](const std::function<bool(uint32_t)>& arrived) {
-        return Q_UnpackInOrder(stored, header.storedSize, records, expected, header,
-                               [&](uint32_t bytes) { return arrived(bytes / rowBytes); }) == expected;
+        return Q_UnpackInOrderUnchecked(stored, header.storedSize, records, expected, header,
+                                        [&](uint32_t bytes) { return arrived(bytes / rowBytes); }) == expected;
     };
+    std::vector<uint32_t> bandCrc(rows, 0);
+    std::vector<uint32_t> bandEnd(rows, 0); // the row after a band, by its first row; 0 for none
     // Each band of rows notes the names it uses.
     std::mutex usedLock;
     const RowDecoder decode = [&](uint32_t firstRow, uint32_t endRow) {
+        bandCrc[firstRow] = Q_Crc32(&records[size_t{firstRow} * rowBytes], (endRow - firstRow) * rowBytes);
+        bandEnd[firstRow] = endRow;
         std::vector<uint8_t> usedHere(nameCount, 0);
         // The arrays in locals: the vertices' byte-sized fields could
         // otherwise be taken to overwrite the pointers to them.
@@ -491,7 +498,17 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
         for (uint32_t k = 0; k < nameCount; ++k)
             used[k] |= usedHere[k];
     };
-    const int32_t read = RefreshAllPatchesAsRowsArrive(1, makeGrid, unpack, decode, alongside);
+    int32_t read = RefreshAllPatchesAsRowsArrive(1, makeGrid, unpack, decode, alongside);
+    if (read) {
+        uint32_t crc = 0;
+        for (uint32_t row = 0; row < rows && read; row = bandEnd[row]) {
+            if (bandEnd[row] <= row)
+                read = 0;
+            else
+                crc = Q_Crc32Combine(crc, bandCrc[row], uint64_t{bandEnd[row] - row} * rowBytes);
+        }
+        read = read && Q_PackChecksumMatches(crc, header);
+    }
     // A name no vertex uses (the water texture's, for one) would otherwise
     // keep its texture for the life of the program (the vertices give back
     // theirs when the terrain goes, also after a failed read).

@@ -7,7 +7,7 @@
 //  - load: the file's bytes read with fread and the vertex block unpacked;
 //    beside them the terrain refresh that a load does after reading;
 //  - the vertex block's unpacking alone: plain, and in order as a load does
-//    it, handing the rows on as they come.
+//    it, handing the rows on as they come (with its checksum and without).
 // Prints the medians of both loops of each pair and their ratios.
 #include "GLBench.h"
 #include "LevelBench.h"
@@ -218,8 +218,9 @@ void BM_TerrainRefresh(benchmark::State& state)
     state.counters["cpu_ms"] = 1000.0 * (processorSeconds() - start) / double(state.iterations());
 }
 
-// The vertex block's unpacking alone: plain (the raw side's), and in order
-// as a load hands the rows on.
+// The vertex block's unpacking alone: plain (the raw side's), in order as
+// the rows are handed on, and in order without the checksum, which a load
+// runs in its bands of rows instead.
 void BM_BlockUnpack(benchmark::State& state)
 {
     Level* level = TheLevel();
@@ -234,17 +235,26 @@ void BM_BlockUnpack(benchmark::State& state)
     uint32_t reports = 0;
     const auto arrived = [&](uint32_t) { return ++reports != 0; };
     for (auto _ : state) {
-        const uint32_t made =
-            state.range(0) == 0
-                ? Q_Unpack(packed.data(), stored, records.data(), header.unpackedSize, header)
-                : Q_UnpackInOrder(packed.data(), stored, records.data(), header.unpackedSize, header, arrived);
+        uint32_t made = 0;
+        switch (state.range(0)) {
+        case 0:
+            made = Q_Unpack(packed.data(), stored, records.data(), header.unpackedSize, header);
+            break;
+        case 1:
+            made = Q_UnpackInOrder(packed.data(), stored, records.data(), header.unpackedSize, header, arrived);
+            break;
+        default:
+            made = Q_UnpackInOrderUnchecked(packed.data(), stored, records.data(), header.unpackedSize, header,
+                                            arrived);
+            break;
+        }
         if (made != header.unpackedSize)
             state.SkipWithError("unpack failed");
     }
     SetRateCounter(state, 1, "blocks");
 }
 
-BENCHMARK(BM_BlockUnpack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_BlockUnpack)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_EngineSave)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_RawSave)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_EngineLoad)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
@@ -262,6 +272,8 @@ int main(int argc, char** argv)
                       "BM_TerrainRefresh", "refresh");
     reporter.AddRatio("vertex blocks unpacked per second in order against plain", "BM_BlockUnpack/1",
                       "in order", "BM_BlockUnpack/0", "plain");
+    reporter.AddRatio("vertex blocks unpacked per second in order, checksum left out, against plain",
+                      "BM_BlockUnpack/2", "unchecked", "BM_BlockUnpack/0", "plain");
     RunInterleaved(argc, argv, reporter);
     delete TheLevel();
     return 0;

@@ -143,6 +143,82 @@ TEST(Q_Pack, Crc32IsTheStandardOne)
     EXPECT_EQ(Q_Crc32(nullptr, 0), 0u);
 }
 
+TEST(Q_Pack, Crc32CombineGivesTheChecksumOfTheJoinedBytes)
+{
+    const std::vector<uint8_t> data = Noise(70000, 3);
+    const uint32_t whole = Q_Crc32(data.data(), uint32_t(data.size()));
+    const struct {
+        const char* what;
+        uint32_t split;
+    } cases[] = {
+        {"nothing first", 0}, {"one byte first", 1}, {"a few bytes", 13}, {"a word's worth", 64},
+        {"the middle", 35000}, {"one byte last", 69999}, {"nothing last", 70000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t first = Q_Crc32(data.data(), c.split);
+        const uint32_t second = Q_Crc32(data.data() + c.split, uint32_t(data.size()) - c.split);
+        EXPECT_EQ(Q_Crc32Combine(first, second, data.size() - c.split), whole);
+    }
+    // Bands of rows joined one after the other, as a level's reader does.
+    uint32_t joined = 0;
+    for (size_t at = 0; at < data.size(); at += 5397) {
+        const uint32_t length = uint32_t(std::min<size_t>(5397, data.size() - at));
+        joined = Q_Crc32Combine(joined, Q_Crc32(data.data() + at, length), length);
+    }
+    EXPECT_EQ(joined, whole);
+}
+
+TEST(Q_Pack, UnpackingInOrderUncheckedLeavesTheChecksumToTheCaller)
+{
+    const struct {
+        const char* what;
+        std::vector<uint8_t> data;
+    } cases[] = {{"packed", Text(300000)}, {"stored", Noise(200000, 7)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t size = uint32_t(c.data.size());
+        std::vector<uint8_t> stored(size);
+        Q_PackHeader header{};
+        const uint32_t storedSize = Q_Pack(c.data.data(), size, stored.data(), size, header);
+        ASSERT_GT(storedSize, 0u);
+        std::vector<uint8_t> out(size);
+        uint32_t last = 0;
+        const auto record = [&](uint32_t bytes) {
+            last = bytes;
+            return true;
+        };
+
+        // A checksum that does not match unpacks all the same; the caller's
+        // check finds it out.
+        Q_PackHeader wrong = header;
+        wrong.crc32 ^= 1u;
+        EXPECT_EQ(Q_UnpackInOrderUnchecked(stored.data(), storedSize, out.data(), size, wrong, record), size);
+        EXPECT_TRUE(out == c.data);
+        EXPECT_EQ(last, size);
+        const uint32_t crc = Q_Crc32(out.data(), size);
+        EXPECT_TRUE(Q_PackChecksumMatches(crc, header));
+        EXPECT_FALSE(Q_PackChecksumMatches(crc, wrong));
+
+        // Everything else fails as in the checked form.
+        EXPECT_EQ(Q_UnpackInOrderUnchecked(stored.data(), storedSize, out.data(), size, header,
+                                           [](uint32_t) { return false; }),
+                  0u);
+        EXPECT_EQ(Q_UnpackInOrderUnchecked(stored.data(), storedSize, out.data(), size - 1, header, record), 0u);
+        if (storedSize != size) {
+            Q_PackHeader cut = header;
+            cut.storedSize = storedSize / 2;
+            EXPECT_EQ(Q_UnpackInOrderUnchecked(stored.data(), storedSize, out.data(), size, cut, record), 0u);
+            std::vector<uint8_t> damaged(stored.begin(), stored.begin() + storedSize);
+            for (uint32_t k = 0; k < 64; ++k)
+                damaged[storedSize / 2 + k] ^= 0xA5;
+            const uint32_t result =
+                Q_UnpackInOrderUnchecked(damaged.data(), storedSize, out.data(), size, header, record);
+            EXPECT_TRUE(result == 0 || !Q_PackChecksumMatches(Q_Crc32(out.data(), size), header));
+        }
+    }
+}
+
 TEST(Q_Pack, UnpackingInOrderHandsTheBytesOnAsTheyComeAndFailsAsUnpackingFails)
 {
     struct Case {
