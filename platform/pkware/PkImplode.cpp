@@ -43,7 +43,7 @@ constexpr unsigned kWindowSlack = 8; // words are loaded a little past the last 
 // only pay when near, come from the last position of each byte pair (pairs
 // hashed into a small table; a slot taken by another pair is simply no
 // match).
-constexpr unsigned kHashBits = 13;
+constexpr unsigned kHashBits = 14;
 constexpr unsigned kHeadCount = 1u << kHashBits;
 constexpr unsigned kPairBits = 12;
 constexpr unsigned kPairCount = 1u << kPairBits;
