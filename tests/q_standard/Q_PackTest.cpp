@@ -28,6 +28,21 @@ std::vector<uint8_t> Noise(std::size_t size, uint32_t seed)
     return out;
 }
 
+// `data` packed: the stored bytes (as many as `data`), the header and the stored size.
+struct Packed {
+    std::vector<uint8_t> stored;
+    Q_PackHeader header{};
+    uint32_t storedSize = 0;
+};
+
+Packed PackOf(const std::vector<uint8_t>& data)
+{
+    const uint32_t size = uint32_t(data.size());
+    Packed packed{std::vector<uint8_t>(size)};
+    packed.storedSize = Q_Pack(data.data(), size, packed.stored.data(), size, packed.header);
+    return packed;
+}
+
 } // namespace
 
 TEST(Q_Pack, PacksDataThatShrinksAndUnpacksItAgain)
@@ -178,9 +193,7 @@ TEST(Q_Pack, UnpackingInOrderUncheckedLeavesTheChecksumToTheCaller)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const uint32_t size = uint32_t(c.data.size());
-        std::vector<uint8_t> stored(size);
-        Q_PackHeader header{};
-        const uint32_t storedSize = Q_Pack(c.data.data(), size, stored.data(), size, header);
+        auto [stored, header, storedSize] = PackOf(c.data);
         ASSERT_GT(storedSize, 0u);
         std::vector<uint8_t> out(size);
         uint32_t last = 0;
@@ -230,9 +243,7 @@ TEST(Q_Pack, UnpackingInOrderHandsTheBytesOnAsTheyComeAndFailsAsUnpackingFails)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint32_t size = uint32_t(c.data.size());
-        std::vector<uint8_t> stored(size);
-        Q_PackHeader header{};
-        const uint32_t storedSize = Q_Pack(c.data.data(), size, stored.data(), size, header);
+        auto [stored, header, storedSize] = PackOf(c.data);
         ASSERT_GT(storedSize, 0u);
 
         // Every count handed on is in place already and larger than the last.
