@@ -242,7 +242,7 @@ TEST(PkImplode, RefusesBadParameters)
 TEST(PkImplode, RoundTripsAcrossItsBufferSizes)
 {
     const std::size_t sizes[] = {3, 4, 519, 520, 2047, 2048, 2049, 4095, 4096, 4097, 16383, 16384, 16385,
-                                 22000, 23047, 23048, 23049, 40000};
+                                 22000, 23047, 23048, 23049, 40000, 70000};
     struct Kind {
         const char* name;
         std::vector<uint8_t> (*make)(std::size_t size);
@@ -255,7 +255,7 @@ TEST(PkImplode, RoundTripsAcrossItsBufferSizes)
         {"records", [](std::size_t size) { return Records(size, 5); }},
         {"random", [](std::size_t size) { return RandomBytes(size, 4); }},
     };
-    for (const Mode& m : {kModes[0], kModes[5]})
+    for (const Mode& m : {kModes[0], kModes[1], kModes[5]})
         for (const Kind& kind : kinds)
             for (std::size_t size : sizes)
                 ExpectRoundTrip(kind.make(size), m,
