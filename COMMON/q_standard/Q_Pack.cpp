@@ -21,10 +21,8 @@ struct Q_PackContext {
     int ok = 1;         // nothing was cut off for want of room
     uint32_t limit = 0; // with a growing destination (new[]): the most it may grow to; else 0
     // With bytes handed on as they arrive: told the bytes in place after
-    // each write, and the running CRC-32 of those bytes.
+    // each write.
     const std::function<bool(uint32_t)>* arrived = nullptr;
-    bool check = true; // the running CRC-32 is wanted
-    uint32_t crc = 0xFFFFFFFFu;
 };
 
 // Makes a growing destination large enough for `needed` bytes, at most its
@@ -83,14 +81,8 @@ void Q_PackWrite(char* buffer, unsigned int* size, void* context)
     }
     std::memcpy(c->destination + c->writePosition, buffer, *size);
     c->writePosition += *size;
-    if (c->arrived && c->ok) {
-        // The checksum while the bytes are still in the cache.
-        unsigned int length = *size;
-        if (c->check)
-            c->crc = PK_Crc32(buffer, &length, &c->crc);
-        if (!(*c->arrived)(c->writePosition))
-            c->ok = 0;
-    }
+    if (c->arrived && c->ok && !(*c->arrived)(c->writePosition))
+        c->ok = 0;
 }
 
 bool Overlap(const void* a, uint32_t aSize, const void* b, uint32_t bSize)
@@ -154,6 +146,15 @@ uint32_t Q_Crc32Combine(uint32_t crcA, uint32_t crcB, uint64_t lengthB)
     return MultiplyModCrc(crcA, ZeroBytesFactor(lengthB)) ^ crcB;
 }
 
+void Q_Crc32Joiner::Append(uint32_t crc, uint64_t length)
+{
+    if (length != m_length || !m_factor) {
+        m_length = length;
+        m_factor = ZeroBytesFactor(length);
+    }
+    m_crc = MultiplyModCrc(m_crc, m_factor) ^ crc;
+}
+
 namespace {
 
 // The unpacked bytes against the header's checksum.  Fuzzing builds take any
@@ -166,18 +167,6 @@ bool ChecksumMatches(const void* unpacked, const Q_PackHeader& header)
     return true;
 #else
     return Q_Crc32(unpacked, header.unpackedSize) == header.crc32;
-#endif
-}
-
-// The same for a checksum run over the bytes as they came (not yet complemented).
-bool RunningChecksumMatches(uint32_t running, const Q_PackHeader& header)
-{
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-    (void)running;
-    (void)header;
-    return true;
-#else
-    return ~running == header.crc32;
 #endif
 }
 
@@ -276,11 +265,8 @@ uint8_t* Q_UnpackToNew(const void* source, uint32_t storedSize, const Q_PackHead
     return c.destination;
 }
 
-namespace {
-
-// Q_UnpackInOrder, with the checksum run (`check`) or left to the caller.
-uint32_t UnpackInOrder(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
-                       const Q_PackHeader& header, const std::function<bool(uint32_t)>& arrived, bool check)
+uint32_t Q_UnpackInOrderUnchecked(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
+                                  const Q_PackHeader& header, const std::function<bool(uint32_t)>& arrived)
 {
     if (!CanUnpackInto(source, storedSize, destination, capacity, header))
         return 0;
@@ -290,44 +276,36 @@ uint32_t UnpackInOrder(const void* source, uint32_t storedSize, void* destinatio
         constexpr uint32_t kPiece = 0x10000;
         const auto* from = static_cast<const uint8_t*>(source);
         auto* to = static_cast<uint8_t*>(destination);
-        uint32_t crc = 0xFFFFFFFFu;
         for (uint32_t at = 0; at < header.unpackedSize;) {
-            unsigned int length = header.unpackedSize - at < kPiece ? header.unpackedSize - at : kPiece;
+            const uint32_t length = header.unpackedSize - at < kPiece ? header.unpackedSize - at : kPiece;
             std::memcpy(to + at, from + at, length);
-            if (check)
-                crc = PK_Crc32(reinterpret_cast<const char*>(to + at), &length, &crc);
             at += length;
             if (!arrived(at))
                 return 0;
         }
-        return !check || RunningChecksumMatches(crc, header) ? header.unpackedSize : 0;
+        return header.unpackedSize;
     }
 
     Q_PackContext c{static_cast<const uint8_t*>(source), static_cast<uint8_t*>(destination),
                     header.storedSize, capacity};
     c.arrived = &arrived;
-    c.check = check;
-    if (!Explode(c, g_orderWork, g_orderWorkLock, header))
-        return 0;
-    return !check || RunningChecksumMatches(c.crc, header) ? header.unpackedSize : 0;
+    return Explode(c, g_orderWork, g_orderWorkLock, header) ? header.unpackedSize : 0;
 }
-
-} // namespace
 
 uint32_t Q_UnpackInOrder(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
                          const Q_PackHeader& header, const std::function<bool(uint32_t)>& arrived)
 {
-
-    return UnpackInOrder(source, storedSize, destination, capacity, header, arrived, true);
-}
-
-uint32_t Q_UnpackInOrderUnchecked(const void* source, uint32_t storedSize, void* destination, uint32_t capacity,
-                                  const Q_PackHeader& header, const std::function<bool(uint32_t)>& arrived)
-{
-    return UnpackInOrder(source, storedSize, destination, capacity, header, arrived, false);
+    const uint32_t unpacked = Q_UnpackInOrderUnchecked(source, storedSize, destination, capacity, header, arrived);
+    return unpacked && ChecksumMatches(destination, header) ? unpacked : 0;
 }
 
 bool Q_PackChecksumMatches(uint32_t crc, const Q_PackHeader& header)
 {
-    return RunningChecksumMatches(~crc, header);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    (void)crc;
+    (void)header;
+    return true;
+#else
+    return crc == header.crc32;
+#endif
 }

@@ -65,5 +65,19 @@ uint32_t Q_Crc32(const void* data, uint32_t length);
 // B's length.
 uint32_t Q_Crc32Combine(uint32_t crcA, uint32_t crcB, uint64_t lengthB);
 
+// Q_Crc32Combine over pieces that follow one another, from the first: the
+// CRC-32 of all their bytes.  A piece as long as the one before (bands of
+// rows, say) reuses the factor its length needs.
+class Q_Crc32Joiner {
+  public:
+    void Append(uint32_t crc, uint64_t length);
+    uint32_t Crc() const { return m_crc; }
+
+  private:
+    uint32_t m_crc = 0; // the CRC-32 of no bytes
+    uint64_t m_length = 0;
+    uint32_t m_factor = 0; // for pieces of m_length bytes; 0 until the first
+};
+
 // Whether `crc`, the CRC-32 of a block's unpacked bytes, is its header's.
 bool Q_PackChecksumMatches(uint32_t crc, const Q_PackHeader& header);

@@ -15,8 +15,12 @@ namespace Q_TerrainPlanes {
 #if defined(Q_TERRAIN_PLANES_EIGHT)
 
 // Everything down to the pop, lambdas included, is built for AVX.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx")
+#endif
 
 namespace {
 
@@ -153,7 +157,11 @@ uint32_t ComputeRowNormalsEight(Q_TerrainVertex* row, const RowSlopes& slopes, c
     return cx;
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 RowLanes WidestRowLanes()
 {

@@ -500,14 +500,14 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
     };
     int32_t read = RefreshAllPatchesAsRowsArrive(1, makeGrid, unpack, decode, alongside);
     if (read) {
-        uint32_t crc = 0;
+        Q_Crc32Joiner crc;
         for (uint32_t row = 0; row < rows && read; row = bandEnd[row]) {
             if (bandEnd[row] <= row)
                 read = 0;
             else
-                crc = Q_Crc32Combine(crc, bandCrc[row], uint64_t{bandEnd[row] - row} * rowBytes);
+                crc.Append(bandCrc[row], uint64_t{bandEnd[row] - row} * rowBytes);
         }
-        read = read && Q_PackChecksumMatches(crc, header);
+        read = read && Q_PackChecksumMatches(crc.Crc(), header);
     }
     // A name no vertex uses (the water texture's, for one) would otherwise
     // keep its texture for the life of the program (the vertices give back

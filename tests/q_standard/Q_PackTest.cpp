@@ -177,11 +177,22 @@ TEST(Q_Pack, Crc32CombineGivesTheChecksumOfTheJoinedBytes)
     }
     // Bands of rows joined one after the other, as a level's reader does.
     uint32_t joined = 0;
+    Q_Crc32Joiner joiner;
     for (size_t at = 0; at < data.size(); at += 5397) {
         const uint32_t length = uint32_t(std::min<size_t>(5397, data.size() - at));
-        joined = Q_Crc32Combine(joined, Q_Crc32(data.data() + at, length), length);
+        const uint32_t band = Q_Crc32(data.data() + at, length);
+        joined = Q_Crc32Combine(joined, band, length);
+        joiner.Append(band, length);
     }
     EXPECT_EQ(joined, whole);
+    EXPECT_EQ(joiner.Crc(), whole);
+    // An empty piece, first or between, changes nothing.
+    Q_Crc32Joiner gaps;
+    gaps.Append(Q_Crc32(nullptr, 0), 0);
+    gaps.Append(Q_Crc32(data.data(), 35000), 35000);
+    gaps.Append(Q_Crc32(nullptr, 0), 0);
+    gaps.Append(Q_Crc32(data.data() + 35000, 35000), 35000);
+    EXPECT_EQ(gaps.Crc(), whole);
 }
 
 TEST(Q_Pack, UnpackingInOrderUncheckedLeavesTheChecksumToTheCaller)
