@@ -16,7 +16,7 @@ namespace {
 
 // The machine is shared with other work: a few threads are enough for the
 // map-sized passes, and more would mostly wait for memory.
-constexpr uint32_t kMostThreads = 4;
+constexpr uint32_t kMostThreads = 6;
 
 // How long a helper done with a loop looks for the next before it sleeps.
 constexpr auto kLookTime = std::chrono::microseconds(200);
