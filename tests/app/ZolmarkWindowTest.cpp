@@ -360,7 +360,7 @@ TEST_F(ZolmarkWindow, ATextureStrokePaintsTheChosenTypeWhichIsSavedAndReopened)
 {
     const auto made = RunScenario("paint-textures");
     ASSERT_EQ(m_nExitCode, 0) << One(made, "failed");
-    EXPECT_EQ(One(made, "swatches"), "2"); // the demo set's dirt and grass
+    EXPECT_EQ(One(made, "swatches"), "3"); // the demo set's dirt, grass and rice paddy
     const std::string chosen = One(made, "chosen");
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_NE(One(made, "first_chosen"), chosen);

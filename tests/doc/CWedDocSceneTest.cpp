@@ -262,6 +262,25 @@ TEST_F(CWedDocSceneTest, AHoveredObjectIsHighlighted)
     EXPECT_EQ(rock->m_bHighlighted, 0);
 }
 
+TEST_F(CWedDocSceneTest, RicePlantsStandInThePictureWhereTheyWerePlanted)
+{
+    CWedDoc& doc = Doc();
+    AddSceneLight();
+    LookAt(64.0f, 64.0f, 14.0f);
+    const std::vector<uint32_t> bare = Draw("DocScene_NoRice");
+    ASSERT_TRUE(Wed_RegisterRiceType(doc));
+    ASSERT_TRUE(Wed_ChooseRiceType(doc));
+    ASSERT_NE(doc.m_Rice.GetModel(), nullptr) << "the rice type has no model";
+    Q_Terrain* terrain = doc.GetTerrain();
+    for (int32_t row = 30; row <= 33; ++row)
+        for (int32_t column = 30; column <= 33; ++column)
+            ASSERT_TRUE(doc.m_Rice.AddPlant(terrain, row, column, 100, 0));
+    const std::vector<uint32_t> rice = Draw("DocScene_Rice");
+    EXPECT_GT(doc.m_Rice.CountVisible(), 8u);
+    // The wild rice is a green clump.
+    EXPECT_GT(ChangedTowards(rice, bare, 1), 16);
+}
+
 TEST_F(CWedDocSceneTest, TagPointsInViewAreListedKindByKind)
 {
     CWedDoc& doc = Doc();

@@ -115,9 +115,11 @@ TEST_F(WedPointFormsDoc, EachRadioButtonChoosesTheKindOfItsIndex)
 TEST_F(WedPointFormsDoc, CreatureTypesComeFromTheLastEntryBackWithoutTheMarkers)
 {
     CPlaceTagsValues::RebuildCreatureTypes(Doc());
-    // The demo's "none" (-1) and count (N - 2 = 3) entries stay out.
-    EXPECT_EQ(CreatureTypes(Doc()), (std::vector<std::pair<std::string, int32_t>>{
-                                        {"CREATURE_TIGER", 2}, {"CREATURE_BEAR", 1}, {"CREATURE_WOLF", 0}}));
+    // The demo's "none" (-1) and count (N - 2 = 4) entries stay out; the
+    // horse that every level needs comes first.
+    EXPECT_EQ(CreatureTypes(Doc()),
+              (std::vector<std::pair<std::string, int32_t>>{
+                  {"CREATURE_HORSE", 3}, {"CREATURE_TIGER", 2}, {"CREATURE_BEAR", 1}, {"CREATURE_WOLF", 0}}));
 }
 
 TEST_F(WedPointFormsDoc, FiveCreatureTypesOfValuesZeroToFourLeaveOutThree)

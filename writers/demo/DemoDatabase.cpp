@@ -244,13 +244,15 @@ void AddForestAlerts(gamedb::Database& db)
 
 void AddCreatures(gamedb::Database& db)
 {
-    // The Creature Spawn Points dialog lists every type but "none" and the count.
+    // The Creature Spawn Points dialog lists every type but "none" and the
+    // count.  Every saved level needs a spawn point of horses.
     db.enums.push_back({"Enum_CreatureType",
                         {{"CREATURE_NONE", 0xFFFFFFFFu},
                          {"CREATURE_WOLF", 0},
                          {"CREATURE_BEAR", 1},
                          {"CREATURE_TIGER", 2},
-                         {"CREATURE_COUNT", 3}}});
+                         {"CREATURE_HORSE", 3},
+                         {"CREATURE_COUNT", 4}}});
 }
 
 void AddObjectCategories(gamedb::Database& db)

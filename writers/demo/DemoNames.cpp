@@ -13,7 +13,7 @@ const std::vector<DemoModel>& Models()
         {"pine", 20, "MODEL_PINE", 1.5f, 1.5f, 6.0f, 0x206020FF, 0, ModelKind::Tree, Surface::Foliage},
         {"oak", 21, "MODEL_OAK", 3.0f, 3.0f, 5.0f, 0x408030FF, 0, ModelKind::Tree, Surface::Foliage},
         {"rock", 22, "MODEL_ROCK", 1.2f, 1.0f, 0.8f, 0x707070FF, 0, ModelKind::Prop, Surface::Stone},
-        {"ricewild", 30, "MODEL_RICEWILD", 1.0f, 1.0f, 0.7f, 0xA0C060C0, 1, ModelKind::Prop, Surface::Foliage},
+        {"ricewild", 30, "MODEL_RICEWILD", 1.0f, 1.0f, 0.7f, 0xA0C060E0, 1, ModelKind::Prop, Surface::Foliage},
         {"signpost", 31, "MODEL_SIGNPOST", 0.3f, 0.3f, 1.6f, 0x806040FF, 0, ModelKind::Prop, Surface::Wood},
     };
     return models;
@@ -45,6 +45,8 @@ const std::vector<DemoTerrainType>& TerrainTypes()
     static const std::vector<DemoTerrainType> types = {
         {"Grass", 'G', 1, 0xFF3C8C28},
         {"Dirt", 'D', 2, 0xFF8C6A3C},
+        // The rice tool plants wherever the ground is of this type.
+        {"Rice Paddy", 'R', 3, 0xFF6E9C8C},
     };
     return types;
 }

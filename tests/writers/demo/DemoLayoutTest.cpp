@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -321,7 +322,9 @@ TEST_F(DemoLayout, TileSetLoadsAndEachDetailArchiveHoldsItsTiles)
     }
 
     const std::vector<std::string> names = demo::TileTextureNames();
-    ASSERT_EQ(names.size(), 14u + 11u + 14u);
+    // Dirt's, grass's and the rice paddy's uniform tiles with their variants,
+    // then 14 mixed tiles for each pair of types.
+    ASSERT_EQ(names.size(), 11u + 14u + 1u + 3u * 14u);
     const struct {
         const char* suffix;
         uint32_t size;
@@ -407,11 +410,36 @@ int Green(uint32_t argb) { return static_cast<int>((argb >> 8) & 0xFF); }
 int Blue(uint32_t argb) { return static_cast<int>(argb & 0xFF); }
 int Alpha(uint32_t argb) { return static_cast<int>(argb >> 24); }
 
-// Grass is green before red, dirt red before green.
+// The type whose colour the pixel is nearest.
 char GroundAt(const LoadedPicture& picture, uint32_t x, uint32_t y)
 {
     const uint32_t p = picture.At(x, y);
-    return Green(p) > Red(p) ? 'G' : 'D';
+    char nearest = '?';
+    int best = 1 << 30;
+    for (const demo::DemoTerrainType& t : demo::TerrainTypes()) {
+        const int dr = Red(p) - Red(t.color), dg = Green(p) - Green(t.color), db = Blue(p) - Blue(t.color);
+        if (dr * dr + dg * dg + db * db < best) {
+            best = dr * dr + dg * dg + db * db;
+            nearest = t.code;
+        }
+    }
+    return nearest;
+}
+
+// The four-letter keys of the set's types that have a tile: those of at
+// most two types.
+std::vector<std::string> TileKeys()
+{
+    std::vector<std::string> keys;
+    const std::vector<demo::DemoTerrainType>& types = demo::TerrainTypes();
+    for (size_t i = 0; i < types.size() * types.size() * types.size() * types.size(); ++i) {
+        std::string key;
+        for (size_t k = 0, n = i; k < 4; ++k, n /= types.size())
+            key += types[n % types.size()].code;
+        if (std::set<char>(key.begin(), key.end()).size() <= 2)
+            keys.push_back(key);
+    }
+    return keys;
 }
 
 // The mean difference of red, green and blue along two lines of pixels.
@@ -466,7 +494,13 @@ TEST_F(DemoLayoutRendering, TilesThatShareAnEdgesCornersMeetWithoutASeam)
     MountedArchive archive(dir / "Terrain" / (std::string(demo::kTileSetName) + "_MEDIUM.ZPK"), 0);
     ASSERT_TRUE(archive.Handle());
     const std::map<std::string, LoadedPicture> tiles = BaseTiles();
-    ASSERT_EQ(tiles.size(), 16u);
+    const std::vector<std::string> keys = TileKeys();
+    ASSERT_EQ(tiles.size(), keys.size());
+    uint32_t expected = 0;
+    for (const std::string& west : keys)
+        for (const std::string& east : keys)
+            expected += (west[1] == east[0] && west[3] == east[2] ? 1u : 0u) +
+                        (west[2] == east[0] && west[3] == east[1] ? 1u : 0u);
     uint32_t pairs = 0;
     for (const auto& [west, a] : tiles)
         for (const auto& [east, b] : tiles) {
@@ -481,7 +515,7 @@ TEST_F(DemoLayoutRendering, TilesThatShareAnEdgesCornersMeetWithoutASeam)
                 ++pairs;
             }
         }
-    EXPECT_EQ(pairs, 2u * 16u * 4u);
+    EXPECT_EQ(pairs, expected);
 }
 
 // The water surface lays frame n of a 6 x 6 sheet (40 x 40 texels from texel
