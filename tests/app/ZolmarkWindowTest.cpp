@@ -389,14 +389,108 @@ TEST_F(ZolmarkWindow, TheTagCameraAndSoundToolsShowTheirForms)
     EXPECT_NE(One(records, "global_sounds"), "0");
 }
 
-TEST_F(ZolmarkWindow, ALightASoundPointAWaypointAndACameraPointArePlacedSavedAndReopened)
+TEST_F(ZolmarkWindow, ALightASoundPointADefensiveObjectiveAndACameraPointArePlacedSavedAndReopened)
 {
     const auto made = RunScenario("points");
     ASSERT_EQ(m_nExitCode, 0) << One(made, "failed");
     const std::string placed = One(made, "placed_points");
-    for (const char* kind : {"sound ", "waypoint Waypoint 0@", "camera CamWayPt 0@", "light "})
+    for (const char* kind : {"sound ", "defensive Defensive Objective 0@", "camera CamWayPt 0@", "light "})
         EXPECT_NE(placed.find(kind), std::string::npos) << kind << " in " << placed;
     ExpectSavedAndReopenedAs(made, {{"points", placed}});
+}
+
+TEST_F(ZolmarkWindow, AWholeLevelMadeOnlyThroughTheWindowsPassesTheMapChecksIsSavedAndReopensAsMade)
+{
+    const auto made = RunScenario("level");
+    ASSERT_EQ(m_nExitCode, 0) << One(made, "failed");
+    // The rice paddy's rice, the horses' spawn point and a light made with I
+    // in the light form.
+    EXPECT_NE(One(made, "filled_rice"), "0");
+    EXPECT_EQ(One(made, "spawn_creature"), "CREATURE_HORSE");
+    EXPECT_EQ(One(made, "new_light_props"), "Light Props");
+    EXPECT_EQ(One(made, "new_light_from_target"), "0.0,0.0");
+    EXPECT_EQ(made.count("box"), 0u) << One(made, "box");
+    const std::string markers = One(made, "saved_markers");
+    for (const char* kind : {"start Team_Start_Point_0@", "start Team_Start_Point_1@",
+                             "spawn Creature Spawn Point 0 CREATURE_HORSE@", "water WaterGather_"})
+        EXPECT_NE(markers.find(kind), std::string::npos) << kind << " in " << markers;
+    EXPECT_NE(One(made, "saved_trees"), "");
+    EXPECT_NE(One(made, "saved_objects"), "");
+    EXPECT_NE(One(made, "saved_tile_types").find("R="), std::string::npos);
+    ExpectSavedAndReopenedAs(made, {{"markers", markers},
+                                    {"rice", One(made, "saved_rice")},
+                                    {"trees", One(made, "saved_trees")},
+                                    {"objects", One(made, "saved_objects")},
+                                    {"lights", One(made, "saved_lights")},
+                                    {"lakes", "1"},
+                                    {"tile_types", One(made, "saved_tile_types")},
+                                    {"terrain", One(made, "saved_terrain")}});
+    const fs::path picture = fs::path(ZOLMARK_SCREENSHOTS) /
+                             "AWholeLevelMadeOnlyThroughTheWindowsPassesTheMapChecksIsSavedAndReopensAsMade" /
+                             "level-view.png";
+    EXPECT_TRUE(fs::exists(picture)) << picture;
+}
+
+TEST_F(ZolmarkWindow, EveryKeyOfTheFrameWorksInThe3DViewAndInAForm)
+{
+    const auto records = RunScenario("keys");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    // Each key's effect: its show flag, the animation, the fill mode, the
+    // camera, the relighting, the History and Info windows shown and hidden
+    // again, Undo and Redo, the dialogs it opens, the tool it chooses; I is
+    // the eye dropper in the view and a new light in the light form.
+    const char* keys[] = {"O",
+                          "C",
+                          "E",
+                          "F",
+                          "R",
+                          "S",
+                          "T",
+                          "W",
+                          "P",
+                          "N",
+                          "Shift+S",
+                          "Ctrl+G",
+                          "Ctrl+D",
+                          "A",
+                          "Ctrl+W",
+                          "G",
+                          "X",
+                          "I",
+                          "L",
+                          "H",
+                          "H again",
+                          "Ctrl+H",
+                          "Ctrl+H again",
+                          "Ctrl+Z",
+                          "Alt+Back",
+                          "Ctrl+Y",
+                          "Alt+P",
+                          "Alt+S",
+                          "Ctrl+N",
+                          "Ctrl+O",
+                          "Ctrl+S",
+                          "F1",
+                          "F2",
+                          "F3",
+                          "F4",
+                          "F5",
+                          "F6",
+                          "F7",
+                          "F8",
+                          "F9",
+                          "F10",
+                          "F11",
+                          "F12",
+                          "Shift+F2",
+                          "Shift+F3",
+                          "Shift+F4",
+                          "Shift+F5",
+                          "Shift+F6",
+                          "Shift+F7"};
+    for (const char* where : {"view_", "form_"})
+        for (const char* key : keys)
+            EXPECT_EQ(One(records, where + std::string(key)), "1") << where << key;
 }
 
 } // namespace

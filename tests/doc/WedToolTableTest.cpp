@@ -116,3 +116,74 @@ TEST(WedToolTable, WireframeFlipsBetweenSolidAndWireframe)
 }
 
 } // namespace
+
+TEST(WedToolTable, EveryKeyOfTheTablesRunsItsCommand)
+{
+    struct Case {
+        const char* key;
+        uint32_t modifiers;
+        int32_t command;
+    };
+    const Case cases[] = {
+        {"F1", 0, ID_TOOL_SELECT_VERTICES},
+        {"F11", 0, ID_TOOL_PAINT_RICE},
+        {"F12", 0, ID_TOOL_PLACE_OBJECTS},
+        {"F2", kWedKeyShift, ID_TOOL_PLACE_TAG_POINTS},
+        {"F6", kWedKeyShift, ID_TOOL_PLACE_LIGHTS},
+        {"F7", kWedKeyShift, ID_TOOL_CINEMATICS},
+        {"O", 0, ID_SHOW_OBJECTS},
+        {"C", 0, ID_SHOW_CLOUDS},
+        {"E", 0, ID_SHOW_EFFECTS},
+        {"F", 0, ID_SHOW_FOREST},
+        {"R", 0, ID_SHOW_RICE},
+        {"S", 0, ID_SHOW_SOUND_POINTS},
+        {"T", 0, ID_SHOW_TAG_POINTS},
+        {"W", 0, ID_SHOW_WATER},
+        {"P", 0, ID_SHOW_EMITTERS},
+        {"N", 0, ID_SHOW_NORMALS},
+        {"S", kWedKeyShift, ID_SHOW_SOUND_RANGES},
+        {"G", kWedKeyCtrl, ID_SHOW_GRID},
+        {"D", kWedKeyCtrl, ID_FREEZE_VISIBILITY},
+        {"A", 0, ID_ANIMATE_WORLD},
+        {"G", 0, ID_GAME_CAMERA},
+        {"L", 0, ID_LIGHT_TERRAIN},
+        {"X", 0, ID_GOTO_MAP_CENTER},
+        {"H", 0, ID_SHOW_HISTORY},
+        {"I", 0, ID_PICK_EYE_DROPPER},
+        {"H", kWedKeyCtrl, ID_SHOW_INFO},
+        {"W", kWedKeyCtrl, ID_WIREFRAME},
+        {"P", kWedKeyAlt, ID_PROGRAM_OPTIONS},
+        {"S", kWedKeyAlt, ID_SHOW_STATS},
+        {"Z", kWedKeyCtrl, ID_EDIT_UNDO},
+        {"Back", kWedKeyAlt, ID_EDIT_UNDO},
+        {"Y", kWedKeyCtrl, ID_EDIT_REDO},
+        {"N", kWedKeyCtrl, ID_FILE_NEW},
+        {"O", kWedKeyCtrl, ID_FILE_OPEN},
+        {"S", kWedKeyCtrl, ID_FILE_SAVE},
+        // Keys no table gives.
+        {"B", 0, 0},
+        {"M", 0, 0},
+        {"T", kWedKeyCtrl, 0},
+        {"O", kWedKeyShift, 0},
+        {"F1", kWedKeyShift, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Wed_CommandOfKey(c.key, c.modifiers), c.command) << c.key << " with " << c.modifiers;
+}
+
+TEST(WedToolTable, ATextFieldKeepsTheCharactersTypedIntoIt)
+{
+    EXPECT_TRUE(Wed_KeyTypesText("O", 0));
+    EXPECT_TRUE(Wed_KeyTypesText("S", kWedKeyShift));
+    EXPECT_FALSE(Wed_KeyTypesText("S", kWedKeyCtrl));
+    EXPECT_FALSE(Wed_KeyTypesText("P", kWedKeyAlt));
+    EXPECT_FALSE(Wed_KeyTypesText("F2", kWedKeyShift));
+}
+
+TEST(WedToolTable, OnlyTheEyeDropperAndTheMagicWandGoToTheActiveForm)
+{
+    EXPECT_TRUE(Wed_FormAnswersCommand(ID_PICK_EYE_DROPPER));
+    EXPECT_TRUE(Wed_FormAnswersCommand(ID_PICK_MAGIC_WAND));
+    for (const int32_t command : {ID_SHOW_OBJECTS, ID_LIGHT_TERRAIN, ID_TOOL_PLACE_LIGHTS, ID_EDIT_UNDO})
+        EXPECT_FALSE(Wed_FormAnswersCommand(command)) << command;
+}

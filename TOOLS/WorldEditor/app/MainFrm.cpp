@@ -14,7 +14,6 @@
 #include "Q_Rasterizer.h"
 #include "Q_RasterizerTable.h"
 
-#include <wx/accel.h>
 #include <wx/display.h>
 #include <wx/dnd.h>
 #include <wx/filename.h>
@@ -149,16 +148,8 @@ void CMainFrame::CreateMenus()
     SetMenuBar(menuBar);
     m_pToolMenu->Check(kWedStartTool, true);
 
-    // Keys of commands without a menu item.
-    std::vector<wxAcceleratorEntry> keys;
-    for (const WedCommandKey& key : Wed_GetKeysWithoutMenu()) {
-        wxAcceleratorEntry entry;
-        if (entry.FromString(wxString::FromUTF8(key.keyText))) {
-            entry.Set(entry.GetFlags(), entry.GetKeyCode(), key.command);
-            keys.push_back(entry);
-        }
-    }
-    SetAcceleratorTable(wxAcceleratorTable(int(keys.size()), keys.data()));
+    // Every key, those of commands without a menu item too, runs through the
+    // frame's key hook (MainFrmKeys.cpp).
 }
 
 void CMainFrame::CreateStatusBar2()

@@ -86,6 +86,12 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     void OnWireframe(wxCommandEvent& event);
     void OnShadeMode(wxCommandEvent& event);
     void OnPickMode(wxCommandEvent& event);
+    // MainFrmKeys.cpp: every key of the command tables, wherever the
+    // keyboard is in the frame.
+    void OnCharHook(wxKeyEvent& event);
+    // A command the active form answers with its button of that id; false
+    // when the keyboard is not in a form or the form has no such button.
+    bool OfferToForm(int32_t command);
     void OnLightTerrain(wxCommandEvent& event);
     void OnGameCamera(wxCommandEvent& event);
     void OnGotoMapCenter(wxCommandEvent& event);

@@ -17,6 +17,7 @@
 #include "WedDoc.h"
 #include "WedDocTemplate.h"
 #include "WedTerrainOps.h"
+#include "WedTestProbe.h"
 #include "WedStrings.h"
 
 #include "Q_Rasterizer.h"
@@ -38,6 +39,7 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_MENU_CLOSE, &CMainFrame::OnMenuClose, this);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_SIZE, &CMainFrame::OnSizeFrame, this);
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
 
     for (const WedTool& tool : Wed_GetTools()) {
         Bind(wxEVT_MENU, &CMainFrame::OnToolCommand, this, tool.command);
@@ -281,7 +283,9 @@ void CMainFrame::OnShadeMode(wxCommandEvent& event)
 
 void CMainFrame::OnPickMode(wxCommandEvent& event)
 {
-    if (!m_pDoc)
+    // Offered to the active view first: a tool form answers these ids with
+    // its own buttons (the light form's New Light among them).
+    if (!m_pDoc || OfferToForm(event.GetId()))
         return;
     m_pDoc->m_nPickMode = event.GetId() == ID_PICK_EYE_DROPPER ? 1 : 8;
     SendHint(WedHint::kPickMode);
@@ -293,6 +297,7 @@ void CMainFrame::OnLightTerrain(wxCommandEvent&)
         return;
     CWedWaitScope wait(m_pDoc->GetWaitCursor());
     Wed_RecalculateLighting(*m_pDoc->GetTerrain());
+    CWedTestProbe::Done("terrain lit");
     SendHint(WedHint::kRedraw);
 }
 
@@ -363,6 +368,10 @@ void CMainFrame::OnShowHistory(wxCommandEvent&)
     if (!m_pDoc)
         return;
     SetIgnoreButtons();
+    if (m_pHistoryDlg && m_pHistoryDlg->IsShown()) {
+        m_pHistoryDlg->Hide();
+        return;
+    }
     if (!m_pHistoryDlg)
         m_pHistoryDlg = new CHistoryDlg(this, m_pDoc);
     m_pHistoryDlg->Refresh(m_pDoc);

@@ -114,6 +114,10 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildLakes();
     else if (name == "paint-textures")
         BuildPaintTextures();
+    else if (name == "level")
+        BuildLevel();
+    else if (name == "keys")
+        BuildKeys();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);
@@ -383,6 +387,9 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
         Record(prefix + "tile_types", TileTypeCounts());
         Record(prefix + "points", PlacedPoints());
         Record(prefix + "trees", PlantedTrees());
+        Record(prefix + "markers", PlacedMarkers());
+        Record(prefix + "rice", PlantedRice());
+        Record(prefix + "lights", PlacedLights());
         return true;
     });
     AddRecordLakes(prefix);
@@ -390,41 +397,9 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
 
 // --- the scenarios ---
 
-void CWedTestScenario::MakePlayable()
-{
-    // What the map checks ask of every saved level, where the scenario's map
-    // lacks it: two start points, a water gather point, horses and rice.
-    Q_Terrain* terrain = m_pDoc->GetTerrain();
-    if (!terrain)
-        return;
-    const float width = 2.0f * float(terrain->m_nWidth), height = 2.0f * float(terrain->m_nHeight);
-    const auto add = [&](CMarkerKind kind, float x, float y) {
-        CMapMarker* marker = Wed_NewMarker(kind);
-        marker->AssignId(*m_pDoc);
-        marker->m_vPosition = Q_Vec3(x * width, y * height, terrain->GetGroundHeight(x * width, y * height));
-        Wed_MarkerList(*m_pDoc, kind)->AddTail(marker);
-        return marker;
-    };
-    for (int32_t team = int32_t(m_pDoc->m_StartPoints.count); team < 2; ++team)
-        static_cast<CStartPointMarker*>(add(CMarkerKind::kStartPoint, 0.3f + 0.4f * float(team), 0.3f))->m_nPlayer =
-            team;
-    if (m_pDoc->m_WaterGathers.count == 0)
-        add(CMarkerKind::kWaterGather, 0.3f, 0.7f);
-    if (m_pDoc->m_SpawnPoints.count == 0)
-        static_cast<CSpawnPointMarker*>(add(CMarkerKind::kSpawnPoint, 0.7f, 0.7f))->m_strCreatureType =
-            Q_String("CREATURE_HORSE");
-    if (m_pDoc->m_Rice.GetPlantCount() == 0 && Wed_ChooseRiceType(*m_pDoc))
-        m_pDoc->m_Rice.AddPlant(terrain, int32_t(terrain->m_nHeight / 2), int32_t(terrain->m_nWidth / 2), 100, 0);
-}
-
 void CWedTestScenario::AddSaveAs(const std::string& level)
 {
-    Add("the Save As dialog is up", [this] {
-        if (!CWedTestProbe::IsFileDialogShown())
-            return false;
-        MakePlayable();
-        return true;
-    });
+    Add("the Save As dialog is up", [this] { return CWedTestProbe::IsFileDialogShown(); });
     Wait(1000);
     AddUntil(
         "give the level's path and accept it",
@@ -542,6 +517,7 @@ void CWedTestScenario::BuildNewSave()
         Record("camera_moved", ViewDiffers(m_Before, Screenshot("after-camera")) ? "1" : "0");
         return true;
     });
+    AddMakePlayable();
     AddSaveByKey();
     AddScreenshot("saved");
     AddClose();
@@ -577,11 +553,8 @@ void CWedTestScenario::BuildCloseQuestion()
 {
     AddStart();
     AddNewLevelThroughDialog();
-    Add("Save As by the menu command", [this] {
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_FILE_SAVE_AS); });
-        return true;
-    });
-    AddSaveAs(m_strLevel);
+    AddMakePlayable();
+    AddSaveAsByMenu(m_strLevel);
     AddRecordLevel("saved_");
     Add("Level Settings", [this] {
         m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_LEVEL_SETTINGS); });
@@ -977,14 +950,20 @@ void CWedTestScenario::BuildBatch()
     const std::string folder = m_strLevel + ".batch";
     AddStart();
     AddNewLevelThroughDialog();
-    Add("write the levels to check", [this, folder] {
-        MakePlayable();
+    AddMakePlayable();
+    Add("a folder for the levels to check, and a damaged one in it", [this, folder] {
         wxFileName::Mkdir(wxString::FromUTF8(folder + "/sub"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-        const bool saved = m_pDoc->OnSaveDocument(Zolmark_ToEnginePath(folder + "/first.vmp")) &&
-                           m_pDoc->OnSaveDocument(Zolmark_ToEnginePath(folder + "/sub/second.vmp"));
-        Record("levels_written", saved ? "1" : "0");
         std::ofstream(folder + "/broken.vmp") << "not a level";
-        m_pDoc->SetModifiedFlag(false);
+        return true;
+    });
+    AddSaveAsByMenu(folder + "/first.vmp");
+    AddSaveAsByMenu(folder + "/sub/second.vmp");
+    Add("both levels are written", [this, folder] {
+        Record("levels_written",
+               wxFileName::FileExists(wxString::FromUTF8(folder + "/first.vmp")) &&
+                       wxFileName::FileExists(wxString::FromUTF8(folder + "/sub/second.vmp"))
+                   ? "1"
+                   : "0");
         return true;
     });
     Add("open the batch map checker from the File menu", [this] {
@@ -1184,6 +1163,7 @@ void CWedTestScenario::BuildObjects()
     });
     // The file dialog gets the keys only once the view has let the mouse go.
     Add("the 3D view holds no mouse capture", [this] { return !m_pFrame->GetRasterView()->HasCapture(); });
+    AddMakePlayable();
     AddSaveByKey();
     AddClose();
 }
@@ -1229,6 +1209,7 @@ void CWedTestScenario::BuildLakes()
         SaveViewPicture();
         return true;
     });
+    AddMakePlayable(false, 0.5, 0.52);
     AddSaveByKey();
     AddChooseTool(ID_TOOL_CLOUDS, "clouds");
     Add("picture of the clouds form", [this] {
@@ -1375,6 +1356,7 @@ void CWedTestScenario::BuildPaintTextures()
         return true;
     });
     Wait(400);
+    AddMakePlayable();
     AddSaveByKey();
     AddClose();
 }

@@ -24,9 +24,10 @@
 //                 Flatten's check box ticked.
 //   raise-stroke  a map, the Paint Height tool with a chosen brush, a stroke
 //                 dragged across the 3D view, then Undo by its key.
-//   points        a map, a light made in the light tool, a sound point and a
-//                 waypoint placed by clicks in the 3D view, a camera point
-//                 from the view, Save As into ZOLMARK_TEST_LEVEL, close.
+//   points        a map, a light made with I in the light form, a sound point
+//                 and a defensive objective placed by clicks in the 3D view, a
+//                 camera point from the camera form, Save As into
+//                 ZOLMARK_TEST_LEVEL, close.
 //   forest        a map, the forest tool with a chosen brush, a stroke of trees
 //                 dragged across the 3D view, Save As into ZOLMARK_TEST_LEVEL,
 //                 the rice tool's form, close.
@@ -37,6 +38,16 @@
 //                 ZOLMARK_TEST_LEVEL, the clouds form, close.
 //   paint-textures a map, a texture stroke of the type the map lacks, the
 //                 variants popup, Save As into ZOLMARK_TEST_LEVEL, close.
+//   level         a whole level through the windows: rice-paddy ground and its
+//                 rice, a lake and a water gather point beside it, two team
+//                 start points, a spawn point of horses, trees, an object and a
+//                 light, Save As into ZOLMARK_TEST_LEVEL, close.
+//   keys          every key of the frame's tables pressed with the mouse over
+//                 the 3D view, then with the keyboard in a form; each key's
+//                 effect recorded.
+//
+// Every scenario that saves first gives the map, through the tag and rice
+// tools, what the map checks ask of a level (AddMakePlayable).
 #pragma once
 
 #include <wx/image.h>
@@ -103,7 +114,35 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildHistory();
     void BuildBatch();
     void AddStroke();
-    void MakePlayable();
+    // WedTestScenarioLevel.cpp: what every saved level needs, made through
+    // the windows; the water gather point at the point of the view, by a
+    // small lake painted there first unless the map has one there.
+    void AddMakePlayable(bool paintLake = true, double waterX = 0.25, double waterY = 0.65);
+    // The camera moved away once, so that the view shows the near half of
+    // the map in its lower half (where the points above are).
+    void AddZoomOut();
+    bool m_bZoomedOut = false;
+    void BuildLevel();
+    void BuildKeys();
+    // The mouse over the 3D view until the view has the keyboard.
+    void AddViewHasKeyboard();
+    // A key pressed with the mouse over the 3D view until the tool is chosen.
+    void AddToolByKey(int keyCode, int modifiers, int command, const std::string& label);
+    // A click on the control of the current form, until `done`.
+    void AddClickFormControl(int id, const std::string& label, std::function<bool()> done);
+    // A tag point of the kind placed by a click at the point of the view.
+    void AddPlaceTag(int radioId, int32_t kind, double fx, double fy);
+    // A stroke of the left button across the view around the point.
+    void AddStrokeAt(double fx, double fy);
+    // The tag points (start, spawn with its creature, water, defensive) as
+    // "kind name@x,y;...", the rice as "plants:cell,cell,..." and every light
+    // as "type name@x,y,z;...".
+    std::string PlacedMarkers() const;
+    std::string PlantedRice() const;
+    std::string PlacedLights() const;
+    // A new light made as a designer makes it: the light form active, I.
+    void AddNewLightByKey();
+    void AddSaveAsByMenu(const std::string& level);
     void AddClickHistoryRow(int row); // -1: the last row
     CHistoryDlg* HistoryWindow() const;
     // WedTestScenarioPoints.cpp: the point tools' forms and dialogs.
@@ -117,8 +156,8 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildPoints();
     void AddClickInView(double fx, double fy);
     void AddChooseToolMode(int command, uint32_t mode, const std::string& label);
-    // The sound points, waypoints, camera points and point lights as
-    // "kind name@x,y;..." (positions to a tenth).
+    // The sound points, waypoints, defensive objectives, camera points and
+    // point lights as "kind name@x,y;..." (positions to a tenth).
     std::string PlacedPoints() const;
     // WedTestScenarioForest.cpp: the forest tool.
     void BuildForest();

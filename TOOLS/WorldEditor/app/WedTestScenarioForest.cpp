@@ -48,6 +48,7 @@ void CWedTestScenario::BuildForest()
         SaveViewPicture();
         return true;
     });
+    AddMakePlayable();
     AddSaveByKey();
     // The rice tool's form beside the forest's, for a person to look at.
     AddChooseTool(ID_TOOL_PAINT_RICE, "paint rice");

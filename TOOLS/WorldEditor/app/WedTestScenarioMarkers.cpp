@@ -1,5 +1,5 @@
 // The scenario of the point tools in the 3D view: a light, a sound point, a
-// waypoint and a camera point placed, shown, saved and read back.
+// defensive objective and a camera point placed, shown, saved and read back.
 #include "WedTestScenario.h"
 
 #include "MainFrm.h"
@@ -8,13 +8,13 @@
 #include "WedCommandIds.h"
 #include "WedDoc.h"
 #include "WedLightView.h"
+#include "WedPointForms.h"
 
 #include "CEditorLight.h"
-#include "CPointSteps.h"
-
-#include "Q_Rasterizer.h"
+#include "CMapMarker.h"
 
 #include <wx/button.h>
+#include <wx/listbox.h>
 #include <wx/uiaction.h>
 
 #include <cstdio>
@@ -39,6 +39,8 @@ std::string CWedTestScenario::PlacedPoints() const
         Append(text, "sound", node->item->m_strName, node->item->m_vPosition);
     for (const Q_ListNode<CMapMarker*>* node = m_pDoc->m_Waypoints.head; node; node = node->next)
         Append(text, "waypoint", node->item->m_strName, node->item->m_vPosition);
+    for (const Q_ListNode<CMapMarker*>* node = m_pDoc->m_DefensivePoints.head; node; node = node->next)
+        Append(text, "defensive", node->item->m_strName, node->item->m_vPosition);
     for (const Q_ListNode<CMapMarker*>* node = m_pDoc->m_CameraPoints.head; node; node = node->next)
         Append(text, "camera", node->item->m_strName, node->item->m_vPosition);
     for (const Q_ListNode<CEditorLight*>* node = m_pDoc->m_Lights.head; node; node = node->next)
@@ -87,52 +89,38 @@ void CWedTestScenario::BuildPoints()
     AddStart();
     AddNewLevelThroughDialog();
 
-    // A light: the light form's New Light button when it offers one, else the
-    // step that button makes, at the point the view looks at.
-    AddChooseToolMode(ID_TOOL_PLACE_LIGHTS, VIEW_TOOL_LIGHTS, "lights");
-    Add("make a light", [this] {
-        wxWindow* form = m_pFrame->GetForm();
-        auto* button = form ? dynamic_cast<wxButton*>(form->FindWindow(CLightViewValues::IDC_NEW_LIGHT)) : nullptr;
-        if (button && button->IsShown()) {
-            PointAt(button);
-            m_pSimulator->MouseClick();
-            Record("light_by", "button");
-        } else {
-            Wed_ApplyStep(*m_pDoc, new CNewLightStep(m_pDoc, Rasterizer_CurrentLookAt.target));
-            Record("light_by", "step");
-        }
-        return true;
-    });
-    Add("the light is there", [this] { return m_pDoc->m_Lights.tail && m_pDoc->m_Lights.tail->item->GetType() == Q_LIGHT_POINT; });
+    // A light, made as the Help guide says: I with the light form active.
+    AddNewLightByKey();
 
-    // A sound point: a click with the sound tool, of the first placeable sound.
-    AddChooseToolMode(ID_TOOL_PLACE_SOUNDS, VIEW_TOOL_SOUND_POINTS, "sounds");
-    Add("a sound is chosen", [this] {
-        if (m_pDoc->m_nSelectedSoundEvent < 0)
-            m_pDoc->m_nSelectedSoundEvent = 0;
-        return true;
-    });
+    // A sound point: the first sound of the sound form's list, then a click.
+    AddToolByKey(WXK_F5, wxMOD_SHIFT, ID_TOOL_PLACE_SOUNDS, "sounds");
+    AddUntil(
+        "click the first sound of the form's list",
+        [this] {
+            auto* list =
+                dynamic_cast<wxListBox*>(m_pFrame->GetForm()->FindWindow(CSoundViewValues::IDC_GLOBAL));
+            if (!list || list->GetCount() == 0)
+                return false;
+            const wxRect rect = list->GetScreenRect();
+            m_pFrame->Raise();
+            m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + 8);
+            wxYield();
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return m_pDoc->m_nSelectedSoundEvent >= 0; });
     AddClickInView(0.35, 0.55);
     Add("the sound point is there", [this] { return m_pDoc->m_Sounds.count == 1; });
 
-    // A waypoint: a click with the tag tool.
-    AddChooseToolMode(ID_TOOL_PLACE_TAG_POINTS, VIEW_TOOL_TAG_POINTS, "tag points");
-    Add("waypoints are chosen", [this] {
-        m_pDoc->m_nTagKind = 0;
-        return true;
-    });
-    AddClickInView(0.65, 0.55);
-    Add("the waypoint is there", [this] { return m_pDoc->m_Waypoints.count == 1; });
+    // A defensive objective: its radio in the tag form, then a click.
+    AddToolByKey(WXK_F2, wxMOD_SHIFT, ID_TOOL_PLACE_TAG_POINTS, "tag points");
+    AddPlaceTag(CPlaceTagsValues::IDC_DEFENSIVE_POINT, int32_t(CMarkerKind::kDefensivePoint), 0.65, 0.55);
 
-    // A camera point looking as the view looks, as the camera form's button does.
-    AddChooseToolMode(ID_TOOL_CINEMATICS, VIEW_TOOL_CINEMATICS, "cinematics");
-    Add("place a camera point", [this] {
-        Q_LookAt view = Rasterizer_CurrentLookAt;
-        view.target.x -= 10.0f;
-        Wed_ApplyStep(*m_pDoc, new CPlaceCameraPointStep(m_pDoc, view));
-        return m_pDoc->m_CameraPoints.count == 1;
-    });
-    AddChooseToolMode(ID_TOOL_PLACE_TAG_POINTS, VIEW_TOOL_TAG_POINTS, "tag points");
+    // A camera point looking as the view looks: the camera form's button.
+    AddToolByKey(WXK_F7, wxMOD_SHIFT, ID_TOOL_CINEMATICS, "cinematics");
+    AddClickFormControl(CCameraViewValues::IDC_PLACE, "Place Camera Point",
+                        [this] { return m_pDoc->m_CameraPoints.count == 1; });
+    AddToolByKey(WXK_F2, wxMOD_SHIFT, ID_TOOL_PLACE_TAG_POINTS, "tag points");
     Wait(500);
     Add("picture of the points", [this] {
         Record("placed_points", PlacedPoints());
@@ -140,6 +128,7 @@ void CWedTestScenario::BuildPoints()
         SaveViewPicture();
         return true;
     });
+    AddMakePlayable();
     AddSaveByKey();
     AddClose();
 }

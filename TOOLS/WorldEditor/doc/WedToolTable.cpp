@@ -3,7 +3,9 @@
 #include "WedStrings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -167,4 +169,76 @@ const char* Wed_CommandMenuText(int32_t command)
 std::span<const WedCommandKey> Wed_GetKeysWithoutMenu()
 {
     return kKeysWithoutMenu;
+}
+
+namespace {
+
+// A key text of the tables ("Shift+F2", "Ctrl-Z", "O") as a key name and
+// modifier bits; false for an empty text.
+bool ParseKeyText(std::string_view text, std::string& key, uint32_t& modifiers)
+{
+    modifiers = 0;
+    while (true) {
+        const size_t cut = text.find_first_of("+-");
+        if (cut == std::string_view::npos || cut == 0 || cut + 1 >= text.size())
+            break;
+        const std::string_view part = text.substr(0, cut);
+        if (part == "Shift")
+            modifiers |= kWedKeyShift;
+        else if (part == "Ctrl")
+            modifiers |= kWedKeyCtrl;
+        else if (part == "Alt")
+            modifiers |= kWedKeyAlt;
+        else
+            break;
+        text.remove_prefix(cut + 1);
+    }
+    key = std::string(text);
+    // Trailing blanks of a menu text ("Show &Tag Points \tT") are not the key's.
+    while (!key.empty() && key.back() == ' ')
+        key.pop_back();
+    return !key.empty();
+}
+
+// The key after the tab of a menu text, or null.
+const char* KeyOfMenuText(const char* menuText)
+{
+    const char* tab = menuText ? std::strchr(menuText, '\t') : nullptr;
+    return tab ? tab + 1 : nullptr;
+}
+
+bool Matches(const char* keyText, const std::string& key, uint32_t modifiers)
+{
+    std::string name;
+    uint32_t mods = 0;
+    return keyText && ParseKeyText(keyText, name, mods) && name == key && mods == modifiers;
+}
+
+} // namespace
+
+int32_t Wed_CommandOfKey(const std::string& key, uint32_t modifiers)
+{
+    for (const WedTool& tool : kTools)
+        if (Matches(tool.keyText, key, modifiers))
+            return tool.command;
+    for (const WedShowToggle& toggle : kToggles)
+        if (Matches(toggle.keyText, key, modifiers))
+            return toggle.command;
+    for (const CommandText& text : kCommandTexts)
+        if (Matches(KeyOfMenuText(text.text), key, modifiers))
+            return text.command;
+    for (const WedCommandKey& entry : kKeysWithoutMenu)
+        if (Matches(entry.keyText, key, modifiers))
+            return entry.command;
+    return 0;
+}
+
+bool Wed_KeyTypesText(const std::string& key, uint32_t modifiers)
+{
+    return key.size() == 1 && (modifiers & ~uint32_t(kWedKeyShift)) == 0;
+}
+
+bool Wed_FormAnswersCommand(int32_t command)
+{
+    return command == ID_PICK_EYE_DROPPER || command == ID_PICK_MAGIC_WAND;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 struct WedTool {
     int32_t command;
@@ -87,6 +88,28 @@ struct WedCommandKey {
 // Keys of commands that have no menu item: Cinematics, Freeze Visibility, eye
 // dropper, Info window and the second Undo key.
 std::span<const WedCommandKey> Wed_GetKeysWithoutMenu();
+
+// Modifier bits of a key press.
+enum WedKeyModifier : uint32_t {
+    kWedKeyShift = 0x1,
+    kWedKeyCtrl = 0x2,
+    kWedKeyAlt = 0x4,
+};
+// The command a key press runs in the frame, wherever the keyboard is in it
+// (the 3D view, a form): every key the tables above give (tools, show
+// toggles, the menu texts' keys and the keys without a menu item).  `key`
+// names the key as the tables do: an upper-case letter, "F1" to "F12",
+// "Back".  0 for a key that runs no command.
+int32_t Wed_CommandOfKey(const std::string& key, uint32_t modifiers);
+// Whether a text field that has the keyboard keeps the key for itself: a
+// character typed with or without Shift (Ctrl, Alt and function keys stay
+// the frame's).
+bool Wed_KeyTypesText(const std::string& key, uint32_t modifiers);
+// The frame commands a tool form answers itself while it is the active view
+// (the keyboard is in it), through its button of that id (the eye dropper's
+// 1012 and the magic wand's 1015); where the form has none, the frame's own
+// handler runs.
+bool Wed_FormAnswersCommand(int32_t command);
 
 // Fill modes of the Wireframe command: 3 solid, 2 wireframe.
 constexpr int32_t kWedFillSolid = 3;

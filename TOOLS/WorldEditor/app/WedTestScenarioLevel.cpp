@@ -1,0 +1,676 @@
+// The scenarios of a whole level: what every saved level needs, made through
+// the tools' forms and the 3D view; a level with every kind of thing in it;
+// and every key of the frame's tables.
+#include "WedTestScenario.h"
+
+#include "BrushFormView.h"
+#include "CTextureSwatch.h"
+#include "HistoryDlg.h"
+#include "MainFrm.h"
+#include "PropertyDialogs.h"
+#include "RasterView.h"
+#include "ToolFormView.h"
+#include "WedCommandIds.h"
+#include "WedDoc.h"
+#include "WedLightView.h"
+#include "WedPaintTextures.h"
+#include "WedPointForms.h"
+#include "WedPropertyValues.h"
+#include "WedTestProbe.h"
+#include "WedVegetation.h"
+
+#include "CEditorLight.h"
+#include "CMapMarker.h"
+#include "CMapObject.h"
+#include "CPointSteps.h"
+
+#include "Q_Camera.h"
+#include "Q_Rasterizer.h"
+#include "Q_Terrain.h"
+
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/treectrl.h>
+#include <wx/time.h>
+#include <wx/uiaction.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The rice form's "Fill Rice Terrain".
+constexpr int kFillRice = 1097;
+
+void AppendPoint(std::string& text, const char* kind, const std::string& name, const Q_Vec3& p)
+{
+    char entry[200];
+    std::snprintf(entry, sizeof entry, "%s%s %s@%.1f,%.1f", text.empty() ? "" : ";", kind, name.c_str(),
+                  double(p.x), double(p.y));
+    text += entry;
+}
+
+std::string Ansi(const Q_String& text)
+{
+    return text.IsEmpty() ? std::string() : std::string(text.GetAnsi());
+}
+
+// The row of the list control that shows the text, or -1.
+long RowOf(wxListCtrl& list, const std::string& text)
+{
+    for (long i = 0; i < list.GetItemCount(); ++i)
+        if (list.GetItemText(i).utf8_string() == text)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// --- what the level holds ---
+
+std::string CWedTestScenario::PlacedMarkers() const
+{
+    std::string text;
+    for (const Q_ListNode<CMapMarker*>* node = m_pDoc->m_StartPoints.head; node; node = node->next)
+        AppendPoint(text, "start", Ansi(node->item->m_strName), node->item->m_vPosition);
+    for (const Q_ListNode<CMapMarker*>* node = m_pDoc->m_SpawnPoints.head; node; node = node->next) {
+        const auto* spawn = static_cast<const CSpawnPointMarker*>(node->item);
+        AppendPoint(text, "spawn", Ansi(spawn->m_strName) + " " + Ansi(spawn->m_strCreatureType),
+                    spawn->m_vPosition);
+    }
+    for (const Q_ListNode<CMapMarker*>* node = m_pDoc->m_WaterGathers.head; node; node = node->next)
+        AppendPoint(text, "water", Ansi(node->item->m_strName), node->item->m_vPosition);
+    for (const Q_ListNode<CMapMarker*>* node = m_pDoc->m_DefensivePoints.head; node; node = node->next)
+        AppendPoint(text, "defensive", Ansi(node->item->m_strName), node->item->m_vPosition);
+    return text;
+}
+
+std::string CWedTestScenario::PlantedRice() const
+{
+    std::string cells;
+    for (const Q_ListNode<CRicePlant*>* node = m_pDoc->m_Rice.GetPlants().head; node; node = node->next)
+        cells += (cells.empty() ? "" : ",") + std::to_string(node->item->nCell);
+    return std::to_string(m_pDoc->m_Rice.GetPlantCount()) + ":" + cells;
+}
+
+std::string CWedTestScenario::PlacedLights() const
+{
+    std::string text;
+    for (const Q_ListNode<CEditorLight*>* node = m_pDoc->m_Lights.head; node; node = node->next) {
+        const CEditorLight& light = *node->item;
+        char entry[200];
+        std::snprintf(entry, sizeof entry, "%s%d %s@%.1f,%.1f,%.1f", text.empty() ? "" : ";",
+                      int(light.GetType()), Ansi(light.m_strName).c_str(), double(light.m_vPosition.x),
+                      double(light.m_vPosition.y), double(light.m_vPosition.z));
+        text += entry;
+    }
+    return text;
+}
+
+// --- building blocks ---
+
+void CWedTestScenario::AddViewHasKeyboard()
+{
+    // The view takes the keyboard while the mouse rests on it.
+    Add("the 3D view has the keyboard", [this] {
+        if (!NoModalDialog())
+            return false;
+        if (wxWindow::FindFocus() == m_pFrame->GetRasterView())
+            return true;
+        PointAt(m_pFrame->GetRasterView());
+        return false;
+    });
+}
+
+void CWedTestScenario::AddToolByKey(int keyCode, int modifiers, int command, const std::string& label)
+{
+    AddViewHasKeyboard();
+    AddUntil(
+        "choose " + label + " by its key",
+        [this, keyCode, modifiers] {
+            if (!NoModalDialog() || wxWindow::FindFocus() != m_pFrame->GetRasterView())
+                return false;
+            Key(keyCode, modifiers);
+            return true;
+        },
+        [this, command] { return m_pFrame->GetCurrentTool() == command && m_pFrame->GetForm(); });
+    Wait(400);
+}
+
+void CWedTestScenario::AddClickFormControl(int id, const std::string& label, std::function<bool()> done)
+{
+    AddUntil(
+        "click " + label,
+        [this, id] {
+            wxWindow* form = m_pFrame->GetForm();
+            wxWindow* control = form ? form->FindWindow(id) : nullptr;
+            if (!control || !control->IsShownOnScreen() || !NoModalDialog())
+                return false;
+            PointAt(control);
+            wxYield();
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        std::move(done));
+}
+
+void CWedTestScenario::AddPlaceTag(int radioId, int32_t kind, double fx, double fy)
+{
+    const std::string name = "tag kind " + std::to_string(kind);
+    AddClickFormControl(radioId, "the radio of " + name, [this, kind] { return m_pDoc->m_nTagKind == kind; });
+    auto count = [this, kind] { return Wed_MarkerList(*m_pDoc, CMarkerKind(kind))->count; };
+    auto before = std::make_shared<uint32_t>(0);
+    Add("count the points of " + name, [before, count] {
+        *before = count();
+        return true;
+    });
+    AddClickInView(fx, fy);
+    Add("a point of " + name + " is placed", [before, count] { return count() > *before; });
+}
+
+void CWedTestScenario::AddStrokeAt(double fx, double fy)
+{
+    Add("point at the stroke's start", [this, fx, fy] {
+        m_pFrame->Raise();
+        m_pSimulator->MouseMove(ViewPoint(fx, fy) - wxPoint(40, 0));
+        return true;
+    });
+    Wait(500);
+    Add("press the left button", [this] {
+        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    for (int k = 0; k < 4; ++k) {
+        Add("drag", [this, fx, fy, k] {
+            m_pSimulator->MouseMove(ViewPoint(fx, fy) + wxPoint(-40 + 20 * (k + 1), 0));
+            return true;
+        });
+        Wait(150);
+    }
+    Add("release the left button", [this] {
+        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    Wait(700);
+}
+
+void CWedTestScenario::AddSaveAsByMenu(const std::string& level)
+{
+    Add("File Save As", [this] {
+        if (!NoModalDialog())
+            return false;
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_FILE_SAVE_AS); });
+        return true;
+    });
+    AddSaveAs(level);
+}
+
+void CWedTestScenario::AddNewLightByKey()
+{
+    AddToolByKey(WXK_F6, wxMOD_SHIFT, ID_TOOL_PLACE_LIGHTS, "place lights");
+    auto before = std::make_shared<uint32_t>(0);
+    // The form becomes the active view: a click on the empty foot of its tree.
+    Add("click into the light form", [this, before] {
+        wxWindow* form = m_pFrame->GetForm();
+        wxWindow* tree = form ? form->FindWindow(CLightViewValues::IDC_TREE) : nullptr;
+        if (!tree || !tree->IsShownOnScreen() || !NoModalDialog())
+            return false;
+        *before = m_pDoc->m_Lights.count;
+        const wxRect rect = tree->GetScreenRect();
+        m_pFrame->Raise();
+        m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4);
+        wxYield();
+        m_pSimulator->MouseClick();
+        return true;
+    });
+    Add("the keyboard is in the form", [this] {
+        wxWindow* focus = wxWindow::FindFocus();
+        for (wxWindow* w = focus; w; w = w->GetParent())
+            if (w == m_pFrame->GetForm())
+                return true;
+        return false;
+    });
+    AddUntil(
+        "I makes a new light",
+        [this] {
+            if (!NoModalDialog())
+                return false;
+            Key('I');
+            return true;
+        },
+        [this] { return dynamic_cast<CLightPropsDlg*>(ModalDialog()) != nullptr; });
+    Wait(500);
+    Add("the new light's properties", [this] {
+        Record("new_light_props", ModalDialog() ? ModalDialog()->GetLabel().utf8_string() : "none");
+        Screenshot("new-light");
+        return true;
+    });
+    AddClickInDialog("OK keeps the light", wxID_OK);
+    Add("the light is there", [this, before] {
+        if (m_pDoc->m_Lights.count <= *before || !m_pDoc->m_Lights.tail)
+            return false;
+        const CEditorLight& light = *m_pDoc->m_Lights.tail->item;
+        Q_Vec3 eye, target;
+        const bool looking =
+            m_pDoc->GetViewServices() && m_pDoc->GetViewServices()->GetCameraLookAt(eye, target);
+        char text[128];
+        std::snprintf(text, sizeof text, "%.1f,%.1f", looking ? double(light.m_vPosition.x - target.x) : -1.0,
+                      looking ? double(light.m_vPosition.y - target.y) : -1.0);
+        Record("new_light_from_target", text);
+        Record("new_light_type", std::to_string(int(light.GetType())));
+        return true;
+    });
+}
+
+void CWedTestScenario::AddZoomOut()
+{
+    if (m_bZoomedOut)
+        return;
+    m_bZoomedOut = true;
+    // Ctrl+Down held in the 3D view moves the camera away: the near half of
+    // the map fills the lower half of the view.
+    AddViewHasKeyboard();
+    Add("hold Ctrl+Down", [this] {
+        m_pSimulator->KeyDown(WXK_DOWN, wxMOD_CONTROL);
+        return true;
+    });
+    Wait(1500);
+    Add("release Ctrl+Down", [this] {
+        m_pSimulator->KeyUp(WXK_DOWN, wxMOD_CONTROL);
+        return true;
+    });
+    Wait(500);
+}
+
+void CWedTestScenario::AddMakePlayable(bool paintLake, double waterX, double waterY)
+{
+    AddZoomOut();
+    // A water gather point stands by water: a small lake first, unless the
+    // map has one there.
+    if (paintLake) {
+        AddToolByKey(WXK_F8, 0, ID_TOOL_PAINT_LAKES, "paint lakes");
+        AddClickPaletteCell(2, false);
+        auto lakes = std::make_shared<uint32_t>(0);
+        Add("count the lakes", [this, lakes] {
+            *lakes = m_pDoc->m_Lakes.GetCount();
+            return true;
+        });
+        AddStrokeAt(waterX, waterY);
+        Add("a lake is there", [this, lakes] { return m_pDoc->m_Lakes.GetCount() > *lakes; });
+    }
+    // Two team start points, the water gather point and a creature spawn
+    // point, each a radio of the tag form and a click in the 3D view.
+    AddToolByKey(WXK_F2, wxMOD_SHIFT, ID_TOOL_PLACE_TAG_POINTS, "place tag points");
+    AddPlaceTag(CPlaceTagsValues::IDC_START_POINT, int32_t(CMarkerKind::kStartPoint), 0.15, 0.85);
+    AddPlaceTag(CPlaceTagsValues::IDC_START_POINT, int32_t(CMarkerKind::kStartPoint), 0.85, 0.85);
+    AddPlaceTag(CPlaceTagsValues::IDC_WATER_GATHER, int32_t(CMarkerKind::kWaterGather), waterX, waterY);
+    AddPlaceTag(CPlaceTagsValues::IDC_SPAWN_POINT, int32_t(CMarkerKind::kSpawnPoint), 0.5, 0.9);
+    // Its creature: a right click on its row of the form's list opens its
+    // properties, whose first creature type is the horse.
+    AddUntil(
+        "right click the spawn point's row",
+        [this] {
+            wxWindow* form = m_pFrame->GetForm();
+            auto* list =
+                form ? dynamic_cast<wxListCtrl*>(form->FindWindow(CPlaceTagsValues::IDC_LIST)) : nullptr;
+            const CMapMarker* spawn = m_pDoc->m_SpawnPoints.tail ? m_pDoc->m_SpawnPoints.tail->item : nullptr;
+            const long row = list && spawn ? RowOf(*list, Ansi(spawn->m_strName)) : -1;
+            wxRect rect;
+            if (row < 0 || !NoModalDialog() || !list->GetItemRect(row, rect))
+                return false;
+            m_pFrame->Raise();
+            m_pSimulator->MouseMove(
+                list->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
+            wxYield();
+            m_pSimulator->MouseClick(wxMOUSE_BTN_RIGHT);
+            return true;
+        },
+        [this] { return dynamic_cast<CCreatureSpawnPointsDlg*>(ModalDialog()) != nullptr; });
+    Wait(500);
+    Add("the creature type shown", [this] {
+        wxWindow* dialog = ModalDialog();
+        auto* choice = dialog
+                           ? dynamic_cast<wxChoice*>(dialog->FindWindow(CCreatureSpawnValues::IDC_CREATURE))
+                           : nullptr;
+        if (!choice)
+            return false;
+        Record("spawn_creature", choice->GetStringSelection().utf8_string());
+        Screenshot("spawn-point");
+        return true;
+    });
+    AddClickInDialog("OK in Creature Spawn Points", wxID_OK);
+    Add("the spawn point is of horses", [this] {
+        const auto* spawn = m_pDoc->m_SpawnPoints.tail
+                                ? static_cast<const CSpawnPointMarker*>(m_pDoc->m_SpawnPoints.tail->item)
+                                : nullptr;
+        return spawn && spawn->m_strCreatureType == Q_String("CREATURE_HORSE");
+    });
+    // Rice: a stroke of the rice tool.
+    AddToolByKey(WXK_F11, 0, ID_TOOL_PAINT_RICE, "paint rice");
+    AddClickPaletteCell(4, false);
+    auto before = std::make_shared<uint32_t>(0);
+    Add("count the rice", [this, before] {
+        *before = m_pDoc->m_Rice.GetPlantCount();
+        return true;
+    });
+    AddStrokeAt(0.75, 0.65);
+    Add("rice is planted", [this, before] { return m_pDoc->m_Rice.GetPlantCount() > *before; });
+}
+
+// --- a whole level ---
+
+void CWedTestScenario::BuildLevel()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddZoomOut();
+    AddScreenshot("level-new");
+
+    // Rice-paddy ground with the texture tool, then its rice by the rice
+    // form's Fill.
+    AddToolByKey(WXK_F7, 0, ID_TOOL_PAINT_TEXTURES, "paint textures");
+    auto paddy = [this]() -> CTextureSwatch* {
+        wxWindow* form = m_pFrame->GetForm();
+        for (int i = 0; form && i < PaintTextures::kSwatchCount; ++i) {
+            auto* swatch =
+                dynamic_cast<CTextureSwatch*>(form->FindWindow(PaintTextures::IDC_SWATCH_FIRST + i));
+            if (swatch && swatch->IsShown() && swatch->GetTile() &&
+                uint8_t(swatch->GetTile()->m_nKey) == CRiceField::kRiceCode)
+                return swatch;
+        }
+        return nullptr;
+    };
+    AddUntil(
+        "click the rice paddy's swatch",
+        [this, paddy] {
+            CTextureSwatch* swatch = paddy();
+            if (!swatch)
+                return false;
+            PointAt(swatch);
+            wxYield();
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return m_pDoc->m_nSelectedTerrainType == CRiceField::kRiceCode; });
+    AddClickPaletteCell(4, false);
+    AddStrokeAt(0.5, 0.6);
+    Add("the ground is rice paddy", [this] { return TileTypeCounts().find("R=") != std::string::npos; });
+    AddToolByKey(WXK_F11, 0, ID_TOOL_PAINT_RICE, "paint rice");
+    AddClickFormControl(kFillRice, "Fill Rice Terrain",
+                        [this] { return m_pDoc->m_Rice.GetPlantCount() > 0; });
+    Add("the rice stands on the paddy", [this] {
+        Record("filled_rice", std::to_string(m_pDoc->m_Rice.GetPlantCount()));
+        return true;
+    });
+
+    // Trees.
+    AddToolByKey(WXK_F10, 0, ID_TOOL_PAINT_FOREST, "paint forest");
+    AddClickPaletteCell(4, false);
+    AddStrokeAt(0.4, 0.8);
+    Add("trees are there", [this] { return m_pDoc->m_Forest.GetTreeCount() > 0; });
+
+    // An object: the signpost of the Objects form's tree, then a click.
+    AddToolByKey(WXK_F12, 0, ID_TOOL_PLACE_OBJECTS, "place objects");
+    AddUntil(
+        "click the signpost in the Objects form's tree",
+        [this] {
+            auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("ObjectTree", m_pFrame));
+            if (!tree || !tree->IsShownOnScreen() || !NoModalDialog())
+                return false;
+            wxTreeItemIdValue cookie;
+            wxTreeItemId category = tree->GetFirstChild(tree->GetRootItem(), cookie);
+            while (category.IsOk() && tree->GetItemText(category) != "Objects")
+                category = tree->GetNextChild(tree->GetRootItem(), cookie);
+            if (!category.IsOk())
+                return false;
+            tree->Expand(category);
+            wxTreeItemIdValue inner;
+            wxTreeItemId item = tree->GetFirstChild(category, inner);
+            while (item.IsOk() && tree->GetItemText(item) != "Signpost")
+                item = tree->GetNextChild(category, inner);
+            wxRect box;
+            if (!item.IsOk() || !tree->GetBoundingRect(item, box, true))
+                return false;
+            m_pFrame->Raise();
+            m_pSimulator->MouseMove(
+                tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
+            wxYield();
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return m_pDoc->m_nSelectedObjectType >= 0; });
+    AddClickInView(0.65, 0.78);
+    Add("the object is there", [this] { return m_pDoc->m_Objects.count == 1; });
+
+    // A light, made with I in the light form.
+    AddNewLightByKey();
+
+    // What every level needs: start points, a spawn point of horses, a lake
+    // with a water gather point, and more rice.
+    AddMakePlayable();
+
+    Wait(500);
+    Add("picture of the level", [this] {
+        Record("made_markers", PlacedMarkers());
+        Record("made_rice", PlantedRice());
+        Screenshot("level-made");
+        SaveViewPicture();
+        return true;
+    });
+    AddSaveAsByMenu(m_strLevel);
+    AddRecordLevel("saved_");
+    AddScreenshot("level-saved");
+    AddClose();
+}
+
+// --- every key ---
+
+namespace {
+
+struct KeyCase {
+    KeyCase(const char* name_, int keyCode_, int modifiers_, std::function<std::string()> probe_,
+            bool opensWindow_ = false, bool panFirst_ = false)
+        : name(name_), keyCode(keyCode_), modifiers(modifiers_), probe(std::move(probe_)),
+          opensWindow(opensWindow_), panFirst(panFirst_)
+    {
+    }
+    const char* name; // as the records name it
+    int keyCode;
+    int modifiers;
+    std::function<std::string()> probe; // what the key changes
+    bool opensWindow;                   // closed again with Escape
+    bool panFirst;                      // the camera moved off first
+};
+
+std::string Flag(int32_t value)
+{
+    return std::to_string(value);
+}
+
+} // namespace
+
+void CWedTestScenario::BuildKeys()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    // Three strokes to undo and redo.
+    AddToolByKey(WXK_F3, 0, ID_TOOL_PAINT_HEIGHT, "paint height");
+    AddClickPaletteCell(4, false);
+    for (double fy : {0.3, 0.5, 0.7})
+        AddStrokeAt(0.5, fy);
+    Add("three strokes to undo", [this] { return m_pDoc->CanUndo(); });
+
+    CWedDoc* doc = m_pDoc;
+    CMainFrame* frame = m_pFrame;
+    const auto modal = [this] {
+        wxWindow* dialog = ModalDialog();
+        return std::string(dialog ? dialog->GetLabel().utf8_string() : "") +
+               (CWedTestProbe::IsBoxShown() ? "box" : "") +
+               (CWedTestProbe::IsFileDialogShown() ? "file" : "");
+    };
+    const auto camera = [] {
+        char text[128];
+        const Q_LookAt& look = Rasterizer_CurrentLookAt;
+        std::snprintf(text, sizeof text, "%.1f,%.1f,%.1f>%.1f,%.1f,%.1f", double(look.eye.x),
+                      double(look.eye.y), double(look.eye.z), double(look.target.x), double(look.target.y),
+                      double(look.target.z));
+        return std::string(text);
+    };
+    const auto history = [this] {
+        CHistoryDlg* dialog = HistoryWindow();
+        return std::string(dialog ? "shown" : "hidden");
+    };
+    const auto info = [frame] {
+        wxWindow* window = frame->GetRasterView()->GetInfoWindow();
+        return std::string(window && window->IsShown() ? "shown" : "hidden");
+    };
+    const auto undo = [this, doc] {
+        const std::vector<float> heights = Heights();
+        float sum = 0.0f;
+        for (float h : heights)
+            sum += h;
+        return std::to_string(doc->CanUndo()) + std::to_string(doc->CanRedo()) + std::to_string(sum);
+    };
+    const auto tool = [frame] { return std::to_string(frame->GetCurrentTool()); };
+    const std::vector<KeyCase> keys = {
+        {"O", 'O', 0, [doc] { return Flag(doc->m_bShowObjects); }},
+        {"C", 'C', 0, [doc] { return Flag(doc->m_bShowClouds); }},
+        {"E", 'E', 0, [doc] { return Flag(doc->m_bShowEffects); }},
+        {"F", 'F', 0, [doc] { return Flag(doc->m_bShowForest); }},
+        {"R", 'R', 0, [doc] { return Flag(doc->m_bShowRice); }},
+        {"S", 'S', 0, [doc] { return Flag(doc->m_bShowSoundPoints); }},
+        {"T", 'T', 0, [doc] { return Flag(doc->m_bShowTagPoints); }},
+        {"W", 'W', 0, [doc] { return Flag(doc->m_bShowWater); }},
+        {"P", 'P', 0, [doc] { return Flag(doc->m_bShowEmitters); }},
+        {"N", 'N', 0, [doc] { return Flag(doc->m_bShowNormals); }},
+        {"Shift+S", 'S', wxMOD_SHIFT, [doc] { return Flag(doc->m_bShowSoundRanges); }},
+        {"Ctrl+G", 'G', wxMOD_CONTROL, [doc] { return Flag(doc->m_bShowGrid); }},
+        {"Ctrl+D", 'D', wxMOD_CONTROL, [doc] { return Flag(doc->m_bFreezeVisibility); }},
+        {"A", 'A', 0, [doc] { return Flag(doc->m_bAnimate); }},
+        {"Ctrl+W", 'W', wxMOD_CONTROL, [doc] { return Flag(doc->m_nFillMode); }},
+        {"G", 'G', 0, camera},
+        {"X", 'X', 0, camera, false, true},
+        {"L", 'L', 0, [] { return std::to_string(CWedTestProbe::TimesDone("terrain lit")); }},
+        {"H", 'H', 0, history},
+        {"H again", 'H', 0, history},
+        {"Ctrl+H", 'H', wxMOD_CONTROL, info},
+        {"Ctrl+H again", 'H', wxMOD_CONTROL, info},
+        {"Ctrl+Z", 'Z', wxMOD_CONTROL, undo},
+        {"Alt+Back", WXK_BACK, wxMOD_ALT, undo},
+        {"Ctrl+Y", 'Y', wxMOD_CONTROL, undo},
+        {"Alt+P", 'P', wxMOD_ALT, modal, true},
+        {"Alt+S", 'S', wxMOD_ALT, modal, true},
+        {"Ctrl+N", 'N', wxMOD_CONTROL, modal, true},
+        {"Ctrl+O", 'O', wxMOD_CONTROL, modal, true},
+        {"Ctrl+S", 'S', wxMOD_CONTROL, modal, true},
+        {"F1", WXK_F1, 0, tool},
+        {"F2", WXK_F2, 0, tool},
+        {"F3", WXK_F3, 0, tool},
+        {"F4", WXK_F4, 0, tool},
+        {"F5", WXK_F5, 0, tool},
+        {"F6", WXK_F6, 0, tool},
+        {"F7", WXK_F7, 0, tool},
+        {"F8", WXK_F8, 0, tool},
+        {"F9", WXK_F9, 0, tool},
+        {"F10", WXK_F10, 0, tool},
+        {"F11", WXK_F11, 0, tool},
+        {"F12", WXK_F12, 0, tool},
+        {"Shift+F2", WXK_F2, wxMOD_SHIFT, tool},
+        {"Shift+F3", WXK_F3, wxMOD_SHIFT, tool},
+        {"Shift+F4", WXK_F4, wxMOD_SHIFT, tool},
+        {"Shift+F5", WXK_F5, wxMOD_SHIFT, tool},
+        {"Shift+F6", WXK_F6, wxMOD_SHIFT, tool},
+        {"Shift+F7", WXK_F7, wxMOD_SHIFT, tool},
+    };
+
+    // With the view's keyboard first; then with the keyboard in a form, the
+    // light form's (where I makes a new light).
+    const auto inForm = [this] {
+        for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+            if (w == m_pFrame->GetForm())
+                return true;
+        return false;
+    };
+    for (const std::string pass : {"view", "form"}) {
+        if (pass == "form") {
+            AddToolByKey(WXK_F6, wxMOD_SHIFT, ID_TOOL_PLACE_LIGHTS, "place lights");
+        }
+        std::vector<KeyCase> cases = keys;
+        if (pass == "view")
+            cases.insert(cases.begin() + 17, KeyCase("I", 'I', 0, [doc] { return Flag(doc->m_nPickMode); }));
+        else
+            cases.insert(cases.begin() + 17, KeyCase("I", 'I', 0, modal, true));
+        for (const KeyCase& c : cases) {
+            const std::string record = pass + "_" + c.name;
+            if (c.panFirst) {
+                // The camera panned off the map's centre, so that going back
+                // shows: Up held in the 3D view.
+                AddViewHasKeyboard();
+                Add("hold Up before " + record, [this] {
+                    m_pSimulator->KeyDown(WXK_UP);
+                    return true;
+                });
+                Wait(500);
+                Add("release Up", [this] {
+                    m_pSimulator->KeyUp(WXK_UP);
+                    return true;
+                });
+                Wait(300);
+            }
+            if (pass == "view") {
+                AddViewHasKeyboard();
+            } else {
+                Add("the keyboard in the form for " + record, [this, inForm] {
+                    if (!NoModalDialog())
+                        return false;
+                    if (inForm())
+                        return true;
+                    // The light form's tree takes it at a click on its foot;
+                    // any other form has it since its tool's key chose it.
+                    wxWindow* form = m_pFrame->GetForm();
+                    wxWindow* tree = form ? form->FindWindow(CLightViewValues::IDC_TREE) : nullptr;
+                    m_pFrame->Raise();
+                    const wxRect rect = (tree ? tree : form)->GetScreenRect();
+                    m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4);
+                    wxYield();
+                    if (tree)
+                        m_pSimulator->MouseClick();
+                    else
+                        form->SetFocus();
+                    return false;
+                });
+            }
+            auto before = std::make_shared<std::string>();
+            auto deadline = std::make_shared<long>(0);
+            Add("press " + record, [this, c, before, deadline] {
+                *before = c.probe();
+                *deadline = long(wxGetLocalTimeMillis().GetValue()) + 8000;
+                Key(c.keyCode, c.modifiers);
+                return true;
+            });
+            Add("the effect of " + record, [this, c, before, deadline, record] {
+                const std::string now = c.probe();
+                if (now != *before) {
+                    Record(record, "1");
+                    return true;
+                }
+                if (long(wxGetLocalTimeMillis().GetValue()) < *deadline)
+                    return false;
+                Record(record, "0 (" + now + ")");
+                return true;
+            });
+            if (c.opensWindow)
+                AddUntil(
+                    "close what " + record + " opened",
+                    [this] {
+                        Key(WXK_ESCAPE);
+                        return true;
+                    },
+                    [this] { return NoModalDialog() && !CWedTestProbe::IsBoxShown(); });
+        }
+    }
+    AddScreenshot("keys-done");
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
