@@ -412,7 +412,7 @@ TEST_F(ZolmarkWindow, AWholeLevelMadeOnlyThroughTheWindowsPassesTheMapChecksIsSa
     EXPECT_EQ(made.count("box"), 0u) << One(made, "box");
     const std::string markers = One(made, "saved_markers");
     for (const char* kind : {"start Team_Start_Point_0@", "start Team_Start_Point_1@",
-                             "spawn Creature Spawn Point 0 CREATURE_HORSE@", "water WaterGather_"})
+                             "spawn Creature Spawn Point 0 CREATURE_HORSE@", "water @"})
         EXPECT_NE(markers.find(kind), std::string::npos) << kind << " in " << markers;
     EXPECT_NE(One(made, "saved_trees"), "");
     EXPECT_NE(One(made, "saved_objects"), "");

@@ -17,7 +17,6 @@
 #include "WedDoc.h"
 #include "WedDocTemplate.h"
 #include "WedTerrainOps.h"
-#include "WedTestProbe.h"
 #include "WedStrings.h"
 
 #include "Q_Rasterizer.h"
@@ -297,7 +296,6 @@ void CMainFrame::OnLightTerrain(wxCommandEvent&)
         return;
     CWedWaitScope wait(m_pDoc->GetWaitCursor());
     Wed_RecalculateLighting(*m_pDoc->GetTerrain());
-    CWedTestProbe::Done("terrain lit");
     SendHint(WedHint::kRedraw);
 }
 

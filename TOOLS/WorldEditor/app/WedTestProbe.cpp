@@ -1,7 +1,5 @@
 #include "WedTestProbe.h"
 
-#include <map>
-
 namespace {
 
 std::function<void(const std::string&)>& Recorder()
@@ -12,12 +10,6 @@ std::function<void(const std::string&)>& Recorder()
 
 wxFileDialog* g_pFileDialog = nullptr;
 bool g_bBoxShown = false;
-
-std::map<std::string, int>& Done()
-{
-    static std::map<std::string, int> done;
-    return done;
-}
 
 } // namespace
 
@@ -56,15 +48,4 @@ void CWedTestProbe::BoxShown(const std::string& text)
 void CWedTestProbe::SetRecorder(std::function<void(const std::string&)> recorder)
 {
     Recorder() = std::move(recorder);
-}
-
-void CWedTestProbe::Done(const std::string& what)
-{
-    ++::Done()[what];
-}
-
-int CWedTestProbe::TimesDone(const std::string& what)
-{
-    const auto it = ::Done().find(what);
-    return it == ::Done().end() ? 0 : it->second;
 }

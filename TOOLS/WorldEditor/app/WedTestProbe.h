@@ -1,6 +1,5 @@
 // What the window tests watch from inside the program: the message boxes it
-// shows, and work that leaves nothing else to see (the terrain relit).
-// Without a scenario running nothing is recorded.
+// shows.  Without a scenario running nothing is recorded.
 #pragma once
 
 #include <functional>
@@ -21,9 +20,6 @@ class CWedTestProbe {
     static bool IsFileDialogShown();
     // The file dialog that is up, or null.
     static wxFileDialog* GetFileDialog();
-    // Work of that name was done; how often it was.
-    static void Done(const std::string& what);
-    static int TimesDone(const std::string& what);
     // The scenario's recorder (null: none).
     static void SetRecorder(std::function<void(const std::string&)> recorder);
 };

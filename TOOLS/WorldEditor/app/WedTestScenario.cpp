@@ -1209,7 +1209,7 @@ void CWedTestScenario::BuildLakes()
         SaveViewPicture();
         return true;
     });
-    AddMakePlayable(false, 0.5, 0.52);
+    AddMakePlayable(false);
     AddSaveByKey();
     AddChooseTool(ID_TOOL_CLOUDS, "clouds");
     Add("picture of the clouds form", [this] {

@@ -115,9 +115,9 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildBatch();
     void AddStroke();
     // WedTestScenarioLevel.cpp: what every saved level needs, made through
-    // the windows; the water gather point at the point of the view, by a
-    // small lake painted there first unless the map has one there.
-    void AddMakePlayable(bool paintLake = true, double waterX = 0.25, double waterY = 0.65);
+    // the windows; the water gather points by a lake painted first unless the
+    // map has one.
+    void AddMakePlayable(bool paintLake = true);
     // The camera moved away once, so that the view shows the near half of
     // the map in its lower half (where the points above are).
     void AddZoomOut();

@@ -11,6 +11,7 @@
 #include "RasterView.h"
 #include "ToolFormView.h"
 #include "WedCommandIds.h"
+#include "LakeToolForms.h"
 #include "WedDoc.h"
 #include "WedLightView.h"
 #include "WedPaintTextures.h"
@@ -27,6 +28,7 @@
 #include "Q_Camera.h"
 #include "Q_Rasterizer.h"
 #include "Q_Terrain.h"
+#include "Q_TerrainVertex.h"
 
 #include <wx/choice.h>
 #include <wx/listctrl.h>
@@ -34,6 +36,7 @@
 #include <wx/time.h>
 #include <wx/uiaction.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -79,8 +82,9 @@ std::string CWedTestScenario::PlacedMarkers() const
         AppendPoint(text, "spawn", Ansi(spawn->m_strName) + " " + Ansi(spawn->m_strCreatureType),
                     spawn->m_vPosition);
     }
+    // A level read again names its water gather points after their new ids.
     for (const Q_ListNode<CMapMarker*>* node = m_pDoc->m_WaterGathers.head; node; node = node->next)
-        AppendPoint(text, "water", Ansi(node->item->m_strName), node->item->m_vPosition);
+        AppendPoint(text, "water", "", node->item->m_vPosition);
     for (const Q_ListNode<CMapMarker*>* node = m_pDoc->m_DefensivePoints.head; node; node = node->next)
         AppendPoint(text, "defensive", Ansi(node->item->m_strName), node->item->m_vPosition);
     return text;
@@ -283,29 +287,30 @@ void CWedTestScenario::AddZoomOut()
     Wait(500);
 }
 
-void CWedTestScenario::AddMakePlayable(bool paintLake, double waterX, double waterY)
+void CWedTestScenario::AddMakePlayable(bool paintLake)
 {
     AddZoomOut();
-    // A water gather point stands by water: a small lake first, unless the
-    // map has one there.
+    // Water gather points stand by water: a lake (unless the map has one),
+    // then the lake form's Generate Water Points.
+    AddToolByKey(WXK_F8, 0, ID_TOOL_PAINT_LAKES, "paint lakes");
     if (paintLake) {
-        AddToolByKey(WXK_F8, 0, ID_TOOL_PAINT_LAKES, "paint lakes");
-        AddClickPaletteCell(2, false);
+        AddClickPaletteCell(4, false);
         auto lakes = std::make_shared<uint32_t>(0);
         Add("count the lakes", [this, lakes] {
             *lakes = m_pDoc->m_Lakes.GetCount();
             return true;
         });
-        AddStrokeAt(waterX, waterY);
+        AddStrokeAt(0.35, 0.62);
         Add("a lake is there", [this, lakes] { return m_pDoc->m_Lakes.GetCount() > *lakes; });
     }
-    // Two team start points, the water gather point and a creature spawn
-    // point, each a radio of the tag form and a click in the 3D view.
+    AddClickFormControl(CLakeFormValues::IDC_GENERATE, "Generate Water Points",
+                        [this] { return m_pDoc->m_WaterGathers.count > 0; });
+    // Two team start points and a creature spawn point, each a radio of the
+    // tag form and a click in the 3D view.
     AddToolByKey(WXK_F2, wxMOD_SHIFT, ID_TOOL_PLACE_TAG_POINTS, "place tag points");
-    AddPlaceTag(CPlaceTagsValues::IDC_START_POINT, int32_t(CMarkerKind::kStartPoint), 0.15, 0.85);
-    AddPlaceTag(CPlaceTagsValues::IDC_START_POINT, int32_t(CMarkerKind::kStartPoint), 0.85, 0.85);
-    AddPlaceTag(CPlaceTagsValues::IDC_WATER_GATHER, int32_t(CMarkerKind::kWaterGather), waterX, waterY);
-    AddPlaceTag(CPlaceTagsValues::IDC_SPAWN_POINT, int32_t(CMarkerKind::kSpawnPoint), 0.5, 0.9);
+    AddPlaceTag(CPlaceTagsValues::IDC_START_POINT, int32_t(CMarkerKind::kStartPoint), 0.12, 0.88);
+    AddPlaceTag(CPlaceTagsValues::IDC_START_POINT, int32_t(CMarkerKind::kStartPoint), 0.88, 0.88);
+    AddPlaceTag(CPlaceTagsValues::IDC_SPAWN_POINT, int32_t(CMarkerKind::kSpawnPoint), 0.5, 0.92);
     // Its creature: a right click on its row of the form's list opens its
     // properties, whose first creature type is the horse.
     AddUntil(
@@ -394,7 +399,7 @@ void CWedTestScenario::BuildLevel()
         },
         [this] { return m_pDoc->m_nSelectedTerrainType == CRiceField::kRiceCode; });
     AddClickPaletteCell(4, false);
-    AddStrokeAt(0.5, 0.6);
+    AddStrokeAt(0.7, 0.55);
     Add("the ground is rice paddy", [this] { return TileTypeCounts().find("R=") != std::string::npos; });
     AddToolByKey(WXK_F11, 0, ID_TOOL_PAINT_RICE, "paint rice");
     AddClickFormControl(kFillRice, "Fill Rice Terrain",
@@ -533,6 +538,18 @@ void CWedTestScenario::BuildKeys()
         return std::to_string(doc->CanUndo()) + std::to_string(doc->CanRedo()) + std::to_string(sum);
     };
     const auto tool = [frame] { return std::to_string(frame->GetCurrentTool()); };
+    const auto shading = [doc] {
+        uint64_t hash = 14695981039346656037ull;
+        const Q_Terrain* terrain = doc->GetTerrain();
+        for (uint32_t i = 0; terrain && terrain->m_pVertices && i < terrain->m_nVertexColumns * terrain->m_nVertexRows;
+             ++i) {
+            const Q_TerrainVertex& vertex = terrain->m_pVertices[i];
+            hash = (hash ^ (uint64_t(vertex.shade[0]) | uint64_t(vertex.shade[1]) << 8)) * 1099511628211ull;
+            for (float n : vertex.normal)
+                hash = (hash ^ uint64_t(std::lround(n * 1000.0f))) * 1099511628211ull;
+        }
+        return std::to_string(hash);
+    };
     const std::vector<KeyCase> keys = {
         {"O", 'O', 0, [doc] { return Flag(doc->m_bShowObjects); }},
         {"C", 'C', 0, [doc] { return Flag(doc->m_bShowClouds); }},
@@ -551,7 +568,6 @@ void CWedTestScenario::BuildKeys()
         {"Ctrl+W", 'W', wxMOD_CONTROL, [doc] { return Flag(doc->m_nFillMode); }},
         {"G", 'G', 0, camera},
         {"X", 'X', 0, camera, false, true},
-        {"L", 'L', 0, [] { return std::to_string(CWedTestProbe::TimesDone("terrain lit")); }},
         {"H", 'H', 0, history},
         {"H again", 'H', 0, history},
         {"Ctrl+H", 'H', wxMOD_CONTROL, info},
@@ -559,6 +575,8 @@ void CWedTestScenario::BuildKeys()
         {"Ctrl+Z", 'Z', wxMOD_CONTROL, undo},
         {"Alt+Back", WXK_BACK, wxMOD_ALT, undo},
         {"Ctrl+Y", 'Y', wxMOD_CONTROL, undo},
+        // Undo and Redo leave the ground's shadows as they were: L casts them anew.
+        {"L", 'L', 0, shading},
         {"Alt+P", 'P', wxMOD_ALT, modal, true},
         {"Alt+S", 'S', wxMOD_ALT, modal, true},
         {"Ctrl+N", 'N', wxMOD_CONTROL, modal, true},
