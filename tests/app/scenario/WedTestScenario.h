@@ -47,8 +47,8 @@
 //                 the 3D view, then with the keyboard in a form; each key's
 //                 effect recorded.
 //
-// Every scenario that saves first gives the map, through the tag and rice
-// tools, what the map checks ask of a level (AddMakePlayable).
+// Every scenario that saves first gives the map, through the lake, tag and
+// rice tools, what the map checks ask of a level (AddMakePlayable).
 #pragma once
 
 #include <wx/image.h>

@@ -644,18 +644,21 @@ void CWedTestScenario::BuildKeys()
                         return false;
                     if (inForm())
                         return true;
-                    // The light form's tree takes it at a click on its foot;
-                    // any other form has it since its tool's key chose it.
+                    // The light form's tree takes it at a click below its
+                    // rows; any other form has it since its tool's key chose
+                    // it, or takes it at a click on its margin.
                     wxWindow* form = m_pFrame->GetForm();
-                    wxWindow* tree = form ? form->FindWindow(CLightViewValues::IDC_TREE) : nullptr;
+                    if (!form)
+                        return false;
+                    wxWindow* tree = form->FindWindow(CLightViewValues::IDC_TREE);
                     m_pFrame->Raise();
                     const wxRect rect = (tree ? tree : form)->GetScreenRect();
-                    m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4);
-                    wxYield();
                     if (tree)
-                        m_pSimulator->MouseClick();
+                        m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4);
                     else
-                        form->SetFocus();
+                        m_pSimulator->MouseMove(rect.x + 2, rect.y + 2);
+                    wxYield();
+                    m_pSimulator->MouseClick();
                     return false;
                 });
             }
