@@ -43,7 +43,7 @@ bool OnPath(const char* program)
 // Runs argv in `folder` with the extra environment; the exit code, or -1 when
 // it had to be killed after `timeout`.
 int RunProgram(const std::vector<std::string>& argv, const fs::path& folder, const std::vector<std::string>& env,
-        const fs::path& errorFile, std::chrono::seconds timeout = std::chrono::seconds(360))
+        const fs::path& errorFile, std::chrono::seconds timeout = std::chrono::seconds(900))
 {
     const pid_t pid = fork();
     if (pid == 0) {

@@ -1,7 +1,8 @@
 // The tile set names its terrain types by one-letter codes; the texture
 // painter looks for a tile per combination of codes on a cell's four corners:
-// "Primary\cccc00.tga" for each type (with variants 01, 02, ...) and
-// "Binary_ab\....00.tga" for the 14 mixed corner patterns of two types.  A
+// "Primary\cccc00.tga" for each type (with variants 01, 02, ...),
+// "Binary_ab\....00.tga" for the 14 mixed corner patterns of two types and
+// "Ternary_abc\....00.tga" for the 36 patterns that hold three.  A
 // name's four letters are the corner types in the order of the terrain's
 // block key: the block's north-west (c, r + 2), north-east (c + 2, r + 2),
 // south-west (c, r) and south-east (c + 2, r) corners; the terrain draws a
@@ -75,6 +76,24 @@ std::vector<std::string> TileTextureNames()
                 names.push_back(TileName(folder, corners, 0));
             }
         }
+    // Where three types meet: every pattern of the three that holds each.
+    for (size_t i = 0; i < types.size(); ++i)
+        for (size_t j = i + 1; j < types.size(); ++j)
+            for (size_t k = j + 1; k < types.size(); ++k) {
+                const char letters[3] = {types[i].code, types[j].code, types[k].code};
+                const std::string folder = std::string("Ternary_") + letters[0] + letters[1] + letters[2];
+                for (int w = 0; w < 81; ++w) {
+                    const int digits[4] = {w / 27, w / 9 % 3, w / 3 % 3, w % 3};
+                    bool has[3] = {};
+                    for (int d : digits)
+                        has[d] = true;
+                    if (!has[0] || !has[1] || !has[2])
+                        continue;
+                    const char corners[4] = {letters[digits[0]], letters[digits[1]], letters[digits[2]],
+                                             letters[digits[3]]};
+                    names.push_back(TileName(folder, corners, 0));
+                }
+            }
     return names;
 }
 

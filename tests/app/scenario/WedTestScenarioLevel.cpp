@@ -139,7 +139,6 @@ void CWedTestScenario::AddToolByKey(int keyCode, int modifiers, int command, con
             return true;
         },
         [this, command] { return m_pFrame->GetCurrentTool() == command && m_pFrame->GetForm(); });
-    Wait(400);
 }
 
 void CWedTestScenario::AddClickFormControl(int id, const std::string& label, std::function<bool()> done)

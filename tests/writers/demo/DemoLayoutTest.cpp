@@ -323,8 +323,8 @@ TEST_F(DemoLayout, TileSetLoadsAndEachDetailArchiveHoldsItsTiles)
 
     const std::vector<std::string> names = demo::TileTextureNames();
     // Dirt's, grass's and the rice paddy's uniform tiles with their variants,
-    // then 14 mixed tiles for each pair of types.
-    ASSERT_EQ(names.size(), 11u + 14u + 1u + 3u * 14u);
+    // 14 mixed tiles for each pair of types and 36 where all three meet.
+    ASSERT_EQ(names.size(), 11u + 14u + 1u + 3u * 14u + 36u);
     const struct {
         const char* suffix;
         uint32_t size;
@@ -427,7 +427,7 @@ char GroundAt(const LoadedPicture& picture, uint32_t x, uint32_t y)
 }
 
 // The four-letter keys of the set's types that have a tile: those of at
-// most two types.
+// most three types.
 std::vector<std::string> TileKeys()
 {
     std::vector<std::string> keys;
@@ -436,7 +436,7 @@ std::vector<std::string> TileKeys()
         std::string key;
         for (size_t k = 0, n = i; k < 4; ++k, n /= types.size())
             key += types[n % types.size()].code;
-        if (std::set<char>(key.begin(), key.end()).size() <= 2)
+        if (std::set<char>(key.begin(), key.end()).size() <= 3)
             keys.push_back(key);
     }
     return keys;

@@ -89,8 +89,9 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     // MainFrmKeys.cpp: every key of the command tables, wherever the
     // keyboard is in the frame.
     void OnCharHook(wxKeyEvent& event);
-    // A command the active form answers with its button of that id; false
-    // when the keyboard is not in a form or the form has no such button.
+    // A command the active form answers with its button of that id (a
+    // disabled button takes it and does nothing); false when the keyboard is
+    // not in a form or the form has no such button.
     bool OfferToForm(int32_t command);
     void OnLightTerrain(wxCommandEvent& event);
     void OnGameCamera(wxCommandEvent& event);

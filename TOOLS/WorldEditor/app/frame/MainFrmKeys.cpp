@@ -7,7 +7,6 @@
 #include "WedToolTable.h"
 
 #include <wx/button.h>
-#include <wx/combobox.h>
 #include <wx/textentry.h>
 
 namespace {
