@@ -123,7 +123,10 @@ class ZolmarkWindow : public ::testing::Test {
     std::vector<std::string> PrivateEnvironment(const std::string& scenario) const
     {
         return {"ZOLMARK_TEST_SCENARIO=" + scenario, "XDG_CONFIG_HOME=" + (m_Temp / "config").string(),
-                "XDG_DATA_HOME=" + (m_Temp / "data").string(), "SDL_AUDIODRIVER=dummy", "GSETTINGS_BACKEND=memory"};
+                "XDG_DATA_HOME=" + (m_Temp / "data").string(), "SDL_AUDIODRIVER=dummy", "GSETTINGS_BACKEND=memory",
+                // The software renderer draws on two threads, not one per
+                // core: several editors run at once beside the other tests.
+                "LP_NUM_THREADS=2"};
     }
 
     // A level saved by a scenario: what that run saved (its "saved_"

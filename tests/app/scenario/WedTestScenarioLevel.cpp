@@ -350,9 +350,9 @@ void CWedTestScenario::AddMakePlayable(bool paintLake)
                                 : nullptr;
         return spawn && spawn->m_strCreatureType == Q_String("CREATURE_HORSE");
     });
-    // Rice: a stroke of the rice tool.
+    // Rice: a stroke of the rice tool with a small brush.
     AddToolByKey(WXK_F11, 0, ID_TOOL_PAINT_RICE, "paint rice");
-    AddClickPaletteCell(4, false);
+    AddClickPaletteCell(1, false);
     auto before = std::make_shared<uint32_t>(0);
     Add("count the rice", [this, before] {
         *before = m_pDoc->m_Rice.GetPlantCount();
