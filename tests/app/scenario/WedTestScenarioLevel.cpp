@@ -293,6 +293,24 @@ void CWedTestScenario::AddMakePlayable(bool paintLake)
     // then the lake form's Generate Water Points.
     AddToolByKey(WXK_F8, 0, ID_TOOL_PAINT_LAKES, "paint lakes");
     if (paintLake) {
+        // A lake bed at most a metre deep, which the peasants can gather from
+        // all over: Max. Lake Depth 1 typed into the form.
+        AddUntil(
+            "type Max. Lake Depth 1",
+            [this] {
+                wxWindow* form = m_pFrame->GetForm();
+                wxWindow* edit = form ? form->FindWindow(CLakeFormValues::IDC_MAX_DEPTH) : nullptr;
+                if (!edit || !edit->IsShownOnScreen() || !NoModalDialog())
+                    return false;
+                PointAt(edit);
+                wxYield();
+                m_pSimulator->MouseClick();
+                wxYield();
+                Key('A', wxMOD_CONTROL);
+                m_pSimulator->Text("1");
+                return true;
+            },
+            [this] { return m_pDoc->m_fMaxLakeDepth == 1.0f; });
         AddClickPaletteCell(4, false);
         auto lakes = std::make_shared<uint32_t>(0);
         Add("count the lakes", [this, lakes] {
