@@ -399,4 +399,33 @@ TEST_F(ZolmarkWindow, ALightASoundPointAWaypointAndACameraPointArePlacedSavedAnd
     ExpectSavedAndReopenedAs(made, {{"points", placed}});
 }
 
+TEST_F(ZolmarkWindow, RandomTerrainNormalsTheSelectionBoxAndTheDragsDesktopsLeaveToTheEditorWork)
+{
+    const auto records = RunScenario("commands");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    // Create Random Terrain: its dialog, the warning, a fresh map of the
+    // chosen size with hills of the typed height range and no history.
+    EXPECT_EQ(One(records, "random_dialog"), "Random Terrain Generation");
+    EXPECT_NE(records.find("box"), records.end());
+    EXPECT_EQ(records.find("box")->second, "Warning:  Pressing OK will delete your current Terrain!!!");
+    EXPECT_EQ(One(records, "random_size"), "1");
+    EXPECT_EQ(One(records, "random_width"), "32");
+    EXPECT_EQ(One(records, "random_range"), "40");
+    EXPECT_EQ(One(records, "random_detail"), "60");
+    EXPECT_EQ(One(records, "random_relief"), "1");
+    EXPECT_EQ(One(records, "random_undo"), "0");
+    // Show Normals draws green lines.
+    EXPECT_GT(std::stoul(One(records, "green_after")), std::stoul(One(records, "green_before")) + 500);
+    // The selection box shows while it is dragged, and goes with the release.
+    EXPECT_EQ(One(records, "box_inside_lighter"), "1");
+    EXPECT_EQ(One(records, "box_outside_same"), "1");
+    EXPECT_EQ(One(records, "box_after_release"), "0");
+    // Under the window manager, a drag with Shift turns the placed object
+    // where it stands, and Shift with the middle button orbits the camera.
+    EXPECT_EQ(One(records, "turned").substr(0, 2), One(records, "placed").substr(0, 2));
+    EXPECT_NE(One(records, "yaw_turned"), One(records, "yaw_placed"));
+    EXPECT_EQ(One(records, "turn_undoable"), "1");
+    EXPECT_NE(One(records, "orbit_after"), One(records, "orbit_before"));
+}
+
 } // namespace
