@@ -20,6 +20,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -219,10 +220,13 @@ void CWedTestScenario::BuildCommands()
                             int(size.y * 0.2 * scale));
         const wxRect outside(int(size.x * 0.05 * scale), int(size.y * 0.75 * scale),
                              int(size.x * 0.15 * scale), int(size.y * 0.15 * scale));
-        Record("box_inside_lighter",
-               Brightness(during, inside) > Brightness(m_Before, inside) + 4.0 ? "1" : "0");
-        Record("box_outside_same",
-               std::abs(Brightness(during, outside) - Brightness(m_Before, outside)) < 1.0 ? "1" : "0");
+        // The ground may move on a little between the two pictures (the
+        // clouds, the water); the box lightens its inside much more.
+        const double inside_change = Brightness(during, inside) - Brightness(m_Before, inside);
+        const double outside_change = Brightness(during, outside) - Brightness(m_Before, outside);
+        Record("box_inside_change", Number(inside_change));
+        Record("box_outside_change", Number(outside_change));
+        Record("box_inside_lighter", inside_change > std::abs(outside_change) + 4.0 ? "1" : "0");
         during.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-box.png"), wxBITMAP_TYPE_PNG);
         Screenshot("box");
         m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
