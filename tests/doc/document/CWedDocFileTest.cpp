@@ -530,8 +530,8 @@ class EditStep : public CHistoryStep {
         m_pDoc = doc;
         m_strName = "Edit";
     }
-    int32_t Redo() override { return 1; }
-    int32_t Undo() override { return 1; }
+    int32_t RedoOwn() override { return 1; }
+    int32_t UndoOwn() override { return 1; }
 };
 
 TEST_F(CWedDocFile, RandomTerrainStartsAFreshMapAsNewDoes)
