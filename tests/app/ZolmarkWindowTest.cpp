@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -423,7 +424,12 @@ TEST_F(ZolmarkWindow, RandomTerrainNormalsTheSelectionBoxAndTheDragsDesktopsLeav
     EXPECT_EQ(One(records, "box_after_release"), "0");
     // Under the window manager, a drag with Shift turns the placed object
     // where it stands, and Shift with the middle button orbits the camera.
-    EXPECT_EQ(One(records, "turned").substr(0, 2), One(records, "placed").substr(0, 2));
+    // (The press may move it by a hair before Shift is held.)
+    float placedX = 0, placedY = 0, turnedX = 0, turnedY = 0;
+    ASSERT_EQ(std::sscanf(One(records, "placed").c_str(), "%f,%f", &placedX, &placedY), 2);
+    ASSERT_EQ(std::sscanf(One(records, "turned").c_str(), "%f,%f", &turnedX, &turnedY), 2);
+    EXPECT_NEAR(turnedX, placedX, 0.5f);
+    EXPECT_NEAR(turnedY, placedY, 0.5f);
     EXPECT_NE(One(records, "yaw_turned"), One(records, "yaw_placed"));
     EXPECT_EQ(One(records, "turn_undoable"), "1");
     EXPECT_NE(One(records, "orbit_after"), One(records, "orbit_before"));
