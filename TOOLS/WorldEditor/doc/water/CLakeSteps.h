@@ -36,10 +36,10 @@ class CPaintLakesStep : public CHistoryStep {
     // document's lake settings; with the stroke's ground, the height each
     // footprint vertex had when the stroke began (else its height now).
     void Capture(CWedDoc* doc, CLakeStrokeGround* stroke = nullptr);
-    int32_t Redo() override;
+    int32_t RedoOwn() override;
     // Puts the vertices, the lake list and the tool settings back as they
     // were before the step.
-    int32_t Undo() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     CBrushVertex m_Footprint[900];
@@ -74,8 +74,8 @@ class CPaintWaterTranslucencyStep : public CHistoryStep {
     // brush and the lake tool's fixed-value option are taken as they are now,
     // so a Redo gives the stroke's own result again.
     void Capture(CWedDoc* doc, int32_t direction);
-    int32_t Redo() override;
-    int32_t Undo() override;
+    int32_t RedoOwn() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     CBrushVertex m_Footprint[900];
