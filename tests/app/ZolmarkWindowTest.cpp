@@ -258,6 +258,10 @@ TEST_F(ZolmarkWindow, TreesPaintedWithTheMouseAreSavedAndAreThereWhenTheLevelOpe
     const std::string trees = One(painted, "painted_trees");
     EXPECT_GE(std::count(trees.begin(), trees.end(), ';'), 2) << trees;
     EXPECT_EQ(One(painted, "can_undo"), "1");
+    // Map Statistics over the 3D view leaves the trees in its picture.
+    const int before = std::stoi(One(painted, "tree_pixels_before_sheet"));
+    EXPECT_GT(before, 1000);
+    EXPECT_GE(std::stoi(One(painted, "tree_pixels_behind_sheet")), before * 9 / 10);
     ExpectSavedAndReopenedAs(painted, {{"trees", trees}});
 }
 
