@@ -118,6 +118,10 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildLevel();
     else if (name == "keys")
         BuildKeys();
+    else if (name == "commands")
+        BuildCommands();
+    else if (name == "open-errors")
+        BuildOpenErrors();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);
@@ -399,7 +403,13 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
 
 void CWedTestScenario::AddSaveAs(const std::string& level)
 {
-    Add("the Save As dialog is up", [this] { return CWedTestProbe::IsFileDialogShown(); });
+    Add("the Save As dialog is up", [this] {
+        if (!CWedTestProbe::IsFileDialogShown())
+            return false;
+        if (wxFileDialog* dialog = CWedTestProbe::GetFileDialog())
+            Record("save_as_folder", dialog->GetDirectory().utf8_string());
+        return true;
+    });
     Wait(1000);
     AddUntil(
         "give the level's path and accept it",
