@@ -508,6 +508,7 @@ TEST_F(ZolmarkWindow, EveryKeyOfTheFrameWorksInThe3DViewAndInAForm)
     for (const char* where : {"view_", "form_"})
         for (const char* key : keys)
             EXPECT_EQ(One(records, where + std::string(key)), "1") << where << key;
+}
 
 TEST_F(ZolmarkWindow, RandomTerrainNormalsTheSelectionBoxAndTheDragsDesktopsLeaveToTheEditorWork)
 {
