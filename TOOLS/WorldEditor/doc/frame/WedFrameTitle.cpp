@@ -39,3 +39,8 @@ std::string Wed_WithLevelExtension(const std::string& path)
         return path;
     return path + kWedFileExtension;
 }
+
+std::string Wed_FailedOpenText(const std::string& path)
+{
+    return "Failed to open document " + path + ".";
+}
