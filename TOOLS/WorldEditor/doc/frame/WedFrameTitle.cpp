@@ -44,3 +44,12 @@ std::string Wed_FailedOpenText(const std::string& path)
 {
     return "Failed to open document " + path + ".";
 }
+
+std::string Wed_SaveAsFolder(const std::string& levelPath, const std::string& startFolder)
+{
+    if (!levelPath.empty())
+        return std::filesystem::path(levelPath).parent_path().string();
+    const std::filesystem::path levels = std::filesystem::path(startFolder) / "Levels";
+    std::error_code error;
+    return std::filesystem::is_directory(levels, error) ? levels.string() : startFolder;
+}

@@ -31,3 +31,7 @@ std::string Wed_DefaultSaveName(const std::string& documentTitle);
 std::string Wed_WithLevelExtension(const std::string& path);
 // The message of an open that failed, naming the file.
 std::string Wed_FailedOpenText(const std::string& path);
+// The folder Save As opens in: the level's own folder, or for a level
+// without a file the program's "Levels" folder (the start folder when it has
+// none).
+std::string Wed_SaveAsFolder(const std::string& levelPath, const std::string& startFolder);
