@@ -139,7 +139,8 @@ void CWedDocTemplate::OnPendingOpenFinished(const std::string& enginePath, bool 
 
 void CWedDocTemplate::ReportFailedOpen(const std::string& path)
 {
-    m_pDoc->ShowMessageText(Wed_FailedOpenText(path), WedButtons::kOK, WedIcon::kError);
+    m_pDoc->ShowMessageText(CWedDoc::OpenFailureMessage(path, m_pDoc->GetOpenFailure()), WedButtons::kOK,
+                            WedIcon::kError);
 }
 
 void CWedDocTemplate::AdoptBatchLevel(const std::string& level)

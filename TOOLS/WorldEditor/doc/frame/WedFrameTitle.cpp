@@ -40,11 +40,6 @@ std::string Wed_WithLevelExtension(const std::string& path)
     return path + kWedFileExtension;
 }
 
-std::string Wed_FailedOpenText(const std::string& path)
-{
-    return "Failed to open document " + path + ".";
-}
-
 std::string Wed_SaveAsFolder(const std::string& levelPath, const std::string& startFolder)
 {
     if (!levelPath.empty())
