@@ -1,4 +1,5 @@
 #include "ViewLakes.h"
+#include "WedStroke.h"
 
 #include "CLakeList.h"
 #include "CTerrainSteps.h"
@@ -92,7 +93,8 @@ TEST_F(ViewLakesTest, PaintLakesRefusesASmallBrushOrAMissingTerrainWithAMessage)
         MessageRecorder messages(Doc());
         SetBrush(c.w, c.h, 1.0f);
         SetFootprint(c.footprint ? Square(10, 10, 4) : std::vector<CBrushVertex>{});
-        EXPECT_EQ(View().PaintLakes(Doc(), 0, false, true), CViewLakes::Result::kMessage) << c.name;
+        CWedStroke stroke(Doc());
+        EXPECT_EQ(View().PaintLakes(Doc(), 0, stroke), CViewLakes::Result::kMessage) << c.name;
         EXPECT_EQ(messages.Ids(), std::vector<uint32_t>{c.message}) << c.name;
         EXPECT_FALSE(Doc().CanUndo()) << c.name;
         EXPECT_EQ(Lakes().GetCount(), 0u) << c.name;

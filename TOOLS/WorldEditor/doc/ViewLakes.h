@@ -18,6 +18,7 @@
 class CLake;
 class CLakeUndo;
 class CWedDoc;
+class CWedStroke;
 
 // What carving a lake bed needs, as the Paint Lakes step holds it.
 struct CLakeBedArgs {
@@ -45,8 +46,10 @@ class CViewLakes {
     // The lake tool on one tick: paints water translucency when the
     // document's translucency mode is on, else makes a Paint Lakes step.
     // `continuing` is set on every tick of a stroke after the first.
-    Result PaintLakes(CWedDoc& doc, int32_t direction, bool continuing, bool leftButton);
-    Result PaintWaterTranslucency(CWedDoc& doc, int32_t direction, bool continuing, bool leftButton);
+    // The step goes to the stroke, which makes it a child of the stroke's
+    // first step or a step of its own.
+    Result PaintLakes(CWedDoc& doc, int32_t direction, CWedStroke& stroke);
+    Result PaintWaterTranslucency(CWedDoc& doc, int32_t direction, CWedStroke& stroke);
 
     // Lowers the under-water vertices under the brush towards the lake's
     // floor (level + 0.5 - maximum depth), then gives the terrain the water
