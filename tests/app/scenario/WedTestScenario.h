@@ -25,6 +25,8 @@
 //                 Flatten's check box ticked.
 //   raise-stroke  a map, the Paint Height tool with a chosen brush, a stroke
 //                 dragged across the 3D view, then Undo by its key.
+//   second-stroke a map, a Paint Height stroke, then a second one pressed off
+//                 the map and dragged onto it, then Undo by its key once.
 //   points        a map, a light made in the light tool, a sound point and a
 //                 waypoint placed by clicks in the 3D view, a camera point
 //                 from the view, Save As into ZOLMARK_TEST_LEVEL, close.
@@ -94,6 +96,7 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildDrop();
     void BuildForms();
     void BuildRaiseStroke();
+    void BuildSecondStroke();
     void BuildObjects();
     // The placed objects as "id:x,y;..." (positions to a tenth).
     std::string PlacedObjects() const;
@@ -170,6 +173,8 @@ class CWedTestScenario : public wxEvtHandler {
     wxPoint m_ShotOrigin;
     std::vector<std::string> m_Boxes;
     std::vector<float> m_HeightsBefore;
+    // A point of the 3D view (screen pixels) where the view shows no map.
+    wxPoint m_OffMap;
     std::vector<float> m_HeightsAfter;
     wxWindow* m_pFormBefore = nullptr;
     wxTimer m_Timer;
