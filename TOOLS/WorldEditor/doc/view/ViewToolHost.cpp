@@ -81,7 +81,8 @@ void CViewToolHost::RunToolAction(CViewToolAction action, const CViewToolTick& t
         return;
     case CViewToolAction::Lakes: {
         // The Ctrl key paints water translucency towards clear.
-        const CViewLakes::Result result = m_lakes.PaintLakes(*m_pDoc, tick.bControl ? 1 : 0, *m_pStroke);
+        const CViewLakes::Result result =
+            m_lakes.PaintLakes(*m_pDoc, tick.bControl ? 1 : 0, *m_pStroke, &tick.eye, &tick.direction);
         if (result == CViewLakes::Result::kMessage)
             SetIgnoreButtons();
         else if (result == CViewLakes::Result::kStep)
@@ -152,6 +153,8 @@ void CViewToolHost::PushPullWithoutHit(int32_t direction)
 
 void CViewToolHost::ReleaseRefresh()
 {
+    // A lake stroke ends with the button.
+    m_lakes.FinishStroke();
     if (Q_Terrain* terrain = GetTerrain())
         terrain->RefreshAllPatches(1, 0);
     RecomputePassability();
