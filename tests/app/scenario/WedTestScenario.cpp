@@ -864,6 +864,32 @@ void CWedTestScenario::BuildRaiseStroke()
     AddAnswer("No", 'N', wxMOD_ALT);
 }
 
+bool CWedTestScenario::FindOffMap()
+{
+    // Where a person sees the world beyond the map: up the middle of the view
+    // from its centre first.
+    CRasterView* view = m_pFrame->GetRasterView();
+    Q_Terrain* terrain = m_pDoc->GetTerrain();
+    if (!view || !terrain)
+        return false;
+    int32_t width = 0, height = 0;
+    view->GetPixelSize(width, height);
+    Q_Vec3 eye;
+    view->GetCamera().GetEye(eye);
+    const double scale = view->GetContentScaleFactor();
+    for (int32_t y = height / 2; y >= 0; y -= 4)
+        for (int32_t dx = 0; dx < width / 2; dx += 8)
+            for (int32_t x : {width / 2 - dx, width / 2 + dx}) {
+                Q_Vec3 direction, hit;
+                Rasterizer_ScreenToWorldRay(x, y, RECT{0, 0, width, height}, &direction);
+                if (!terrain->PickRay(eye, direction, &hit, nullptr)) {
+                    m_OffMap = view->ClientToScreen(wxPoint(int(x / scale), int(y / scale)));
+                    return true;
+                }
+            }
+    return false;
+}
+
 void CWedTestScenario::BuildSecondStroke()
 {
     AddStart();
@@ -881,46 +907,30 @@ void CWedTestScenario::BuildSecondStroke()
         Record("first_steps", std::to_string(m_pDoc->m_History.count - 1));
         return true;
     });
-    // Far enough out to see past the map's edges: Ctrl+Down held.
-    Add("hold Ctrl+Down in the 3D view", [this] {
-        PointAt(m_pFrame->GetRasterView());
-        m_pSimulator->KeyDown(WXK_CONTROL);
-        m_pSimulator->KeyDown(WXK_DOWN, wxMOD_CONTROL);
-        return true;
-    });
-    Wait(3000);
+    // Far enough out to see past the map's edges: Ctrl+Down held until the
+    // view shows the world beyond the map (pressed again now and then, in
+    // case the view missed a key on a busy machine).
+    AddUntil(
+        "hold Ctrl+Down until the view shows past the map's edge",
+        [this] {
+            PointAt(m_pFrame->GetRasterView());
+            m_pSimulator->KeyDown(WXK_CONTROL);
+            m_pSimulator->KeyDown(WXK_DOWN, wxMOD_CONTROL);
+            return true;
+        },
+        [this] { return FindOffMap(); });
     Add("let the keys go", [this] {
         m_pSimulator->KeyUp(WXK_DOWN, wxMOD_CONTROL);
         m_pSimulator->KeyUp(WXK_CONTROL);
+        Record("off_map_found", "1");
+        Screenshot("zoomed-out");
         return true;
     });
     Wait(500);
-    Add("find where the view shows no map", [this] {
-        Screenshot("zoomed-out");
-        // Where a person sees the sky beyond the map's far edge: up the
-        // middle of the view from its centre.
-        CRasterView* view = m_pFrame->GetRasterView();
-        Q_Terrain* terrain = m_pDoc->GetTerrain();
-        int32_t width = 0, height = 0;
-        view->GetPixelSize(width, height);
-        Q_Vec3 eye;
-        view->GetCamera().GetEye(eye);
-        const double scale = view->GetContentScaleFactor();
-        for (int32_t y = height / 2; y >= 0 && terrain; y -= 4) {
-            for (int32_t dx = 0; dx < width / 2; dx += 8) {
-                for (int32_t x : {width / 2 - dx, width / 2 + dx}) {
-                    Q_Vec3 direction, hit;
-                    Rasterizer_ScreenToWorldRay(x, y, RECT{0, 0, width, height}, &direction);
-                    if (!terrain->PickRay(eye, direction, &hit, nullptr)) {
-                        m_OffMap = view->ClientToScreen(wxPoint(int(x / scale), int(y / scale)));
-                        Record("off_map_found", "1");
-                        return true;
-                    }
-                }
-            }
-        }
-        Fail("the view shows the map everywhere");
-        return false;
+    Add("find where the view shows no map now", [this] {
+        if (!FindOffMap())
+            Fail("the view shows the map everywhere");
+        return true;
     });
     Add("point off the map", [this] {
         m_pSimulator->MouseMove(m_OffMap.x, m_OffMap.y);

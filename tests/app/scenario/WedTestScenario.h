@@ -97,6 +97,9 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildForms();
     void BuildRaiseStroke();
     void BuildSecondStroke();
+    // A point of the 3D view where it shows no map, into m_OffMap; false when
+    // the map fills the view.
+    bool FindOffMap();
     void BuildObjects();
     // The placed objects as "id:x,y;..." (positions to a tenth).
     std::string PlacedObjects() const;
