@@ -242,6 +242,12 @@ TEST_F(ViewToolHostTest, EveryStrokeIsOneStepWhoseLaterTicksAreItsChildren)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Every case on flat ground again (a roughened one, whose heights
+        // come from the clock, would make the picks differ from run to run).
+        Q_Terrain& terrain = *m_doc->GetTerrain();
+        for (uint32_t k = 0; k < terrain.m_nVertexColumns * terrain.m_nVertexRows; ++k)
+            terrain.m_pVertices[k].height = 0.0f;
+        terrain.RefreshAllPatches(1, 1);
         m_doc->ResetHistory();
         m_doc->m_nToolMode = c.tool;
         m_doc->m_nPickMode = VIEW_PICK_NONE;
