@@ -584,9 +584,13 @@ void CRasterView::OnMouse(wxMouseEvent& event)
     FeedMouse(event);
 
     if (event.ButtonDown() || event.ButtonDClick()) {
-        // A click that gives the keyboard back to the view (from the History,
-        // Info or Variants window) only does that: it is no tool click.
-        if (!HasFocus() && m_engine.IsStarted())
+        // A click that gives the keyboard back to the view from one of the
+        // editor's modeless windows (History, Info, Variants) only does that:
+        // it is no tool click.  A click with the keyboard in the frame (a
+        // form, the toolbar) is one.
+        const wxWindow* focus = wxWindow::FindFocus();
+        if (m_engine.IsStarted() && focus && !HasFocus() &&
+            wxGetTopLevelParent(const_cast<wxWindow*>(focus)) != wxGetTopLevelParent(this))
             m_input.IgnoreClick();
         SetFocus();
         if (!m_bCaptured) {
@@ -680,7 +684,8 @@ void CRasterView::ShowVariantsPopup(const Q_Vec3& point)
     if (!terrain || !m_pDoc->m_pTileSet || !terrain->m_pTileCodes ||
         !Wed_VariantsBlockAt(*terrain, point.x, point.y, column, row))
         return;
-    CTerrainTile* tile = m_pDoc->m_pTileSet->FindTile(terrain->GetBlockTileCodes(uint32_t(column), uint32_t(row)));
+    CTerrainTile* tile =
+        m_pDoc->m_pTileSet->FindTile(terrain->GetBlockTileCodes(uint32_t(column), uint32_t(row)));
     if (!tile)
         return;
     auto* popup = new CVariantsDlg(wxGetTopLevelParent(this), m_pDoc);
