@@ -20,7 +20,8 @@ std::string CWedTestScenario::PlantedTrees() const
         if (!tree)
             continue;
         char text[64];
-        std::snprintf(text, sizeof text, "%u:%.1f,%.1f", cell, double(tree->vPosition.x), double(tree->vPosition.y));
+        std::snprintf(text, sizeof text, "%u:%.1f,%.1f", cell, double(tree->vPosition.x),
+                      double(tree->vPosition.y));
         out += (out.empty() ? "" : ";") + std::string(text);
     }
     return out;
@@ -32,14 +33,13 @@ void CWedTestScenario::BuildForest()
     AddNewLevelThroughDialog();
     AddChooseTool(ID_TOOL_PAINT_FOREST, "paint forest");
     AddClickPaletteCell(4, false); // 12 x 12 cells
-    Add("point at the 3D view", [this] {
+    Add("the forest type and the brush", [this] {
         const CForestType* type = m_pDoc->m_Forest.GetForestType();
         Record("forest_type", type && type->strName.GetAnsi() ? type->strName.GetAnsi() : "none");
         Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
-        PointAt(m_pFrame->GetRasterView());
         return true;
     });
-    Wait(800);
+    AddPointAtView();
     AddStroke();
     Add("picture of the trees", [this] {
         Record("painted_trees", PlantedTrees());
