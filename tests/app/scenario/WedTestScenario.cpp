@@ -1500,27 +1500,20 @@ void CWedTestScenario::BuildPaintTextures()
         SaveViewPicture();
         return true;
     });
-    // The view reads its buttons on its input tick: the right button is held
-    // until the popup is up.
+    // A right click: the view counts a button pressed since its last input
+    // tick as down on that tick, and ignores the buttons on the next.
     AddUntil(
-        "press the right button on a painted block",
+        "right click a painted block",
         [this] {
             if (!ViewIsReady())
                 return false;
-            m_pSimulator->MouseDown(wxMOUSE_BTN_RIGHT);
+            m_pSimulator->MouseClick(wxMOUSE_BTN_RIGHT);
             return true;
         },
         [this] {
             CVariantsDlg* popup = m_pFrame->GetRasterView()->GetVariantsPopup();
             return popup && popup->IsShownOnScreen();
         });
-    AddUntil(
-        "release it",
-        [this] {
-            m_pSimulator->MouseUp(wxMOUSE_BTN_RIGHT);
-            return true;
-        },
-        [this] { return !wxGetMouseState().RightIsDown(); });
     Add("picture of the variants popup", [this] {
         Record("popup_columns",
                std::to_string(m_pFrame->GetRasterView()->GetVariantsPopup()->GetSwatches().size()));

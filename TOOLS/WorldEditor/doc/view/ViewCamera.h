@@ -99,7 +99,6 @@ class CViewCamera {
     void SetPitchClamped(float pitchDegrees, float low, float high);
 
     float GetPreviousGroundHeight() const { return m_fPreviousGroundHeight; }
-    void SetPreviousGroundHeight(float height) { m_fPreviousGroundHeight = height; }
 
   private:
     Q_Camera& m_camera;
