@@ -574,36 +574,7 @@ void CWedTestScenario::BuildNewSave()
     AddNewLevelThroughDialog();
     AddRecordLevel("new_");
     AddPointAtView();
-    AddUntil(
-        "picture before the camera moves, then hold the Up key",
-        [this] {
-            m_Before = Screenshot("before-camera");
-            m_ViewBefore = m_pFrame->GetRasterView()->GetPicture();
-            Q_Vec3 target;
-            m_pFrame->GetRasterView()->GetCameraLookAt(m_EyeBefore, target);
-            m_pSimulator->KeyDown(WXK_UP);
-            return true;
-        },
-        [this] {
-            Q_Vec3 eye, target;
-            m_pFrame->GetRasterView()->GetCameraLookAt(eye, target);
-            return eye.x != m_EyeBefore.x || eye.y != m_EyeBefore.y || eye.z != m_EyeBefore.z;
-        });
-    AddUntil(
-        "release the key once the camera moved",
-        [this] {
-            m_pSimulator->KeyUp(WXK_UP);
-            return true;
-        },
-        [this] {
-            // The view has seen the key go up and drawn the camera where it went.
-            const wxImage now = m_pFrame->GetRasterView()->GetPicture();
-            return (m_pFrame->GetRasterView()->GetInputWindow().KeyStates()[DIK_UP] & 0x80) == 0 &&
-                   now.IsOk() && m_ViewBefore.IsOk() &&
-                   (now.GetSize() != m_ViewBefore.GetSize() ||
-                    std::memcmp(now.GetData(), m_ViewBefore.GetData(),
-                                size_t(now.GetWidth()) * now.GetHeight() * 3) != 0);
-        });
+    AddCameraMoveByKey("before-camera");
     Add("picture after the camera moved", [this] {
         Record("camera_moved", ViewDiffers(m_Before, Screenshot("after-camera")) ? "1" : "0");
         return true;
@@ -907,6 +878,42 @@ void CWedTestScenario::AddPointAtView()
             return true;
         },
         [this] { return ViewIsReady(); });
+}
+
+void CWedTestScenario::AddCameraMoveByKey(const std::string& picture)
+{
+    AddUntil(
+        "picture before the camera moves, then hold the Up key",
+        [this, picture] {
+            if (!ViewIsReady())
+                return false;
+            m_Before = Screenshot(picture);
+            m_ViewBefore = m_pFrame->GetRasterView()->GetPicture();
+            Q_Vec3 target;
+            m_pFrame->GetRasterView()->GetCameraLookAt(m_EyeBefore, target);
+            m_pSimulator->KeyDown(WXK_UP);
+            return true;
+        },
+        [this] {
+            Q_Vec3 eye, target;
+            m_pFrame->GetRasterView()->GetCameraLookAt(eye, target);
+            return eye.x != m_EyeBefore.x || eye.y != m_EyeBefore.y || eye.z != m_EyeBefore.z;
+        });
+    AddUntil(
+        "release the key once the camera moved",
+        [this] {
+            m_pSimulator->KeyUp(WXK_UP);
+            return true;
+        },
+        [this] {
+            // The view has seen the key go up and drawn the camera where it went.
+            const wxImage now = m_pFrame->GetRasterView()->GetPicture();
+            return (m_pFrame->GetRasterView()->GetInputWindow().KeyStates()[DIK_UP] & 0x80) == 0 &&
+                   now.IsOk() && m_ViewBefore.IsOk() &&
+                   (now.GetSize() != m_ViewBefore.GetSize() ||
+                    std::memcmp(now.GetData(), m_ViewBefore.GetData(),
+                                size_t(now.GetWidth()) * now.GetHeight() * 3) != 0);
+        });
 }
 
 void CWedTestScenario::AddStroke(const std::vector<wxPoint>& offsets)

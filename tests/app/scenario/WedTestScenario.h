@@ -134,6 +134,10 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildBatch();
     // Points at the 3D view and waits until it is ready for the buttons.
     void AddPointAtView();
+    // With the 3D view ready: the frame's picture into m_Before (labelled
+    // `picture`), then the Up key held until the camera moved and released
+    // once the view has drawn it there.
+    void AddCameraMoveByKey(const std::string& picture);
     // Presses the left button in the 3D view, drags through the points
     // (offsets from the view's middle, where AddPointAtView put the cursor),
     // releases it, and waits for the stroke's step in the history.

@@ -132,42 +132,39 @@ void CWedTestScenario::BuildLights()
             }
         return true;
     });
-    Add("close the terrain's lights with the keyboard", [this] {
-        wxTreeCtrl* tree = LightTree(m_pFrame);
-        const wxTreeItemId terrain = tree ? FindRow(*tree, tree->GetRootItem(), "Terrain") : wxTreeItemId();
-        wxRect rect;
-        if (!terrain.IsOk() || !NoModalDialog() || !tree->GetBoundingRect(terrain, rect, true))
-            return false;
-        m_pSimulator->MouseMove(
-            tree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
-        wxYield();
-        m_pSimulator->MouseClick();
-        wxYield();
-        Key(WXK_LEFT);
-        return true;
-    });
-    Wait(400);
+    AddUntil(
+        "close the terrain's lights with the keyboard",
+        [this] {
+            wxTreeCtrl* tree = LightTree(m_pFrame);
+            const wxTreeItemId terrain =
+                tree ? FindRow(*tree, tree->GetRootItem(), "Terrain") : wxTreeItemId();
+            wxRect rect;
+            if (!terrain.IsOk() || !FrameHasKeyboard() || !tree->GetBoundingRect(terrain, rect, true))
+                return false;
+            m_pSimulator->MouseMove(
+                tree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+            wxYield();
+            m_pSimulator->MouseClick();
+            wxYield();
+            Key(WXK_LEFT);
+            return true;
+        },
+        [this] {
+            wxTreeCtrl* tree = LightTree(m_pFrame);
+            const wxTreeItemId terrain =
+                tree ? FindRow(*tree, tree->GetRootItem(), "Terrain") : wxTreeItemId();
+            return terrain.IsOk() && !tree->IsExpanded(terrain);
+        });
     Add("the terrain's lights are closed", [this] {
         wxTreeCtrl* tree = LightTree(m_pFrame);
         const wxTreeItemId terrain = tree ? FindRow(*tree, tree->GetRootItem(), "Terrain") : wxTreeItemId();
         if (!terrain.IsOk())
             return false;
         Record("terrain_open_before", tree->IsExpanded(terrain) ? "1" : "0");
-        PointAt(m_pFrame->GetRasterView());
         return true;
     });
-    Wait(700);
-    Add("move the camera", [this] {
-        m_Before = Screenshot("lights-before-camera");
-        m_pSimulator->KeyDown(WXK_UP);
-        return true;
-    });
-    Wait(800);
-    Add("release the key", [this] {
-        m_pSimulator->KeyUp(WXK_UP);
-        return true;
-    });
-    Wait(500);
+    AddPointAtView();
+    AddCameraMoveByKey("lights-before-camera");
     Add("the terrain's lights stay closed", [this] {
         wxTreeCtrl* tree = LightTree(m_pFrame);
         const wxTreeItemId terrain = tree ? FindRow(*tree, tree->GetRootItem(), "Terrain") : wxTreeItemId();
