@@ -337,6 +337,20 @@ bool CWedTestScenario::ViewSawTheMove() const
            (seen.x != m_CursorBefore.x || seen.y != m_CursorBefore.y || seen.z != m_CursorBefore.z);
 }
 
+bool CWedTestScenario::ViewDrewAnew(const wxImage& before) const
+{
+    const wxImage now = m_pFrame->GetRasterView()->GetPicture();
+    return now.IsOk() && before.IsOk() &&
+           (now.GetSize() != before.GetSize() ||
+            std::memcmp(now.GetData(), before.GetData(), size_t(now.GetWidth()) * now.GetHeight() * 3) != 0);
+}
+
+bool CWedTestScenario::ViewHoldsShift() const
+{
+    const uint8_t* keys = m_pFrame->GetRasterView()->GetInputWindow().KeyStates();
+    return ((keys[DIK_LSHIFT] | keys[DIK_RSHIFT]) & 0x80) != 0;
+}
+
 void CWedTestScenario::MoveInView(const wxPoint& point)
 {
     m_CursorBefore = m_pFrame->GetRasterView()->GetCursorPoint();
@@ -909,12 +923,8 @@ void CWedTestScenario::AddCameraMoveByKey(const std::string& picture)
         },
         [this] {
             // The view has seen the key go up and drawn the camera where it went.
-            const wxImage now = m_pFrame->GetRasterView()->GetPicture();
             return (m_pFrame->GetRasterView()->GetInputWindow().KeyStates()[DIK_UP] & 0x80) == 0 &&
-                   now.IsOk() && m_ViewBefore.IsOk() &&
-                   (now.GetSize() != m_ViewBefore.GetSize() ||
-                    std::memcmp(now.GetData(), m_ViewBefore.GetData(),
-                                size_t(now.GetWidth()) * now.GetHeight() * 3) != 0);
+                   ViewDrewAnew(m_ViewBefore);
         });
 }
 

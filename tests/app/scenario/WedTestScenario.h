@@ -114,6 +114,10 @@ class CWedTestScenario : public wxEvtHandler {
     bool ViewSawTheMove() const;
     // Moves the cursor to the screen point, noting where the view saw it.
     void MoveInView(const wxPoint& point);
+    // The 3D view has drawn a picture other than `before` since.
+    bool ViewDrewAnew(const wxImage& before) const;
+    // The 3D view's keys have Shift down.
+    bool ViewHoldsShift() const;
     // Notes where the history stands ...
     void NoteHistory();
     // ... and tells whether a step has been added since.
@@ -225,6 +229,8 @@ class CWedTestScenario : public wxEvtHandler {
     Q_Vec3 m_EyeBefore;
     uint32_t m_nHistoryBefore = 0;
     int32_t m_nTagKindBefore = 0;
+    int m_nChoiceBefore = 0;
+    std::string m_strFieldBefore;
     const void* m_pStepBefore = nullptr;
     wxPoint m_ShotOrigin;
     std::vector<std::string> m_Boxes;
