@@ -534,9 +534,10 @@ void CWedTestScenario::AddClickInDialog(const std::string& what, int buttonId)
         what,
         [this, buttonId] {
             wxWindow* dialog = ModalDialog();
-            if (!HasKeyboard(dialog))
+            wxWindow* button = HasKeyboard(dialog) ? dialog->FindWindow(buttonId) : nullptr;
+            if (!button || !button->IsEnabled())
                 return false;
-            PointAt(dialog->FindWindow(buttonId));
+            PointAt(button);
             m_pSimulator->MouseClick();
             return true;
         },
@@ -1213,8 +1214,10 @@ void CWedTestScenario::BuildBatch()
         },
         [this] {
             auto* dialog = dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog());
-            return dialog && dialog->GetLogLines().Index("Update Complete.") != wxNOT_FOUND &&
-                   HasKeyboard(dialog);
+            // The run has ended once its buttons are back.
+            wxWindow* close = dialog ? dialog->FindWindow(wxID_CANCEL) : nullptr;
+            return dialog && dialog->GetLogLines().Index("Update Complete.") != wxNOT_FOUND && close &&
+                   close->IsEnabled() && HasKeyboard(dialog);
         });
     Add("picture of the checker's log", [this] {
         auto* dialog = dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog());
