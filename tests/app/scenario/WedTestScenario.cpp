@@ -124,6 +124,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildCommands();
     else if (name == "open-errors")
         BuildOpenErrors();
+    else if (name == "command-line-fails")
+        BuildCommandLineOpenFails();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);

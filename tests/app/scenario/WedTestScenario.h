@@ -213,6 +213,7 @@ class CWedTestScenario : public wxEvtHandler {
     // Help and a damaged level that cannot be opened.
     void BuildCommands();
     void BuildOpenErrors();
+    void BuildCommandLineOpenFails();
     // Waits for a message box, records its text under `key` and answers OK.
     void AddAnswerBox(const std::string& key);
     // Selects the text of the modal dialog's field by a double click and

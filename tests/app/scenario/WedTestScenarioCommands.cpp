@@ -11,6 +11,7 @@
 #include "RasterView.h"
 #include "WedCommandIds.h"
 #include "WedDoc.h"
+#include "WedDocTemplate.h"
 #include "WedTestProbe.h"
 
 #include "CMapObject.h"
@@ -491,6 +492,23 @@ void CWedTestScenario::BuildOpenErrors()
     AddAnswerBox("open_box");
     Add("no map after the failed open", [this] {
         Record("map_after_open", m_pDoc->HasMap() ? "1" : "0");
+        return true;
+    });
+    AddClose();
+}
+
+void CWedTestScenario::BuildCommandLineOpenFails()
+{
+    // The level named on the command line opens once the 3D view has started
+    // the engine; this one is no level.
+    AddAnswerBox("open_box");
+    Add("the frame after the failed open", [this] {
+        const std::vector<std::string>& recent = m_pTemplate->GetRecentFiles().GetFiles();
+        Record("title", m_pFrame->GetTitle().utf8_string());
+        Record("path", m_pTemplate->GetPath());
+        Record("in_recent_files",
+               std::find(recent.begin(), recent.end(), m_strLevel) != recent.end() ? "1" : "0");
+        Record("map", m_pDoc->HasMap() ? "1" : "0");
         return true;
     });
     AddClose();
