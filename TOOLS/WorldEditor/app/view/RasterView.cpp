@@ -298,11 +298,6 @@ void CRasterView::ClearWorkLists()
 
 // ---- hints ----
 
-void CRasterView::OnUpdate(void* pSender, int nOrigin, int nCode)
-{
-    OnUpdate(static_cast<IWedView*>(pSender), static_cast<WedOrigin>(nOrigin), static_cast<WedHint>(nCode));
-}
-
 void CRasterView::OnUpdate(IWedView* /*sender*/, WedOrigin origin, WedHint hint)
 {
     if (!m_pDoc)
@@ -701,6 +696,11 @@ void CRasterView::ShowVariantsPopup(const Q_Vec3& point)
 void CRasterView::SetTagClickPending()
 {
     m_tools.SetTagClickPending();
+}
+
+void CRasterView::SetObjectClickPending()
+{
+    m_input.m_bClickPending[VIEW_KIND_OBJECTS] = true;
 }
 
 void CRasterView::SetSoundClickPending()
