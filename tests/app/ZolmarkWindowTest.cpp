@@ -238,6 +238,19 @@ TEST_F(ZolmarkWindow, AStrokeOfThePaintHeightToolRaisesTheGroundAndUndoLowersItA
     EXPECT_EQ(One(records, "undone_same"), "1");
 }
 
+TEST_F(ZolmarkWindow, AStrokePressedOffTheMapAfterAnotherIsTakenBackAloneByOneUndo)
+{
+    const auto records = RunScenario("second-stroke");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_EQ(One(records, "first_steps"), "1");
+    EXPECT_EQ(One(records, "off_map_found"), "1");
+    EXPECT_EQ(One(records, "press_steps"), "1");
+    EXPECT_GT(std::stoi(One(records, "second_risen")), 12);
+    EXPECT_EQ(One(records, "steps"), "2");
+    EXPECT_EQ(One(records, "undone_to_first"), "1");
+    EXPECT_EQ(One(records, "can_undo"), "1");
+}
+
 TEST_F(ZolmarkWindow, ALakePaintedWithTheMouseIsSavedAndIsThereWhenTheLevelOpensAgain)
 {
     const auto painted = RunScenario("lakes");
@@ -562,6 +575,19 @@ TEST_F(ZolmarkWindow, HelpWhoseOpenerGivesUpAndADamagedLevelSayWhatWentWrong)
     EXPECT_EQ(One(records, "open_box"), "Failed to open document.\\n\\n" + Level().string() +
                                             "\\n\\nThe file is not a level of a version this editor reads.");
     EXPECT_EQ(One(records, "map_after_open"), "0");
+}
+
+TEST_F(ZolmarkWindow, ALevelOnTheCommandLineThatFailsToOpenIsReportedAndNamedNowhere)
+{
+    std::ofstream(Level(), std::ios::binary) << "not a level";
+    const auto records = RunScenario("command-line-fails", {Level().string()});
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_EQ(One(records, "open_box"), "Failed to open document.\\n\\n" + Level().string() +
+                                            "\\n\\nThe file is not a level of a version this editor reads.");
+    EXPECT_EQ(One(records, "path"), "");
+    EXPECT_EQ(One(records, "title").find("level.vmp"), std::string::npos) << One(records, "title");
+    EXPECT_EQ(One(records, "in_recent_files"), "0");
+    EXPECT_EQ(One(records, "map"), "0");
 }
 
 } // namespace

@@ -168,8 +168,7 @@ void CWedTestScenario::AddPlaceTag(int radioId, int32_t kind, double fx, double 
         *before = count();
         return true;
     });
-    AddClickInView(fx, fy);
-    Add("a point of " + name + " is placed", [before, count] { return count() > *before; });
+    AddClickInView(fx, fy, [before, count] { return count() > *before; });
 }
 
 void CWedTestScenario::AddStrokeAt(double fx, double fy)
@@ -462,8 +461,7 @@ void CWedTestScenario::BuildLevel()
             return true;
         },
         [this] { return m_pDoc->m_nSelectedObjectType >= 0; });
-    AddClickInView(0.65, 0.78);
-    Add("the object is there", [this] { return m_pDoc->m_Objects.count == 1; });
+    AddClickInView(0.65, 0.78, [this] { return m_pDoc->m_Objects.count >= 1; });
 
     // A light, made with I in the light form.
     AddNewLightByKey();

@@ -49,39 +49,48 @@ std::string CWedTestScenario::PlacedPoints() const
     return text;
 }
 
-void CWedTestScenario::AddClickInView(double fx, double fy)
+void CWedTestScenario::AddClickInView(double fx, double fy, std::function<bool()> done)
 {
-    // The cursor comes from beside the place so the tool sees it move there.
-    Add("point beside the place", [this, fx, fy] {
-        m_pFrame->Raise();
-        m_pSimulator->MouseMove(ViewPoint(fx, fy) - wxPoint(4, 4));
-        return true;
-    });
-    Wait(300);
-    Add("move onto it", [this, fx, fy] {
-        m_pSimulator->MouseMove(ViewPoint(fx, fy));
-        return true;
-    });
-    Wait(300);
-    Add("click", [this] {
-        m_pSimulator->MouseClick();
-        return true;
-    });
-    Wait(600);
+    // The cursor comes from beside the place so the tool sees it move there;
+    // the view takes the keyboard when the cursor rests on it.
+    AddUntil(
+        "point beside the place",
+        [this, fx, fy] {
+            if (!FrameHasKeyboard() && !ViewIsReady())
+                return false;
+            MoveInView(ViewPoint(fx, fy) - wxPoint(4, 4));
+            return true;
+        },
+        [this] { return ViewIsReady() && ViewSawTheMove(); });
+    AddUntil(
+        "move onto it",
+        [this, fx, fy] {
+            MoveInView(ViewPoint(fx, fy));
+            return true;
+        },
+        [this] { return ViewIsReady() && ViewSawTheMove(); });
+    AddUntil(
+        "click",
+        [this] {
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        std::move(done));
 }
 
 void CWedTestScenario::AddChooseToolMode(int command, uint32_t mode, const std::string& label)
 {
     // The tool's mode counts: a tool whose form is not built yet keeps the
     // pane's form but still works in the 3D view.
-    Add("choose " + label, [this, command] {
-        if (!NoModalDialog())
-            return false;
-        m_pFrame->CallAfter([frame = m_pFrame, command] { frame->RunCommand(command); });
-        return true;
-    });
-    Add(label + " works in the 3D view", [this, mode] { return m_pDoc->m_nToolMode == mode; });
-    Wait(600);
+    AddUntil(
+        "choose " + label,
+        [this, command] {
+            if (!FrameHasKeyboard() && !ViewIsReady())
+                return false;
+            m_pFrame->CallAfter([frame = m_pFrame, command] { frame->RunCommand(command); });
+            return true;
+        },
+        [this, mode] { return m_pDoc->m_nToolMode == mode && NoModalDialog() && m_pFrame->IsActive(); });
 }
 
 void CWedTestScenario::BuildPoints()
@@ -109,8 +118,7 @@ void CWedTestScenario::BuildPoints()
             return true;
         },
         [this] { return m_pDoc->m_nSelectedSoundEvent >= 0; });
-    AddClickInView(0.35, 0.55);
-    Add("the sound point is there", [this] { return m_pDoc->m_Sounds.count == 1; });
+    AddClickInView(0.35, 0.55, [this] { return m_pDoc->m_Sounds.count == 1; });
 
     // A defensive objective: its radio in the tag form, then a click.
     AddToolByKey(WXK_F2, wxMOD_SHIFT, ID_TOOL_PLACE_TAG_POINTS, "tag points");

@@ -19,9 +19,12 @@
 #include <vector>
 
 class CLake;
+class CLakeList;
 class CLakeUndo;
 class CWedDoc;
+class CWedStroke;
 class Q_Terrain;
+struct Q_TerrainVertex;
 
 // The ground a lake stroke carves against, from the button going down to its
 // release: each vertex's height as it was when the stroke began, noted the
@@ -88,18 +91,19 @@ class CViewLakes {
 
     // The lake tool on one tick: paints water translucency when the
     // document's translucency mode is on, else makes a Paint Lakes step.
-    // `continuing` is set on every tick of a stroke after the first: the
-    // first begins the stroke.  With the tick's view ray (`eye`, `direction`)
-    // a continuing tick places the brush where the ray meets the ground as it
-    // was when the stroke began.
-    Result PaintLakes(CWedDoc& doc, int32_t direction, bool continuing, bool leftButton,
-                      const Q_Vec3* eye = nullptr, const Q_Vec3* rayDirection = nullptr);
+    // `stroke` is the tool's stroke: the step goes to it, which makes it a
+    // child of the stroke's first step or a step of its own, and the lake's
+    // stroke ground begins with the stroke's first step.  With the tick's
+    // view ray (`eye`, `rayDirection`) a later tick places the brush where
+    // the ray meets the ground as it was when the stroke began.
+    Result PaintLakes(CWedDoc& doc, int32_t direction, CWedStroke& stroke, const Q_Vec3* eye = nullptr,
+                      const Q_Vec3* rayDirection = nullptr);
     // The stroke's hooks: the button went down (PaintLakes does this on a
     // first tick) and came up again.
     void BeginStroke() { m_Stroke.Begin(); }
     void FinishStroke() { m_Stroke.Finish(); }
     CLakeStrokeGround& GetStroke() { return m_Stroke; }
-    Result PaintWaterTranslucency(CWedDoc& doc, int32_t direction, bool continuing, bool leftButton);
+    Result PaintWaterTranslucency(CWedDoc& doc, int32_t direction, CWedStroke& stroke);
 
     // Lowers the under-water vertices under the brush towards the lake's
     // floor (level + 0.5 - maximum depth): each to max(floor, h - 2 x weight
@@ -127,6 +131,35 @@ class CViewLakes {
     Q_List<int32_t> m_AffectedLakes2{8, 8};
 
   private:
+    // The vertex grid a reflow works on, and where it saves what it changes.
+    struct ReflowGrid {
+        Q_TerrainVertex* vertices;
+        int32_t columns, rows;
+        CLakeUndo* undo;
+        void Save(const Q_TerrainVertex& vertex) const;
+    };
+    // The examined vertices rise out of their lake's water (joining its shore
+    // where they still touch it) or sink under it (their dry neighbours become
+    // flood candidates).
+    void RiseAndSink(CLakeList& lakes, const ReflowGrid& grid, const std::vector<CBrushVertex>& examined);
+    // Floods each affected lake over the low ground around it; a flood of more
+    // than `limit` vertices is taken back.
+    void FloodAffectedLakes(CWedDoc& doc, const ReflowGrid& grid, int32_t limit);
+    // The lake's flood from its candidates: the vertices at or below its level
+    // go under water, the higher ones it reaches become shore.
+    void FloodLowGround(CLake& lake, const ReflowGrid& grid, std::vector<Q_TerrainVertex*>& flooded,
+                        std::vector<Q_TerrainVertex*>& shore);
+    void DropBelowLowestShore(CWedDoc& doc, CLake& lake, const ReflowGrid& grid,
+                              const std::vector<Q_TerrainVertex*>& flooded,
+                              const std::vector<Q_TerrainVertex*>& shore);
+    // The flood joins the lake and the shore is checked again; true when the
+    // lake lost its whole shore and was deleted (its node leaves the list).
+    bool KeepTheFlood(CWedDoc& doc, CLake& lake, Q_ListNode<int32_t>* node, const ReflowGrid& grid,
+                      const std::vector<Q_TerrainVertex*>& flooded,
+                      const std::vector<Q_TerrainVertex*>& shore);
+    // Merges the lakes that came to touch, and colours them.
+    void MergeAndColourAffectedLakes(CWedDoc& doc, CLakeUndo* undo);
+
     std::vector<int32_t> m_Neighbours;
     CLakeStrokeGround m_Stroke;
 };
