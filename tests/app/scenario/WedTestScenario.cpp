@@ -1102,16 +1102,24 @@ void CWedTestScenario::BuildSecondStroke()
         Record("press_steps", std::to_string(m_pDoc->m_History.count - 1));
         return true;
     });
-    // Onto the map, below the first stroke, and along it.
+    // Onto the map, below the first stroke, and along it: each move waits
+    // until the view's input tick has read the cursor there.
     for (int k = 0; k < 5; ++k)
         AddUntil(
             "drag onto the map",
             [this, k] {
                 const wxPoint to = ViewPoint(0.5, 0.5) + wxPoint(-40 + 20 * k, 60);
-                MoveInView(k == 0 ? wxPoint((m_OffMap.x + to.x) / 2, (m_OffMap.y + to.y) / 2) : to);
+                m_DragTo = k == 0 ? wxPoint((m_OffMap.x + to.x) / 2, (m_OffMap.y + to.y) / 2) : to;
+                MoveInView(m_DragTo);
                 return true;
             },
-            [this] { return ViewSawTheMove(); });
+            [this] {
+                CRasterView* view = m_pFrame->GetRasterView();
+                const double scale = view->GetContentScaleFactor();
+                const wxPoint client = view->ScreenToClient(m_DragTo);
+                return view->GetInput().GetCursorX() == int32_t(client.x * scale) &&
+                       view->GetInput().GetCursorY() == int32_t(client.y * scale);
+            });
     AddUntil(
         "release the left button",
         [this] {
