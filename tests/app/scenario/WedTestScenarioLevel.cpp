@@ -19,6 +19,7 @@
 #include "WedPropertyValues.h"
 #include "WedTestProbe.h"
 #include "WedVegetation.h"
+#include "WedWaitCursor.h"
 
 #include "CEditorLight.h"
 #include "CMapMarker.h"
@@ -28,7 +29,6 @@
 #include "Q_Camera.h"
 #include "Q_Rasterizer.h"
 #include "Q_Terrain.h"
-#include "Q_TerrainVertex.h"
 
 #include <wx/choice.h>
 #include <wx/listctrl.h>
@@ -36,7 +36,6 @@
 #include <wx/time.h>
 #include <wx/uiaction.h>
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -508,6 +507,27 @@ std::string Flag(int32_t value)
     return std::to_string(value);
 }
 
+// The document's wait cursor, counting the waits it is asked for (Light
+// Terrain relights under it; on a map already lit nothing else shows it).
+class CCountingWaitCursor : public IWedWaitCursor {
+  public:
+    void BeginWait() override
+    {
+        ++m_nWaits;
+        if (m_pInner)
+            m_pInner->BeginWait();
+    }
+    void EndWait() override
+    {
+        if (m_pInner)
+            m_pInner->EndWait();
+    }
+    IWedWaitCursor* m_pInner = nullptr;
+    int m_nWaits = 0;
+};
+
+CCountingWaitCursor g_WaitCursor;
+
 } // namespace
 
 void CWedTestScenario::BuildKeys()
@@ -519,7 +539,13 @@ void CWedTestScenario::BuildKeys()
     AddClickPaletteCell(4, false);
     for (double fy : {0.3, 0.5, 0.7})
         AddStrokeAt(0.5, fy);
-    Add("three strokes to undo", [this] { return m_pDoc->CanUndo(); });
+    Add("three strokes to undo", [this] {
+        if (!m_pDoc->CanUndo())
+            return false;
+        g_WaitCursor.m_pInner = m_pDoc->GetWaitCursor();
+        m_pDoc->SetWaitCursor(&g_WaitCursor);
+        return true;
+    });
 
     CWedDoc* doc = m_pDoc;
     CMainFrame* frame = m_pFrame;
@@ -553,18 +579,6 @@ void CWedTestScenario::BuildKeys()
         return std::to_string(doc->CanUndo()) + std::to_string(doc->CanRedo()) + std::to_string(sum);
     };
     const auto tool = [frame] { return std::to_string(frame->GetCurrentTool()); };
-    const auto shading = [doc] {
-        uint64_t hash = 14695981039346656037ull;
-        const Q_Terrain* terrain = doc->GetTerrain();
-        for (uint32_t i = 0; terrain && terrain->m_pVertices && i < terrain->m_nVertexColumns * terrain->m_nVertexRows;
-             ++i) {
-            const Q_TerrainVertex& vertex = terrain->m_pVertices[i];
-            hash = (hash ^ (uint64_t(vertex.shade[0]) | uint64_t(vertex.shade[1]) << 8)) * 1099511628211ull;
-            for (float n : vertex.normal)
-                hash = (hash ^ uint64_t(std::lround(n * 1000.0f))) * 1099511628211ull;
-        }
-        return std::to_string(hash);
-    };
     const std::vector<KeyCase> keys = {
         {"O", 'O', 0, [doc] { return Flag(doc->m_bShowObjects); }},
         {"C", 'C', 0, [doc] { return Flag(doc->m_bShowClouds); }},
@@ -590,8 +604,8 @@ void CWedTestScenario::BuildKeys()
         {"Ctrl+Z", 'Z', wxMOD_CONTROL, undo},
         {"Alt+Back", WXK_BACK, wxMOD_ALT, undo},
         {"Ctrl+Y", 'Y', wxMOD_CONTROL, undo},
-        // Undo and Redo leave the ground's shadows as they were: L casts them anew.
-        {"L", 'L', 0, shading},
+        // L relights the ground under the wait cursor.
+        {"L", 'L', 0, [] { return std::to_string(g_WaitCursor.m_nWaits); }},
         {"Alt+P", 'P', wxMOD_ALT, modal, true},
         {"Alt+S", 'S', wxMOD_ALT, modal, true},
         {"Ctrl+N", 'N', wxMOD_CONTROL, modal, true},
@@ -707,6 +721,10 @@ void CWedTestScenario::BuildKeys()
         }
     }
     AddScreenshot("keys-done");
+    Add("the document's own wait cursor again", [this] {
+        m_pDoc->SetWaitCursor(g_WaitCursor.m_pInner);
+        return true;
+    });
     AddClose();
     AddAnswer("No", 'N', wxMOD_ALT);
 }
