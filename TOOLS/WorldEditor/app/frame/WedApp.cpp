@@ -6,7 +6,6 @@
 #include "WedDoc.h"
 #include "WedDocTemplate.h"
 #include "WedFrameTitle.h"
-#include "WedTestScenario.h"
 
 #include <wx/cmdline.h>
 #include <wx/image.h>
@@ -15,8 +14,6 @@
 #include <wx/stdpaths.h>
 
 #include <cstdlib>
-
-wxIMPLEMENT_APP(CWedApp);
 
 void CWedApp::OnInitCmdLine(wxCmdLineParser& parser)
 {
@@ -38,7 +35,7 @@ bool CWedApp::OnInit()
     SetAppName("Zolmark");
     SetAppDisplayName("Zolmark");
     wxImage::AddHandler(new wxPNGHandler);
-    Zolmark_HookEngineMessageBoxes();
+    HookEngineMessageBoxes();
     RegisterWithDesktop();
 
     // The document comes first: without the game database there is nothing
@@ -72,8 +69,6 @@ bool CWedApp::OnInit()
         ProcessCommandLine();
     });
     m_StartTimer.Start(20);
-    if (const char* scenario = std::getenv("ZOLMARK_TEST_SCENARIO"))
-        m_pScenario = std::make_unique<CWedTestScenario>(m_pFrame, m_pTemplate, m_pDoc, scenario);
     return true;
 }
 
@@ -87,9 +82,13 @@ void CWedApp::ProcessCommandLine()
     m_pTemplate->NewDocument();
 }
 
+void CWedApp::HookEngineMessageBoxes()
+{
+    Zolmark_HookEngineMessageBoxes();
+}
+
 int CWedApp::OnExit()
 {
-    m_pScenario.reset();
     delete m_pTemplate;
     m_pTemplate = nullptr;
     if (m_pDoc) {
