@@ -191,7 +191,7 @@ TEST_F(ZolmarkWindow, CancelInTheNewLevelDialogLeavesTheMapAsItWas)
     EXPECT_EQ(One(records, "after_cancel_width"), "64");
     EXPECT_EQ(One(records, "after_cancel_terrain"), One(records, "first_terrain"));
     EXPECT_EQ(One(records, "after_cancel_title"), One(records, "first_title"));
-    EXPECT_EQ(One(records, "box"), "Save changes to Untitled (Version: 0.68000)?");
+    EXPECT_EQ(One(records, "box"), "Save changes to Untitled?");
 }
 
 TEST_F(ZolmarkWindow, ClosingAfterAnEditAsksWhetherToSave)

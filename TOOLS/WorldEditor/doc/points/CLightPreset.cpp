@@ -245,6 +245,6 @@ uint32_t CLightPreset::ApplyTo(CWedDoc& doc) const
         ++changed;
     }
     if (changed && !doc.m_bFirstNew)
-        doc.SetModifiedFlag(true);
+        doc.BumpVersion();
     return changed;
 }
