@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -408,6 +409,40 @@ TEST_F(ZolmarkWindow, ALightASoundPointAWaypointAndACameraPointArePlacedSavedAnd
     for (const char* kind : {"sound ", "waypoint Waypoint 0@", "camera CamWayPt 0@", "light "})
         EXPECT_NE(placed.find(kind), std::string::npos) << kind << " in " << placed;
     ExpectSavedAndReopenedAs(made, {{"points", placed}});
+}
+
+TEST_F(ZolmarkWindow, RandomTerrainNormalsTheSelectionBoxAndTheDragsDesktopsLeaveToTheEditorWork)
+{
+    const auto records = RunScenario("commands");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    // Create Random Terrain: its dialog, the warning, a fresh map of the
+    // chosen size with hills of the typed height range and no history.
+    EXPECT_EQ(One(records, "random_dialog"), "Random Terrain Generation");
+    EXPECT_NE(records.find("box"), records.end());
+    EXPECT_EQ(records.find("box")->second, "Warning:  Pressing OK will delete your current Terrain!!!");
+    EXPECT_EQ(One(records, "random_size"), "1");
+    EXPECT_EQ(One(records, "random_width"), "32");
+    EXPECT_EQ(One(records, "random_range"), "40");
+    EXPECT_EQ(One(records, "random_detail"), "60");
+    EXPECT_EQ(One(records, "random_relief"), "1");
+    EXPECT_EQ(One(records, "random_undo"), "0");
+    // Show Normals draws green lines.
+    EXPECT_GT(std::stoul(One(records, "green_after")), std::stoul(One(records, "green_before")) + 500);
+    // The selection box shows while it is dragged, and goes with the release.
+    EXPECT_EQ(One(records, "box_inside_lighter"), "1")
+        << One(records, "box_inside_change") << " inside, " << One(records, "box_outside_change") << " outside";
+    EXPECT_EQ(One(records, "box_after_release"), "0");
+    // Under the window manager, a drag with Shift turns the placed object
+    // where it stands, and Shift with the middle button orbits the camera.
+    // (The press may move it by a hair before Shift is held.)
+    float placedX = 0, placedY = 0, turnedX = 0, turnedY = 0;
+    ASSERT_EQ(std::sscanf(One(records, "placed").c_str(), "%f,%f", &placedX, &placedY), 2);
+    ASSERT_EQ(std::sscanf(One(records, "turned").c_str(), "%f,%f", &turnedX, &turnedY), 2);
+    EXPECT_NEAR(turnedX, placedX, 0.5f);
+    EXPECT_NEAR(turnedY, placedY, 0.5f);
+    EXPECT_NE(One(records, "yaw_turned"), One(records, "yaw_placed"));
+    EXPECT_EQ(One(records, "turn_undoable"), "1");
+    EXPECT_NE(One(records, "orbit_after"), One(records, "orbit_before"));
 }
 
 } // namespace

@@ -114,6 +114,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildLakes();
     else if (name == "paint-textures")
         BuildPaintTextures();
+    else if (name == "commands")
+        BuildCommands();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);

@@ -38,6 +38,11 @@
 //                 ZOLMARK_TEST_LEVEL, the clouds form, close.
 //   paint-textures a map, a texture stroke of the type the map lacks, the
 //                 variants popup, Save As into ZOLMARK_TEST_LEVEL, close.
+//   commands      a map, then a random terrain made through its dialog and
+//                 the warning in its place, the normals shown, a selection
+//                 box dragged, an object placed and turned by a drag with
+//                 Shift, the camera orbited with Shift and the middle button,
+//                 close.
 #pragma once
 
 #include <wx/image.h>
@@ -152,6 +157,11 @@ class CWedTestScenario : public wxEvtHandler {
     void AddRecordAndCloseUnsaved(const std::string& prefix, const std::string& picture);
     void AddClose();
     void AddAnswer(const std::string& answer, int keyCode, int modifiers);
+    // WedTestScenarioCommands.cpp: frame commands and the mouse bindings.
+    void BuildCommands();
+    // Selects the text of the modal dialog's field by a double click and
+    // types `text` over it.
+    void AddTypeInField(const std::string& what, int fieldId, const std::string& text);
 
     CMainFrame* m_pFrame;
     CWedDocTemplate* m_pTemplate;
