@@ -97,7 +97,8 @@ class ZolmarkWindow : public ::testing::Test {
 
     // Runs the scenario; its records by key, in order.
     std::multimap<std::string, std::string> RunScenario(const std::string& scenario,
-                                                        const std::vector<std::string>& arguments = {})
+                                                        const std::vector<std::string>& arguments = {},
+                                                        const std::vector<std::string>& extraEnvironment = {})
     {
         // Each test's pictures and records in a folder of its own: tests that
         // run at once may run the same scenario.
@@ -109,6 +110,7 @@ class ZolmarkWindow : public ::testing::Test {
         std::vector<std::string> env = PrivateEnvironment(scenario);
         env.push_back("ZOLMARK_TEST_OUTPUT=" + output.string());
         env.push_back("ZOLMARK_TEST_LEVEL=" + Level().string());
+        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
         m_nExitCode = RunProgram(ZolmarkOnXvfb(arguments), m_Temp / "demo", env, m_Temp / (scenario + ".err"));
         std::multimap<std::string, std::string> found;
         std::ifstream in(records);
@@ -443,6 +445,26 @@ TEST_F(ZolmarkWindow, RandomTerrainNormalsTheSelectionBoxAndTheDragsDesktopsLeav
     EXPECT_NE(One(records, "yaw_turned"), One(records, "yaw_placed"));
     EXPECT_EQ(One(records, "turn_undoable"), "1");
     EXPECT_NE(One(records, "orbit_after"), One(records, "orbit_before"));
+}
+
+TEST_F(ZolmarkWindow, HelpWhoseOpenerGivesUpAndADamagedLevelSayWhatWentWrong)
+{
+    // The desktop's opener finds no program for the guide (as xdg-open says
+    // with status 3), and the level is no level at all.
+    const fs::path bin = m_Temp / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 3\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    std::ofstream(Level(), std::ios::binary) << "not a level";
+    const char* path = std::getenv("PATH");
+    const auto records =
+        RunScenario("open-errors", {}, {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_EQ(One(records, "help_box"), "Error opening the Zolmark Help file");
+    // (The record writes the box's line breaks as "\\n".)
+    EXPECT_EQ(One(records, "open_box"), "Failed to open document.\\n\\n" + Level().string() +
+                                            "\\n\\nThe file is not a level of a version this editor reads.");
+    EXPECT_EQ(One(records, "map_after_open"), "0");
 }
 
 } // namespace

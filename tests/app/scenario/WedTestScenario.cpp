@@ -116,6 +116,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildPaintTextures();
     else if (name == "commands")
         BuildCommands();
+    else if (name == "open-errors")
+        BuildOpenErrors();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);

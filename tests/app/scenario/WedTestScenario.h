@@ -43,6 +43,9 @@
 //                 box dragged, an object placed and turned by a drag with
 //                 Shift, the camera orbited with Shift and the middle button,
 //                 close.
+//   open-errors   Help, whose opener gives up, then the damaged level
+//                 ZOLMARK_TEST_LEVEL dropped on the frame: the boxes that say
+//                 so, close.
 #pragma once
 
 #include <wx/image.h>
@@ -157,8 +160,12 @@ class CWedTestScenario : public wxEvtHandler {
     void AddRecordAndCloseUnsaved(const std::string& prefix, const std::string& picture);
     void AddClose();
     void AddAnswer(const std::string& answer, int keyCode, int modifiers);
-    // WedTestScenarioCommands.cpp: frame commands and the mouse bindings.
+    // WedTestScenarioCommands.cpp: frame commands and the mouse bindings;
+    // Help and a damaged level that cannot be opened.
     void BuildCommands();
+    void BuildOpenErrors();
+    // Waits for a message box, records its text under `key` and answers OK.
+    void AddAnswerBox(const std::string& key);
     // Selects the text of the modal dialog's field by a double click and
     // types `text` over it.
     void AddTypeInField(const std::string& what, int fieldId, const std::string& text);

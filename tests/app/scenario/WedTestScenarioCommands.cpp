@@ -1,8 +1,9 @@
-// The scenario of the frame's commands and the mouse bindings desktops leave
+// The scenarios of the frame's commands and the mouse bindings desktops leave
 // to the editor: a random terrain made through its dialog in place of the
 // map, the terrain's normals shown, a selection box dragged in the 3D view, a
 // placed object turned with Shift and the camera orbited with Shift and the
-// middle button.
+// middle button; and what the user is told when Help or a level cannot be
+// opened.
 #include "WedTestScenario.h"
 
 #include "LevelPropertiesDialog.h"
@@ -15,6 +16,7 @@
 #include "CMapObject.h"
 #include "Q_Terrain.h"
 
+#include <wx/dnd.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
@@ -364,4 +366,59 @@ void CWedTestScenario::BuildCommands()
     });
     AddClose();
     AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::AddAnswerBox(const std::string& key)
+{
+    Add("a box for " + key, [this] { return !m_Boxes.empty() && CWedTestProbe::IsBoxShown(); });
+    Wait(500);
+    Add("the box of " + key, [this, key] {
+        // One record a line: the box's line breaks are written as "\\n".
+        std::string text;
+        for (char c : m_Boxes.back())
+            text += c == '\n' ? std::string("\\n") : std::string(1, c);
+        Record(key, text);
+        Screenshot(key);
+        return true;
+    });
+    AddUntil(
+        "OK to the box of " + key,
+        [this] {
+            PointAt(m_pFrame);
+            Key(WXK_RETURN);
+            return true;
+        },
+        [this] {
+            if (CWedTestProbe::IsBoxShown())
+                return false;
+            m_Boxes.clear();
+            return true;
+        });
+    Wait(300);
+}
+
+void CWedTestScenario::BuildOpenErrors()
+{
+    AddStart();
+    Add("Help", [this] {
+        m_Boxes.clear();
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_HELP_ZOLMARK); });
+        return true;
+    });
+    AddAnswerBox("help_box");
+    Add("drop the damaged level on the frame", [this] {
+        auto* target = dynamic_cast<wxFileDropTarget*>(m_pFrame->GetDropTarget());
+        if (!target)
+            return false;
+        wxArrayString files;
+        files.Add(wxString::FromUTF8(m_strLevel));
+        m_pFrame->CallAfter([target, files] { target->OnDropFiles(10, 10, files); });
+        return true;
+    });
+    AddAnswerBox("open_box");
+    Add("no map after the failed open", [this] {
+        Record("map_after_open", m_pDoc->HasMap() ? "1" : "0");
+        return true;
+    });
+    AddClose();
 }
