@@ -5,9 +5,13 @@
 // builds the uniform ones and those the terrain's blocks show, and the rest
 // when painting first asks for them.  Reports the tiles built per open.
 //
-// Figures (this machine, loaded, Release with debug info):
-//   building every tile at Open:    8 types 1.0 s, 32 types 12.4 s, 64 types 99.5 s (539 MB)
-//   building them as they are needed: 8 types 0.6 ms, 32 types 2.4 ms, 64 types 5.5 ms
+// Figures (this machine, load average 46 to 94, RelWithDebInfo), wall time
+// (CPU time) of one Open:
+//   every tile built at Open (before):  8 types 1.0 s, 32 types 12.4 s,
+//                                        64 types 99.5 s and 539 MB
+//   tiles built as they are needed:      8 types 1.4 ms (0.6 ms), 32 types
+//                                        19 ms (4.4 ms), 64 types 105 ms
+//                                        (19 ms); 8, 32 and 64 tiles built
 #include "CTileSet.h"
 #include "DemoDocument.h"
 #include "TileSetWriter.h"
