@@ -19,6 +19,7 @@ class CWedTestScenario;
 
 class CWedApp : public wxApp {
   public:
+    CWedApp();
     bool OnInit() override;
     int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;

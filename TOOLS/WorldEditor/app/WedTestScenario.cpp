@@ -48,6 +48,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +97,10 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildForms();
     else if (name == "raise-stroke")
         BuildRaiseStroke();
+    else if (name == "signal-edit")
+        BuildSignalEdit();
+    else if (name == "recovery")
+        BuildRecovery();
     else if (name == "objects")
         BuildObjects();
     else if (name == "history")
@@ -859,6 +864,51 @@ void CWedTestScenario::BuildRaiseStroke()
     });
     AddClose();
     AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::BuildSignalEdit()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddSaveByKey();
+    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
+    AddClickPaletteCell(4, false);
+    Add("point at the 3D view", [this] {
+        m_HeightsBefore = Heights();
+        PointAt(m_pFrame->GetRasterView());
+        return true;
+    });
+    Wait(800);
+    AddStroke();
+    Add("the stroke raised the ground", [this] {
+        return CountRisen(m_HeightsBefore, Heights()) > 0 && m_pDoc->IsModified();
+    });
+    AddRecordLevel("edited_");
+    AddScreenshot("edited");
+    Add("wait to be ended", [this] {
+        Record("pid", std::to_string(getpid()));
+        Record("ready", "1");
+        return true;
+    });
+}
+
+void CWedTestScenario::BuildRecovery()
+{
+    AddStart();
+    Add("the offer of the recovery copy", [this] { return !m_Boxes.empty() && CWedTestProbe::IsBoxShown(); });
+    Wait(700);
+    AddScreenshot("offer");
+    AddUntil(
+        "answer Yes",
+        [this] {
+            PointAt(m_pFrame);
+            Key('Y', wxMOD_ALT);
+            return true;
+        },
+        [this] { return !CWedTestProbe::IsBoxShown(); });
+    Add("the copy opened", [this] { return NoModalDialog() && m_pDoc->HasMap(); });
+    Wait(500);
+    AddRecordAndCloseUnsaved("recovered_", "recovered");
 }
 
 void CWedTestScenario::BuildDrop()

@@ -37,6 +37,12 @@
 //                 ZOLMARK_TEST_LEVEL, the clouds form, close.
 //   paint-textures a map, a texture stroke of the type the map lacks, the
 //                 variants popup, Save As into ZOLMARK_TEST_LEVEL, close.
+//   signal-edit   a map saved into ZOLMARK_TEST_LEVEL, then a Paint Height
+//                 stroke; records the program's process id and "ready" and
+//                 waits to be ended from outside.
+//   recovery      the start's offer of the recovery copy answered Yes: the
+//                 copy that opened is recorded ("recovered_"), close
+//                 answering No to the save question.
 #pragma once
 
 #include <wx/image.h>
@@ -93,6 +99,8 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildDrop();
     void BuildForms();
     void BuildRaiseStroke();
+    void BuildSignalEdit();
+    void BuildRecovery();
     void BuildObjects();
     // The placed objects as "id:x,y;..." (positions to a tenth).
     std::string PlacedObjects() const;
