@@ -56,8 +56,7 @@ function(zolmark_tests name)
     # LeakSanitizer's options name the suppressions of system libraries.
     target_link_libraries(${name} PRIVATE zolmark_lsan_suppressions)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "ZOLMARK_TEST=1")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Adds every direct subfolder of the current folder that has a CMakeLists.txt,

@@ -1,7 +1,8 @@
-// The editor as a person uses it: each test starts the real program on its own
+// The editor as a person uses it: each test starts the scenario program (the
+// editor's windows with a test scenario inside, tests/app/scenario) on its own
 // X server with a fresh demo data folder and private settings and data
-// folders, lets one of the program's test scenarios drive it with synthetic
-// keys and clicks, and reads back what the scenario recorded.  The pictures
+// folders, lets the scenario drive it with synthetic keys and clicks, and
+// reads back what the scenario recorded.  The pictures
 // of the frame land in the build folder (tests/app/screenshots).
 #include "TempDir.h"
 
@@ -107,11 +108,11 @@ std::multimap<std::string, std::string> ReadRecords(const fs::path& records)
     return found;
 }
 
-// The editor on a private X server of the size the tests expect.
+// The scenario program on a private X server of the size the tests expect.
 std::vector<std::string> ZolmarkOnXvfb(const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp",
-                                     ZOLMARK_WITH_WM, ZOLMARK_BIN};
+                                     ZOLMARK_WITH_WM, ZOLMARK_SCENARIOS};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return argv;
 }
@@ -234,7 +235,7 @@ TEST_F(ZolmarkWindow, CancelInTheNewLevelDialogLeavesTheMapAsItWas)
     EXPECT_EQ(One(records, "after_cancel_width"), "64");
     EXPECT_EQ(One(records, "after_cancel_terrain"), One(records, "first_terrain"));
     EXPECT_EQ(One(records, "after_cancel_title"), One(records, "first_title"));
-    EXPECT_EQ(One(records, "box"), "Save changes to Untitled (Version: 0.68000)?");
+    EXPECT_EQ(One(records, "box"), "Save changes to Untitled?");
 }
 
 TEST_F(ZolmarkWindow, ClosingAfterAnEditAsksWhetherToSave)

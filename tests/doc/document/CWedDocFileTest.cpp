@@ -248,7 +248,11 @@ TEST_F(CWedDocFile, ASavedLevelOpensAgainWithItsSettingsAndHeights)
     EXPECT_EQ(Doc().m_World.m_nGameTypes, 2);
     EXPECT_EQ(Doc().m_fMaxLakeDepth, 7.0f);
     EXPECT_NEAR(Doc().m_FogOfWarColor.a, 0.3f, 1.0f / 255);
-    EXPECT_TRUE(Doc().IsModified()); // a map just opened counts as changed
+    // A level just opened is as its file has it, and the next File New asks
+    // for a new level's size.
+    EXPECT_FALSE(Doc().IsModified());
+    EXPECT_FALSE(Doc().NeedsSaveQuestion());
+    EXPECT_TRUE(Doc().WantsNewLevelDialog());
     EXPECT_EQ(Doc().GetTerrain()->m_pVertices[0].GetTranslucency(), 1u);
 
     EXPECT_STREQ(Doc().GetTerrain()->m_tileSetName.GetAnsi(), "Meadow");

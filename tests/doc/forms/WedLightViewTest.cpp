@@ -88,7 +88,9 @@ void ExpectNear(const Q_Vec3& v, const Q_Vec3& expected)
 class AddLightStep : public CHistoryStep {
   public:
     explicit AddLightStep(CWedDoc& doc) : m_doc(doc) {}
-    int32_t Redo() override
+
+  protected:
+    int32_t RedoOwn() override
     {
         m_light = new CEditorLight;
         if (!m_light->Create(m_doc))
@@ -97,7 +99,7 @@ class AddLightStep : public CHistoryStep {
         m_doc.m_Lights.AddTail(m_light);
         return 1;
     }
-    int32_t Undo() override
+    int32_t UndoOwn() override
     {
         m_doc.m_Lights.RemoveValue(m_light);
         delete m_light;
@@ -376,6 +378,7 @@ TEST_F(WedLightViewTest, AFileThatIsNoPresetSaysSoAndChangesNothing)
     const auto path = Folder() / "notes.txt";
     std::ofstream(path) << "not a preset at all, but long enough to look like one's header";
     m_view.OnShadowScrolled(Doc(), 60);
+    Doc().SetModifiedFlag(false); // the brightness is an edit of its own
     const Q_Color diffuse = m_terrain[0]->GetDiffuse();
     EXPECT_FALSE(m_view.LoadPreset(Doc(), EnginePath(path), nullptr));
     EXPECT_EQ(messages.Messages().size(), 1u);

@@ -7,7 +7,8 @@ namespace {
 TEST(WedFrameTitle, TheWindowTitleIsTheDocumentsTitleThenTheProgram)
 {
     EXPECT_EQ(Wed_FrameTitle("Untitled"), "Untitled - Varkhold - Zolmark");
-    EXPECT_EQ(Wed_FrameTitle("Duel.vmp (Version: 0.68000)"), "Duel.vmp (Version: 0.68000) - Varkhold - Zolmark");
+    EXPECT_EQ(Wed_FrameTitle("Duel.vmp (Version: 0.68000)"),
+              "Duel.vmp (Version: 0.68000) - Varkhold - Zolmark");
 }
 
 TEST(WedFrameTitle, ADocumentWithoutAFileIsUntitled)
@@ -18,9 +19,10 @@ TEST(WedFrameTitle, ADocumentWithoutAFileIsUntitled)
 
 TEST(WedFrameTitle, TheSaveQuestionNamesTheFileOrTheTitle)
 {
-    EXPECT_EQ(Wed_SaveChangesPrompt("/levels/Duel.vmp", "Duel.vmp (Version: 0.68000)"), "Save changes to Duel.vmp?");
-    EXPECT_EQ(Wed_SaveChangesPrompt("", "Untitled (Version: 0.68000)"),
-              "Save changes to Untitled (Version: 0.68000)?");
+    EXPECT_EQ(Wed_SaveChangesPrompt("/levels/Duel.vmp", "Duel.vmp (Version: 0.68000)"),
+              "Save changes to Duel.vmp?");
+    // The level version is the title bar's, not part of the level's name.
+    EXPECT_EQ(Wed_SaveChangesPrompt("", "Untitled (Version: 0.68000)"), "Save changes to Untitled?");
     EXPECT_EQ(Wed_SaveChangesPrompt("", ""), "Save changes to Untitled?");
 }
 

@@ -15,25 +15,27 @@ namespace {
 // A step that writes what happens to it into a shared log.
 class LoggingStep : public CHistoryStep {
   public:
-    LoggingStep(CWedDoc* doc, std::vector<std::string>& log, const char* name, int32_t size = 8, bool fails = false)
+    LoggingStep(CWedDoc* doc, std::vector<std::string>& log, const char* name, int32_t size = 8,
+                bool fails = false)
         : m_log(log), m_nSize(size), m_bFails(fails)
     {
         m_pDoc = doc;
         m_strName = name;
     }
     ~LoggingStep() override { m_log.push_back(std::string("~") + m_strName.GetAnsi()); }
-    int32_t Redo() override
+    int32_t GetSize() const override { return m_nSize; }
+
+  protected:
+    int32_t RedoOwn() override
     {
         m_log.push_back(std::string("Redo ") + m_strName.GetAnsi());
-        return m_bFails ? 0 : RedoChildren();
+        return m_bFails ? 0 : 1;
     }
-    int32_t Undo() override
+    int32_t UndoOwn() override
     {
-        const int32_t children = UndoChildren();
         m_log.push_back(std::string("Undo ") + m_strName.GetAnsi());
-        return m_bFails ? 0 : children;
+        return m_bFails ? 0 : 1;
     }
-    int32_t GetSize() const override { return m_nSize; }
 
   private:
     std::vector<std::string>& m_log;
@@ -89,7 +91,8 @@ TEST_F(CWedDocHistory, KeepsTheRootAndTheLastTenSteps)
     const char* names[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"};
     for (const char* name : names)
         Add(name);
-    EXPECT_EQ(Steps(), (std::vector<std::string>{"Start History", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"Start History", "2", "3", "4", "5", "6", "7", "8", "9",
+                                                 "10", "11"}));
     EXPECT_EQ(m_log, std::vector<std::string>{"~1"});
     EXPECT_EQ(Current(), 10);
 }
@@ -179,8 +182,8 @@ TEST_F(CWedDocHistory, ChildrenRedoAfterAndUndoBeforeTheirParent)
     m_log.clear();
     m_doc->Undo();
     m_doc->Redo();
-    EXPECT_EQ(m_log, (std::vector<std::string>{"Undo tick 2", "Undo tick 1", "Undo Stroke", "Redo Stroke", "Redo tick 1",
-                                               "Redo tick 2"}));
+    EXPECT_EQ(m_log, (std::vector<std::string>{"Undo tick 2", "Undo tick 1", "Undo Stroke", "Redo Stroke",
+                                               "Redo tick 1", "Redo tick 2"}));
 }
 
 TEST_F(CWedDocHistory, AFailingChildStopsItsParentsChildLoop)
@@ -277,8 +280,12 @@ TEST(WedHistoryTitle, ShowsBytesKilobytesAndMegabytes)
         const char* title;
     };
     const Case cases[] = {
-        {900, "History (900)"},           {1023, "History (1023)"},          {1024, "History (1.00 Kb)"},
-        {1500, "History (1.46 Kb)"},      {0xFFFFF, "History (1024.00 Kb)"}, {0x100000, "History (1.00 Mb)"},
+        {900, "History (900)"},
+        {1023, "History (1023)"},
+        {1024, "History (1.00 Kb)"},
+        {1500, "History (1.46 Kb)"},
+        {0xFFFFF, "History (1024.00 Kb)"},
+        {0x100000, "History (1.00 Mb)"},
         {0x1400000, "History (20.00 Mb)"},
     };
     for (const Case& c : cases)

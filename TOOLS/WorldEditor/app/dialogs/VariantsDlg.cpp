@@ -109,7 +109,7 @@ void CVariantsDlg::OnSwatchChosen(wxCommandEvent& event)
     if (!terrain || !m_pDoc->m_pSelectedTile || m_nColumn < 0 || m_nRow < 0)
         return;
     terrain->SetVertexTexture(m_nColumn, m_nRow, m_pDoc->m_pSelectedTile->m_hTexture);
-    m_pDoc->SetModifiedFlag(true);
+    m_pDoc->BumpVersion();
     m_pDoc->UpdateAllViews(nullptr, WedOrigin::kMainFrame, WedHint::kRedraw);
 }
 

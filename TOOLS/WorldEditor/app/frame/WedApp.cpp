@@ -7,7 +7,6 @@
 #include "WedDocTemplate.h"
 #include "WedEndSignals.h"
 #include "WedFrameTitle.h"
-#include "WedTestScenario.h"
 
 #include <wx/cmdline.h>
 #include <wx/image.h>
@@ -18,8 +17,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-
-wxIMPLEMENT_APP(CWedApp);
 
 namespace {
 
@@ -63,7 +60,7 @@ bool CWedApp::OnInit()
     SetAppName("Zolmark");
     SetAppDisplayName("Zolmark");
     wxImage::AddHandler(new wxPNGHandler);
-    Zolmark_HookEngineMessageBoxes();
+    HookEngineMessageBoxes();
     RegisterWithDesktop();
 
     // The document comes first: without the game database there is nothing
@@ -106,8 +103,6 @@ bool CWedApp::OnInit()
         m_pTemplate->OfferRecoveryCopy();
     });
     m_StartTimer.Start(20);
-    if (const char* scenario = std::getenv("ZOLMARK_TEST_SCENARIO"))
-        m_pScenario = std::make_unique<CWedTestScenario>(m_pFrame, m_pTemplate, m_pDoc, scenario);
     return true;
 }
 
@@ -121,10 +116,14 @@ void CWedApp::ProcessCommandLine()
     m_pTemplate->NewDocument();
 }
 
+void CWedApp::HookEngineMessageBoxes()
+{
+    Zolmark_HookEngineMessageBoxes();
+}
+
 int CWedApp::OnExit()
 {
     CWedEndSignals::Uninstall();
-    m_pScenario.reset();
     delete m_pTemplate;
     m_pTemplate = nullptr;
     if (m_pDoc) {

@@ -2,7 +2,9 @@
 // opens the game database of the folder the editor starts in; without one the
 // fatal message shows and the program ends), registers the program with the
 // desktop, builds the main frame, opens the level named on the command line or
-// starts with an empty document, and shows the window.
+// starts with an empty document, and shows the window.  The program's `main`
+// (app/ZolmarkMain.cpp) is this application alone; another program over the
+// same windows may derive from it to watch and drive them.
 #pragma once
 
 #include "WedAppSupport.h"
@@ -10,12 +12,9 @@
 #include <wx/app.h>
 #include <wx/timer.h>
 
-#include <memory>
-
 class CMainFrame;
 class CWedDoc;
 class CWedDocTemplate;
-class CWedTestScenario;
 
 class CWedApp : public wxApp {
   public:
@@ -24,6 +23,15 @@ class CWedApp : public wxApp {
     int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+
+  protected:
+    // Where the engine's message boxes go, set before the document is made:
+    // real dialogs over the frame.
+    virtual void HookEngineMessageBoxes();
+    // Null until OnInit has made them.
+    CMainFrame* GetFrame() const { return m_pFrame; }
+    CWedDocTemplate* GetDocTemplate() const { return m_pTemplate; }
+    CWedDoc* GetDoc() const { return m_pDoc; }
 
   private:
     void RegisterWithDesktop();
@@ -37,7 +45,4 @@ class CWedApp : public wxApp {
     wxString m_strFile; // the level named on the command line
     wxTimer m_StartTimer;
     int m_nStartTicks = 0;
-    std::unique_ptr<CWedTestScenario> m_pScenario;
 };
-
-wxDECLARE_APP(CWedApp);

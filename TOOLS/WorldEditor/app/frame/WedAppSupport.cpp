@@ -1,13 +1,13 @@
 #include "WedAppSupport.h"
 
 #include "WedStrings.h"
-#include "WedTestProbe.h"
 #include "ZolmarkPictures.h"
 
 #include "win32/Win32Directory.h"
 #include "win32/Win32Platform.h"
 
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -18,6 +18,27 @@
 #include <filesystem>
 #include <system_error>
 #include <vector>
+
+namespace {
+
+IWedModalWatcher* g_pModalWatcher = nullptr;
+
+} // namespace
+
+void Zolmark_SetModalWatcher(IWedModalWatcher* watcher)
+{
+    g_pModalWatcher = watcher;
+}
+
+int Zolmark_ShowFileDialog(wxFileDialog& dialog)
+{
+    if (g_pModalWatcher)
+        g_pModalWatcher->FileDialogShown(dialog);
+    const int answer = dialog.ShowModal();
+    if (g_pModalWatcher)
+        g_pModalWatcher->FileDialogClosed();
+    return answer;
+}
 
 Q_String Zolmark_ToEnginePath(const std::string& posixPath)
 {
@@ -143,13 +164,15 @@ int Zolmark_MessageBox(const wxString& text, const wxString& caption, uint32_t f
     default:
         break;
     }
-    CWedTestProbe::BoxShown(text.utf8_string());
+    if (g_pModalWatcher)
+        g_pModalWatcher->MessageBoxShown(text);
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     wxMessageDialog dialog(parent, text, caption, style);
     g_OpenBoxes.push_back(&dialog);
     const int answer = dialog.ShowModal();
     std::erase(g_OpenBoxes, &dialog);
-    CWedTestProbe::BoxClosed();
+    if (g_pModalWatcher)
+        g_pModalWatcher->MessageBoxClosed();
     switch (answer) {
     case wxID_YES:
         return IDYES;
@@ -166,12 +189,6 @@ namespace {
 
 int EngineMessageBox(const char* text, const char* caption, uint32_t flags)
 {
-    // Under a window test nobody is there to answer: the text goes to
-    // standard error and the box answers as its first button would.
-    if (std::getenv("ZOLMARK_TEST_SCENARIO")) {
-        std::fprintf(stderr, "%s: %s\n", caption, text);
-        return (flags & 0xF) == MB_YESNO || (flags & 0xF) == MB_YESNOCANCEL ? IDYES : IDOK;
-    }
     // The engine's texts are in the ANSI code page (Windows-1252).
     const wxString wideText(text, wxCSConv(wxFONTENCODING_CP1252));
     const wxString wideCaption(caption, wxCSConv(wxFONTENCODING_CP1252));

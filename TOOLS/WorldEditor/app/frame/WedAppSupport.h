@@ -16,8 +16,9 @@
 #include <memory>
 #include <string>
 
-class wxWindow;
 class wxBusyCursor;
+class wxFileDialog;
+class wxWindow;
 
 // An absolute POSIX path (UTF-8) in the engine's form ("C:\home\x\a.vmp"); an
 // empty string when it cannot be converted.
@@ -78,3 +79,24 @@ class CStderrMessageSink : public IWedMessageSink {
 };
 // Points the engine's message boxes at real dialogs.
 void Zolmark_HookEngineMessageBoxes();
+
+// Told of the modal boxes the toolkit draws itself (its message and file
+// dialogs are no windows the program can list) as each one opens and closes.
+class IWedModalWatcher {
+  public:
+    // A message box is about to be shown with this text.
+    virtual void MessageBoxShown(const wxString& text) = 0;
+    // It has been answered.
+    virtual void MessageBoxClosed() = 0;
+    // A file dialog is about to be shown modally.
+    virtual void FileDialogShown(wxFileDialog& dialog) = 0;
+    // It has closed.
+    virtual void FileDialogClosed() = 0;
+
+  protected:
+    ~IWedModalWatcher() = default;
+};
+// The one watcher (null: none, as the editor starts).
+void Zolmark_SetModalWatcher(IWedModalWatcher* watcher);
+// Shows the file dialog modally (telling the watcher); its answer.
+int Zolmark_ShowFileDialog(wxFileDialog& dialog);

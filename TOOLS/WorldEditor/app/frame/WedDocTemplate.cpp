@@ -6,7 +6,6 @@
 #include "WedAppSupport.h"
 #include "WedDoc.h"
 #include "WedFrameTitle.h"
-#include "WedTestProbe.h"
 
 #include "win32/Win32Platform.h"
 #include "win32/Win32Profile.h"
@@ -78,9 +77,7 @@ void CWedDocTemplate::OnFileOpen()
 {
     const wxString folder = m_strPath.empty() ? wxGetCwd() : wxFileName(wxString::FromUTF8(m_strPath)).GetPath();
     wxFileDialog dialog(m_pFrame, "Open", folder, wxEmptyString, FileFilter(), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    CWedTestProbe::FileDialogShown(&dialog);
-    const int answer = dialog.ShowModal();
-    CWedTestProbe::FileDialogShown(nullptr);
+    const int answer = Zolmark_ShowFileDialog(dialog);
     if (answer != wxID_OK)
         return;
     OpenDocumentFile(dialog.GetPath().utf8_string());
@@ -171,9 +168,7 @@ bool CWedDocTemplate::DoSave(const std::string& givenPath)
         const wxString name = m_strPath.empty() ? wxString::FromUTF8(Wed_DefaultSaveName(m_pDoc->GetTitle()))
                                                 : wxFileName(wxString::FromUTF8(m_strPath)).GetFullName();
         wxFileDialog dialog(m_pFrame, "Save As", folder, name, FileFilter(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        CWedTestProbe::FileDialogShown(&dialog);
-        const int answer = dialog.ShowModal();
-        CWedTestProbe::FileDialogShown(nullptr);
+        const int answer = Zolmark_ShowFileDialog(dialog);
         if (answer != wxID_OK)
             return false;
         path = Zolmark_AbsolutePath(Wed_WithLevelExtension(dialog.GetPath().utf8_string()));

@@ -90,7 +90,8 @@ CRasterView::CRasterView(wxWindow* pParent, CWedDoc* pDoc)
         m_pTerrainTools = std::make_unique<CViewTerrainTools>(*m_pDoc);
         m_pObjectTool =
             std::make_unique<CViewObjectTool>(*m_pDoc, m_input, static_cast<CViewObjectToolHost&>(*this));
-        m_pPointTools = std::make_unique<CViewPointTools>(*m_pDoc, m_input, static_cast<CPointToolHost&>(*this));
+        m_pPointTools =
+            std::make_unique<CViewPointTools>(*m_pDoc, m_input, static_cast<CPointToolHost&>(*this));
         m_pPropertyDialogs = std::make_unique<CWxPropertyDialogs>(this, m_pDoc);
     }
 
@@ -736,7 +737,8 @@ void CRasterView::RunToolAction(CViewToolAction action, const CViewToolTick& tic
     }
     if (action == CViewToolAction::Lakes) {
         // The Ctrl key paints water translucency towards clear.
-        const CViewLakes::Result result = m_lakes.PaintLakes(*m_pDoc, tick.bControl ? 1 : 0, !tick.bFirst, tick.bLeft);
+        const CViewLakes::Result result =
+            m_lakes.PaintLakes(*m_pDoc, tick.bControl ? 1 : 0, !tick.bFirst, tick.bLeft);
         if (result == CViewLakes::Result::kMessage)
             SetIgnoreButtons();
         else if (result == CViewLakes::Result::kStep)
@@ -763,7 +765,8 @@ void CRasterView::ShowVariantsPopup(const Q_Vec3& point)
     if (!terrain || !m_pDoc->m_pTileSet || !terrain->m_pTileCodes ||
         !Wed_VariantsBlockAt(*terrain, point.x, point.y, column, row))
         return;
-    CTerrainTile* tile = m_pDoc->m_pTileSet->FindTile(terrain->GetBlockTileCodes(uint32_t(column), uint32_t(row)));
+    CTerrainTile* tile =
+        m_pDoc->m_pTileSet->FindTile(terrain->GetBlockTileCodes(uint32_t(column), uint32_t(row)));
     if (!tile)
         return;
     auto* popup = new CVariantsDlg(wxGetTopLevelParent(this), m_pDoc);
@@ -952,7 +955,6 @@ void CRasterView::EndStroke()
     if (Q_Terrain* terrain = GetTerrain())
         terrain->RefreshAllPatches(1, 1);
     m_pDoc->SettleObjectsOnTerrain();
-    m_pDoc->SetModifiedFlag(true);
 }
 
 bool CRasterView::HasPassabilityGrid(int32_t category)

@@ -40,12 +40,13 @@ bool CLevelProperties::Apply(CWedDoc* doc) const
     uint16_t gameTypes = GameTypesOf(m_bSurvival, m_bRazing);
     const Q_Color& fog = doc->m_FogOfWarColor;
     auto text = [](const Q_String& s) { return std::u16string(s.GetWide() ? s.GetWide() : u""); };
-    bool changed = text(doc->m_World.m_name) != text(m_strMapName) || doc->m_World.m_nGameTypes != gameTypes || fog.r != m_FogColor.r || fog.g != m_FogColor.g ||
+    bool changed = text(doc->m_World.m_name) != text(m_strMapName) ||
+                   doc->m_World.m_nGameTypes != gameTypes || fog.r != m_FogColor.r || fog.g != m_FogColor.g ||
                    fog.b != m_FogColor.b || fog.a != m_FogColor.a;
     doc->m_World.m_name = m_strMapName;
     doc->m_World.m_nGameTypes = gameTypes;
     doc->m_FogOfWarColor = m_FogColor;
     if (changed)
-        doc->SetModifiedFlag(true);
+        doc->BumpVersion();
     return true;
 }

@@ -26,7 +26,7 @@ void CPlayerAlliances::Store(CWedDoc& doc) const
         }
     }
     if (changed)
-        doc.SetModifiedFlag(true);
+        doc.BumpVersion();
 }
 
 void CPlayerAlliances::SelectPlayer(CWedDoc& doc, int32_t player)

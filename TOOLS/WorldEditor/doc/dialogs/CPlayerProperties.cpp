@@ -14,8 +14,8 @@ const int32_t CPlayerProperties::kClanValues[kClanCount] = {0, 3, 2, 5};
 const char* const CPlayerProperties::kControlNames[2] = {"Human", "AI"};
 
 const CPlayerProperties::TeamColor CPlayerProperties::kTeamColors[8] = {
-    {"TEAM_COLOR_BLUE", 0},  {"TEAM_COLOR_GREEN", 1},  {"TEAM_COLOR_ORANGE", 2}, {"TEAM_COLOR_PURPLE", 3},
-    {"TEAM_COLOR_RED", 4},   {"TEAM_COLOR_SALMON", 5}, {"TEAM_COLOR_TEAL", 6},   {"TEAM_COLOR_YELLOW", 7},
+    {"TEAM_COLOR_BLUE", 0}, {"TEAM_COLOR_GREEN", 1},  {"TEAM_COLOR_ORANGE", 2}, {"TEAM_COLOR_PURPLE", 3},
+    {"TEAM_COLOR_RED", 4},  {"TEAM_COLOR_SALMON", 5}, {"TEAM_COLOR_TEAL", 6},   {"TEAM_COLOR_YELLOW", 7},
 };
 
 int32_t CPlayerProperties::ClanValueOfIndex(int32_t index)
@@ -55,7 +55,8 @@ void CPlayerProperties::Load(CWedDoc& doc)
     FixLastSlot(doc.m_Players[9]);
     for (uint32_t i = 0; i < kRows; ++i) {
         const CPlayerSlot& slot = doc.m_Players[i];
-        m_Rows[i] = Row{slot.m_bEnabled != 0, ClanIndexOfValue(slot.m_nClan), slot.m_nControl, slot.m_nTeamColor};
+        m_Rows[i] =
+            Row{slot.m_bEnabled != 0, ClanIndexOfValue(slot.m_nClan), slot.m_nControl, slot.m_nTeamColor};
     }
 }
 
@@ -87,5 +88,5 @@ void CPlayerProperties::Apply(CWedDoc& doc) const
     for (int32_t& word : last.m_nWords)
         set(word, 0);
     if (changed)
-        doc.SetModifiedFlag(true);
+        doc.BumpVersion();
 }

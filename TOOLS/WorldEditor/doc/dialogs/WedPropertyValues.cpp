@@ -54,8 +54,8 @@ bool CScriptNameValue::Accept()
     if (!m_pRegistry || m_strName.IsEmpty())
         return true;
     if (m_pRegistry->IsNameRegistered(m_strName)) {
-        m_pRegistry->ShowMessageText(Utf8(m_strName) + std::string(Wed_GetString(IDS_NAME_IN_USE)), WedButtons::kOK,
-                                     WedIcon::kWarning, IDS_NAME_IN_USE);
+        m_pRegistry->ShowMessageText(Utf8(m_strName) + std::string(Wed_GetString(IDS_NAME_IN_USE)),
+                                     WedButtons::kOK, WedIcon::kWarning, IDS_NAME_IN_USE);
         return false;
     }
     m_pRegistry->RegisterName(m_strName);
@@ -84,7 +84,7 @@ void CScriptNameValue::Restore()
 void Wed_NoteThingEdited(CWedDoc& doc)
 {
     if (!doc.m_bFirstNew)
-        doc.SetModifiedFlag(true);
+        doc.BumpVersion();
     if (IWedViewServices* view = doc.GetViewServices())
         view->Redraw();
 }
@@ -333,7 +333,9 @@ std::vector<int32_t> CLightPropsValues::DisabledControls(int32_t typeIndex)
     constexpr int32_t attenuations[] = {IDC_ATTENUATION0, IDC_ATTENUATION1, IDC_ATTENUATION2};
     constexpr int32_t cones[] = {IDC_INNER_CONE, IDC_OUTER_CONE};
     std::vector<int32_t> controls;
-    const auto add = [&](const auto& ids) { controls.insert(controls.end(), std::begin(ids), std::end(ids)); };
+    const auto add = [&](const auto& ids) {
+        controls.insert(controls.end(), std::begin(ids), std::end(ids));
+    };
     switch (typeIndex) {
     case kPoint:
         add(cones);

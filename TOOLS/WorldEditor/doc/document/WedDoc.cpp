@@ -1,5 +1,6 @@
 #include "WedDoc.h"
 
+#include "WedFrameTitle.h"
 #include "WedStrings.h"
 
 #include "Q_Fatal.h"
@@ -139,12 +140,13 @@ WedAnswer CWedDoc::ShowMessage(uint32_t stringId, WedButtons buttons, WedIcon ic
     return ShowMessageText(std::string(Wed_GetString(stringId)), buttons, icon, stringId);
 }
 
-WedAnswer CWedDoc::ShowMessageText(const std::string& text, WedButtons buttons, WedIcon icon, uint32_t stringId,
-                                   const std::string& caption)
+WedAnswer CWedDoc::ShowMessageText(const std::string& text, WedButtons buttons, WedIcon icon,
+                                   uint32_t stringId, const std::string& caption)
 {
     if (m_pMessageSink)
         return m_pMessageSink->ShowMessage(WedMessage{stringId, text, buttons, icon, caption});
-    Win32_MessageBox(text.c_str(), caption.empty() ? "Zolmark" : caption.c_str(), uint32_t(buttons) | uint32_t(icon));
+    Win32_MessageBox(text.c_str(), caption.empty() ? "Zolmark" : caption.c_str(),
+                     uint32_t(buttons) | uint32_t(icon));
     return Wed_DefaultAnswer(buttons);
 }
 
@@ -339,7 +341,7 @@ void CWedDoc::SetTitle(const std::string& title)
     m_strTitle = title;
     if (HasMap()) {
         Q_String version(Q_GetLevelVersion());
-        m_strTitle += " (Version: ";
+        m_strTitle += kWedVersionSuffixStart;
         m_strTitle += version.GetAnsi();
         m_strTitle += ")";
     }

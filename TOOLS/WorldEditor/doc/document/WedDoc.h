@@ -157,13 +157,17 @@ class CWedDoc {
 
     // Views: register to be told of changes; the registration unregisters
     // when it goes.
-    [[nodiscard]] CWedViewRegistration RegisterView(IWedView* view) { return CWedViewRegistration(this, view); }
+    [[nodiscard]] CWedViewRegistration RegisterView(IWedView* view)
+    {
+        return CWedViewRegistration(this, view);
+    }
     // Tells every registered view but the sender, in registration order.  A
     // view may unregister itself or others while being told.
     void UpdateAllViews(IWedView* sender, WedOrigin origin, WedHint hint);
 
     // A message box with the text of the string-table id, or with a text.
-    WedAnswer ShowMessage(uint32_t stringId, WedButtons buttons = WedButtons::kOK, WedIcon icon = WedIcon::kNone);
+    WedAnswer ShowMessage(uint32_t stringId, WedButtons buttons = WedButtons::kOK,
+                          WedIcon icon = WedIcon::kNone);
     WedAnswer ShowMessageText(const std::string& text, WedButtons buttons = WedButtons::kOK,
                               WedIcon icon = WedIcon::kNone, uint32_t stringId = 0,
                               const std::string& caption = {});
@@ -251,12 +255,22 @@ class CWedDoc {
     // stops).  Without a map there is nothing to save: the mark is cleared.
     bool NeedsSaveQuestion();
 
-    // The modified mark.
-    // The mark follows the history: the document is modified when an edit
-    // outside the history marked it, or when the current step is not the one
-    // that was current at the last save (or New or Open).  Clearing the mark
-    // makes the current step the save point.
-    bool IsModified() const { return m_bModified || m_pCurrentStep != m_pSavePoint; }
+    // The modified mark follows the history: the document keeps a version
+    // that every change of the level moves on, and is modified when that
+    // version is not the one last saved (or opened).  Each history step keeps
+    // the version it left, so undoing back to the saved step makes the level
+    // unmodified again and redoing past it modified.  Steps never mark the
+    // document themselves; an edit that is no step calls BumpVersion.
+    bool IsModified() const { return m_nVersion != m_nSavedVersion; }
+    // An edit of the level outside the history (a form's button, a dialog's
+    // OK): the level is modified, and since no Undo takes the edit back, no
+    // Undo or Redo brings the saved state back either.
+    void BumpVersion();
+    // The level as it is now is the saved one (a save, an open, a map that
+    // was closed).
+    void MarkSaved() { m_nSavedVersion = m_nVersion; }
+    uint64_t GetVersion() const { return m_nVersion; }
+    // The framework's form: false is MarkSaved, true BumpVersion.
     void SetModifiedFlag(bool modified = true);
     // Path of the file the document was opened from or saved to (engine form);
     // empty before.
@@ -453,9 +467,9 @@ class CWedDoc {
 
     // History and ids
     int32_t m_nNextId = 1;
-    Q_List<CHistoryStep*> m_History{16, 16};          // owned steps, root first
+    Q_List<CHistoryStep*> m_History{16, 16};             // owned steps, root first
     Q_ListNode<CHistoryStep*>* m_pCurrentStep = nullptr; // node of the step applied last
-    IWedViewServices* m_pView = nullptr;               // the 3D view, null until it attaches
+    IWedViewServices* m_pView = nullptr;                 // the 3D view, null until it attaches
     Q_GameCamera m_GameCamera;
     Q_Random m_Random;
 
@@ -650,11 +664,15 @@ class CWedDoc {
     IWedWaitCursor* m_pWaitCursor = nullptr;
     IWedTitleSink* m_pTitleSink = nullptr;
     std::vector<IWedView*> m_Views;
-    bool m_bModified = false;
     IWedHistoryListener* m_pHistoryListener = nullptr;
-    // The step that was current when the mark was last cleared; null when
-    // that step has left the history, so no undo or redo can reach it.
-    const Q_ListNode<CHistoryStep*>* m_pSavePoint = nullptr;
+    // The level's version now, the one last saved and the last one handed out
+    // (versions are never handed out twice, so a version of a step that left
+    // the history is never reached again).
+    uint64_t m_nVersion = 1;
+    uint64_t m_nSavedVersion = 1;
+    uint64_t m_nLastVersion = 1;
+    // The current step (when there is one) takes a new version.
+    void NewVersion();
     Q_String m_strPathName;
     std::string m_strTitle;
     std::string m_strBaseTitle;

@@ -346,7 +346,13 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
     m_strPathName = path;
     m_strPendingPath.Clear();
     SetTitle(m_strBaseTitle);
+    // The next File New asks for a new level's size.
+    if (result)
+        m_bFirstNew = 0;
     UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kMapCreatedOrOpened);
+    // The level is as its file has it (whatever the views did on hearing of it).
+    if (result)
+        MarkSaved();
     return result;
 }
 

@@ -47,6 +47,8 @@ bool CLakeFormValues::OnMaxDepthText(CWedDoc& doc, const std::string& text)
     if (!depth || *depth < 1 || *depth > kMaxDepthLimit)
         return false;
     m_nMaxDepth = *depth;
+    if (doc.m_fMaxLakeDepth != float(m_nMaxDepth))
+        doc.BumpVersion();
     doc.m_fMaxLakeDepth = float(m_nMaxDepth);
     // The colour range stays inside the new depth, its end below its start.
     m_nColorStart = std::clamp(m_nColorStart, 0, GetStartRangeMax());
@@ -75,8 +77,10 @@ void CLakeFormValues::OnColorsChosen(CWedDoc& doc, const Q_Color& start, const Q
     doc.m_LakeColorEnd = end;
     m_ColorStart = start;
     m_ColorEnd = end;
-    if (start.packed != oldStart || end.packed != oldEnd)
+    if (start.packed != oldStart || end.packed != oldEnd) {
+        doc.BumpVersion();
         RecolorLakes(doc, sender);
+    }
 }
 
 void CLakeFormValues::OnScroll(CWedDoc& doc, IWedView* sender)
@@ -87,8 +91,10 @@ void CLakeFormValues::OnScroll(CWedDoc& doc, IWedView* sender)
     doc.m_fColorRangeStart = float(m_nColorStart);
     doc.m_fColorRangeEnd = float(m_nColorEnd);
     doc.m_fFixedTranslucency = float(m_nFixed) / 100.0f;
-    if (doc.m_fColorRangeStart != oldStart || doc.m_fColorRangeEnd != oldEnd)
+    if (doc.m_fColorRangeStart != oldStart || doc.m_fColorRangeEnd != oldEnd) {
+        doc.BumpVersion();
         RecolorLakes(doc, sender);
+    }
     doc.m_nWaterPointDensity = m_nDensity;
 }
 
@@ -109,12 +115,15 @@ void CLakeFormValues::OnUseFixedClicked(CWedDoc& doc)
 
 void CLakeFormValues::OnResetTranslucency(CWedDoc& doc)
 {
-    const WedAnswer answer = doc.ShowMessage(IDS_RESTORE_TRANSLUCENCIES, WedButtons::kYesNo, WedIcon::kQuestion);
+    const WedAnswer answer =
+        doc.ShowMessage(IDS_RESTORE_TRANSLUCENCIES, WedButtons::kYesNo, WedIcon::kQuestion);
     Q_Terrain* terrain = doc.GetTerrain();
     if (!terrain)
         return;
-    if (answer == WedAnswer::kYes)
+    if (answer == WedAnswer::kYes) {
         terrain->ResetWaterTranslucency();
+        doc.BumpVersion();
+    }
     terrain->RefreshAllPatches(0, 0);
 }
 
@@ -195,6 +204,6 @@ void CCloudsFormValues::OnScroll(CWedDoc& doc, IWedView* sender, bool directionM
     terrain->m_fInitialHumidity = float(m_nInitial);
     terrain->m_fMinHumidity = float(m_nMin);
     terrain->m_fMaxHumidity = float(m_nMax);
-    doc.SetModifiedFlag(true);
+    doc.BumpVersion();
     doc.UpdateAllViews(sender, WedOrigin::kToolForm3, WedHint::kCloudDisplay);
 }

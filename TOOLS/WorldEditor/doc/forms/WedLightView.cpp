@@ -41,7 +41,8 @@ bool InDocument(const CWedDoc& doc, const CEditorLight* light)
 
 void RefreshItems(const CWedDoc& doc, std::vector<CLightTreeItem>& items)
 {
-    std::erase_if(items, [&](const CLightTreeItem& item) { return item.light && !InDocument(doc, item.light); });
+    std::erase_if(items,
+                  [&](const CLightTreeItem& item) { return item.light && !InDocument(doc, item.light); });
     for (CLightTreeItem& item : items) {
         if (item.light) {
             // A light that lost its name keeps the text it had.
@@ -131,6 +132,7 @@ bool CLightTree::Drop(CWedDoc& doc, CEditorLight* light, int32_t folderGroup)
     if (!CanDrop(light, folderGroup) || !InDocument(doc, light))
         return false;
     light->m_nGroup = folderGroup;
+    doc.BumpVersion();
     // Last of its group in the list, as the tree shows it.
     doc.m_Lights.RemoveValue(light);
     doc.m_Lights.AddTail(light);
@@ -171,8 +173,12 @@ void CLightViewValues::Fill(const CWedDoc& doc)
 void CLightViewValues::OnShadowScrolled(CWedDoc& doc, int32_t position)
 {
     m_nShadowBrightness = std::clamp(position, 0, CLightPreset::kMaxShadowBrightness);
-    if (Q_Terrain* terrain = doc.GetTerrain())
-        terrain->m_fShadowBrightness = float(m_nShadowBrightness) / 100.0f;
+    if (Q_Terrain* terrain = doc.GetTerrain()) {
+        const float brightness = float(m_nShadowBrightness) / 100.0f;
+        if (terrain->m_fShadowBrightness != brightness)
+            doc.BumpVersion();
+        terrain->m_fShadowBrightness = brightness;
+    }
 }
 
 bool CLightViewValues::EditLight(CWedDoc& doc, CEditorLight& light, const DialogRunner& run, IWedView* sender)
@@ -205,7 +211,8 @@ void CLightViewValues::OnLiveDirection(CWedDoc& doc, CEditorLight& light, const 
     // The ball reports the vector it was given when it first draws: that
     // is no edit.
     const Q_Vec3 now = light.GetDirection();
-    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    const float length =
+        std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     if (length > 0.0f && std::fabs(now.x - direction.x / length) < 1e-4f &&
         std::fabs(now.y - direction.y / length) < 1e-4f && std::fabs(now.z - direction.z / length) < 1e-4f)
         return;
@@ -244,6 +251,8 @@ bool CLightViewValues::NewLight(CWedDoc& doc, const std::function<CHistoryStep*(
 void CLightViewValues::RestoreDefaults(CWedDoc& doc)
 {
     Wed_RestoreDefaultLighting(doc);
+    if (doc.GetTerrain())
+        doc.BumpVersion();
     Fill(doc);
 }
 

@@ -111,7 +111,8 @@ bool SavePalette(CBrushPalette& palette, CWedDoc* doc, const char* formClass)
 void CFlattenFormValues::Load(const CWedDoc& doc)
 {
     const float height = std::isnan(doc.m_fFlattenHeight) ? 0.0f : std::trunc(doc.m_fFlattenHeight);
-    m_nHeight = height < float(kMinHeight) ? kMinHeight : (height > float(kMaxHeight) ? kMaxHeight : int32_t(height));
+    m_nHeight =
+        height < float(kMinHeight) ? kMinHeight : (height > float(kMaxHeight) ? kMaxHeight : int32_t(height));
     m_bConstrain = doc.m_bFlattenFixed;
 }
 
@@ -135,7 +136,8 @@ void CFlattenFormValues::OnHeightScrolled(CWedDoc& doc) const
 void CRoughenFormValues::Load(const CWedDoc& doc)
 {
     const float position = std::isnan(doc.m_fRoughenRange) ? 50.0f : std::round(doc.m_fRoughenRange * 100.0f);
-    m_nRange = position < float(kMinRange) ? kMinRange : (position > float(kMaxRange) ? kMaxRange : int32_t(position));
+    m_nRange = position < float(kMinRange) ? kMinRange
+                                           : (position > float(kMaxRange) ? kMaxRange : int32_t(position));
 }
 
 void CRoughenFormValues::OnRangeScrolled(CWedDoc& doc) const
@@ -233,6 +235,7 @@ bool CPathDataFormValues::OnClearClicked(CWedDoc& doc, IWedView* sender)
     if (!world || !world->mask)
         return false;
     world->mask->SetAll();
+    doc.BumpVersion();
     doc.RecomputePassability();
     doc.UpdateAllViews(sender, WedOrigin::kToolForm8, WedHint::kRedraw);
     return true;

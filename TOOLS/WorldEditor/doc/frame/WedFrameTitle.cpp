@@ -17,7 +17,9 @@ std::string Wed_FrameTitle(const std::string& documentTitle)
 
 std::string Wed_SaveChangesPrompt(const std::string& path, const std::string& documentTitle)
 {
-    std::string name = path.empty() ? documentTitle : Wed_DocumentTitleFor(path);
+    // The title's " (Version: ...)" belongs to the title bar only.
+    std::string name = path.empty() ? documentTitle.substr(0, documentTitle.find(kWedVersionSuffixStart))
+                                    : Wed_DocumentTitleFor(path);
     if (name.empty())
         name = kWedUntitled;
     return "Save changes to " + name + "?";

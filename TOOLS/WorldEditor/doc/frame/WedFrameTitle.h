@@ -10,6 +10,9 @@
 constexpr const char* kWedAppTitle = "Varkhold - Zolmark";
 // The name of a document that has no file yet.
 constexpr const char* kWedUntitled = "Untitled";
+// What the document's title puts between its name and the level version while a
+// map is loaded: "Untitled (Version: 0.68000)".
+constexpr const char* kWedVersionSuffixStart = " (Version: ";
 // The file dialogs' filter and the level files' extension.
 constexpr const char* kWedFileFilterName = "Zolmark Files (*.vmp)";
 constexpr const char* kWedFileExtension = ".vmp";
@@ -19,7 +22,7 @@ std::string Wed_DocumentTitleFor(const std::string& path);
 // The frame's title: the document's title, " - ", the application's title.
 std::string Wed_FrameTitle(const std::string& documentTitle);
 // The unsaved-changes question: "Save changes to <name>?", the name being the
-// file's name, or the document's title when it has no file.
+// file's name, or the document's title (without its version) when it has no file.
 std::string Wed_SaveChangesPrompt(const std::string& path, const std::string& documentTitle);
 // The file name Save As proposes for a document without a file: its title up to
 // the first blank or one of "#%;/\", then ".vmp" ("Untitled.vmp").

@@ -7,6 +7,20 @@ CHistoryStep::~CHistoryStep()
     m_Children.Clear();
 }
 
+int32_t CHistoryStep::Redo()
+{
+    if (!RedoOwn())
+        return 0;
+    return RedoChildren();
+}
+
+int32_t CHistoryStep::Undo()
+{
+    const int32_t children = UndoChildren();
+    const int32_t own = UndoOwn();
+    return children && own ? 1 : 0;
+}
+
 int32_t CHistoryStep::GetSize() const
 {
     return int32_t(4 * m_Children.count + 8);

@@ -1,6 +1,10 @@
 // CHistoryStep: the base of every undo step.  A step applies its change in
 // Redo and reverts it in Undo (non-zero on success); it may carry child steps
-// that are redone after and undone before its own change.
+// (the later ticks of a stroke, the further deletions of one Delete) that are
+// redone after and undone before its own change.
+//
+// Redo and Undo are the history's entry points and handle the children once
+// for every kind; a kind writes only its own change, in RedoOwn and UndoOwn.
 #pragma once
 
 #include "Q_List.h"
@@ -17,8 +21,12 @@ class CHistoryStep {
     CHistoryStep(const CHistoryStep&) = delete;
     CHistoryStep& operator=(const CHistoryStep&) = delete;
 
-    virtual int32_t Redo() = 0;
-    virtual int32_t Undo() = 0;
+    // The step's own change, then its children's from the first; 0 when the
+    // own change fails (the children are then left alone) or a child fails.
+    int32_t Redo();
+    // The children's changes from the last, then the step's own; 0 when any
+    // of them fails (the own change is reverted even after a child failed).
+    int32_t Undo();
     // Bytes the step holds.
     virtual int32_t GetSize() const;
 
@@ -35,12 +43,22 @@ class CHistoryStep {
     Q_String m_strName;
     int32_t m_nIcon = 0;
     Q_List<CHistoryStep*> m_Children; // owned
+    // The document's version while this step is the current one (the history
+    // sets it; see CWedDoc::IsModified).
+    uint64_t m_nVersion = 0;
+
+  protected:
+    // The kind's own change and its reversal, without the children.
+    virtual int32_t RedoOwn() = 0;
+    virtual int32_t UndoOwn() = 0;
 };
 
 // The history's root: "Start History", no icon; does nothing.
 class CStartHistoryStep : public CHistoryStep {
   public:
     explicit CStartHistoryStep(CWedDoc* doc);
-    int32_t Redo() override { return 1; }
-    int32_t Undo() override { return 1; }
+
+  protected:
+    int32_t RedoOwn() override { return 1; }
+    int32_t UndoOwn() override { return 1; }
 };

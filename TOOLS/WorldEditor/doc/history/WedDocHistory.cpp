@@ -24,11 +24,27 @@ void CWedDoc::NotifyHistoryChanged()
         m_pHistoryListener->HistoryChanged();
 }
 
+void CWedDoc::NewVersion()
+{
+    m_nVersion = ++m_nLastVersion;
+    if (m_pCurrentStep && m_pCurrentStep->item)
+        m_pCurrentStep->item->m_nVersion = m_nVersion;
+}
+
+void CWedDoc::BumpVersion()
+{
+    NewVersion();
+    // The saved state had been left by undoing or redoing, or is left now:
+    // either way the edit stays whatever the history does.
+    m_nSavedVersion = 0;
+}
+
 void CWedDoc::SetModifiedFlag(bool modified)
 {
-    m_bModified = modified;
-    if (!modified)
-        m_pSavePoint = m_pCurrentStep;
+    if (modified)
+        BumpVersion();
+    else
+        MarkSaved();
 }
 
 void CWedDoc::DeleteHistory()
@@ -37,7 +53,6 @@ void CWedDoc::DeleteHistory()
         delete node->item;
     m_History.Clear();
     m_pCurrentStep = nullptr;
-    m_pSavePoint = nullptr;
     NotifyHistoryChanged();
 }
 
@@ -47,8 +62,10 @@ void CWedDoc::ResetHistory()
     DeleteHistory();
     AddHistoryStep(new CStartHistoryStep(this));
     // A reset forgets the steps, not whether the map has unsaved changes.
-    m_pSavePoint = m_pCurrentStep;
-    m_bModified = wasModified;
+    if (wasModified)
+        m_nSavedVersion = 0;
+    else
+        MarkSaved();
 }
 
 void CWedDoc::AddHistoryStep(CHistoryStep* step, bool bAsChild)
@@ -59,19 +76,21 @@ void CWedDoc::AddHistoryStep(CHistoryStep* step, bool bAsChild)
     const bool atRoot = m_pCurrentStep && m_pCurrentStep == m_History.head;
     if (bAsChild && m_pCurrentStep && !atRoot) {
         m_pCurrentStep->item->AddChild(step);
+        // The step the stroke began has changed: its version with it, so that
+        // undoing and redoing it never reaches a version saved in between.
+        NewVersion();
     } else {
         const uint32_t steps = m_History.count;
         const uint32_t bytes = GetHistorySize();
         if (steps > kHistoryMaxSteps || (steps > kHistorySizeMinSteps && bytes >= kHistorySizeLimit)) {
             Q_ListNode<CHistoryStep*>* oldest = m_History.head ? m_History.head->next : nullptr;
             if (oldest) {
-                if (m_pSavePoint == oldest)
-                    m_pSavePoint = nullptr;
                 delete oldest->item;
                 m_History.Remove(oldest);
             }
         }
         m_pCurrentStep = m_History.AddTail(step);
+        NewVersion();
     }
     NotifyHistoryChanged();
 }
@@ -81,8 +100,6 @@ void CWedDoc::DiscardRedoSteps()
     if (!m_pCurrentStep || !m_pCurrentStep->next)
         return;
     for (Q_ListNode<CHistoryStep*>* node = m_pCurrentStep->next; node;) {
-        if (m_pSavePoint == node)
-            m_pSavePoint = nullptr;
         delete node->item;
         node = m_History.Remove(node);
     }
@@ -121,11 +138,13 @@ void CWedDoc::JumpToHistoryStep(Q_ListNode<CHistoryStep*>* target)
             m_pCurrentStep->item->Undo();
             m_pCurrentStep = m_pCurrentStep->prev;
         }
+        m_nVersion = m_pCurrentStep ? m_pCurrentStep->item->m_nVersion : m_nVersion;
     } else {
         while (m_pCurrentStep && m_pCurrentStep != target && m_pCurrentStep->next) {
             m_pCurrentStep = m_pCurrentStep->next;
             m_pCurrentStep->item->Redo();
         }
+        m_nVersion = m_pCurrentStep ? m_pCurrentStep->item->m_nVersion : m_nVersion;
     }
     NotifyHistoryChanged();
     if (m_pView)

@@ -33,7 +33,7 @@ CPlaceObjectStep::CPlaceObjectStep(CWedDoc* doc, const Q_Vec3& position, int32_t
     m_nIcon = WedStepIcon::kObjects;
 }
 
-int32_t CPlaceObjectStep::Redo()
+int32_t CPlaceObjectStep::RedoOwn()
 {
     if (!HasMap(m_pDoc) || m_nTypeIndex < 0 || uint32_t(m_nTypeIndex) >= m_pDoc->m_ObjectTypes.GetCount())
         return 0;
@@ -64,12 +64,12 @@ int32_t CPlaceObjectStep::Redo()
     object->SetPosition(m_vPosition);
     m_nObjectId = object->m_nId;
     doc.AddObject(object);
-    return RedoChildren();
+    return 1;
 }
 
-int32_t CPlaceObjectStep::Undo()
+int32_t CPlaceObjectStep::UndoOwn()
 {
-    if (!HasMap(m_pDoc) || !UndoChildren())
+    if (!HasMap(m_pDoc))
         return 0;
     CMapObject* object = m_pDoc->FindObject(m_nObjectId);
     if (!object)
@@ -97,19 +97,19 @@ CMoveRotateObjectStep::CMoveRotateObjectStep(CWedDoc* doc, int32_t objectId, con
     m_nIcon = WedStepIcon::kObjects;
 }
 
-int32_t CMoveRotateObjectStep::Redo()
+int32_t CMoveRotateObjectStep::RedoOwn()
 {
     CMapObject* object = HasMap(m_pDoc) ? m_pDoc->FindObject(m_nObjectId) : nullptr;
     if (!object)
         return 0;
     object->SetPosition(m_vNewPosition);
     object->SetOrientation(m_qNewOrientation);
-    return RedoChildren();
+    return 1;
 }
 
-int32_t CMoveRotateObjectStep::Undo()
+int32_t CMoveRotateObjectStep::UndoOwn()
 {
-    if (!HasMap(m_pDoc) || !UndoChildren())
+    if (!HasMap(m_pDoc))
         return 0;
     CMapObject* object = m_pDoc->FindObject(m_nObjectId);
     if (!object)
@@ -138,7 +138,7 @@ CDeleteObjectsStep::~CDeleteObjectsStep()
     delete m_pObject;
 }
 
-int32_t CDeleteObjectsStep::Redo()
+int32_t CDeleteObjectsStep::RedoOwn()
 {
     if (!HasMap(m_pDoc) || m_pObject)
         return 0;
@@ -147,12 +147,12 @@ int32_t CDeleteObjectsStep::Redo()
         return 0;
     m_pDoc->RemoveObject(object);
     m_pObject = object;
-    return RedoChildren();
+    return 1;
 }
 
-int32_t CDeleteObjectsStep::Undo()
+int32_t CDeleteObjectsStep::UndoOwn()
 {
-    if (!HasMap(m_pDoc) || !UndoChildren() || !m_pObject)
+    if (!HasMap(m_pDoc) || !m_pObject)
         return 0;
     // An effect takes an instance from the pool again; with the pool empty it
     // comes back without one and shows as a placeholder.
@@ -202,10 +202,12 @@ bool Wed_DeleteObjects(CWedDoc& doc, const std::vector<int32_t>& ids)
     return true;
 }
 
-bool Wed_MoveRotateObject(CWedDoc& doc, int32_t objectId, const Q_Vec3& oldPosition, const Q_Vec3& newPosition,
-                          const Q_Quaternion& oldOrientation, const Q_Quaternion& newOrientation)
+bool Wed_MoveRotateObject(CWedDoc& doc, int32_t objectId, const Q_Vec3& oldPosition,
+                          const Q_Vec3& newPosition, const Q_Quaternion& oldOrientation,
+                          const Q_Quaternion& newOrientation)
 {
-    auto* step = new CMoveRotateObjectStep(&doc, objectId, oldPosition, newPosition, oldOrientation, newOrientation);
+    auto* step =
+        new CMoveRotateObjectStep(&doc, objectId, oldPosition, newPosition, oldOrientation, newOrientation);
     if (!step->Redo()) {
         delete step;
         return false;

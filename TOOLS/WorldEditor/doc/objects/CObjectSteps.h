@@ -33,10 +33,10 @@ class CPlaceObjectStep : public CHistoryStep {
     // cleared); a type that is not ready places nothing and returns 1.  Later
     // Redos re-create the object with the id of the first.  0 (after message
     // 61248) when the object could not be created.
-    int32_t Redo() override;
+    int32_t RedoOwn() override;
     // Deletes the recorded object; 0 when the document has no object with
     // that id.
-    int32_t Undo() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     // Whether the first Redo placed an object (a step that placed nothing is
@@ -52,12 +52,13 @@ class CPlaceObjectStep : public CHistoryStep {
 // Moves and turns an object from one placement to another.
 class CMoveRotateObjectStep : public CHistoryStep {
   public:
-    CMoveRotateObjectStep(CWedDoc* doc, int32_t objectId, const Q_Vec3& oldPosition, const Q_Vec3& newPosition,
-                          const Q_Quaternion& oldOrientation, const Q_Quaternion& newOrientation);
+    CMoveRotateObjectStep(CWedDoc* doc, int32_t objectId, const Q_Vec3& oldPosition,
+                          const Q_Vec3& newPosition, const Q_Quaternion& oldOrientation,
+                          const Q_Quaternion& newOrientation);
 
     // 0 when the document has no object with the id.
-    int32_t Redo() override;
-    int32_t Undo() override;
+    int32_t RedoOwn() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     int32_t m_nObjectId = 0;
@@ -76,9 +77,9 @@ class CDeleteObjectsStep : public CHistoryStep {
     ~CDeleteObjectsStep() override;
 
     // 0 when the document has no object with the id.
-    int32_t Redo() override;
+    int32_t RedoOwn() override;
     // 0 when the step does not hold the object.
-    int32_t Undo() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     bool HoldsObject() const { return m_pObject != nullptr; }
@@ -100,5 +101,6 @@ CMapObject* Wed_PlaceObject(CWedDoc& doc, const Q_Vec3& position, int32_t typeIn
 bool Wed_DeleteObjects(CWedDoc& doc, const std::vector<int32_t>& ids);
 // Records a move or turn already shown on the object (the object is put at
 // the new placement); false when no object has the id.
-bool Wed_MoveRotateObject(CWedDoc& doc, int32_t objectId, const Q_Vec3& oldPosition, const Q_Vec3& newPosition,
-                          const Q_Quaternion& oldOrientation, const Q_Quaternion& newOrientation);
+bool Wed_MoveRotateObject(CWedDoc& doc, int32_t objectId, const Q_Vec3& oldPosition,
+                          const Q_Vec3& newPosition, const Q_Quaternion& oldOrientation,
+                          const Q_Quaternion& newOrientation);

@@ -6,7 +6,6 @@
 #include "Q_File.h"
 #include "Q_Light.h"
 
-
 namespace {
 
 // The smallest record: an empty name still takes its flag byte and count;
@@ -135,10 +134,11 @@ bool CLightPreset::Read(Q_File& file)
         return false;
     scratch.m_Records.resize(size_t(count));
     for (CLightPresetRecord& r : scratch.m_Records) {
-        in >> r.index >> r.name >> r.type >> r.diffuse >> r.ambient >> r.position >> r.direction >> r.alwaysOnGround >>
-            r.heightAboveGround >> r.range >> r.attenuation[0] >> r.attenuation[1] >> r.attenuation[2] >> r.innerCone >>
-            r.outerCone;
-        if (!in.Ok() || !CEditorLight::IsValidType(r.type) || (r.alwaysOnGround != 0 && r.alwaysOnGround != 1))
+        in >> r.index >> r.name >> r.type >> r.diffuse >> r.ambient >> r.position >> r.direction >>
+            r.alwaysOnGround >> r.heightAboveGround >> r.range >> r.attenuation[0] >> r.attenuation[1] >>
+            r.attenuation[2] >> r.innerCone >> r.outerCone;
+        if (!in.Ok() || !CEditorLight::IsValidType(r.type) ||
+            (r.alwaysOnGround != 0 && r.alwaysOnGround != 1))
             return false;
     }
     *this = std::move(scratch);
@@ -197,6 +197,6 @@ uint32_t CLightPreset::ApplyTo(CWedDoc& doc) const
         ++changed;
     }
     if (changed && !doc.m_bFirstNew)
-        doc.SetModifiedFlag(true);
+        doc.BumpVersion();
     return changed;
 }

@@ -153,7 +153,8 @@ Q_String Wed_FreeName(const CWedDoc& doc, const char* pattern, int32_t n)
 
 void Wed_ShowTooManyStartPoints(CWedDoc& doc)
 {
-    doc.ShowMessageText(std::string(Wed_GetString(IDS_TOO_MANY_START_POINTS)) + std::to_string(kWedMaxStartPoints),
+    doc.ShowMessageText(std::string(Wed_GetString(IDS_TOO_MANY_START_POINTS)) +
+                            std::to_string(kWedMaxStartPoints),
                         WedButtons::kOK, WedIcon::kNone, IDS_TOO_MANY_START_POINTS);
     IgnoreButtons(doc);
 }
@@ -177,8 +178,8 @@ bool Wed_ApplyStep(CWedDoc& doc, CHistoryStep* step, bool asChild)
 
 // --- Delete ---
 
-CDeleteMarkerStep::CDeleteMarkerStep(CWedDoc* doc, CMarkerKind kind, const CMapMarker& marker, const char* name,
-                                     int32_t icon)
+CDeleteMarkerStep::CDeleteMarkerStep(CWedDoc* doc, CMarkerKind kind, const CMapMarker& marker,
+                                     const char* name, int32_t icon)
     : m_nKind(kind), m_nId(marker.m_nId)
 {
     m_pDoc = doc;
@@ -191,7 +192,7 @@ CDeleteMarkerStep::~CDeleteMarkerStep()
     delete m_pRemoved;
 }
 
-int32_t CDeleteMarkerStep::Redo()
+int32_t CDeleteMarkerStep::RedoOwn()
 {
     if (!Ready(m_pDoc) || m_pRemoved)
         return 0;
@@ -204,14 +205,14 @@ int32_t CDeleteMarkerStep::Redo()
     marker->m_bHighlighted = 0;
     m_pRemoved = marker;
     Removed(*marker);
-    return RedoChildren();
+    return 1;
 }
 
-int32_t CDeleteMarkerStep::Undo()
+int32_t CDeleteMarkerStep::UndoOwn()
 {
     if (!Ready(m_pDoc))
         return 0;
-    if (!UndoChildren() || !m_pRemoved)
+    if (!m_pRemoved)
         return 0;
     CMapMarker* marker = m_pRemoved;
     m_pRemoved = nullptr;
@@ -231,11 +232,13 @@ CDeleteWayPointsStep::CDeleteWayPointsStep(CWedDoc* doc, const CMapMarker& marke
 {
 }
 CDeleteDefensivePointsStep::CDeleteDefensivePointsStep(CWedDoc* doc, const CMapMarker& marker)
-    : CDeleteMarkerStep(doc, CMarkerKind::kDefensivePoint, marker, "Delete Defensive Points", WedStepIcon::kTagPoint)
+    : CDeleteMarkerStep(doc, CMarkerKind::kDefensivePoint, marker, "Delete Defensive Points",
+                        WedStepIcon::kTagPoint)
 {
 }
 CDeleteCreatureSpawnPointsStep::CDeleteCreatureSpawnPointsStep(CWedDoc* doc, const CMapMarker& marker)
-    : CDeleteMarkerStep(doc, CMarkerKind::kSpawnPoint, marker, "Delete Creature Spawn Points", WedStepIcon::kTagPoint)
+    : CDeleteMarkerStep(doc, CMarkerKind::kSpawnPoint, marker, "Delete Creature Spawn Points",
+                        WedStepIcon::kTagPoint)
 {
 }
 CDeleteStartPointsStep::CDeleteStartPointsStep(CWedDoc* doc, const CMapMarker& marker)
@@ -243,11 +246,13 @@ CDeleteStartPointsStep::CDeleteStartPointsStep(CWedDoc* doc, const CMapMarker& m
 {
 }
 CDeleteWaterGatherPointsStep::CDeleteWaterGatherPointsStep(CWedDoc* doc, const CMapMarker& marker)
-    : CDeleteMarkerStep(doc, CMarkerKind::kWaterGather, marker, "Delete Water Gather Points", WedStepIcon::kTagPoint)
+    : CDeleteMarkerStep(doc, CMarkerKind::kWaterGather, marker, "Delete Water Gather Points",
+                        WedStepIcon::kTagPoint)
 {
 }
 CDeleteCameraPointsStep::CDeleteCameraPointsStep(CWedDoc* doc, const CMapMarker& marker)
-    : CDeleteMarkerStep(doc, CMarkerKind::kCameraPoint, marker, "Delete Camera Points", WedStepIcon::kCameraPoint)
+    : CDeleteMarkerStep(doc, CMarkerKind::kCameraPoint, marker, "Delete Camera Points",
+                        WedStepIcon::kCameraPoint)
 {
 }
 CDeleteSoundsStep::CDeleteSoundsStep(CWedDoc* doc, const CMapMarker& marker)
@@ -304,7 +309,7 @@ CDeleteLightsStep::~CDeleteLightsStep()
     delete m_pRemoved;
 }
 
-int32_t CDeleteLightsStep::Redo()
+int32_t CDeleteLightsStep::RedoOwn()
 {
     if (!Ready(m_pDoc) || m_pRemoved)
         return 0;
@@ -321,14 +326,14 @@ int32_t CDeleteLightsStep::Redo()
     light->Resend();
     m_pRemoved = light;
     Notify(*m_pDoc, WedHint::kLightRemoved);
-    return RedoChildren();
+    return 1;
 }
 
-int32_t CDeleteLightsStep::Undo()
+int32_t CDeleteLightsStep::UndoOwn()
 {
     if (!Ready(m_pDoc))
         return 0;
-    if (!UndoChildren() || !m_pRemoved)
+    if (!m_pRemoved)
         return 0;
     CEditorLight* light = m_pRemoved;
     m_pRemoved = nullptr;
@@ -369,14 +374,14 @@ int32_t CMovePointStep::MoveTo(const Q_Vec3& position)
     return 1;
 }
 
-int32_t CMovePointStep::Redo()
+int32_t CMovePointStep::RedoOwn()
 {
-    return MoveTo(m_vNew) ? RedoChildren() : 0;
+    return MoveTo(m_vNew) ? 1 : 0;
 }
 
-int32_t CMovePointStep::Undo()
+int32_t CMovePointStep::UndoOwn()
 {
-    if (!Ready(m_pDoc) || !UndoChildren())
+    if (!Ready(m_pDoc))
         return 0;
     return MoveTo(m_vOld);
 }
@@ -386,10 +391,11 @@ int32_t CMovePointStep::GetSize() const
     return CHistoryStep::GetSize() + 28;
 }
 
-CMoveTagPointStep::CMoveTagPointStep(CWedDoc* doc, const CMapMarker& marker, const Q_Vec3& from, const Q_Vec3& to)
-    : CMovePointStep(doc, marker, from, to, "Move Tag Point", marker.m_nKind == CMarkerKind::kCameraPoint
-                                                                   ? WedStepIcon::kCameraPoint
-                                                                   : WedStepIcon::kTagPoint)
+CMoveTagPointStep::CMoveTagPointStep(CWedDoc* doc, const CMapMarker& marker, const Q_Vec3& from,
+                                     const Q_Vec3& to)
+    : CMovePointStep(doc, marker, from, to, "Move Tag Point",
+                     marker.m_nKind == CMarkerKind::kCameraPoint ? WedStepIcon::kCameraPoint
+                                                                 : WedStepIcon::kTagPoint)
 {
 }
 
@@ -417,14 +423,14 @@ int32_t CMoveLightStep::MoveTo(const Q_Vec3& position)
     return 1;
 }
 
-int32_t CMoveLightStep::Redo()
+int32_t CMoveLightStep::RedoOwn()
 {
-    return MoveTo(m_vNew) ? RedoChildren() : 0;
+    return MoveTo(m_vNew) ? 1 : 0;
 }
 
-int32_t CMoveLightStep::Undo()
+int32_t CMoveLightStep::UndoOwn()
 {
-    if (!Ready(m_pDoc) || !UndoChildren())
+    if (!Ready(m_pDoc))
         return 0;
     return MoveTo(m_vOld);
 }
@@ -468,9 +474,9 @@ void CPlacePointStep::Add(CMapMarker* marker)
     Notify(*m_pDoc, m_nAddedHint);
 }
 
-int32_t CPlacePointStep::Undo()
+int32_t CPlacePointStep::UndoOwn()
 {
-    if (!Ready(m_pDoc) || !UndoChildren())
+    if (!Ready(m_pDoc))
         return 0;
     CMapMarker* marker = Wed_FindMarker(*m_pDoc, m_nKind, m_nCreatedId);
     if (!marker)
@@ -487,8 +493,8 @@ int32_t CPlacePointStep::GetSize() const
     return CHistoryStep::GetSize() + 16;
 }
 
-CPlaceTagPointStep::CPlaceTagPointStep(CWedDoc* doc, const Q_Vec3& position, CMarkerKind kind, const char* name,
-                                       const char* pattern)
+CPlaceTagPointStep::CPlaceTagPointStep(CWedDoc* doc, const Q_Vec3& position, CMarkerKind kind,
+                                       const char* name, const char* pattern)
     : CPlacePointStep(doc, position, kind, name, WedStepIcon::kTagPoint), m_pszPattern(pattern)
 {
 }
@@ -499,7 +505,7 @@ bool CPlaceTagPointStep::Prepare(CMapMarker& marker)
     return true;
 }
 
-int32_t CPlaceTagPointStep::Redo()
+int32_t CPlaceTagPointStep::RedoOwn()
 {
     if (!CanRun())
         return 0;
@@ -508,7 +514,7 @@ int32_t CPlaceTagPointStep::Redo()
     if (!Prepare(*marker))
         return 0;
     Add(marker.release());
-    return RedoChildren();
+    return 1;
 }
 
 CPlaceWayPointStep::CPlaceWayPointStep(CWedDoc* doc, const Q_Vec3& position)
@@ -562,7 +568,8 @@ bool CPlaceStartPointStep::Prepare(CMapMarker& marker)
 }
 
 CPlaceWaterGatherPointStep::CPlaceWaterGatherPointStep(CWedDoc* doc, const Q_Vec3& position)
-    : CPlaceTagPointStep(doc, position, CMarkerKind::kWaterGather, "Place Water Gather Point", "WaterGather_%d")
+    : CPlaceTagPointStep(doc, position, CMarkerKind::kWaterGather, "Place Water Gather Point",
+                         "WaterGather_%d")
 {
 }
 
@@ -577,12 +584,13 @@ bool CPlaceWaterGatherPointStep::Prepare(CMapMarker& marker)
 }
 
 CPlaceCameraPointStep::CPlaceCameraPointStep(CWedDoc* doc, const Q_LookAt& view)
-    : CPlacePointStep(doc, view.target, CMarkerKind::kCameraPoint, "Place Camera Point", WedStepIcon::kCameraPoint),
+    : CPlacePointStep(doc, view.target, CMarkerKind::kCameraPoint, "Place Camera Point",
+                      WedStepIcon::kCameraPoint),
       m_View(view)
 {
 }
 
-int32_t CPlaceCameraPointStep::Redo()
+int32_t CPlaceCameraPointStep::RedoOwn()
 {
     if (!CanRun())
         return 0;
@@ -591,7 +599,7 @@ int32_t CPlaceCameraPointStep::Redo()
     marker->m_vPosition = m_View.target;
     marker->m_strName = Wed_FreeName(*m_pDoc, "CamWayPt %d", int32_t(m_pDoc->m_CameraPoints.count));
     Add(marker);
-    return RedoChildren();
+    return 1;
 }
 
 int32_t CPlaceCameraPointStep::GetSize() const
@@ -606,7 +614,7 @@ CPlaceSoundStep::CPlaceSoundStep(CWedDoc* doc, const Q_Vec3& position, int32_t e
     m_nRemovedHint = WedHint::kSoundPointsChanged;
 }
 
-int32_t CPlaceSoundStep::Redo()
+int32_t CPlaceSoundStep::RedoOwn()
 {
     // The entry the step recorded, whatever the sound view shows now.
     if (!CanRun() || m_nEntry < 0 || uint32_t(m_nEntry) >= m_pDoc->m_SoundEvents.GetCount())
@@ -632,7 +640,7 @@ int32_t CPlaceSoundStep::Redo()
         return 0;
     }
     Add(marker.release());
-    return RedoChildren();
+    return 1;
 }
 
 int32_t CPlaceSoundStep::GetSize() const
@@ -649,7 +657,7 @@ CNewLightStep::CNewLightStep(CWedDoc* doc, const Q_Vec3& position) : m_vPosition
     m_nIcon = WedStepIcon::kLight;
 }
 
-int32_t CNewLightStep::Redo()
+int32_t CNewLightStep::RedoOwn()
 {
     if (!Ready(m_pDoc))
         return 0;
@@ -669,13 +677,12 @@ int32_t CNewLightStep::Redo()
     m_pDoc->RegisterName(light->m_strName);
     m_nCreatedId = light->m_nId;
     m_pDoc->m_Lights.AddTail(light.release());
-    m_pDoc->SetModifiedFlag(true);
-    return RedoChildren();
+    return 1;
 }
 
-int32_t CNewLightStep::Undo()
+int32_t CNewLightStep::UndoOwn()
 {
-    if (!Ready(m_pDoc) || !UndoChildren())
+    if (!Ready(m_pDoc))
         return 0;
     CEditorLight* light = Wed_FindLight(*m_pDoc, m_nCreatedId);
     if (!light)

@@ -69,8 +69,8 @@ Q_Vec3 Wed_RestingOnWater(Q_Terrain& terrain, const Q_Vec3& found, float radius)
 class CDeleteMarkerStep : public CHistoryStep {
   public:
     ~CDeleteMarkerStep() override;
-    int32_t Redo() override;
-    int32_t Undo() override;
+    int32_t RedoOwn() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     CMarkerKind m_nKind;
@@ -78,7 +78,8 @@ class CDeleteMarkerStep : public CHistoryStep {
     CMapMarker* m_pRemoved = nullptr; // owned while the deletion is in effect
 
   protected:
-    CDeleteMarkerStep(CWedDoc* doc, CMarkerKind kind, const CMapMarker& marker, const char* name, int32_t icon);
+    CDeleteMarkerStep(CWedDoc* doc, CMarkerKind kind, const CMapMarker& marker, const char* name,
+                      int32_t icon);
     // What a kind does besides: the hints, the sound.
     virtual void Removed(CMapMarker&) {}
     virtual void Restored(CMapMarker&) {}
@@ -124,8 +125,8 @@ class CDeleteLightsStep : public CHistoryStep {
   public:
     CDeleteLightsStep(CWedDoc* doc, const CEditorLight& light);
     ~CDeleteLightsStep() override;
-    int32_t Redo() override;
-    int32_t Undo() override;
+    int32_t RedoOwn() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     int32_t m_nId = 0;
@@ -136,8 +137,8 @@ class CDeleteLightsStep : public CHistoryStep {
 // Moves a marker of the kind between two positions.
 class CMovePointStep : public CHistoryStep {
   public:
-    int32_t Redo() override;
-    int32_t Undo() override;
+    int32_t RedoOwn() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     CMarkerKind m_nKind;
@@ -146,8 +147,8 @@ class CMovePointStep : public CHistoryStep {
     Q_Vec3 m_vNew;
 
   protected:
-    CMovePointStep(CWedDoc* doc, const CMapMarker& marker, const Q_Vec3& from, const Q_Vec3& to, const char* name,
-                   int32_t icon);
+    CMovePointStep(CWedDoc* doc, const CMapMarker& marker, const Q_Vec3& from, const Q_Vec3& to,
+                   const char* name, int32_t icon);
     int32_t MoveTo(const Q_Vec3& position);
 };
 class CMoveTagPointStep : public CMovePointStep {
@@ -163,8 +164,8 @@ class CMoveSoundStep : public CMovePointStep {
 class CMoveLightStep : public CHistoryStep {
   public:
     CMoveLightStep(CWedDoc* doc, const CEditorLight& light, const Q_Vec3& from, const Q_Vec3& to);
-    int32_t Redo() override;
-    int32_t Undo() override;
+    int32_t RedoOwn() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     int32_t m_nId = 0;
@@ -178,7 +179,7 @@ class CMoveLightStep : public CHistoryStep {
 // Makes a point at a position; Undo destroys it again.
 class CPlacePointStep : public CHistoryStep {
   public:
-    int32_t Undo() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     Q_Vec3 m_vPosition;
@@ -201,7 +202,7 @@ class CPlacePointStep : public CHistoryStep {
 // The tag kinds: a marker at the position, its sphere resting on the ground.
 class CPlaceTagPointStep : public CPlacePointStep {
   public:
-    int32_t Redo() override;
+    int32_t RedoOwn() override;
 
   protected:
     CPlaceTagPointStep(CWedDoc* doc, const Q_Vec3& position, CMarkerKind kind, const char* name,
@@ -248,7 +249,7 @@ class CPlaceWaterGatherPointStep : public CPlaceTagPointStep {
 class CPlaceCameraPointStep : public CPlacePointStep {
   public:
     CPlaceCameraPointStep(CWedDoc* doc, const Q_LookAt& view);
-    int32_t Redo() override;
+    int32_t RedoOwn() override;
     int32_t GetSize() const override;
 
     Q_LookAt m_View;
@@ -258,7 +259,7 @@ class CPlaceCameraPointStep : public CPlacePointStep {
 class CPlaceSoundStep : public CPlacePointStep {
   public:
     CPlaceSoundStep(CWedDoc* doc, const Q_Vec3& position, int32_t entry);
-    int32_t Redo() override;
+    int32_t RedoOwn() override;
     int32_t GetSize() const override;
 
     int32_t m_nEntry;
@@ -268,8 +269,8 @@ class CPlaceSoundStep : public CPlacePointStep {
 class CNewLightStep : public CHistoryStep {
   public:
     CNewLightStep(CWedDoc* doc, const Q_Vec3& position);
-    int32_t Redo() override;
-    int32_t Undo() override;
+    int32_t RedoOwn() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     Q_Vec3 m_vPosition;

@@ -77,7 +77,7 @@ void CPaintVertexColorStep::Capture(CWedDoc* doc, bool erase)
     m_Brush.Copy(doc->m_CurrentBrush);
 }
 
-int32_t CPaintVertexColorStep::Redo()
+int32_t CPaintVertexColorStep::RedoOwn()
 {
     if (!HasTerrain(m_pDoc))
         return 0;
@@ -117,13 +117,11 @@ int32_t CPaintVertexColorStep::Redo()
     m_DirtyPatches = doc.m_DirtyPatches;
     m_ChangedVertices = doc.m_ChangedVertices;
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 0);
-    doc.SetModifiedFlag(true);
-    return RedoChildren();
+    return 1;
 }
 
-int32_t CPaintVertexColorStep::Undo()
+int32_t CPaintVertexColorStep::UndoOwn()
 {
-    UndoChildren();
     if (!HasTerrain(m_pDoc))
         return 0;
     CWedDoc& doc = *m_pDoc;
@@ -133,7 +131,8 @@ int32_t CPaintVertexColorStep::Undo()
     const uint32_t vertices = terrain.m_nVertexColumns * terrain.m_nVertexRows;
     // Last saved first, so a vertex painted twice gets its first colour back.
     const Q_ListNode<uint32_t>* color = m_SavedColors.tail;
-    for (const Q_ListNode<int32_t>* index = m_SavedIndices.tail; index && color; index = index->prev, color = color->prev)
+    for (const Q_ListNode<int32_t>* index = m_SavedIndices.tail; index && color;
+         index = index->prev, color = color->prev)
         if (index->item >= 0 && uint32_t(index->item) < vertices)
             terrain.m_pVertices[index->item].color = color->item;
     doc.m_DirtyPatchBits = m_PatchBits;
@@ -142,15 +141,15 @@ int32_t CPaintVertexColorStep::Undo()
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
     doc.m_dwPaintColor = m_dwPaintColor;
     doc.m_CurrentBrush.Copy(m_Brush);
-    doc.SetModifiedFlag(true);
     return 1;
 }
 
 int32_t CPaintVertexColorStep::GetSize() const
 {
     return CHistoryStep::GetSize() + 18072 +
-           int32_t(4 * (m_SavedColors.count + m_SavedIndices.count + m_DirtyPatches.count + m_ChangedVertices.count +
-                        m_PatchBits.bitCount / 32 + m_Brush.m_nWidth * m_Brush.m_nHeight));
+           int32_t(4 * (m_SavedColors.count + m_SavedIndices.count + m_DirtyPatches.count +
+                        m_ChangedVertices.count + m_PatchBits.bitCount / 32 +
+                        m_Brush.m_nWidth * m_Brush.m_nHeight));
 }
 
 // --- Paint Passability ---
@@ -170,7 +169,7 @@ void CPaintPassabilityStep::Capture(CWedDoc* doc, int32_t category, int32_t mode
     std::fill(std::begin(m_Changed), std::end(m_Changed), CBrushVertex());
 }
 
-int32_t CPaintPassabilityStep::Redo()
+int32_t CPaintPassabilityStep::RedoOwn()
 {
     if (!HasTerrain(m_pDoc) || !m_nCount)
         return 0;
@@ -184,7 +183,8 @@ int32_t CPaintPassabilityStep::Redo()
     m_nChangedCount = 0;
     for (const CBrushVertex& entry : ChooseVertices(doc, m_Footprint, m_nCount)) {
         // The last vertex column and row have no cell.
-        if (entry.x < 0 || entry.y < 0 || uint32_t(entry.x) >= terrain.m_nWidth || uint32_t(entry.y) >= terrain.m_nHeight)
+        if (entry.x < 0 || entry.y < 0 || uint32_t(entry.x) >= terrain.m_nWidth ||
+            uint32_t(entry.y) >= terrain.m_nHeight)
             continue;
         const uint32_t cell = uint32_t(entry.x) + uint32_t(entry.y) * terrain.m_nWidth;
         if (cell >= mask->bitCount)
@@ -200,13 +200,11 @@ int32_t CPaintPassabilityStep::Redo()
             m_Changed[m_nChangedCount++] = entry;
     }
     doc.RecomputePassability();
-    doc.SetModifiedFlag(true);
-    return RedoChildren();
+    return 1;
 }
 
-int32_t CPaintPassabilityStep::Undo()
+int32_t CPaintPassabilityStep::UndoOwn()
 {
-    UndoChildren();
     if (!HasTerrain(m_pDoc))
         return 0;
     CWedDoc& doc = *m_pDoc;
@@ -227,11 +225,11 @@ int32_t CPaintPassabilityStep::Undo()
             mask->ClearBit(cell);
     }
     doc.RecomputePassability();
-    doc.SetModifiedFlag(true);
     return 1;
 }
 
-std::vector<CBrushVertex> Wed_ChoosePaintVertices(const CWedDoc& doc, const CBrushVertex* footprint, int32_t count)
+std::vector<CBrushVertex> Wed_ChoosePaintVertices(const CWedDoc& doc, const CBrushVertex* footprint,
+                                                  int32_t count)
 {
     return ChooseVertices(doc, footprint, count);
 }

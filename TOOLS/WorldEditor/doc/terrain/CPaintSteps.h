@@ -24,7 +24,8 @@ constexpr int32_t kPaintPassability = 13;
 
 // The vertices a paint step paints: the selected ones under the footprint,
 // or the footprint when nothing is selected.
-std::vector<CBrushVertex> Wed_ChoosePaintVertices(const CWedDoc& doc, const CBrushVertex* footprint, int32_t count);
+std::vector<CBrushVertex> Wed_ChoosePaintVertices(const CWedDoc& doc, const CBrushVertex* footprint,
+                                                  int32_t count);
 
 // The footprint copy every paint step starts from.
 class CPaintStepBase : public CHistoryStep {
@@ -46,8 +47,8 @@ class CPaintVertexColorStep : public CPaintStepBase {
     // Erasing paints white; else the document's paint colour (red in the
     // lowest byte).  The current brush is copied.
     void Capture(CWedDoc* doc, bool erase);
-    int32_t Redo() override;
-    int32_t Undo() override;
+    int32_t RedoOwn() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     Q_List<uint32_t> m_SavedColors{64, 64};
@@ -67,9 +68,9 @@ class CPaintPassabilityStep : public CPaintStepBase {
 
     CPaintPassabilityStep();
     void Capture(CWedDoc* doc, int32_t category, int32_t mode);
-    int32_t Redo() override;
+    int32_t RedoOwn() override;
     // Reverts exactly the cells Redo changed.
-    int32_t Undo() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override { return CHistoryStep::GetSize() + 36012; }
 
     CBrushVertex m_Changed[900];

@@ -67,7 +67,7 @@ void CAdjustHeightsStep::Set(CWedDoc* doc)
         doc->TakePositionSnapshot(m_Snapshot);
 }
 
-int32_t CAdjustHeightsStep::Redo()
+int32_t CAdjustHeightsStep::RedoOwn()
 {
     if (!m_pDoc)
         return 0;
@@ -78,7 +78,7 @@ int32_t CAdjustHeightsStep::Redo()
     return 1;
 }
 
-int32_t CAdjustHeightsStep::Undo()
+int32_t CAdjustHeightsStep::UndoOwn()
 {
     if (!m_pDoc)
         return 0;
@@ -99,8 +99,8 @@ CSmoothLakeStep::CSmoothLakeStep()
     m_nIcon = WedStepIcon::kLakes;
 }
 
-void CSmoothLakeStep::Configure(CWedDoc* doc, int32_t selectionMode, const CBrushVertex* footprint, int32_t count,
-                                Q_List<int32_t>* lakes)
+void CSmoothLakeStep::Configure(CWedDoc* doc, int32_t selectionMode, const CBrushVertex* footprint,
+                                int32_t count, Q_List<int32_t>* lakes)
 {
     if (!doc)
         return;
@@ -113,7 +113,7 @@ void CSmoothLakeStep::Configure(CWedDoc* doc, int32_t selectionMode, const CBrus
     doc->m_Lakes.GetWaterLevels(m_SavedLevels);
 }
 
-int32_t CSmoothLakeStep::Redo()
+int32_t CSmoothLakeStep::RedoOwn()
 {
     if (!m_pDoc || !m_pDoc->GetViewServices())
         return 0;
@@ -130,7 +130,7 @@ int32_t CSmoothLakeStep::Redo()
     return 1;
 }
 
-int32_t CSmoothLakeStep::Undo()
+int32_t CSmoothLakeStep::UndoOwn()
 {
     if (!m_pDoc || !m_pDoc->GetTerrain())
         return 0;
@@ -165,7 +165,7 @@ void CTerrainStep::CaptureFootprint(CWedDoc* doc)
     }
 }
 
-int32_t CTerrainStep::Redo()
+int32_t CTerrainStep::RedoOwn()
 {
     if (!HasVertices(m_pDoc))
         return 0;
@@ -207,7 +207,8 @@ int32_t CTerrainStep::Redo()
         Q_TerrainVertex& vertex = terrain.m_pVertices[entry.index];
         m_SavedVertices.AddTail(vertex);
         m_SavedIndices.AddTail(entry.index);
-        vertex.height = std::clamp(NewHeight(doc, entry.index, vertex.height, entry.weight), kMinHeight, kMaxHeight);
+        vertex.height =
+            std::clamp(NewHeight(doc, entry.index, vertex.height, entry.weight), kMinHeight, kMaxHeight);
         doc.m_ChangedVertices.AddTail(entry);
         m_ChangedVertices.AddTail(&vertex);
         Wed_MarkVertexPatches(doc, uint32_t(entry.index));
@@ -238,13 +239,11 @@ int32_t CTerrainStep::Redo()
     if (!m_AffectedLakes.count && SameWaterBodies(lakesBefore, terrain))
         m_AdjustStep.SetChangedArea(Wed_TilesAroundVertices(terrain, doc.m_ChangedVertices));
     m_AdjustStep.Redo();
-    doc.SetModifiedFlag(true);
-    return RedoChildren();
+    return 1;
 }
 
-int32_t CTerrainStep::Undo()
+int32_t CTerrainStep::UndoOwn()
 {
-    UndoChildren();
     if (!HasVertices(m_pDoc))
         return 0;
     CWedDoc& doc = *m_pDoc;
@@ -272,7 +271,6 @@ int32_t CTerrainStep::Undo()
         return 0;
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 0);
     RestoreBrush(doc);
-    doc.SetModifiedFlag(true);
     return 1;
 }
 
@@ -281,7 +279,8 @@ void CTerrainStep::RestoreSavedVertices(Q_Terrain& terrain)
     // Last saved first, so a vertex saved twice ends as it was before.
     const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
     const Q_ListNode<Q_TerrainVertex>* saved = m_SavedVertices.tail;
-    for (const Q_ListNode<int32_t>* index = m_SavedIndices.tail; index && saved; index = index->prev, saved = saved->prev)
+    for (const Q_ListNode<int32_t>* index = m_SavedIndices.tail; index && saved;
+         index = index->prev, saved = saved->prev)
         if (index->item >= 0 && uint32_t(index->item) < vertexCount)
             terrain.m_pVertices[index->item] = saved->item;
 }
@@ -379,13 +378,13 @@ float CSmoothTerrainStep::NewHeight(CWedDoc& doc, int32_t index, float height, f
                 continue;
             const int32_t nx = x + dx, ny = y + dy;
             // A neighbour off the grid counts with the vertex's own height.
-            sum += (nx < 0 || ny < 0 || nx >= columns || ny >= rows) ? height
-                                                                      : terrain.m_pVertices[nx + ny * columns].height;
+            sum += (nx < 0 || ny < 0 || nx >= columns || ny >= rows)
+                       ? height
+                       : terrain.m_pVertices[nx + ny * columns].height;
         }
     const int32_t divisor = m_nCentreWeight + 8;
     return divisor ? (float(m_nCentreWeight) * height + sum) / float(divisor) : 0.0f;
 }
-
 
 CRoughenTerrainStep::CRoughenTerrainStep()
 {

@@ -46,8 +46,8 @@ class CAdjustHeightsStep : public CHistoryStep {
     // Limits the passability rebuild of the next Redo to the tiles the edit
     // changed; an empty area (the default) rebuilds it whole.
     void SetChangedArea(const CWedTileArea& area) { m_ChangedArea = area; }
-    int32_t Redo() override;
-    int32_t Undo() override;
+    int32_t RedoOwn() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     Q_List<CPositionSnapshot> m_Snapshot{16, 16};
@@ -60,8 +60,8 @@ class CSmoothLakeStep : public CHistoryStep {
     CSmoothLakeStep();
     void Configure(CWedDoc* doc, int32_t selectionMode, const CBrushVertex* footprint, int32_t count,
                    Q_List<int32_t>* lakes);
-    int32_t Redo() override;
-    int32_t Undo() override;
+    int32_t RedoOwn() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     int32_t m_bSelectionMode = 0;
@@ -85,8 +85,8 @@ class CTerrainStep : public CHistoryStep {
   public:
     // Copies the document's footprint and the view's affected lakes.
     void CaptureFootprint(CWedDoc* doc);
-    int32_t Redo() override;
-    int32_t Undo() override;
+    int32_t RedoOwn() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     CBrushVertex m_Footprint[900];
@@ -105,9 +105,9 @@ class CTerrainStep : public CHistoryStep {
     void RestoreSavedVertices(Q_Terrain& terrain);
     // Which vertices the kind changes.
     enum class Choice {
-        kSelection,          // the vertex selection, footprint required when it is not empty
+        kSelection,            // the vertex selection, footprint required when it is not empty
         kSelectionInFootprint, // the selected vertices under the footprint, else the footprint
-        kFootprint,          // the footprint only
+        kFootprint,            // the footprint only
     };
     virtual Choice GetChoice() const = 0;
     // The new height of a vertex; `weight` is its footprint or selection weight.

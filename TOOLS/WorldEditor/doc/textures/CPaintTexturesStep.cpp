@@ -29,7 +29,7 @@ void CPaintTexturesStep::Capture(CWedDoc* doc)
         m_nTerrainType = doc->m_nSelectedTerrainType;
 }
 
-int32_t CPaintTexturesStep::Redo()
+int32_t CPaintTexturesStep::RedoOwn()
 {
     if (!HasTextureData(m_pDoc) || !m_pDoc->m_pTileSet || m_nCount <= 0)
         return 0;
@@ -41,8 +41,8 @@ int32_t CPaintTexturesStep::Redo()
     // Only block corners take a type.
     std::vector<CBrushVertex> painted;
     for (const CBrushVertex& entry : Wed_ChoosePaintVertices(doc, m_Footprint, m_nCount)) {
-        if (entry.x % 2 || entry.y % 2 || entry.x < 0 || entry.y < 0 || uint32_t(entry.x) > terrain.m_nWidth ||
-            uint32_t(entry.y) > terrain.m_nHeight)
+        if (entry.x % 2 || entry.y % 2 || entry.x < 0 || entry.y < 0 ||
+            uint32_t(entry.x) > terrain.m_nWidth || uint32_t(entry.y) > terrain.m_nHeight)
             continue;
         const int32_t index = entry.x + entry.y * int32_t(terrain.m_nVertexColumns);
         m_SavedStates.AddTail({index, terrain.m_pVertices[index].texture, terrain.m_pTileCodes[index]});
@@ -51,25 +51,19 @@ int32_t CPaintTexturesStep::Redo()
         painted.push_back(entry);
     }
 
-    const bool resolved = doc.GetViewServices()->ResolveTileTransitions(doc, painted, m_SavedStates);
-    RedoChildren();
-    if (!resolved) {
+    if (!doc.GetViewServices()->ResolveTileTransitions(doc, painted, m_SavedStates)) {
         // The paint leaves no trace, and no step that does nothing is kept.
-        UndoChildren();
         RestoreSavedStates();
         return 0;
     }
-    doc.SetModifiedFlag(true);
     return 1;
 }
 
-int32_t CPaintTexturesStep::Undo()
+int32_t CPaintTexturesStep::UndoOwn()
 {
-    UndoChildren();
     if (!HasTextureData(m_pDoc))
         return 0;
     RestoreSavedStates();
-    m_pDoc->SetModifiedFlag(true);
     return 1;
 }
 

@@ -23,11 +23,14 @@ class CPaintTexturesStep : public CPaintStepBase {
     void Capture(CWedDoc* doc);
     // 0 when there is nothing to paint, or when the fix-up gave up: the step
     // has then undone its paint, and the tool drops it.
-    int32_t Redo() override;
+    int32_t RedoOwn() override;
     // Restores every saved state, last first, so a vertex saved twice ends
     // with its first state.
-    int32_t Undo() override;
-    int32_t GetSize() const override { return CHistoryStep::GetSize() + 18005 + 12 * int32_t(m_SavedStates.count); }
+    int32_t UndoOwn() override;
+    int32_t GetSize() const override
+    {
+        return CHistoryStep::GetSize() + 18005 + 12 * int32_t(m_SavedStates.count);
+    }
 
     uint8_t m_nTerrainType = 0;
     Q_List<CVertexTextureState> m_SavedStates{64, 64};

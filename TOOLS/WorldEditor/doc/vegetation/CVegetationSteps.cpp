@@ -22,7 +22,7 @@ CPaintForestStep::CPaintForestStep()
     m_nIcon = WedStepIcon::kPaintForest;
 }
 
-int32_t CPaintForestStep::Redo()
+int32_t CPaintForestStep::RedoOwn()
 {
     if (!IsReady(m_pDoc) || !m_nCount)
         return 0;
@@ -32,10 +32,10 @@ int32_t CPaintForestStep::Redo()
     forest.SetCatalog(&doc.m_ModelCatalog);
     if (m_bApplied) {
         // Again after an Undo: the very trees of the first time.
-        Replay(false, [&](size_t k) { forest.InsertTree(&doc, m_Trees[k]); },
-               [&](const CBrushVertex& entry) { forest.RemoveTree(&doc, entry.y, entry.x); });
-        doc.SetModifiedFlag(true);
-        return RedoChildren();
+        Replay(
+            false, [&](size_t k) { forest.InsertTree(&doc, m_Trees[k]); },
+            [&](const CBrushVertex& entry) { forest.RemoveTree(&doc, entry.y, entry.x); });
+        return 1;
     }
     // One tree a forest cell: the brush reaches the grid of every fourth
     // vertex, every sixth within a selection.
@@ -66,22 +66,20 @@ int32_t CPaintForestStep::Redo()
         m_Changed[m_nChangedCount++] = entry;
     }
     m_bApplied = true;
-    doc.SetModifiedFlag(true);
-    return RedoChildren();
+    return 1;
 }
 
-int32_t CPaintForestStep::Undo()
+int32_t CPaintForestStep::UndoOwn()
 {
-    UndoChildren();
     if (!IsReady(m_pDoc))
         return 0;
     if (!m_nChangedCount)
         return 1;
     CWedDoc& doc = *m_pDoc;
     doc.m_Forest.SetCatalog(&doc.m_ModelCatalog);
-    Replay(true, [&](size_t k) { doc.m_Forest.InsertTree(&doc, m_Trees[k]); },
-           [&](const CBrushVertex& entry) { doc.m_Forest.RemoveTree(&doc, entry.y, entry.x); });
-    doc.SetModifiedFlag(true);
+    Replay(
+        true, [&](size_t k) { doc.m_Forest.InsertTree(&doc, m_Trees[k]); },
+        [&](const CBrushVertex& entry) { doc.m_Forest.RemoveTree(&doc, entry.y, entry.x); });
     return 1;
 }
 
@@ -93,7 +91,7 @@ CPaintRiceStep::CPaintRiceStep()
     m_nIcon = WedStepIcon::kPaintRice;
 }
 
-int32_t CPaintRiceStep::Redo()
+int32_t CPaintRiceStep::RedoOwn()
 {
     if (!IsReady(m_pDoc) || !m_nCount)
         return 0;
@@ -101,10 +99,10 @@ int32_t CPaintRiceStep::Redo()
     CRiceField& rice = doc.m_Rice;
     Q_Terrain* terrain = doc.GetTerrain();
     if (m_bApplied) {
-        Replay(false, [&](size_t k) { rice.InsertPlant(m_Plants[k]); },
-               [&](const CBrushVertex& entry) { rice.RemovePlant(terrain, entry.y, entry.x); });
-        doc.SetModifiedFlag(true);
-        return RedoChildren();
+        Replay(
+            false, [&](size_t k) { rice.InsertPlant(m_Plants[k]); },
+            [&](const CBrushVertex& entry) { rice.RemovePlant(terrain, entry.y, entry.x); });
+        return 1;
     }
     const int32_t health = doc.m_nForestToolWords[1], spare = doc.m_nForestToolWords[2];
     m_Plants.clear();
@@ -127,20 +125,18 @@ int32_t CPaintRiceStep::Redo()
         m_Changed[m_nChangedCount++] = entry;
     }
     m_bApplied = true;
-    doc.SetModifiedFlag(true);
-    return RedoChildren();
+    return 1;
 }
 
-int32_t CPaintRiceStep::Undo()
+int32_t CPaintRiceStep::UndoOwn()
 {
-    UndoChildren();
     if (!IsReady(m_pDoc))
         return 0;
     if (!m_nChangedCount)
         return 1;
     CWedDoc& doc = *m_pDoc;
-    Replay(true, [&](size_t k) { doc.m_Rice.InsertPlant(m_Plants[k]); },
-           [&](const CBrushVertex& entry) { doc.m_Rice.RemovePlant(doc.GetTerrain(), entry.y, entry.x); });
-    doc.SetModifiedFlag(true);
+    Replay(
+        true, [&](size_t k) { doc.m_Rice.InsertPlant(m_Plants[k]); },
+        [&](const CBrushVertex& entry) { doc.m_Rice.RemovePlant(doc.GetTerrain(), entry.y, entry.x); });
     return 1;
 }

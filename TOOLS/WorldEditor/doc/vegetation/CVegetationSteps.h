@@ -54,9 +54,9 @@ class CPaintForestStep : public CVegetationStepBase {
     CPaintForestStep();
     // Plants or removes at the forest grid under the brush: every fourth
     // vertex column and row, every sixth with a vertex selection.
-    int32_t Redo() override;
+    int32_t RedoOwn() override;
     // Takes back exactly the trees Redo changed.
-    int32_t Undo() override;
+    int32_t UndoOwn() override;
 
     // The trees Redo planted or removed, one per changed entry.
     std::vector<CForestTree> m_Trees;
@@ -65,8 +65,8 @@ class CPaintForestStep : public CVegetationStepBase {
 class CPaintRiceStep : public CVegetationStepBase {
   public:
     CPaintRiceStep();
-    int32_t Redo() override;
-    int32_t Undo() override;
+    int32_t RedoOwn() override;
+    int32_t UndoOwn() override;
 
     std::vector<CRicePlant> m_Plants;
 };

@@ -26,8 +26,8 @@ struct CForestTypeRow {
     std::vector<Q_String> treeTypes;
 };
 
-void RegisterObjectType(CWedDoc& doc, const char* category, const Q_String& typeName, const Q_String& objectName,
-                        int32_t typeValue, int32_t modelType)
+void RegisterObjectType(CWedDoc& doc, const char* category, const Q_String& typeName,
+                        const Q_String& objectName, int32_t typeValue, int32_t modelType)
 {
     CObjectType type;
     type.m_strTypeName = typeName;
@@ -87,11 +87,13 @@ std::vector<CForestTypeItem> Wed_LoadForestTypes(CWedDoc& doc)
 
     int32_t staticTable, staticEnum, typeColumn, objectColumn, modelColumn;
     if (!look.Table("Data_StaticObjects", staticTable) || !look.Enum("Enum_StaticObjectType", staticEnum) ||
-        !look.Columns(staticTable, {{"Type", &typeColumn}, {"Name", &objectColumn}, {"ModelType", &modelColumn}}))
+        !look.Columns(staticTable,
+                      {{"Type", &typeColumn}, {"Name", &objectColumn}, {"ModelType", &modelColumn}}))
         return items;
     WedRowQuery statics(doc.m_DataTables, staticTable);
     Q_String typeText, objectText, modelText;
-    if (!statics.Started() || !statics.Bind({{typeColumn, &typeText}, {objectColumn, &objectText}, {modelColumn, &modelText}}))
+    if (!statics.Started() ||
+        !statics.Bind({{typeColumn, &typeText}, {objectColumn, &objectText}, {modelColumn, &modelText}}))
         return items;
 
     for (const CForestTypeRow& row : rows) {
@@ -130,7 +132,8 @@ bool Wed_RegisterRiceType(CWedDoc& doc)
         return false;
     WedRowQuery rows(doc.m_DataTables, table);
     Q_String typeText, nameText, modelText;
-    if (!rows.Started() || !rows.Bind({{typeColumn, &typeText}, {nameColumn, &nameText}, {modelColumn, &modelText}}))
+    if (!rows.Started() ||
+        !rows.Bind({{typeColumn, &typeText}, {nameColumn, &nameText}, {modelColumn, &modelText}}))
         return false;
     while (rows.Next()) {
         if (typeText.ToInt() != kRiceTypeValue)
@@ -186,6 +189,7 @@ bool Wed_FillForest(CWedDoc& doc, const std::vector<CForestTypeItem>& types)
     doc.m_Forest.SetForestType(&doc.m_ForestTypes[uint32_t(type)]);
     doc.m_Forest.SetCatalog(&doc.m_ModelCatalog);
     doc.m_Forest.Fill(terrain, 100, 0);
+    doc.BumpVersion();
     doc.UpdateAllViews(nullptr, WedOrigin::kRasterView, WedHint::kRedraw);
     return true;
 }
@@ -195,10 +199,11 @@ bool Wed_ClearAllTrees(CWedDoc& doc)
     Q_Terrain* terrain = doc.GetTerrain();
     if (!terrain)
         return false;
-    if (doc.ShowMessageText("Are you sure you want to remove all trees?", WedButtons::kOKCancel, WedIcon::kNone, 0,
-                            "Remove Trees") != WedAnswer::kOK)
+    if (doc.ShowMessageText("Are you sure you want to remove all trees?", WedButtons::kOKCancel,
+                            WedIcon::kNone, 0, "Remove Trees") != WedAnswer::kOK)
         return false;
     doc.m_Forest.ClearTrees(terrain);
+    doc.BumpVersion();
     doc.UpdateAllViews(nullptr, WedOrigin::kRasterView, WedHint::kRedraw);
     return true;
 }
@@ -209,6 +214,7 @@ bool Wed_UpdateTreeShadows(CWedDoc& doc)
     if (!terrain)
         return false;
     doc.m_Forest.UpdateShadows(terrain);
+    doc.BumpVersion();
     doc.UpdateAllViews(nullptr, WedOrigin::kRasterView, WedHint::kRedraw);
     return true;
 }
@@ -219,6 +225,7 @@ bool Wed_FillRice(CWedDoc& doc)
     if (!terrain)
         return false;
     doc.m_Rice.Fill(terrain, 100, 0);
+    doc.BumpVersion();
     doc.UpdateAllViews(nullptr, WedOrigin::kRasterView, WedHint::kRedraw);
     return true;
 }
@@ -227,10 +234,11 @@ bool Wed_ClearAllRice(CWedDoc& doc)
 {
     if (!doc.GetTerrain())
         return false;
-    if (doc.ShowMessageText("Are you sure you want to remove all Rice?", WedButtons::kOKCancel, WedIcon::kNone, 0,
-                            "Remove Rice") != WedAnswer::kOK)
+    if (doc.ShowMessageText("Are you sure you want to remove all Rice?", WedButtons::kOKCancel,
+                            WedIcon::kNone, 0, "Remove Rice") != WedAnswer::kOK)
         return false;
     doc.m_Rice.RemoveAll();
+    doc.BumpVersion();
     doc.UpdateAllViews(nullptr, WedOrigin::kRasterView, WedHint::kRedraw);
     return true;
 }

@@ -93,8 +93,9 @@ CViewLakes::Result CViewLakes::PaintLakes(CWedDoc& doc, int32_t direction, bool 
 CViewLakes::Result CViewLakes::PaintWaterTranslucency(CWedDoc& doc, int32_t direction, bool continuing,
                                                       bool leftButton)
 {
-    return AddLakeStep<CPaintWaterTranslucencyStep>(doc, leftButton && continuing, direction) ? Result::kStep
-                                                                                                : Result::kNothing;
+    return AddLakeStep<CPaintWaterTranslucencyStep>(doc, leftButton && continuing, direction)
+               ? Result::kStep
+               : Result::kNothing;
 }
 
 void CViewLakes::CarveLakeBed(const CLakeBedArgs& args, CLake& lake)
@@ -124,7 +125,6 @@ void CViewLakes::CarveLakeBed(const CLakeBedArgs& args, CLake& lake)
     lake.ColorVertices(CLakeColoring{args.colorStart, args.colorEnd, args.fRangeStart, args.fRangeEnd});
     terrain.RefreshPatches(doc.m_DirtyPatches, 1, 1);
     doc.SettleObjectsOnTerrain();
-    doc.SetModifiedFlag(true);
 }
 
 bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* entries, int32_t count,
@@ -194,7 +194,7 @@ bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVerte
     // Flood each affected lake over the low ground around it.
     // The flood may cover at most twice the edit's own vertices.
     const int32_t limit = 2 * std::max(count, 0);
-    for (Q_ListNode<int32_t>* node = m_AffectedLakes.head, *next = nullptr; node; node = next) {
+    for (Q_ListNode<int32_t>*node = m_AffectedLakes.head, *next = nullptr; node; node = next) {
         next = node->next;
         CLake* lake = lakes.FindLake(node->item);
         if (!lake)
@@ -231,7 +231,8 @@ bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVerte
                     vertex->waterBody = 0;
                 }
             std::vector<Q_TerrainVertex*> toShore;
-            for (const Q_ListNode<Q_TerrainVertex*>* under = lake->m_UnderWater.Head(); under; under = under->next) {
+            for (const Q_ListNode<Q_TerrainVertex*>* under = lake->m_UnderWater.Head(); under;
+                 under = under->next) {
                 GetNeighbours(int32_t(under->item - vertices), columns, rows, m_Neighbours);
                 for (int32_t n : m_Neighbours)
                     if (!vertices[n].waterBody) {
@@ -246,7 +247,8 @@ bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVerte
             const float lowest = std::min(surface + 0.5f, lake->GetLowestShore(surface + 0.5f));
             lake->m_fLevel = lowest - 0.5f;
             lake->FindShore(doc, lowest, undo);
-            for (const Q_ListNode<Q_TerrainVertex*>* under = lake->m_UnderWater.Head(); under; under = under->next)
+            for (const Q_ListNode<Q_TerrainVertex*>* under = lake->m_UnderWater.Head(); under;
+                 under = under->next)
                 if (under->item->height > lake->m_fLevel) {
                     save(*under->item);
                     under->item->height = lake->m_fLevel - 0.5f;
@@ -262,9 +264,9 @@ bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVerte
                 if (!lake->m_Shore.Contains(&vertex))
                     continue;
                 GetNeighbours(int32_t(&vertex - vertices), columns, rows, m_Neighbours);
-                const bool touchesWater = std::any_of(m_Neighbours.begin(), m_Neighbours.end(), [&](int32_t n) {
-                    return lake->m_UnderWater.Contains(&vertices[n]);
-                });
+                const bool touchesWater =
+                    std::any_of(m_Neighbours.begin(), m_Neighbours.end(),
+                                [&](int32_t n) { return lake->m_UnderWater.Contains(&vertices[n]); });
                 if (touchesWater)
                     continue;
                 save(vertex);

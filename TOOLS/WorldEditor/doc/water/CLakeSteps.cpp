@@ -30,11 +30,13 @@ void PutFootprintBack(CWedDoc& doc, const CBrushVertex* footprint, int32_t count
 }
 
 // Writes the saved vertices back, last saved first.
-void RestoreVertices(Q_Terrain& terrain, const Q_List<Q_TerrainVertex>& vertices, const Q_List<int32_t>& indices)
+void RestoreVertices(Q_Terrain& terrain, const Q_List<Q_TerrainVertex>& vertices,
+                     const Q_List<int32_t>& indices)
 {
     const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
     const Q_ListNode<Q_TerrainVertex>* saved = vertices.tail;
-    for (const Q_ListNode<int32_t>* index = indices.tail; index && saved; index = index->prev, saved = saved->prev)
+    for (const Q_ListNode<int32_t>* index = indices.tail; index && saved;
+         index = index->prev, saved = saved->prev)
         if (index->item >= 0 && uint32_t(index->item) < vertexCount)
             terrain.m_pVertices[index->item] = saved->item;
 }
@@ -76,7 +78,7 @@ void CPaintLakesStep::Capture(CWedDoc* doc)
     m_fMaxLakeDepth = doc->m_fMaxLakeDepth;
 }
 
-int32_t CPaintLakesStep::Redo()
+int32_t CPaintLakesStep::RedoOwn()
 {
     if (!HasVertices(m_pDoc) || !m_nCount)
         return 0;
@@ -146,13 +148,11 @@ int32_t CPaintLakesStep::Redo()
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
     m_AdjustStep.Set(&doc);
     m_AdjustStep.Redo();
-    doc.SetModifiedFlag(true);
-    return RedoChildren();
+    return 1;
 }
 
-int32_t CPaintLakesStep::Undo()
+int32_t CPaintLakesStep::UndoOwn()
 {
-    UndoChildren();
     if (!HasVertices(m_pDoc))
         return 0;
     CWedDoc& doc = *m_pDoc;
@@ -177,7 +177,6 @@ int32_t CPaintLakesStep::Undo()
     doc.m_Lakes.RestoreFromSummary(doc, terrain, m_LevelsBefore, m_AffectedLakes, m_AffectedLakes2);
     m_AdjustStep.Undo();
     terrain.RefreshPatches(doc.m_DirtyPatches, 1, 1);
-    doc.SetModifiedFlag(true);
     return 1;
 }
 
@@ -209,7 +208,7 @@ void CPaintWaterTranslucencyStep::Capture(CWedDoc* doc, int32_t direction)
     m_fFixedValue = doc->m_fFixedTranslucency;
 }
 
-int32_t CPaintWaterTranslucencyStep::Redo()
+int32_t CPaintWaterTranslucencyStep::RedoOwn()
 {
     if (!HasVertices(m_pDoc))
         return 0;
@@ -247,13 +246,11 @@ int32_t CPaintWaterTranslucencyStep::Redo()
     m_DirtyPatches = doc.m_DirtyPatches;
     m_ChangedVertices = doc.m_ChangedVertices;
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
-    doc.SetModifiedFlag(true);
-    return RedoChildren();
+    return 1;
 }
 
-int32_t CPaintWaterTranslucencyStep::Undo()
+int32_t CPaintWaterTranslucencyStep::UndoOwn()
 {
-    UndoChildren();
     if (!HasVertices(m_pDoc))
         return 0;
     CWedDoc& doc = *m_pDoc;
@@ -265,7 +262,6 @@ int32_t CPaintWaterTranslucencyStep::Undo()
     doc.m_ChangedVertices = m_ChangedVertices;
     doc.m_CurrentBrush.Copy(m_Brush);
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
-    doc.SetModifiedFlag(true);
     return 1;
 }
 

@@ -34,10 +34,10 @@ class CPaintLakesStep : public CHistoryStep {
     // The footprint, the view's affected lakes, the current brush and the
     // document's lake settings.
     void Capture(CWedDoc* doc);
-    int32_t Redo() override;
+    int32_t RedoOwn() override;
     // Puts the vertices, the lake list and the tool settings back as they
     // were before the step.
-    int32_t Undo() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     CBrushVertex m_Footprint[900];
@@ -71,8 +71,8 @@ class CPaintWaterTranslucencyStep : public CHistoryStep {
     // brush and the lake tool's fixed-value option are taken as they are now,
     // so a Redo gives the stroke's own result again.
     void Capture(CWedDoc* doc, int32_t direction);
-    int32_t Redo() override;
-    int32_t Undo() override;
+    int32_t RedoOwn() override;
+    int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
     CBrushVertex m_Footprint[900];

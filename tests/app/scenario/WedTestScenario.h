@@ -1,4 +1,5 @@
-// The window tests' scenarios: run inside the real program when the
+// The window tests' scenarios: run inside the scenario program (the editor's
+// windows library with a start-up of its own, WedScenarioApp.cpp) when the
 // environment names one (ZOLMARK_TEST_SCENARIO), driving it with synthetic
 // keyboard and mouse input (XTest) as a person would.  Each step waits until
 // the program is where the step expects it (a dialog is up, a map exists),

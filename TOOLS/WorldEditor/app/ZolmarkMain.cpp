@@ -1,0 +1,4 @@
+// The editor: its application over the windows library, nothing else.
+#include "WedApp.h"
+
+wxIMPLEMENT_APP(CWedApp);
