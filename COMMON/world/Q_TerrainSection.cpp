@@ -20,6 +20,7 @@
 #include "Q_TextureMgr.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -362,7 +363,11 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
     } else {
         m_windDirection = Q_Vec3(1.0f, 1.0f, 0.0f);
     }
-    m_windDirection.Normalize();
+    // A direction stored of unit length already stays as it was, bit for bit:
+    // normalising it again moves its last bits, and a level opened and saved
+    // would not give back its own bytes.
+    if (std::fabs(m_windDirection.LengthSquared() - 1.0f) > 1e-6f)
+        m_windDirection.Normalize();
 
     // The lighting parameters.
     if (v >= 0.40f && (!ReadF32(file, m_fShadowBrightness) || !ReadF32(file, m_fLightOffset)))

@@ -208,6 +208,8 @@ TEST_F(ZolmarkWindow, ANewLevelMadeInTheDialogIsSavedAndReopensAsTheSameLevel)
     EXPECT_EQ(One(made, "new_height"), "64");
     EXPECT_EQ(One(made, "new_title"), "Untitled (Version: 0.68000) - Varkhold - Zolmark");
     EXPECT_EQ(One(made, "camera_moved"), "1");
+    // An untitled level is saved into the program's levels.
+    EXPECT_EQ(One(made, "save_as_folder"), (fs::canonical(m_Temp / "demo") / "Levels").string());
     ExpectSavedAndReopenedAs(made, {{"width", "64"},
                                     {"height", "64"},
                                     {"terrain", One(made, "saved_terrain")},
@@ -300,6 +302,10 @@ TEST_F(ZolmarkWindow, TreesPaintedWithTheMouseAreSavedAndAreThereWhenTheLevelOpe
     const std::string trees = One(painted, "painted_trees");
     EXPECT_GE(std::count(trees.begin(), trees.end(), ';'), 2) << trees;
     EXPECT_EQ(One(painted, "can_undo"), "1");
+    // Map Statistics over the 3D view leaves the trees in its picture.
+    const int before = std::stoi(One(painted, "tree_pixels_before_sheet"));
+    EXPECT_GT(before, 1000);
+    EXPECT_GE(std::stoi(One(painted, "tree_pixels_behind_sheet")), before * 9 / 10);
     ExpectSavedAndReopenedAs(painted, {{"trees", trees}});
 }
 
@@ -399,6 +405,10 @@ TEST_F(ZolmarkWindow, TheLightToolShowsTheLightsByGroupAndOpensTheirProperties)
     EXPECT_EQ(One(records, "props_range_enabled"), "0");
     // Opening and cancelling turned nothing.
     EXPECT_EQ(One(records, "terrain_light_z"), "-0.58");
+    // A branch the designer closed stays closed while the camera moves.
+    EXPECT_EQ(One(records, "terrain_open_before"), "0");
+    EXPECT_EQ(One(records, "lights_camera_moved"), "1");
+    EXPECT_EQ(One(records, "terrain_open_after"), "0");
 }
 
 TEST_F(ZolmarkWindow, ATextureStrokePaintsTheChosenTypeWhichIsSavedAndReopened)

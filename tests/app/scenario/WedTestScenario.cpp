@@ -427,6 +427,8 @@ void CWedTestScenario::AddSaveAs(const std::string& level)
     Add("the Save As dialog is up", [this] {
         if (!CWedTestProbe::IsFileDialogShown())
             return false;
+        if (wxFileDialog* dialog = CWedTestProbe::GetFileDialog())
+            Record("save_as_folder", dialog->GetDirectory().utf8_string());
         MakePlayable();
         return true;
     });

@@ -3,6 +3,7 @@
 
 #include "MainFrm.h"
 #include "RasterView.h"
+#include "StatsSheets.h"
 #include "WedCommandIds.h"
 #include "WedDoc.h"
 
@@ -10,6 +11,22 @@
 
 #include <cstdio>
 #include <string>
+
+namespace {
+
+// The pixels of a picture that are clearly green, as the demo trees are.
+int TreePixels(const wxImage& picture)
+{
+    int count = 0;
+    if (!picture.IsOk())
+        return 0;
+    const unsigned char* rgb = picture.GetData();
+    for (int i = 0; i < picture.GetWidth() * picture.GetHeight(); ++i, rgb += 3)
+        count += rgb[1] > rgb[0] + 30 && rgb[1] > rgb[2] + 30;
+    return count;
+}
+
+} // namespace
 
 std::string CWedTestScenario::PlantedTrees() const
 {
@@ -46,8 +63,29 @@ void CWedTestScenario::BuildForest()
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
         Screenshot("trees-painted");
         SaveViewPicture();
+        m_Before = m_pFrame->GetRasterView()->GetPicture();
         return true;
     });
+    Add("Map Statistics by its key", [this] {
+        Key('S', wxMOD_ALT);
+        return true;
+    });
+    Add("Map Statistics is up", [this] { return dynamic_cast<CStatsSheet*>(ModalDialog()) != nullptr; });
+    Wait(800);
+    Add("picture of the sheet over the trees", [this] {
+        auto* sheet = dynamic_cast<CStatsSheet*>(ModalDialog());
+        if (!sheet)
+            return false;
+        Screenshot("stats-sheet");
+        // The 3D view behind the sheet still shows the trees.
+        const wxImage behind = m_pFrame->GetRasterView()->GetPicture();
+        behind.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-behind-sheet.png"), wxBITMAP_TYPE_PNG);
+        Record("tree_pixels_before_sheet", std::to_string(TreePixels(m_Before)));
+        Record("tree_pixels_behind_sheet", std::to_string(TreePixels(behind)));
+        Key(WXK_ESCAPE);
+        return true;
+    });
+    Add("the sheet is gone", [this] { return NoModalDialog(); });
     AddSaveByKey();
     // The rice tool's form beside the forest's, for a person to look at.
     AddChooseTool(ID_TOOL_PAINT_RICE, "paint rice");

@@ -4,6 +4,7 @@
 
 #include "MainFrm.h"
 #include "PropertyDialogs.h"
+#include "RasterView.h"
 #include "ToolFormView.h"
 #include "WedCommandIds.h"
 #include "WedDoc.h"
@@ -40,6 +41,20 @@ wxTreeCtrl* LightTree(CMainFrame* frame)
 {
     wxWindow* form = frame->GetForm();
     return form ? dynamic_cast<wxTreeCtrl*>(form->FindWindow(CLightViewValues::IDC_TREE)) : nullptr;
+}
+
+// The first row of that text under `parent`, at any depth.
+wxTreeItemId FindRow(const wxTreeCtrl& tree, const wxTreeItemId& parent, const wxString& text)
+{
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk();
+         item = tree.GetNextChild(parent, cookie)) {
+        if (tree.GetItemText(item) == text)
+            return item;
+        if (const wxTreeItemId found = FindRow(tree, item, text); found.IsOk())
+            return found;
+    }
+    return wxTreeItemId();
 }
 
 } // namespace
@@ -109,6 +124,51 @@ void CWedTestScenario::BuildLights()
                 Record("terrain_light_z", text);
                 break;
             }
+        return true;
+    });
+    Add("close the terrain's lights with the keyboard", [this] {
+        wxTreeCtrl* tree = LightTree(m_pFrame);
+        const wxTreeItemId terrain = tree ? FindRow(*tree, tree->GetRootItem(), "Terrain") : wxTreeItemId();
+        wxRect rect;
+        if (!terrain.IsOk() || !NoModalDialog() || !tree->GetBoundingRect(terrain, rect, true))
+            return false;
+        m_pSimulator->MouseMove(
+            tree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+        wxYield();
+        m_pSimulator->MouseClick();
+        wxYield();
+        Key(WXK_LEFT);
+        return true;
+    });
+    Wait(400);
+    Add("the terrain's lights are closed", [this] {
+        wxTreeCtrl* tree = LightTree(m_pFrame);
+        const wxTreeItemId terrain = tree ? FindRow(*tree, tree->GetRootItem(), "Terrain") : wxTreeItemId();
+        if (!terrain.IsOk())
+            return false;
+        Record("terrain_open_before", tree->IsExpanded(terrain) ? "1" : "0");
+        PointAt(m_pFrame->GetRasterView());
+        return true;
+    });
+    Wait(700);
+    Add("move the camera", [this] {
+        m_Before = Screenshot("lights-before-camera");
+        m_pSimulator->KeyDown(WXK_UP);
+        return true;
+    });
+    Wait(800);
+    Add("release the key", [this] {
+        m_pSimulator->KeyUp(WXK_UP);
+        return true;
+    });
+    Wait(500);
+    Add("the terrain's lights stay closed", [this] {
+        wxTreeCtrl* tree = LightTree(m_pFrame);
+        const wxTreeItemId terrain = tree ? FindRow(*tree, tree->GetRootItem(), "Terrain") : wxTreeItemId();
+        if (!terrain.IsOk())
+            return false;
+        Record("lights_camera_moved", ViewDiffers(m_Before, Screenshot("lights-after-camera")) ? "1" : "0");
+        Record("terrain_open_after", tree->IsExpanded(terrain) ? "1" : "0");
         return true;
     });
     AddClose();

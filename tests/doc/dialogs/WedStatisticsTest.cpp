@@ -48,8 +48,8 @@ TEST_F(WedStatistics, CountsThePlacedThingsByCategory)
 
     // On screen: what the frustum test lets through.
     const CScreenStats screen =
-        Wed_ScreenStats(*m_doc, [](const Q_Vec3&, float radius) { return radius < 0.5f; }, 10);
-    EXPECT_EQ(screen.ricePlants, 20);
+        Wed_ScreenStats(*m_doc, [](const Q_Vec3&, float radius) { return radius < 0.5f; });
+    EXPECT_EQ(screen.ricePlants, 0); // none planted
     EXPECT_EQ(screen.waterPoints, 1);
     EXPECT_EQ(screen.staticObjects, 0); // a unit box spans 1, above the test's limit
 }

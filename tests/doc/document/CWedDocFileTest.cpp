@@ -7,6 +7,7 @@
 
 #include "CTileSet.h"
 #include "Q_LevelVersion.h"
+#include "Q_PathGrid.h"
 #include "Q_Terrain.h"
 #include "Q_TerrainVertex.h"
 #include "Q_TextureMgr.h"
@@ -489,4 +490,57 @@ TEST_F(CWedDocFile, TheUnsavedQuestionIsAskedOnlyForAChangedMap)
     EXPECT_TRUE(Doc().NeedsSaveQuestion());
     ASSERT_EQ(Doc().OnSaveDocument(LevelPath("asked.vmp")), 1);
     EXPECT_FALSE(Doc().NeedsSaveQuestion());
+}
+
+TEST_F(CWedDocFile, AnOpenedLevelShowsItsOwnPassabilityAtOnce)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    // A steep hill in the middle blocks some tiles.
+    Q_Terrain* terrain = Doc().GetTerrain();
+    for (uint32_t row = 20; row <= 30; ++row)
+        for (uint32_t column = 20; column <= 30; ++column)
+            terrain->m_pVertices[column + row * terrain->m_nVertexColumns].height =
+                float((column + row) % 2) * 25.0f;
+    const Q_String path = LevelPath("hill.vmp");
+    ASSERT_EQ(Doc().OnSaveDocument(path), 1);
+
+    Doc().m_nPassabilityCategory = 3;
+    ASSERT_EQ(Doc().OnOpenDocument(path), 1);
+    const Q_PathGrid* grid = Doc().m_World.GetPathGrid(3);
+    ASSERT_NE(grid, nullptr);
+    const uint32_t tiles = Doc().GetTerrain()->m_nWidth * Doc().GetTerrain()->m_nHeight;
+    ASSERT_EQ(Doc().m_PassableBits.bitCount, tiles);
+    uint32_t blocked = 0;
+    for (uint32_t i = 0; i < tiles; ++i) {
+        EXPECT_EQ(Doc().m_PassableBits.TestBit(i) != 0, grid->GetCells().TestBit(i) != 0) << i;
+        blocked += Doc().m_PassableBits.TestBit(i) == 0;
+    }
+    // The hill and the map's border ring.
+    EXPECT_GT(blocked, 4 * 63u);
+}
+
+TEST_F(CWedDocFile, OpeningALevelWithDamagedLakeIdsSaysHowManyVerticesWereDried)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    Q_Terrain* terrain = Doc().GetTerrain();
+    // Three vertices hold water of a lake the level does not list.
+    for (uint32_t i : {300u, 301u, 302u}) {
+        terrain->m_pVertices[i].flags |= Q_TerrainVertexFlags::kLake;
+        terrain->m_pVertices[i].waterBody = 77;
+    }
+    const Q_String path = LevelPath("damaged.vmp");
+    ASSERT_EQ(Doc().WriteLevel(path), 1);
+    boxes->Clear();
+    ASSERT_EQ(Doc().OnOpenDocument(path), 1);
+    ASSERT_EQ(boxes->Texts().size(), 1u);
+    EXPECT_NE(boxes->Texts().front().find("3 vertices"), std::string::npos) << boxes->Texts().front();
+    for (uint32_t i : {300u, 301u, 302u}) {
+        EXPECT_EQ(Doc().GetTerrain()->m_pVertices[i].waterBody, 0) << i;
+    }
+
+    // A level whose lakes are whole opens without a word.
+    ASSERT_EQ(Doc().WriteLevel(path), 1);
+    boxes->Clear();
+    ASSERT_EQ(Doc().OnOpenDocument(path), 1);
+    EXPECT_TRUE(boxes->Texts().empty());
 }

@@ -53,6 +53,36 @@ TEST_F(LakeToolFormsTest, TheMaxDepthSetsTheColourRangesAndRefusesWhatIsOutOfRan
     EXPECT_FLOAT_EQ(Doc().m_fColorRangeEnd, 3.0f);
 }
 
+TEST_F(LakeToolFormsTest, ANewMaxDepthRecoloursTheLakesByTheRangeItLeaves)
+{
+    CLake* lake = BuildLake(10, 10, 8);
+    ASSERT_NE(lake, nullptr);
+    Doc().m_fMaxLakeDepth = 20.0f;
+    Doc().m_fColorRangeStart = 4.0f;
+    Doc().m_fColorRangeEnd = 18.0f;
+    Vertex(13, 13).height = -8.5f; // 8 below the level of -0.5
+    ASSERT_TRUE(Doc().m_Lakes.ColorAll(Doc()));
+    const uint32_t before = Vertex(13, 13).color;
+    CLakeFormValues values;
+    values.Load(Doc());
+    m_hints->Clear();
+
+    ASSERT_TRUE(values.OnMaxDepthText(Doc(), "5"));
+    ASSERT_FLOAT_EQ(Doc().m_fColorRangeEnd, 5.0f);
+    // 8 deep is now beyond the range's end: the end colour, as a fresh
+    // colouring by the new range gives it.
+    Q_TerrainVertex expected = Vertex(13, 13);
+    lake->ColorVertex(CLakeColoring::FromDocument(Doc()), expected);
+    EXPECT_NE(expected.color, before);
+    EXPECT_EQ(Vertex(13, 13).color, expected.color);
+    EXPECT_EQ(m_hints->Hints(), (std::vector<HintRecorder::Hint>{{WedOrigin::kToolForm2, WedHint::kRedraw}}));
+
+    // A depth that leaves the range as it is colours nothing again.
+    m_hints->Clear();
+    ASSERT_TRUE(values.OnMaxDepthText(Doc(), "6"));
+    EXPECT_TRUE(m_hints->Hints().empty());
+}
+
 TEST_F(LakeToolFormsTest, MovingTheStartDepthToTheEndPushesTheEndAndRecoloursTheLakes)
 {
     CLake* lake = BuildLake(10, 10, 8);

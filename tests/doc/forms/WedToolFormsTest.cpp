@@ -48,12 +48,36 @@ TEST_F(ToolFormPalette, EachBrushFormKeepsItsOwnBrushFile)
         {"CVertSelectView", "Select", &doc.m_strSelectBrushFile},
         {"CVertPaintView", "Paint", &doc.m_strPaintBrushFile},
         {"CPathDataView", "PathData", &doc.m_strPathDataBrushFile},
+        {"CEditLakeView", "Lake", &doc.m_strLakeBrushFile},
+        {"CPaintTextureView", "Texture", &doc.m_strTextureBrushFile},
+        // The two vegetation tools share one file.
+        {"CForestView", "Veggie", &doc.m_strVeggieBrushFile},
+        {"CRiceView", "Veggie", &doc.m_strVeggieBrushFile},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ToolForms::BrushFileOf(doc, c.formClass), c.name) << c.formClass;
         EXPECT_STREQ(ToolForms::BrushFileKeyOf(c.formClass), c.key);
     }
     EXPECT_EQ(ToolForms::BrushFileOf(doc, "CObjectsView"), nullptr);
+}
+
+TEST_F(ToolFormPalette, TheRiceFormLoadsAndSavesTheVegetationBrushFile)
+{
+    CWedDoc& doc = Doc();
+    CBrushPalette source;
+    source.LoadBrushes(Q_String("nothing-here.wbr"), 0, nullptr);
+    CTerrainBrush named = *source.BrushAt(0);
+    named.m_strName = Q_String("Paddy");
+    source.ReplaceBrushAt(0, named);
+    ASSERT_TRUE(source.SaveBrushes(Q_String("veggie.wbr")));
+    doc.m_strVeggieBrushFile = Q_String("veggie.wbr");
+
+    CBrushPalette palette;
+    ToolForms::SetUpPalette(palette, &doc, "CRiceView", 192);
+    EXPECT_STREQ(palette.m_strFileName.GetAnsi(), "veggie.wbr");
+    EXPECT_STREQ(palette.BrushAt(0)->m_strName.GetAnsi(), "Paddy");
+    EXPECT_TRUE(ToolForms::SavePalette(palette, &doc, "CRiceView"));
+    EXPECT_STREQ(doc.m_strVeggieBrushFile.GetAnsi(), "veggie.wbr");
 }
 
 TEST_F(ToolFormPalette, LoadsTheToolsFileWithTheCurrentBrushAndStoresTheFileItSavesTo)

@@ -1,6 +1,10 @@
 #include "WedFrameTitle.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -38,6 +42,15 @@ TEST(WedFrameTitle, AChosenNameWithoutExtensionGetsTheLevelExtension)
     EXPECT_EQ(Wed_WithLevelExtension("/levels/Duel"), "/levels/Duel.vmp");
     EXPECT_EQ(Wed_WithLevelExtension("/levels/Duel.vmp"), "/levels/Duel.vmp");
     EXPECT_EQ(Wed_WithLevelExtension("/levels.v2/Duel"), "/levels.v2/Duel.vmp");
+}
+
+TEST(WedFrameTitle, SaveAsOpensInTheLevelsFolderUntilTheLevelHasAFolderOfItsOwn)
+{
+    TempDir start;
+    EXPECT_EQ(Wed_SaveAsFolder("", start.Path().string()), start.Path().string()); // no levels yet
+    std::filesystem::create_directories(start / "Levels");
+    EXPECT_EQ(Wed_SaveAsFolder("", start.Path().string()), (start / "Levels").string());
+    EXPECT_EQ(Wed_SaveAsFolder("/maps/duel/Duel.vmp", start.Path().string()), "/maps/duel");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "NewLevelFixture.h"
 #include "DocRecorders.h"
+#include "DocSnapshot.h"
 
 #include "Q_Terrain.h"
 
@@ -42,6 +43,41 @@ class CWedDocChecks : public NewLevelFixture {
         }
     }
     std::vector<uint32_t> Warnings() const { return m_boxes->Ids(); }
+
+    // A playable map whose first start point (at 38.4, 38.4) stands inside a
+    // walled square of vertices 10..30, whose wall no category can climb,
+    // with a shallow lake outside it at vertices 40..48 x 50..58 and the
+    // water gather point on that lake.  `walledIn`: the second start point
+    // inside the square too, else outside (89.6, 89.6).
+    void MakeWalledMap(bool walledIn)
+    {
+        DocFixture_MakePlayable(*m_doc);
+        Q_Terrain& terrain = *m_doc->GetTerrain();
+        const uint32_t columns = terrain.m_nVertexColumns;
+        for (uint32_t row = 10; row <= 30; ++row)
+            for (uint32_t column = 10; column <= 30; ++column)
+                if (row == 10 || row == 30 || column == 10 || column == 30)
+                    terrain.m_pVertices[column + row * columns].height = 30.0f;
+        for (uint32_t row = 50; row <= 58; ++row)
+            for (uint32_t column = 40; column <= 48; ++column) {
+                Q_TerrainVertex& v = terrain.m_pVertices[column + row * columns];
+                v.height = -0.5f;
+                v.waterBody = 1;
+                v.flags |= Q_TerrainVertexFlags::kLake;
+            }
+        terrain.m_waterBodies.Clear();
+        terrain.m_waterBodies.AddTail(Q_WaterBody{1, 0.0f});
+        terrain.RefreshAllPatches(1, 0);
+        ASSERT_TRUE(m_doc->RebuildLakes());
+        m_doc->m_WaterGathers.head->item->m_vPosition = Q_Vec3(88.0f, 108.0f, 0.0f);
+        if (walledIn)
+            m_doc->m_StartPoints.head->next->item->m_vPosition = Q_Vec3(50.0f, 50.0f, 0.0f);
+        m_doc->m_nPassabilityCategory = 3;
+        m_doc->m_bShowPassability = 1;
+        m_doc->SettleObjectsOnTerrain();
+        ASSERT_EQ(m_doc->m_WaterGathers.count, 1u);
+        m_boxes->Clear();
+    }
 };
 
 } // namespace
@@ -168,4 +204,68 @@ TEST_F(CWedDocChecks, APlayableLevelStaysPlayableWhenItIsOpenedAgain)
     m_boxes->Clear();
     EXPECT_TRUE(m_doc->RunMapChecks());
     EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{});
+}
+
+TEST_F(CWedDocChecks, ARefusedSaveLeavesTheMapItsPassabilityAndTheHistoryAsTheyWere)
+{
+    // The start points cannot reach each other: the save is refused.
+    MakeWalledMap(false);
+    if (HasFatalFailure())
+        return;
+    const DocSnapshot before = DocSnapshot::Of(*m_doc);
+    const std::filesystem::path file = Folder() / "Levels" / "walled.vmp";
+    EXPECT_EQ(m_doc->OnSaveDocument(EnginePath(file)), 0);
+    EXPECT_EQ(Warnings(), std::vector<uint32_t>{IDS_CHECK_START_POINTS_UNREACHABLE});
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(DocSnapshot::Of(*m_doc), before);
+
+    // The ground did not change under the water gather point: the next edit
+    // keeps it where it was, and it can still be placed there.
+    m_boxes->Clear();
+    m_doc->SettleObjectsOnTerrain();
+    EXPECT_EQ(DocSnapshot::Of(*m_doc).things, before.things);
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    Q_Vec3 found;
+    EXPECT_TRUE(m_doc->FindWaterGatherPosition(Q_Vec3(88.0f, 108.0f, 0.0f), found));
+}
+
+TEST_F(CWedDocChecks, AfterASaveTheMapShowsThePassabilityTheFileGivesBack)
+{
+    // Both start points in the walled square: what lies outside is sealed
+    // when the level is written.
+    MakeWalledMap(true);
+    if (HasFatalFailure())
+        return;
+    const Q_String path = EnginePath(Folder() / "Levels" / "sealed.vmp");
+    ASSERT_EQ(m_doc->OnSaveDocument(path), 1);
+    EXPECT_TRUE(Warnings().empty());
+    const DocSnapshot saved = DocSnapshot::Of(*m_doc);
+    // The lake outside is sealed now: nothing reaches it from a start point.
+    EXPECT_GT(saved.masks[3].size(), 1u);
+
+    ASSERT_EQ(m_doc->OnOpenDocument(path), 1);
+    const DocSnapshot opened = DocSnapshot::Of(*m_doc);
+    EXPECT_EQ(opened.category, 3);
+    EXPECT_EQ(opened.masks, saved.masks);
+    EXPECT_EQ(opened.shownBlocked, saved.shownBlocked);
+    EXPECT_EQ(opened.shownMasked, saved.shownMasked);
+}
+
+TEST_F(CWedDocChecks, AWaterGatherPointAnEditLeavesWithoutWaterGoesWithAMessageNamingIt)
+{
+    MakeWalledMap(false);
+    if (HasFatalFailure())
+        return;
+    // The lake is drained: no water is left near the point.
+    Q_Terrain& terrain = *m_doc->GetTerrain();
+    for (uint32_t i = 0; i < terrain.m_nVertexColumns * terrain.m_nVertexRows; ++i) {
+        terrain.m_pVertices[i].waterBody = 0;
+        terrain.m_pVertices[i].flags &= ~(Q_TerrainVertexFlags::kLake | Q_TerrainVertexFlags::kShore);
+    }
+    terrain.m_waterBodies.Clear();
+    const std::string name = m_doc->m_WaterGathers.head->item->m_strName.GetAnsi();
+    m_doc->SettleObjectsOnTerrain();
+    EXPECT_EQ(m_doc->m_WaterGathers.count, 0u);
+    ASSERT_EQ(m_boxes->Texts().size(), 1u);
+    EXPECT_NE(m_boxes->Texts().front().find(name), std::string::npos) << m_boxes->Texts().front();
 }

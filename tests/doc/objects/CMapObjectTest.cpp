@@ -8,6 +8,7 @@
 #include "Q_Model.h"
 #include "Q_ParticleSystem.h"
 #include "Q_Rasterizer.h"
+#include "Q_Terrain.h"
 #include "Win32Time.h"
 
 #include <gtest/gtest.h>
@@ -394,4 +395,35 @@ TEST_F(CMapObjectOnMap, AVisibleUnitShowsTheMomentOfItsAnimation)
     house->m_bVisible = 1;
     house->SetAnimationTime(1400);
     EXPECT_EQ(house->m_nAnimTick, 0u);
+}
+
+TEST_F(CMapObjectOnMap, ABuildingLaysTheDecalOfItsTileSetsClass)
+{
+    CWedDoc& doc = *m_doc;
+    CMapObject* house = Place("BUILDING_HOUSE", Q_Vec3(20.0f, 20.0f, 0.0f));
+    ASSERT_NE(house, nullptr);
+    // The demo's house lays one decal everywhere: give each class its own.
+    bool found = false;
+    for (uint32_t i = 0; i < doc.m_BuildingDecals.count; ++i) {
+        CBuildingDecalEntry& entry = doc.m_BuildingDecals.items[i];
+        if (!(entry.strBuildingType == Q_String("BUILDING_HOUSE")))
+            continue;
+        entry.strDecals[1] = "normal.tga";
+        entry.strDecals[2] = "mountains.tga";
+        entry.strDecals[3] = "swamp.tga";
+        found = true;
+    }
+    ASSERT_TRUE(found);
+    struct Case {
+        int32_t terrainClass;
+        const char* decal;
+    };
+    for (const Case& c : {Case{1, "mountains.tga"}, Case{2, "swamp.tga"}, Case{0, "normal.tga"},
+                          Case{-1, "normal.tga"}, Case{3, "normal.tga"}}) {
+        SCOPED_TRACE(c.terrainClass);
+        doc.GetTerrain()->m_nTerrainClass = c.terrainClass;
+        const Q_String* name = house->GetBuildingDecalName(doc);
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name->GetAnsi(), c.decal);
+    }
 }

@@ -1,6 +1,9 @@
 #include "CBrushPalette.h"
 
 #include "WedDoc.h"
+#include "WedToolForms.h"
+
+#include "DocRecorders.h"
 
 #include "DocFixture.h"
 
@@ -269,4 +272,83 @@ TEST_F(CBrushPaletteFiles, TheDemoFolderStartsEveryToolWithEightRoundBrushes)
     EXPECT_EQ(palette.BrushAt(7)->m_nHeight, 30u);
     EXPECT_STREQ(palette.BrushAt(3)->m_strName.GetAnsi(), "Size 8x8");
     EXPECT_EQ(m_doc->m_CurrentBrush.m_nWidth, 2u);
+}
+
+TEST_F(CBrushPaletteFiles, ADamagedToolFileGivesItsCompleteBrushesThenDefaultsAndStaysTheTools)
+{
+    BrushFileBytes file(8);
+    for (int32_t id = 1; id <= 6; ++id)
+        file.Record(id, 4, 4, 1, 1, 1, 0.5f, 100, "b");
+    const std::vector<uint8_t> damaged = file.Cut(5); // the sixth name is cut short
+    Write(Levels() / "mine.wbr", damaged);
+    m_doc->m_strHeightBrushFile = Q_String("mine.wbr");
+    m_doc->m_CurrentBrush.m_nId = 2;
+    MessageRecorder messages(*m_doc);
+
+    CBrushPalette palette;
+    ToolForms::SetUpPalette(palette, m_doc.get(), "CPaintHeightView", 192);
+    EXPECT_EQ(Ids(palette), (std::vector<int32_t>{1, 2, 3, 4, 5, 0, 0, 0}));
+    EXPECT_EQ(m_doc->m_CurrentBrush.m_nId, 2);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(messages.Texts()[0].find("\"mine.wbr\" is damaged"), std::string::npos) << messages.Texts()[0];
+    EXPECT_NE(messages.Texts()[0].find("first 5 brushes"), std::string::npos) << messages.Texts()[0];
+
+    // The form's end keeps the setting, and the file as it was while the
+    // palette is unchanged.
+    EXPECT_TRUE(ToolForms::SavePalette(palette, m_doc.get(), "CPaintHeightView"));
+    EXPECT_STREQ(m_doc->m_strHeightBrushFile.GetAnsi(), "mine.wbr");
+    EXPECT_EQ(Read(Levels() / "mine.wbr"), damaged);
+
+    // A changed palette is the designer's: it is written there.
+    CTerrainBrush edited = *palette.BrushAt(5);
+    edited.m_nId = 9;
+    palette.ReplaceBrushAt(5, edited);
+    EXPECT_TRUE(ToolForms::SavePalette(palette, m_doc.get(), "CPaintHeightView"));
+    CBrushPalette again;
+    ASSERT_TRUE(again.LoadBrushes(Q_String("mine.wbr"), 1, nullptr));
+    EXPECT_EQ(Ids(again), (std::vector<int32_t>{1, 2, 3, 4, 5, 0, 0, 9}));
+}
+
+TEST_F(CBrushPaletteFiles, AFormSetUpAgainSavesItsPaletteAndTheFileChosenThroughItFirst)
+{
+    Write(Levels() / "mine.wbr", EightBrushes().Bytes());
+    Write(Levels() / "other.wbr", EightBrushes().Bytes());
+    m_doc->m_strHeightBrushFile = Q_String("mine.wbr");
+    CBrushPalette palette;
+    ToolForms::SetUpPalette(palette, m_doc.get(), "CPaintHeightView", 192);
+    // Through the palette's popup: another file, and a brush edited in it.
+    ASSERT_TRUE(palette.LoadBrushes(Q_String("other.wbr"), 1, m_doc.get()));
+    CTerrainBrush edited = *palette.BrushAt(0);
+    edited.m_strName = Q_String("Edited");
+    palette.ReplaceBrushAt(0, edited);
+
+    // A new or opened map sets the form up again.
+    ToolForms::SetUpPalette(palette, m_doc.get(), "CPaintHeightView", 192);
+    EXPECT_STREQ(m_doc->m_strHeightBrushFile.GetAnsi(), "other.wbr");
+    EXPECT_STREQ(palette.m_strFileName.GetAnsi(), "other.wbr");
+    EXPECT_STREQ(palette.BrushAt(0)->m_strName.GetAnsi(), "Edited");
+    CBrushPalette written;
+    ASSERT_TRUE(written.LoadBrushes(Q_String("other.wbr"), 1, nullptr));
+    EXPECT_STREQ(written.BrushAt(0)->m_strName.GetAnsi(), "Edited");
+}
+
+TEST(CBrushPalette, RefusesToSaveUnderTheDefaultSetsNameWithOrWithoutTheExtension)
+{
+    struct Case {
+        const char* chosen;
+        const char* saved;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"/data/Levels/defBrush", "/data/Levels/defBrush.wbr", true},
+        {"/data/Levels/DEFBRUSH.WBR", "/data/Levels/DEFBRUSH.WBR", true},
+        {"C:\\Levels\\defbrush", "C:\\Levels\\defbrush.wbr", true},
+        {"/data/Levels/mine", "/data/Levels/mine.wbr", false},
+        {"/data/defBrush/mine.Wbr", "/data/defBrush/mine.Wbr", false},
+        {"/data/Levels/defBrush.wbr.old", "/data/Levels/defBrush.wbr.old.wbr", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CBrushPalette::SaveNameOf(c.chosen), c.saved) << c.chosen;
+        EXPECT_EQ(CBrushPalette::IsRefusedSaveName(c.chosen), c.refused) << c.chosen;
+    }
 }

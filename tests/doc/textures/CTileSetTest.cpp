@@ -2,15 +2,20 @@
 
 #include "WedDoc.h"
 
+#include "DemoTerrain.h"
 #include "DocFixture.h"
+#include "EnginePaths.h"
 
+#include "Q_Archive.h"
 #include "Q_Terrain.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <vector>
 
 namespace {
@@ -174,4 +179,74 @@ TEST_F(CTileSetDemo, TheDemoSetLoadsItsTexturesAndVariantsFromItsArchive)
     const CTerrainTile* edge = set.FindTile(Key("DDDG"));
     ASSERT_NE(edge, nullptr);
     EXPECT_NE(edge->m_hTexture, nullptr);
+}
+
+namespace {
+
+// The demo set once more as loose files: "Terrain\Loose.tts" and the folder
+// "Terrain\Loose_MEDIUM" holding the combination folders with the tiles and
+// variants of the demo's medium archive, and no archive of its own.
+void WriteLooseCopyOfTheDemoSet(const std::filesystem::path& root)
+{
+    const std::filesystem::path terrain = root / "Terrain";
+    std::filesystem::copy_file(terrain / "Meadow.tts", terrain / "Loose.tts");
+    Q_Archive archive;
+    ASSERT_TRUE(archive.Open(EnginePath(terrain / "Meadow_MEDIUM.ZPK"), 0, 0));
+    for (const std::string& name : demo::TileTextureNames()) {
+        const Q_ArchiveEntry entry = archive.OpenEntry(Q_String(name.c_str()));
+        ASSERT_NE(entry, nullptr) << name;
+        uint32_t size = 0;
+        ASSERT_TRUE(archive.GetEntrySize(entry, size));
+        std::vector<char> bytes(size);
+        ASSERT_TRUE(archive.ReadEntry(entry, bytes.data(), 1, size));
+        archive.CloseEntry(entry);
+        std::string relative = name;
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        const std::filesystem::path path = terrain / "Loose_MEDIUM" / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary).write(bytes.data(), long(bytes.size()));
+    }
+}
+
+// Each tile's key with its variants' file names.
+std::map<uint32_t, std::vector<std::string>> VariantsOf(const CTileSet& set)
+{
+    std::map<uint32_t, std::vector<std::string>> out;
+    for (const CTerrainTile* tile : set.GetTiles()) {
+        std::vector<std::string>& names = out[tile->m_nKey];
+        for (const CTerrainTile* variant : tile->m_Variants) {
+            Q_String file;
+            variant->m_strTexturePath.GetFileName(file, true);
+            names.emplace_back(file.GetAnsi());
+            EXPECT_NE(variant->m_hTexture, nullptr) << file.GetAnsi();
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(CTileSetDemo, ASetKeptAsLooseFilesFindsTheSameVariantsAsItsArchive)
+{
+    WriteLooseCopyOfTheDemoSet(Folder());
+    if (HasFatalFailure())
+        return;
+    Q_Terrain packed;
+    ASSERT_TRUE(packed.Create(8, 8, nullptr));
+    CTileSet archived(&packed);
+    ASSERT_TRUE(archived.Open(Q_String("Meadow.tts")));
+
+    Q_Terrain loose;
+    ASSERT_TRUE(loose.Create(8, 8, nullptr));
+    CTileSet files(&loose);
+    ASSERT_TRUE(files.Open(Q_String("Loose.tts")));
+    ASSERT_EQ(loose.m_hTileSetArchive, nullptr);
+
+    const auto expected = VariantsOf(archived);
+    const auto found = VariantsOf(files);
+    EXPECT_EQ(found, expected);
+    const CTerrainTile* grass = files.FindTile(Key("GGGG"));
+    ASSERT_NE(grass, nullptr);
+    EXPECT_FALSE(grass->m_Variants.empty());
+    EXPECT_EQ(grass->m_nWeight, archived.FindTile(Key("GGGG"))->m_nWeight);
 }

@@ -10,6 +10,7 @@
 #include "PngWriter.h"
 #include "ViewObjectTool.h"
 #include "WedDoc.h"
+#include "WedStatistics.h"
 #include "WedVegetation.h"
 
 #include "Q_Camera.h"
@@ -196,6 +197,41 @@ TEST_F(CWedDocSceneTest, EachDrawOfTheDocumentSwitchesOnTheLightGroupsOfWhatItDr
         c.run(doc);
         EXPECT_EQ(OnGroups(lights), c.groups) << c.draw;
     }
+}
+
+TEST_F(CWedDocSceneTest, TheStatisticsCountTheTreesDrawnAndTheRiceInView)
+{
+    CWedDoc& doc = Doc();
+    LookAt(64.0f, 64.0f, 30.0f);
+    DocFixture_MakePlayable(doc); // a rice plant in the middle of the map
+    Q_Terrain* terrain = doc.GetTerrain();
+    ASSERT_TRUE(doc.m_Rice.AddPlant(terrain, 1, 1, 100, 0)); // one far behind the camera's view
+    const std::vector<CForestTypeItem> forestTypes = Wed_LoadForestTypes(doc);
+    ASSERT_FALSE(forestTypes.empty()) << "the database has no forest type";
+    doc.m_Forest.SetForestType(&doc.m_ForestTypes[forestTypes[0].nTypeIndex]);
+    ASSERT_TRUE(doc.m_Forest.AddTree(&doc, 32, 32, 100, 0));
+    const auto inView = [](const Q_Vec3& p, float radius) {
+        return Rasterizer_SphereInFrustum(p, radius, nullptr) != 0;
+    };
+    ASSERT_FALSE(inView(doc.m_Rice.GetPlants().tail->item->vFirst, CRiceField::kVisibleRadius));
+
+    CWedDocSceneHost host(&doc);
+    CViewSceneState state;
+    state.pTerrain = terrain;
+    scene.Render(state, host, nullptr, 0.0f, 0);
+    doc.m_PolyCounts[0] = int32_t(scene.GetCounts().nGroundTriangles);
+    doc.m_PolyCounts[1] = int32_t(scene.GetCounts().nWaterTriangles);
+    doc.m_PolyCounts[3] = int32_t(scene.GetCounts().nParticleTriangles);
+
+    const CDrawingStats drawing = Wed_DrawingStats(doc, 128, 128);
+    EXPECT_GT(drawing.forestPolys, 0);
+    EXPECT_EQ(drawing.forestPolys, int32_t(doc.m_Forest.GetTriangleCount()));
+    EXPECT_EQ(drawing.ricePolys, 8); // four a plant
+    EXPECT_EQ(drawing.totalPolys, drawing.groundPolys + drawing.waterPolys + drawing.objectPolys +
+                                      drawing.forestPolys + drawing.ricePolys + drawing.particlePolys);
+    // Two clumps of the one plant in view.
+    EXPECT_EQ(Wed_ScreenStats(doc, inView).ricePlants, 2);
+    EXPECT_EQ(Wed_MapStats(doc).ricePlants, 4);
 }
 
 TEST_F(CWedDocSceneTest, TheBlendedPassLeavesItsFixedStatesAndCountsTheObjectTriangles)

@@ -2,6 +2,9 @@
 
 #include "ViewFixture.h"
 
+#include "Q_Rasterizer.h"
+
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,43 @@ TEST_F(ViewInputTest, AStrokeIsOneFirstStepThenChildrenThenOneRelease)
     const std::vector<std::string> expected = {kPaintHeight + " first", kPaintHeight, kPaintHeight,
                                                "release refresh", "end stroke"};
     EXPECT_EQ(host.calls, expected);
+}
+
+TEST_F(ViewInputTest, OnASlopeTheCursorsPointIsTheGroundThePixelShows)
+{
+    // Hills with steep flanks, seen from above at an angle.
+    Q_Terrain& terrain = *host.terrain;
+    for (uint32_t r = 0; r < terrain.m_nVertexRows; ++r)
+        for (uint32_t c = 0; c < terrain.m_nVertexColumns; ++c)
+            terrain.m_pVertices[c + r * terrain.m_nVertexColumns].height =
+                6.0f * std::sin(float(c) * 0.5f) * std::cos(float(r) * 0.4f) + 0.8f * float(c) - 10.0f;
+    terrain.RefreshAllPatches(1, 1);
+    const float* view = Rasterizer_ViewMatrix.m;
+    const float* projection = Rasterizer_ProjectionMatrix.m;
+    int hits = 0;
+    for (int32_t y = 5; y < kHeight; y += 20)
+        for (int32_t x = 5; x < kWidth; x += 20) {
+            input.OnMouseTick(Mouse(x, y, false));
+            input.OnMouseTick(Mouse(x + 1, y, false));
+            const Q_Vec3 point = input.GetCursorPoint();
+            if (point.x == 0.0f && point.y == 0.0f && point.z == 0.0f)
+                continue; // off the map
+            ++hits;
+            // On the ground...
+            EXPECT_NEAR(point.z, terrain.GetGroundHeight(point.x, point.y), 0.01f) << x << "," << y;
+            // ...where the pixel shows it: through the view and the projection
+            // back onto the same pixel (to a quarter of one).
+            const float p[4] = {point.x, point.y, point.z, 1.0f};
+            float v[4], q[4];
+            for (int j = 0; j < 4; ++j)
+                v[j] = p[0] * view[j] + p[1] * view[4 + j] + p[2] * view[8 + j] + p[3] * view[12 + j];
+            for (int j = 0; j < 4; ++j)
+                q[j] = v[0] * projection[j] + v[1] * projection[4 + j] + v[2] * projection[8 + j] +
+                       v[3] * projection[12 + j];
+            EXPECT_NEAR((q[0] / q[3] + 1.0f) * kWidth / 2.0f, float(x + 1), 0.25f) << x << "," << y;
+            EXPECT_NEAR((1.0f - q[1] / q[3]) * kHeight / 2.0f, float(y), 0.25f) << x << "," << y;
+        }
+    EXPECT_GT(hits, 40);
 }
 
 TEST_F(ViewInputTest, TheIgnoreButtonsFlagKeepsAClickFromStartingAStroke)

@@ -2,12 +2,14 @@
 
 #include "CLakeList.h"
 #include "CTerrainSteps.h"
+#include "WedFootprint.h"
 #include "WedStrings.h"
 
 #include "LakeFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -258,3 +260,74 @@ TEST_F(ViewLakesTest, AHeightStrokeOverALakeReflowsItAndUndoPutsTheLakeBack)
 }
 
 } // namespace
+
+TEST_F(ViewLakesTest, ALakeStrokeCarvesTheBrushsCellsOnceAgainstTheGroundItBeganOn)
+{
+    // The eye looks low over the map's south edge at a pit around world
+    // (40, 40); behind the pit, along the ray, a hill may rise.
+    const Q_Vec3 eye(40.0f, 4.0f, 14.0f);
+    const struct {
+        const char* name;
+        bool hill;
+        int ticks;
+    } cases[] = {
+        {"one tick on a pit", false, 1},
+        {"many ticks on a pit", false, 12},
+        {"one tick beside a hill", true, 1},
+        {"many ticks beside a hill", true, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lakes().RemoveAll();
+        View().m_AffectedLakes.Clear();
+        const int32_t columns = Columns(), rows = int32_t(Terrain().m_nVertexRows);
+        for (int32_t y = 0; y < rows; ++y)
+            for (int32_t x = 0; x < columns; ++x) {
+                Q_TerrainVertex& v = Vertex(x, y);
+                v.flags &= ~(kLake | kShore);
+                v.waterBody = 0;
+                const float dx = float(x - 20), dy = float(y - 20);
+                v.height = std::min(4.0f, 0.08f * (dx * dx + dy * dy));
+                if (c.hill && y >= 25 && y <= 31 && x >= 14 && x <= 26)
+                    v.height = 12.0f;
+            }
+        Terrain().RefreshAllPatches(1, 0);
+        SetBrush(6, 6, 0.25f);
+
+        Q_Vec3 hit;
+        const Q_Vec3 direction(0.0f, 36.0f, -14.0f);
+        ASSERT_TRUE(Terrain().PickRay(eye, direction, &hit, nullptr));
+        Wed_StampBrushFootprint(Doc(), hit, &View().m_AffectedLakes, &View().m_AffectedLakes2);
+        ASSERT_GT(Doc().m_nFootprintCount, 0);
+        const std::vector<CBrushVertex> brush(Doc().m_Footprint, Doc().m_Footprint + Doc().m_nFootprintCount);
+        std::vector<float> before;
+        for (int32_t k = 0; k < columns * rows; ++k)
+            before.push_back(Terrain().m_pVertices[k].height);
+
+        for (int tick = 0; tick < c.ticks; ++tick)
+            ASSERT_EQ(View().PaintLakes(Doc(), 0, tick > 0, true, &eye, &direction),
+                      CViewLakes::Result::kStep);
+        View().FinishStroke();
+
+        ASSERT_EQ(Lakes().GetCount(), 1u);
+        const CLake* lake = Lakes().FindLake(Vertex(20, 20).waterBody);
+        ASSERT_NE(lake, nullptr);
+        // Water stands at least half a unit deep over the bed, and the carve
+        // lowers it by 2 x weight x strength from where the ground was, down
+        // to the floor at most: each once.
+        const float bed = lake->m_fLevel - 0.5f, floor = lake->m_fLevel + 0.5f - Doc().m_fMaxLakeDepth;
+        std::vector<float> expected = before;
+        for (const CBrushVertex& entry : brush)
+            if (Terrain().m_pVertices[entry.index].flags & kLake) {
+                const float ground = before[size_t(entry.index)];
+                expected[size_t(entry.index)] =
+                    std::min(std::min(ground, bed), std::max(floor, ground - 2.0f * entry.weight * 0.25f));
+            }
+        uint32_t wrong = 0;
+        for (int32_t k = 0; k < columns * rows; ++k)
+            if (Terrain().m_pVertices[k].height != expected[size_t(k)] && wrong++ < 5)
+                ADD_FAILURE() << "vertex (" << k % columns << ", " << k / columns << ") at "
+                              << Terrain().m_pVertices[k].height << ", not " << expected[size_t(k)];
+        EXPECT_EQ(wrong, 0u);
+    }
+}

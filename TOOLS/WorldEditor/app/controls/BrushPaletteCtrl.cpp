@@ -217,7 +217,9 @@ void CBrushPaletteCtrl::OnLoadBrushes()
         const int32_t id = m_pDoc ? m_pDoc->m_CurrentBrush.m_nId : 1;
         const Q_String path = Zolmark_ToEnginePath(Zolmark_AbsolutePath(dialog.GetPath().utf8_string()));
         if (path.IsEmpty() || !m_Palette.LoadBrushes(path, id, m_pDoc))
-            Zolmark_MessageBox("The brush file could not be read.", kZolmarkBoxCaption, 0x30);
+            Zolmark_MessageBox("The brush file \"" + dialog.GetPath() +
+                                   "\" is damaged and was not loaded: the palette keeps its brushes.",
+                               kZolmarkBoxCaption, 0x30);
     }
     Refresh(false);
 }
@@ -227,14 +229,13 @@ void CBrushPaletteCtrl::OnSaveBrushes()
     wxFileDialog dialog(this, "Save As", wxEmptyString, wxEmptyString, kBrushFilter,
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     bool accepted = dialog.ShowModal() == wxID_OK;
-    while (accepted && CBrushPalette::IsDefaultBrushFile(Q_String(dialog.GetFilename().utf8_string().c_str()))) {
+    // The check is on the name the file will have, extension added.
+    while (accepted && CBrushPalette::IsRefusedSaveName(dialog.GetPath().utf8_string())) {
         Zolmark_MessageBox(Zolmark_String(IDS_CANT_SAVE_DEFAULT_BRUSH), kZolmarkBoxCaption, 0);
         accepted = dialog.ShowModal() == wxID_OK;
     }
     if (accepted) {
-        std::string file = dialog.GetPath().utf8_string();
-        if (!wxString(file).Lower().EndsWith(".wbr"))
-            file += ".wbr";
+        const std::string file = CBrushPalette::SaveNameOf(dialog.GetPath().utf8_string());
         const Q_String path = Zolmark_ToEnginePath(Zolmark_AbsolutePath(file));
         if (path.IsEmpty() || !m_Palette.SaveBrushes(path))
             Zolmark_MessageBox("The brush file could not be written.", kZolmarkBoxCaption, 0x10);

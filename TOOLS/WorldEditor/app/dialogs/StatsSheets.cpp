@@ -93,11 +93,11 @@ CStatsSheet::CStatsSheet(wxWindow* parent, CWedDoc* doc) : wxPropertySheetDialog
     CMapStats map;
     CDrawingStats drawing;
     if (doc) {
-        screen = Wed_ScreenStats(
-            *doc, [](const Q_Vec3& p, float radius) { return Rasterizer_SphereInFrustum(p, radius, nullptr) != 0; },
-            0);
+        screen = Wed_ScreenStats(*doc, [](const Q_Vec3& p, float radius) {
+            return Rasterizer_SphereInFrustum(p, radius, nullptr) != 0;
+        });
         map = Wed_MapStats(*doc);
-        drawing = Wed_DrawingStats(*doc, 0, kTileTexels, kTileTexels);
+        drawing = Wed_DrawingStats(*doc, kTileTexels, kTileTexels);
     }
     book->AddPage(ValuesPage(book, {{"# of Rice Plants", Int(screen.ricePlants)},
                                     {"# of Water Points", Int(screen.waterPoints)},

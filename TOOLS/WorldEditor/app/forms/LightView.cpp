@@ -22,6 +22,7 @@
 #include <wx/stattext.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -139,7 +140,7 @@ class CLightView : public CToolFormView {
         if (!m_pDoc || m_Values.m_Tree.IsEmpty())
             return;
         m_Values.m_Tree.Refresh(*m_pDoc);
-        ShowTree();
+        RefreshRows(m_pTree->GetRootItem());
     }
 
   private:
@@ -158,6 +159,39 @@ class CLightView : public CToolFormView {
             if (!item.light)
                 m_pTree->Expand(id);
         }
+    }
+
+    // The rows of lights still in the tree take their texts and pictures
+    // again and the rows of lights that left it go; every other row, the
+    // open branches and the scroll position stay as the designer left them.
+    void RefreshRows(const wxTreeItemId& parent)
+    {
+        if (!parent.IsOk())
+            return;
+        std::vector<wxTreeItemId> gone;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = m_pTree->GetFirstChild(parent, cookie); item.IsOk();
+             item = m_pTree->GetNextChild(parent, cookie)) {
+            CEditorLight* light = LightOf(item);
+            if (!light) {
+                RefreshRows(item);
+                continue;
+            }
+            const CLightTreeItem* row = m_Values.m_Tree.Find(light);
+            if (!row) {
+                gone.push_back(item);
+                continue;
+            }
+            const wxString text = Zolmark_Text(row->text);
+            if (m_pTree->GetItemText(item) != text)
+                m_pTree->SetItemText(item, text);
+            if (m_pTree->GetItemImage(item) != row->image)
+                m_pTree->SetItemImage(item, row->image);
+            if (m_pTree->GetItemImage(item, wxTreeItemIcon_Selected) != row->selectedImage)
+                m_pTree->SetItemImage(item, row->selectedImage, wxTreeItemIcon_Selected);
+        }
+        for (const wxTreeItemId& item : gone)
+            m_pTree->Delete(item);
     }
 
     // The tree control shows the values' tree; the light being edited stays

@@ -163,8 +163,7 @@ bool CWedDocTemplate::DoSave(const std::string& givenPath)
 {
     std::string path = givenPath;
     if (path.empty()) {
-        const wxString folder =
-            m_strPath.empty() ? wxGetCwd() : wxFileName(wxString::FromUTF8(m_strPath)).GetPath();
+        const wxString folder = wxString::FromUTF8(Wed_SaveAsFolder(m_strPath, wxGetCwd().utf8_string()));
         const wxString name = m_strPath.empty() ? wxString::FromUTF8(Wed_DefaultSaveName(m_pDoc->GetTitle()))
                                                 : wxFileName(wxString::FromUTF8(m_strPath)).GetFullName();
         wxFileDialog dialog(m_pFrame, "Save As", folder, name, FileFilter(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);

@@ -737,8 +737,8 @@ void CRasterView::RunToolAction(CViewToolAction action, const CViewToolTick& tic
     }
     if (action == CViewToolAction::Lakes) {
         // The Ctrl key paints water translucency towards clear.
-        const CViewLakes::Result result =
-            m_lakes.PaintLakes(*m_pDoc, tick.bControl ? 1 : 0, !tick.bFirst, tick.bLeft);
+        const CViewLakes::Result result = m_lakes.PaintLakes(*m_pDoc, tick.bControl ? 1 : 0, !tick.bFirst,
+                                                             tick.bLeft, &tick.eye, &tick.direction);
         if (result == CViewLakes::Result::kMessage)
             SetIgnoreButtons();
         else if (result == CViewLakes::Result::kStep)
@@ -931,6 +931,8 @@ void CRasterView::ClearVertexSelection()
 
 void CRasterView::ReleaseRefresh()
 {
+    // A lake stroke ends with the button.
+    m_lakes.FinishStroke();
     if (Q_Terrain* terrain = GetTerrain())
         terrain->RefreshAllPatches(1, 0);
     RecomputePassability();

@@ -55,7 +55,7 @@ CMapStats Wed_MapStats(const CWedDoc& doc)
     return stats;
 }
 
-CDrawingStats Wed_DrawingStats(const CWedDoc& doc, int32_t forestPolys, int32_t tileColumns, int32_t tileRows)
+CDrawingStats Wed_DrawingStats(const CWedDoc& doc, int32_t tileColumns, int32_t tileRows)
 {
     CDrawingStats stats;
     const Q_Terrain* terrain = doc.GetTerrain();
@@ -64,7 +64,7 @@ CDrawingStats Wed_DrawingStats(const CWedDoc& doc, int32_t forestPolys, int32_t 
     stats.groundPolys = doc.m_PolyCounts[0];
     stats.waterPolys = doc.m_PolyCounts[1];
     stats.objectPolys = doc.m_PolyCounts[2];
-    stats.forestPolys = forestPolys;
+    stats.forestPolys = int32_t(doc.m_Forest.GetTriangleCount());
     stats.ricePolys = 4 * int32_t(doc.m_Rice.GetPlantCount());
     stats.particlePolys = doc.m_PolyCounts[3];
     stats.totalPolys = stats.groundPolys + stats.waterPolys + stats.objectPolys + stats.forestPolys +
@@ -74,11 +74,12 @@ CDrawingStats Wed_DrawingStats(const CWedDoc& doc, int32_t forestPolys, int32_t 
     return stats;
 }
 
-CScreenStats Wed_ScreenStats(const CWedDoc& doc, const std::function<bool(const Q_Vec3&, float)>& inView,
-                             int32_t visibleRicePlants)
+CScreenStats Wed_ScreenStats(const CWedDoc& doc, const std::function<bool(const Q_Vec3&, float)>& inView)
 {
     CScreenStats stats;
-    stats.ricePlants = 2 * visibleRicePlants;
+    // Two clumps a plant.
+    for (const Q_ListNode<CRicePlant*>* node = doc.m_Rice.GetPlants().head; node; node = node->next)
+        stats.ricePlants += inView(node->item->vFirst, CRiceField::kVisibleRadius) ? 2 : 0;
     for (const Q_ListNode<CMapMarker*>* node = doc.m_WaterGathers.head; node; node = node->next)
         stats.waterPoints += inView(node->item->m_vPosition, 0.2f);
     for (const Q_ListNode<CMapObject*>* node = doc.m_Objects.head; node; node = node->next) {

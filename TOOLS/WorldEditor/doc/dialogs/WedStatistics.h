@@ -53,9 +53,9 @@ struct CDrawingStats {
     int32_t texturesUsed = 0;
     float textureMemoryMb = 0.0f;
 };
-// `forestPolys` is the forest's last draw; the tile size is the tile set's
-// texture size in texels.
-CDrawingStats Wed_DrawingStats(const CWedDoc& doc, int32_t forestPolys, int32_t tileColumns, int32_t tileRows);
+// From the last frame drawn: the view's counters and the forest's last draw.
+// The tile size is the tile set's texture size in texels.
+CDrawingStats Wed_DrawingStats(const CWedDoc& doc, int32_t tileColumns, int32_t tileRows);
 
 struct CScreenStats {
     int32_t ricePlants = 0;
@@ -64,10 +64,9 @@ struct CScreenStats {
     int32_t staticObjects = 0;
     int32_t objects = 0;
 };
-// `inView` is the frustum test of a sphere; `visibleRicePlants` the rice
-// field's visible count.
-CScreenStats Wed_ScreenStats(const CWedDoc& doc, const std::function<bool(const Q_Vec3&, float)>& inView,
-                             int32_t visibleRicePlants);
+// `inView` is the frustum test of a sphere (a rice plant is tested as the
+// rice field tests it for drawing).
+CScreenStats Wed_ScreenStats(const CWedDoc& doc, const std::function<bool(const Q_Vec3&, float)>& inView);
 
 // The statistics sheet opens where it was closed: true with the stored
 // position, false (the default place) while it is (-1, -1) or has a zero.

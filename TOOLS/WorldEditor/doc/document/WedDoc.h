@@ -241,6 +241,8 @@ class CWedDoc {
     // The lake list from the terrain's water bodies; false when it cannot be
     // rebuilt.
     bool RebuildLakes();
+    // Tells how many vertices the lake rebuild of an open dried (none: no word).
+    void ReportDriedLakeVertices();
     // Every terrain vertex gets the terrain type's code.
     void FillTerrainType(uint8_t code);
 
@@ -355,6 +357,8 @@ class CWedDoc {
     // Puts a placed or moved water gather point on the nearest passable water,
     // or removes it (the marker is deleted) when there is none.
     void SnapWaterGatherPoint(CMapMarker* marker);
+    // Names the water gather points a snap removed (none: no word).
+    void ReportRemovedWaterGathers(const std::vector<std::string>& names);
     // The passable water nearest to p in pathing category 3; false when none.
     bool FindWaterGatherPosition(const Q_Vec3& p, Q_Vec3& out) const;
     // Appends where every object, tag point and water gather point stands.

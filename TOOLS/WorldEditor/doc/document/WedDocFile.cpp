@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "CTileSet.h"
+#include "WedPathingState.h"
 #include "WedStrings.h"
 
 #include "Q_LevelVersion.h"
@@ -68,6 +69,20 @@ bool CWedDoc::RebuildLakes()
 {
     Q_Terrain* terrain = GetTerrain();
     return terrain && m_Lakes.RebuildFromTerrain(*this, *terrain);
+}
+
+void CWedDoc::ReportDriedLakeVertices()
+{
+    // Water whose lake id names no lake of the level (or an id without water)
+    // cannot be kept as it is: those vertices are dry ground now, and the
+    // designer learns how many before a save makes it final.
+    const uint32_t dried = m_Lakes.GetRepairedCount();
+    if (!dried)
+        return;
+    ShowMessageText("This level holds " + std::to_string(dried) + (dried == 1 ? " vertex" : " vertices") +
+                        " whose water belongs to no lake. The editor dried them; saving the level "
+                        "writes them as dry ground.",
+                    WedButtons::kOK, WedIcon::kWarning);
 }
 
 void CWedDoc::FillTerrainType(uint8_t code)
@@ -326,12 +341,15 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
         m_DirtyPatches.Clear();
         if (!RebuildLakes())
             result = 0;
+        ReportDriedLakeVertices();
         uint32_t cells = (2 * w) * (2 * h);
         m_PassableBits.Init(cells);
         m_PassableBits.SetAll();
         m_MaskBits.Init(cells);
         m_MaskBits.SetAll();
         m_World.RebuildPathGrids(0);
+        // The display shows the level's own passability from the start.
+        RecomputePassability();
         if (m_pView)
             m_pView->SetCloudHumidity(terrain->m_fInitialHumidity / 100.0f);
         terrain->SetWindSpeed(WindSpeedOf(*terrain));
@@ -372,9 +390,14 @@ int32_t CWedDoc::OnSaveDocument(const Q_String& path)
     // Only a playable map is written: a failed check has shown its warning,
     // and the level stays unsaved (and modified) until it passes.
     CWedWaitScope wait(m_pWaitCursor);
+    const CWedPathingState before(*this);
     if (!RunMapChecks())
         return 0;
-    return WriteLevel(path);
+    if (WriteLevel(path))
+        return 1;
+    // Nothing was written: the sealing of the checks goes again too.
+    before.Restore();
+    return 0;
 }
 
 int32_t CWedDoc::WriteLevel(const Q_String& path)

@@ -50,11 +50,15 @@ bool CLakeFormValues::OnMaxDepthText(CWedDoc& doc, const std::string& text)
     if (doc.m_fMaxLakeDepth != float(m_nMaxDepth))
         doc.BumpVersion();
     doc.m_fMaxLakeDepth = float(m_nMaxDepth);
-    // The colour range stays inside the new depth, its end below its start.
+    // The colour range stays inside the new depth, its end below its start;
+    // the lakes take the range they are now coloured by.
+    const float oldStart = doc.m_fColorRangeStart, oldEnd = doc.m_fColorRangeEnd;
     m_nColorStart = std::clamp(m_nColorStart, 0, GetStartRangeMax());
     m_nColorEnd = std::clamp(m_nColorEnd, m_nColorStart + 1, GetEndRangeMax());
     doc.m_fColorRangeStart = float(m_nColorStart);
     doc.m_fColorRangeEnd = float(m_nColorEnd);
+    if (doc.m_fColorRangeStart != oldStart || doc.m_fColorRangeEnd != oldEnd)
+        RecolorLakes(doc, nullptr);
     return true;
 }
 

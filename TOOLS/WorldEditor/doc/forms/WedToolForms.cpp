@@ -3,6 +3,7 @@
 #include "WedDoc.h"
 
 #include "Q_PathingCategory.h"
+#include "win32/Win32Text.h"
 
 #include <cmath>
 #include <cstring>
@@ -27,6 +28,7 @@ constexpr FormBrushFile kFormBrushFiles[] = {
     {"CEditLakeView", "Lake", &CWedDoc::m_strLakeBrushFile},
     {"CPaintTextureView", "Texture", &CWedDoc::m_strTextureBrushFile},
     {"CForestView", "Veggie", &CWedDoc::m_strVeggieBrushFile},
+    {"CRiceView", "Veggie", &CWedDoc::m_strVeggieBrushFile},
     {"CPathDataView", "PathData", &CWedDoc::m_strPathDataBrushFile},
 };
 
@@ -83,9 +85,16 @@ void SetUpPalette(CBrushPalette& palette, CWedDoc* doc, const char* formClass, u
     palette.LayoutForWidth(paneWidth);
     if (!doc)
         return;
+    // A form set up again (a new or opened map) keeps what its palette
+    // holds: edited brushes and a file chosen through the palette are saved
+    // first, as when the form goes.
+    if (palette.GetBrushCount() > 0)
+        SavePalette(palette, doc, formClass);
     const Q_String* name = BrushFileOf(*doc, formClass);
     const Q_String file = name ? *name : Q_String(CWedDoc::kDefaultBrushFileName);
-    palette.LoadBrushes(file, doc->m_CurrentBrush.m_nId, doc);
+    const int32_t read = palette.LoadBrushesSalvaging(file, doc->m_CurrentBrush.m_nId, doc);
+    if (read >= 0)
+        doc->ShowMessageText(Wed_DamagedBrushFileText(file, read), WedButtons::kOK, WedIcon::kWarning);
 }
 
 bool SavePalette(CBrushPalette& palette, CWedDoc* doc, const char* formClass)
@@ -95,6 +104,9 @@ bool SavePalette(CBrushPalette& palette, CWedDoc* doc, const char* formClass)
     Q_String* name = BrushFileOf(*doc, formClass);
     if (!name)
         return false;
+    // The tool keeps its damaged file, untouched while nothing was changed.
+    if (palette.IsKeepingDamagedFile())
+        return true;
     {
         CaseInsensitive ignoringCase;
         if (!(palette.m_strFileName == *name))
@@ -105,6 +117,15 @@ bool SavePalette(CBrushPalette& palette, CWedDoc* doc, const char* formClass)
 }
 
 } // namespace ToolForms
+
+std::string Wed_DamagedBrushFileText(const Q_String& file, int32_t brushesRead)
+{
+    const std::string name = Win32_WideToUtf8String(file.GetWide() ? file.GetWide() : u"");
+    return "The brush file \"" + name + "\" is damaged: " +
+           (brushesRead == 1 ? std::string("its first brush was read")
+                             : "its first " + std::to_string(brushesRead) + " brushes were read") +
+           " and the others are default brushes.  The file is left as it is until the palette is changed.";
+}
 
 // --- Flatten ---
 

@@ -11,6 +11,7 @@
 #include "Q_String.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CWedDoc;
@@ -44,15 +45,24 @@ WedFormRect PlacePalette(const CBrushPalette& palette, uint32_t paneWidth, int32
 WedFormRect Below(const WedFormRect& above, int32_t gap, int32_t left, int32_t width, int32_t height);
 
 // The palette set-up of a form's initial update: the cell size for the pane,
-// then the tool's brush file with the document's current brush selected.
+// then the tool's brush file with the document's current brush selected.  A
+// palette set up before is saved first (see SavePalette).  A damaged file
+// gives its complete brushes and then default ones, stays the tool's file,
+// and the user is told.
 void SetUpPalette(CBrushPalette& palette, CWedDoc* doc, const char* formClass, uint32_t paneWidth);
 // Saving a form's palette (the frame's closing hint, the form's end): the
 // palette's file becomes the tool's brush file in the document (names that
 // differ only in case count as the same file), then the brushes are written
-// to it.  False when there is no document or the file could not be written.
+// to it; a damaged file the palette came from is kept as it is while the
+// palette is unchanged.  False when there is no document or the file could
+// not be written.
 bool SavePalette(CBrushPalette& palette, CWedDoc* doc, const char* formClass);
 
 } // namespace ToolForms
+
+// What the user is told of a damaged brush file of which `brushesRead`
+// complete brushes were read.
+std::string Wed_DamagedBrushFileText(const Q_String& file, int32_t brushesRead);
 
 // CFlattenView's values: "Constrain to specific height" and the height
 // trackbar (-50..50) over the document's fixed-height flag and height.

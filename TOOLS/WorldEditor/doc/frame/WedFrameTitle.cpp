@@ -39,3 +39,12 @@ std::string Wed_WithLevelExtension(const std::string& path)
         return path;
     return path + kWedFileExtension;
 }
+
+std::string Wed_SaveAsFolder(const std::string& levelPath, const std::string& startFolder)
+{
+    if (!levelPath.empty())
+        return std::filesystem::path(levelPath).parent_path().string();
+    const std::filesystem::path levels = std::filesystem::path(startFolder) / "Levels";
+    std::error_code error;
+    return std::filesystem::is_directory(levels, error) ? levels.string() : startFolder;
+}

@@ -4,6 +4,7 @@
 // Each failed check shows its warning and marks the level; a map that fails
 // any is not saved.
 #include "WedDoc.h"
+#include "WedPathingState.h"
 
 #include "WedStrings.h"
 #include "WedViewServices.h"
@@ -27,6 +28,7 @@ bool CWedDoc::RunMapChecks()
     Q_Terrain* terrain = GetTerrain();
     if (!terrain)
         return false;
+    const CWedPathingState before(*this);
     // Only the warning bit is the checks'; the game types stay as the Level
     // Properties set them.
     m_World.m_nGameTypes = uint16_t(m_World.m_nGameTypes & ~Q_World::kGameTypeChecking);
@@ -71,7 +73,8 @@ bool CWedDoc::RunMapChecks()
     };
     recomputeAll();
     const int32_t selected = m_nPassabilityCategory;
-    if (FindBuildingOnImpassable())
+    const bool buildingOffends = FindBuildingOnImpassable();
+    if (buildingOffends)
         warn(IDS_CHECK_BUILDINGS_IMPASSABLE);
     m_nPassabilityCategory = selected;
 
@@ -99,11 +102,27 @@ bool CWedDoc::RunMapChecks()
         warn(IDS_CHECK_START_POINTS_IMPASSABLE);
     else if (unreachable)
         warn(IDS_CHECK_START_POINTS_UNREACHABLE);
+    const bool passed = !(m_World.m_nGameTypes & Q_World::kGameTypeChecking);
+    if (!passed) {
+        // Nothing is written: the map stays as it was before the checks.
+        // Only a building on impassable ground is pointed out, with the
+        // display of the ground it needs.
+        before.Restore();
+        if (buildingOffends) {
+            m_nPassabilityCategory = 1;
+            m_bShowPassability = 1;
+            RecomputePassability();
+        }
+        return false;
+    }
+    // The level is written with the regions no start point reaches sealed;
+    // the map shows from now on what the file holds.
     if (haveGroup && m_World.SealUnreachableRegions(referenceGroup)) {
         recomputeAll();
         m_World.BuildRegionMaps();
     }
-    return !(m_World.m_nGameTypes & Q_World::kGameTypeChecking);
+    RecomputePassability();
+    return true;
 }
 
 bool CWedDoc::IsGroundClearForBuilding(const Q_Vec3& min, const Q_Vec3& max) const

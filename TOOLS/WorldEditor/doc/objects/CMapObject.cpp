@@ -553,15 +553,24 @@ void CMapObject::DrawShadow(CWedDoc& doc)
     m_Decal.Draw();
 }
 
+const Q_String* CMapObject::GetBuildingDecalName(const CWedDoc& doc) const
+{
+    const Q_Terrain* terrain = doc.GetTerrain();
+    const CObjectType* type = GetType();
+    if (!terrain || !type)
+        return nullptr;
+    // The terrain keeps the class its tile set was made for: 1 mountains,
+    // 2 swamp, any other the normal ground.
+    return BuildingDecalName(doc, type->m_strTypeName, terrain->m_nTerrainClass);
+}
+
 void CMapObject::DrawBuildingDecal(CWedDoc& doc)
 {
     Q_Terrain* terrain = doc.GetTerrain();
     const CObjectType* type = GetType();
     if (!m_bVisible || m_nCategory != kBuilding || !m_pModel || !terrain || !type)
         return;
-    // The terrain keeps no tile-set style of its own: every map lays the
-    // normal decal.
-    const Q_String* name = BuildingDecalName(doc, type->m_strTypeName, 0);
+    const Q_String* name = GetBuildingDecalName(doc);
     if (!name || name->IsEmpty())
         return;
 

@@ -139,6 +139,10 @@ class CMapObject {
     void DrawBox();
     void DrawShadow(CWedDoc& doc);
     void DrawBuildingDecal(CWedDoc& doc);
+    // The ground decal a building lays on this map: its type's decal for the
+    // class of the terrain's tile set (mountains, swamp, any other the normal
+    // one); null when the type has none listed.
+    const Q_String* GetBuildingDecalName(const CWedDoc& doc) const;
     void LoadTeamMask(CWedDoc& doc);
     bool ApplyTeamColors(CWedDoc& doc);
 

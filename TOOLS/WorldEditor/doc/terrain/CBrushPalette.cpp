@@ -5,6 +5,7 @@
 #include "Q_File.h"
 #include "Q_StartPaths.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,28 @@ bool CBrushPalette::IsDefaultBrushFile(const Q_String& path)
     return name == Q_String(kDefaultFile);
 }
 
+std::string CBrushPalette::SaveNameOf(const std::string& chosen)
+{
+    static constexpr char kExtension[] = ".wbr";
+    const size_t length = sizeof kExtension - 1;
+    if (chosen.size() >= length) {
+        std::string tail = chosen.substr(chosen.size() - length);
+        for (char& c : tail)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (tail == kExtension)
+            return chosen;
+    }
+    return chosen + kExtension;
+}
+
+bool CBrushPalette::IsRefusedSaveName(const std::string& chosen)
+{
+    // The dialog gives a path of either kind of folder separator.
+    const std::string name = SaveNameOf(chosen);
+    const size_t slash = name.find_last_of("/\\");
+    return IsDefaultBrushFile(Q_String(name.substr(slash == std::string::npos ? 0 : slash + 1).c_str()));
+}
+
 Q_String CBrushPalette::ResolveInLevels(const Q_String& path, bool onlyBareNames) const
 {
     if (onlyBareNames) {
@@ -97,36 +120,56 @@ Q_String CBrushPalette::ResolveInLevels(const Q_String& path, bool onlyBareNames
     return StartFolderLevels() + path;
 }
 
-bool CBrushPalette::LoadBrushes(const Q_String& path, int32_t selectId, CWedDoc* doc)
+int32_t CBrushPalette::ReadBrushes(const Q_String& path, Q_List<CTerrainBrush>& brushes) const
 {
     Q_File file;
     if (!file.OpenRead(ResolveInLevels(path, false)))
         file.OpenRead(ResolveInLevels(Q_String(kTempFile), false));
-
-    Q_List<CTerrainBrush> brushes(8, 8);
-    if (file.IsOpen()) {
-        uint32_t ignoredCount = 0;
-        file.Read(&ignoredCount, 4, 1);
-        for (uint32_t k = 0; k < kBrushCount && file.GetRemaining() > 0; ++k) {
-            BrushFields fields{};
-            Q_String name;
-            if (file.GetRemaining() < sizeof fields || !file.Read(&fields, sizeof fields, 1) || !name.Read(file))
-                return false; // ends inside a record: the palette stays as it was
-            brushes.AddTail(BrushFromFields(fields, name));
-        }
-        file.Close();
+    if (!file.IsOpen())
+        return -1;
+    uint32_t ignoredCount = 0;
+    file.Read(&ignoredCount, 4, 1);
+    for (uint32_t k = 0; k < kBrushCount && file.GetRemaining() > 0; ++k) {
+        BrushFields fields{};
+        Q_String name;
+        if (file.GetRemaining() < sizeof fields || !file.Read(&fields, sizeof fields, 1) || !name.Read(file))
+            return int32_t(brushes.count); // ends inside a record
+        brushes.AddTail(BrushFromFields(fields, name));
     }
+    return -1;
+}
+
+void CBrushPalette::Adopt(Q_List<CTerrainBrush>& brushes, const Q_String& path, int32_t selectId,
+                          CWedDoc* doc)
+{
     while (brushes.count < kBrushCount) {
         CTerrainBrush brush;
         brush.BuildFalloffMap();
         brushes.AddTail(brush);
     }
-
     m_Brushes = brushes;
     m_nSelectedId = m_nPreviousId = selectId;
     UpdateDocumentBrush(doc);
     m_strFileName = IsDefaultBrushFile(path) ? Q_String(kTempFile) : path;
+    m_bDamagedFile = false;
+}
+
+bool CBrushPalette::LoadBrushes(const Q_String& path, int32_t selectId, CWedDoc* doc)
+{
+    Q_List<CTerrainBrush> brushes(8, 8);
+    if (ReadBrushes(path, brushes) >= 0)
+        return false; // the palette stays as it was
+    Adopt(brushes, path, selectId, doc);
     return true;
+}
+
+int32_t CBrushPalette::LoadBrushesSalvaging(const Q_String& path, int32_t selectId, CWedDoc* doc)
+{
+    Q_List<CTerrainBrush> brushes(8, 8);
+    const int32_t read = ReadBrushes(path, brushes);
+    Adopt(brushes, path, selectId, doc);
+    m_bDamagedFile = read >= 0;
+    return read;
 }
 
 bool CBrushPalette::SaveBrushes(const Q_String& path)
@@ -144,6 +187,7 @@ bool CBrushPalette::SaveBrushes(const Q_String& path)
         b.m_strName.Write(file);
     }
     m_strFileName = path;
+    m_bDamagedFile = false;
     return file.Close() != 0;
 }
 
@@ -189,6 +233,7 @@ void CBrushPalette::InsertById(const CTerrainBrush& brush)
 
 void CBrushPalette::ReplaceBrush(const CTerrainBrush& edited)
 {
+    m_bDamagedFile = false;
     for (Q_ListNode<CTerrainBrush>* node = m_Brushes.head; node; node = node->next)
         if (node->item.HasId(edited.m_nId)) {
             m_Brushes.Remove(node);
@@ -204,6 +249,7 @@ void CBrushPalette::ReplaceBrushAt(uint32_t index, const CTerrainBrush& edited)
         node = node->next;
     if (!node)
         return;
+    m_bDamagedFile = false;
     m_Brushes.Remove(node);
     InsertById(edited);
 }

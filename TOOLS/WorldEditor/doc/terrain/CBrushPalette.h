@@ -16,6 +16,7 @@
 #include "Q_String.h"
 
 #include <cstdint>
+#include <string>
 
 class CWedDoc;
 
@@ -50,11 +51,27 @@ class CBrushPalette {
     // The palette's file name becomes the path, except for "defBrush.wbr",
     // which is never written back: then it is "TempBrushes.wbr".
     bool LoadBrushes(const Q_String& path, int32_t selectId, CWedDoc* doc);
+    // As LoadBrushes, but a damaged file still fills the palette: its
+    // complete brushes, then default ones.  The palette's file name is the
+    // path all the same, and the damaged file is not written over until the
+    // palette changes (see IsKeepingDamagedFile).  Returns the number of
+    // complete brushes of a damaged file, or -1 when the file was sound (or
+    // missing, with the usual fall-backs).
+    int32_t LoadBrushesSalvaging(const Q_String& path, int32_t selectId, CWedDoc* doc);
     // Writes every brush; a bare file name goes into the start folder's
     // "Levels".  The file is replaced only when every write succeeded.
     bool SaveBrushes(const Q_String& path);
     // The file-name part of the path is "defBrush.wbr" (ignoring case).
     static bool IsDefaultBrushFile(const Q_String& path);
+    // The name a file chosen in the save dialog is written under: the brush
+    // extension is added unless the name has it (in any case).
+    static std::string SaveNameOf(const std::string& chosen);
+    // The save dialog asks again for this choice: the file it would write is
+    // the default set.
+    static bool IsRefusedSaveName(const std::string& chosen);
+    // The palette came from a damaged file and has not changed since: saving
+    // it unasked would only destroy what is left of that file.
+    bool IsKeepingDamagedFile() const { return m_bDamagedFile; }
 
     // A left click on the grid: chooses the brush of the cell, if any, and
     // copies it into the document's current brush.  False on an empty cell.
@@ -81,8 +98,13 @@ class CBrushPalette {
   private:
     Q_String ResolveInLevels(const Q_String& path, bool onlyBareNames) const;
     void InsertById(const CTerrainBrush& brush);
+    // Reads up to 8 complete records of the path (or of its fall-backs) into
+    // `brushes`; the number read when the file ends inside a record, else -1.
+    int32_t ReadBrushes(const Q_String& path, Q_List<CTerrainBrush>& brushes) const;
+    void Adopt(Q_List<CTerrainBrush>& brushes, const Q_String& path, int32_t selectId, CWedDoc* doc);
 
     uint32_t m_nCellSize = 30;
+    bool m_bDamagedFile = false;
     Q_List<CTerrainBrush> m_Brushes{8, 8};
 };
 

@@ -10,6 +10,8 @@
 #include "Q_Terrain.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -164,6 +166,7 @@ bool CWedDoc::FindWaterGatherPosition(const Q_Vec3& p, Q_Vec3& out) const
 
 void CWedDoc::SnapAllWaterGatherPoints()
 {
+    std::vector<std::string> removed;
     for (Q_ListNode<CMapMarker*>* node = m_WaterGathers.head; node;) {
         CMapMarker* marker = node->item;
         Q_Vec3 found;
@@ -171,11 +174,14 @@ void CWedDoc::SnapAllWaterGatherPoints()
         if (FindWaterGatherPosition(marker->m_vPosition, found)) {
             marker->m_vPosition = Wed_RestingOnWater(*GetTerrain(), found, marker->GetSphereRadius());
         } else {
+            removed.push_back(marker->m_strName.IsEmpty() ? std::string("(unnamed)")
+                                                          : marker->m_strName.GetAnsi());
             UnregisterName(marker->m_strName);
             Wed_DetachMarker(*this, marker);
             delete marker;
         }
     }
+    ReportRemovedWaterGathers(removed);
 }
 
 void CWedDoc::SnapWaterGatherPoint(CMapMarker* marker)
@@ -187,9 +193,28 @@ void CWedDoc::SnapWaterGatherPoint(CMapMarker* marker)
         marker->m_vPosition = Wed_RestingOnWater(*GetTerrain(), found, marker->GetSphereRadius());
         return;
     }
+    const std::string name =
+        marker->m_strName.IsEmpty() ? std::string("(unnamed)") : marker->m_strName.GetAnsi();
     UnregisterName(marker->m_strName);
     Wed_DetachMarker(*this, marker);
     delete marker;
+    ReportRemovedWaterGathers({name});
+}
+
+void CWedDoc::ReportRemovedWaterGathers(const std::vector<std::string>& names)
+{
+    // A placed thing never goes unnoticed: the designer learns which points
+    // went (Undo of the edit brings them back).
+    if (names.empty())
+        return;
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ", ") + name;
+    ShowMessageText((names.size() == 1 ? "The water gather point " : "The water gather points ") + list +
+                        (names.size() == 1 ? " has" : " have") +
+                        " no passable water near enough any more and " +
+                        (names.size() == 1 ? "was" : "were") + " removed.",
+                    WedButtons::kOK, WedIcon::kWarning);
 }
 
 void CWedDoc::TakePositionSnapshot(Q_List<CPositionSnapshot>& snapshot) const

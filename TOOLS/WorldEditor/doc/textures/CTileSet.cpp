@@ -125,6 +125,25 @@ void CollectArchiveVariant(const Q_String& path, void* user)
         list.paths.push_back(upper);
 }
 
+// A loose file found beside the tile: it stands in the tile's folder as
+// "COMBINATION\FILE", upper case, as the archive's names do.
+void CollectLooseVariant(const char16_t* path, void* user, int isFolder)
+{
+    if (isFolder || !path)
+        return;
+    auto& list = *static_cast<VariantList*>(user);
+    Q_String full;
+    full.AssignWide(path);
+    Q_String file;
+    full.GetFileName(file, true);
+    Q_String variant = list.folder;
+    variant += "\\";
+    variant += file;
+    variant.MakeUpper();
+    if (!(variant == list.ownPath))
+        list.paths.push_back(variant);
+}
+
 } // namespace
 
 CTerrainTile::~CTerrainTile()
@@ -316,10 +335,22 @@ void CTileSet::LoadTileTextures(CTerrainTile& tile)
     Q_String pattern;
     for (uint32_t i = 0; i < 4 && i < stem.GetLength(); ++i)
         pattern += char(stem.GetWide()[i]);
-    pattern += "??.tga";
     if (m_pTerrain && m_pTerrain->m_hTileSetArchive) {
+        pattern += "??.tga";
         if (Q_Archive* archive = Q_File::GetMountedArchive(m_pTerrain->m_hTileSetArchive))
             archive->EnumerateFiles(pattern, CollectArchiveVariant, &list);
+    } else {
+        // Loose files: the tile's combination folder inside the set's folder.
+        pattern += "*.tga";
+        Q_String search(Q_StartPaths.m_szStartDir);
+        search += "\\Terrain\\";
+        search += m_strName;
+        AppendDetailSuffix(search, m_nDetailLevel);
+        search += "\\";
+        search += list.folder;
+        search += "\\";
+        search += pattern;
+        Q_File::EnumerateFiles(search, CollectLooseVariant, &list, Q_ENUM_FILES);
     }
     std::sort(list.paths.begin(), list.paths.end(),
               [](const Q_String& a, const Q_String& b) { return a.IsLess(b); });

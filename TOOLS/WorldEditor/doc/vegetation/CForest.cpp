@@ -377,20 +377,32 @@ void CForest::RefreshVertex(Q_Terrain& terrain, uint32_t vertex) const
     terrain.SetDrawnVertexDiffuse(vertex, terrain.ComputeLitColor(terrain.m_pVertices[vertex]));
 }
 
-void CForest::ShadeVertex(Q_Terrain& terrain, CForestTree& tree, uint32_t vertex, float amount)
+void CForest::ShadeVertex(Q_Terrain& terrain, CForestTree& tree, uint32_t vertex, float amount, bool darken)
 {
     amount = std::clamp(amount, 0.0f, 1.0f);
     float& shade = m_Shades.try_emplace(vertex, 0.0f).first->second;
     if (std::find(tree.shadedVertices.begin(), tree.shadedVertices.end(), vertex) != tree.shadedVertices.end())
         return;
     tree.shadedVertices.push_back(vertex);
+    shade -= amount;
+    if (!darken)
+        return;
     Q_TerrainVertex& v = terrain.m_pVertices[vertex];
     v.shade[0] = uint8_t(ShadeByte(float(v.shade[0]) / 255.0f - amount));
-    shade -= amount;
     RefreshVertex(terrain, vertex);
 }
 
 void CForest::CastTreeShadow(Q_Terrain* terrain, CForestTree& tree)
+{
+    TraceTreeShadow(terrain, tree, true);
+}
+
+void CForest::AdoptTreeShadow(Q_Terrain* terrain, CForestTree& tree)
+{
+    TraceTreeShadow(terrain, tree, false);
+}
+
+void CForest::TraceTreeShadow(Q_Terrain* terrain, CForestTree& tree, bool darken)
 {
     if (!terrain || !terrain->m_pVertices)
         return;
@@ -408,7 +420,7 @@ void CForest::CastTreeShadow(Q_Terrain* terrain, CForestTree& tree)
         const bool east = column + 1 < vc;
         for (uint32_t index : {v, east ? v + 1 : count, v + vc, east ? v + vc + 1 : count})
             if (index < count)
-                ShadeVertex(*terrain, tree, index, sun.shade);
+                ShadeVertex(*terrain, tree, index, sun.shade, darken);
         return v;
     };
     const float x = std::clamp(tree.vPosition.x, 0.0f, width);
@@ -527,7 +539,8 @@ uint32_t CForest::LoadFromWorld(CWedDoc* doc)
         tree->nModelType = objectType.m_nModelType;
         tree->nModelIndex = ModelIndexOf(tree->nModelType);
         Link(tree);
-        CastTreeShadow(terrain, *tree);
+        // The stored shade bytes hold the tree's shadow already.
+        AdoptTreeShadow(terrain, *tree);
     }
     world.ReleaseTreeRecords();
     return dropped;

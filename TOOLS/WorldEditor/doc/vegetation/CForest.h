@@ -108,6 +108,10 @@ class CForest {
     void UpdateShadows(Q_Terrain* terrain);
     void ClearShadows(Q_Terrain* terrain);
     void CastTreeShadow(Q_Terrain* terrain, CForestTree& tree);
+    // The records of a tree whose shadow the ground already holds (a level's
+    // stored shades): the vertices it shades and their share of shade are
+    // noted as a cast would note them, the shade bytes stay as they are.
+    void AdoptTreeShadow(Q_Terrain* terrain, CForestTree& tree);
     void RemoveTreeShadow(Q_Terrain* terrain, CForestTree& tree);
     // Each tree's type name, second name and object name.
     void CollectNames(Q_Array<Q_String>& names) const;
@@ -154,7 +158,8 @@ class CForest {
                    float yOffset, uint32_t kind);
     int32_t ModelIndexOf(int32_t modelType);
     void Link(CForestTree* tree);
-    void ShadeVertex(Q_Terrain& terrain, CForestTree& tree, uint32_t vertex, float amount);
+    void TraceTreeShadow(Q_Terrain* terrain, CForestTree& tree, bool darken);
+    void ShadeVertex(Q_Terrain& terrain, CForestTree& tree, uint32_t vertex, float amount, bool darken);
     void RefreshVertex(Q_Terrain& terrain, uint32_t vertex) const;
     void DeleteTrees();
 

@@ -15,12 +15,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr float kVisibleRadius = 2.0f;
-
-} // namespace
-
 CRiceField::~CRiceField()
 {
     Clear();

@@ -38,6 +38,9 @@ struct CRicePlant {
 
 class CRiceField {
   public:
+    // A plant is drawn while a sphere of this radius at its first clump is in view.
+    static constexpr float kVisibleRadius = 2.0f;
+
     using PlantNode = Q_ListNode<CRicePlant*>;
     static constexpr uint8_t kRiceCode = 'R';
 

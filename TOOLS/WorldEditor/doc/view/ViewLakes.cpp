@@ -9,6 +9,7 @@
 #include "Q_Terrain.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -39,6 +40,78 @@ bool Contains(const Q_List<int32_t>& list, int32_t id)
 }
 
 } // namespace
+
+float CLakeStrokeGround::Note(int32_t index, float current)
+{
+    return m_Heights.try_emplace(index, current).first->second;
+}
+
+float CLakeStrokeGround::HeightOf(int32_t index, float current) const
+{
+    const auto at = m_Heights.find(index);
+    return at == m_Heights.end() ? current : at->second;
+}
+
+float CLakeStrokeGround::GroundHeight(const Q_Terrain& terrain, float x, float y) const
+{
+    // The tile's two triangles as the terrain splits it: (c, r), (c + 1, r),
+    // (c, r + 1) and (c + 1, r), (c + 1, r + 1), (c, r + 1).
+    const uint32_t columns = terrain.m_nVertexColumns;
+    const float fx = std::clamp(0.5f * x, 0.0f, float(terrain.m_nWidth)),
+                fy = std::clamp(0.5f * y, 0.0f, float(terrain.m_nHeight));
+    const uint32_t c = std::min(uint32_t(fx), terrain.m_nWidth - 1),
+                   r = std::min(uint32_t(fy), terrain.m_nHeight - 1);
+    const float u = fx - float(c), v = fy - float(r);
+    const auto h = [&](uint32_t column, uint32_t row) {
+        const int32_t k = int32_t(column + row * columns);
+        return HeightOf(k, terrain.m_pVertices[k].height);
+    };
+    const float h00 = h(c, r), h10 = h(c + 1, r), h01 = h(c, r + 1), h11 = h(c + 1, r + 1);
+    if (u + v <= 1.0f)
+        return h00 + u * (h10 - h00) + v * (h01 - h00);
+    return h11 + (1.0f - u) * (h01 - h11) + (1.0f - v) * (h10 - h11);
+}
+
+bool CLakeStrokeGround::Pick(const Q_Terrain& terrain, const Q_Vec3& eye, const Q_Vec3& direction,
+                             Q_Vec3& hit) const
+{
+    if (!terrain.m_pVertices || terrain.m_nWidth == 0 || terrain.m_nHeight == 0)
+        return false;
+    const float length =
+        std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (!(length > 0.0f))
+        return false;
+    const Q_Vec3 d(direction.x / length, direction.y / length, direction.z / length);
+    const float width = 2.0f * float(terrain.m_nWidth), height = 2.0f * float(terrain.m_nHeight);
+    const auto inside = [&](const Q_Vec3& p) {
+        return p.x >= 0.0f && p.y >= 0.0f && p.x <= width && p.y <= height;
+    };
+    const auto at = [&](float t) { return Q_Vec3(eye.x + t * d.x, eye.y + t * d.y, eye.z + t * d.z); };
+    const auto below = [&](float t) {
+        const Q_Vec3 p = at(t);
+        return inside(p) && p.z <= GroundHeight(terrain, p.x, p.y);
+    };
+    // Steps of a quarter tile along the ray, far enough to cross the map from
+    // any eye, then halving onto the crossing.
+    const float step = 0.5f;
+    const float reach = std::fabs(eye.x) + std::fabs(eye.y) + std::fabs(eye.z) + 2.0f * (width + height);
+    float before = 0.0f;
+    for (float t = step; t <= reach; t += step) {
+        if (!below(t)) {
+            before = t;
+            continue;
+        }
+        float after = t;
+        for (int i = 0; i < 24; ++i) {
+            const float middle = 0.5f * (before + after);
+            (below(middle) ? after : before) = middle;
+        }
+        hit = at(after);
+        hit.z = GroundHeight(terrain, hit.x, hit.y);
+        return true;
+    }
+    return false;
+}
 
 void CViewLakes::GetNeighbours(int32_t k, int32_t w, int32_t rows, std::vector<int32_t>& out)
 {
@@ -74,17 +147,28 @@ void CViewLakes::GetNeighbours(int32_t k, int32_t w, int32_t rows, std::vector<i
         out = {k + w - 1, k + w, k + w + 1, k - 1, k + 1, k - w - 1, k - w, k - w + 1};
 }
 
-CViewLakes::Result CViewLakes::PaintLakes(CWedDoc& doc, int32_t direction, bool continuing, bool leftButton)
+CViewLakes::Result CViewLakes::PaintLakes(CWedDoc& doc, int32_t direction, bool continuing, bool leftButton,
+                                          const Q_Vec3* eye, const Q_Vec3* rayDirection)
 {
     if (doc.m_nLakeToolMode)
         return PaintWaterTranslucency(doc, direction, continuing, leftButton);
+    if (!continuing || !m_Stroke.IsActive())
+        m_Stroke.Begin();
+    else if (eye && rayDirection && doc.GetTerrain()) {
+        // The brush stays on the ground the stroke began on: the pit it
+        // carves does not draw it along the ray.
+        Q_Vec3 hit;
+        if (m_Stroke.Pick(*doc.GetTerrain(), *eye, *rayDirection, hit))
+            Wed_StampBrushFootprint(doc, hit, &m_AffectedLakes, &m_AffectedLakes2);
+    }
     const bool bigEnough = doc.m_CurrentBrush.m_nWidth >= 4 && doc.m_CurrentBrush.m_nHeight >= 4;
     if (doc.GetTerrain() && doc.m_nFootprintCount > 0) {
         if (!bigEnough) {
             doc.ShowMessage(IDS_LAKE_BRUSH_TOO_SMALL);
             return Result::kMessage;
         }
-        return AddLakeStep<CPaintLakesStep>(doc, leftButton && continuing) ? Result::kStep : Result::kNothing;
+        return AddLakeStep<CPaintLakesStep>(doc, leftButton && continuing, &m_Stroke) ? Result::kStep
+                                                                                      : Result::kNothing;
     }
     doc.ShowMessage(bigEnough ? IDS_LAKE_NEEDS_TERRAIN : IDS_LAKE_BRUSH_TOO_SMALL);
     return Result::kMessage;
@@ -114,7 +198,14 @@ void CViewLakes::CarveLakeBed(const CLakeBedArgs& args, CLake& lake)
         Q_TerrainVertex& vertex = terrain.m_pVertices[entry.index];
         if (!(vertex.flags & kLake))
             continue;
-        const float height = std::max(floor, vertex.height - 2.0f * entry.weight * strength);
+        // The rule once, against the ground the stroke began on; a vertex the
+        // stroke lowered further already stays where it is.
+        const float start = args.pStartHeights && args.pStartHeights[k] == args.pStartHeights[k]
+                                ? args.pStartHeights[k]
+                                : vertex.height;
+        float height = std::max(floor, start - 2.0f * entry.weight * strength);
+        if (vertex.height < start)
+            height = std::min(height, vertex.height);
         if (args.pUndo)
             args.pUndo->Save(vertex);
         vertex.height = height;

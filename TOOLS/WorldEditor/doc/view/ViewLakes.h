@@ -12,12 +12,53 @@
 #include "Q_Color.h"
 #include "Q_List.h"
 
+#include "Q_Vec3.h"
+
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class CLake;
 class CLakeUndo;
 class CWedDoc;
+class Q_Terrain;
+
+// The ground a lake stroke carves against, from the button going down to its
+// release: each vertex's height as it was when the stroke began, noted the
+// first time the stroke reaches the vertex.  A stroke carves each vertex it
+// covers once, by the bed rule against that height, and finds the ground
+// under the cursor on that ground too, so the brush does not follow the ray
+// down into the pit it carved.
+class CLakeStrokeGround {
+  public:
+    void Begin()
+    {
+        m_Heights.clear();
+        m_bActive = true;
+    }
+    void Finish()
+    {
+        m_Heights.clear();
+        m_bActive = false;
+    }
+    bool IsActive() const { return m_bActive; }
+    // The vertex's height when the stroke began; the first time the stroke
+    // reaches it that is `current`, noted now.
+    float Note(int32_t index, float current);
+    // The height the vertex had when the stroke began, or `current` when the
+    // stroke has not reached it.
+    float HeightOf(int32_t index, float current) const;
+    // Where the ray from `eye` along `direction` first meets that ground
+    // (the terrain's triangles with the noted heights); false when it meets
+    // no ground of the map.
+    bool Pick(const Q_Terrain& terrain, const Q_Vec3& eye, const Q_Vec3& direction, Q_Vec3& hit) const;
+
+  private:
+    float GroundHeight(const Q_Terrain& terrain, float x, float y) const;
+
+    std::unordered_map<int32_t, float> m_Heights;
+    bool m_bActive = false;
+};
 
 // What carving a lake bed needs, as the Paint Lakes step holds it.
 struct CLakeBedArgs {
@@ -31,6 +72,9 @@ struct CLakeBedArgs {
     Q_Color colorEnd;
     float fRangeStart = 0.0f;
     float fRangeEnd = 0.0f;
+    // Per entry, the vertex's height when the stroke began (null: the
+    // heights as they are).
+    const float* pStartHeights = nullptr;
 };
 
 class CViewLakes {
@@ -44,12 +88,23 @@ class CViewLakes {
 
     // The lake tool on one tick: paints water translucency when the
     // document's translucency mode is on, else makes a Paint Lakes step.
-    // `continuing` is set on every tick of a stroke after the first.
-    Result PaintLakes(CWedDoc& doc, int32_t direction, bool continuing, bool leftButton);
+    // `continuing` is set on every tick of a stroke after the first: the
+    // first begins the stroke.  With the tick's view ray (`eye`, `direction`)
+    // a continuing tick places the brush where the ray meets the ground as it
+    // was when the stroke began.
+    Result PaintLakes(CWedDoc& doc, int32_t direction, bool continuing, bool leftButton,
+                      const Q_Vec3* eye = nullptr, const Q_Vec3* rayDirection = nullptr);
+    // The stroke's hooks: the button went down (PaintLakes does this on a
+    // first tick) and came up again.
+    void BeginStroke() { m_Stroke.Begin(); }
+    void FinishStroke() { m_Stroke.Finish(); }
+    CLakeStrokeGround& GetStroke() { return m_Stroke; }
     Result PaintWaterTranslucency(CWedDoc& doc, int32_t direction, bool continuing, bool leftButton);
 
     // Lowers the under-water vertices under the brush towards the lake's
-    // floor (level + 0.5 - maximum depth), then gives the terrain the water
+    // floor (level + 0.5 - maximum depth): each to max(floor, h - 2 x weight
+    // x strength) with h its height when the stroke began, and never back up
+    // once the stroke has lowered it further; then gives the terrain the water
     // levels and colours the lake.
     static void CarveLakeBed(const CLakeBedArgs& args, CLake& lake);
 
@@ -73,4 +128,5 @@ class CViewLakes {
 
   private:
     std::vector<int32_t> m_Neighbours;
+    CLakeStrokeGround m_Stroke;
 };

@@ -56,12 +56,24 @@ CPaintLakesStep::CPaintLakesStep()
     m_nIcon = WedStepIcon::kPaintLakes;
 }
 
-void CPaintLakesStep::Capture(CWedDoc* doc)
+void CPaintLakesStep::Capture(CWedDoc* doc, CLakeStrokeGround* stroke)
 {
     m_pDoc = doc;
     if (!doc)
         return;
     CopyFootprint(*doc, m_Footprint, m_nCount);
+    const Q_Terrain* terrain = doc->GetTerrain();
+    const uint32_t vertexCount =
+        terrain && terrain->m_pVertices ? terrain->m_nVertexColumns * terrain->m_nVertexRows : 0;
+    for (int32_t k = 0; k < m_nCount; ++k) {
+        const int32_t index = m_Footprint[k].index;
+        if (index < 0 || uint32_t(index) >= vertexCount) {
+            m_StartHeights[k] = 0.0f;
+            continue;
+        }
+        const float now = terrain->m_pVertices[index].height;
+        m_StartHeights[k] = stroke ? stroke->Note(index, now) : now;
+    }
     m_AffectedLakes.Clear();
     m_AffectedLakes2.Clear();
     if (IWedViewServices* view = doc->GetViewServices()) {
@@ -136,6 +148,7 @@ int32_t CPaintLakesStep::RedoOwn()
     bed.colorEnd = m_ColorEnd;
     bed.fRangeStart = m_fRangeStart;
     bed.fRangeEnd = m_fRangeEnd;
+    bed.pStartHeights = m_StartHeights;
     CViewLakes::CarveLakeBed(bed, *target);
 
     for (const Q_ListNode<int32_t>* index = m_SavedIndices.head; index; index = index->next)

@@ -8,6 +8,7 @@
 #include "CLakeList.h"
 #include "CTerrainBrush.h"
 #include "CTerrainSteps.h"
+#include "ViewLakes.h"
 
 #include "Q_BitSet.h"
 #include "Q_Color.h"
@@ -32,8 +33,9 @@ class CPaintLakesStep : public CHistoryStep {
     CPaintLakesStep& operator=(const CPaintLakesStep&) = delete;
 
     // The footprint, the view's affected lakes, the current brush and the
-    // document's lake settings.
-    void Capture(CWedDoc* doc);
+    // document's lake settings; with the stroke's ground, the height each
+    // footprint vertex had when the stroke began (else its height now).
+    void Capture(CWedDoc* doc, CLakeStrokeGround* stroke = nullptr);
     int32_t RedoOwn() override;
     // Puts the vertices, the lake list and the tool settings back as they
     // were before the step.
@@ -41,6 +43,7 @@ class CPaintLakesStep : public CHistoryStep {
     int32_t GetSize() const override;
 
     CBrushVertex m_Footprint[900];
+    float m_StartHeights[900] = {};
     int32_t m_nCount = 0;
     Q_List<int32_t> m_AffectedLakes{8, 8};
     Q_List<int32_t> m_AffectedLakes2{8, 8};

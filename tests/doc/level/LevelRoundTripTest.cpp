@@ -1,0 +1,97 @@
+// A level opened and saved again without an edit is the level that was
+// opened: the file holds the same bytes (but for what an open renumbers and
+// the packing of the vertex block) and reads back to the same things.
+#include "WedDoc.h"
+
+#include "DocSnapshot.h"
+#include "FullLevel.h"
+#include "NewLevelFixture.h"
+#include "PointTestSupport.h"
+
+#include "Q_Terrain.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LevelRoundTrip : public NewLevelFixture {
+  protected:
+    void SetUp() override
+    {
+        NewLevelFixture::SetUp();
+        if (!Ready())
+            return;
+        m_doc->LoadCatalogues();
+        ASSERT_TRUE(m_player.Started());
+        FullLevel_Fill(*m_doc);
+    }
+    std::string Path(const char* name) const { return (Folder() / "Levels" / name).string(); }
+    Q_String Engine(const char* name) const { return LevelPath(name); }
+
+    // The vertices' shade bytes, in order.
+    std::vector<uint16_t> Shades() const
+    {
+        std::vector<uint16_t> out;
+        const Q_Terrain& terrain = *m_doc->GetTerrain();
+        for (uint32_t i = 0; i < terrain.m_nVertexColumns * terrain.m_nVertexRows; ++i)
+            out.push_back(terrain.m_pVertices[i].GetShades());
+        return out;
+    }
+
+    SoundPlayerForTests m_player;
+};
+
+} // namespace
+
+TEST_F(LevelRoundTrip, OpenAndSaveWithoutAnEditWritesTheLevelThatWasOpened)
+{
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(m_doc->OnSaveDocument(Engine("first.vmp")), 1);
+    EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
+
+    ASSERT_EQ(m_doc->OnOpenDocument(Engine("first.vmp")), 1);
+    EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
+    const DocSnapshot opened = DocSnapshot::Of(*m_doc, true);
+    ASSERT_EQ(m_doc->OnSaveDocument(Engine("second.vmp")), 1);
+    FullLevel_ExpectSameLevelFiles(*m_doc, Path("first.vmp"), Path("second.vmp"));
+
+    // And once more: the third file is the second.
+    ASSERT_EQ(m_doc->OnOpenDocument(Engine("second.vmp")), 1);
+    const DocSnapshot reopened = DocSnapshot::Of(*m_doc, true);
+    EXPECT_EQ(reopened.things, opened.things);
+    EXPECT_EQ(reopened.masks, opened.masks);
+    EXPECT_EQ(reopened.grids, opened.grids);
+    EXPECT_EQ(reopened.shownBlocked, opened.shownBlocked);
+    ASSERT_EQ(m_doc->OnSaveDocument(Engine("third.vmp")), 1);
+    FullLevel_ExpectSameLevelFiles(*m_doc, Path("second.vmp"), Path("third.vmp"));
+    EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
+}
+
+TEST_F(LevelRoundTrip, TreesShadeTheGroundOnceHoweverOftenTheLevelIsOpened)
+{
+    if (HasFatalFailure())
+        return;
+    const std::vector<uint16_t> placed = Shades();
+    ASSERT_EQ(m_doc->OnSaveDocument(Engine("trees.vmp")), 1) << testing::PrintToString(m_boxes->Texts());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(m_doc->OnOpenDocument(Engine("trees.vmp")), 1);
+        EXPECT_EQ(Shades(), placed);
+        ASSERT_EQ(m_doc->OnSaveDocument(Engine("trees.vmp")), 1);
+    }
+    // Taking a tree away after the open lifts exactly its own shade.
+    const CForestTree& tree = *m_doc->m_Forest.GetTrees().head->item;
+    const uint32_t cellsPerRow = m_doc->GetTerrain()->m_nWidth / 2;
+    const int32_t column = int32_t(2 * (uint32_t(tree.nCell) % cellsPerRow)),
+                  row = int32_t(2 * (uint32_t(tree.nCell) / cellsPerRow));
+    const uint32_t vertex = uint32_t(0.5f * tree.vPosition.y) * m_doc->GetTerrain()->m_nVertexColumns +
+                            uint32_t(0.5f * tree.vPosition.x);
+    EXPECT_LT(m_doc->GetTerrain()->m_pVertices[vertex].shade[0], 255);
+    ASSERT_TRUE(m_doc->m_Forest.RemoveTree(m_doc.get(), row, column));
+    EXPECT_EQ(m_doc->GetTerrain()->m_pVertices[vertex].shade[0], 255);
+}
