@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <signal.h>
 #include <string>
@@ -151,6 +152,34 @@ class ZolmarkWindow : public ::testing::Test {
     }
 
     fs::path ErrorsOf(const std::string& scenario) const { return m_Temp / (scenario + ".err"); }
+
+    // Runs a scenario that ends waiting ("ready"), calls `beforeSignal`, sends
+    // the program SIGTERM as a logout does and waits for it to end
+    // (m_nExitCode); the scenario's records.
+    std::multimap<std::string, std::string> RunScenarioUntilEnded(const std::string& scenario,
+                                                                  const std::function<void()>& beforeSignal)
+    {
+        const fs::path records = RecordsOf(scenario);
+        const pid_t started =
+            StartProgram(ZolmarkOnXvfb({}), m_Temp / "demo", ScenarioEnvironment(scenario), ErrorsOf(scenario));
+        std::multimap<std::string, std::string> found;
+        while (waitpid(started, nullptr, WNOHANG) == 0 && One(found = ReadRecords(records), "ready") != "1")
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        m_nExitCode = -1;
+        if (One(found, "ready") != "1") {
+            ADD_FAILURE() << scenario << " did not get ready: " << One(found, "failed");
+            return found;
+        }
+        beforeSignal();
+        if (kill(pid_t(std::stol(One(found, "pid"))), SIGTERM) != 0) {
+            ADD_FAILURE() << "no process " << One(found, "pid");
+            kill(-started, SIGKILL);
+        }
+        m_nExitCode = WaitForProgram(started, std::chrono::seconds(120));
+        const std::string errors = FileText(ErrorsOf(scenario));
+        EXPECT_EQ(errors.find("assertion failed"), std::string::npos) << errors;
+        return ReadRecords(records);
+    }
 
     // The scenario's environment, its records fresh.
     std::vector<std::string> ScenarioEnvironment(const std::string& scenario) const
@@ -458,19 +487,12 @@ TEST_F(ZolmarkWindow, EndedBySigtermTheEditorKeepsTheEditInARecoveryCopyThatTheN
 {
     // A saved level, edited with a stroke, and the editor is sent SIGTERM
     // (as at a logout) while it waits.
-    const fs::path records = RecordsOf("signal-edit");
-    const pid_t started = StartProgram(ZolmarkOnXvfb({}), m_Temp / "demo", ScenarioEnvironment("signal-edit"),
-                                       ErrorsOf("signal-edit"));
-    std::multimap<std::string, std::string> edited;
-    while (waitpid(started, nullptr, WNOHANG) == 0 && One(edited = ReadRecords(records), "ready") != "1")
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_EQ(One(edited, "ready"), "1") << One(edited, "failed");
-    const std::string savedLevel = FileText(Level());
+    std::string savedLevel;
+    const auto edited = RunScenarioUntilEnded("signal-edit", [&] { savedLevel = FileText(Level()); });
     ASSERT_FALSE(savedLevel.empty());
     EXPECT_EQ(One(edited, "edited_modified"), "1");
     EXPECT_NE(One(edited, "edited_terrain"), One(edited, "saved_terrain"));
-    ASSERT_EQ(kill(pid_t(std::stol(One(edited, "pid"))), SIGTERM), 0);
-    EXPECT_EQ(WaitForProgram(started, std::chrono::seconds(120)), 0) << FileText(ErrorsOf("signal-edit"));
+    EXPECT_EQ(m_nExitCode, 0) << FileText(ErrorsOf("signal-edit"));
 
     // The level itself is as it was saved; the edit is in the copy beside it,
     // and the settings were written with the copy's name.
@@ -490,6 +512,19 @@ TEST_F(ZolmarkWindow, EndedBySigtermTheEditorKeepsTheEditInARecoveryCopyThatTheN
     EXPECT_EQ(One(recovered, "recovered_terrain"), One(edited, "edited_terrain"));
     // Offered once.
     EXPECT_EQ(FileText(m_Temp / "config" / "Orvane" / "Zolmark.ini").find("[Recovery]"), std::string::npos);
+}
+
+TEST_F(ZolmarkWindow, EndedBySigtermInADialogTheEditorKeepsANewLevelBesideItsSettings)
+{
+    // A new level, never saved, with the Level Properties dialog open.
+    const auto records = RunScenarioUntilEnded("signal-dialog", [] {});
+    EXPECT_EQ(One(records, "new_modified"), "1");
+    EXPECT_EQ(m_nExitCode, 0) << FileText(ErrorsOf("signal-dialog"));
+
+    const fs::path copy = m_Temp / "config" / "Orvane" / "Recovery" / "Untitled (recovered).vmp";
+    EXPECT_TRUE(fs::exists(copy));
+    const std::string settings = FileText(m_Temp / "config" / "Orvane" / "Zolmark.ini");
+    EXPECT_NE(settings.find("Copy=" + copy.string()), std::string::npos) << settings;
 }
 
 } // namespace

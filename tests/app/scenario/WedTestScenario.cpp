@@ -99,6 +99,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildRaiseStroke();
     else if (name == "signal-edit")
         BuildSignalEdit();
+    else if (name == "signal-dialog")
+        BuildSignalDialog();
     else if (name == "recovery")
         BuildRecovery();
     else if (name == "objects")
@@ -887,6 +889,27 @@ void CWedTestScenario::BuildSignalEdit()
     });
     AddRecordLevel("edited_");
     AddScreenshot("edited");
+    AddWaitToBeEnded();
+}
+
+void CWedTestScenario::BuildSignalDialog()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddRecordLevel("new_");
+    Add("Level Settings", [this] {
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_LEVEL_SETTINGS); });
+        return true;
+    });
+    Add("the Level Properties dialog is up",
+        [this] { return dynamic_cast<CLevelPropertiesDialog*>(ModalDialog()) != nullptr; });
+    Wait(500);
+    AddScreenshot("level-properties");
+    AddWaitToBeEnded();
+}
+
+void CWedTestScenario::AddWaitToBeEnded()
+{
     Add("wait to be ended", [this] {
         Record("pid", std::to_string(getpid()));
         Record("ready", "1");

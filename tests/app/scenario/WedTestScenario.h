@@ -41,6 +41,9 @@
 //   signal-edit   a map saved into ZOLMARK_TEST_LEVEL, then a Paint Height
 //                 stroke; records the program's process id and "ready" and
 //                 waits to be ended from outside.
+//   signal-dialog a new map, never saved, and the Level Properties dialog
+//                 open; records the program's process id and "ready" and
+//                 waits to be ended from outside.
 //   recovery      the start's offer of the recovery copy answered Yes: the
 //                 copy that opened is recorded ("recovered_"), close
 //                 answering No to the save question.
@@ -101,6 +104,8 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildForms();
     void BuildRaiseStroke();
     void BuildSignalEdit();
+    void BuildSignalDialog();
+    void AddWaitToBeEnded();
     void BuildRecovery();
     void BuildObjects();
     // The placed objects as "id:x,y;..." (positions to a tenth).
