@@ -485,13 +485,15 @@ TEST_F(ZolmarkWindow, ALightASoundPointAWaypointAndACameraPointArePlacedSavedAnd
 
 TEST_F(ZolmarkWindow, EndedBySigtermTheEditorKeepsTheEditInARecoveryCopyThatTheNextStartOffers)
 {
-    // A saved level, edited with a stroke, and the editor is sent SIGTERM
-    // (as at a logout) while it waits.
+    // A level with a stroke, saved, then given a new name in Level
+    // Properties, and the editor is sent SIGTERM (as at a logout) while it
+    // waits.
     std::string savedLevel;
     const auto edited = RunScenarioUntilEnded("signal-edit", [&] { savedLevel = FileText(Level()); });
     ASSERT_FALSE(savedLevel.empty());
     EXPECT_EQ(One(edited, "edited_modified"), "1");
-    EXPECT_NE(One(edited, "edited_terrain"), One(edited, "saved_terrain"));
+    EXPECT_EQ(One(edited, "edited_map_name"), "Edited Map");
+    EXPECT_NE(One(edited, "saved_map_name"), "Edited Map");
     EXPECT_EQ(m_nExitCode, 0) << FileText(ErrorsOf("signal-edit"));
 
     // The level itself is as it was saved; the edit is in the copy beside it,
@@ -509,6 +511,7 @@ TEST_F(ZolmarkWindow, EndedBySigtermTheEditorKeepsTheEditInARecoveryCopyThatTheN
     ASSERT_EQ(m_nExitCode, 0) << One(recovered, "failed");
     EXPECT_NE(One(recovered, "box").find(copy.string()), std::string::npos) << One(recovered, "box");
     EXPECT_EQ(One(recovered, "recovered_path"), copy.string());
+    EXPECT_EQ(One(recovered, "recovered_map_name"), "Edited Map");
     EXPECT_EQ(One(recovered, "recovered_terrain"), One(edited, "edited_terrain"));
     // Offered once.
     EXPECT_EQ(FileText(m_Temp / "config" / "Orvane" / "Zolmark.ini").find("[Recovery]"), std::string::npos);

@@ -372,6 +372,9 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
         Record(prefix + "title", m_pFrame->GetTitle().utf8_string());
         Record(prefix + "path", m_pTemplate->GetPath());
         Record(prefix + "modified", m_pDoc->IsModified() ? "1" : "0");
+        CLevelProperties properties;
+        properties.Load(m_pDoc);
+        Record(prefix + "map_name", properties.m_strMapName.GetAnsi() ? properties.m_strMapName.GetAnsi() : "");
         // The ground's heights and colours (red, green, blue), folded into one
         // number (FNV-1a).
         uint64_t hash = 14695981039346656037ull;
@@ -592,13 +595,30 @@ void CWedTestScenario::BuildCloseQuestion()
     });
     AddSaveAs(m_strLevel);
     AddRecordLevel("saved_");
+    AddEditMapName();
+    AddRecordLevel("edited_");
+    AddClose();
+    AddAnswer("Cancel", WXK_ESCAPE, 0);
+    Wait(700);
+    Add("the frame stays", [this] {
+        if (!NoModalDialog())
+            return false;
+        Record("after_cancel_shown", m_pFrame->IsShown() ? "1" : "0");
+        Screenshot("after-cancel");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::AddEditMapName()
+{
     Add("Level Settings", [this] {
         m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_LEVEL_SETTINGS); });
         return true;
     });
-    Add("the Level Properties dialog is up", [this] {
-        return dynamic_cast<CLevelPropertiesDialog*>(ModalDialog()) != nullptr;
-    });
+    Add("the Level Properties dialog is up",
+        [this] { return dynamic_cast<CLevelPropertiesDialog*>(ModalDialog()) != nullptr; });
     Wait(500);
     Add("a new map name", [this] {
         wxWindow* dialog = ModalDialog();
@@ -613,19 +633,6 @@ void CWedTestScenario::BuildCloseQuestion()
     Wait(300);
     AddScreenshot("level-properties");
     AddClickInDialog("OK in Level Properties", wxID_OK);
-    AddRecordLevel("edited_");
-    AddClose();
-    AddAnswer("Cancel", WXK_ESCAPE, 0);
-    Wait(700);
-    Add("the frame stays", [this] {
-        if (!NoModalDialog())
-            return false;
-        Record("after_cancel_shown", m_pFrame->IsShown() ? "1" : "0");
-        Screenshot("after-cancel");
-        return true;
-    });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
 }
 
 void CWedTestScenario::AddDialogLook(int32_t command, const std::string& label, int closeKey)
@@ -874,7 +881,6 @@ void CWedTestScenario::BuildSignalEdit()
 {
     AddStart();
     AddNewLevelThroughDialog();
-    AddSaveByKey();
     AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
     AddClickPaletteCell(4, false);
     Add("point at the 3D view", [this] {
@@ -884,9 +890,9 @@ void CWedTestScenario::BuildSignalEdit()
     });
     Wait(800);
     AddStroke();
-    Add("the stroke raised the ground", [this] {
-        return CountRisen(m_HeightsBefore, Heights()) > 0 && m_pDoc->IsModified();
-    });
+    Add("the stroke raised the ground", [this] { return CountRisen(m_HeightsBefore, Heights()) > 0; });
+    AddSaveByKey();
+    AddEditMapName();
     AddRecordLevel("edited_");
     AddScreenshot("edited");
     AddWaitToBeEnded();

@@ -38,9 +38,10 @@
 //                 ZOLMARK_TEST_LEVEL, the clouds form, close.
 //   paint-textures a map, a texture stroke of the type the map lacks, the
 //                 variants popup, Save As into ZOLMARK_TEST_LEVEL, close.
-//   signal-edit   a map saved into ZOLMARK_TEST_LEVEL, then a Paint Height
-//                 stroke; records the program's process id and "ready" and
-//                 waits to be ended from outside.
+//   signal-edit   a map with a Paint Height stroke saved into
+//                 ZOLMARK_TEST_LEVEL, then a new map name in Level Properties;
+//                 records the program's process id and "ready" and waits to
+//                 be ended from outside.
 //   signal-dialog a new map, never saved, and the Level Properties dialog
 //                 open; records the program's process id and "ready" and
 //                 waits to be ended from outside.
@@ -106,6 +107,8 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildSignalEdit();
     void BuildSignalDialog();
     void AddWaitToBeEnded();
+    // A new map name ("Edited Map") typed into Level Properties, OK.
+    void AddEditMapName();
     void BuildRecovery();
     void BuildObjects();
     // The placed objects as "id:x,y;..." (positions to a tenth).
