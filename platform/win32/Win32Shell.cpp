@@ -76,14 +76,21 @@ intptr_t CheckDocument(const std::string& path)
 }
 
 // Collects the exit of the started program so it leaves no zombie, without
-// making the caller wait for it.
-void ReapLater(pid_t pid)
+// making the caller wait for it, and tells `ended` how it ended.
+void ReapLater(pid_t pid, Win32ShellOpenerEnded ended)
 {
     try {
-        std::thread([pid] {
+        std::thread([pid, ended = std::move(ended)] {
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            pid_t done;
+            while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
             }
+            if (!ended)
+                return;
+            if (done != pid)
+                ended(-1);
+            else
+                ended(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
         }).detach();
     } catch (...) {
         // No thread to spare: the child is collected when the editor ends.
@@ -99,6 +106,12 @@ void Win32_SetShellOpenProgram(const char* program)
 }
 
 intptr_t Win32_ShellExecute(const char* operation, const char* file, int showCommand)
+{
+    return Win32_ShellExecuteWatched(operation, file, showCommand, nullptr);
+}
+
+intptr_t Win32_ShellExecuteWatched(const char* operation, const char* file, int showCommand,
+                                   Win32ShellOpenerEnded ended)
 {
     (void)showCommand;
     if (!IsOpenVerb(operation))
@@ -153,6 +166,6 @@ intptr_t Win32_ShellExecute(const char* operation, const char* file, int showCom
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         return (error == ENOMEM || error == EAGAIN) ? SHELL_ERR_OOM : SHELL_ERR_NOASSOC;
-    ReapLater(pid);
+    ReapLater(pid, std::move(ended));
     return SHELL_STARTED;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // Show commands the callers pass (Windows values; the desktop decides how the
 // program's window is shown, so they are accepted and not used).
@@ -29,6 +30,16 @@ constexpr intptr_t SHELL_STARTED = 42;
 // means "open".  Returns SHELL_STARTED when the opener was started; the opener
 // reports its own failures to the user.
 intptr_t Win32_ShellExecute(const char* operation, const char* file, int showCommand);
+
+// Win32_ShellExecute that also tells when the opener it started has ended:
+// `ended` gets the opener's exit status (0 when it opened the document; a
+// non-zero status is its failure, such as no program for the document), or -1
+// when a signal ended it.  It is called on a thread of its own, never when the
+// opener could not be started (the result tells that), and never from inside
+// this call.
+using Win32ShellOpenerEnded = std::function<void(int status)>;
+intptr_t Win32_ShellExecuteWatched(const char* operation, const char* file, int showCommand,
+                                   Win32ShellOpenerEnded ended);
 
 // The program started to open documents: "xdg-open", looked up on the PATH.
 // Tests set a script of their own so that nothing real is launched; null

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -131,11 +132,13 @@ class ZolmarkWindow : public ::testing::Test {
 
     // Runs the scenario; its records by key, in order.
     std::multimap<std::string, std::string> RunScenario(const std::string& scenario,
-                                                        const std::vector<std::string>& arguments = {})
+                                                        const std::vector<std::string>& arguments = {},
+                                                        const std::vector<std::string>& extraEnvironment = {})
     {
         const fs::path records = RecordsOf(scenario);
-        m_nExitCode = RunProgram(ZolmarkOnXvfb(arguments), m_Temp / "demo", ScenarioEnvironment(scenario),
-                                 ErrorsOf(scenario));
+        std::vector<std::string> env = ScenarioEnvironment(scenario);
+        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+        m_nExitCode = RunProgram(ZolmarkOnXvfb(arguments), m_Temp / "demo", env, ErrorsOf(scenario));
         const std::string errors = FileText(ErrorsOf(scenario));
         EXPECT_EQ(errors.find("assertion failed"), std::string::npos) << errors;
         return ReadRecords(records);
@@ -528,6 +531,60 @@ TEST_F(ZolmarkWindow, EndedBySigtermInADialogTheEditorKeepsANewLevelBesideItsSet
     EXPECT_TRUE(fs::exists(copy));
     const std::string settings = FileText(m_Temp / "config" / "Orvane" / "Zolmark.ini");
     EXPECT_NE(settings.find("Copy=" + copy.string()), std::string::npos) << settings;
+}
+
+TEST_F(ZolmarkWindow, RandomTerrainNormalsTheSelectionBoxAndTheDragsDesktopsLeaveToTheEditorWork)
+{
+    const auto records = RunScenario("commands");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    // Create Random Terrain: its dialog, the warning, a fresh map of the
+    // chosen size with hills of the typed height range and no history.
+    EXPECT_EQ(One(records, "random_dialog"), "Random Terrain Generation");
+    EXPECT_NE(records.find("box"), records.end());
+    EXPECT_EQ(records.find("box")->second, "Warning:  Pressing OK will delete your current Terrain!!!");
+    EXPECT_EQ(One(records, "random_size"), "1");
+    EXPECT_EQ(One(records, "random_width"), "32");
+    EXPECT_EQ(One(records, "random_range"), "40");
+    EXPECT_EQ(One(records, "random_detail"), "60");
+    EXPECT_EQ(One(records, "random_relief"), "1");
+    EXPECT_EQ(One(records, "random_undo"), "0");
+    // Show Normals draws green lines.
+    EXPECT_GT(std::stoul(One(records, "green_after")), std::stoul(One(records, "green_before")) + 500);
+    // The selection box shows while it is dragged, and goes with the release.
+    EXPECT_EQ(One(records, "box_inside_lighter"), "1")
+        << One(records, "box_inside_change") << " inside, " << One(records, "box_outside_change") << " outside";
+    EXPECT_EQ(One(records, "box_after_release"), "0");
+    // Under the window manager, a drag with Shift turns the placed object
+    // where it stands, and Shift with the middle button orbits the camera.
+    // (The press may move it by a hair before Shift is held.)
+    float placedX = 0, placedY = 0, turnedX = 0, turnedY = 0;
+    ASSERT_EQ(std::sscanf(One(records, "placed").c_str(), "%f,%f", &placedX, &placedY), 2);
+    ASSERT_EQ(std::sscanf(One(records, "turned").c_str(), "%f,%f", &turnedX, &turnedY), 2);
+    EXPECT_NEAR(turnedX, placedX, 0.5f);
+    EXPECT_NEAR(turnedY, placedY, 0.5f);
+    EXPECT_NE(One(records, "yaw_turned"), One(records, "yaw_placed"));
+    EXPECT_EQ(One(records, "turn_undoable"), "1");
+    EXPECT_NE(One(records, "orbit_after"), One(records, "orbit_before"));
+}
+
+TEST_F(ZolmarkWindow, HelpWhoseOpenerGivesUpAndADamagedLevelSayWhatWentWrong)
+{
+    // The desktop's opener finds no program for the guide (as xdg-open says
+    // with status 3), and the level is no level at all.
+    const fs::path bin = m_Temp / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nexit 3\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    std::ofstream(Level(), std::ios::binary) << "not a level";
+    const char* path = std::getenv("PATH");
+    const auto records =
+        RunScenario("open-errors", {}, {"PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_EQ(One(records, "help_box"), "Error opening the Zolmark Help file");
+    // (The record writes the box's line breaks as "\\n".)
+    EXPECT_EQ(One(records, "open_box"), "Failed to open document.\\n\\n" + Level().string() +
+                                            "\\n\\nThe file is not a level of a version this editor reads.");
+    EXPECT_EQ(One(records, "map_after_open"), "0");
 }
 
 } // namespace

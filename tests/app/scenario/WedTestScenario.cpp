@@ -121,6 +121,10 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildLakes();
     else if (name == "paint-textures")
         BuildPaintTextures();
+    else if (name == "commands")
+        BuildCommands();
+    else if (name == "open-errors")
+        BuildOpenErrors();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);

@@ -38,6 +38,14 @@
 //                 ZOLMARK_TEST_LEVEL, the clouds form, close.
 //   paint-textures a map, a texture stroke of the type the map lacks, the
 //                 variants popup, Save As into ZOLMARK_TEST_LEVEL, close.
+//   commands      a map, then a random terrain made through its dialog and
+//                 the warning in its place, the normals shown, a selection
+//                 box dragged, an object placed and turned by a drag with
+//                 Shift, the camera orbited with Shift and the middle button,
+//                 close.
+//   open-errors   Help, whose opener gives up, then the damaged level
+//                 ZOLMARK_TEST_LEVEL dropped on the frame: the boxes that say
+//                 so, close.
 //   signal-edit   a map with a Paint Height stroke saved into
 //                 ZOLMARK_TEST_LEVEL, then a new map name in Level Properties;
 //                 records the program's process id and "ready" and waits to
@@ -168,6 +176,15 @@ class CWedTestScenario : public wxEvtHandler {
     void AddRecordAndCloseUnsaved(const std::string& prefix, const std::string& picture);
     void AddClose();
     void AddAnswer(const std::string& answer, int keyCode, int modifiers);
+    // WedTestScenarioCommands.cpp: frame commands and the mouse bindings;
+    // Help and a damaged level that cannot be opened.
+    void BuildCommands();
+    void BuildOpenErrors();
+    // Waits for a message box, records its text under `key` and answers OK.
+    void AddAnswerBox(const std::string& key);
+    // Selects the text of the modal dialog's field by a double click and
+    // types `text` over it.
+    void AddTypeInField(const std::string& what, int fieldId, const std::string& text);
 
     CMainFrame* m_pFrame;
     CWedDocTemplate* m_pTemplate;

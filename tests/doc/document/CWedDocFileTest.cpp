@@ -358,6 +358,48 @@ TEST_F(CWedDocFile, AFileTheWorldRejectsLeavesNoMapAndTheNextNewMakesNone)
     EXPECT_TRUE(Doc().WantsNewLevelDialog());
 }
 
+struct OpenFailureCase {
+    const char* name;
+    // Makes the file (in the Levels folder) from a good level's bytes.
+    std::vector<uint8_t> (*make)(const std::vector<uint8_t>& good);
+    CWedDoc::OpenFailure failure;
+    const char* reason;
+};
+
+TEST_F(CWedDocFile, AFailedOpenSaysWhichFileAndWhy)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("good.vmp")), 1);
+    const std::vector<uint8_t> good = Bytes(Folder() / "Levels/good.vmp");
+    ASSERT_GT(good.size(), 1000u);
+    const OpenFailureCase cases[] = {
+        {"cut short",
+         [](const std::vector<uint8_t>& g) { return std::vector<uint8_t>(g.begin(), g.begin() + 600); },
+         CWedDoc::OpenFailure::kDamaged, "The level is damaged or cut short."},
+        {"of no version read",
+         [](const std::vector<uint8_t>&) {
+             return std::vector<uint8_t>{'n', 'o', 't', ' ', 'a', ' ', 'l', 'e', 'v'};
+         },
+         CWedDoc::OpenFailure::kNotALevel, "The file is not a level of a version this editor reads."},
+        {"empty", [](const std::vector<uint8_t>&) { return std::vector<uint8_t>{}; },
+         CWedDoc::OpenFailure::kNotALevel, "The file is not a level of a version this editor reads."},
+    };
+    for (const OpenFailureCase& c : cases) {
+        const std::filesystem::path file = Folder() / "Levels/bad.vmp";
+        const std::vector<uint8_t> bytes = c.make(good);
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        EXPECT_EQ(Doc().OnOpenDocument(LevelPath("bad.vmp")), 0) << c.name;
+        EXPECT_EQ(Doc().GetOpenFailure(), c.failure) << c.name;
+        const std::string text = CWedDoc::OpenFailureMessage(file.string(), Doc().GetOpenFailure());
+        EXPECT_EQ(text, "Failed to open document.\n\n" + file.string() + "\n\n" + c.reason) << c.name;
+    }
+    EXPECT_EQ(Doc().OnOpenDocument(LevelPath("absent.vmp")), 0);
+    EXPECT_EQ(Doc().GetOpenFailure(), CWedDoc::OpenFailure::kMissing);
+    EXPECT_EQ(Doc().OnOpenDocument(LevelPath("good.vmp")), 1);
+    EXPECT_EQ(Doc().GetOpenFailure(), CWedDoc::OpenFailure::kNone);
+}
+
 TEST_F(CWedDocFile, TheTitleShowsTheVersionOfTheLevelFileReadLast)
 {
     EXPECT_EQ(Doc().GetTitle(), "Untitled");
@@ -479,6 +521,101 @@ TEST_F(CWedDocFile, RandomTerrainReplacesTheTerrainOnlyWithASizeItCanTake)
     EXPECT_EQ(Doc().m_nRandomTerrain[0], 1);
     EXPECT_EQ(Doc().m_nRandomTerrain[2], 20);
     EXPECT_EQ(hints->Codes(), std::vector<WedHint>{WedHint::kMapCreatedOrOpened});
+}
+
+// A step that does nothing, standing for an edit of the old map.
+class EditStep : public CHistoryStep {
+  public:
+    explicit EditStep(CWedDoc* doc)
+    {
+        m_pDoc = doc;
+        m_strName = "Edit";
+    }
+    int32_t RedoOwn() override { return 1; }
+    int32_t UndoOwn() override { return 1; }
+};
+
+TEST_F(CWedDocFile, RandomTerrainStartsAFreshMapAsNewDoes)
+{
+    ASSERT_EQ(NewLevel(0), 1); // 64 tiles, with start points, spawn points and a rice plant
+    CWedDoc& doc = Doc();
+    Doc().AddHistoryStep(new EditStep(&doc));
+    ASSERT_TRUE(doc.CanUndo());
+    CBrushVertex selected{};
+    selected.index = 100;
+    doc.m_Selection.AddTail(selected);
+    doc.m_Forest.AddTree(&doc, 4, 4, 100, 0);
+    doc.m_World.m_name = "Old";
+    doc.SetPathName(LevelPath("old.vmp"));
+
+    CRandomTerrainValues values;
+    values.m_nSize = 1; // 32 tiles
+    values.m_nDetail = 60;
+    values.m_nHeightRange = 30;
+    values.m_nSeed = 1234;
+    hints->Clear();
+    ASSERT_EQ(doc.CreateRandomTerrain(values), 1);
+    Q_Terrain* terrain = doc.GetTerrain();
+    ASSERT_NE(terrain, nullptr);
+    EXPECT_EQ(terrain->m_nWidth, 32u);
+    EXPECT_EQ(terrain->m_nHeight, 32u);
+    // Nothing of the old map is left to point into the new one.
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_EQ(doc.m_History.count, 1u);
+    EXPECT_EQ(doc.m_Selection.count, 0u);
+    EXPECT_EQ(doc.m_Objects.count, 0u);
+    EXPECT_EQ(doc.m_Rice.GetPlantCount(), 0u);
+    EXPECT_EQ(doc.m_Forest.GetCellCount(), CForest::CellCountOf(32, 32));
+    EXPECT_EQ(doc.m_Rice.GetCellCount(), 32u * 32u);
+    EXPECT_EQ(doc.m_PassableBits.bitCount, 64u * 64u);
+    EXPECT_EQ(doc.m_MaskBits.bitCount, 64u * 64u);
+    EXPECT_EQ(doc.m_Lakes.GetCount(), 0u);
+    EXPECT_TRUE(doc.GetPathName().IsEmpty());
+    // The ground keeps its tile set and has hills of the height range.
+    ASSERT_NE(doc.m_pTileSet, nullptr);
+    EXPECT_STREQ(terrain->m_tileSetName.GetAnsi(), "Meadow");
+    float low = 1e9f, high = -1e9f;
+    for (uint32_t i = 0; i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i) {
+        low = std::min(low, terrain->m_pVertices[i].height);
+        high = std::max(high, terrain->m_pVertices[i].height);
+        EXPECT_NE(terrain->m_pVertices[i].texture, nullptr) << i;
+    }
+    EXPECT_GE(low, 0.0f);
+    EXPECT_LE(high, 30.0f);
+    EXPECT_GT(high - low, 5.0f);
+    EXPECT_EQ(doc.m_nRandomTerrain[3], 1234);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(hints->Codes(), std::vector<WedHint>{WedHint::kMapCreatedOrOpened});
+    // An Undo now has nothing to touch.
+    doc.Undo();
+    EXPECT_EQ(doc.GetTerrain(), terrain);
+}
+
+TEST_F(CWedDocFile, RandomTerrainWarnsThatTheMapGoesAndCancelKeepsIt)
+{
+    CRandomTerrainValues values;
+    values.m_nSize = 0;
+    values.m_nHeightRange = 10;
+    // Without a map there is nothing to lose: no warning.
+    ASSERT_EQ(Doc().ConfirmRandomTerrain(values), 1);
+    EXPECT_TRUE(boxes->Ids().empty());
+    ASSERT_NE(Doc().GetTerrain(), nullptr);
+    EXPECT_EQ(Doc().GetTerrain()->m_nWidth, 16u);
+
+    Q_Terrain* before = Doc().GetTerrain();
+    boxes->Answer(WedAnswer::kCancel);
+    values.m_nSize = 2;
+    EXPECT_EQ(Doc().ConfirmRandomTerrain(values), 0);
+    EXPECT_EQ(boxes->Ids(), std::vector<uint32_t>{IDS_WARN_DELETE_TERRAIN});
+    EXPECT_EQ(boxes->Messages()[0].buttons, WedButtons::kOKCancel);
+    EXPECT_EQ(Doc().GetTerrain(), before);
+    EXPECT_EQ(Doc().m_nRandomTerrain[0], 0);
+
+    boxes->Clear();
+    boxes->Answer(WedAnswer::kOK);
+    EXPECT_EQ(Doc().ConfirmRandomTerrain(values), 1);
+    EXPECT_EQ(Doc().GetTerrain()->m_nWidth, 64u);
+    EXPECT_EQ(Doc().m_nRandomTerrain[0], 2);
 }
 
 TEST_F(CWedDocFile, TheUnsavedQuestionIsAskedOnlyForAChangedMap)

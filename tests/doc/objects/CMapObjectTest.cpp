@@ -1,4 +1,5 @@
 #include "CMapObject.h"
+#include "CPlayerProperties.h"
 
 #include "ObjectTestSupport.h"
 #include "WedStrings.h"
@@ -302,6 +303,31 @@ TEST_F(CMapObjectOnMap, UnitsAndBuildingsWithAMaskWearTheirPlayersTeamTexture)
         EXPECT_EQ(material->stages[0].texture, object->m_hTeamTexture);
         EXPECT_EQ(material->stages[1].texture, object->m_hModelTexture);
     }
+}
+
+TEST_F(CMapObjectOnMap, PlayerSettingsOKGivesPlacedBuildingsAndUnitsTheirPlayersNewColour)
+{
+    CWedDoc& doc = *m_doc;
+    doc.m_Players[2].m_nTeamColor = 4;
+    CMapObject* house = Place("BUILDING_HOUSE", Q_Vec3(20.0f, 20.0f, 0.0f));
+    CMapObject* peasant = Place("UNIT_PEASANT", Q_Vec3(30.0f, 20.0f, 0.0f));
+    CMapObject* other = Place("UNIT_PEASANT", Q_Vec3(40.0f, 20.0f, 0.0f));
+    ASSERT_TRUE(house && peasant && other);
+    house->SetPlayer(2);
+    peasant->SetPlayer(2);
+    other->SetPlayer(3);
+    for (CMapObject* object : {house, peasant, other})
+        object->LoadTeamMask(doc);
+    const Q_TextureHandle otherBefore = other->m_hTeamTexture;
+
+    CPlayerProperties dialog;
+    dialog.Load(doc);
+    dialog.m_Rows[2].teamColor = 6;
+    dialog.Apply(doc);
+    EXPECT_EQ(house->m_hTeamTexture, doc.m_TeamColors.GetTeamTexture("house_mask.tga", 6));
+    EXPECT_EQ(peasant->m_hTeamTexture, doc.m_TeamColors.GetTeamTexture("peasant_mask.tga", 6));
+    EXPECT_NE(house->m_hTeamTexture, doc.m_TeamColors.GetTeamTexture("house_mask.tga", 4));
+    EXPECT_EQ(other->m_hTeamTexture, otherBefore);
 }
 
 TEST_F(CMapObjectOnMap, AnEffectsInstanceGoesBackToThePoolWhenTheObjectGoes)

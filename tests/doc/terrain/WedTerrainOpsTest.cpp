@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -99,4 +102,43 @@ TEST_F(WedTerrainOps, CountsWaterCoverageInPerCent)
     V(0, 0).flags |= Q_TerrainVertexFlags::kLake;
     V(1, 0).flags |= Q_TerrainVertexFlags::kShore;
     EXPECT_FLOAT_EQ(Wed_GetWaterCoverage(*terrain), 2.0f / 289.0f * 100.0f);
+}
+
+namespace {
+
+// The mean height step between neighbouring vertices along the rows.
+float MeanStep(const std::vector<float>& heights, uint32_t vertices)
+{
+    double sum = 0.0;
+    for (uint32_t row = 0; row < vertices; ++row)
+        for (uint32_t column = 1; column < vertices; ++column)
+            sum += std::fabs(heights[row * vertices + column] - heights[row * vertices + column - 1]);
+    return float(sum / (double(vertices) * (vertices - 1)));
+}
+
+} // namespace
+
+TEST(WedRandomHeights, TheSameSeedGivesTheSameHillsWithinTheRange)
+{
+    const std::vector<float> a = Wed_RandomHeights(64, 50, 40.0f, 7);
+    ASSERT_EQ(a.size(), 65u * 65u);
+    EXPECT_EQ(a, Wed_RandomHeights(64, 50, 40.0f, 7));
+    EXPECT_NE(a, Wed_RandomHeights(64, 50, 40.0f, 8));
+    const auto [low, high] = std::minmax_element(a.begin(), a.end());
+    EXPECT_GE(*low, 0.0f);
+    EXPECT_LE(*high, 40.0f);
+    EXPECT_GT(*high - *low, 10.0f);
+}
+
+TEST(WedRandomHeights, MoreDetailMakesTheGroundRougher)
+{
+    const float smooth = MeanStep(Wed_RandomHeights(128, 0, 100.0f, 3), 129);
+    const float rough = MeanStep(Wed_RandomHeights(128, 100, 100.0f, 3), 129);
+    EXPECT_GT(rough, smooth * 1.5f);
+}
+
+TEST(WedRandomHeights, NoRangeGivesFlatGround)
+{
+    for (float height : Wed_RandomHeights(16, 50, 0.0f, 1))
+        EXPECT_EQ(height, 0.0f);
 }

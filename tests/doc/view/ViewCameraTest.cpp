@@ -121,16 +121,48 @@ TEST_F(ViewCameraTest, ARightDragWithoutModifiersLeavesTheCameraToTheTools)
     EXPECT_EQ(camera.target.x, target.x);
 }
 
-TEST_F(ViewCameraTest, ARightDragWithAltOrbitsWithinThePitchLimits)
+TEST_F(ViewCameraTest, ARightDragWithAltOrAMiddleDragWithShiftOrbitsWithinThePitchLimits)
+{
+    struct Case {
+        const char* name;
+        bool right, middle, shift, alt;
+    };
+    for (const Case& c :
+         {Case{"right+Alt", true, false, false, true}, Case{"middle+Shift", false, true, true, false}}) {
+        SCOPED_TRACE(c.name);
+        CViewDrag drag;
+        drag.bRight = c.right;
+        drag.bMiddle = c.middle;
+        drag.bShift = c.shift;
+        drag.bAlt = c.alt;
+        CViewCamera control(camera);
+        float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
+        camera.GetOrbitDegrees(distance, yaw, pitch);
+        EXPECT_TRUE(control.MouseDrag(drag, 0, -1000, kWidth, kHeight, 2.0f, *terrain));
+        EXPECT_NEAR(Pitch(), 89.9f, 1e-3f);
+        EXPECT_TRUE(control.MouseDrag(drag, 0, 1000, kWidth, kHeight, 2.0f, *terrain));
+        EXPECT_NEAR(Pitch(), 15.0f, 1e-3f);
+        // Sideways turns the yaw and keeps the distance.
+        EXPECT_TRUE(control.MouseDrag(drag, kWidth / 4, 0, kWidth, kHeight, 2.0f, *terrain));
+        float distance2 = 0.0f, yaw2 = 0.0f, pitch2 = 0.0f;
+        camera.GetOrbitDegrees(distance2, yaw2, pitch2);
+        EXPECT_NEAR(distance2, distance, 1e-3f);
+        EXPECT_NEAR(std::remainder(yaw - yaw2 - 90.0f, 360.0f), 0.0f, 1e-2f);
+    }
+}
+
+TEST_F(ViewCameraTest, AMiddleDragWithoutShiftChangesTheDistance)
 {
     CViewDrag drag;
-    drag.bRight = true;
-    drag.bAlt = true;
+    drag.bMiddle = true;
     CViewCamera control(camera);
-    EXPECT_TRUE(control.MouseDrag(drag, 0, -1000, kWidth, kHeight, 2.0f, *terrain));
-    EXPECT_NEAR(Pitch(), 89.9f, 1e-3f);
-    EXPECT_TRUE(control.MouseDrag(drag, 0, 1000, kWidth, kHeight, 2.0f, *terrain));
-    EXPECT_NEAR(Pitch(), 15.0f, 1e-3f);
+    float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
+    camera.GetOrbitDegrees(distance, yaw, pitch);
+    EXPECT_TRUE(control.MouseDrag(drag, 0, 10, kWidth, kHeight, 2.0f, *terrain));
+    float distance2 = 0.0f, yaw2 = 0.0f, pitch2 = 0.0f;
+    camera.GetOrbitDegrees(distance2, yaw2, pitch2);
+    EXPECT_NE(distance2, distance);
+    EXPECT_NEAR(pitch2, pitch, 1e-3f);
 }
 
 TEST_F(ViewCameraTest, FollowKeepsTheTargetOnTheMapAndRisesWithTheGround)

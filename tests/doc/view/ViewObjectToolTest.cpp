@@ -300,6 +300,43 @@ TEST_F(ViewObjectToolTest, DraggingMovesAnObjectAsOneStepAndScalingStopsAtItsLim
     EXPECT_FLOAT_EQ(object->m_vPosition.y, start.y);
 }
 
+TEST_F(ViewObjectToolTest, ShiftTurnsAndScalesADraggedObjectAsAltDoes)
+{
+    struct Case {
+        const char* name;
+        bool alt, shift;
+    };
+    for (const Case& c : {Case{"Alt", true, false}, Case{"Shift", false, true}}) {
+        SCOPED_TRACE(c.name);
+        CWedDoc& doc = Doc();
+        doc.DeleteObjects(); // the last case's giant stands in the way
+        CMapObject* object = Place("STATIC_ROCK", 40.0f, 40.0f);
+        ASSERT_NE(object, nullptr);
+        const float x = object->m_vPosition.x;
+        tool->OnTick(Tick(x, 40.0f, false, true, 1, 0));
+        tool->OnTick(Tick(x, 40.0f, true, true));
+        ASSERT_EQ(doc.GetActiveObject(), object);
+        // Turned to face a point east of it; it stays where it stood.
+        CViewToolTick turn = Tick(x + 10.0f, 40.0f, true, false, 10, 0);
+        turn.bAlt = c.alt;
+        turn.bShift = c.shift;
+        tool->OnTick(turn);
+        EXPECT_FLOAT_EQ(object->m_vPosition.x, x);
+        const Q_Quaternion facing = CViewObjectTool::FacingOrientation(
+            object->m_vPosition, Q_Vec3(x + 10.0f, 40.0f, object->m_vPosition.z), false);
+        EXPECT_FALSE(object->m_qOrientation != facing);
+        // With Ctrl it grows.
+        CViewToolTick grow = Tick(x + 10.0f, 40.0f, true, false, 6400, 0);
+        grow.bAlt = c.alt;
+        grow.bShift = c.shift;
+        grow.bControl = true;
+        tool->OnTick(grow);
+        EXPECT_FLOAT_EQ(object->m_vScale.x, CViewObjectTool::kMaxScale);
+        tool->OnTick(Tick(x + 10.0f, 40.0f, false, false));
+        input.m_bDragging[VIEW_KIND_OBJECTS] = false; // the input tick ends the stroke
+    }
+}
+
 TEST_F(ViewObjectToolTest, ABuildingDraggedOffItsGroundGoesBackWithoutAStep)
 {
     CWedDoc& doc = Doc();

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,9 +113,11 @@ class ViewPointTools : public NewLevelFixture {
         Press(tool, point, keys);
         Release(tool, point);
     }
-    void Drag(CPointTool tool, const Q_Vec3& from, const Q_Vec3& to, Keys keys = {}, int32_t dx = 4, int32_t dy = 4)
+    // `pressKeys`: the keys of the press, when they differ from the drag's.
+    void Drag(CPointTool tool, const Q_Vec3& from, const Q_Vec3& to, Keys keys = {}, int32_t dx = 4,
+              int32_t dy = 4, std::optional<Keys> pressKeys = std::nullopt)
     {
-        Press(tool, from, keys);
+        Press(tool, from, pressKeys.value_or(keys));
         MoveTo(tool, to, dx, dy, true, keys);
         Release(tool, to);
     }
@@ -199,29 +202,43 @@ TEST_F(ViewPointTools, AnElevatedPointMovesOnlyUpAndDownWithCtrl)
     EXPECT_FLOAT_EQ(marker->m_fHeightAboveGround, 6.0f);
 }
 
-TEST_F(ViewPointTools, AltCtrlDragsResizeWithinTheirLimits)
+TEST_F(ViewPointTools, AltCtrlAndShiftCtrlDragsResizeWithinTheirLimits)
 {
-    const Keys altCtrl{false, true, true};
-    CMapMarker* waypoint = PlaceTag(0, Q_Vec3(40, 50, 0));
-    // Far to the right: the radius stops at 100.
-    Drag(CPointTool::kTags, Q_Vec3(40, 50, 0), Q_Vec3(40, 50, 0), altCtrl, 4000, 0);
-    EXPECT_EQ(waypoint->m_fRadius, 100.0f);
-    Drag(CPointTool::kTags, Q_Vec3(40, 50, 0), Q_Vec3(40, 50, 0), altCtrl, -8000, 0);
-    EXPECT_FLOAT_EQ(waypoint->m_fRadius, 0.1f);
+    // Shift and Ctrl are held once the drag has begun (a press with Shift
+    // picks as it always did); Alt and Ctrl may be held from the press on.
+    struct Case {
+        const char* name;
+        Keys keys;
+        Keys press;
+    };
+    for (const Case& c : {Case{"Alt+Ctrl", Keys{false, true, true}, Keys{false, true, true}},
+                          Case{"Shift+Ctrl", Keys{true, true, false}, Keys{}}}) {
+        SCOPED_TRACE(c.name);
+        D().DeleteTagPoints();
+        D().DeleteLights();
+        const Keys keys = c.keys;
+        const std::optional<Keys> press = c.press;
+        CMapMarker* waypoint = PlaceTag(0, Q_Vec3(40, 50, 0));
+        // Far to the right: the radius stops at 100.
+        Drag(CPointTool::kTags, Q_Vec3(40, 50, 0), Q_Vec3(40, 50, 0), keys, 4000, 0, press);
+        EXPECT_EQ(waypoint->m_fRadius, 100.0f);
+        Drag(CPointTool::kTags, Q_Vec3(40, 50, 0), Q_Vec3(40, 50, 0), keys, -8000, 0, press);
+        EXPECT_FLOAT_EQ(waypoint->m_fRadius, 0.1f);
 
-    // A start point moves instead.
-    CMapMarker* start = PlaceTag(3, Q_Vec3(80, 50, 0));
-    Drag(CPointTool::kTags, Q_Vec3(80, 50, 0), Q_Vec3(90, 55, 0), altCtrl, 4000, 0);
-    EXPECT_EQ(start->m_vPosition.x, 90.0f);
-    EXPECT_EQ(start->m_fRadius, 0.5f);
+        // A start point moves instead.
+        CMapMarker* start = PlaceTag(3, Q_Vec3(80, 50, 0));
+        Drag(CPointTool::kTags, Q_Vec3(80, 50, 0), Q_Vec3(90, 55, 0), keys, 4000, 0, press);
+        EXPECT_EQ(start->m_vPosition.x, 90.0f);
+        EXPECT_EQ(start->m_fRadius, 0.5f);
 
-    // A light's range stops at 20.
-    ASSERT_TRUE(Wed_ApplyStep(D(), new CNewLightStep(&D(), Q_Vec3(64, 30, 0))));
-    CEditorLight& lamp = *D().m_Lights.tail->item;
-    lamp.SetRange(2.0f);
-    Frame();
-    Drag(CPointTool::kLights, Q_Vec3(64, 30, 0), Q_Vec3(64, 30, 0), altCtrl, 4000, 0);
-    EXPECT_EQ(lamp.GetRange(), 20.0f);
+        // A light's range stops at 20.
+        ASSERT_TRUE(Wed_ApplyStep(D(), new CNewLightStep(&D(), Q_Vec3(64, 30, 0))));
+        CEditorLight& lamp = *D().m_Lights.tail->item;
+        lamp.SetRange(2.0f);
+        Frame();
+        Drag(CPointTool::kLights, Q_Vec3(64, 30, 0), Q_Vec3(64, 30, 0), keys, 4000, 0, press);
+        EXPECT_EQ(lamp.GetRange(), 20.0f);
+    }
 }
 
 TEST_F(ViewPointTools, AWaterGatherPointDraggedOntoDryLandGoesBackAndStaysUndoable)

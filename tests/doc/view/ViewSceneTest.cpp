@@ -152,6 +152,79 @@ TEST_F(ViewSceneTest, ThePassabilityOverlayCoversTheClosedTilesOfTheVisibleBlock
     }
 }
 
+// How many pixels of the picture are plainly green.
+int GreenPixels(const std::vector<uint32_t>& pixels)
+{
+    int n = 0;
+    for (uint32_t p : pixels)
+        if (Green(p) > Red(p) + 60 && Green(p) > Blue(p) + 60)
+            ++n;
+    return n;
+}
+
+TEST_F(ViewSceneTest, ShownNormalsAreGreenLinesFromTheCornersOfTheVisibleBlocks)
+{
+    // A dark ground seen at a slant, so that the upright normals show as lines.
+    for (uint32_t i = 0; i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i)
+        terrain->m_pVertices[i].color = 0xFF303030u;
+    terrain->RefreshAllPatches(1, 1);
+    Aim(Q_Vec3(16.0f, 16.0f, 0.0f), 30.0f, -90.0f, 45.0f);
+    terrain->CollectVisiblePatches();
+    const std::vector<uint32_t> plain = Draw(State(), "ViewScene_NoNormals");
+    CViewSceneState state = State();
+    state.bShowNormals = true;
+    const std::vector<uint32_t> normals = Draw(state, "ViewScene_Normals");
+    EXPECT_EQ(GreenPixels(plain), 0);
+    EXPECT_GT(GreenPixels(normals), 100);
+    // Nine lines a visible block.
+    EXPECT_EQ(CViewScene::DrawNormals(*terrain), 9u * terrain->m_visibleBlocks.count);
+}
+
+struct BoxCase {
+    const char* name;
+    int32_t box[4]; // as the tools leave it: anchor, then the pointer
+};
+
+TEST_F(ViewSceneTest, AnActiveSelectionBoxIsDrawnOverTheSceneWhicheverWayItWasDragged)
+{
+    const BoxCase cases[] = {
+        {"down-right", {40, 30, 160, 120}},
+        {"up-left", {160, 120, 40, 30}},
+        {"up-right", {40, 120, 160, 30}},
+    };
+    // A dark ground, and a light one: the box shows on both.
+    for (const uint32_t ground : {0xFF303030u, 0xFFF0F0F0u}) {
+        for (uint32_t i = 0; i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i)
+            terrain->m_pVertices[i].color = ground;
+        terrain->RefreshAllPatches(1, 1);
+        const std::vector<uint32_t> plain = Draw(State(), "ViewScene_NoBox");
+        for (const BoxCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ground == 0xFF303030u ? " dark" : " light"));
+            CViewSceneState state = State();
+            state.pSelectionBox = c.box;
+            const std::vector<uint32_t> boxed = Draw(state, "ViewScene_Box");
+            // Inside, the scene shows through a light veil (on the light
+            // ground it cannot get much lighter).
+            for (const auto& [x, y] : std::array<std::pair<int, int>, 3>{{{50, 40}, {100, 75}, {150, 110}}}) {
+                EXPECT_GE(Red(At(boxed, x, y)), Red(At(plain, x, y)) + (ground == 0xFF303030u ? 8 : 0))
+                    << x << "," << y;
+                EXPECT_GE(Blue(At(boxed, x, y)), Blue(At(plain, x, y)) + (ground == 0xFF303030u ? 8 : 0))
+                    << x << "," << y;
+            }
+            // The border: a white line on the edge, a dark one inside it.
+            for (const auto& [x, y] :
+                 std::array<std::pair<int, int>, 4>{{{40, 75}, {159, 75}, {100, 30}, {100, 119}}})
+                EXPECT_EQ(At(boxed, x, y) & 0xFFFFFFu, 0xFFFFFFu) << x << "," << y;
+            for (const auto& [x, y] :
+                 std::array<std::pair<int, int>, 4>{{{41, 75}, {158, 75}, {100, 31}, {100, 118}}})
+                EXPECT_EQ(At(boxed, x, y) & 0xFFFFFFu, 0x202020u) << x << "," << y;
+            // Outside it is as it was.
+            for (const auto& [x, y] : std::array<std::pair<int, int>, 3>{{{20, 20}, {180, 140}, {100, 10}}})
+                EXPECT_EQ(At(boxed, x, y), At(plain, x, y)) << x << "," << y;
+        }
+    }
+}
+
 // The pass over a new level of the demo data, with the camera fitted as the
 // view fits it.
 class ViewSceneDocTest : public DocEngineFixture {};

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,5 +145,37 @@ TEST(Win32Shell, AnOpenerThatCannotBeStartedIsNoAssociation)
     WriteBytes(dir / "help.doc", "help");
     Win32_SetShellOpenProgram((dir / "no-such-opener").c_str());
     EXPECT_EQ(SHELL_ERR_NOASSOC, Win32_ShellExecute("open", (dir / "help.doc").c_str(), SW_SHOWNORMAL));
+    Win32_SetShellOpenProgram(nullptr);
+}
+
+TEST(Win32Shell, TheWatcherIsToldHowTheOpenerEnded)
+{
+    // xdg-open's own statuses: 0 opened, 3 no program for the document, 4 the program failed.
+    for (int status : {0, 3, 4}) {
+        TempDir dir;
+        fs::path script = dir / "fake-open";
+        WriteBytes(script, "#!/bin/sh\nexit " + std::to_string(status) + "\n");
+        fs::permissions(script, fs::perms::owner_all);
+        WriteBytes(dir / "help.doc", "help");
+        Win32_SetShellOpenProgram(script.c_str());
+        std::promise<int> ended;
+        std::future<int> told = ended.get_future();
+        EXPECT_EQ(SHELL_STARTED, Win32_ShellExecuteWatched("open", (dir / "help.doc").c_str(), SW_SHOWNORMAL,
+                                                           [&ended](int s) { ended.set_value(s); }));
+        ASSERT_EQ(told.wait_for(std::chrono::seconds(60)), std::future_status::ready) << status;
+        EXPECT_EQ(told.get(), status);
+        Win32_SetShellOpenProgram(nullptr);
+    }
+}
+
+TEST(Win32Shell, AnOpenerThatCannotBeStartedIsNeverWatched)
+{
+    TempDir dir;
+    WriteBytes(dir / "help.doc", "help");
+    Win32_SetShellOpenProgram((dir / "no-such-opener").c_str());
+    bool told = false;
+    EXPECT_EQ(SHELL_ERR_NOASSOC, Win32_ShellExecuteWatched("open", (dir / "help.doc").c_str(), SW_SHOWNORMAL,
+                                                           [&told](int) { told = true; }));
+    EXPECT_FALSE(told);
     Win32_SetShellOpenProgram(nullptr);
 }

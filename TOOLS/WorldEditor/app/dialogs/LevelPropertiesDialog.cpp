@@ -12,6 +12,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cstdlib>
+
 // --- Level Properties ---
 
 CLevelPropertiesDialog::CLevelPropertiesDialog(wxWindow* parent, CWedDoc* doc)
@@ -211,5 +213,84 @@ void CPlayerAlliancesDialog::OnOK(wxCommandEvent&)
 {
     ReadValues();
     m_Values.Apply(*m_pDoc);
+    EndModal(wxID_OK);
+}
+
+// --- Random Terrain Generation ---
+
+CRandomTerrainDialog::CRandomTerrainDialog(wxWindow* parent, CWedDoc* doc, const CRandomTerrainValues& values)
+    : wxDialog(parent, int(CRandomTerrainValues::IDD), "Random Terrain Generation"), m_pDoc(doc),
+      m_Values(values)
+{
+    const int border = FromDIP(10);
+    auto* grid = new wxFlexGridSizer(3, FromDIP(6), FromDIP(10));
+    grid->AddGrowableCol(1);
+    const auto label = [&](const char* text) {
+        grid->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
+    };
+    label("Map Size");
+    m_pSize = new wxChoice(this, int(CRandomTerrainValues::IDC_MAP_SIZE));
+    for (const char* size : CRandomTerrainValues::kSizeNames)
+        m_pSize->Append(size);
+    grid->Add(m_pSize, 0, wxEXPAND);
+    grid->AddSpacer(0);
+    label("Detail");
+    m_pDetail = new wxTextCtrl(this, int(CRandomTerrainValues::IDC_DETAIL));
+    grid->Add(m_pDetail, 0, wxEXPAND);
+    grid->AddSpacer(0);
+    label("Height Range");
+    m_pHeightRange = new wxTextCtrl(this, int(CRandomTerrainValues::IDC_HEIGHT_RANGE));
+    grid->Add(m_pHeightRange, 0, wxEXPAND);
+    grid->AddSpacer(0);
+    auto* randomSeed = new wxButton(this, int(CRandomTerrainValues::IDC_RANDOM_SEED), "Random Seed");
+    grid->Add(randomSeed, 0, wxEXPAND);
+    m_pSeed = new wxTextCtrl(this, int(CRandomTerrainValues::IDC_SEED));
+    grid->Add(m_pSeed, 0, wxEXPAND);
+    grid->AddSpacer(0);
+
+    auto* notes = new wxStaticBoxSizer(wxVERTICAL, this, "Variable Info");
+    notes->Add(new wxStaticText(notes->GetStaticBox(), wxID_ANY, "1. Map Size is in Meters"), 0, wxALL,
+               FromDIP(4));
+    notes->Add(new wxStaticText(notes->GetStaticBox(), wxID_ANY, "2. Detail range is 0 - 100."), 0, wxALL,
+               FromDIP(4));
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 0, wxEXPAND | wxALL, border);
+    top->Add(notes, 0, wxEXPAND | wxLEFT | wxRIGHT, border);
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, border);
+    SetSizerAndFit(top);
+
+    if (m_Values.m_nSize >= 0 && m_Values.m_nSize < int32_t(std::size(CRandomTerrainValues::kSizeNames)))
+        m_pSize->SetSelection(m_Values.m_nSize);
+    m_pDetail->ChangeValue(wxString::Format("%d", m_Values.m_nDetail));
+    m_pHeightRange->ChangeValue(wxString::Format("%d", m_Values.m_nHeightRange));
+    m_pSeed->ChangeValue(wxString::Format("%u", m_Values.m_nSeed));
+    randomSeed->Bind(wxEVT_BUTTON, &CRandomTerrainDialog::OnRandomSeed, this);
+    Bind(wxEVT_BUTTON, &CRandomTerrainDialog::OnOK, this, wxID_OK);
+    CentreOnParent();
+}
+
+void CRandomTerrainDialog::OnRandomSeed(wxCommandEvent&)
+{
+    m_pSeed->ChangeValue(wxString::Format("%d", std::rand()));
+}
+
+void CRandomTerrainDialog::OnOK(wxCommandEvent&)
+{
+    CRandomTerrainValues values = m_Values;
+    values.m_nSize = m_pSize->GetSelection();
+    std::optional<WedFieldError> error =
+        values.Exchange(m_pDetail->GetValue().utf8_string(), m_pHeightRange->GetValue().utf8_string(),
+                        m_pSeed->GetValue().utf8_string());
+    if (!error)
+        error = values.Validate();
+    if (error) {
+        // The dialog stays open on the field the message is about.
+        m_pDoc->ShowMessageText(error->text, WedButtons::kOK, WedIcon::kWarning, error->stringId);
+        if (wxWindow* field = FindWindow(int(error->control)))
+            field->SetFocus();
+        return;
+    }
+    m_Values = values;
     EndModal(wxID_OK);
 }

@@ -1,13 +1,16 @@
 // The level and player dialogs of the Edit menu: Level Properties (map name,
 // game types, fog-of-war colour), Player Properties (presence, clan, colour and
-// control of players 1..9) and its Player Alliances.  Their values and rules
-// are the document's CLevelProperties, CPlayerProperties and CPlayerAlliances;
-// these windows show and edit them.
+// control of players 1..9) and its Player Alliances; and Random Terrain
+// Generation (size, detail, height range and seed of a new random map).
+// Their values and rules are the document's CLevelProperties,
+// CPlayerProperties, CPlayerAlliances and CRandomTerrainValues; these windows
+// show and edit them.
 #pragma once
 
 #include "CLevelProperties.h"
 #include "CPlayerAlliances.h"
 #include "CPlayerProperties.h"
+#include "CRandomTerrainValues.h"
 
 #include <wx/dialog.h>
 
@@ -65,4 +68,22 @@ class CPlayerAlliancesDialog : public wxDialog {
     CPlayerAlliances m_Values;
     wxChoice* m_pPlayer;
     wxChoice* m_pStance[CPlayerSlot::kAllianceCount];
+};
+
+class CRandomTerrainDialog : public wxDialog {
+  public:
+    CRandomTerrainDialog(wxWindow* parent, CWedDoc* doc, const CRandomTerrainValues& values);
+    // The values OK accepted.
+    const CRandomTerrainValues& GetValues() const { return m_Values; }
+
+  private:
+    void OnRandomSeed(wxCommandEvent& event);
+    void OnOK(wxCommandEvent& event);
+
+    CWedDoc* m_pDoc;
+    CRandomTerrainValues m_Values;
+    wxChoice* m_pSize;
+    wxTextCtrl* m_pDetail;
+    wxTextCtrl* m_pHeightRange;
+    wxTextCtrl* m_pSeed;
 };

@@ -100,6 +100,7 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     void OnShowInfo(wxCommandEvent& event);
     void OnLevelSettings(wxCommandEvent& event);
     void OnPlayerSettings(wxCommandEvent& event);
+    void OnRandomTerrain(wxCommandEvent& event);
     void OnNotAvailable(wxCommandEvent& event);
     void OnHelp(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);

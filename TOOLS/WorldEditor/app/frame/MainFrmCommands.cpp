@@ -81,8 +81,8 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_MENU, &CMainFrame::OnProgramOptions, this, Id(ID_PROGRAM_OPTIONS));
     Bind(wxEVT_MENU, &CMainFrame::OnShowStats, this, Id(ID_SHOW_STATS));
     Bind(wxEVT_MENU, &CMainFrame::OnBatchMapChecker, this, Id(ID_BATCH_MAP_CHECKER));
-    for (int32_t command : {ID_RANDOM_TERRAIN, ID_IMPORT_HEIGHTMAP})
-        Bind(wxEVT_MENU, &CMainFrame::OnNotAvailable, this, Id(command));
+    Bind(wxEVT_MENU, &CMainFrame::OnRandomTerrain, this, Id(ID_RANDOM_TERRAIN));
+    Bind(wxEVT_MENU, &CMainFrame::OnNotAvailable, this, Id(ID_IMPORT_HEIGHTMAP));
     Bind(wxEVT_MENU, &CMainFrame::OnHelp, this, Id(ID_HELP_ZOLMARK));
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, Id(ID_APP_ABOUT));
     for (int32_t command : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_APP_EXIT})
@@ -455,6 +455,22 @@ void CMainFrame::OnPlayerSettings(wxCommandEvent&)
     dialog.ShowModal();
 }
 
+void CMainFrame::OnRandomTerrain(wxCommandEvent&)
+{
+    if (!m_pDoc)
+        return;
+    SetIgnoreButtons();
+    CRandomTerrainValues values;
+    values.LoadFrom(m_pDoc->m_nRandomTerrain);
+    CRandomTerrainDialog dialog(this, m_pDoc, values);
+    if (dialog.ShowModal() != wxID_OK || !m_pDoc->ConfirmRandomTerrain(dialog.GetValues()))
+        return;
+    // A new map: it has no file yet.
+    if (m_pTemplate)
+        m_pTemplate->OnNewMapWithoutFile();
+    InitialUpdateViews();
+}
+
 void CMainFrame::OnHelp(wxCommandEvent&)
 {
     // Our own short guide: in the start folder when one was put there,
@@ -464,8 +480,19 @@ void CMainFrame::OnHelp(wxCommandEvent&)
     if (!guide.FileExists())
         guide = wxFileName(wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPath(), name);
     const Q_String enginePath = Zolmark_ToEnginePath(guide.GetFullPath().utf8_string());
-    const std::string file = enginePath.GetWide() ? Win32_WideToUtf8String(enginePath.GetWide()) : std::string();
-    if (file.empty() || Win32_ShellExecute("open", file.c_str(), SW_SHOWNORMAL) <= 32)
+    const std::string file =
+        enginePath.GetWide() ? Win32_WideToUtf8String(enginePath.GetWide()) : std::string();
+    // The opener runs on by itself; when it gives up (no program for the
+    // guide, or that program failed) the user is told as when it cannot start.
+    const auto ended = [](int status) {
+        if (status == 0 || !wxTheApp)
+            return;
+        wxTheApp->CallAfter([] {
+            if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()); frame && frame->m_pDoc)
+                frame->m_pDoc->ShowMessage(IDS_HELP_NOT_OPENED);
+        });
+    };
+    if (file.empty() || Win32_ShellExecuteWatched("open", file.c_str(), SW_SHOWNORMAL, ended) <= 32)
         m_pDoc->ShowMessage(IDS_HELP_NOT_OPENED);
 }
 

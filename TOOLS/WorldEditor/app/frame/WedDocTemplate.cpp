@@ -111,7 +111,8 @@ bool CWedDocTemplate::OpenDocumentFile(const std::string& givenPath)
             m_pDoc->OnNewDocument();
             SetPathName(std::string(), false);
         }
-        m_pDoc->ShowMessageText("Failed to open document.", WedButtons::kOK, WedIcon::kError);
+        m_pDoc->ShowMessageText(CWedDoc::OpenFailureMessage(path, m_pDoc->GetOpenFailure()), WedButtons::kOK,
+                                WedIcon::kError);
         return false;
     }
     SetPathName(path, true);

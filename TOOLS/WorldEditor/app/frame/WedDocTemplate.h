@@ -46,6 +46,8 @@ class CWedDocTemplate : public IWedTitleSink {
     // After the batch map checker: the document reopens `level` (the last one
     // the run opened) under its name, or is emptied when it holds none.
     void AdoptBatchLevel(const std::string& level);
+    // The document's map was replaced by a new one that has no file yet.
+    void OnNewMapWithoutFile() { SetPathName(std::string(), false); }
     // The frame closes: the document lets its level go.
     void CloseDocument();
     // The editor is ended from outside: a level with unsaved changes goes

@@ -1,5 +1,6 @@
 #include "CPlayerProperties.h"
 
+#include "CMapObject.h"
 #include "WedDoc.h"
 
 #include <cstring>
@@ -89,4 +90,11 @@ void CPlayerProperties::Apply(CWedDoc& doc) const
         set(word, 0);
     if (changed)
         doc.BumpVersion();
+    // Placed buildings and units wear their player's colour as it is now.
+    for (Q_ListNode<CMapObject*>* node = doc.m_Objects.head; node; node = node->next) {
+        CMapObject* object = node->item;
+        if (object &&
+            (object->m_nCategory == CMapObject::kBuilding || object->m_nCategory == CMapObject::kUnit))
+            object->LoadTeamMask(doc);
+    }
 }

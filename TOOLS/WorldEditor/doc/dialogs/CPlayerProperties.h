@@ -52,7 +52,8 @@ class CPlayerProperties {
     void Load(CWedDoc& doc);
     // OK: each row into its slot (a row without a known clan item keeps the
     // slot's clan), the tenth slot fixed again; the document is marked
-    // modified when any slot changed.
+    // modified when any slot changed.  Every placed building and unit then
+    // takes the team colour of its player again.
     void Apply(CWedDoc& doc) const;
     // The tenth slot's fixed values.
     static void FixLastSlot(CPlayerSlot& slot);

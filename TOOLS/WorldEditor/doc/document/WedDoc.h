@@ -190,6 +190,12 @@ class CWedDoc {
     // WantsNewLevelDialog() is then false and the application calls
     // OnNewDocument() to start an empty document, as after start-up).
     int32_t OnOpenDocument(const Q_String& path);
+    // Why the last open failed (kNone after one that succeeded), and the text
+    // that tells the user: the file's name and that reason.  Every place that
+    // reports a failed open shows this text.
+    enum class OpenFailure : int32_t { kNone, kMissing, kUnreadable, kNotALevel, kDamaged, kLakes };
+    OpenFailure GetOpenFailure() const { return m_nOpenFailure; }
+    static std::string OpenFailureMessage(const std::string& path, OpenFailure failure);
     // Opens the remembered path once the engine runs; FALSE when there is none
     // or the open failed.
     int32_t OpenPendingDocument();
@@ -247,10 +253,16 @@ class CWedDoc {
     void FillTerrainType(uint8_t code);
 
     // Create Random Terrain, after the user confirmed: the values go into
-    // the document and a new terrain of their size replaces the old one.  A
+    // the document and a new map of their size, with hills of their height
+    // range, detail and seed, replaces the old one as File New does (the
+    // placed things, the vegetation, the lakes, the selection and the history
+    // of the old map go).  It keeps the old map's tile set and ground type.  A
     // size the terrain cannot take is refused with a message first; FALSE and
     // nothing changed then.
     int32_t CreateRandomTerrain(const CRandomTerrainValues& values);
+    // The command after the dialog's OK: with a map, the user is warned that
+    // it goes (OK / Cancel); Cancel changes nothing and gives FALSE.
+    int32_t ConfirmRandomTerrain(const CRandomTerrainValues& values);
 
     // Before New, Open, a dropped file or closing: whether the application
     // must ask the unsaved-changes question (Yes saves, No goes on, Cancel
@@ -480,6 +492,7 @@ class CWedDoc {
     // New-map input
     CNewLevelDlg m_NewLevelDlg;
     Q_String m_strPendingPath;
+    OpenFailure m_nOpenFailure = OpenFailure::kNone;
 
     // Terrain editing state
     int32_t* m_pVertexValues = nullptr; // (w+1)(h+1), owned
@@ -662,6 +675,11 @@ class CWedDoc {
     // Open's and close's emptying: the view's lists, trees and rice plants
     // (the fields stay), the world, the tile set, players and placed things.
     void RemoveMapAndPlacedThings();
+    // New's work once its values are decided: everything of the old map goes
+    // and a map of the size, painted with the tile set's type, takes its
+    // place; with `heights` (one a vertex, row by row) the ground takes them.
+    int32_t MakeMap(int32_t width, int32_t height, const Q_String& tileSet, uint8_t defaultTileCode,
+                    const std::vector<float>* heights);
 
     // The windows' interfaces and the framework's document state.
     IWedMessageSink* m_pMessageSink = nullptr;

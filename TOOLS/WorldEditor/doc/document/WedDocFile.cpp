@@ -8,6 +8,7 @@
 #include "CTileSet.h"
 #include "WedPathingState.h"
 #include "WedStrings.h"
+#include "WedTerrainOps.h"
 
 #include "Q_LevelVersion.h"
 #include "Q_Rasterizer.h"
@@ -16,6 +17,7 @@
 #include "Q_TextureMgr.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -172,7 +174,13 @@ int32_t CWedDoc::OnNewDocument()
     }
     if (!IsEngineStarted())
         return 0;
+    m_nSizeChoice = m_NewLevelDlg.m_nSizeChoice;
+    return MakeMap(width, height, m_NewLevelDlg.m_strTileSet, m_NewLevelDlg.m_nDefaultTileCode, nullptr);
+}
 
+int32_t CWedDoc::MakeMap(int32_t width, int32_t height, const Q_String& tileSet, uint8_t defaultTileCode,
+                         const std::vector<float>* heights)
+{
     CWedWaitScope wait(m_pWaitCursor);
     DeleteContents();
     m_strPathName.Clear();
@@ -182,7 +190,6 @@ int32_t CWedDoc::OnNewDocument()
     m_Forest.Clear();
     m_Rice.Clear();
 
-    m_nSizeChoice = m_NewLevelDlg.m_nSizeChoice;
     m_nMapWidth = width;
     m_nMapHeight = height;
 
@@ -229,14 +236,19 @@ int32_t CWedDoc::OnNewDocument()
     m_World.RebuildPathGrids(0);
     m_bPassabilityBuilt = 1;
 
-    terrain->m_tileSetName = m_NewLevelDlg.m_strTileSet;
+    terrain->m_tileSetName = tileSet;
     terrain->m_tileSetName.StripExtension();
     terrain->m_nDetailLevel = 2;
     terrain->m_nTerrainClass = -1;
     terrain->MountTileSetArchive();
     m_pTileSet = new CTileSet(terrain);
-    m_pTileSet->Open(m_NewLevelDlg.m_strTileSet);
-    FillTerrainType(m_NewLevelDlg.m_nDefaultTileCode);
+    m_pTileSet->Open(tileSet);
+    FillTerrainType(defaultTileCode);
+    if (heights && heights->size() == size_t(terrain->m_nVertexColumns) * terrain->m_nVertexRows) {
+        for (size_t i = 0; i < heights->size(); ++i)
+            terrain->m_pVertices[i].height = (*heights)[i];
+        terrain->RefreshAllPatches(1, 1);
+    }
 
     m_World.ResetLights(Q_Color(1.0f, 1.0f, 1.0f), 0.25f);
     Unbake();
@@ -252,6 +264,14 @@ int32_t CWedDoc::OnNewDocument()
     return 1;
 }
 
+int32_t CWedDoc::ConfirmRandomTerrain(const CRandomTerrainValues& values)
+{
+    if (HasMap() &&
+        ShowMessage(IDS_WARN_DELETE_TERRAIN, WedButtons::kOKCancel, WedIcon::kWarning) != WedAnswer::kOK)
+        return 0;
+    return CreateRandomTerrain(values);
+}
+
 int32_t CWedDoc::CreateRandomTerrain(const CRandomTerrainValues& values)
 {
     if (std::optional<WedFieldError> error = values.Validate()) {
@@ -261,33 +281,63 @@ int32_t CWedDoc::CreateRandomTerrain(const CRandomTerrainValues& values)
     if (!IsEngineStarted())
         return 0;
     values.StoreInto(m_nRandomTerrain);
-    int32_t side = *values.GetTileSize();
-    CWedWaitScope wait(m_pWaitCursor);
-    delete m_World.m_pTerrain;
-    m_World.m_pTerrain = nullptr;
-    delete[] m_pVertexValues;
-    m_pVertexValues = nullptr;
-    Q_Terrain* terrain = new Q_Terrain;
-    if (!terrain->Create(uint32_t(side), uint32_t(side), nullptr)) {
-        delete terrain;
-        m_bMapLoaded = 0;
-        UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kRedraw);
-        return 0;
+    const int32_t side = *values.GetTileSize();
+
+    // The new ground keeps the tile set and the ground type of the map it
+    // replaces; without one, those the New Level dialog offers first.
+    Q_String tileSet;
+    uint8_t code = m_NewLevelDlg.m_nDefaultTileCode;
+    if (const Q_Terrain* old = GetTerrain(); old && !old->m_tileSetName.IsEmpty()) {
+        tileSet = old->m_tileSetName;
+        tileSet += ".tts";
+        if (old->m_pTileCodes)
+            code = old->m_pTileCodes[0];
+    } else {
+        if (m_NewLevelDlg.m_strTileSet.IsEmpty()) {
+            m_NewLevelDlg.m_pDoc = this;
+            m_NewLevelDlg.OnInitDialog();
+            code = m_NewLevelDlg.m_nDefaultTileCode;
+        }
+        tileSet = m_NewLevelDlg.m_strTileSet;
     }
-    m_World.m_pTerrain = terrain;
-    m_nMapWidth = m_nMapHeight = side;
-    m_pVertexValues = new int32_t[size_t(side + 1) * size_t(side + 1)]();
-    m_bMapLoaded = 1;
-    SetModifiedFlag(true);
-    UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kMapCreatedOrOpened);
-    return 1;
+    const std::vector<float> heights =
+        Wed_RandomHeights(uint32_t(side), values.m_nDetail, float(values.m_nHeightRange), values.m_nSeed);
+    // A new map in place of the old one: nothing of the old one stays, its
+    // history included.
+    return MakeMap(side, side, tileSet, code, &heights);
+}
+
+std::string CWedDoc::OpenFailureMessage(const std::string& path, OpenFailure failure)
+{
+    uint32_t reason = IDS_OPEN_DAMAGED;
+    switch (failure) {
+    case OpenFailure::kMissing:
+        reason = IDS_OPEN_MISSING;
+        break;
+    case OpenFailure::kUnreadable:
+        reason = IDS_OPEN_UNREADABLE;
+        break;
+    case OpenFailure::kNotALevel:
+        reason = IDS_OPEN_NOT_A_LEVEL;
+        break;
+    case OpenFailure::kLakes:
+        reason = IDS_OPEN_LAKES;
+        break;
+    case OpenFailure::kNone:
+    case OpenFailure::kDamaged:
+        break;
+    }
+    return Wed_FormatStringId(IDS_OPEN_FAILED, {path, Wed_GetString(reason)});
 }
 
 int32_t CWedDoc::OnOpenDocument(const Q_String& path)
 {
+    m_nOpenFailure = OpenFailure::kNone;
     // The framework's part: the file must exist; then the old contents go.
-    if (!Q_File::Exists(path))
+    if (!Q_File::Exists(path)) {
+        m_nOpenFailure = OpenFailure::kMissing;
         return 0;
+    }
     // The level, its objects and its tile set are looked up in folders that
     // the open lists once.
     Q_FolderListingScope listings;
@@ -308,6 +358,16 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
     m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount,
                                  sizeof(CPathingCategoryRecord));
     if (!m_World.Load(path)) {
+        // Why: a file that does not open, one whose version no reader takes,
+        // or one whose contents broke off or did not hold together.
+        Q_File probe;
+        if (!probe.OpenRead(path))
+            m_nOpenFailure = OpenFailure::kUnreadable;
+        else if (Q_SelectLevelReader(Q_GetLevelVersion()) == Q_LevelReader::kNone)
+            m_nOpenFailure = OpenFailure::kNotALevel;
+        else
+            m_nOpenFailure = OpenFailure::kDamaged;
+        probe.Close();
         m_World.Clear();
         m_bMapLoaded = 0;
         m_bFirstNew = 1;
@@ -339,8 +399,10 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
         m_pVertexValues = new int32_t[size_t(w + 1) * size_t(h + 1)]();
         m_DirtyPatchBits.Init(terrain->m_nPatchColumns * terrain->m_nPatchRows);
         m_DirtyPatches.Clear();
-        if (!RebuildLakes())
+        if (!RebuildLakes()) {
             result = 0;
+            m_nOpenFailure = OpenFailure::kLakes;
+        }
         ReportDriedLakeVertices();
         uint32_t cells = (2 * w) * (2 * h);
         m_PassableBits.Init(cells);

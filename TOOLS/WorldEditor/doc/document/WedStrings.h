@@ -74,6 +74,12 @@ enum WedStringId : uint32_t {
     // Our own messages (the range above 61300 is free in the table).
     IDS_MAP_SIZE_REFUSED = 61301,
     IDS_SAVE_FAILED = 61302,
+    IDS_OPEN_FAILED = 61320,
+    IDS_OPEN_MISSING = 61321,
+    IDS_OPEN_UNREADABLE = 61322,
+    IDS_OPEN_NOT_A_LEVEL = 61323,
+    IDS_OPEN_DAMAGED = 61324,
+    IDS_OPEN_LAKES = 61325,
 
     // The dialogs' data exchange.
     IDS_DDX_INT = 61712,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -188,4 +189,50 @@ float Wed_GetWaterCoverage(const Q_Terrain& terrain)
     for (uint32_t i = 0; i < vertices; ++i)
         wet += (terrain.m_pVertices[i].flags & (Q_TerrainVertexFlags::kLake | Q_TerrainVertexFlags::kShore)) != 0;
     return float(wet) / float(vertices) * 100.0f;
+}
+
+std::vector<float> Wed_RandomHeights(uint32_t side, int32_t detail, float range, uint32_t seed)
+{
+    const uint32_t vertices = side + 1;
+    std::vector<float> heights(size_t(vertices) * vertices, 0.0f);
+    if (side == 0 || !(range > 0.0f))
+        return heights;
+    detail = std::clamp(detail, 0, 100);
+    // The broadest layer has a lattice point every quarter of the map; each
+    // further one halves the spacing and the height of its bumps.  More
+    // detail gives more layers and lets the fine ones count for more.
+    const int32_t layers = 1 + detail / 20;
+    const float persistence = 0.35f + 0.3f * float(detail) / 100.0f;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    float spacing = std::max(1.0f, float(side) / 4.0f);
+    float amplitude = 1.0f, total = 0.0f;
+    for (int32_t layer = 0; layer < layers && spacing >= 1.0f; ++layer) {
+        const uint32_t cells = uint32_t(std::ceil(float(side) / spacing)) + 1;
+        std::vector<float> lattice(size_t(cells + 1) * (cells + 1));
+        for (float& value : lattice)
+            value = unit(random);
+        for (uint32_t row = 0; row < vertices; ++row) {
+            const float fy = float(row) / spacing;
+            const uint32_t y0 = std::min(uint32_t(fy), cells - 1);
+            float ty = fy - float(y0);
+            ty = ty * ty * (3.0f - 2.0f * ty);
+            for (uint32_t column = 0; column < vertices; ++column) {
+                const float fx = float(column) / spacing;
+                const uint32_t x0 = std::min(uint32_t(fx), cells - 1);
+                float tx = fx - float(x0);
+                tx = tx * tx * (3.0f - 2.0f * tx);
+                const auto at = [&](uint32_t x, uint32_t y) { return lattice[size_t(y) * (cells + 1) + x]; };
+                const float top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * tx;
+                const float bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * tx;
+                heights[size_t(row) * vertices + column] += amplitude * (top + (bottom - top) * ty);
+            }
+        }
+        total += amplitude;
+        amplitude *= persistence;
+        spacing /= 2.0f;
+    }
+    for (float& height : heights)
+        height = std::clamp(height / total, 0.0f, 1.0f) * range;
+    return heights;
 }

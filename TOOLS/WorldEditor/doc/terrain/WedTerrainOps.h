@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Q_Terrain;
 
@@ -23,3 +24,9 @@ void Wed_CreasePass(Q_Terrain& terrain);
 
 // Percentage of vertices under water or on a shore.
 float Wed_GetWaterCoverage(const Q_Terrain& terrain);
+
+// Rolling hills for a new map of `side` tiles a side: one height a vertex,
+// (side + 1) x (side + 1), row by row, from 0 to `range`.  The same seed
+// gives the same hills; `detail` (0..100) adds ever smaller bumps over the
+// broad ones.
+std::vector<float> Wed_RandomHeights(uint32_t side, int32_t detail, float range, uint32_t seed);

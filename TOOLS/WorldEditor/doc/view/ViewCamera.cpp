@@ -138,21 +138,31 @@ bool CViewCamera::MouseDrag(const CViewDrag& drag, int32_t dx, int32_t dy, int32
         } else if (drag.bControl) {
             m_camera.Orbit(fdy, 0.0f, 0.0f);
         } else if (drag.bAlt) {
-            float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
-            m_camera.GetOrbitDegrees(distance, yaw, pitch);
-            pitch = std::clamp(pitch - fdy * PitchPerPixel(clientHeight), kMinOrbitPitch, kMaxOrbitPitch);
-            yaw -= fdx * YawPerPixel(clientWidth);
-            m_camera.SetOrbitDegrees(distance, yaw, pitch);
+            OrbitBy(fdx, fdy, clientWidth, clientHeight);
         } else {
             return false;
         }
     } else if (drag.bMiddle) {
-        m_camera.Orbit(fdy, 0.0f, 0.0f);
+        // Shift with the middle button orbits too: desktops take the Alt
+        // drags for their windows.
+        if (drag.bShift)
+            OrbitBy(fdx, fdy, clientWidth, clientHeight);
+        else
+            m_camera.Orbit(fdy, 0.0f, 0.0f);
     } else {
         return false;
     }
     m_camera.Apply();
     return true;
+}
+
+void CViewCamera::OrbitBy(float dx, float dy, int32_t clientWidth, int32_t clientHeight)
+{
+    float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
+    m_camera.GetOrbitDegrees(distance, yaw, pitch);
+    pitch = std::clamp(pitch - dy * PitchPerPixel(clientHeight), kMinOrbitPitch, kMaxOrbitPitch);
+    yaw -= dx * YawPerPixel(clientWidth);
+    m_camera.SetOrbitDegrees(distance, yaw, pitch);
 }
 
 void CViewCamera::Wheel(double delta, bool bShift, bool bControl)

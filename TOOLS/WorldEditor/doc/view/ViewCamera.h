@@ -84,7 +84,9 @@ class CViewCamera {
     void KeyboardMove(const CViewKeys& keys, int32_t clientWidth, int32_t clientHeight, float scrollSpeed,
                       Q_Terrain& terrain);
     // A mouse drag by (dx, dy) pixels; false when the buttons and keys move
-    // nothing (the right button alone belongs to the tools).
+    // nothing (the right button alone belongs to the tools).  The right
+    // button with Alt orbits, and so does the middle one with Shift (desktops
+    // keep Alt drags for moving and sizing windows).
     bool MouseDrag(const CViewDrag& drag, int32_t dx, int32_t dy, int32_t clientWidth, int32_t clientHeight,
                    float scrollSpeed, Q_Terrain& terrain);
     // The wheel turned by `delta` (120 a notch, positive away from the user).
@@ -102,6 +104,9 @@ class CViewCamera {
     void SetPreviousGroundHeight(float height) { m_fPreviousGroundHeight = height; }
 
   private:
+    // Orbits by a drag: yaw from dx, pitch from dy (held to the orbit's limits).
+    void OrbitBy(float dx, float dy, int32_t clientWidth, int32_t clientHeight);
+
     Q_Camera& m_camera;
     float m_fPreviousGroundHeight = 0.0f;
 };

@@ -98,6 +98,15 @@ struct CViewMouse {
     bool bAlt = false;
 };
 
+// The key that makes a left drag of a placed thing turn it (and, with Ctrl,
+// scale it or change its range or radius): Alt, or Shift held once the drag
+// has begun, for the desktops that keep Alt drags for moving and sizing
+// windows.  (A press with Shift still picks as it always did.)
+inline bool Wed_TurnKeyHeld(bool bAlt, bool bShift)
+{
+    return bAlt || bShift;
+}
+
 // What a tool action gets to know of its tick.
 struct CViewToolTick {
     Q_Vec3 hit;          // the terrain point under the cursor

@@ -136,13 +136,14 @@ void CViewObjectTool::Drag(const CViewToolTick& tick, CMapObject& object)
 {
     const Q_Vec3 delta = Minus(tick.hit, tick.previousHit);
     const bool alwaysOnGround = object.m_bAlwaysOnGround != 0;
-    if (tick.bAlt && tick.bControl) {
+    const bool turn = Wed_TurnKeyHeld(tick.bAlt, tick.bShift);
+    if (turn && tick.bControl) {
         const float step = float(tick.dx) / float(std::max(1, tick.clientWidth)) * 10.0f;
         Q_Vec3& scale = object.m_vScale;
         scale.x = std::clamp(scale.x + step, kMinScale, kMaxScale);
         scale.y = std::clamp(scale.y + step, kMinScale, kMaxScale);
         scale.z = std::clamp(scale.z + step, kMinScale, kMaxScale);
-    } else if (tick.bAlt) {
+    } else if (turn) {
         object.SetOrientation(
             FacingOrientation(object.m_vPosition, tick.hit, object.m_nCategory == CMapObject::kUnit));
     } else if (tick.bControl && !alwaysOnGround) {

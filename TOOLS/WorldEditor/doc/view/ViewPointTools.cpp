@@ -528,13 +528,15 @@ void CViewPointTools::DragLight(const CPointToolInput& in)
     if (!light || !terrain)
         return;
     const float width = float(std::max(1, in.clientWidth)), height = float(std::max(1, in.clientHeight));
-    if (in.bAlt && in.bControl) {
+    const bool turn = Wed_TurnKeyHeld(in.bAlt, in.bShift);
+    if (turn && in.bControl) {
         light->SetRange(Clamp(light->GetRange() + float(in.dx) / width * kLightRangePerScreen, kMinLightRange,
                               kMaxLightRange));
-    } else if (in.bAlt) {
-        Q_Quaternion turn(Q_Vec3(0.0f, 0.0f, 1.0f), float(in.dx) / width * kDegreesPerScreen * 3.14159265f / 180.0f);
+    } else if (turn) {
+        Q_Quaternion turning(Q_Vec3(0.0f, 0.0f, 1.0f),
+                             float(in.dx) / width * kDegreesPerScreen * 3.14159265f / 180.0f);
         Q_Quaternion orientation = light->m_qOrientation;
-        orientation.Multiply(turn);
+        orientation.Multiply(turning);
         light->SetOrientation(orientation);
     } else if (in.bControl && !light->m_bAlwaysOnGround) {
         light->SetHeightAboveGround(light->m_fHeightAboveGround - float(in.dy) / height * kHeightPerScreen);
@@ -555,7 +557,7 @@ void CViewPointTools::DragSound(const CPointToolInput& in)
         return;
     const float width = float(std::max(1, in.clientWidth)), height = float(std::max(1, in.clientHeight));
     const bool onGround = sound->m_bAlwaysOnGround != 0;
-    if (in.bAlt && in.bControl && onGround) {
+    if (Wed_TurnKeyHeld(in.bAlt, in.bShift) && in.bControl && onGround) {
         const float change = float(in.dx) / width * kSoundRangePerScreen;
         sound->m_fMinDistance = Clamp(sound->m_fMinDistance + change, kMinRange, kMaxRange);
         sound->m_fMaxDistance = Clamp(sound->m_fMaxDistance + change, kMinRange, kMaxRange);
@@ -580,7 +582,7 @@ void CViewPointTools::DragTag(const CPointToolInput& in)
     const float width = float(std::max(1, in.clientWidth)), height = float(std::max(1, in.clientHeight));
     const bool onGround = marker->m_bAlwaysOnGround != 0;
     const bool start = marker->m_nKind == CMarkerKind::kStartPoint;
-    if (in.bAlt && in.bControl && onGround && !start) {
+    if (Wed_TurnKeyHeld(in.bAlt, in.bShift) && in.bControl && onGround && !start) {
         marker->m_fRadius =
             Clamp(marker->m_fRadius + float(in.dx) / width * kMarkerRadiusPerScreen, kMinRange, kMaxRange);
     } else if (in.bControl && !onGround) {

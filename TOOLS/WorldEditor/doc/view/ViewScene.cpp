@@ -5,11 +5,16 @@
 #include "Q_LightMgr.h"
 #include "Q_Matrix4.h"
 #include "Q_ParticleSystem.h"
+#include "Q_RUT.h"
 #include "Q_RUTGrid.h"
 #include "Q_RUTQuad.h"
+#include "Q_RUTVertex.h"
 #include "Q_Rasterizer.h"
 #include "Q_Terrain.h"
 #include "ViewInput.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -121,6 +126,77 @@ void CViewScene::ForgetHighlights()
     m_footprintVertices.Clear();
     m_selectionVertices.Clear();
     m_pHighlightTerrain = nullptr;
+}
+
+void CViewScene::DrawSelectionBox(const int32_t box[4])
+{
+    // The tools keep the anchor and the pointer, in either order.
+    const int32_t left = std::min(box[0], box[2]), right = std::max(box[0], box[2]);
+    const int32_t top = std::min(box[1], box[3]), bottom = std::max(box[1], box[3]);
+    if (right <= left || bottom <= top)
+        return;
+    // No texture of what was drawn last shows through: the veil is plain
+    // white over the scene, its border a white and a dark line that show on
+    // any ground.
+    Rast_ClearMaterial();
+    Rast_SetAlphaTest(0, kAlphaReference);
+    Blend(1);
+    constexpr float kDepth = 0.0001f;
+    Q_RUTDrawRect(RECT{left, top, right, bottom}, nullptr, 0, kSelectionVeil, kDepth);
+    const auto frame = [&](int32_t inset, uint32_t argb) {
+        const int32_t l = left + inset, t = top + inset, r = right - inset, b = bottom - inset;
+        if (r - l < 2 || b - t < 2)
+            return;
+        Q_RUTDrawRect(RECT{l, t, r, t + 1}, nullptr, 0, argb, kDepth);
+        Q_RUTDrawRect(RECT{l, b - 1, r, b}, nullptr, 0, argb, kDepth);
+        Q_RUTDrawRect(RECT{l, t + 1, l + 1, b - 1}, nullptr, 0, argb, kDepth);
+        Q_RUTDrawRect(RECT{r - 1, t + 1, r, b - 1}, nullptr, 0, argb, kDepth);
+    };
+    frame(0, kSelectionEdge);
+    frame(1, kSelectionInnerEdge);
+}
+
+uint32_t CViewScene::DrawNormals(Q_Terrain& terrain)
+{
+    static const uint32_t kGreen = Q_Color(0.0f, 1.0f, 0.0f, 1.0f).packed;
+    // Lines go to the device in batches of this many.
+    constexpr size_t kBatch = 4096;
+    std::vector<Q_ColorVertex> lines;
+    lines.reserve(2 * kBatch);
+    Rasterizer_SetWorld(Q_Matrix4());
+    Q_RUTSetOwnMaterial(Q_RUTGetMaterial("Q_RUTLine"));
+    Q_RUTUnlit unlit;
+    uint32_t drawn = 0;
+    const auto flush = [&] {
+        if (lines.empty())
+            return;
+        Rast_DrawLineList(lines.data(), static_cast<uint32_t>(lines.size() / 2), Q_FVF_COLORVERTEX);
+        drawn += static_cast<uint32_t>(lines.size() / 2);
+        lines.clear();
+    };
+    for (Q_ListNode<Q_PatchBlock*>* node = terrain.m_visibleBlocks.head; node; node = node->next) {
+        Q_TerrainVertex* const* corners = node->item->vertices;
+        for (int32_t i = 0; i < 9; ++i) {
+            if (!Q_Terrain::GetListedVertex(corners, i))
+                continue;
+            uint32_t column = 0, row = 0;
+            terrain.GetListedVertexCoords(corners, i, &column, &row);
+            if (column >= terrain.m_nVertexColumns || row >= terrain.m_nVertexRows)
+                continue;
+            Q_Vec3 from, normal;
+            terrain.GetVertexPos(from, column, row);
+            terrain.GetVertexNormal(normal, column + row * terrain.m_nVertexColumns);
+            Q_ColorVertex a, b;
+            a.Set(from, kGreen);
+            b.Set(Q_Vec3(from.x + normal.x, from.y + normal.y, from.z + normal.z), kGreen);
+            lines.push_back(a);
+            lines.push_back(b);
+            if (lines.size() >= 2 * kBatch)
+                flush();
+        }
+    }
+    flush();
+    return drawn;
 }
 
 void CViewScene::BuildPassabilityOverlay(Q_Terrain& terrain, CViewSceneHost& host)
@@ -247,7 +323,7 @@ void CViewScene::Render(const CViewSceneState& state, CViewSceneHost& host, Q_Cl
             m_counts.nWaterTriangles = terrain->DrawWater() / 3; // it answers the vertices drawn
         host.DrawVisibleLights();
         if (state.bShowNormals)
-            host.DrawNormals();
+            DrawNormals(*terrain);
         if (state.nPassabilityCategory != -1 && state.bShowPassability &&
             host.HasPassabilityGrid(state.nPassabilityCategory)) {
             Rast_SetAlphaTest(0, kAlphaReference);
@@ -266,9 +342,7 @@ void CViewScene::Render(const CViewSceneState& state, CViewSceneHost& host, Q_Cl
     Blend(1);
     Q_ParticleSystem::RenderAll();
 
-    if (state.pSelectionBox) {
-        const int32_t* box = state.pSelectionBox;
-        Q_RUTDrawRect(RECT{box[0], box[1], box[2], box[3]}, nullptr, 0, 0x40FFFFFFu, 0.0001f);
-    }
+    if (state.pSelectionBox)
+        DrawSelectionBox(state.pSelectionBox);
     Rast_EndScene();
 }

@@ -64,7 +64,6 @@ class CViewSceneHost {
     virtual void DrawForest() {}
     virtual void DrawRice() {}
     virtual void DrawVisibleLights() {}
-    virtual void DrawNormals() {}
     virtual void AnimateVisibleEffects(uint32_t /*timeMs*/) {}
     // True when the world holds a passability grid for the category.
     virtual bool HasPassabilityGrid(int32_t /*category*/) { return false; }
@@ -83,6 +82,10 @@ struct CViewSceneCounts {
 class CViewScene {
   public:
     static constexpr uint32_t kUnlit = 0xFF000000u;
+    // The selection box: a light veil, a white border and a dark one inside it.
+    static constexpr uint32_t kSelectionVeil = 0x40FFFFFFu;
+    static constexpr uint32_t kSelectionEdge = 0xFFFFFFFFu;
+    static constexpr uint32_t kSelectionInnerEdge = 0xFF202020u;
 
     CViewScene();
     ~CViewScene();
@@ -110,6 +113,15 @@ class CViewScene {
     void ApplyFootprintHighlight(Q_Terrain& terrain, std::span<const CViewHighlight> footprint);
     // Takes every highlight out (the terrain is going).
     void ForgetHighlights();
+
+    // The selection box in client pixels (corners in either order) over the
+    // scene, at the front.
+    static void DrawSelectionBox(const int32_t box[4]);
+
+    // The terrain's vertex normals as green lines, one from each of the nine
+    // corners of every visible block along its normal, with the identity world
+    // matrix.  Answers the lines drawn.
+    static uint32_t DrawNormals(Q_Terrain& terrain);
 
     // The passability overlay over the visible blocks, as one mesh.
     void BuildPassabilityOverlay(Q_Terrain& terrain, CViewSceneHost& host);

@@ -1,0 +1,424 @@
+// The scenarios of the frame's commands and the mouse bindings desktops leave
+// to the editor: a random terrain made through its dialog in place of the
+// map, the terrain's normals shown, a selection box dragged in the 3D view, a
+// placed object turned with Shift and the camera orbited with Shift and the
+// middle button; and what the user is told when Help or a level cannot be
+// opened.
+#include "WedTestScenario.h"
+
+#include "LevelPropertiesDialog.h"
+#include "MainFrm.h"
+#include "RasterView.h"
+#include "WedCommandIds.h"
+#include "WedDoc.h"
+#include "WedTestProbe.h"
+
+#include "CMapObject.h"
+#include "Q_Terrain.h"
+
+#include <wx/dnd.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// How many pixels of the picture are plainly green.
+size_t GreenPixels(const wxImage& picture)
+{
+    size_t n = 0;
+    if (!picture.IsOk())
+        return n;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+            if (picture.GetGreen(x, y) > picture.GetRed(x, y) + 80 &&
+                picture.GetGreen(x, y) > picture.GetBlue(x, y) + 80)
+                ++n;
+    return n;
+}
+
+// The mean brightness (0..255) of the picture's pixels inside the rectangle.
+double Brightness(const wxImage& picture, const wxRect& rect)
+{
+    double sum = 0.0;
+    size_t n = 0;
+    if (!picture.IsOk())
+        return 0.0;
+    const wxRect inside = rect.Intersect(wxRect(0, 0, picture.GetWidth(), picture.GetHeight()));
+    for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y)
+        for (int x = inside.GetLeft(); x <= inside.GetRight(); ++x) {
+            sum += (picture.GetRed(x, y) + picture.GetGreen(x, y) + picture.GetBlue(x, y)) / 3.0;
+            ++n;
+        }
+    return n ? sum / double(n) : 0.0;
+}
+
+} // namespace
+
+void CWedTestScenario::AddTypeInField(const std::string& what, int fieldId, const std::string& text)
+{
+    Add(what, [this, fieldId, text] {
+        wxWindow* dialog = ModalDialog();
+        auto* field = dialog ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(fieldId)) : nullptr;
+        if (!field)
+            return false;
+        PointAt(field);
+        m_pSimulator->MouseDblClick();
+        return true;
+    });
+    Wait(300);
+    Add(what + ": the text", [this, fieldId, text] {
+        wxWindow* dialog = ModalDialog();
+        auto* field = dialog ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(fieldId)) : nullptr;
+        if (!field || !field->HasFocus())
+            return false;
+        Key('A', wxMOD_CONTROL);
+        m_pSimulator->Text(text.c_str());
+        return true;
+    });
+    Wait(300);
+}
+
+void CWedTestScenario::BuildCommands()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+
+    // --- Create Random Terrain through its dialog ---
+    Add("Create Random Terrain", [this] {
+        if (!NoModalDialog())
+            return false;
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_RANDOM_TERRAIN); });
+        return true;
+    });
+    Add("the Random Terrain Generation dialog is up",
+        [this] { return dynamic_cast<CRandomTerrainDialog*>(ModalDialog()) != nullptr; });
+    Wait(700);
+    Add("choose the second size by its key", [this] {
+        wxWindow* dialog = ModalDialog();
+        wxWindow* size = dialog ? dialog->FindWindow(int(CRandomTerrainValues::IDC_MAP_SIZE)) : nullptr;
+        if (!size)
+            return false;
+        Record("random_dialog", dialog->GetLabel().utf8_string());
+        size->SetFocus();
+        return true;
+    });
+    Wait(300);
+    Add("down to the second size", [this] {
+        m_pSimulator->Char(WXK_DOWN);
+        return true;
+    });
+    Wait(300);
+    AddTypeInField("the height range", int(CRandomTerrainValues::IDC_HEIGHT_RANGE), "40");
+    AddTypeInField("the detail", int(CRandomTerrainValues::IDC_DETAIL), "60");
+    Add("a random seed", [this] {
+        wxWindow* dialog = ModalDialog();
+        wxWindow* button = dialog ? dialog->FindWindow(int(CRandomTerrainValues::IDC_RANDOM_SEED)) : nullptr;
+        if (!button)
+            return false;
+        PointAt(button);
+        m_pSimulator->MouseClick();
+        return true;
+    });
+    Wait(500);
+    AddScreenshot("random-terrain-dialog");
+    Add("OK in the dialog", [this] {
+        wxWindow* dialog = ModalDialog();
+        if (!dialog)
+            return false;
+        m_Boxes.clear();
+        PointAt(dialog->FindWindow(wxID_OK));
+        m_pSimulator->MouseClick();
+        return true;
+    });
+    Add("the warning that the map goes", [this] { return !m_Boxes.empty() && CWedTestProbe::IsBoxShown(); });
+    Wait(700);
+    AddScreenshot("random-terrain-warning");
+    AddUntil(
+        "OK to the warning",
+        [this] {
+            PointAt(m_pFrame);
+            Key(WXK_RETURN);
+            return true;
+        },
+        [this] { return !CWedTestProbe::IsBoxShown() && NoModalDialog(); });
+    Wait(1000);
+    Add("the random terrain replaced the map", [this] {
+        Q_Terrain* terrain = m_pDoc->GetTerrain();
+        if (!terrain)
+            return false;
+        Record("random_size", std::to_string(m_pDoc->m_nRandomTerrain[0]));
+        Record("random_width", std::to_string(terrain->m_nWidth));
+        Record("random_range", std::to_string(m_pDoc->m_nRandomTerrain[2]));
+        Record("random_detail", std::to_string(m_pDoc->m_nRandomTerrain[1]));
+        float low = terrain->m_pVertices[0].height, high = low;
+        for (uint32_t i = 0; i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i) {
+            low = std::min(low, terrain->m_pVertices[i].height);
+            high = std::max(high, terrain->m_pVertices[i].height);
+        }
+        Record("random_relief", high - low > 5.0f && high <= 40.0f && low >= 0.0f ? "1" : "0");
+        Record("random_undo", m_pDoc->CanUndo() ? "1" : "0");
+        Record("random_title", m_pFrame->GetTitle().utf8_string());
+        Screenshot("random-terrain");
+        SaveViewPicture();
+        return true;
+    });
+
+    // --- the normals ---
+    Add("the view without normals", [this] {
+        m_Before = m_pFrame->GetRasterView()->GetPicture();
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_SHOW_NORMALS); });
+        return true;
+    });
+    Wait(800);
+    Add("the view with normals", [this] {
+        const wxImage after = m_pFrame->GetRasterView()->GetPicture();
+        Record("green_before", std::to_string(GreenPixels(m_Before)));
+        Record("green_after", std::to_string(GreenPixels(after)));
+        Screenshot("normals");
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_SHOW_NORMALS); });
+        return true;
+    });
+    Wait(800);
+
+    // --- a selection box in the Objects tool ---
+    Add("point at the view", [this] {
+        m_pFrame->Raise();
+        m_pSimulator->MouseMove(ViewPoint(0.3, 0.35));
+        return true;
+    });
+    Wait(400);
+    Add("the view before the box", [this] {
+        m_Before = m_pFrame->GetRasterView()->GetPicture();
+        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    Wait(300);
+    for (int k = 1; k <= 4; ++k) {
+        Add("drag the box", [this, k] {
+            m_pSimulator->MouseMove(ViewPoint(0.3 + 0.075 * k, 0.35 + 0.075 * k));
+            return true;
+        });
+        Wait(200);
+    }
+    Wait(400);
+    Add("the box is drawn", [this] {
+        const wxImage during = m_pFrame->GetRasterView()->GetPicture();
+        const wxSize size = m_pFrame->GetRasterView()->GetClientSize();
+        const double scale = m_pFrame->GetRasterView()->GetContentScaleFactor();
+        const wxRect inside(int(size.x * 0.35 * scale), int(size.y * 0.4 * scale), int(size.x * 0.2 * scale),
+                            int(size.y * 0.2 * scale));
+        const wxRect outside(int(size.x * 0.05 * scale), int(size.y * 0.75 * scale),
+                             int(size.x * 0.15 * scale), int(size.y * 0.15 * scale));
+        // The ground may move on a little between the two pictures (the
+        // clouds, the water); the box lightens its inside much more.
+        const double inside_change = Brightness(during, inside) - Brightness(m_Before, inside);
+        const double outside_change = Brightness(during, outside) - Brightness(m_Before, outside);
+        Record("box_inside_change", Number(inside_change));
+        Record("box_outside_change", Number(outside_change));
+        Record("box_inside_lighter", inside_change > std::abs(outside_change) + 4.0 ? "1" : "0");
+        during.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-box.png"), wxBITMAP_TYPE_PNG);
+        Screenshot("box");
+        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    Wait(600);
+    Add("no box after the release", [this] {
+        Record("box_after_release", m_pFrame->GetRasterView()->GetInput().IsBoxActive() ? "1" : "0");
+        return true;
+    });
+
+    // --- an object placed, then turned with Shift ---
+    Add("click the signpost in the Objects form's tree", [this] {
+        auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("ObjectTree", m_pFrame));
+        if (!tree || !tree->IsShownOnScreen())
+            return false;
+        wxTreeItemIdValue cookie;
+        wxTreeItemId category = tree->GetFirstChild(tree->GetRootItem(), cookie);
+        while (category.IsOk() && tree->GetItemText(category) != "Objects")
+            category = tree->GetNextChild(tree->GetRootItem(), cookie);
+        if (!category.IsOk())
+            return false;
+        tree->Expand(category);
+        wxTreeItemIdValue inner;
+        wxTreeItemId item = tree->GetFirstChild(category, inner);
+        while (item.IsOk() && tree->GetItemText(item) != "Signpost")
+            item = tree->GetNextChild(category, inner);
+        wxRect box;
+        if (!item.IsOk() || !tree->GetBoundingRect(item, box, true))
+            return false;
+        m_pSimulator->MouseMove(
+            tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
+        wxYield();
+        m_pSimulator->MouseClick();
+        return true;
+    });
+    Add("the signpost is the chosen type", [this] { return m_pDoc->m_nSelectedObjectType >= 0; });
+    AddClickInView(0.5, 0.5);
+    Add("one object stands", [this] {
+        if (!m_pDoc->m_Objects.head)
+            return false;
+        const CMapObject* object = m_pDoc->m_Objects.head->item;
+        Record("placed", PlacedObjects());
+        Record("yaw_placed", Number(object->GetYaw() * 180.0 / 3.14159265358979));
+        return true;
+    });
+    Add("point at the object", [this] {
+        m_pSimulator->MouseMove(ViewPoint(0.5, 0.5) + wxPoint(2, 0));
+        return true;
+    });
+    Wait(300);
+    Add("press on it", [this] {
+        m_pSimulator->MouseMove(ViewPoint(0.5, 0.5));
+        wxYield();
+        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    Wait(300);
+    Add("hold Shift", [this] {
+        m_pSimulator->KeyDown(WXK_SHIFT);
+        return true;
+    });
+    Wait(200);
+    for (int k = 1; k <= 4; ++k) {
+        Add("drag round", [this, k] {
+            m_pSimulator->MouseMove(ViewPoint(0.5 + 0.05 * k, 0.5 - 0.04 * k));
+            return true;
+        });
+        Wait(150);
+    }
+    Add("release", [this] {
+        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    Wait(200);
+    Add("let Shift go", [this] {
+        m_pSimulator->KeyUp(WXK_SHIFT);
+        return true;
+    });
+    Wait(600);
+    Add("the object turned where it stood", [this] {
+        const CMapObject* object = m_pDoc->m_Objects.head ? m_pDoc->m_Objects.head->item : nullptr;
+        if (!object)
+            return false;
+        Record("turned", PlacedObjects());
+        Record("yaw_turned", Number(object->GetYaw() * 180.0 / 3.14159265358979));
+        Record("turn_undoable", m_pDoc->CanUndo() ? "1" : "0");
+        Screenshot("turned");
+        return true;
+    });
+
+    // --- the camera orbited with Shift and the middle button ---
+    Add("the camera before the orbit", [this] {
+        float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
+        m_pFrame->GetRasterView()->GetCamera().GetOrbitDegrees(distance, yaw, pitch);
+        Record("orbit_before", Number(yaw) + "," + Number(pitch) + "," + Number(distance));
+        m_pSimulator->MouseMove(ViewPoint(0.5, 0.7));
+        return true;
+    });
+    Wait(300);
+    Add("hold Shift for the orbit", [this] {
+        m_pSimulator->KeyDown(WXK_SHIFT);
+        return true;
+    });
+    Wait(200);
+    Add("press the middle button", [this] {
+        m_pSimulator->MouseDown(wxMOUSE_BTN_MIDDLE);
+        return true;
+    });
+    Wait(200);
+    for (int k = 1; k <= 4; ++k) {
+        Add("orbit", [this, k] {
+            m_pSimulator->MouseMove(ViewPoint(0.5 + 0.05 * k, 0.7 - 0.03 * k));
+            return true;
+        });
+        Wait(150);
+    }
+    Add("release the middle button", [this] {
+        m_pSimulator->MouseUp(wxMOUSE_BTN_MIDDLE);
+        return true;
+    });
+    Wait(200);
+    Add("let Shift go after the orbit", [this] {
+        m_pSimulator->KeyUp(WXK_SHIFT);
+        return true;
+    });
+    Wait(600);
+    Add("the camera orbited", [this] {
+        float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
+        m_pFrame->GetRasterView()->GetCamera().GetOrbitDegrees(distance, yaw, pitch);
+        Record("orbit_after", Number(yaw) + "," + Number(pitch) + "," + Number(distance));
+        Screenshot("orbited");
+        SaveViewPicture();
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::AddAnswerBox(const std::string& key)
+{
+    Add("a box for " + key, [this] { return !m_Boxes.empty() && CWedTestProbe::IsBoxShown(); });
+    Wait(500);
+    Add("the box of " + key, [this, key] {
+        // One record a line: the box's line breaks are written as "\\n".
+        std::string text;
+        for (char c : m_Boxes.back())
+            text += c == '\n' ? std::string("\\n") : std::string(1, c);
+        Record(key, text);
+        Screenshot(key);
+        return true;
+    });
+    AddUntil(
+        "OK to the box of " + key,
+        [this] {
+            PointAt(m_pFrame);
+            Key(WXK_RETURN);
+            return true;
+        },
+        [this] {
+            if (CWedTestProbe::IsBoxShown())
+                return false;
+            m_Boxes.clear();
+            return true;
+        });
+    Wait(300);
+}
+
+void CWedTestScenario::BuildOpenErrors()
+{
+    AddStart();
+    Add("Help", [this] {
+        m_Boxes.clear();
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_HELP_ZOLMARK); });
+        return true;
+    });
+    AddAnswerBox("help_box");
+    Add("drop the damaged level on the frame", [this] {
+        auto* target = dynamic_cast<wxFileDropTarget*>(m_pFrame->GetDropTarget());
+        if (!target)
+            return false;
+        wxArrayString files;
+        files.Add(wxString::FromUTF8(m_strLevel));
+        m_pFrame->CallAfter([target, files] { target->OnDropFiles(10, 10, files); });
+        return true;
+    });
+    AddAnswerBox("open_box");
+    Add("no map after the failed open", [this] {
+        Record("map_after_open", m_pDoc->HasMap() ? "1" : "0");
+        return true;
+    });
+    AddClose();
+}
