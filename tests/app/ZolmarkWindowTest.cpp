@@ -588,3 +588,81 @@ TEST_F(ZolmarkWindow, HelpWhoseOpenerGivesUpAndADamagedLevelSayWhatWentWrong)
 }
 
 } // namespace
+
+TEST_F(ZolmarkWindow, ALevelOpenedFromTheDesktopOpensWithTheGameDataTheEditorWasSetUpWith)
+{
+    if (!OnPath("gio"))
+        GTEST_SKIP() << "no gio on this machine";
+    // Set up in the game's data folder: a level is made and saved, and the
+    // editor registers itself with the desktop.
+    const auto saved = RunScenario("new-save");
+    ASSERT_EQ(m_nExitCode, 0) << One(saved, "failed");
+    ASSERT_TRUE(fs::exists(Level()));
+    const fs::path entry = m_Temp / "data" / "applications" / "zolmark.desktop";
+    ASSERT_TRUE(fs::exists(entry));
+
+    // The file manager opens the level through the desktop entry, from a
+    // folder that holds no game data.
+    const fs::path elsewhere = m_Temp / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path output =
+        fs::path(ZOLMARK_SCREENSHOTS) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const fs::path records = output / "reopen.txt";
+    fs::remove(records);
+    std::vector<std::string> env = PrivateEnvironment("reopen");
+    env.push_back("ZOLMARK_TEST_OUTPUT=" + output.string());
+    env.push_back("ZOLMARK_TEST_LEVEL=" + Level().string());
+    // gio hands the level to the program the entry names and returns; the
+    // X server stays until the editor has recorded the open (or a minute).
+    const std::string launch = "gio launch \"$0\" \"$1\" || exit 9; i=0; "
+                               "while [ $i -lt 600 ] && ! grep -q '^opened_modified=' \"$2\" 2>/dev/null; do "
+                               "sleep 0.1; i=$((i+1)); done; sleep 2";
+    std::vector<std::string> argv = {"xvfb-run",
+                                     "-a",
+                                     "-s",
+                                     "-screen 0 1280x1024x24 -nolisten tcp",
+                                     ZOLMARK_WITH_WM,
+                                     "sh",
+                                     "-c",
+                                     launch,
+                                     entry.string(),
+                                     Level().string(),
+                                     records.string()};
+    ASSERT_EQ(RunProgram(argv, elsewhere, env, m_Temp / "desktop.err"), 0);
+    std::multimap<std::string, std::string> opened;
+    {
+        std::ifstream in(records);
+        for (std::string line; std::getline(in, line);)
+            if (const size_t equals = line.find('='); equals != std::string::npos)
+                opened.emplace(line.substr(0, equals), line.substr(equals + 1));
+    }
+    std::ifstream err(m_Temp / "desktop.err");
+    const std::string errors((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(errors.find("OpenArchives() failed."), std::string::npos) << errors;
+    EXPECT_EQ(One(opened, "opened_path"), Level().string()) << errors;
+    EXPECT_EQ(One(opened, "opened_width"), One(saved, "saved_width"));
+    EXPECT_EQ(One(opened, "opened_terrain"), One(saved, "saved_terrain"));
+
+    // From a shell in that folder, with the level named relative to it.
+    fs::copy_file(Level(), elsewhere / "here.vmp");
+    m_nExitCode = RunProgram(ZolmarkOnXvfb({"here.vmp"}), elsewhere, env, m_Temp / "shell.err");
+    std::multimap<std::string, std::string> shell;
+    {
+        std::ifstream in(records);
+        for (std::string line; std::getline(in, line);)
+            if (const size_t equals = line.find('='); equals != std::string::npos)
+                shell.emplace(line.substr(0, equals), line.substr(equals + 1));
+    }
+    EXPECT_EQ(m_nExitCode, 0);
+    EXPECT_EQ(One(shell, "opened_path"), (elsewhere / "here.vmp").string());
+
+    // The game data gone: the editor says which folder it looked in.
+    fs::rename(m_Temp / "demo" / "Varkhold.dat", m_Temp / "demo" / "Varkhold.dat.moved");
+    const int code = RunProgram(ZolmarkOnXvfb({"here.vmp"}), elsewhere, env, m_Temp / "gone.err",
+                                std::chrono::seconds(60));
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, -1) << "the program did not end";
+    std::ifstream goneErr(m_Temp / "gone.err");
+    const std::string gone((std::istreambuf_iterator<char>(goneErr)), std::istreambuf_iterator<char>());
+    EXPECT_NE(gone.find("The game data folder " + (m_Temp / "demo").string()), std::string::npos) << gone;
+}

@@ -681,3 +681,46 @@ TEST_F(CWedDocFile, OpeningALevelWithDamagedLakeIdsSaysHowManyVerticesWereDried)
     ASSERT_EQ(Doc().OnOpenDocument(path), 1);
     EXPECT_TRUE(boxes->Texts().empty());
 }
+
+namespace {
+
+// The title sink as the frame's document template is one: what it was told.
+struct PendingOpenRecorder : IWedTitleSink {
+    void OnTitleChanged(const std::string&) override {}
+    void OnPendingOpenFinished(const std::string& path, bool opened) override
+    {
+        finished.emplace_back(path, opened);
+    }
+    std::vector<std::pair<std::string, bool>> finished;
+};
+
+} // namespace
+
+TEST_F(CWedDocPendingOpen, AnOpenThatWaitedForTheEngineTellsWhetherTheFileOpened)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("good.vmp")), 1);
+    {
+        std::ofstream(Folder() / "Levels" / "damaged.vmp", std::ios::binary) << "not a level";
+    }
+    PendingOpenRecorder sink;
+    Doc().SetTitleSink(&sink);
+    const struct {
+        const char* file;
+        int32_t opened;
+    } cases[] = {{"damaged.vmp", 0}, {"good.vmp", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        sink.finished.clear();
+        Doc().OnCloseDocument();
+        view->SetEngineStarted(false);
+        ASSERT_EQ(Doc().OnOpenDocument(LevelPath(c.file)), 1);
+        EXPECT_TRUE(sink.finished.empty());
+        view->SetEngineStarted(true);
+        EXPECT_EQ(Doc().OpenPendingDocument(), c.opened);
+        const std::vector<std::pair<std::string, bool>> told{{LevelPath(c.file).GetAnsi(), c.opened != 0}};
+        EXPECT_EQ(sink.finished, told);
+        EXPECT_EQ(Doc().HasMap(), c.opened != 0);
+    }
+    Doc().SetTitleSink(nullptr);
+}

@@ -67,3 +67,16 @@ TEST(CWedDesktopFiles, WithoutADataFolderNothingIsWritten)
 }
 
 } // namespace
+
+TEST(CWedDesktopFiles, TheEntryStartsTheEditorInTheGameDataFolder)
+{
+    TempDir data;
+    CWedDesktopFiles(data.Path(), "/opt/zolmark/Zolmark", "<svg/>", "/home/me/Varkhold data").WriteMissing();
+    const std::string entry = ReadText(data / "applications" / "zolmark.desktop");
+    EXPECT_NE(entry.find("\nPath=/home/me/Varkhold data\n"), std::string::npos) << entry;
+    // Another data folder rewrites the entry.
+    EXPECT_EQ(CWedDesktopFiles(data.Path(), "/opt/zolmark/Zolmark", "<svg/>", "/srv/game").WriteMissing(), 1);
+    EXPECT_NE(ReadText(data / "applications" / "zolmark.desktop").find("\nPath=/srv/game\n"),
+              std::string::npos);
+    EXPECT_EQ(CWedDesktopFiles::EscapeValue("a\\b\nc"), "a\\\\b\\nc");
+}

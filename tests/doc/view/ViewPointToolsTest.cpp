@@ -241,6 +241,34 @@ TEST_F(ViewPointTools, AltCtrlAndShiftCtrlDragsResizeWithinTheirLimits)
     }
 }
 
+TEST_F(ViewPointTools, AnAltDragOrAShiftHeldOnceTheDragHasBegunTurnsALightWhereItStands)
+{
+    struct Case {
+        const char* name;
+        Keys keys;
+        Keys press;
+    };
+    for (const Case& c : {Case{"Alt", Keys{false, false, true}, Keys{false, false, true}},
+                          Case{"Shift", Keys{true, false, false}, Keys{}}}) {
+        SCOPED_TRACE(c.name);
+        D().DeleteLights();
+        ASSERT_TRUE(Wed_ApplyStep(D(), new CNewLightStep(&D(), Q_Vec3(64, 30, 0))));
+        CEditorLight& lamp = *D().m_Lights.tail->item;
+        Frame();
+        const Q_Vec3 start = lamp.m_vPosition;
+        const Q_Quaternion before = lamp.m_qOrientation;
+        // A quarter of the view's width: a quarter turn.
+        Drag(CPointTool::kLights, Q_Vec3(64, 30, 0), Q_Vec3(80, 30, 0), c.keys, kClient / 4, 0, c.press);
+        EXPECT_TRUE(lamp.m_qOrientation != before);
+        EXPECT_EQ(lamp.m_vPosition.x, start.x);
+        EXPECT_EQ(lamp.m_vPosition.y, start.y);
+        Q_Vec3 forward(0.0f, 1.0f, 0.0f), was(0.0f, 1.0f, 0.0f);
+        lamp.m_qOrientation.RotateVector(forward);
+        before.RotateVector(was);
+        EXPECT_NEAR(forward.x * was.x + forward.y * was.y, 0.0f, 1e-3f); // at right angles
+    }
+}
+
 TEST_F(ViewPointTools, AWaterGatherPointDraggedOntoDryLandGoesBackAndStaysUndoable)
 {
     MakeShallowLake(D(), 4, 11);

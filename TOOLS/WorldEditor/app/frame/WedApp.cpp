@@ -3,6 +3,8 @@
 #include "CWedDesktopFiles.h"
 #include "MainFrm.h"
 #include "RasterView.h"
+#include "WedAppSupport.h"
+#include "WedDataFolder.h"
 #include "WedDoc.h"
 #include "WedDocTemplate.h"
 #include "WedEndSignals.h"
@@ -15,8 +17,13 @@
 #include <wx/weakref.h>
 #include <wx/stdpaths.h>
 
+#include "win32/Win32Platform.h"
+#include "win32/Win32Profile.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -27,9 +34,9 @@ namespace {
 void LogAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
                   const wxString& message)
 {
-    std::fprintf(stderr, "Zolmark: wxWidgets assertion failed at %s:%d in %s(): %s%s%s\n", file.utf8_str().data(),
-                 line, function.utf8_str().data(), condition.utf8_str().data(), message.empty() ? "" : ": ",
-                 message.utf8_str().data());
+    std::fprintf(stderr, "Zolmark: wxWidgets assertion failed at %s:%d in %s(): %s%s%s\n",
+                 file.utf8_str().data(), line, function.utf8_str().data(), condition.utf8_str().data(),
+                 message.empty() ? "" : ": ", message.utf8_str().data());
     std::fflush(stderr);
 }
 
@@ -48,8 +55,10 @@ void CWedApp::OnInitCmdLine(wxCmdLineParser& parser)
 
 bool CWedApp::OnCmdLineParsed(wxCmdLineParser& parser)
 {
+    // A level named relative to the folder the editor was started in, which
+    // need not be the folder it works in.
     if (parser.GetParamCount() > 0)
-        m_strFile = parser.GetParam(0);
+        m_strFile = wxString::FromUTF8(Zolmark_AbsolutePath(parser.GetParam(0).utf8_string()));
     return true;
 }
 
@@ -61,12 +70,28 @@ bool CWedApp::OnInit()
     SetAppDisplayName("Zolmark");
     wxImage::AddHandler(new wxPNGHandler);
     HookEngineMessageBoxes();
-    RegisterWithDesktop();
+
+    // The game's data folder: this one when it holds the data (remembered for
+    // the next start anywhere else), else the one remembered.
+    std::error_code error;
+    const std::filesystem::path start = std::filesystem::current_path(error);
+    Win32Profile& profile = Win32_AppProfile();
+    const std::string recorded = profile.GetString(kWedDataFolderSection, kWedDataFolderKey, "");
+    const WedDataFolderChoice data = Wed_ChooseDataFolder(start, recorded);
+    if (!data.error.empty()) {
+        Win32_MessageBox(data.error.c_str(), kZolmarkBoxCaption, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (data.record && data.folder.string() != recorded)
+        profile.WriteString(kWedDataFolderSection, kWedDataFolderKey, data.folder.string().c_str());
+    RegisterWithDesktop(data.record || !recorded.empty() ? data.folder.string() : std::string());
 
     // The document comes first: without the game database there is nothing
     // to edit, and the fatal message ends the program before any window.
     try {
-        m_pDoc = new CWedDoc();
+        CWedDocSetup setup;
+        setup.programFolder = Zolmark_ToEnginePath(data.folder.string());
+        m_pDoc = new CWedDoc(setup);
     } catch (const CWedStartupError&) {
         return false;
     }
@@ -135,11 +160,12 @@ int CWedApp::OnExit()
     return wxApp::OnExit();
 }
 
-void CWedApp::RegisterWithDesktop()
+void CWedApp::RegisterWithDesktop(const std::string& gameFolder)
 {
-    const CWedDesktopFiles files(CWedDesktopFiles::DataHomeFor(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
-                                 wxStandardPaths::Get().GetExecutablePath().utf8_string(),
-                                 Zolmark_PictureSvg("zolmark") ? Zolmark_PictureSvg("zolmark") : "");
+    const CWedDesktopFiles files(
+        CWedDesktopFiles::DataHomeFor(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")),
+        wxStandardPaths::Get().GetExecutablePath().utf8_string(),
+        Zolmark_PictureSvg("zolmark") ? Zolmark_PictureSvg("zolmark") : "", gameFolder);
     if (files.WriteMissing() <= 0)
         return;
     // The desktop's caches learn of the new type and entry; without the tools

@@ -7,6 +7,8 @@
 // same windows may derive from it to watch and drive them.
 #pragma once
 
+#include <string>
+
 #include "WedAppSupport.h"
 
 #include <wx/app.h>
@@ -34,7 +36,9 @@ class CWedApp : public wxApp {
     CWedDoc* GetDoc() const { return m_pDoc; }
 
   private:
-    void RegisterWithDesktop();
+    // The desktop entry, the level type and the icon; the entry starts the
+    // editor in the game's data folder when one is given.
+    void RegisterWithDesktop(const std::string& gameFolder);
     void ProcessCommandLine();
 
     CWedDoc* m_pDoc = nullptr;

@@ -111,14 +111,42 @@ bool CWedDocTemplate::OpenDocumentFile(const std::string& givenPath)
             m_pDoc->OnNewDocument();
             SetPathName(std::string(), false);
         }
-        m_pDoc->ShowMessageText(CWedDoc::OpenFailureMessage(path, m_pDoc->GetOpenFailure()), WedButtons::kOK,
-                                WedIcon::kError);
+        ReportFailedOpen(path);
         return false;
     }
-    SetPathName(path, true);
+    if (!m_pDoc->m_strPendingPath.IsEmpty()) {
+        // The open waits for the engine: the file becomes the level's only
+        // once it has opened (OnPendingOpenFinished).
+        m_strPendingPath = path;
+        SetPathName(std::string(), false);
+    } else {
+        SetPathName(path, true);
+    }
     if (m_pFrame)
         m_pFrame->InitialUpdateViews();
     return true;
+}
+
+void CWedDocTemplate::OnPendingOpenFinished(const std::string& enginePath, bool opened)
+{
+    const std::string path = m_strPendingPath.empty() ? enginePath : m_strPendingPath;
+    m_strPendingPath.clear();
+    if (opened) {
+        SetPathName(path, true);
+        return;
+    }
+    if (m_pDoc->IsModified()) {
+        // The old level is gone: an empty document in its place.
+        m_pDoc->OnNewDocument();
+    }
+    SetPathName(std::string(), false);
+    ReportFailedOpen(path);
+}
+
+void CWedDocTemplate::ReportFailedOpen(const std::string& path)
+{
+    m_pDoc->ShowMessageText(CWedDoc::OpenFailureMessage(path, m_pDoc->GetOpenFailure()), WedButtons::kOK,
+                            WedIcon::kError);
 }
 
 void CWedDocTemplate::AdoptBatchLevel(const std::string& level)

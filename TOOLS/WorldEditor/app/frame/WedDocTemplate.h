@@ -66,8 +66,14 @@ class CWedDocTemplate : public IWedTitleSink {
     const std::string& GetPath() const { return m_strPath; }
 
     void OnTitleChanged(const std::string& title) override;
+    // A level whose open waited for the engine: opened, it becomes the
+    // level's file (title and recent files); failed, the user is told and an
+    // empty document takes its place, naming no file.
+    void OnPendingOpenFinished(const std::string& path, bool opened) override;
 
   private:
+    // The message box of an open that failed.
+    void ReportFailedOpen(const std::string& path);
     // Save to `path`, or ask for a file first when it is empty.
     bool DoSave(const std::string& path);
     void SetPathName(const std::string& path, bool addToRecent);
@@ -77,4 +83,6 @@ class CWedDocTemplate : public IWedTitleSink {
     CMainFrame* m_pFrame = nullptr;
     CWedRecentFiles m_RecentFiles;
     std::string m_strPath;
+    // The file of an open that waits for the engine (absolute POSIX path).
+    std::string m_strPendingPath;
 };

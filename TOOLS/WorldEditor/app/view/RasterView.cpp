@@ -202,11 +202,11 @@ void CRasterView::FitCamera(bool bReset)
     m_scene.m_originAxis.SetLength(3.0f);
     m_scene.m_targetAxis.SetLength(2.0f);
     m_pDoc->SetViewServices(this);
-    // A level named on the command line before the engine ran opens now.  Its
-    // terrain was busy while the open fitted the camera to it, so what the
-    // camera sees is collected once it is free.
-    if (!m_pDoc->m_strPendingPath.IsEmpty()) {
-        m_pDoc->OpenPendingDocument();
+    // A level named on the command line before the engine ran opens now (the
+    // document tells the template whether it did, which names the file or
+    // reports the failure).  Its terrain was busy while the open fitted the
+    // camera to it, so what the camera sees is collected once it is free.
+    if (!m_pDoc->m_strPendingPath.IsEmpty() && m_pDoc->OpenPendingDocument()) {
         Q_Terrain* terrain = m_pDoc->GetTerrain();
         if (terrain && !m_pDoc->m_bFreezeVisibility && !terrain->m_bBusy)
             terrain->CollectVisiblePatches();

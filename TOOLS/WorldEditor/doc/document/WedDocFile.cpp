@@ -442,7 +442,11 @@ int32_t CWedDoc::OpenPendingDocument()
         return 0;
     Q_String path = m_strPendingPath;
     m_strPendingPath.Clear();
-    return OnOpenDocument(path);
+    const int32_t opened = OnOpenDocument(path);
+    // Whoever shows the file's name learns whether it opened.
+    if (m_pTitleSink)
+        m_pTitleSink->OnPendingOpenFinished(path.GetAnsi(), opened != 0);
+    return opened;
 }
 
 int32_t CWedDoc::OnSaveDocument(const Q_String& path)

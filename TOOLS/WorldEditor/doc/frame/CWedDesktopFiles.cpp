@@ -46,26 +46,30 @@ bool WriteBesideAndReplace(const std::filesystem::path& path, const std::string&
 } // namespace
 
 CWedDesktopFiles::CWedDesktopFiles(std::filesystem::path dataHome, std::filesystem::path program,
-                                   std::string iconSvg)
-    : m_DataHome(std::move(dataHome)), m_Program(std::move(program)), m_IconSvg(std::move(iconSvg))
+                                   std::string iconSvg, std::filesystem::path gameFolder)
+    : m_DataHome(std::move(dataHome)), m_Program(std::move(program)), m_IconSvg(std::move(iconSvg)),
+      m_GameFolder(std::move(gameFolder))
 {
 }
 
 std::vector<WedDesktopFile> CWedDesktopFiles::Files() const
 {
-    std::string entry = "[Desktop Entry]\n"
-                        "Type=Application\n"
-                        "Name=Zolmark\n"
-                        "GenericName=Level Editor\n"
-                        "Comment=World editor of Varkhold: builds and edits level files\n"
-                        "Exec=" +
-                        QuoteExecArgument(m_Program.string()) +
-                        " %f\n"
-                        "Icon=zolmark\n"
-                        "Terminal=false\n"
-                        "Categories=Development;Game;\n"
-                        "MimeType=" +
-                        std::string(kMimeType) + ";\n";
+    std::string entry =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=Zolmark\n"
+        "GenericName=Level Editor\n"
+        "Comment=World editor of Varkhold: builds and edits level files\n"
+        "Exec=" +
+        QuoteExecArgument(m_Program.string()) + " %f\n" +
+        // Started by the file manager, the editor works in the
+        // game's data folder.
+        (m_GameFolder.empty() ? std::string() : "Path=" + EscapeValue(m_GameFolder.string()) + "\n") +
+        "Icon=zolmark\n"
+        "Terminal=false\n"
+        "Categories=Development;Game;\n"
+        "MimeType=" +
+        std::string(kMimeType) + ";\n";
     std::string mime = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                        "  <mime-type type=\"" +
@@ -105,6 +109,30 @@ std::filesystem::path CWedDesktopFiles::DataHomeFor(const char* xdgDataHome, con
     if (home && home[0] == '/')
         return std::filesystem::path(home) / ".local" / "share";
     return {};
+}
+
+std::string CWedDesktopFiles::EscapeValue(const std::string& value)
+{
+    std::string escaped;
+    for (char c : value) {
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 std::string CWedDesktopFiles::QuoteExecArgument(const std::string& argument)

@@ -21,8 +21,10 @@ class CWedDesktopFiles {
     static constexpr const char* kDesktopName = "zolmark.desktop";
 
     // `dataHome`: the data folder; `program`: the absolute path of the
-    // executable; `iconSvg`: the icon's SVG text.
-    CWedDesktopFiles(std::filesystem::path dataHome, std::filesystem::path program, std::string iconSvg);
+    // executable; `iconSvg`: the icon's SVG text; `gameFolder`: the game's data
+    // folder the editor works in (the entry's working folder), or empty.
+    CWedDesktopFiles(std::filesystem::path dataHome, std::filesystem::path program, std::string iconSvg,
+                     std::filesystem::path gameFolder = {});
 
     // The three files with the text they should hold.
     std::vector<WedDesktopFile> Files() const;
@@ -38,9 +40,12 @@ class CWedDesktopFiles {
     static std::filesystem::path DataHomeFor(const char* xdgDataHome, const char* home);
     // A path quoted for the desktop entry's Exec key.
     static std::string QuoteExecArgument(const std::string& argument);
+    // A text as the value of a string key of the desktop entry (Path=).
+    static std::string EscapeValue(const std::string& value);
 
   private:
     std::filesystem::path m_DataHome;
     std::filesystem::path m_Program;
     std::string m_IconSvg;
+    std::filesystem::path m_GameFolder;
 };
