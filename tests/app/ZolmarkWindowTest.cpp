@@ -587,6 +587,19 @@ TEST_F(ZolmarkWindow, HelpWhoseOpenerGivesUpAndADamagedLevelSayWhatWentWrong)
     EXPECT_EQ(One(records, "map_after_open"), "0");
 }
 
+TEST_F(ZolmarkWindow, ALevelOnTheCommandLineThatFailsToOpenIsReportedAndNamedNowhere)
+{
+    std::ofstream(Level(), std::ios::binary) << "not a level";
+    const auto records = RunScenario("command-line-fails", {Level().string()});
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_EQ(One(records, "open_box"), "Failed to open document.\\n\\n" + Level().string() +
+                                            "\\n\\nThe file is not a level of a version this editor reads.");
+    EXPECT_EQ(One(records, "path"), "");
+    EXPECT_EQ(One(records, "title").find("level.vmp"), std::string::npos) << One(records, "title");
+    EXPECT_EQ(One(records, "in_recent_files"), "0");
+    EXPECT_EQ(One(records, "map"), "0");
+}
+
 } // namespace
 
 TEST_F(ZolmarkWindow, ALevelOpenedFromTheDesktopOpensWithTheGameDataTheEditorWasSetUpWith)

@@ -24,6 +24,8 @@
 #include "WedPaintTextures.h"
 #include "WedTestProbe.h"
 
+#include "dinput/DInputKeys.h"
+
 #include "Q_Terrain.h"
 #include "Q_TerrainVertex.h"
 
@@ -41,12 +43,15 @@
 #include <wx/filename.h>
 #include <wx/textctrl.h>
 #include <wx/time.h>
+#include <wx/toplevel.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <map>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <unistd.h>
 
@@ -72,7 +77,8 @@ std::string Env(const char* name)
 CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTemplate, CWedDoc* doc,
                                    const std::string& name)
     : m_pFrame(frame), m_pTemplate(docTemplate), m_pDoc(doc), m_strName(name),
-      m_strOutput(Env("ZOLMARK_TEST_OUTPUT")), m_strLevel(Env("ZOLMARK_TEST_LEVEL")), m_Timer(this), m_pSimulator(new wxUIActionSimulator)
+      m_strOutput(Env("ZOLMARK_TEST_OUTPUT")), m_strLevel(Env("ZOLMARK_TEST_LEVEL")), m_Timer(this),
+      m_pSimulator(new wxUIActionSimulator)
 {
     if (m_strOutput.empty())
         m_strOutput = ".";
@@ -125,6 +131,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildCommands();
     else if (name == "open-errors")
         BuildOpenErrors();
+    else if (name == "command-line-fails")
+        BuildCommandLineOpenFails();
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);
@@ -141,36 +149,12 @@ CWedTestScenario::~CWedTestScenario()
 
 void CWedTestScenario::Add(std::string what, std::function<bool()> run)
 {
-    m_Steps.push_back({std::move(what), std::move(run)});
+    m_Steps.push_back({std::move(what), nullptr, std::move(run)});
 }
 
 void CWedTestScenario::AddUntil(std::string what, std::function<bool()> act, std::function<bool()> done)
 {
-    // Acts, then again every 1.5 s (input sent before a window is up is
-    // lost on a busy machine) until it has had its effect.
-    Add(std::move(what), [this, act, done] {
-        if (done()) {
-            m_nLastAct = 0;
-            return true;
-        }
-        if (m_nLastAct == 0 || Now() - m_nLastAct > 1500) {
-            if (act())
-                m_nLastAct = Now();
-        }
-        return false;
-    });
-}
-
-void CWedTestScenario::Wait(int milliseconds)
-{
-    Add("wait", [this, milliseconds] {
-        if (m_nWaitUntil == 0)
-            m_nWaitUntil = Now() + milliseconds;
-        if (Now() < m_nWaitUntil)
-            return false;
-        m_nWaitUntil = 0;
-        return true;
-    });
+    m_Steps.push_back({std::move(what), std::move(act), std::move(done)});
 }
 
 void CWedTestScenario::OnTick(wxTimerEvent&)
@@ -182,7 +166,9 @@ void CWedTestScenario::OnTick(wxTimerEvent&)
         return;
     running = true;
     Step& step = m_Steps[m_nStep];
-    if (step.run()) {
+    if (step.act && !step.acted)
+        step.acted = step.act();
+    if ((!step.act || step.acted) && step.done()) {
         Record("step", step.what);
         ++m_nStep;
         m_nStepStart = Now();
@@ -239,8 +225,10 @@ wxImage CWedTestScenario::Screenshot(const std::string& label)
                            : part.window->GetScreenRect();
     };
     wxRect all = screenRect(parts.front());
-    for (const Part& part : parts)
+    for (const Part& part : parts) {
         all.Union(screenRect(part));
+        part.window->Update(); // what is waiting to be painted is in the picture
+    }
     if (all.IsEmpty())
         return wxImage();
     wxBitmap bitmap(all.width, all.height, 24);
@@ -263,7 +251,8 @@ wxImage CWedTestScenario::Screenshot(const std::string& label)
                 const wxImage view = m_pFrame->GetRasterView()->GetPicture();
                 if (view.IsOk())
                     memory.DrawBitmap(wxBitmap(view),
-                                      m_pFrame->GetRasterView()->ClientToScreen(wxPoint(0, 0)) - all.GetTopLeft());
+                                      m_pFrame->GetRasterView()->ClientToScreen(wxPoint(0, 0)) -
+                                          all.GetTopLeft());
             }
         }
     }
@@ -319,7 +308,76 @@ wxWindow* CWedTestScenario::ModalDialog() const
 
 bool CWedTestScenario::NoModalDialog() const
 {
-    return ModalDialog() == nullptr && !CWedTestProbe::IsFileDialogShown() && m_pFrame->IsEnabled();
+    return ModalDialog() == nullptr && !CWedTestProbe::IsFileDialogShown() && !CWedTestProbe::IsBoxShown() &&
+           m_pFrame->IsEnabled();
+}
+
+bool CWedTestScenario::FrameHasKeyboard() const
+{
+    return NoModalDialog() && m_pFrame->IsActive();
+}
+
+bool CWedTestScenario::HasKeyboard(wxWindow* window)
+{
+    auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+    return top && top->IsShownOnScreen() && top->IsActive();
+}
+
+bool CWedTestScenario::ToolkitDialogHasKeyboard() const
+{
+    if (!CWedTestProbe::IsBoxShown() && !CWedTestProbe::IsFileDialogShown())
+        return false;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (HasKeyboard(window))
+            return false;
+    return true;
+}
+
+bool CWedTestScenario::ViewIsReady() const
+{
+    CRasterView* view = m_pFrame->GetRasterView();
+    return NoModalDialog() && m_pFrame->IsActive() && view->HasFocus() &&
+           !view->GetInput().GetIgnoreButtons();
+}
+
+bool CWedTestScenario::ViewSawTheMove() const
+{
+    CRasterView* view = m_pFrame->GetRasterView();
+    const Q_Vec3& seen = view->GetCursorPoint();
+    return view->HasFocus() &&
+           (seen.x != m_CursorBefore.x || seen.y != m_CursorBefore.y || seen.z != m_CursorBefore.z);
+}
+
+bool CWedTestScenario::ViewDrewAnew(const wxImage& before) const
+{
+    const wxImage now = m_pFrame->GetRasterView()->GetPicture();
+    return now.IsOk() && before.IsOk() &&
+           (now.GetSize() != before.GetSize() ||
+            std::memcmp(now.GetData(), before.GetData(), size_t(now.GetWidth()) * now.GetHeight() * 3) != 0);
+}
+
+bool CWedTestScenario::ViewHoldsShift() const
+{
+    const uint8_t* keys = m_pFrame->GetRasterView()->GetInputWindow().KeyStates();
+    return ((keys[DIK_LSHIFT] | keys[DIK_RSHIFT]) & 0x80) != 0;
+}
+
+void CWedTestScenario::MoveInView(const wxPoint& point)
+{
+    m_CursorBefore = m_pFrame->GetRasterView()->GetCursorPoint();
+    m_pSimulator->MouseMove(point);
+}
+
+void CWedTestScenario::NoteHistory()
+{
+    m_nHistoryBefore = m_pDoc->m_History.count;
+    m_pStepBefore = m_pDoc->m_pCurrentStep;
+}
+
+bool CWedTestScenario::HistoryGotAStep() const
+{
+    return m_pDoc->CanUndo() &&
+           (m_pDoc->m_History.count != m_nHistoryBefore || m_pDoc->m_pCurrentStep != m_pStepBefore);
 }
 
 void CWedTestScenario::Key(int keyCode, int modifiers)
@@ -331,40 +389,43 @@ void CWedTestScenario::Key(int keyCode, int modifiers)
 
 void CWedTestScenario::AddStart()
 {
-    Add("the frame is up and the engine runs", [this] {
-        if (!m_pFrame->IsShown() || !m_pFrame->GetRasterView() || !m_pFrame->GetRasterView()->IsEngineStarted())
-            return false;
-        m_pFrame->Raise();
-        PointAt(m_pFrame);
-        return true;
-    });
-    Wait(500);
+    AddUntil(
+        "the frame is up and the engine runs",
+        [this] {
+            if (!m_pFrame->IsShown() || !m_pFrame->GetRasterView() ||
+                !m_pFrame->GetRasterView()->IsEngineStarted())
+                return false;
+            m_pFrame->Raise();
+            PointAt(m_pFrame);
+            return true;
+        },
+        [this] { return FrameHasKeyboard(); });
 }
 
 void CWedTestScenario::AddNewLevelThroughDialog()
 {
-    Add("File New by its key", [this] {
-        if (!NoModalDialog())
-            return false;
-        PointAt(m_pFrame);
-        Key('N', wxMOD_CONTROL);
-        return true;
-    });
-    Add("the New Level dialog is up", [this] { return dynamic_cast<CNewLevelDialog*>(ModalDialog()) != nullptr; });
-    Wait(700);
+    AddUntil(
+        "File New by its key",
+        [this] {
+            if (!FrameHasKeyboard())
+                return false;
+            PointAt(m_pFrame);
+            Key('N', wxMOD_CONTROL);
+            return true;
+        },
+        [this] { return HasKeyboard(dynamic_cast<CNewLevelDialog*>(ModalDialog())); });
     AddScreenshot("new-level-dialog");
     AddUntil(
         "OK in the New Level dialog: a map exists",
         [this] {
             auto* dialog = dynamic_cast<CNewLevelDialog*>(ModalDialog());
-            if (!dialog)
+            if (!HasKeyboard(dialog))
                 return false;
             PointAt(dialog->FindWindow(wxID_OK));
             m_pSimulator->MouseClick();
             return true;
         },
-        [this] { return NoModalDialog() && m_pDoc->HasMap(); });
-    Wait(500);
+        [this] { return FrameHasKeyboard() && m_pDoc->HasMap(); });
 }
 
 void CWedTestScenario::AddRecordLevel(const std::string& prefix)
@@ -420,35 +481,35 @@ void CWedTestScenario::MakePlayable()
         return marker;
     };
     for (int32_t team = int32_t(m_pDoc->m_StartPoints.count); team < 2; ++team)
-        static_cast<CStartPointMarker*>(add(CMarkerKind::kStartPoint, 0.3f + 0.4f * float(team), 0.3f))->m_nPlayer =
-            team;
+        static_cast<CStartPointMarker*>(add(CMarkerKind::kStartPoint, 0.3f + 0.4f * float(team), 0.3f))
+            ->m_nPlayer = team;
     if (m_pDoc->m_WaterGathers.count == 0)
         add(CMarkerKind::kWaterGather, 0.3f, 0.7f);
     if (m_pDoc->m_SpawnPoints.count == 0)
         static_cast<CSpawnPointMarker*>(add(CMarkerKind::kSpawnPoint, 0.7f, 0.7f))->m_strCreatureType =
             Q_String("CREATURE_HORSE");
     if (m_pDoc->m_Rice.GetPlantCount() == 0 && Wed_ChooseRiceType(*m_pDoc))
-        m_pDoc->m_Rice.AddPlant(terrain, int32_t(terrain->m_nHeight / 2), int32_t(terrain->m_nWidth / 2), 100, 0);
+        m_pDoc->m_Rice.AddPlant(terrain, int32_t(terrain->m_nHeight / 2), int32_t(terrain->m_nWidth / 2), 100,
+                                0);
 }
 
 void CWedTestScenario::AddSaveAs(const std::string& level)
 {
     Add("the Save As dialog is up", [this] {
-        if (!CWedTestProbe::IsFileDialogShown())
+        if (!CWedTestProbe::IsFileDialogShown() || !ToolkitDialogHasKeyboard())
             return false;
         if (wxFileDialog* dialog = CWedTestProbe::GetFileDialog())
             Record("save_as_folder", dialog->GetDirectory().utf8_string());
         MakePlayable();
         return true;
     });
-    Wait(1000);
     AddUntil(
         "give the level's path and accept it",
         [this, level] {
-            // The path goes into the dialog as a whole (keys typed on a busy
-            // machine can be lost); Return accepts it as a user would.
+            // The path goes into the dialog as a whole; Return accepts it as
+            // a user would.
             wxFileDialog* dialog = CWedTestProbe::GetFileDialog();
-            if (!dialog)
+            if (!dialog || !ToolkitDialogHasKeyboard())
                 return false;
             dialog->SetPath(wxString::FromUTF8(level));
             wxYield();
@@ -457,19 +518,24 @@ void CWedTestScenario::AddSaveAs(const std::string& level)
         },
         [] { return !CWedTestProbe::IsFileDialogShown(); });
     Add("the level is saved", [this, level] {
-        return NoModalDialog() && !m_pDoc->IsModified() && m_pTemplate->GetPath() == level;
+        return FrameHasKeyboard() && !m_pDoc->IsModified() && m_pTemplate->GetPath() == level;
     });
 }
 
 void CWedTestScenario::AddSaveByKey()
 {
-    Add("Save by its key", [this] {
-        // The cursor away from the 3D view, which takes the keyboard when the
-        // cursor is over it.
-        PointAt(m_pFrame->GetForm() ? m_pFrame->GetForm() : static_cast<wxWindow*>(m_pFrame));
-        Key('S', wxMOD_CONTROL);
-        return true;
-    });
+    AddUntil(
+        "Save by its key",
+        [this] {
+            if (!FrameHasKeyboard())
+                return false;
+            // The cursor away from the 3D view, which takes the keyboard when
+            // the cursor is over it.
+            PointAt(m_pFrame->GetForm() ? m_pFrame->GetForm() : static_cast<wxWindow*>(m_pFrame));
+            Key('S', wxMOD_CONTROL);
+            return true;
+        },
+        [] { return CWedTestProbe::IsFileDialogShown(); });
     AddSaveAs(m_strLevel);
     AddRecordLevel("saved_");
 }
@@ -480,13 +546,14 @@ void CWedTestScenario::AddClickInDialog(const std::string& what, int buttonId)
         what,
         [this, buttonId] {
             wxWindow* dialog = ModalDialog();
-            if (!dialog)
+            wxWindow* button = HasKeyboard(dialog) ? dialog->FindWindow(buttonId) : nullptr;
+            if (!button || !button->IsEnabled())
                 return false;
-            PointAt(dialog->FindWindow(buttonId));
+            PointAt(button);
             m_pSimulator->MouseClick();
             return true;
         },
-        [this] { return NoModalDialog(); });
+        [this] { return FrameHasKeyboard(); });
 }
 
 void CWedTestScenario::AddScreenshot(const std::string& label)
@@ -516,12 +583,11 @@ void CWedTestScenario::AddClose()
 
 void CWedTestScenario::AddAnswer(const std::string& answer, int keyCode, int modifiers)
 {
-    Add("the save question", [this] { return !m_Boxes.empty(); });
-    Wait(700);
     AddUntil(
-        "answer " + answer,
+        "answer " + answer + " to the save question",
         [this, keyCode, modifiers] {
-            PointAt(m_pFrame);
+            if (m_Boxes.empty() || !ToolkitDialogHasKeyboard())
+                return false;
             Key(keyCode, modifiers);
             return true;
         },
@@ -538,22 +604,8 @@ void CWedTestScenario::BuildNewSave()
     AddStart();
     AddNewLevelThroughDialog();
     AddRecordLevel("new_");
-    Add("point at the 3D view", [this] {
-        PointAt(m_pFrame->GetRasterView());
-        return true;
-    });
-    Wait(700);
-    Add("picture before the camera moves", [this] {
-        m_Before = Screenshot("before-camera");
-        m_pSimulator->KeyDown(WXK_UP);
-        return true;
-    });
-    Wait(800);
-    Add("release the key", [this] {
-        m_pSimulator->KeyUp(WXK_UP);
-        return true;
-    });
-    Wait(500);
+    AddPointAtView();
+    AddCameraMoveByKey("before-camera");
     Add("picture after the camera moved", [this] {
         Record("camera_moved", ViewDiffers(m_Before, Screenshot("after-camera")) ? "1" : "0");
         return true;
@@ -566,8 +618,7 @@ void CWedTestScenario::BuildNewSave()
 void CWedTestScenario::BuildReopen()
 {
     AddStart();
-    Add("the level on the command line opened", [this] { return m_pDoc->HasMap(); });
-    Wait(700);
+    Add("the level on the command line opened", [this] { return FrameHasKeyboard() && m_pDoc->HasMap(); });
     AddRecordAndCloseUnsaved("opened_", "opened");
 }
 
@@ -576,16 +627,20 @@ void CWedTestScenario::BuildNewCancel()
     AddStart();
     AddNewLevelThroughDialog();
     AddRecordLevel("first_");
-    Add("File New again", [this] {
-        PointAt(m_pFrame);
-        Key('N', wxMOD_CONTROL);
-        return true;
-    });
+    AddUntil(
+        "File New again",
+        [this] {
+            if (!FrameHasKeyboard())
+                return false;
+            PointAt(m_pFrame);
+            Key('N', wxMOD_CONTROL);
+            return true;
+        },
+        [this] { return !m_Boxes.empty(); });
     AddAnswer("No", 'N', wxMOD_ALT);
-    Add("the New Level dialog is up", [this] { return dynamic_cast<CNewLevelDialog*>(ModalDialog()) != nullptr; });
-    Wait(300);
+    Add("the New Level dialog is up",
+        [this] { return HasKeyboard(dynamic_cast<CNewLevelDialog*>(ModalDialog())); });
     AddClickInDialog("Cancel in the New Level dialog", wxID_CANCEL);
-    Wait(500);
     AddRecordAndCloseUnsaved("after_cancel_", "after-cancel");
 }
 
@@ -603,9 +658,8 @@ void CWedTestScenario::BuildCloseQuestion()
     AddRecordLevel("edited_");
     AddClose();
     AddAnswer("Cancel", WXK_ESCAPE, 0);
-    Wait(700);
     Add("the frame stays", [this] {
-        if (!NoModalDialog())
+        if (!FrameHasKeyboard())
             return false;
         Record("after_cancel_shown", m_pFrame->IsShown() ? "1" : "0");
         Screenshot("after-cancel");
@@ -622,33 +676,41 @@ void CWedTestScenario::AddEditMapName()
         return true;
     });
     Add("the Level Properties dialog is up",
-        [this] { return dynamic_cast<CLevelPropertiesDialog*>(ModalDialog()) != nullptr; });
-    Wait(500);
-    Add("a new map name", [this] {
-        wxWindow* dialog = ModalDialog();
-        if (!dialog)
-            return false;
-        PointAt(dialog->FindWindow(int(CLevelProperties::IDC_MAP_NAME)));
-        m_pSimulator->MouseClick();
-        Key('A', wxMOD_CONTROL);
-        m_pSimulator->Text("Edited Map");
-        return true;
-    });
-    Wait(300);
+        [this] { return HasKeyboard(dynamic_cast<CLevelPropertiesDialog*>(ModalDialog())); });
+    AddUntil(
+        "a new map name",
+        [this] {
+            wxWindow* dialog = ModalDialog();
+            if (!HasKeyboard(dialog))
+                return false;
+            PointAt(dialog->FindWindow(int(CLevelProperties::IDC_MAP_NAME)));
+            m_pSimulator->MouseClick();
+            Key('A', wxMOD_CONTROL);
+            m_pSimulator->Text("Edited Map");
+            return true;
+        },
+        [this] {
+            wxWindow* dialog = ModalDialog();
+            auto* name =
+                dialog ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(int(CLevelProperties::IDC_MAP_NAME)))
+                       : nullptr;
+            return name && name->GetValue() == "Edited Map";
+        });
     AddScreenshot("level-properties");
     AddClickInDialog("OK in Level Properties", wxID_OK);
 }
 
 void CWedTestScenario::AddDialogLook(int32_t command, const std::string& label, int closeKey)
 {
-    Add("open " + label, [this, command] {
-        if (!NoModalDialog())
-            return false;
-        m_pFrame->CallAfter([frame = m_pFrame, command] { frame->RunCommand(command); });
-        return true;
-    });
-    Add(label + " is up", [this] { return ModalDialog() != nullptr; });
-    Wait(700);
+    AddUntil(
+        "open " + label,
+        [this, command] {
+            if (!FrameHasKeyboard())
+                return false;
+            m_pFrame->CallAfter([frame = m_pFrame, command] { frame->RunCommand(command); });
+            return true;
+        },
+        [this] { return HasKeyboard(ModalDialog()); });
     Add("picture of " + label, [this, label] {
         wxWindow* dialog = ModalDialog();
         if (!dialog)
@@ -661,13 +723,13 @@ void CWedTestScenario::AddDialogLook(int32_t command, const std::string& label, 
         "close " + label,
         [this, closeKey] {
             wxWindow* dialog = ModalDialog();
-            if (!dialog)
+            if (!HasKeyboard(dialog))
                 return false;
             PointAt(dialog);
             Key(closeKey);
             return true;
         },
-        [this] { return NoModalDialog(); });
+        [this] { return FrameHasKeyboard(); });
 }
 
 void CWedTestScenario::BuildDialogs()
@@ -677,13 +739,20 @@ void CWedTestScenario::BuildDialogs()
     AddDialogLook(ID_APP_ABOUT, "about", WXK_ESCAPE);
     AddDialogLook(ID_LEVEL_SETTINGS, "level-properties", WXK_ESCAPE);
     AddDialogLook(ID_PLAYER_SETTINGS, "player-properties", WXK_ESCAPE);
-    Add("a tool by its key", [this] {
-        m_pFormBefore = m_pFrame->GetForm();
-        PointAt(m_pFrame);
-        Key(WXK_F7);
-        return true;
-    });
-    Wait(700);
+    AddUntil(
+        "a tool by its key",
+        [this] {
+            if (!FrameHasKeyboard())
+                return false;
+            m_pFormBefore = m_pFrame->GetForm();
+            PointAt(m_pFrame);
+            Key(WXK_F7);
+            return true;
+        },
+        [this] {
+            return m_pFrame->GetCurrentTool() == ID_TOOL_PAINT_TEXTURES && m_pFrame->GetForm() &&
+                   m_pFrame->GetForm()->IsShownOnScreen();
+        });
     Add("picture after choosing a tool", [this] {
         Record("form_replaced", m_pFrame->GetForm() && m_pFrame->GetForm() != m_pFormBefore ? "1" : "0");
         Record("tool_checked", m_pFrame->IsToolChecked(ID_TOOL_PAINT_TEXTURES) ? "1" : "0");
@@ -716,36 +785,53 @@ size_t CWedTestScenario::CountRisen(const std::vector<float>& before, const std:
 
 void CWedTestScenario::AddChooseTool(int command, const std::string& label)
 {
-    Add("choose " + label, [this, command] {
-        if (!NoModalDialog())
-            return false;
-        m_pFrame->CallAfter([frame = m_pFrame, command] { frame->RunCommand(command); });
-        return true;
-    });
-    Add(label + " is the current tool", [this, command] { return m_pFrame->GetCurrentTool() == command; });
-    Wait(600);
+    AddUntil(
+        "choose " + label,
+        [this, command] {
+            if (!FrameHasKeyboard())
+                return false;
+            m_pFrame->CallAfter([frame = m_pFrame, command] { frame->RunCommand(command); });
+            return true;
+        },
+        [this, command] {
+            return m_pFrame->GetCurrentTool() == command && m_pFrame->GetForm() &&
+                   m_pFrame->GetForm()->IsShownOnScreen() && FrameHasKeyboard();
+        });
 }
 
 void CWedTestScenario::AddClickPaletteCell(uint32_t cell, bool twice)
 {
-    Add(std::string(twice ? "double click" : "click") + " palette cell " + std::to_string(cell), [this, cell, twice] {
+    auto findPalette = [this]() -> CBrushPaletteCtrl* {
         auto* form = dynamic_cast<CBrushFormView*>(m_pFrame->GetForm());
-        if (!form || !form->GetPalette()->IsShown())
-            return false;
-        CBrushPaletteCtrl* palette = form->GetPalette();
-        const int size = int(palette->GetPalette().GetCellSize());
-        const wxPoint at = palette->ClientToScreen(
-            wxPoint(CBrushPaletteCtrl::kFrame + int(cell % 4) * size + size / 2,
-                    CBrushPaletteCtrl::kFrame + int(cell / 4) * size + size / 2));
-        m_pSimulator->MouseMove(at);
-        wxYield();
+        return form && form->GetPalette()->IsShownOnScreen() ? form->GetPalette() : nullptr;
+    };
+    auto done = [this, cell, twice, findPalette] {
         if (twice)
-            m_pSimulator->MouseDblClick();
-        else
-            m_pSimulator->MouseClick();
-        return true;
-    });
-    Wait(400);
+            return HasKeyboard(dynamic_cast<CBrushOptionsDlg*>(ModalDialog()));
+        CBrushPaletteCtrl* palette = findPalette();
+        const CTerrainBrush* brush = palette ? palette->GetPalette().BrushAt(cell) : nullptr;
+        return brush && palette->GetPalette().m_nSelectedId == brush->m_nId &&
+               m_pDoc->m_CurrentBrush.m_nId == brush->m_nId;
+    };
+    AddUntil(
+        std::string(twice ? "double click" : "click") + " palette cell " + std::to_string(cell),
+        [this, cell, twice, findPalette] {
+            CBrushPaletteCtrl* palette = findPalette();
+            if (!palette || !FrameHasKeyboard())
+                return false;
+            const int size = int(palette->GetPalette().GetCellSize());
+            const wxPoint at =
+                palette->ClientToScreen(wxPoint(CBrushPaletteCtrl::kFrame + int(cell % 4) * size + size / 2,
+                                                CBrushPaletteCtrl::kFrame + int(cell / 4) * size + size / 2));
+            m_pSimulator->MouseMove(at);
+            wxYield();
+            if (twice)
+                m_pSimulator->MouseDblClick();
+            else
+                m_pSimulator->MouseClick();
+            return true;
+        },
+        done);
 }
 
 void CWedTestScenario::BuildForms()
@@ -753,10 +839,10 @@ void CWedTestScenario::BuildForms()
     AddStart();
     AddNewLevelThroughDialog();
     const std::pair<int, const char*> tools[] = {
-        {ID_TOOL_SELECT_VERTICES, "select"},  {ID_TOOL_PUSH_PULL_HEIGHT, "move"},
-        {ID_TOOL_PAINT_HEIGHT, "height"},     {ID_TOOL_SMOOTH_HEIGHT, "smooth"},
-        {ID_TOOL_FLATTEN_HEIGHT, "flatten"},  {ID_TOOL_ROUGHEN_HEIGHT, "roughen"},
-        {ID_TOOL_PAINT_COLOR, "paint"},       {ID_TOOL_DEFINE_PATHS, "pathdata"},
+        {ID_TOOL_SELECT_VERTICES, "select"}, {ID_TOOL_PUSH_PULL_HEIGHT, "move"},
+        {ID_TOOL_PAINT_HEIGHT, "height"},    {ID_TOOL_SMOOTH_HEIGHT, "smooth"},
+        {ID_TOOL_FLATTEN_HEIGHT, "flatten"}, {ID_TOOL_ROUGHEN_HEIGHT, "roughen"},
+        {ID_TOOL_PAINT_COLOR, "paint"},      {ID_TOOL_DEFINE_PATHS, "pathdata"},
     };
     for (const auto& [command, label] : tools) {
         const std::string name = label;
@@ -764,7 +850,8 @@ void CWedTestScenario::BuildForms()
         Add("picture of the " + name + " form", [this, name] {
             auto* form = dynamic_cast<CBrushFormView*>(m_pFrame->GetForm());
             Record(name + "_palette", form && form->GetPalette()->IsShown() ? "1" : "0");
-            Record(name + "_brushes", form ? std::to_string(form->GetPalette()->GetPalette().GetBrushCount()) : "0");
+            Record(name + "_brushes",
+                   form ? std::to_string(form->GetPalette()->GetPalette().GetBrushCount()) : "0");
             Screenshot("form-" + name);
             return true;
         });
@@ -776,33 +863,33 @@ void CWedTestScenario::BuildForms()
                 return true;
             });
             AddClickPaletteCell(5, true);
-            Add("the Brush Options dialog is up", [this] {
-                return dynamic_cast<CBrushOptionsDlg*>(ModalDialog()) != nullptr;
-            });
-            Wait(500);
-            Add("picture of Brush Options, then Cancel", [this] {
-                auto* dialog = dynamic_cast<CBrushOptionsDlg*>(ModalDialog());
-                if (!dialog)
-                    return false;
-                Record("options_title", dialog->GetTitle().utf8_string());
-                Screenshot("brush-options");
-                PointAt(dialog->FindWindow(wxID_CANCEL));
-                m_pSimulator->MouseClick();
-                return true;
-            });
-            Add("the dialog is gone", [this] { return NoModalDialog(); });
+            AddUntil(
+                "picture of Brush Options, then Cancel",
+                [this] {
+                    auto* dialog = dynamic_cast<CBrushOptionsDlg*>(ModalDialog());
+                    if (!HasKeyboard(dialog))
+                        return false;
+                    Record("options_title", dialog->GetTitle().utf8_string());
+                    Screenshot("brush-options");
+                    PointAt(dialog->FindWindow(wxID_CANCEL));
+                    m_pSimulator->MouseClick();
+                    return true;
+                },
+                [this] { return FrameHasKeyboard(); });
         }
         if (name == "flatten") {
-            Add("tick Constrain to specific height", [this] {
-                wxWindow* box = m_pFrame->GetForm()->FindWindow(CFlattenFormValues::IDC_CONSTRAIN);
-                if (!box)
-                    return false;
-                PointAt(box);
-                wxYield();
-                m_pSimulator->MouseClick();
-                return true;
-            });
-            Wait(400);
+            AddUntil(
+                "tick Constrain to specific height",
+                [this] {
+                    wxWindow* box = m_pFrame->GetForm()->FindWindow(CFlattenFormValues::IDC_CONSTRAIN);
+                    if (!box || !FrameHasKeyboard())
+                        return false;
+                    PointAt(box);
+                    wxYield();
+                    m_pSimulator->MouseClick();
+                    return true;
+                },
+                [this] { return m_pDoc->m_bFlattenFixed != 0; });
             Add("the fixed height", [this] {
                 wxWindow* trackbar = m_pFrame->GetForm()->FindWindow(ToolForms::IDC_TRACKBAR);
                 Record("flatten_fixed", std::to_string(m_pDoc->m_bFlattenFixed));
@@ -816,25 +903,88 @@ void CWedTestScenario::BuildForms()
     AddAnswer("No", 'N', wxMOD_ALT);
 }
 
+void CWedTestScenario::AddPointAtView()
+{
+    AddUntil(
+        "point at the 3D view",
+        [this] {
+            if (!FrameHasKeyboard())
+                return false;
+            PointAt(m_pFrame->GetRasterView());
+            return true;
+        },
+        [this] { return ViewIsReady(); });
+}
+
+void CWedTestScenario::AddCameraMoveByKey(const std::string& picture)
+{
+    AddUntil(
+        "picture before the camera moves, then hold the Up key",
+        [this, picture] {
+            if (!ViewIsReady())
+                return false;
+            m_Before = Screenshot(picture);
+            m_ViewBefore = m_pFrame->GetRasterView()->GetPicture();
+            Q_Vec3 target;
+            m_pFrame->GetRasterView()->GetCameraLookAt(m_EyeBefore, target);
+            m_pSimulator->KeyDown(WXK_UP);
+            return true;
+        },
+        [this] {
+            Q_Vec3 eye, target;
+            m_pFrame->GetRasterView()->GetCameraLookAt(eye, target);
+            return eye.x != m_EyeBefore.x || eye.y != m_EyeBefore.y || eye.z != m_EyeBefore.z;
+        });
+    AddUntil(
+        "release the key once the camera moved",
+        [this] {
+            m_pSimulator->KeyUp(WXK_UP);
+            return true;
+        },
+        [this] {
+            // The view has seen the key go up and drawn the camera where it went.
+            return (m_pFrame->GetRasterView()->GetInputWindow().KeyStates()[DIK_UP] & 0x80) == 0 &&
+                   ViewDrewAnew(m_ViewBefore);
+        });
+}
+
+void CWedTestScenario::AddStroke(const std::vector<wxPoint>& offsets)
+{
+    AddUntil(
+        "press the left button",
+        [this] {
+            if (!ViewIsReady())
+                return false;
+            NoteHistory();
+            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
+    for (const wxPoint& offset : offsets)
+        AddUntil(
+            "drag",
+            [this, offset] {
+                MoveInView(ViewPoint(0.5, 0.5) + offset);
+                return true;
+            },
+            [this] { return ViewSawTheMove(); });
+    AddUntil(
+        "release the left button",
+        [this] {
+            m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [this] {
+            CRasterView* view = m_pFrame->GetRasterView();
+            return !view->GetInput().IsStrokeRunning() && !view->HasCapture() && HistoryGotAStep();
+        });
+}
+
 void CWedTestScenario::AddStroke()
 {
-    Add("press the left button", [this] {
-        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
-        return true;
-    });
     // A short stroke across the view's middle (the ground rises at every
     // input tick while the button is down).
-    for (int k = 0; k < 3; ++k)
-        Add("drag", [this, k] {
-            const wxRect rect = m_pFrame->GetRasterView()->GetScreenRect();
-            m_pSimulator->MouseMove(rect.x + rect.width / 2 - 40 + 40 * k, rect.y + rect.height / 2);
-            return true;
-        });
-    Add("release the left button", [this] {
-        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
-        return true;
-    });
-    Wait(700);
+    AddStroke({{-40, 0}, {0, 0}, {40, 0}});
 }
 
 void CWedTestScenario::BuildRaiseStroke()
@@ -843,13 +993,12 @@ void CWedTestScenario::BuildRaiseStroke()
     AddNewLevelThroughDialog();
     AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
     AddClickPaletteCell(4, false); // 12 x 12 cells
-    Add("point at the 3D view", [this] {
+    Add("the heights before", [this] {
         m_HeightsBefore = Heights();
         Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
-        PointAt(m_pFrame->GetRasterView());
         return true;
     });
-    Wait(800);
+    AddPointAtView();
     AddStroke();
     Add("the heights rose under the stroke", [this] {
         const std::vector<float> after = Heights();
@@ -864,12 +1013,15 @@ void CWedTestScenario::BuildRaiseStroke()
         SaveViewPicture();
         return true;
     });
-    Add("Undo by its key", [this] {
-        PointAt(m_pFrame->GetRasterView());
-        Key('Z', wxMOD_CONTROL);
-        return true;
-    });
-    Wait(700);
+    AddUntil(
+        "Undo by its key",
+        [this] {
+            if (!ViewIsReady())
+                return false;
+            Key('Z', wxMOD_CONTROL);
+            return true;
+        },
+        [this] { return m_pDoc->CanRedo(); });
     Add("the heights are back", [this] {
         const std::vector<float> after = Heights();
         Record("undone_same", after == m_HeightsBefore ? "1" : "0");
@@ -958,8 +1110,7 @@ void CWedTestScenario::BuildDrop()
         Record("drop_accepted", target->OnDropFiles(10, 10, files) ? "1" : "0");
         return true;
     });
-    Add("the dropped level opened", [this] { return NoModalDialog() && m_pDoc->HasMap(); });
-    Wait(500);
+    Add("the dropped level opened", [this] { return FrameHasKeyboard() && m_pDoc->HasMap(); });
     AddRecordAndCloseUnsaved("dropped_", "dropped");
 }
 
@@ -973,25 +1124,29 @@ CHistoryDlg* CWedTestScenario::HistoryWindow() const
     return nullptr;
 }
 
-void CWedTestScenario::AddClickHistoryRow(int row)
+void CWedTestScenario::AddClickHistoryRow(int row, std::function<bool()> done)
 {
-    Add("click history row " + std::to_string(row), [this, row] {
-        CHistoryDlg* history = HistoryWindow();
-        auto* list = history ? dynamic_cast<CHistoryListBox*>(history->FindWindow(CHistoryDlg::IDC_HISTORY_LIST))
-                             : nullptr;
-        if (!list || int(list->GetItemCount()) <= row)
-            return false;
-        const int index = row < 0 ? int(list->GetItemCount()) - 1 : row;
-        const wxRect rect = list->GetItemRect(size_t(index));
-        if (rect.IsEmpty())
-            return false;
-        history->Raise();
-        m_pSimulator->MouseMove(list->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
-        wxYield();
-        m_pSimulator->MouseClick();
-        return true;
-    });
-    Wait(700);
+    AddUntil(
+        "click history row " + std::to_string(row),
+        [this, row] {
+            CHistoryDlg* history = HistoryWindow();
+            auto* list =
+                history ? dynamic_cast<CHistoryListBox*>(history->FindWindow(CHistoryDlg::IDC_HISTORY_LIST))
+                        : nullptr;
+            if (!list || int(list->GetItemCount()) <= row)
+                return false;
+            const int index = row < 0 ? int(list->GetItemCount()) - 1 : row;
+            const wxRect rect = list->GetItemRect(size_t(index));
+            if (rect.IsEmpty())
+                return false;
+            history->Raise();
+            m_pSimulator->MouseMove(
+                list->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+            wxYield();
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        std::move(done));
 }
 
 void CWedTestScenario::BuildHistory()
@@ -1000,53 +1155,68 @@ void CWedTestScenario::BuildHistory()
     AddNewLevelThroughDialog();
     AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
     AddClickPaletteCell(4, false);
-    Add("point at the 3D view", [this] {
+    Add("the heights before", [this] {
         m_HeightsBefore = Heights();
-        PointAt(m_pFrame->GetRasterView());
         return true;
     });
-    Wait(800);
+    AddPointAtView();
     AddStroke();
     Add("the stroke raised the ground", [this] {
         m_HeightsAfter = Heights();
         Record("risen", std::to_string(CountRisen(m_HeightsBefore, m_HeightsAfter)));
         return true;
     });
-    Add("Undo from the Edit menu", [this] {
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_EDIT_UNDO); });
-        return true;
-    });
-    Wait(700);
+    AddUntil(
+        "Undo from the Edit menu",
+        [this] {
+            m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_EDIT_UNDO); });
+            return true;
+        },
+        [this] { return m_pDoc->CanRedo(); });
     Add("the menu's Undo lowered it", [this] {
         Record("menu_undo_same", Heights() == m_HeightsBefore ? "1" : "0");
         Record("title_after_undo", m_pFrame->GetTitle().utf8_string());
-        PointAt(m_pFrame->GetRasterView());
-        Key('Y', wxMOD_CONTROL);
         return true;
     });
-    Wait(700);
-    Add("Redo by its key raised it again", [this] {
-        Record("redo_same", Heights() == m_HeightsAfter ? "1" : "0");
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_SHOW_HISTORY); });
-        return true;
-    });
-    Add("the History window is up", [this] { return HistoryWindow() != nullptr; });
-    Wait(800);
+    AddUntil(
+        "Redo by its key",
+        [this] {
+            if (!ViewIsReady())
+                return false;
+            Key('Y', wxMOD_CONTROL);
+            return true;
+        },
+        [this] { return !m_pDoc->CanRedo(); });
+    AddUntil(
+        "Redo raised it again; the History window",
+        [this] {
+            Record("redo_same", Heights() == m_HeightsAfter ? "1" : "0");
+            m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_SHOW_HISTORY); });
+            return true;
+        },
+        [this] {
+            CHistoryDlg* history = HistoryWindow();
+            auto* list =
+                history ? dynamic_cast<CHistoryListBox*>(history->FindWindow(CHistoryDlg::IDC_HISTORY_LIST))
+                        : nullptr;
+            return list && list->IsShownOnScreen() && list->GetItemCount() > 0;
+        });
     Add("picture of the History window", [this] {
         Record("history_title", HistoryWindow()->GetTitle().utf8_string());
-        if (auto* list = dynamic_cast<CHistoryListBox*>(HistoryWindow()->FindWindow(CHistoryDlg::IDC_HISTORY_LIST)))
+        if (auto* list =
+                dynamic_cast<CHistoryListBox*>(HistoryWindow()->FindWindow(CHistoryDlg::IDC_HISTORY_LIST)))
             Record("history_rows", std::to_string(list->GetItemCount()));
         Screenshot("history-window");
         return true;
     });
-    AddClickHistoryRow(0);
+    AddClickHistoryRow(0, [this] { return !m_pDoc->CanUndo(); });
     Add("the jump to the root undid the stroke", [this] {
         Record("jump_root_same", Heights() == m_HeightsBefore ? "1" : "0");
         Record("can_redo_after_jump", m_pDoc->CanRedo() ? "1" : "0");
         Screenshot("history-jumped-to-root");
         return true;
     });
-    AddClickHistoryRow(-1);
+    AddClickHistoryRow(-1, [this] { return !m_pDoc->CanRedo(); });
     Add("the jump to the last step redid it", [this] {
         Record("jump_last_same", Heights() == m_HeightsAfter ? "1" : "0");
         Screenshot("history-jumped-to-last");
@@ -1072,29 +1242,34 @@ void CWedTestScenario::BuildBatch()
         m_pDoc->SetModifiedFlag(false);
         return true;
     });
-    Add("open the batch map checker from the File menu", [this] {
-        if (!NoModalDialog())
-            return false;
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_BATCH_MAP_CHECKER); });
-        return true;
-    });
+    AddUntil(
+        "open the batch map checker from the File menu",
+        [this] {
+            if (!FrameHasKeyboard())
+                return false;
+            m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_BATCH_MAP_CHECKER); });
+            return true;
+        },
+        [] { return CWedTestProbe::IsBoxShown(); });
     // The checker first looks in the current folder, the demo data's, which
     // holds no level: it says so.
     AddUntil(
         "dismiss the box saying the current folder has no levels",
         [this] {
-            if (!CWedTestProbe::IsBoxShown())
+            if (!ToolkitDialogHasKeyboard())
                 return false;
             Key(WXK_RETURN);
             return true;
         },
-        [this] { return !CWedTestProbe::IsBoxShown() && dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog()); });
-    Wait(700);
+        [this] {
+            return !CWedTestProbe::IsBoxShown() &&
+                   HasKeyboard(dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog()));
+        });
     AddUntil(
         "type the folder",
         [this, folder] {
             auto* dialog = dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog());
-            if (!dialog)
+            if (!HasKeyboard(dialog))
                 return false;
             PointAt(dialog->FindWindow(CBatchMapCheckerDlg::IDC_SOURCE_PATH));
             m_pSimulator->MouseClick();
@@ -1104,8 +1279,9 @@ void CWedTestScenario::BuildBatch()
         },
         [this, folder] {
             auto* dialog = dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog());
-            auto* path = dialog ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CBatchMapCheckerDlg::IDC_SOURCE_PATH))
-                                : nullptr;
+            auto* path =
+                dialog ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CBatchMapCheckerDlg::IDC_SOURCE_PATH))
+                       : nullptr;
             return path && path->GetValue().utf8_string() == folder;
         });
     AddUntil(
@@ -1120,9 +1296,11 @@ void CWedTestScenario::BuildBatch()
         },
         [this] {
             auto* dialog = dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog());
-            return dialog && dialog->GetLogLines().Index("Update Complete.") != wxNOT_FOUND;
+            // The run has ended once its buttons are back.
+            wxWindow* close = dialog ? dialog->FindWindow(wxID_CANCEL) : nullptr;
+            return dialog && dialog->GetLogLines().Index("Update Complete.") != wxNOT_FOUND && close &&
+                   close->IsEnabled() && HasKeyboard(dialog);
         });
-    Wait(500);
     Add("picture of the checker's log", [this] {
         auto* dialog = dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog());
         if (!dialog)
@@ -1133,7 +1311,6 @@ void CWedTestScenario::BuildBatch()
         return true;
     });
     AddClickInDialog("close the checker", wxID_CANCEL);
-    Wait(500);
     AddRecordLevel("after_");
     AddClose();
     AddAnswer("No", 'N', wxMOD_ALT);
@@ -1147,7 +1324,8 @@ std::string CWedTestScenario::PlacedObjects() const
     for (const Q_ListNode<CMapObject*>* node = m_pDoc->m_Objects.head; node; node = node->next) {
         char entry[64];
         std::snprintf(entry, sizeof entry, "%s%.1f,%.1f", text.empty() ? "" : ";",
-                      static_cast<double>(node->item->m_vPosition.x), static_cast<double>(node->item->m_vPosition.y));
+                      static_cast<double>(node->item->m_vPosition.x),
+                      static_cast<double>(node->item->m_vPosition.y));
         text += entry;
     }
     return text;
@@ -1171,12 +1349,11 @@ void CWedTestScenario::BuildObjects()
 {
     AddStart();
     AddNewLevelThroughDialog();
-    Wait(500);
     // The Objects form is the pane's form at start; its "Objects" category
     // holds the signpost.
     Add("click the signpost in the Objects form's tree", [this] {
         auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("ObjectTree", m_pFrame));
-        if (!tree || !tree->IsShownOnScreen())
+        if (!tree || !tree->IsShownOnScreen() || !FrameHasKeyboard())
             return false;
         wxTreeItemIdValue cookie;
         wxTreeItemId category = tree->GetFirstChild(tree->GetRootItem(), cookie);
@@ -1202,7 +1379,8 @@ void CWedTestScenario::BuildObjects()
         tree->SetSize(box.x + box.width / 2, size.y);
         Record("narrow_tip", TreeItemTip(*tree, item));
         tree->SetSize(size);
-        m_pSimulator->MouseMove(tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
+        m_pSimulator->MouseMove(
+            tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
         wxYield();
         m_pSimulator->MouseClick();
         return true;
@@ -1217,8 +1395,8 @@ void CWedTestScenario::BuildObjects()
     });
     // Each click: the cursor comes from beside the place so the preview
     // follows it, then the click places the object.
-    AddClickInView(0.4, 0.5);
-    AddClickInView(0.6, 0.5);
+    AddClickInView(0.4, 0.5, [this] { return m_pDoc->m_Objects.count == 1; });
+    AddClickInView(0.6, 0.5, [this] { return m_pDoc->m_Objects.count == 2; });
     Add("two objects stand where they were clicked", [this] {
         Record("placed", PlacedObjects());
         Record("placed_steps", m_pDoc->CanUndo() ? "1" : "0");
@@ -1227,41 +1405,62 @@ void CWedTestScenario::BuildObjects()
         return true;
     });
     // Drag the first one down the view.
-    Add("point at the first object", [this] {
-        m_pSimulator->MouseMove(ViewPoint(0.4, 0.5) + wxPoint(2, 0));
-        return true;
-    });
-    Wait(300);
-    Add("press on it", [this] {
-        m_pSimulator->MouseMove(ViewPoint(0.4, 0.5));
-        wxYield();
-        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
-        return true;
-    });
-    Wait(300);
-    for (int k = 1; k <= 4; ++k) {
-        Add("drag", [this, k] {
-            m_pSimulator->MouseMove(ViewPoint(0.4, 0.5 + 0.05 * k));
+    AddUntil(
+        "point beside the first object",
+        [this] {
+            if (!ViewIsReady())
+                return false;
+            MoveInView(ViewPoint(0.4, 0.5) + wxPoint(2, 0));
             return true;
+        },
+        [this] { return ViewSawTheMove(); });
+    AddUntil(
+        "onto it",
+        [this] {
+            MoveInView(ViewPoint(0.4, 0.5));
+            return true;
+        },
+        [this] { return ViewSawTheMove() && ViewIsReady(); });
+    AddUntil(
+        "press on it",
+        [this] {
+            NoteHistory();
+            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
+    for (int k = 1; k <= 4; ++k)
+        AddUntil(
+            "drag",
+            [this, k] {
+                MoveInView(ViewPoint(0.4, 0.5 + 0.05 * k));
+                return true;
+            },
+            [this] { return ViewSawTheMove(); });
+    AddUntil(
+        "release",
+        [this] {
+            m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [this] {
+            CRasterView* view = m_pFrame->GetRasterView();
+            return !view->GetInput().IsStrokeRunning() && !view->HasCapture() && HistoryGotAStep();
         });
-        Wait(150);
-    }
-    Add("release", [this] {
-        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
-        return true;
-    });
-    Wait(600);
     Add("the first object moved", [this] {
         Record("dragged", PlacedObjects());
         Screenshot("dragged");
         return true;
     });
-    Add("Undo by its key", [this] {
-        PointAt(m_pFrame->GetRasterView());
-        Key('Z', wxMOD_CONTROL);
-        return true;
-    });
-    Wait(700);
+    AddUntil(
+        "Undo by its key",
+        [this] {
+            if (!ViewIsReady())
+                return false;
+            Key('Z', wxMOD_CONTROL);
+            return true;
+        },
+        [this] { return m_pDoc->CanRedo(); });
     Add("the drag is undone", [this] {
         Record("undone", PlacedObjects());
         Screenshot("undone");
@@ -1300,12 +1499,11 @@ void CWedTestScenario::BuildLakes()
     AddNewLevelThroughDialog();
     AddChooseTool(ID_TOOL_PAINT_LAKES, "paint lakes");
     AddClickPaletteCell(4, false); // 12 x 12 cells
-    Add("point at the 3D view", [this] {
+    Add("the brush", [this] {
         Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
-        PointAt(m_pFrame->GetRasterView());
         return true;
     });
-    Wait(800);
+    AddPointAtView();
     AddStroke();
     AddRecordLakes("painted_");
     Add("picture of the lake", [this] {
@@ -1354,7 +1552,8 @@ void CWedTestScenario::BuildPaintTextures()
         if (!form || !terrain)
             return nullptr;
         for (int i = 0; i < PaintTextures::kSwatchCount; ++i) {
-            auto* swatch = dynamic_cast<CTextureSwatch*>(form->FindWindow(PaintTextures::IDC_SWATCH_FIRST + i));
+            auto* swatch =
+                dynamic_cast<CTextureSwatch*>(form->FindWindow(PaintTextures::IDC_SWATCH_FIRST + i));
             if (swatch && swatch->IsShown() && swatch->GetTile() &&
                 uint8_t(swatch->GetTile()->m_nKey) != terrain->m_pTileCodes[0])
                 return swatch;
@@ -1367,7 +1566,8 @@ void CWedTestScenario::BuildPaintTextures()
             return false;
         int shown = 0;
         for (int i = 0; i < PaintTextures::kSwatchCount; ++i)
-            if (wxWindow* swatch = form->FindWindow(PaintTextures::IDC_SWATCH_FIRST + i); swatch && swatch->IsShown())
+            if (wxWindow* swatch = form->FindWindow(PaintTextures::IDC_SWATCH_FIRST + i);
+                swatch && swatch->IsShown())
                 ++shown;
         Record("swatches", std::to_string(shown));
         Record("first_chosen", std::string(1, char(m_pDoc->m_nSelectedTerrainType)));
@@ -1389,39 +1589,18 @@ void CWedTestScenario::BuildPaintTextures()
             CTextureSwatch* swatch = otherSwatch();
             return swatch && swatch->IsChosen();
         });
+    // (The click is sent once the swatch is there.)
     Add("the other type is chosen", [this, otherSwatch] {
         CTextureSwatch* swatch = otherSwatch();
         Record("chosen", std::string(1, char(m_pDoc->m_nSelectedTerrainType)));
         Record("chosen_name", swatch->GetDisplayName());
         Screenshot("chosen");
-        PointAt(m_pFrame->GetRasterView());
         return true;
     });
-    Wait(800);
     AddClickPaletteCell(4, false); // 12 x 12 cells
-    Add("point at the 3D view again", [this] {
-        PointAt(m_pFrame->GetRasterView());
-        return true;
-    });
-    Wait(600);
-    Add("press the left button", [this] {
-        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
-        return true;
-    });
+    AddPointAtView();
     // The texture tool paints where the cursor moved on in both directions.
-    for (int k = 0; k < 4; ++k) {
-        Add("drag", [this, k] {
-            const wxRect rect = m_pFrame->GetRasterView()->GetScreenRect();
-            m_pSimulator->MouseMove(rect.x + rect.width / 2 - 60 + 40 * k, rect.y + rect.height / 2 - 60 + 40 * k);
-            return true;
-        });
-        Wait(150);
-    }
-    Add("release the left button", [this] {
-        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
-        return true;
-    });
-    Wait(700);
+    AddStroke({{-60, -60}, {-20, -20}, {20, 20}, {60, 60}});
     Add("the stroke painted the chosen type", [this] {
         Record("painted_tile_types", TileTypeCounts());
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
@@ -1429,37 +1608,37 @@ void CWedTestScenario::BuildPaintTextures()
         SaveViewPicture();
         return true;
     });
-    // The view reads its buttons on its input tick: the right button is held
-    // for a while (and pressed again should a busy machine lose it).
+    // A right click: the view counts a button pressed since its last input
+    // tick as down on that tick, and ignores the buttons on the next.
     AddUntil(
         "right click a painted block",
         [this] {
-            PointAt(m_pFrame->GetRasterView());
-            if (m_bRightHeld)
-                m_pSimulator->MouseUp(wxMOUSE_BTN_RIGHT);
-            else
-                m_pSimulator->MouseDown(wxMOUSE_BTN_RIGHT);
-            m_bRightHeld = !m_bRightHeld;
+            if (!ViewIsReady())
+                return false;
+            m_pSimulator->MouseClick(wxMOUSE_BTN_RIGHT);
             return true;
         },
         [this] {
             CVariantsDlg* popup = m_pFrame->GetRasterView()->GetVariantsPopup();
-            return popup && popup->IsShown();
+            return popup && popup->IsShownOnScreen();
         });
-    Add("the variants popup is up", [this] {
-        if (m_bRightHeld)
-            m_pSimulator->MouseUp(wxMOUSE_BTN_RIGHT);
-        m_bRightHeld = false;
-        Record("popup_columns", std::to_string(m_pFrame->GetRasterView()->GetVariantsPopup()->GetSwatches().size()));
-        return true;
-    });
-    Wait(600);
-    Add("picture of the popup", [this] {
+    Add("picture of the variants popup", [this] {
+        Record("popup_columns",
+               std::to_string(m_pFrame->GetRasterView()->GetVariantsPopup()->GetSwatches().size()));
         Screenshot("variants");
         m_pFrame->GetRasterView()->GetVariantsPopup()->Close();
         return true;
     });
-    Wait(400);
+    AddUntil(
+        "the popup is gone: the frame is raised",
+        [this] {
+            CVariantsDlg* popup = m_pFrame->GetRasterView()->GetVariantsPopup();
+            if (popup && popup->IsShown())
+                return false;
+            m_pFrame->Raise();
+            return true;
+        },
+        [this] { return FrameHasKeyboard(); });
     AddSaveByKey();
     AddClose();
 }

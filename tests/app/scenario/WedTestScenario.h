@@ -1,11 +1,13 @@
 // The window tests' scenarios: run inside the scenario program (the editor's
 // windows library with a start-up of its own, WedScenarioApp.cpp) when the
 // environment names one (ZOLMARK_TEST_SCENARIO), driving it with synthetic
-// keyboard and mouse input (XTest) as a person would.  Each step waits until
-// the program is where the step expects it (a dialog is up, a map exists),
-// then acts.  What the scenario saw goes into "<name>.txt" and pictures of the
-// frame into "<name>-<n>.png" in ZOLMARK_TEST_OUTPUT; a step that waits in
-// vain ends the program with exit code 3.
+// keyboard and mouse input (XTest) as a person would.  Each step waits for
+// the condition it needs (a dialog shown and holding the keyboard, a map made,
+// the 3D view seeing the cursor, a step in the history), sends its input once,
+// then waits for the input's effect; no step waits by the clock.  What the
+// scenario saw goes into "<name>.txt" and pictures of the frame into
+// "<name>-<n>.png" in ZOLMARK_TEST_OUTPUT; a step that waits in vain for
+// longer than one generous time-out ends the program with exit code 3.
 //
 // Scenarios:
 //   new-save      New Level (64 tiles) through the dialog, keys move the camera,
@@ -58,8 +60,11 @@
 //                 answering No to the save question.
 #pragma once
 
+#include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/timer.h>
+
+#include "Q_Vec3.h"
 
 #include <cstdint>
 #include <fstream>
@@ -84,12 +89,17 @@ class CWedTestScenario : public wxEvtHandler {
   private:
     struct Step {
         std::string what;
-        std::function<bool()> run; // true when done; false: try again at the next tick
+        std::function<bool()> act;  // null, or sends the input: false while what it needs is not there
+        std::function<bool()> done; // true when the step is over; false: look again at the next tick
+        bool acted = false;
     };
 
+    // A step that waits until `run` returns true (it may act when it does).
     void Add(std::string what, std::function<bool()> run);
+    // A step that sends its input once, as soon as `act` can (`act` returns
+    // false while the window it needs is not ready, and is asked again at the
+    // next tick), then waits until `done`.  Never sends the input twice.
     void AddUntil(std::string what, std::function<bool()> act, std::function<bool()> done);
-    void Wait(int milliseconds);
     void OnTick(wxTimerEvent& event);
     void Fail(const std::string& why);
 
@@ -102,6 +112,29 @@ class CWedTestScenario : public wxEvtHandler {
     void PointAt(wxWindow* window);
     wxWindow* ModalDialog() const;
     bool NoModalDialog() const;
+    // No dialog is up and the frame holds the keyboard (the window manager
+    // gave it back after the last dialog).
+    bool FrameHasKeyboard() const;
+    // The top-level window is on the screen and holds the keyboard.
+    static bool HasKeyboard(wxWindow* window);
+    // The toolkit's own message box or file dialog is up and holds the
+    // keyboard (none of the program's windows has it).
+    bool ToolkitDialogHasKeyboard() const;
+    // The 3D view holds the keyboard and reads the buttons at its input tick
+    // (the tick after it took the keyboard ignores them).
+    bool ViewIsReady() const;
+    // The 3D view's input tick has seen the cursor move since MoveInView.
+    bool ViewSawTheMove() const;
+    // Moves the cursor to the screen point, noting where the view saw it.
+    void MoveInView(const wxPoint& point);
+    // The 3D view has drawn a picture other than `before` since.
+    bool ViewDrewAnew(const wxImage& before) const;
+    // The 3D view's keys have Shift down.
+    bool ViewHoldsShift() const;
+    // Notes where the history stands ...
+    void NoteHistory();
+    // ... and tells whether a step has been added since.
+    bool HistoryGotAStep() const;
     void Key(int keyCode, int modifiers = 0);
 
     void BuildNewSave();
@@ -127,20 +160,33 @@ class CWedTestScenario : public wxEvtHandler {
     static std::string TreeItemTip(wxTreeCtrl& tree, const wxTreeItemId& item);
     void BuildHistory();
     void BuildBatch();
+    // Points at the 3D view and waits until it is ready for the buttons.
+    void AddPointAtView();
+    // With the 3D view ready: the frame's picture into m_Before (labelled
+    // `picture`), then the Up key held until the camera moved and released
+    // once the view has drawn it there.
+    void AddCameraMoveByKey(const std::string& picture);
+    // Presses the left button in the 3D view, drags through the points
+    // (offsets from the view's middle, where AddPointAtView put the cursor),
+    // releases it, and waits for the stroke's step in the history.
+    void AddStroke(const std::vector<wxPoint>& offsets);
+    // A short stroke across the view's middle.
     void AddStroke();
     void MakePlayable();
-    void AddClickHistoryRow(int row); // -1: the last row
+    // Clicks the row (-1: the last row), then waits until `done`.
+    void AddClickHistoryRow(int row, std::function<bool()> done);
     CHistoryDlg* HistoryWindow() const;
     // WedTestScenarioPoints.cpp: the point tools' forms and dialogs.
     void BuildLights();
     void BuildPaintTextures();
     // Each terrain type's vertex count, as "D=…;G=…".
     std::string TileTypeCounts() const;
-    bool m_bRightHeld = false;
     void BuildPointForms();
     // WedTestScenarioMarkers.cpp: the point tools in the 3D view.
     void BuildPoints();
-    void AddClickInView(double fx, double fy);
+    // Clicks the point of the 3D view, coming from beside it so the tool sees
+    // the cursor move there, then waits until `done`.
+    void AddClickInView(double fx, double fy, std::function<bool()> done);
     void AddChooseToolMode(int command, uint32_t mode, const std::string& label);
     // The sound points, waypoints, camera points and point lights as
     // "kind name@x,y;..." (positions to a tenth).
@@ -153,6 +199,9 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildLakes();
     void AddRecordLakes(const std::string& prefix);
     void AddChooseTool(int command, const std::string& label);
+    // A click chooses the cell's brush (the step waits until the document's
+    // brush is that one); a double click opens the Brush Options dialog (the
+    // step waits until it holds the keyboard).
     void AddClickPaletteCell(uint32_t cell, bool twice);
     // The terrain's heights, and how many rose since `before`.
     std::vector<float> Heights() const;
@@ -168,8 +217,8 @@ class CWedTestScenario : public wxEvtHandler {
     // then the saved level is recorded ("saved_").
     void AddSaveByKey();
     void AddScreenshot(const std::string& label);
-    // Clicks the button of the modal dialog (again, should a busy machine
-    // lose the click) until no modal dialog is up.
+    // Clicks the button of the modal dialog once it holds the keyboard, then
+    // waits until no modal dialog is up.
     void AddClickInDialog(const std::string& what, int buttonId);
     // The level recorded under `prefix` and pictured, then the frame closed
     // with No to the save question.
@@ -180,6 +229,7 @@ class CWedTestScenario : public wxEvtHandler {
     // Help and a damaged level that cannot be opened.
     void BuildCommands();
     void BuildOpenErrors();
+    void BuildCommandLineOpenFails();
     // Waits for a message box, records its text under `key` and answers OK.
     void AddAnswerBox(const std::string& key);
     // Selects the text of the modal dialog's field by a double click and
@@ -196,10 +246,16 @@ class CWedTestScenario : public wxEvtHandler {
     std::vector<Step> m_Steps;
     size_t m_nStep = 0;
     long m_nStepStart = 0;
-    long m_nWaitUntil = 0;
-    long m_nLastAct = 0;
     int m_nShot = 0;
     wxImage m_Before;
+    wxImage m_ViewBefore;
+    Q_Vec3 m_CursorBefore;
+    Q_Vec3 m_EyeBefore;
+    uint32_t m_nHistoryBefore = 0;
+    int32_t m_nTagKindBefore = 0;
+    int m_nChoiceBefore = 0;
+    std::string m_strFieldBefore;
+    const void* m_pStepBefore = nullptr;
     wxPoint m_ShotOrigin;
     std::vector<std::string> m_Boxes;
     std::vector<float> m_HeightsBefore;

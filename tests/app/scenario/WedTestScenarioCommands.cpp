@@ -11,11 +11,13 @@
 #include "RasterView.h"
 #include "WedCommandIds.h"
 #include "WedDoc.h"
+#include "WedDocTemplate.h"
 #include "WedTestProbe.h"
 
 #include "CMapObject.h"
 #include "Q_Terrain.h"
 
+#include <wx/choice.h>
 #include <wx/dnd.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
@@ -69,26 +71,28 @@ double Brightness(const wxImage& picture, const wxRect& rect)
 
 void CWedTestScenario::AddTypeInField(const std::string& what, int fieldId, const std::string& text)
 {
-    Add(what, [this, fieldId, text] {
+    auto field = [this, fieldId]() -> wxTextCtrl* {
         wxWindow* dialog = ModalDialog();
-        auto* field = dialog ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(fieldId)) : nullptr;
-        if (!field)
-            return false;
-        PointAt(field);
-        m_pSimulator->MouseDblClick();
-        return true;
-    });
-    Wait(300);
-    Add(what + ": the text", [this, fieldId, text] {
-        wxWindow* dialog = ModalDialog();
-        auto* field = dialog ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(fieldId)) : nullptr;
-        if (!field || !field->HasFocus())
-            return false;
-        Key('A', wxMOD_CONTROL);
-        m_pSimulator->Text(text.c_str());
-        return true;
-    });
-    Wait(300);
+        return HasKeyboard(dialog) ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(fieldId)) : nullptr;
+    };
+    AddUntil(
+        what,
+        [this, field] {
+            if (!field())
+                return false;
+            PointAt(field());
+            m_pSimulator->MouseDblClick();
+            return true;
+        },
+        [field] { return field() && field()->HasFocus(); });
+    AddUntil(
+        what + ": the text",
+        [this, text] {
+            Key('A', wxMOD_CONTROL);
+            m_pSimulator->Text(text.c_str());
+            return true;
+        },
+        [field, text] { return field() && field()->GetValue().utf8_string() == text; });
 }
 
 void CWedTestScenario::BuildCommands()
@@ -97,64 +101,83 @@ void CWedTestScenario::BuildCommands()
     AddNewLevelThroughDialog();
 
     // --- Create Random Terrain through its dialog ---
-    Add("Create Random Terrain", [this] {
-        if (!NoModalDialog())
-            return false;
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_RANDOM_TERRAIN); });
-        return true;
-    });
-    Add("the Random Terrain Generation dialog is up",
-        [this] { return dynamic_cast<CRandomTerrainDialog*>(ModalDialog()) != nullptr; });
-    Wait(700);
-    Add("choose the second size by its key", [this] {
+    AddUntil(
+        "Create Random Terrain",
+        [this] {
+            if (!FrameHasKeyboard())
+                return false;
+            m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_RANDOM_TERRAIN); });
+            return true;
+        },
+        [this] { return HasKeyboard(dynamic_cast<CRandomTerrainDialog*>(ModalDialog())); });
+    auto sizeChoice = [this]() -> wxChoice* {
         wxWindow* dialog = ModalDialog();
-        wxWindow* size = dialog ? dialog->FindWindow(int(CRandomTerrainValues::IDC_MAP_SIZE)) : nullptr;
-        if (!size)
-            return false;
-        Record("random_dialog", dialog->GetLabel().utf8_string());
-        size->SetFocus();
-        return true;
-    });
-    Wait(300);
-    Add("down to the second size", [this] {
-        m_pSimulator->Char(WXK_DOWN);
-        return true;
-    });
-    Wait(300);
+        return dialog ? dynamic_cast<wxChoice*>(dialog->FindWindow(int(CRandomTerrainValues::IDC_MAP_SIZE)))
+                      : nullptr;
+    };
+    AddUntil(
+        "choose the second size by its key",
+        [this, sizeChoice] {
+            wxChoice* size = sizeChoice();
+            if (!size)
+                return false;
+            Record("random_dialog", ModalDialog()->GetLabel().utf8_string());
+            size->SetFocus();
+            return true;
+        },
+        [sizeChoice] { return sizeChoice() && sizeChoice()->HasFocus(); });
+    AddUntil(
+        "down to the second size",
+        [this, sizeChoice] {
+            m_nChoiceBefore = sizeChoice()->GetSelection();
+            m_pSimulator->Char(WXK_DOWN);
+            return true;
+        },
+        [this, sizeChoice] { return sizeChoice() && sizeChoice()->GetSelection() != m_nChoiceBefore; });
     AddTypeInField("the height range", int(CRandomTerrainValues::IDC_HEIGHT_RANGE), "40");
     AddTypeInField("the detail", int(CRandomTerrainValues::IDC_DETAIL), "60");
-    Add("a random seed", [this] {
+    auto seedField = [this]() -> wxTextCtrl* {
         wxWindow* dialog = ModalDialog();
-        wxWindow* button = dialog ? dialog->FindWindow(int(CRandomTerrainValues::IDC_RANDOM_SEED)) : nullptr;
-        if (!button)
-            return false;
-        PointAt(button);
-        m_pSimulator->MouseClick();
-        return true;
-    });
-    Wait(500);
+        return dialog ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(int(CRandomTerrainValues::IDC_SEED)))
+                      : nullptr;
+    };
+    AddUntil(
+        "a random seed",
+        [this, seedField] {
+            wxWindow* dialog = ModalDialog();
+            wxWindow* button =
+                dialog ? dialog->FindWindow(int(CRandomTerrainValues::IDC_RANDOM_SEED)) : nullptr;
+            if (!button || !HasKeyboard(dialog))
+                return false;
+            m_strFieldBefore = seedField() ? seedField()->GetValue().utf8_string() : "";
+            PointAt(button);
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this, seedField] {
+            return !seedField() || seedField()->GetValue().utf8_string() != m_strFieldBefore;
+        });
     AddScreenshot("random-terrain-dialog");
-    Add("OK in the dialog", [this] {
-        wxWindow* dialog = ModalDialog();
-        if (!dialog)
-            return false;
-        m_Boxes.clear();
-        PointAt(dialog->FindWindow(wxID_OK));
-        m_pSimulator->MouseClick();
-        return true;
-    });
-    Add("the warning that the map goes", [this] { return !m_Boxes.empty() && CWedTestProbe::IsBoxShown(); });
-    Wait(700);
+    AddUntil(
+        "OK in the dialog",
+        [this] {
+            wxWindow* dialog = ModalDialog();
+            if (!HasKeyboard(dialog))
+                return false;
+            m_Boxes.clear();
+            PointAt(dialog->FindWindow(wxID_OK));
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return !m_Boxes.empty() && ToolkitDialogHasKeyboard(); });
     AddScreenshot("random-terrain-warning");
     AddUntil(
         "OK to the warning",
         [this] {
-            PointAt(m_pFrame);
             Key(WXK_RETURN);
             return true;
         },
-        [this] { return !CWedTestProbe::IsBoxShown() && NoModalDialog(); });
-    Wait(1000);
+        [this] { return FrameHasKeyboard(); });
     Add("the random terrain replaced the map", [this] {
         Q_Terrain* terrain = m_pDoc->GetTerrain();
         if (!terrain)
@@ -177,64 +200,87 @@ void CWedTestScenario::BuildCommands()
     });
 
     // --- the normals ---
-    Add("the view without normals", [this] {
-        m_Before = m_pFrame->GetRasterView()->GetPicture();
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_SHOW_NORMALS); });
-        return true;
-    });
-    Wait(800);
-    Add("the view with normals", [this] {
-        const wxImage after = m_pFrame->GetRasterView()->GetPicture();
-        Record("green_before", std::to_string(GreenPixels(m_Before)));
-        Record("green_after", std::to_string(GreenPixels(after)));
-        Screenshot("normals");
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_SHOW_NORMALS); });
-        return true;
-    });
-    Wait(800);
+    AddUntil(
+        "the view without normals",
+        [this] {
+            m_Before = m_pFrame->GetRasterView()->GetPicture();
+            m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_SHOW_NORMALS); });
+            return true;
+        },
+        [this] { return ViewDrewAnew(m_Before); });
+    AddUntil(
+        "the view with normals",
+        [this] {
+            const wxImage after = m_pFrame->GetRasterView()->GetPicture();
+            Record("green_before", std::to_string(GreenPixels(m_Before)));
+            Record("green_after", std::to_string(GreenPixels(after)));
+            Screenshot("normals");
+            m_ViewBefore = after;
+            m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_SHOW_NORMALS); });
+            return true;
+        },
+        [this] { return ViewDrewAnew(m_ViewBefore); });
 
     // --- a selection box in the Objects tool ---
-    Add("point at the view", [this] {
-        m_pFrame->Raise();
-        m_pSimulator->MouseMove(ViewPoint(0.3, 0.35));
-        return true;
-    });
-    Wait(400);
-    Add("the view before the box", [this] {
-        m_Before = m_pFrame->GetRasterView()->GetPicture();
-        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
-        return true;
-    });
-    Wait(300);
-    for (int k = 1; k <= 4; ++k) {
-        Add("drag the box", [this, k] {
-            m_pSimulator->MouseMove(ViewPoint(0.3 + 0.075 * k, 0.35 + 0.075 * k));
+    AddUntil(
+        "point at the view",
+        [this] {
+            m_pFrame->Raise();
+            MoveInView(ViewPoint(0.3, 0.35));
             return true;
-        });
-        Wait(200);
-    }
-    Wait(400);
-    Add("the box is drawn", [this] {
-        const wxImage during = m_pFrame->GetRasterView()->GetPicture();
-        const wxSize size = m_pFrame->GetRasterView()->GetClientSize();
-        const double scale = m_pFrame->GetRasterView()->GetContentScaleFactor();
-        const wxRect inside(int(size.x * 0.35 * scale), int(size.y * 0.4 * scale), int(size.x * 0.2 * scale),
-                            int(size.y * 0.2 * scale));
-        const wxRect outside(int(size.x * 0.05 * scale), int(size.y * 0.75 * scale),
-                             int(size.x * 0.15 * scale), int(size.y * 0.15 * scale));
-        // The ground may move on a little between the two pictures (the
-        // clouds, the water); the box lightens its inside much more.
-        const double inside_change = Brightness(during, inside) - Brightness(m_Before, inside);
-        const double outside_change = Brightness(during, outside) - Brightness(m_Before, outside);
-        Record("box_inside_change", Number(inside_change));
-        Record("box_outside_change", Number(outside_change));
-        Record("box_inside_lighter", inside_change > std::abs(outside_change) + 4.0 ? "1" : "0");
-        during.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-box.png"), wxBITMAP_TYPE_PNG);
-        Screenshot("box");
-        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+        },
+        [this] { return ViewIsReady() && ViewSawTheMove(); });
+    AddUntil(
+        "the view before the box",
+        [this] {
+            m_Before = m_pFrame->GetRasterView()->GetPicture();
+            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
+    for (int k = 1; k <= 4; ++k)
+        AddUntil(
+            "drag the box",
+            [this, k] {
+                MoveInView(ViewPoint(0.3 + 0.075 * k, 0.35 + 0.075 * k));
+                return true;
+            },
+            [this] { return ViewSawTheMove(); });
+    Add("the box is up", [this] {
+        if (!m_pFrame->GetRasterView()->GetInput().IsBoxActive())
+            return false;
+        m_ViewBefore = m_pFrame->GetRasterView()->GetPicture();
         return true;
     });
-    Wait(600);
+    // The box is in the view's picture once it has drawn again.
+    Add("the view drew the box", [this] { return ViewDrewAnew(m_ViewBefore); });
+    AddUntil(
+        "the box is drawn",
+        [this] {
+            const wxImage during = m_pFrame->GetRasterView()->GetPicture();
+            const wxSize size = m_pFrame->GetRasterView()->GetClientSize();
+            const double scale = m_pFrame->GetRasterView()->GetContentScaleFactor();
+            const wxRect inside(int(size.x * 0.35 * scale), int(size.y * 0.4 * scale),
+                                int(size.x * 0.2 * scale), int(size.y * 0.2 * scale));
+            const wxRect outside(int(size.x * 0.05 * scale), int(size.y * 0.75 * scale),
+                                 int(size.x * 0.15 * scale), int(size.y * 0.15 * scale));
+            // The ground may move on a little between the two pictures (the
+            // clouds, the water); the box lightens its inside much more.
+            const double inside_change = Brightness(during, inside) - Brightness(m_Before, inside);
+            const double outside_change = Brightness(during, outside) - Brightness(m_Before, outside);
+            Record("box_inside_change", Number(inside_change));
+            Record("box_outside_change", Number(outside_change));
+            Record("box_inside_lighter", inside_change > std::abs(outside_change) + 4.0 ? "1" : "0");
+            during.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-box.png"),
+                            wxBITMAP_TYPE_PNG);
+            Screenshot("box");
+            m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [this] {
+            CRasterView* view = m_pFrame->GetRasterView();
+            return !view->GetInput().IsStrokeRunning() && !view->HasCapture();
+        });
     Add("no box after the release", [this] {
         Record("box_after_release", m_pFrame->GetRasterView()->GetInput().IsBoxActive() ? "1" : "0");
         return true;
@@ -243,7 +289,7 @@ void CWedTestScenario::BuildCommands()
     // --- an object placed, then turned with Shift ---
     Add("click the signpost in the Objects form's tree", [this] {
         auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("ObjectTree", m_pFrame));
-        if (!tree || !tree->IsShownOnScreen())
+        if (!tree || !tree->IsShownOnScreen() || !NoModalDialog() || !m_pFrame->IsActive())
             return false;
         wxTreeItemIdValue cookie;
         wxTreeItemId category = tree->GetFirstChild(tree->GetRootItem(), cookie);
@@ -266,7 +312,7 @@ void CWedTestScenario::BuildCommands()
         return true;
     });
     Add("the signpost is the chosen type", [this] { return m_pDoc->m_nSelectedObjectType >= 0; });
-    AddClickInView(0.5, 0.5);
+    AddClickInView(0.5, 0.5, [this] { return m_pDoc->m_Objects.count == 1; });
     Add("one object stands", [this] {
         if (!m_pDoc->m_Objects.head)
             return false;
@@ -275,40 +321,61 @@ void CWedTestScenario::BuildCommands()
         Record("yaw_placed", Number(object->GetYaw() * 180.0 / 3.14159265358979));
         return true;
     });
-    Add("point at the object", [this] {
-        m_pSimulator->MouseMove(ViewPoint(0.5, 0.5) + wxPoint(2, 0));
-        return true;
-    });
-    Wait(300);
-    Add("press on it", [this] {
-        m_pSimulator->MouseMove(ViewPoint(0.5, 0.5));
-        wxYield();
-        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
-        return true;
-    });
-    Wait(300);
-    Add("hold Shift", [this] {
-        m_pSimulator->KeyDown(WXK_SHIFT);
-        return true;
-    });
-    Wait(200);
-    for (int k = 1; k <= 4; ++k) {
-        Add("drag round", [this, k] {
-            m_pSimulator->MouseMove(ViewPoint(0.5 + 0.05 * k, 0.5 - 0.04 * k));
+    AddUntil(
+        "point at the object",
+        [this] {
+            if (!ViewIsReady())
+                return false;
+            MoveInView(ViewPoint(0.5, 0.5) + wxPoint(2, 0));
             return true;
+        },
+        [this] { return ViewSawTheMove(); });
+    AddUntil(
+        "onto it",
+        [this] {
+            MoveInView(ViewPoint(0.5, 0.5));
+            return true;
+        },
+        [this] { return ViewSawTheMove() && ViewIsReady(); });
+    AddUntil(
+        "press on it",
+        [this] {
+            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
+    AddUntil(
+        "hold Shift",
+        [this] {
+            m_pSimulator->KeyDown(WXK_SHIFT);
+            return true;
+        },
+        [this] { return ViewHoldsShift(); });
+    for (int k = 1; k <= 4; ++k)
+        AddUntil(
+            "drag round",
+            [this, k] {
+                MoveInView(ViewPoint(0.5 + 0.05 * k, 0.5 - 0.04 * k));
+                return true;
+            },
+            [this] { return ViewSawTheMove(); });
+    AddUntil(
+        "release",
+        [this] {
+            m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [this] {
+            CRasterView* view = m_pFrame->GetRasterView();
+            return !view->GetInput().IsStrokeRunning() && !view->HasCapture();
         });
-        Wait(150);
-    }
-    Add("release", [this] {
-        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
-        return true;
-    });
-    Wait(200);
-    Add("let Shift go", [this] {
-        m_pSimulator->KeyUp(WXK_SHIFT);
-        return true;
-    });
-    Wait(600);
+    AddUntil(
+        "let Shift go",
+        [this] {
+            m_pSimulator->KeyUp(WXK_SHIFT);
+            return true;
+        },
+        [this] { return !ViewHoldsShift(); });
     Add("the object turned where it stood", [this] {
         const CMapObject* object = m_pDoc->m_Objects.head ? m_pDoc->m_Objects.head->item : nullptr;
         if (!object)
@@ -325,37 +392,46 @@ void CWedTestScenario::BuildCommands()
         float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
         m_pFrame->GetRasterView()->GetCamera().GetOrbitDegrees(distance, yaw, pitch);
         Record("orbit_before", Number(yaw) + "," + Number(pitch) + "," + Number(distance));
-        m_pSimulator->MouseMove(ViewPoint(0.5, 0.7));
+        MoveInView(ViewPoint(0.5, 0.7));
         return true;
     });
-    Wait(300);
-    Add("hold Shift for the orbit", [this] {
-        m_pSimulator->KeyDown(WXK_SHIFT);
-        return true;
-    });
-    Wait(200);
-    Add("press the middle button", [this] {
-        m_pSimulator->MouseDown(wxMOUSE_BTN_MIDDLE);
-        return true;
-    });
-    Wait(200);
-    for (int k = 1; k <= 4; ++k) {
-        Add("orbit", [this, k] {
-            m_pSimulator->MouseMove(ViewPoint(0.5 + 0.05 * k, 0.7 - 0.03 * k));
+    Add("the view saw the cursor there", [this] { return ViewSawTheMove() && ViewIsReady(); });
+    AddUntil(
+        "hold Shift for the orbit",
+        [this] {
+            m_pSimulator->KeyDown(WXK_SHIFT);
             return true;
-        });
-        Wait(150);
-    }
-    Add("release the middle button", [this] {
-        m_pSimulator->MouseUp(wxMOUSE_BTN_MIDDLE);
-        return true;
-    });
-    Wait(200);
-    Add("let Shift go after the orbit", [this] {
-        m_pSimulator->KeyUp(WXK_SHIFT);
-        return true;
-    });
-    Wait(600);
+        },
+        [this] { return ViewHoldsShift(); });
+    AddUntil(
+        "press the middle button",
+        [this] {
+            m_pSimulator->MouseDown(wxMOUSE_BTN_MIDDLE);
+            return true;
+        },
+        [this] { return m_pFrame->GetRasterView()->HasCapture(); });
+    for (int k = 1; k <= 4; ++k)
+        AddUntil(
+            "orbit",
+            [this, k] {
+                MoveInView(ViewPoint(0.5 + 0.05 * k, 0.7 - 0.03 * k));
+                return true;
+            },
+            [this] { return ViewSawTheMove(); });
+    AddUntil(
+        "release the middle button",
+        [this] {
+            m_pSimulator->MouseUp(wxMOUSE_BTN_MIDDLE);
+            return true;
+        },
+        [this] { return !m_pFrame->GetRasterView()->HasCapture(); });
+    AddUntil(
+        "let Shift go after the orbit",
+        [this] {
+            m_pSimulator->KeyUp(WXK_SHIFT);
+            return true;
+        },
+        [this] { return !ViewHoldsShift(); });
     Add("the camera orbited", [this] {
         float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
         m_pFrame->GetRasterView()->GetCamera().GetOrbitDegrees(distance, yaw, pitch);
@@ -370,9 +446,9 @@ void CWedTestScenario::BuildCommands()
 
 void CWedTestScenario::AddAnswerBox(const std::string& key)
 {
-    Add("a box for " + key, [this] { return !m_Boxes.empty() && CWedTestProbe::IsBoxShown(); });
-    Wait(500);
     Add("the box of " + key, [this, key] {
+        if (m_Boxes.empty() || !ToolkitDialogHasKeyboard())
+            return false;
         // One record a line: the box's line breaks are written as "\\n".
         std::string text;
         for (char c : m_Boxes.back())
@@ -384,17 +460,15 @@ void CWedTestScenario::AddAnswerBox(const std::string& key)
     AddUntil(
         "OK to the box of " + key,
         [this] {
-            PointAt(m_pFrame);
             Key(WXK_RETURN);
             return true;
         },
         [this] {
-            if (CWedTestProbe::IsBoxShown())
+            if (!FrameHasKeyboard())
                 return false;
             m_Boxes.clear();
             return true;
         });
-    Wait(300);
 }
 
 void CWedTestScenario::BuildOpenErrors()
@@ -418,6 +492,23 @@ void CWedTestScenario::BuildOpenErrors()
     AddAnswerBox("open_box");
     Add("no map after the failed open", [this] {
         Record("map_after_open", m_pDoc->HasMap() ? "1" : "0");
+        return true;
+    });
+    AddClose();
+}
+
+void CWedTestScenario::BuildCommandLineOpenFails()
+{
+    // The level named on the command line opens once the 3D view has started
+    // the engine; this one is no level.
+    AddAnswerBox("open_box");
+    Add("the frame after the failed open", [this] {
+        const std::vector<std::string>& recent = m_pTemplate->GetRecentFiles().GetFiles();
+        Record("title", m_pFrame->GetTitle().utf8_string());
+        Record("path", m_pTemplate->GetPath());
+        Record("in_recent_files",
+               std::find(recent.begin(), recent.end(), m_strLevel) != recent.end() ? "1" : "0");
+        Record("map", m_pDoc->HasMap() ? "1" : "0");
         return true;
     });
     AddClose();

@@ -37,7 +37,8 @@ std::string CWedTestScenario::PlantedTrees() const
         if (!tree)
             continue;
         char text[64];
-        std::snprintf(text, sizeof text, "%u:%.1f,%.1f", cell, double(tree->vPosition.x), double(tree->vPosition.y));
+        std::snprintf(text, sizeof text, "%u:%.1f,%.1f", cell, double(tree->vPosition.x),
+                      double(tree->vPosition.y));
         out += (out.empty() ? "" : ";") + std::string(text);
     }
     return out;
@@ -49,14 +50,13 @@ void CWedTestScenario::BuildForest()
     AddNewLevelThroughDialog();
     AddChooseTool(ID_TOOL_PAINT_FOREST, "paint forest");
     AddClickPaletteCell(4, false); // 12 x 12 cells
-    Add("point at the 3D view", [this] {
+    Add("the forest type and the brush", [this] {
         const CForestType* type = m_pDoc->m_Forest.GetForestType();
         Record("forest_type", type && type->strName.GetAnsi() ? type->strName.GetAnsi() : "none");
         Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
-        PointAt(m_pFrame->GetRasterView());
         return true;
     });
-    Wait(800);
+    AddPointAtView();
     AddStroke();
     Add("picture of the trees", [this] {
         Record("painted_trees", PlantedTrees());
@@ -66,26 +66,32 @@ void CWedTestScenario::BuildForest()
         m_Before = m_pFrame->GetRasterView()->GetPicture();
         return true;
     });
-    Add("Map Statistics by its key", [this] {
-        Key('S', wxMOD_ALT);
-        return true;
-    });
-    Add("Map Statistics is up", [this] { return dynamic_cast<CStatsSheet*>(ModalDialog()) != nullptr; });
-    Wait(800);
-    Add("picture of the sheet over the trees", [this] {
-        auto* sheet = dynamic_cast<CStatsSheet*>(ModalDialog());
-        if (!sheet)
-            return false;
-        Screenshot("stats-sheet");
-        // The 3D view behind the sheet still shows the trees.
-        const wxImage behind = m_pFrame->GetRasterView()->GetPicture();
-        behind.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-behind-sheet.png"), wxBITMAP_TYPE_PNG);
-        Record("tree_pixels_before_sheet", std::to_string(TreePixels(m_Before)));
-        Record("tree_pixels_behind_sheet", std::to_string(TreePixels(behind)));
-        Key(WXK_ESCAPE);
-        return true;
-    });
-    Add("the sheet is gone", [this] { return NoModalDialog(); });
+    AddUntil(
+        "Map Statistics by its key",
+        [this] {
+            if (!NoModalDialog() || !m_pFrame->IsActive())
+                return false;
+            Key('S', wxMOD_ALT);
+            return true;
+        },
+        [this] { return HasKeyboard(dynamic_cast<CStatsSheet*>(ModalDialog())); });
+    AddUntil(
+        "picture of the sheet over the trees, then Escape",
+        [this] {
+            auto* sheet = dynamic_cast<CStatsSheet*>(ModalDialog());
+            if (!HasKeyboard(sheet))
+                return false;
+            Screenshot("stats-sheet");
+            // The 3D view behind the sheet still shows the trees.
+            const wxImage behind = m_pFrame->GetRasterView()->GetPicture();
+            behind.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-behind-sheet.png"),
+                            wxBITMAP_TYPE_PNG);
+            Record("tree_pixels_before_sheet", std::to_string(TreePixels(m_Before)));
+            Record("tree_pixels_behind_sheet", std::to_string(TreePixels(behind)));
+            Key(WXK_ESCAPE);
+            return true;
+        },
+        [this] { return NoModalDialog(); });
     AddSaveByKey();
     // The rice tool's form beside the forest's, for a person to look at.
     AddChooseTool(ID_TOOL_PAINT_RICE, "paint rice");

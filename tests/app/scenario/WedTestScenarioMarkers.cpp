@@ -47,39 +47,48 @@ std::string CWedTestScenario::PlacedPoints() const
     return text;
 }
 
-void CWedTestScenario::AddClickInView(double fx, double fy)
+void CWedTestScenario::AddClickInView(double fx, double fy, std::function<bool()> done)
 {
-    // The cursor comes from beside the place so the tool sees it move there.
-    Add("point beside the place", [this, fx, fy] {
-        m_pFrame->Raise();
-        m_pSimulator->MouseMove(ViewPoint(fx, fy) - wxPoint(4, 4));
-        return true;
-    });
-    Wait(300);
-    Add("move onto it", [this, fx, fy] {
-        m_pSimulator->MouseMove(ViewPoint(fx, fy));
-        return true;
-    });
-    Wait(300);
-    Add("click", [this] {
-        m_pSimulator->MouseClick();
-        return true;
-    });
-    Wait(600);
+    // The cursor comes from beside the place so the tool sees it move there;
+    // the view takes the keyboard when the cursor rests on it.
+    AddUntil(
+        "point beside the place",
+        [this, fx, fy] {
+            if (!FrameHasKeyboard() && !ViewIsReady())
+                return false;
+            MoveInView(ViewPoint(fx, fy) - wxPoint(4, 4));
+            return true;
+        },
+        [this] { return ViewIsReady() && ViewSawTheMove(); });
+    AddUntil(
+        "move onto it",
+        [this, fx, fy] {
+            MoveInView(ViewPoint(fx, fy));
+            return true;
+        },
+        [this] { return ViewIsReady() && ViewSawTheMove(); });
+    AddUntil(
+        "click",
+        [this] {
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        std::move(done));
 }
 
 void CWedTestScenario::AddChooseToolMode(int command, uint32_t mode, const std::string& label)
 {
     // The tool's mode counts: a tool whose form is not built yet keeps the
     // pane's form but still works in the 3D view.
-    Add("choose " + label, [this, command] {
-        if (!NoModalDialog())
-            return false;
-        m_pFrame->CallAfter([frame = m_pFrame, command] { frame->RunCommand(command); });
-        return true;
-    });
-    Add(label + " works in the 3D view", [this, mode] { return m_pDoc->m_nToolMode == mode; });
-    Wait(600);
+    AddUntil(
+        "choose " + label,
+        [this, command] {
+            if (!FrameHasKeyboard() && !ViewIsReady())
+                return false;
+            m_pFrame->CallAfter([frame = m_pFrame, command] { frame->RunCommand(command); });
+            return true;
+        },
+        [this, mode] { return m_pDoc->m_nToolMode == mode && NoModalDialog() && m_pFrame->IsActive(); });
 }
 
 void CWedTestScenario::BuildPoints()
@@ -92,7 +101,8 @@ void CWedTestScenario::BuildPoints()
     AddChooseToolMode(ID_TOOL_PLACE_LIGHTS, VIEW_TOOL_LIGHTS, "lights");
     Add("make a light", [this] {
         wxWindow* form = m_pFrame->GetForm();
-        auto* button = form ? dynamic_cast<wxButton*>(form->FindWindow(CLightViewValues::IDC_NEW_LIGHT)) : nullptr;
+        auto* button =
+            form ? dynamic_cast<wxButton*>(form->FindWindow(CLightViewValues::IDC_NEW_LIGHT)) : nullptr;
         if (button && button->IsShown()) {
             PointAt(button);
             m_pSimulator->MouseClick();
@@ -103,7 +113,8 @@ void CWedTestScenario::BuildPoints()
         }
         return true;
     });
-    Add("the light is there", [this] { return m_pDoc->m_Lights.tail && m_pDoc->m_Lights.tail->item->GetType() == Q_LIGHT_POINT; });
+    Add("the light is there",
+        [this] { return m_pDoc->m_Lights.tail && m_pDoc->m_Lights.tail->item->GetType() == Q_LIGHT_POINT; });
 
     // A sound point: a click with the sound tool, of the first placeable sound.
     AddChooseToolMode(ID_TOOL_PLACE_SOUNDS, VIEW_TOOL_SOUND_POINTS, "sounds");
@@ -112,8 +123,7 @@ void CWedTestScenario::BuildPoints()
             m_pDoc->m_nSelectedSoundEvent = 0;
         return true;
     });
-    AddClickInView(0.35, 0.55);
-    Add("the sound point is there", [this] { return m_pDoc->m_Sounds.count == 1; });
+    AddClickInView(0.35, 0.55, [this] { return m_pDoc->m_Sounds.count == 1; });
 
     // A waypoint: a click with the tag tool.
     AddChooseToolMode(ID_TOOL_PLACE_TAG_POINTS, VIEW_TOOL_TAG_POINTS, "tag points");
@@ -121,8 +131,7 @@ void CWedTestScenario::BuildPoints()
         m_pDoc->m_nTagKind = 0;
         return true;
     });
-    AddClickInView(0.65, 0.55);
-    Add("the waypoint is there", [this] { return m_pDoc->m_Waypoints.count == 1; });
+    AddClickInView(0.65, 0.55, [this] { return m_pDoc->m_Waypoints.count == 1; });
 
     // A camera point looking as the view looks, as the camera form's button does.
     AddChooseToolMode(ID_TOOL_CINEMATICS, VIEW_TOOL_CINEMATICS, "cinematics");
@@ -133,7 +142,6 @@ void CWedTestScenario::BuildPoints()
         return m_pDoc->m_CameraPoints.count == 1;
     });
     AddChooseToolMode(ID_TOOL_PLACE_TAG_POINTS, VIEW_TOOL_TAG_POINTS, "tag points");
-    Wait(500);
     Add("picture of the points", [this] {
         Record("placed_points", PlacedPoints());
         Screenshot("placed");

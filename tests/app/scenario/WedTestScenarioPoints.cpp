@@ -29,7 +29,8 @@ namespace {
 void CollectRows(const wxTreeCtrl& tree, const wxTreeItemId& parent, std::string& rows)
 {
     wxTreeItemIdValue cookie;
-    for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk(); item = tree.GetNextChild(parent, cookie)) {
+    for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk();
+         item = tree.GetNextChild(parent, cookie)) {
         if (!rows.empty())
             rows += "|";
         rows += tree.GetItemText(item).utf8_string();
@@ -76,46 +77,51 @@ void CWedTestScenario::BuildLights()
         Screenshot("form-lights");
         return true;
     });
-    Add("double click the first terrain light", [this] {
-        wxTreeCtrl* tree = LightTree(m_pFrame);
-        if (!tree || !NoModalDialog())
-            return false;
-        // "Lights In Scene" > "Terrain" > its first light.
-        wxTreeItemIdValue cookie;
-        wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie);
-        wxTreeItemId terrain;
-        for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk(); child = tree->GetNextChild(item, cookie))
-            if (tree->GetItemText(child) == "Terrain")
-                terrain = child;
-        if (!terrain.IsOk())
-            return false;
-        const wxTreeItemId light = tree->GetFirstChild(terrain, cookie);
-        wxRect rect;
-        if (!light.IsOk() || !tree->GetBoundingRect(light, rect, true))
-            return false;
-        m_pFrame->Raise();
-        m_pSimulator->MouseMove(tree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
-        wxYield();
-        m_pSimulator->MouseDblClick();
-        return true;
-    });
-    Add("Light Props is up", [this] { return dynamic_cast<CLightPropsDlg*>(ModalDialog()) != nullptr; });
-    Wait(600);
-    Add("picture of Light Props, then Cancel", [this] {
-        auto* dialog = dynamic_cast<CLightPropsDlg*>(ModalDialog());
-        if (!dialog)
-            return false;
-        Record("props_title", dialog->GetTitle().utf8_string());
-        wxWindow* type = dialog->FindWindow(CLightPropsValues::IDC_TYPE);
-        wxWindow* range = dialog->FindWindow(CLightPropsValues::IDC_RANGE);
-        Record("props_type_enabled", type && type->IsEnabled() ? "1" : "0");
-        Record("props_range_enabled", range && range->IsEnabled() ? "1" : "0");
-        Screenshot("light-props");
-        PointAt(dialog->FindWindow(wxID_CANCEL));
-        m_pSimulator->MouseClick();
-        return true;
-    });
-    Add("the dialog is gone", [this] { return NoModalDialog(); });
+    AddUntil(
+        "double click the first terrain light",
+        [this] {
+            wxTreeCtrl* tree = LightTree(m_pFrame);
+            if (!tree || !FrameHasKeyboard())
+                return false;
+            // "Lights In Scene" > "Terrain" > its first light.
+            wxTreeItemIdValue cookie;
+            wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie);
+            wxTreeItemId terrain;
+            for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
+                 child = tree->GetNextChild(item, cookie))
+                if (tree->GetItemText(child) == "Terrain")
+                    terrain = child;
+            if (!terrain.IsOk())
+                return false;
+            const wxTreeItemId light = tree->GetFirstChild(terrain, cookie);
+            wxRect rect;
+            if (!light.IsOk() || !tree->GetBoundingRect(light, rect, true))
+                return false;
+            m_pFrame->Raise();
+            m_pSimulator->MouseMove(
+                tree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+            wxYield();
+            m_pSimulator->MouseDblClick();
+            return true;
+        },
+        [this] { return HasKeyboard(dynamic_cast<CLightPropsDlg*>(ModalDialog())); });
+    AddUntil(
+        "picture of Light Props, then Cancel",
+        [this] {
+            auto* dialog = dynamic_cast<CLightPropsDlg*>(ModalDialog());
+            if (!HasKeyboard(dialog))
+                return false;
+            Record("props_title", dialog->GetTitle().utf8_string());
+            wxWindow* type = dialog->FindWindow(CLightPropsValues::IDC_TYPE);
+            wxWindow* range = dialog->FindWindow(CLightPropsValues::IDC_RANGE);
+            Record("props_type_enabled", type && type->IsEnabled() ? "1" : "0");
+            Record("props_range_enabled", range && range->IsEnabled() ? "1" : "0");
+            Screenshot("light-props");
+            PointAt(dialog->FindWindow(wxID_CANCEL));
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return FrameHasKeyboard(); });
     Add("the light is as it was", [this] {
         for (const Q_ListNode<CEditorLight*>* node = m_pDoc->m_Lights.head; node; node = node->next)
             if (node->item->m_nGroup == CLightGroup::kTerrain) {
@@ -126,42 +132,39 @@ void CWedTestScenario::BuildLights()
             }
         return true;
     });
-    Add("close the terrain's lights with the keyboard", [this] {
-        wxTreeCtrl* tree = LightTree(m_pFrame);
-        const wxTreeItemId terrain = tree ? FindRow(*tree, tree->GetRootItem(), "Terrain") : wxTreeItemId();
-        wxRect rect;
-        if (!terrain.IsOk() || !NoModalDialog() || !tree->GetBoundingRect(terrain, rect, true))
-            return false;
-        m_pSimulator->MouseMove(
-            tree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
-        wxYield();
-        m_pSimulator->MouseClick();
-        wxYield();
-        Key(WXK_LEFT);
-        return true;
-    });
-    Wait(400);
+    AddUntil(
+        "close the terrain's lights with the keyboard",
+        [this] {
+            wxTreeCtrl* tree = LightTree(m_pFrame);
+            const wxTreeItemId terrain =
+                tree ? FindRow(*tree, tree->GetRootItem(), "Terrain") : wxTreeItemId();
+            wxRect rect;
+            if (!terrain.IsOk() || !FrameHasKeyboard() || !tree->GetBoundingRect(terrain, rect, true))
+                return false;
+            m_pSimulator->MouseMove(
+                tree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+            wxYield();
+            m_pSimulator->MouseClick();
+            wxYield();
+            Key(WXK_LEFT);
+            return true;
+        },
+        [this] {
+            wxTreeCtrl* tree = LightTree(m_pFrame);
+            const wxTreeItemId terrain =
+                tree ? FindRow(*tree, tree->GetRootItem(), "Terrain") : wxTreeItemId();
+            return terrain.IsOk() && !tree->IsExpanded(terrain);
+        });
     Add("the terrain's lights are closed", [this] {
         wxTreeCtrl* tree = LightTree(m_pFrame);
         const wxTreeItemId terrain = tree ? FindRow(*tree, tree->GetRootItem(), "Terrain") : wxTreeItemId();
         if (!terrain.IsOk())
             return false;
         Record("terrain_open_before", tree->IsExpanded(terrain) ? "1" : "0");
-        PointAt(m_pFrame->GetRasterView());
         return true;
     });
-    Wait(700);
-    Add("move the camera", [this] {
-        m_Before = Screenshot("lights-before-camera");
-        m_pSimulator->KeyDown(WXK_UP);
-        return true;
-    });
-    Wait(800);
-    Add("release the key", [this] {
-        m_pSimulator->KeyUp(WXK_UP);
-        return true;
-    });
-    Wait(500);
+    AddPointAtView();
+    AddCameraMoveByKey("lights-before-camera");
     Add("the terrain's lights stay closed", [this] {
         wxTreeCtrl* tree = LightTree(m_pFrame);
         const wxTreeItemId terrain = tree ? FindRow(*tree, tree->GetRootItem(), "Terrain") : wxTreeItemId();
@@ -182,7 +185,8 @@ void CWedTestScenario::BuildPointForms()
     AddChooseTool(ID_TOOL_PLACE_TAG_POINTS, "tags");
     Add("picture of the tag form", [this] {
         wxWindow* form = m_pFrame->GetForm();
-        auto* start = form ? dynamic_cast<wxRadioButton*>(form->FindWindow(CPlaceTagsValues::IDC_START_POINT)) : nullptr;
+        auto* start = form ? dynamic_cast<wxRadioButton*>(form->FindWindow(CPlaceTagsValues::IDC_START_POINT))
+                           : nullptr;
         wxWindow* waypoint = form ? form->FindWindow(CPlaceTagsValues::IDC_WAYPOINT) : nullptr;
         if (!start || !waypoint)
             return false;
@@ -192,31 +196,40 @@ void CWedTestScenario::BuildPointForms()
         Screenshot("form-tags");
         return true;
     });
-    Add("choose creature spawn points", [this] {
-        wxWindow* spawn = m_pFrame->GetForm()->FindWindow(CPlaceTagsValues::IDC_SPAWN_POINT);
-        if (!spawn)
-            return false;
-        PointAt(spawn);
-        wxYield();
-        m_pSimulator->MouseClick();
-        return true;
-    });
-    Wait(400);
+    AddUntil(
+        "choose creature spawn points",
+        [this] {
+            wxWindow* spawn = m_pFrame->GetForm()->FindWindow(CPlaceTagsValues::IDC_SPAWN_POINT);
+            if (!spawn || !FrameHasKeyboard())
+                return false;
+            m_nTagKindBefore = m_pDoc->m_nTagKind;
+            PointAt(spawn);
+            wxYield();
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return m_pDoc->m_nTagKind != m_nTagKindBefore; });
     Add("the kind to place", [this] {
         Record("tag_kind_clicked", std::to_string(m_pDoc->m_nTagKind));
         return true;
     });
     AddChooseTool(ID_TOOL_CINEMATICS, "camera");
-    Add("place a camera point", [this] {
-        wxWindow* place = m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_PLACE);
-        if (!place)
-            return false;
-        PointAt(place);
-        wxYield();
-        m_pSimulator->MouseClick();
-        return true;
-    });
-    Wait(500);
+    AddUntil(
+        "place a camera point",
+        [this] {
+            wxWindow* place = m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_PLACE);
+            if (!place || !FrameHasKeyboard())
+                return false;
+            PointAt(place);
+            wxYield();
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] {
+            auto* list =
+                dynamic_cast<wxListCtrl*>(m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_LIST));
+            return m_pDoc->m_CameraPoints.count == 1 && list && list->GetItemCount() == 1;
+        });
     Add("picture of the camera form", [this] {
         auto* list = dynamic_cast<wxListCtrl*>(m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_LIST));
         wxWindow* eye = m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_EYE_TEXT);
@@ -230,7 +243,8 @@ void CWedTestScenario::BuildPointForms()
     });
     AddChooseTool(ID_TOOL_PLACE_SOUNDS, "sounds");
     Add("picture of the sound form", [this] {
-        auto* global = dynamic_cast<wxListBox*>(m_pFrame->GetForm()->FindWindow(CSoundViewValues::IDC_GLOBAL));
+        auto* global =
+            dynamic_cast<wxListBox*>(m_pFrame->GetForm()->FindWindow(CSoundViewValues::IDC_GLOBAL));
         if (!global)
             return false;
         Record("global_sounds", std::to_string(global->GetCount()));

@@ -226,7 +226,10 @@ TEST_F(WedObjectTreeEngineTest, ChoosingATypeMakesItCurrentAndTakesItsModelBox)
     const std::vector<CObjectTreeItem> items = Wed_ReadObjectTree(doc);
     const CObjectTreeItem* signpost = FindItem(items, "Signpost");
     ASSERT_NE(signpost, nullptr);
+    FakeViewServices view(doc);
     EXPECT_TRUE(Wed_ChooseObjectTreeItem(doc, signpost->data));
+    // The object tool's next click places an object.
+    EXPECT_EQ(view.Calls(), (std::vector<std::string>{"SetObjectClickPending"}));
     EXPECT_EQ(doc.m_nSelectedObjectType, signpost->data - 1);
     const CObjectType& type = doc.m_ObjectTypes[uint32_t(signpost->data - 1)];
     EXPECT_GT(type.m_Box.halfExtents.z, 0.0f);
@@ -248,9 +251,12 @@ TEST_F(WedObjectTreeEngineTest, ATypeWhoseModelDoesNotLoadSaysSoAndStaysCurrent)
     const std::vector<CObjectTreeItem> items = Wed_ReadObjectTree(doc);
     const CObjectTreeItem* signpost = FindItem(items, "Signpost");
     ASSERT_NE(signpost, nullptr);
+    FakeViewServices view(doc);
     EXPECT_FALSE(Wed_ChooseObjectTreeItem(doc, signpost->data));
     EXPECT_EQ(doc.m_nSelectedObjectType, signpost->data - 1);
     EXPECT_EQ(messages.Ids(), (std::vector<uint32_t>{IDS_MODEL_NOT_LOADED}));
+    // The click that the box answered starts nothing in the 3D view.
+    EXPECT_EQ(view.Calls(), (std::vector<std::string>{"SetObjectClickPending", "SetIgnoreButtons"}));
 }
 
 } // namespace

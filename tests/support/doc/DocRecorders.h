@@ -81,6 +81,8 @@ class FakeViewServices : public IWedViewServices {
     void SetCameraLookAt(const Q_Vec3& eye, const Q_Vec3& target) override;
     void SetTagClickPending() override { m_calls.push_back("SetTagClickPending"); }
     void SetSoundClickPending() override { m_calls.push_back("SetSoundClickPending"); }
+    void SetObjectClickPending() override { m_calls.push_back("SetObjectClickPending"); }
+    void SetIgnoreButtons() override { m_calls.push_back("SetIgnoreButtons"); }
     void DeselectAllTags() override { m_calls.push_back("DeselectAllTags"); }
     void DeleteSelectedTags() override { m_calls.push_back("DeleteSelectedTags"); }
     void DeleteSelectedSounds() override { m_calls.push_back("DeleteSelectedSounds"); }

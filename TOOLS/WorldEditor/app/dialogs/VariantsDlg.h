@@ -29,8 +29,6 @@ class CVariantsDlg : public wxDialog {
 
     // The block the popup edits (its lowest corner).
     void SetBlock(int32_t column, int32_t row);
-    int32_t GetBlockColumn() const { return m_nColumn; }
-    int32_t GetBlockRow() const { return m_nRow; }
     // One column for the tile and each of its variants; the swatch of the
     // block's current texture is chosen.
     void Fill(CTerrainTile* tile, const void* currentTexture);

@@ -5,8 +5,6 @@
 // Wed_ReadObjectTree and Wed_ChooseObjectTreeItem decide; this form shows.
 #include "ToolFormView.h"
 
-#include "MainFrm.h"
-#include "RasterView.h"
 #include "WedAppSupport.h"
 #include "WedDoc.h"
 #include "WedObjectTree.h"
@@ -96,8 +94,9 @@ class CObjectsView : public CToolFormView {
         for (size_t i = 0; i < items.size(); ++i) {
             const CObjectTreeItem& item = items[i];
             const wxTreeItemId parent = item.parent < 0 ? root : ids[size_t(item.parent)];
-            ids[i] = m_pTree->AppendItem(parent, wxString::FromUTF8(item.text), item.image, item.selectedImage,
-                                         item.data > 0 ? new CObjectItemData(item.data) : nullptr);
+            ids[i] =
+                m_pTree->AppendItem(parent, wxString::FromUTF8(item.text), item.image, item.selectedImage,
+                                    item.data > 0 ? new CObjectItemData(item.data) : nullptr);
             if (item.data > 0)
                 m_pDoc->m_ObjectTypes[uint32_t(item.data - 1)].m_hTreeItem = ids[i].GetID();
         }
@@ -143,18 +142,13 @@ class CObjectsView : public CToolFormView {
 
     void OnSelChanged(wxTreeEvent& event)
     {
-        auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this));
-        CRasterView* view = frame ? frame->GetRasterView() : nullptr;
-        if (view)
-            view->GetInput().m_bClickPending[VIEW_KIND_OBJECTS] = true;
         const wxTreeItemId item = event.GetItem();
         int32_t data = -1;
         if (item.IsOk()) {
             const auto* itemData = static_cast<const CObjectItemData*>(m_pTree->GetItemData(item));
             data = itemData ? itemData->m_nData : 0;
         }
-        if (!Wed_ChooseObjectTreeItem(*m_pDoc, data) && view)
-            view->SetIgnoreButtons();
+        Wed_ChooseObjectTreeItem(*m_pDoc, data);
     }
 
     wxTreeCtrl* m_pTree;

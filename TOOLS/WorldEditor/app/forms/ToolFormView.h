@@ -25,7 +25,6 @@ class CToolFormView : public wxScrolled<wxPanel>, public IWedView {
     virtual void OnInitialUpdate() {}
     void OnUpdate(IWedView* sender, WedOrigin origin, WedHint hint) override;
 
-    CWedDoc* GetDocument() const { return m_pDoc; }
 
   protected:
     CWedDoc* m_pDoc;

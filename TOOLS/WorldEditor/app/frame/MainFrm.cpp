@@ -318,11 +318,6 @@ void CMainFrame::OnMenuClose(wxMenuEvent& event)
     event.Skip();
 }
 
-void CMainFrame::OnSizeFrame(wxSizeEvent& event)
-{
-    event.Skip();
-}
-
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
     // The forms save their brush palettes on this hint; the settings follow.

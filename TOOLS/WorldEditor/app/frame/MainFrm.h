@@ -38,10 +38,7 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     CRasterView* GetRasterView() const { return m_pView; }
     CToolFormView* GetForm() const;
     bool IsInMenuLoop() const { return m_bInMenuLoop; }
-    int GetImageSize() const { return m_nImageSize; }
     int32_t GetCurrentTool() const { return m_ToolSwitcher.GetCurrentTool(); }
-    int32_t GetFillMode() const { return m_nFillMode; }
-    bool IsAnimateChecked() const { return m_bAnimateChecked; }
     bool IsToolChecked(int32_t command) const { return m_ToolSwitcher.IsChecked(command); }
 
     // Every view's initial update: after every New and Open, and at start.
@@ -77,7 +74,6 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     void OnClose(wxCloseEvent& event);
     // The last part of EndWithoutAsking, once no modal loop runs.
     void FinishEnding();
-    void OnSizeFrame(wxSizeEvent& event);
 
     // Commands (MainFrmCommands.cpp).
     void OnUndoRedo(wxCommandEvent& event);

@@ -52,7 +52,6 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);
     Bind(wxEVT_MENU_CLOSE, &CMainFrame::OnMenuClose, this);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
-    Bind(wxEVT_SIZE, &CMainFrame::OnSizeFrame, this);
 
     for (const WedTool& tool : Wed_GetTools()) {
         Bind(wxEVT_MENU, &CMainFrame::OnToolCommand, this, Id(tool.command));

@@ -303,11 +303,6 @@ void CRasterView::ClearWorkLists()
 
 // ---- hints ----
 
-void CRasterView::OnUpdate(void* pSender, int nOrigin, int nCode)
-{
-    OnUpdate(static_cast<IWedView*>(pSender), static_cast<WedOrigin>(nOrigin), static_cast<WedHint>(nCode));
-}
-
 void CRasterView::OnUpdate(IWedView* /*sender*/, WedOrigin origin, WedHint hint)
 {
     if (!m_pDoc)
@@ -870,6 +865,11 @@ void CRasterView::DeselectAll(uint32_t nToolMode)
 void CRasterView::SetTagClickPending()
 {
     m_input.m_bClickPending[VIEW_KIND_TAGS] = true;
+}
+
+void CRasterView::SetObjectClickPending()
+{
+    m_input.m_bClickPending[VIEW_KIND_OBJECTS] = true;
 }
 
 void CRasterView::SetSoundClickPending()

@@ -75,7 +75,6 @@ class CRasterView : public wxGLCanvas,
     // engine; every call makes a new cloud layer and fits the camera.
     void OnInitialUpdate();
     // The hint receiver of the document's UpdateAllViews.
-    void OnUpdate(void* pSender, int nOrigin, int nCode);
     void OnUpdate(IWedView* sender, WedOrigin origin, WedHint hint) override;
     // The frame's redraw timer: mark for redraw, refresh while the view has the focus.
     void OnTimerDraw();
@@ -101,6 +100,7 @@ class CRasterView : public wxGLCanvas,
     void SetLightClickPending() override { m_input.m_bClickPending[VIEW_KIND_LIGHTS] = true; }
     void SetTagClickPending() override;
     void SetSoundClickPending() override;
+    void SetObjectClickPending() override;
     void DeselectAllTags() override;
     void DeleteSelectedTags() override;
     void DeleteSelectedSounds() override;

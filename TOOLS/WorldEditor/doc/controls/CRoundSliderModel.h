@@ -56,9 +56,7 @@ class CRoundSliderModel {
     void SetPos(int32_t pos);
     int32_t GetPos() const { return m_nPos; }
     void SetLineSize(int32_t size) { m_nLineSize = size; }
-    int32_t GetLineSize() const { return m_nLineSize; }
     void SetPageSize(int32_t size) { m_nPageSize = size; }
-    int32_t GetPageSize() const { return m_nPageSize; }
 
     // The text in the middle: a printf-style format in UTF-8 whose "%ld" (or
     // "%d", "%i") takes the position and "%%" is a percent sign; empty shows

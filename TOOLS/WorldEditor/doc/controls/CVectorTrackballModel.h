@@ -25,8 +25,6 @@ class CVectorTrackballModel {
     void GetVector(double& x, double& y, double& z) const;
     // Keeps the vector's z at or above 0.
     void SetHemisphereLock(bool lock) { m_bHemisphereLock = lock; }
-    bool GetHemisphereLock() const { return m_bHemisphereLock; }
-    void SetSensitivity(double pixelsPerRadian) { m_dSensitivity = pixelsPerRadian; }
 
     void SetChangeCallback(Callback callback, void* user)
     {

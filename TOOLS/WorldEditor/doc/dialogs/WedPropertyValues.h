@@ -47,7 +47,6 @@ class CScriptNameValue {
     bool Accept();
     void Restore();
 
-    bool IsChecking() const { return m_pRegistry != nullptr; }
     CWedDoc* Registry() const { return m_pOwner; }
 
     Q_String m_strName;

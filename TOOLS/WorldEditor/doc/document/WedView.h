@@ -28,7 +28,6 @@ class CWedViewRegistration {
 
     // Takes the view off the list now (again is harmless).
     void Reset();
-    IWedView* GetView() const { return m_pView; }
 
   private:
     CWedDoc* m_pDoc = nullptr;

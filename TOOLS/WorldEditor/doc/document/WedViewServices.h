@@ -74,9 +74,11 @@ class IWedViewServices {
     virtual bool GetCameraLookAt(Q_Vec3& /*eye*/, Q_Vec3& /*target*/) const { return false; }
     // The camera looks from the eye at the target with up (0, 0, 1), at once.
     virtual void SetCameraLookAt(const Q_Vec3& /*eye*/, const Q_Vec3& /*target*/) {}
-    // The next click of the tag or sound tool places a point.
+    // The next click of the tag, sound or object tool places a point or an
+    // object.
     virtual void SetTagClickPending() {}
     virtual void SetSoundClickPending() {}
+    virtual void SetObjectClickPending() {}
     // Clears the selection of every tag point (code 12 follows).
     virtual void DeselectAllTags() {}
     // Deletes the selected tag and camera points, or the selected sounds,

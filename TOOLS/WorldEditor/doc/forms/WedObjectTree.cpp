@@ -19,7 +19,8 @@ std::string Utf8(const Q_String& text)
 
 bool IsHiddenObject(const Q_String& name)
 {
-    return name == Q_String("DefensePoint") || name == Q_String("SpawnPoint") || name == Q_String("WaterPoint");
+    return name == Q_String("DefensePoint") || name == Q_String("SpawnPoint") ||
+           name == Q_String("WaterPoint");
 }
 
 // Buildings and units are placed through their own tools' records, not this tree.
@@ -94,6 +95,9 @@ std::vector<CObjectTreeItem> Wed_ReadObjectTree(CWedDoc& doc)
 
 bool Wed_ChooseObjectTreeItem(CWedDoc& doc, int32_t itemData)
 {
+    IWedViewServices* view = doc.GetViewServices();
+    if (view)
+        view->SetObjectClickPending();
     if (itemData <= 0 || uint32_t(itemData) > doc.m_ObjectTypes.GetCount()) {
         doc.m_nSelectedObjectType = -1;
         return true;
@@ -110,6 +114,8 @@ bool Wed_ChooseObjectTreeItem(CWedDoc& doc, int32_t itemData)
     }
     if (!created) {
         doc.ShowMessage(IDS_MODEL_NOT_LOADED);
+        if (view)
+            view->SetIgnoreButtons();
         return false;
     }
     CObjectType& type = doc.m_ObjectTypes[uint32_t(index)];

@@ -40,9 +40,11 @@ struct CObjectTreeItem {
 std::vector<CObjectTreeItem> Wed_ReadObjectTree(CWedDoc& doc);
 
 // An item of the tree was chosen (its data; -1 when the selection went
-// away).  A category or clan item chooses no type; an object item makes its
+// away).  The 3D view's object tool takes its next click as a click (not the
+// end of a drag).  A category or clan item chooses no type; an object item makes its
 // type current, tries the type's model on a trial object and takes the
 // model's box and root height into the type.  False (after the message
 // "Sorry, the model did not load.") when the trial object could not be made;
-// the type stays current.
+// the type stays current and the view's next input tick starts with the
+// buttons up (the click was answered with the message box).
 bool Wed_ChooseObjectTreeItem(CWedDoc& doc, int32_t itemData);

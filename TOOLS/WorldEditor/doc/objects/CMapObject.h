@@ -63,7 +63,6 @@ class CMapObject {
     // The type at that index of the document's object-type array; -1 (or an
     // index past the array) clears it.  The document is remembered.
     void SetType(CWedDoc& doc, int32_t typeIndex);
-    int32_t GetTypeIndex() const { return m_nTypeIndex; }
     // The type, resolved through the document; null without one.
     const CObjectType* GetType() const;
     // Category from the type's category name, ignoring case: "Buildings" 1,

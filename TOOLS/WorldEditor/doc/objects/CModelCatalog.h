@@ -47,7 +47,6 @@ class CModelCatalog {
 
     uint32_t GetCount() const { return m_nCount; }
     const Entry* GetEntry(uint32_t index) const { return index < m_nCount ? &m_pEntries[index] : nullptr; }
-    Q_ModelSystem& GetModelSystem() { return m_System; }
 
   private:
     Entry* FindEntry(int32_t type) const;

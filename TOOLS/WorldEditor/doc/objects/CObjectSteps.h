@@ -82,7 +82,6 @@ class CDeleteObjectsStep : public CHistoryStep {
     int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
-    bool HoldsObject() const { return m_pObject != nullptr; }
 
     int32_t m_nObjectId = 0;
 

@@ -134,7 +134,6 @@ class CForest {
     void SetCatalog(CModelCatalog* catalog) { m_pCatalog = catalog; }
     uint32_t GetCellCount() const { return uint32_t(m_Cells.size()); }
     uint32_t GetTreeCount() const { return m_Trees.count; }
-    uint32_t GetVisibleCount() const { return m_Visible.count; }
     uint32_t GetTriangleCount() const { return m_nTriangles; }
     const Q_List<CForestTree*>& GetTrees() const { return m_Trees; }
     // The tree of a cell, or null.

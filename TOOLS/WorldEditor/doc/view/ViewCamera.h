@@ -101,7 +101,6 @@ class CViewCamera {
     void SetPitchClamped(float pitchDegrees, float low, float high);
 
     float GetPreviousGroundHeight() const { return m_fPreviousGroundHeight; }
-    void SetPreviousGroundHeight(float height) { m_fPreviousGroundHeight = height; }
 
   private:
     // Orbits by a drag: yaw from dx, pitch from dy (held to the orbit's limits).

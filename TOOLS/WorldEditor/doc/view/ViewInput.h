@@ -217,7 +217,6 @@ class CViewInput {
 
     bool IsStrokeRunning() const { return m_bLeft; }
     const Q_Vec3& GetCursorPoint() const { return m_cursorPoint; }
-    CViewCamera& GetCameraControl() { return m_cameraControl; }
 
     // The placed-thing tools' drag and box state, cleared at the end of a stroke.
     bool m_bBoxSelect[VIEW_KIND_COUNT] = {};

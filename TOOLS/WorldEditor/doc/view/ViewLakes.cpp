@@ -218,16 +218,20 @@ void CViewLakes::CarveLakeBed(const CLakeBedArgs& args, CLake& lake)
     doc.SettleObjectsOnTerrain();
 }
 
+void CViewLakes::ReflowGrid::Save(const Q_TerrainVertex& vertex) const
+{
+    if (undo)
+        undo->Save(vertex);
+}
+
 bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* entries, int32_t count,
                              CLakeUndo* undo)
 {
     Q_Terrain* terrain = doc.GetTerrain();
     if (!terrain || !terrain->m_pVertices)
         return false;
-    const int32_t columns = int32_t(terrain->m_nVertexColumns), rows = int32_t(terrain->m_nVertexRows);
-    const int32_t vertexCount = columns * rows;
-    Q_TerrainVertex* vertices = terrain->m_pVertices;
-    CLakeList& lakes = doc.m_Lakes;
+    const ReflowGrid grid{terrain->m_pVertices, int32_t(terrain->m_nVertexColumns),
+                          int32_t(terrain->m_nVertexRows), undo};
 
     std::vector<CBrushVertex> examined;
     if (selectionMode) {
@@ -241,14 +245,22 @@ bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVerte
         examined.assign(entries, entries + std::max(count, 0));
     }
     m_Neighbours.clear();
-    auto save = [undo](const Q_TerrainVertex& vertex) {
-        if (undo)
-            undo->Save(vertex);
-    };
 
-    // Rise and sink.
+    RiseAndSink(doc.m_Lakes, grid, examined);
+    // The flood may cover at most twice the edit's own vertices.
+    FloodAffectedLakes(doc, grid, 2 * std::max(count, 0));
+    MergeAndColourAffectedLakes(doc, undo);
+    doc.m_Lakes.RebuildSummary();
+    doc.m_Lakes.SetTerrainWaterBodies(*terrain);
+    return true;
+}
+
+void CViewLakes::RiseAndSink(CLakeList& lakes, const ReflowGrid& grid,
+                             const std::vector<CBrushVertex>& examined)
+{
+    Q_TerrainVertex* vertices = grid.vertices;
     for (const CBrushVertex& entry : examined) {
-        if (entry.index < 0 || entry.index >= vertexCount)
+        if (entry.index < 0 || entry.index >= grid.columns * grid.rows)
             continue;
         Q_TerrainVertex& vertex = vertices[entry.index];
         CLake* lake = vertex.waterBody ? lakes.FindLake(vertex.waterBody) : nullptr;
@@ -257,12 +269,12 @@ bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVerte
         const float level = lake->m_fLevel;
         const bool under = lake->m_UnderWater.Contains(&vertex);
         if (under && vertex.height > level) {
-            save(vertex);
+            grid.Save(vertex);
             lake->m_UnderWater.Remove(&vertex);
             vertex.color = kWhite;
             vertex.flags &= ~kLake;
             vertex.waterBody = 0;
-            GetNeighbours(entry.index, columns, rows, m_Neighbours);
+            GetNeighbours(entry.index, grid.columns, grid.rows, m_Neighbours);
             for (int32_t n : m_Neighbours)
                 if (lake->m_UnderWater.Contains(&vertices[n]) && vertices[n].height <= level) {
                     lake->JoinShore(vertex);
@@ -272,127 +284,147 @@ bool CViewLakes::ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVerte
                 if (lake->m_Shore.Contains(&vertices[n]))
                     lake->m_ShoreRechecks.Add(&vertices[n]);
         } else if (!under && vertex.height <= level) {
-            save(vertex);
+            grid.Save(vertex);
             lake->JoinUnderWater(vertex);
             vertex.color = kWhite;
-            GetNeighbours(entry.index, columns, rows, m_Neighbours);
+            GetNeighbours(entry.index, grid.columns, grid.rows, m_Neighbours);
             for (int32_t n : m_Neighbours)
                 if (!vertices[n].waterBody)
                     lake->m_FloodCandidates.Add(&vertices[n]);
         }
     }
+}
 
-    // Flood each affected lake over the low ground around it.
-    // The flood may cover at most twice the edit's own vertices.
-    const int32_t limit = 2 * std::max(count, 0);
+void CViewLakes::FloodAffectedLakes(CWedDoc& doc, const ReflowGrid& grid, int32_t limit)
+{
     for (Q_ListNode<int32_t>*node = m_AffectedLakes.head, *next = nullptr; node; node = next) {
         next = node->next;
-        CLake* lake = lakes.FindLake(node->item);
+        CLake* lake = doc.m_Lakes.FindLake(node->item);
         if (!lake)
             continue;
-        const float surface = lake->m_fLevel;
         std::vector<Q_TerrainVertex*> flooded, shore;
-        for (const Q_ListNode<Q_TerrainVertex*>* candidate = lake->m_FloodCandidates.Head(); candidate;
-             candidate = candidate->next) {
-            Q_TerrainVertex& vertex = *candidate->item;
-            if (vertex.waterBody)
-                continue;
-            save(vertex);
-            vertex.waterBody = lake->m_nWaterId;
-            if (vertex.height > surface) {
-                vertex.flags |= kShore;
-                shore.push_back(&vertex);
-                continue;
-            }
-            vertex.flags = (vertex.flags & ~kPinned) | kLake;
-            flooded.push_back(&vertex);
-            GetNeighbours(int32_t(&vertex - vertices), columns, rows, m_Neighbours);
-            for (int32_t n : m_Neighbours)
-                if (!vertices[n].waterBody)
-                    lake->m_FloodCandidates.Add(&vertices[n]);
-        }
-
+        FloodLowGround(*lake, grid, flooded, shore);
         bool deleted = false;
-        if (int32_t(flooded.size()) > limit) {
-            // Too far: the water stays where it was, and the lake drops to
-            // below its lowest shore instead.
-            for (std::vector<Q_TerrainVertex*>* list : {&flooded, &shore})
-                for (Q_TerrainVertex* vertex : *list) {
-                    vertex->flags &= ~(kLake | kShore);
-                    vertex->waterBody = 0;
-                }
-            std::vector<Q_TerrainVertex*> toShore;
-            for (const Q_ListNode<Q_TerrainVertex*>* under = lake->m_UnderWater.Head(); under;
-                 under = under->next) {
-                GetNeighbours(int32_t(under->item - vertices), columns, rows, m_Neighbours);
-                for (int32_t n : m_Neighbours)
-                    if (!vertices[n].waterBody) {
-                        toShore.push_back(under->item);
-                        break;
-                    }
-            }
-            for (Q_TerrainVertex* vertex : toShore) {
-                save(*vertex);
-                lake->JoinShore(*vertex);
-            }
-            const float lowest = std::min(surface + 0.5f, lake->GetLowestShore(surface + 0.5f));
-            lake->m_fLevel = lowest - 0.5f;
-            lake->FindShore(doc, lowest, undo);
-            for (const Q_ListNode<Q_TerrainVertex*>* under = lake->m_UnderWater.Head(); under;
-                 under = under->next)
-                if (under->item->height > lake->m_fLevel) {
-                    save(*under->item);
-                    under->item->height = lake->m_fLevel - 0.5f;
-                }
-        } else {
-            for (Q_TerrainVertex* vertex : flooded)
-                lake->m_UnderWater.Add(vertex);
-            for (Q_TerrainVertex* vertex : shore)
-                lake->m_Shore.Add(vertex);
-            for (const Q_ListNode<Q_TerrainVertex*>* recheck = lake->m_ShoreRechecks.Head(); recheck;
-                 recheck = recheck->next) {
-                Q_TerrainVertex& vertex = *recheck->item;
-                if (!lake->m_Shore.Contains(&vertex))
-                    continue;
-                GetNeighbours(int32_t(&vertex - vertices), columns, rows, m_Neighbours);
-                const bool touchesWater =
-                    std::any_of(m_Neighbours.begin(), m_Neighbours.end(),
-                                [&](int32_t n) { return lake->m_UnderWater.Contains(&vertices[n]); });
-                if (touchesWater)
-                    continue;
-                save(vertex);
-                vertex.waterBody = 0;
-                vertex.flags &= ~kShore;
-                vertex.color = kWhite;
-                lake->m_Shore.Remove(&vertex);
-                if (lake->m_Shore.IsEmpty()) {
-                    m_AffectedLakes.Remove(node);
-                    lakes.DeleteLake(lake, undo);
-                    deleted = true;
-                    break;
-                }
-            }
-        }
+        if (int32_t(flooded.size()) > limit)
+            DropBelowLowestShore(doc, *lake, grid, flooded, shore);
+        else
+            deleted = KeepTheFlood(doc, *lake, node, grid, flooded, shore);
         if (!deleted) {
             lake->m_FloodCandidates.Clear();
             lake->m_ShoreRechecks.Clear();
         }
     }
+}
 
-    // Merge the lakes that came to touch, and colour them.
+void CViewLakes::FloodLowGround(CLake& lake, const ReflowGrid& grid, std::vector<Q_TerrainVertex*>& flooded,
+                                std::vector<Q_TerrainVertex*>& shore)
+{
+    const float surface = lake.m_fLevel;
+    for (const Q_ListNode<Q_TerrainVertex*>* candidate = lake.m_FloodCandidates.Head(); candidate;
+         candidate = candidate->next) {
+        Q_TerrainVertex& vertex = *candidate->item;
+        if (vertex.waterBody)
+            continue;
+        grid.Save(vertex);
+        vertex.waterBody = lake.m_nWaterId;
+        if (vertex.height > surface) {
+            vertex.flags |= kShore;
+            shore.push_back(&vertex);
+            continue;
+        }
+        vertex.flags = (vertex.flags & ~kPinned) | kLake;
+        flooded.push_back(&vertex);
+        GetNeighbours(int32_t(&vertex - grid.vertices), grid.columns, grid.rows, m_Neighbours);
+        for (int32_t n : m_Neighbours)
+            if (!grid.vertices[n].waterBody)
+                lake.m_FloodCandidates.Add(&grid.vertices[n]);
+    }
+}
+
+void CViewLakes::DropBelowLowestShore(CWedDoc& doc, CLake& lake, const ReflowGrid& grid,
+                                      const std::vector<Q_TerrainVertex*>& flooded,
+                                      const std::vector<Q_TerrainVertex*>& shore)
+{
+    // The flood went too far: the water stays where it was, and the lake
+    // drops to below its lowest shore instead.
+    Q_TerrainVertex* vertices = grid.vertices;
+    const float surface = lake.m_fLevel;
+    for (const std::vector<Q_TerrainVertex*>* list : {&flooded, &shore})
+        for (Q_TerrainVertex* vertex : *list) {
+            vertex->flags &= ~(kLake | kShore);
+            vertex->waterBody = 0;
+        }
+    std::vector<Q_TerrainVertex*> toShore;
+    for (const Q_ListNode<Q_TerrainVertex*>* under = lake.m_UnderWater.Head(); under; under = under->next) {
+        GetNeighbours(int32_t(under->item - vertices), grid.columns, grid.rows, m_Neighbours);
+        for (int32_t n : m_Neighbours)
+            if (!vertices[n].waterBody) {
+                toShore.push_back(under->item);
+                break;
+            }
+    }
+    for (Q_TerrainVertex* vertex : toShore) {
+        grid.Save(*vertex);
+        lake.JoinShore(*vertex);
+    }
+    const float lowest = std::min(surface + 0.5f, lake.GetLowestShore(surface + 0.5f));
+    lake.m_fLevel = lowest - 0.5f;
+    lake.FindShore(doc, lowest, grid.undo);
+    for (const Q_ListNode<Q_TerrainVertex*>* under = lake.m_UnderWater.Head(); under; under = under->next)
+        if (under->item->height > lake.m_fLevel) {
+            grid.Save(*under->item);
+            under->item->height = lake.m_fLevel - 0.5f;
+        }
+}
+
+bool CViewLakes::KeepTheFlood(CWedDoc& doc, CLake& lake, Q_ListNode<int32_t>* node, const ReflowGrid& grid,
+                              const std::vector<Q_TerrainVertex*>& flooded,
+                              const std::vector<Q_TerrainVertex*>& shore)
+{
+    Q_TerrainVertex* vertices = grid.vertices;
+    for (Q_TerrainVertex* vertex : flooded)
+        lake.m_UnderWater.Add(vertex);
+    for (Q_TerrainVertex* vertex : shore)
+        lake.m_Shore.Add(vertex);
+    // A shore vertex that no longer touches the water leaves the shore; a
+    // lake left without shore is deleted.
+    for (const Q_ListNode<Q_TerrainVertex*>* recheck = lake.m_ShoreRechecks.Head(); recheck;
+         recheck = recheck->next) {
+        Q_TerrainVertex& vertex = *recheck->item;
+        if (!lake.m_Shore.Contains(&vertex))
+            continue;
+        GetNeighbours(int32_t(&vertex - vertices), grid.columns, grid.rows, m_Neighbours);
+        const bool touchesWater = std::any_of(m_Neighbours.begin(), m_Neighbours.end(), [&](int32_t n) {
+            return lake.m_UnderWater.Contains(&vertices[n]);
+        });
+        if (touchesWater)
+            continue;
+        grid.Save(vertex);
+        vertex.waterBody = 0;
+        vertex.flags &= ~kShore;
+        vertex.color = kWhite;
+        lake.m_Shore.Remove(&vertex);
+        if (lake.m_Shore.IsEmpty()) {
+            m_AffectedLakes.Remove(node);
+            doc.m_Lakes.DeleteLake(&lake, grid.undo);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CViewLakes::MergeAndColourAffectedLakes(CWedDoc& doc, CLakeUndo* undo)
+{
     std::vector<int32_t> ids;
     for (const Q_ListNode<int32_t>* node = m_AffectedLakes.head; node; node = node->next)
         ids.push_back(node->item);
     for (int32_t id : ids) {
-        CLake* lake = lakes.FindLake(id);
+        CLake* lake = doc.m_Lakes.FindLake(id);
         if (!lake || !Contains(m_AffectedLakes, id))
             continue;
         MergeTouchingLakes(doc, *lake, undo);
         lake->ColorVertices(doc);
     }
-    lakes.RebuildSummary();
-    lakes.SetTerrainWaterBodies(*terrain);
-    return true;
 }
 
 void CViewLakes::MergeTouchingLakes(CWedDoc& doc, CLake& lake, CLakeUndo* undo)

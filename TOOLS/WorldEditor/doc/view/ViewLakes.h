@@ -19,9 +19,11 @@
 #include <vector>
 
 class CLake;
+class CLakeList;
 class CLakeUndo;
 class CWedDoc;
 class Q_Terrain;
+struct Q_TerrainVertex;
 
 // The ground a lake stroke carves against, from the button going down to its
 // release: each vertex's height as it was when the stroke began, noted the
@@ -127,6 +129,35 @@ class CViewLakes {
     Q_List<int32_t> m_AffectedLakes2{8, 8};
 
   private:
+    // The vertex grid a reflow works on, and where it saves what it changes.
+    struct ReflowGrid {
+        Q_TerrainVertex* vertices;
+        int32_t columns, rows;
+        CLakeUndo* undo;
+        void Save(const Q_TerrainVertex& vertex) const;
+    };
+    // The examined vertices rise out of their lake's water (joining its shore
+    // where they still touch it) or sink under it (their dry neighbours become
+    // flood candidates).
+    void RiseAndSink(CLakeList& lakes, const ReflowGrid& grid, const std::vector<CBrushVertex>& examined);
+    // Floods each affected lake over the low ground around it; a flood of more
+    // than `limit` vertices is taken back.
+    void FloodAffectedLakes(CWedDoc& doc, const ReflowGrid& grid, int32_t limit);
+    // The lake's flood from its candidates: the vertices at or below its level
+    // go under water, the higher ones it reaches become shore.
+    void FloodLowGround(CLake& lake, const ReflowGrid& grid, std::vector<Q_TerrainVertex*>& flooded,
+                        std::vector<Q_TerrainVertex*>& shore);
+    void DropBelowLowestShore(CWedDoc& doc, CLake& lake, const ReflowGrid& grid,
+                              const std::vector<Q_TerrainVertex*>& flooded,
+                              const std::vector<Q_TerrainVertex*>& shore);
+    // The flood joins the lake and the shore is checked again; true when the
+    // lake lost its whole shore and was deleted (its node leaves the list).
+    bool KeepTheFlood(CWedDoc& doc, CLake& lake, Q_ListNode<int32_t>* node, const ReflowGrid& grid,
+                      const std::vector<Q_TerrainVertex*>& flooded,
+                      const std::vector<Q_TerrainVertex*>& shore);
+    // Merges the lakes that came to touch, and colours them.
+    void MergeAndColourAffectedLakes(CWedDoc& doc, CLakeUndo* undo);
+
     std::vector<int32_t> m_Neighbours;
     CLakeStrokeGround m_Stroke;
 };

@@ -50,9 +50,6 @@ class CViewObjectTool {
     // stroke that ended off the terrain.
     void OnTick(const CViewToolTick& tick);
 
-    // Where the dragged object stood when the drag began.
-    const Q_Vec3& GetDragStartPosition() const { return m_startPosition; }
-    const Q_Quaternion& GetDragStartOrientation() const { return m_startOrientation; }
 
     // --- the tool's operations on the document ---
 

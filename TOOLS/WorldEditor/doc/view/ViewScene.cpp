@@ -237,6 +237,25 @@ void CViewScene::Render(const CViewSceneState& state, CViewSceneHost& host, Q_Cl
     Q_Terrain* terrain = state.pTerrain;
     const bool terrainReady = terrain && !terrain->m_bBusy;
 
+    BeginScene(state, host, terrainReady);
+    MoveAnimationOn(state, terrain, clouds, cloudCover, timeMs);
+    m_counts = CViewSceneCounts{};
+    if (terrainReady) {
+        DrawMarkersAndObjects(state, host);
+        DrawGround(state, host, *terrain);
+        DrawVegetation(state, host, *terrain);
+        DrawOverlays(state, host, *terrain);
+        DrawParticles(state);
+    }
+    Blend(1);
+    Q_ParticleSystem::RenderAll();
+    if (state.pSelectionBox)
+        DrawSelectionBox(state.pSelectionBox);
+    Rast_EndScene();
+}
+
+void CViewScene::BeginScene(const CViewSceneState& state, CViewSceneHost& host, bool terrainReady)
+{
     Rast_SetZEnable(1);
     Rast_SetZWrite(1);
     Rast_SetSpecular(0);
@@ -247,102 +266,113 @@ void CViewScene::Render(const CViewSceneState& state, CViewSceneHost& host, Q_Cl
     Rast_BeginScene();
     Blend(0);
 
+    // The origin marker, and the camera-target marker at the target.
     Q_LightMgr::EnableAllLights(0, 0);
     Rasterizer_SetWorld(Q_Matrix4());
     m_originAxis.Draw();
     const Q_Vec3& target = Rasterizer_CurrentLookAt.target;
     SetWorldTranslation(target.x, target.y, target.z);
     m_targetAxis.Draw();
+}
 
-    if (state.bAnimate || m_bCloudsPending) {
-        m_nAnimationTime = timeMs;
-        m_bCloudsPending = false;
-        if (terrain) {
-            if (clouds)
-                clouds->Update(m_nAnimationTime, cloudCover);
-            terrain->UpdateAnimation(m_nAnimationTime);
-        }
+void CViewScene::MoveAnimationOn(const CViewSceneState& state, Q_Terrain* terrain, Q_Clouds* clouds,
+                                 float cloudCover, uint32_t timeMs)
+{
+    if (!state.bAnimate && !m_bCloudsPending)
+        return;
+    m_nAnimationTime = timeMs;
+    m_bCloudsPending = false;
+    if (terrain) {
+        if (clouds)
+            clouds->Update(m_nAnimationTime, cloudCover);
+        terrain->UpdateAnimation(m_nAnimationTime);
     }
+}
 
-    m_counts = CViewSceneCounts{};
-    if (terrainReady) {
+void CViewScene::DrawMarkersAndObjects(const CViewSceneState& state, CViewSceneHost& host)
+{
+    Rasterizer_SetWorld(Q_Matrix4());
+    Blend(0);
+    Rast_SetFogEnable(0);
+    Rast_SetSpecular(0);
+    Rast_SetAlphaTest(1, kAlphaReference);
+    if (state.bShowSoundPoints)
+        host.DrawVisibleSounds();
+    if (state.bShowTagPoints)
+        host.DrawTagPoints();
+    if (state.bShowObjects)
+        host.DrawVisibleObjects();
+    Rast_SetAlphaTest(0, kAlphaReference);
+    Rast_SetSpecular(1);
+    Blend(0);
+}
+
+void CViewScene::DrawGround(const CViewSceneState& state, CViewSceneHost& host, Q_Terrain& terrain)
+{
+    ApplySelectionHighlight(terrain, state.selection);
+    ApplyFootprintHighlight(terrain, state.footprint);
+
+    Blend(0);
+    m_counts.nGroundTriangles = terrain.Draw();
+
+    // The objects' shadows and the buildings' decals lie on the ground.
+    Blend(1);
+    Rast_SetFogEnable(0);
+    Rast_SetSpecular(0);
+    host.DrawObjectShadows();
+    const int32_t lighting = Rast_SetLighting(0, 1);
+    const int32_t colorVertex = Rast_SetColorVertex(1);
+    host.DrawBuildingDecals();
+    Rast_SetColorVertex(colorVertex);
+    Rast_SetLighting(lighting, 1);
+}
+
+void CViewScene::DrawVegetation(const CViewSceneState& state, CViewSceneHost& host, Q_Terrain& terrain)
+{
+    Rast_SetAlphaTest(1, kAlphaReference);
+    if (state.bShowForest)
+        host.DrawForest();
+    if (state.bShowRice)
+        host.DrawRice();
+    if (state.bAnimate) {
+        terrain.AnimateWaterTexture();
+        host.AnimateVisibleEffects(m_nAnimationTime);
+    }
+}
+
+void CViewScene::DrawOverlays(const CViewSceneState& state, CViewSceneHost& host, Q_Terrain& terrain)
+{
+    Rast_SetAlphaTest(0, kAlphaReference);
+    Blend(1);
+    if (state.bShowGrid) {
+        // One line per terrain patch of 32 tiles (64 world units).
+        const float columns = static_cast<float>(terrain.m_nPatchColumns);
+        const float rows = static_cast<float>(terrain.m_nPatchRows);
+        SetWorldTranslation(columns * 32.0f, rows * 32.0f, 0.0f);
+        Q_RUTDrawGrid(columns * 64.0f, rows * 64.0f, 64.0f, Q_Color(1.0f, 1.0f, 1.0f, 0.25f));
         Rasterizer_SetWorld(Q_Matrix4());
-        Blend(0);
-        Rast_SetFogEnable(0);
-        Rast_SetSpecular(0);
-        Rast_SetAlphaTest(1, kAlphaReference);
-        if (state.bShowSoundPoints)
-            host.DrawVisibleSounds();
-        if (state.bShowTagPoints)
-            host.DrawTagPoints();
-        if (state.bShowObjects)
-            host.DrawVisibleObjects();
-        Rast_SetAlphaTest(0, kAlphaReference);
-        Rast_SetSpecular(1);
-        Blend(0);
-
-        ApplySelectionHighlight(*terrain, state.selection);
-        ApplyFootprintHighlight(*terrain, state.footprint);
-
-        Blend(0);
-        m_counts.nGroundTriangles = terrain->Draw();
-
-        Blend(1);
-        Rast_SetFogEnable(0);
-        Rast_SetSpecular(0);
-        host.DrawObjectShadows();
-        const int32_t lighting = Rast_SetLighting(0, 1);
-        const int32_t colorVertex = Rast_SetColorVertex(1);
-        host.DrawBuildingDecals();
-        Rast_SetColorVertex(colorVertex);
-        Rast_SetLighting(lighting, 1);
-
-        Rast_SetAlphaTest(1, kAlphaReference);
-        if (state.bShowForest)
-            host.DrawForest();
-        if (state.bShowRice)
-            host.DrawRice();
-        if (state.bAnimate) {
-            terrain->AnimateWaterTexture();
-            host.AnimateVisibleEffects(m_nAnimationTime);
-        }
-
-        Rast_SetAlphaTest(0, kAlphaReference);
-        Blend(1);
-        if (state.bShowGrid) {
-            // One line per terrain patch of 32 tiles (64 world units).
-            const float columns = static_cast<float>(terrain->m_nPatchColumns);
-            const float rows = static_cast<float>(terrain->m_nPatchRows);
-            SetWorldTranslation(columns * 32.0f, rows * 32.0f, 0.0f);
-            Q_RUTDrawGrid(columns * 64.0f, rows * 64.0f, 64.0f, Q_Color(1.0f, 1.0f, 1.0f, 0.25f));
-            Rasterizer_SetWorld(Q_Matrix4());
-        }
-
-        Blend(1);
-        if (state.bShowWater)
-            m_counts.nWaterTriangles = terrain->DrawWater() / 3; // it answers the vertices drawn
-        host.DrawVisibleLights();
-        if (state.bShowNormals)
-            DrawNormals(*terrain);
-        if (state.nPassabilityCategory != -1 && state.bShowPassability &&
-            host.HasPassabilityGrid(state.nPassabilityCategory)) {
-            Rast_SetAlphaTest(0, kAlphaReference);
-            BuildPassabilityOverlay(*terrain, host);
-            Rasterizer_SetWorld(Q_Matrix4());
-            m_overlay.Draw();
-        }
-
-        Rast_SetAlphaTest(0, kAlphaReference);
-        Q_ParticleSystem::SetDebugFlags(state.bShowEmitters, state.bShowEmitters, 0);
-        Rast_ResetTriangleCount();
-        Q_ParticleSystem::RenderAll();
-        m_counts.nParticleTriangles = Rast_GetTriangleCount();
     }
 
     Blend(1);
-    Q_ParticleSystem::RenderAll();
+    if (state.bShowWater)
+        m_counts.nWaterTriangles = terrain.DrawWater() / 3; // it answers the vertices drawn
+    host.DrawVisibleLights();
+    if (state.bShowNormals)
+        DrawNormals(terrain);
+    if (state.nPassabilityCategory != -1 && state.bShowPassability &&
+        host.HasPassabilityGrid(state.nPassabilityCategory)) {
+        Rast_SetAlphaTest(0, kAlphaReference);
+        BuildPassabilityOverlay(terrain, host);
+        Rasterizer_SetWorld(Q_Matrix4());
+        m_overlay.Draw();
+    }
+}
 
-    if (state.pSelectionBox)
-        DrawSelectionBox(state.pSelectionBox);
-    Rast_EndScene();
+void CViewScene::DrawParticles(const CViewSceneState& state)
+{
+    Rast_SetAlphaTest(0, kAlphaReference);
+    Q_ParticleSystem::SetDebugFlags(state.bShowEmitters, state.bShowEmitters, 0);
+    Rast_ResetTriangleCount();
+    Q_ParticleSystem::RenderAll();
+    m_counts.nParticleTriangles = Rast_GetTriangleCount();
 }

@@ -128,7 +128,6 @@ class CViewScene {
     const Q_RutMesh& GetOverlayMesh() const { return m_overlay; }
 
     void SetCloudsPending() { m_bCloudsPending = true; }
-    bool IsCloudsPending() const { return m_bCloudsPending; }
     uint32_t GetAnimationTime() const { return m_nAnimationTime; }
     void SetAnimationTime(uint32_t timeMs) { m_nAnimationTime = timeMs; }
     const CViewSceneCounts& GetCounts() const { return m_counts; }
@@ -138,6 +137,24 @@ class CViewScene {
     Q_RUTAxis m_targetAxis;
 
   private:
+    // The pieces of Render, in its order.  Render state, visible lists, the
+    // clear and the two axis markers.
+    void BeginScene(const CViewSceneState& state, CViewSceneHost& host, bool terrainReady);
+    // The clouds and the terrain's animation move on to `timeMs` while
+    // animating, or once when pending.
+    void MoveAnimationOn(const CViewSceneState& state, Q_Terrain* terrain, Q_Clouds* clouds, float cloudCover,
+                         uint32_t timeMs);
+    // Sound points, tag points and placed objects, alpha-tested.
+    void DrawMarkersAndObjects(const CViewSceneState& state, CViewSceneHost& host);
+    // The highlights, the terrain, shadows and decals.
+    void DrawGround(const CViewSceneState& state, CViewSceneHost& host, Q_Terrain& terrain);
+    // Forest and rice, and the water texture's and effects' animation.
+    void DrawVegetation(const CViewSceneState& state, CViewSceneHost& host, Q_Terrain& terrain);
+    // The patch grid, water, lights, normals and the passability overlay.
+    void DrawOverlays(const CViewSceneState& state, CViewSceneHost& host, Q_Terrain& terrain);
+    // The particle systems, counted.
+    void DrawParticles(const CViewSceneState& state);
+
     // The lists hold vertex indices of the terrain they were made on, so a
     // terrain that went away is never written to.
     void Restore(Q_Terrain& terrain, Q_List<uint32_t>& list);

@@ -60,7 +60,6 @@ class CLakeUndo {
     // Saves the vertex unless it was saved already.
     void Save(const Q_TerrainVertex& vertex);
     void SaveIndex(int32_t index);
-    bool IsSaved(int32_t index) const { return m_saved.count(index) != 0; }
 
   private:
     const Q_Terrain& m_terrain;
