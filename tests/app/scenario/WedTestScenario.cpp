@@ -1039,12 +1039,11 @@ void CWedTestScenario::BuildSignalEdit()
     AddNewLevelThroughDialog();
     AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
     AddClickPaletteCell(4, false);
-    Add("point at the 3D view", [this] {
+    Add("the heights before", [this] {
         m_HeightsBefore = Heights();
-        PointAt(m_pFrame->GetRasterView());
         return true;
     });
-    Wait(800);
+    AddPointAtView();
     AddStroke();
     Add("the stroke raised the ground", [this] { return CountRisen(m_HeightsBefore, Heights()) > 0; });
     AddSaveByKey();
@@ -1064,8 +1063,7 @@ void CWedTestScenario::BuildSignalDialog()
         return true;
     });
     Add("the Level Properties dialog is up",
-        [this] { return dynamic_cast<CLevelPropertiesDialog*>(ModalDialog()) != nullptr; });
-    Wait(500);
+        [this] { return HasKeyboard(dynamic_cast<CLevelPropertiesDialog*>(ModalDialog())); });
     AddScreenshot("level-properties");
     AddWaitToBeEnded();
 }
@@ -1081,20 +1079,10 @@ void CWedTestScenario::AddWaitToBeEnded()
 
 void CWedTestScenario::BuildRecovery()
 {
-    AddStart();
-    Add("the offer of the recovery copy", [this] { return !m_Boxes.empty() && CWedTestProbe::IsBoxShown(); });
-    Wait(700);
-    AddScreenshot("offer");
-    AddUntil(
-        "answer Yes",
-        [this] {
-            PointAt(m_pFrame);
-            Key('Y', wxMOD_ALT);
-            return true;
-        },
-        [this] { return !CWedTestProbe::IsBoxShown(); });
-    Add("the copy opened", [this] { return NoModalDialog() && m_pDoc->HasMap(); });
-    Wait(500);
+    // The start's offer of the copy, a box like the save question, comes
+    // before the frame has the keyboard.
+    AddAnswer("Yes", 'Y', wxMOD_ALT);
+    Add("the copy opened", [this] { return FrameHasKeyboard() && m_pDoc->HasMap(); });
     AddRecordAndCloseUnsaved("recovered_", "recovered");
 }
 
