@@ -1068,11 +1068,7 @@ void CWedTestScenario::BuildSecondStroke()
     AddNewLevelThroughDialog();
     AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
     AddClickPaletteCell(4, false); // 12 x 12 cells
-    Add("point at the 3D view", [this] {
-        PointAt(m_pFrame->GetRasterView());
-        return true;
-    });
-    Wait(800);
+    AddPointAtView();
     AddStroke();
     Add("the first stroke is one step", [this] {
         m_HeightsBefore = Heights();
@@ -1098,22 +1094,17 @@ void CWedTestScenario::BuildSecondStroke()
         Screenshot("zoomed-out");
         return true;
     });
-    Wait(500);
-    Add("find where the view shows no map now", [this] {
-        if (!FindOffMap())
-            Fail("the view shows the map everywhere");
-        return true;
-    });
+    Add("find where the view shows no map now", [this] { return FindOffMap(); });
     Add("point off the map", [this] {
         m_pSimulator->MouseMove(m_OffMap.x, m_OffMap.y);
         return true;
     });
-    Wait(400);
+    Add("the cursor is off the map", [this] { return wxGetMousePosition() == m_OffMap; });
     Add("press the left button off the map", [this] {
         m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
         return true;
     });
-    Wait(400);
+    Add("the view has the press", [this] { return ViewIsReady(); });
     Add("the press made no step", [this] {
         Record("press_steps", std::to_string(m_pDoc->m_History.count - 1));
         return true;
@@ -1130,7 +1121,7 @@ void CWedTestScenario::BuildSecondStroke()
         m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
         return true;
     });
-    Wait(700);
+    Add("the second stroke is done", [this] { return CountRisen(m_HeightsBefore, Heights()) > 0; });
     Add("the second stroke raised the ground", [this] {
         Record("second_risen", std::to_string(CountRisen(m_HeightsBefore, Heights())));
         Record("steps", std::to_string(m_pDoc->m_History.count - 1));
@@ -1142,7 +1133,7 @@ void CWedTestScenario::BuildSecondStroke()
         Key('Z', wxMOD_CONTROL);
         return true;
     });
-    Wait(700);
+    Add("the Undo is done", [this] { return m_pDoc->CanRedo(); });
     Add("only the second stroke went back", [this] {
         Record("undone_to_first", Heights() == m_HeightsBefore ? "1" : "0");
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
