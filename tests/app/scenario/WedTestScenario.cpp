@@ -1081,7 +1081,8 @@ void CWedTestScenario::BuildSecondStroke()
     AddUntil(
         "hold Ctrl+Down until the view shows past the map's edge",
         [this] {
-            PointAt(m_pFrame->GetRasterView());
+            if (!ViewIsReady())
+                return false;
             m_pSimulator->KeyDown(WXK_CONTROL);
             m_pSimulator->KeyDown(WXK_DOWN, wxMOD_CONTROL);
             return true;
@@ -1094,46 +1095,71 @@ void CWedTestScenario::BuildSecondStroke()
         Screenshot("zoomed-out");
         return true;
     });
-    Add("find where the view shows no map now", [this] { return FindOffMap(); });
-    Add("point off the map", [this] {
-        m_pSimulator->MouseMove(m_OffMap.x, m_OffMap.y);
-        return true;
-    });
-    Add("the cursor is off the map", [this] { return wxGetMousePosition() == m_OffMap; });
-    Add("press the left button off the map", [this] {
-        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
-        return true;
-    });
-    Add("the view has the press", [this] { return ViewIsReady(); });
+    AddUntil(
+        "point off the map", [this] {
+            if (!FindOffMap())
+                return false;
+            MoveInView(m_OffMap);
+            return true;
+        },
+        [this] { return ViewSawTheMove(); });
+    AddUntil(
+        "press the left button off the map",
+        [this] {
+            if (!ViewIsReady())
+                return false;
+            NoteHistory();
+            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
     Add("the press made no step", [this] {
         Record("press_steps", std::to_string(m_pDoc->m_History.count - 1));
         return true;
     });
-    // Onto the map, below the first stroke, and along it.
+    // Onto the map, below the first stroke, and along it: each move waits
+    // until the view's input tick has read the cursor there.
     for (int k = 0; k < 5; ++k)
-        Add("drag onto the map", [this, k] {
-            const wxRect rect = m_pFrame->GetRasterView()->GetScreenRect();
-            const wxPoint to(rect.x + rect.width / 2 - 40 + 20 * k, rect.y + rect.height / 2 + 60);
-            m_pSimulator->MouseMove(k == 0 ? (m_OffMap.x + to.x) / 2 : to.x, k == 0 ? (m_OffMap.y + to.y) / 2 : to.y);
+        AddUntil(
+            "drag onto the map",
+            [this, k] {
+                const wxPoint to = ViewPoint(0.5, 0.5) + wxPoint(-40 + 20 * k, 60);
+                m_DragTo = k == 0 ? wxPoint((m_OffMap.x + to.x) / 2, (m_OffMap.y + to.y) / 2) : to;
+                MoveInView(m_DragTo);
+                return true;
+            },
+            [this] {
+                CRasterView* view = m_pFrame->GetRasterView();
+                const double scale = view->GetContentScaleFactor();
+                const wxPoint client = view->ScreenToClient(m_DragTo);
+                return view->GetInput().GetCursorX() == int32_t(client.x * scale) &&
+                       view->GetInput().GetCursorY() == int32_t(client.y * scale);
+            });
+    AddUntil(
+        "release the left button",
+        [this] {
+            m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
             return true;
+        },
+        [this] {
+            CRasterView* view = m_pFrame->GetRasterView();
+            return !view->GetInput().IsStrokeRunning() && !view->HasCapture() && HistoryGotAStep();
         });
-    Add("release the left button", [this] {
-        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
-        return true;
-    });
-    Add("the second stroke is done", [this] { return CountRisen(m_HeightsBefore, Heights()) > 0; });
     Add("the second stroke raised the ground", [this] {
         Record("second_risen", std::to_string(CountRisen(m_HeightsBefore, Heights())));
         Record("steps", std::to_string(m_pDoc->m_History.count - 1));
         Screenshot("second");
         return true;
     });
-    Add("Undo by its key", [this] {
-        PointAt(m_pFrame->GetRasterView());
-        Key('Z', wxMOD_CONTROL);
-        return true;
-    });
-    Add("the Undo is done", [this] { return m_pDoc->CanRedo(); });
+    AddUntil(
+        "Undo by its key",
+        [this] {
+            if (!ViewIsReady())
+                return false;
+            Key('Z', wxMOD_CONTROL);
+            return true;
+        },
+        [this] { return m_pDoc->CanRedo(); });
     Add("only the second stroke went back", [this] {
         Record("undone_to_first", Heights() == m_HeightsBefore ? "1" : "0");
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");

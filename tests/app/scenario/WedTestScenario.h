@@ -267,6 +267,7 @@ class CWedTestScenario : public wxEvtHandler {
     std::vector<float> m_HeightsBefore;
     // A point of the 3D view (screen pixels) where the view shows no map.
     wxPoint m_OffMap;
+    wxPoint m_DragTo;
     std::vector<float> m_HeightsAfter;
     wxWindow* m_pFormBefore = nullptr;
     wxTimer m_Timer;
