@@ -55,6 +55,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +107,12 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildRaiseStroke();
     else if (name == "second-stroke")
         BuildSecondStroke();
+    else if (name == "signal-edit")
+        BuildSignalEdit();
+    else if (name == "signal-dialog")
+        BuildSignalDialog();
+    else if (name == "recovery")
+        BuildRecovery();
     else if (name == "objects")
         BuildObjects();
     else if (name == "history")
@@ -452,6 +459,9 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
         Record(prefix + "title", m_pFrame->GetTitle().utf8_string());
         Record(prefix + "path", m_pTemplate->GetPath());
         Record(prefix + "modified", m_pDoc->IsModified() ? "1" : "0");
+        CLevelProperties properties;
+        properties.Load(m_pDoc);
+        Record(prefix + "map_name", properties.m_strMapName.GetAnsi() ? properties.m_strMapName.GetAnsi() : "");
         // The ground's heights and colours (red, green, blue), folded into one
         // number (FNV-1a).
         uint64_t hash = 14695981039346656037ull;
@@ -638,6 +648,23 @@ void CWedTestScenario::BuildCloseQuestion()
     AddMakePlayable();
     AddSaveAsByMenu(m_strLevel);
     AddRecordLevel("saved_");
+    AddEditMapName();
+    AddRecordLevel("edited_");
+    AddClose();
+    AddAnswer("Cancel", WXK_ESCAPE, 0);
+    Add("the frame stays", [this] {
+        if (!FrameHasKeyboard())
+            return false;
+        Record("after_cancel_shown", m_pFrame->IsShown() ? "1" : "0");
+        Screenshot("after-cancel");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::AddEditMapName()
+{
     Add("Level Settings", [this] {
         m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_LEVEL_SETTINGS); });
         return true;
@@ -665,18 +692,6 @@ void CWedTestScenario::BuildCloseQuestion()
         });
     AddScreenshot("level-properties");
     AddClickInDialog("OK in Level Properties", wxID_OK);
-    AddRecordLevel("edited_");
-    AddClose();
-    AddAnswer("Cancel", WXK_ESCAPE, 0);
-    Add("the frame stays", [this] {
-        if (!FrameHasKeyboard())
-            return false;
-        Record("after_cancel_shown", m_pFrame->IsShown() ? "1" : "0");
-        Screenshot("after-cancel");
-        return true;
-    });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
 }
 
 void CWedTestScenario::AddDialogLook(int32_t command, const std::string& label, int closeKey)
@@ -1144,6 +1159,59 @@ void CWedTestScenario::BuildSecondStroke()
     });
     AddClose();
     AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::BuildSignalEdit()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
+    AddClickPaletteCell(4, false);
+    Add("the heights before", [this] {
+        m_HeightsBefore = Heights();
+        return true;
+    });
+    AddPointAtView();
+    AddStroke();
+    Add("the stroke raised the ground", [this] { return CountRisen(m_HeightsBefore, Heights()) > 0; });
+    AddSaveByKey();
+    AddEditMapName();
+    AddRecordLevel("edited_");
+    AddScreenshot("edited");
+    AddWaitToBeEnded();
+}
+
+void CWedTestScenario::BuildSignalDialog()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddRecordLevel("new_");
+    Add("Level Settings", [this] {
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_LEVEL_SETTINGS); });
+        return true;
+    });
+    Add("the Level Properties dialog is up",
+        [this] { return HasKeyboard(dynamic_cast<CLevelPropertiesDialog*>(ModalDialog())); });
+    AddScreenshot("level-properties");
+    AddWaitToBeEnded();
+}
+
+void CWedTestScenario::AddWaitToBeEnded()
+{
+    Add("wait to be ended", [this] {
+        Record("pid", std::to_string(getpid()));
+        Record("ready", "1");
+        return true;
+    });
+}
+
+void CWedTestScenario::BuildRecovery()
+{
+    // The start's offer of the copy, a box like the save question, comes
+    // before the frame has the keyboard.
+    AddAnswer("Yes", 'Y', wxMOD_ALT);
+    Add("the copy opened", [this] { return FrameHasKeyboard() && m_pDoc->HasMap(); });
+    AddRecordAndCloseUnsaved("recovered_", "recovered");
 }
 
 void CWedTestScenario::BuildDrop()

@@ -58,6 +58,16 @@
 //   open-errors   Help, whose opener gives up, then the damaged level
 //                 ZOLMARK_TEST_LEVEL dropped on the frame: the boxes that say
 //                 so, close.
+//   signal-edit   a map with a Paint Height stroke saved into
+//                 ZOLMARK_TEST_LEVEL, then a new map name in Level Properties;
+//                 records the program's process id and "ready" and waits to
+//                 be ended from outside.
+//   signal-dialog a new map, never saved, and the Level Properties dialog
+//                 open; records the program's process id and "ready" and
+//                 waits to be ended from outside.
+//   recovery      the start's offer of the recovery copy answered Yes: the
+//                 copy that opened is recorded ("recovered_"), close
+//                 answering No to the save question.
 //
 // Every scenario that saves first gives the map, through the lake, tag and
 // rice tools, what the map checks ask of a level (AddMakePlayable).
@@ -151,6 +161,12 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildDrop();
     void BuildForms();
     void BuildRaiseStroke();
+    void BuildSignalEdit();
+    void BuildSignalDialog();
+    void AddWaitToBeEnded();
+    // A new map name ("Edited Map") typed into Level Properties, OK.
+    void AddEditMapName();
+    void BuildRecovery();
     void BuildSecondStroke();
     // A point of the 3D view where it shows no map, into m_OffMap; false when
     // the map fills the view.
