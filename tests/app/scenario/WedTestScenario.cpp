@@ -1174,6 +1174,7 @@ void CWedTestScenario::BuildSignalEdit()
     AddPointAtView();
     AddStroke();
     Add("the stroke raised the ground", [this] { return CountRisen(m_HeightsBefore, Heights()) > 0; });
+    AddMakePlayable();
     AddSaveByKey();
     AddEditMapName();
     AddRecordLevel("edited_");
