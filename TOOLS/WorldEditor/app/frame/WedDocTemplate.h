@@ -53,6 +53,7 @@ class CWedDocTemplate : public IWedTitleSink {
 
     void LoadRecentFiles();
     void SaveRecentFiles();
+    const CWedRecentFiles& GetRecentFiles() const { return m_RecentFiles; }
     // The level's file (an absolute POSIX path); empty before it has one.
     const std::string& GetPath() const { return m_strPath; }
 
