@@ -235,6 +235,19 @@ TEST_F(ZolmarkWindow, AStrokeOfThePaintHeightToolRaisesTheGroundAndUndoLowersItA
     EXPECT_EQ(One(records, "undone_same"), "1");
 }
 
+TEST_F(ZolmarkWindow, AStrokePressedOffTheMapAfterAnotherIsTakenBackAloneByOneUndo)
+{
+    const auto records = RunScenario("second-stroke");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_EQ(One(records, "first_steps"), "1");
+    EXPECT_EQ(One(records, "off_map_found"), "1");
+    EXPECT_EQ(One(records, "press_steps"), "1");
+    EXPECT_GT(std::stoi(One(records, "second_risen")), 12);
+    EXPECT_EQ(One(records, "steps"), "2");
+    EXPECT_EQ(One(records, "undone_to_first"), "1");
+    EXPECT_EQ(One(records, "can_undo"), "1");
+}
+
 TEST_F(ZolmarkWindow, ALakePaintedWithTheMouseIsSavedAndIsThereWhenTheLevelOpensAgain)
 {
     const auto painted = RunScenario("lakes");

@@ -26,6 +26,7 @@
 
 #include "dinput/DInputKeys.h"
 
+#include "Q_Rasterizer.h"
 #include "Q_Terrain.h"
 #include "Q_TerrainVertex.h"
 
@@ -102,6 +103,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildForms();
     else if (name == "raise-stroke")
         BuildRaiseStroke();
+    else if (name == "second-stroke")
+        BuildSecondStroke();
     else if (name == "objects")
         BuildObjects();
     else if (name == "history")
@@ -1011,6 +1014,123 @@ void CWedTestScenario::BuildRaiseStroke()
         const std::vector<float> after = Heights();
         Record("undone_same", after == m_HeightsBefore ? "1" : "0");
         Record("undone_risen", std::to_string(CountRisen(m_HeightsBefore, after)));
+        Screenshot("undone");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+bool CWedTestScenario::FindOffMap()
+{
+    // Where a person sees the world beyond the map: up the middle of the view
+    // from its centre first.
+    CRasterView* view = m_pFrame->GetRasterView();
+    Q_Terrain* terrain = m_pDoc->GetTerrain();
+    if (!view || !terrain)
+        return false;
+    int32_t width = 0, height = 0;
+    view->GetPixelSize(width, height);
+    Q_Vec3 eye;
+    view->GetCamera().GetEye(eye);
+    const double scale = view->GetContentScaleFactor();
+    for (int32_t y = height / 2; y >= 0; y -= 4)
+        for (int32_t dx = 0; dx < width / 2; dx += 8)
+            for (int32_t x : {width / 2 - dx, width / 2 + dx}) {
+                Q_Vec3 direction, hit;
+                Rasterizer_ScreenToWorldRay(x, y, RECT{0, 0, width, height}, &direction);
+                if (!terrain->PickRay(eye, direction, &hit, nullptr)) {
+                    m_OffMap = view->ClientToScreen(wxPoint(int(x / scale), int(y / scale)));
+                    return true;
+                }
+            }
+    return false;
+}
+
+void CWedTestScenario::BuildSecondStroke()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
+    AddClickPaletteCell(4, false); // 12 x 12 cells
+    Add("point at the 3D view", [this] {
+        PointAt(m_pFrame->GetRasterView());
+        return true;
+    });
+    Wait(800);
+    AddStroke();
+    Add("the first stroke is one step", [this] {
+        m_HeightsBefore = Heights();
+        Record("first_steps", std::to_string(m_pDoc->m_History.count - 1));
+        return true;
+    });
+    // Far enough out to see past the map's edges: Ctrl+Down held until the
+    // view shows the world beyond the map (pressed again now and then, in
+    // case the view missed a key on a busy machine).
+    AddUntil(
+        "hold Ctrl+Down until the view shows past the map's edge",
+        [this] {
+            PointAt(m_pFrame->GetRasterView());
+            m_pSimulator->KeyDown(WXK_CONTROL);
+            m_pSimulator->KeyDown(WXK_DOWN, wxMOD_CONTROL);
+            return true;
+        },
+        [this] { return FindOffMap(); });
+    Add("let the keys go", [this] {
+        m_pSimulator->KeyUp(WXK_DOWN, wxMOD_CONTROL);
+        m_pSimulator->KeyUp(WXK_CONTROL);
+        Record("off_map_found", "1");
+        Screenshot("zoomed-out");
+        return true;
+    });
+    Wait(500);
+    Add("find where the view shows no map now", [this] {
+        if (!FindOffMap())
+            Fail("the view shows the map everywhere");
+        return true;
+    });
+    Add("point off the map", [this] {
+        m_pSimulator->MouseMove(m_OffMap.x, m_OffMap.y);
+        return true;
+    });
+    Wait(400);
+    Add("press the left button off the map", [this] {
+        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    Wait(400);
+    Add("the press made no step", [this] {
+        Record("press_steps", std::to_string(m_pDoc->m_History.count - 1));
+        return true;
+    });
+    // Onto the map, below the first stroke, and along it.
+    for (int k = 0; k < 5; ++k)
+        Add("drag onto the map", [this, k] {
+            const wxRect rect = m_pFrame->GetRasterView()->GetScreenRect();
+            const wxPoint to(rect.x + rect.width / 2 - 40 + 20 * k, rect.y + rect.height / 2 + 60);
+            m_pSimulator->MouseMove(k == 0 ? (m_OffMap.x + to.x) / 2 : to.x, k == 0 ? (m_OffMap.y + to.y) / 2 : to.y);
+            return true;
+        });
+    Add("release the left button", [this] {
+        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+        return true;
+    });
+    Wait(700);
+    Add("the second stroke raised the ground", [this] {
+        Record("second_risen", std::to_string(CountRisen(m_HeightsBefore, Heights())));
+        Record("steps", std::to_string(m_pDoc->m_History.count - 1));
+        Screenshot("second");
+        return true;
+    });
+    Add("Undo by its key", [this] {
+        PointAt(m_pFrame->GetRasterView());
+        Key('Z', wxMOD_CONTROL);
+        return true;
+    });
+    Wait(700);
+    Add("only the second stroke went back", [this] {
+        Record("undone_to_first", Heights() == m_HeightsBefore ? "1" : "0");
+        Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
         Screenshot("undone");
         return true;
     });

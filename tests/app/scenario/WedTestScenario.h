@@ -27,6 +27,8 @@
 //                 Flatten's check box ticked.
 //   raise-stroke  a map, the Paint Height tool with a chosen brush, a stroke
 //                 dragged across the 3D view, then Undo by its key.
+//   second-stroke a map, a Paint Height stroke, then a second one pressed off
+//                 the map and dragged onto it, then Undo by its key once.
 //   points        a map, a light made in the light tool, a sound point and a
 //                 waypoint placed by clicks in the 3D view, a camera point
 //                 from the view, Save As into ZOLMARK_TEST_LEVEL, close.
@@ -135,6 +137,10 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildDrop();
     void BuildForms();
     void BuildRaiseStroke();
+    void BuildSecondStroke();
+    // A point of the 3D view where it shows no map, into m_OffMap; false when
+    // the map fills the view.
+    bool FindOffMap();
     void BuildObjects();
     // The placed objects as "id:x,y;..." (positions to a tenth).
     std::string PlacedObjects() const;
@@ -243,6 +249,8 @@ class CWedTestScenario : public wxEvtHandler {
     wxPoint m_ShotOrigin;
     std::vector<std::string> m_Boxes;
     std::vector<float> m_HeightsBefore;
+    // A point of the 3D view (screen pixels) where the view shows no map.
+    wxPoint m_OffMap;
     std::vector<float> m_HeightsAfter;
     wxWindow* m_pFormBefore = nullptr;
     wxTimer m_Timer;

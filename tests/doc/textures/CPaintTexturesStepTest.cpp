@@ -68,16 +68,19 @@ class CPaintTexturesStepTest : public NewLevelFixture {
     {
         Wed_StampBrushFootprint(*m_doc, Q_Vec3(column * 2.0f, row * 2.0f, 0.0f), nullptr, nullptr);
     }
-    // One tick of the texture tool, as the 3D view runs it.
+    // One tick of the texture tool, as the 3D view runs it (a tick marked
+    // first begins a stroke of the tools).
     bool Paint(bool first = true)
     {
-        CViewTerrainTools tools(*m_doc);
+        if (!m_tools)
+            m_tools = std::make_unique<CViewTerrainTools>(*m_doc);
         CViewToolTick tick;
         tick.bLeft = true;
         tick.bFirst = first;
         tick.bHit = true;
-        return tools.Run(CViewToolAction::PaintTextures, tick);
+        return m_tools->Run(CViewToolAction::PaintTextures, tick);
     }
+    std::unique_ptr<CViewTerrainTools> m_tools;
 
 };
 

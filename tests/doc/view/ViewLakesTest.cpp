@@ -1,4 +1,5 @@
 #include "ViewLakes.h"
+#include "WedStroke.h"
 
 #include "CLakeList.h"
 #include "CTerrainSteps.h"
@@ -94,7 +95,8 @@ TEST_F(ViewLakesTest, PaintLakesRefusesASmallBrushOrAMissingTerrainWithAMessage)
         MessageRecorder messages(Doc());
         SetBrush(c.w, c.h, 1.0f);
         SetFootprint(c.footprint ? Square(10, 10, 4) : std::vector<CBrushVertex>{});
-        EXPECT_EQ(View().PaintLakes(Doc(), 0, false, true), CViewLakes::Result::kMessage) << c.name;
+        CWedStroke stroke(Doc());
+        EXPECT_EQ(View().PaintLakes(Doc(), 0, stroke), CViewLakes::Result::kMessage) << c.name;
         EXPECT_EQ(messages.Ids(), std::vector<uint32_t>{c.message}) << c.name;
         EXPECT_FALSE(Doc().CanUndo()) << c.name;
         EXPECT_EQ(Lakes().GetCount(), 0u) << c.name;
@@ -304,8 +306,10 @@ TEST_F(ViewLakesTest, ALakeStrokeCarvesTheBrushsCellsOnceAgainstTheGroundItBegan
         for (int32_t k = 0; k < columns * rows; ++k)
             before.push_back(Terrain().m_pVertices[k].height);
 
+        CWedStroke stroke(Doc());
+        stroke.Begin();
         for (int tick = 0; tick < c.ticks; ++tick)
-            ASSERT_EQ(View().PaintLakes(Doc(), 0, tick > 0, true, &eye, &direction),
+            ASSERT_EQ(View().PaintLakes(Doc(), 0, stroke, &eye, &direction),
                       CViewLakes::Result::kStep);
         View().FinishStroke();
 

@@ -37,10 +37,12 @@ class CLakeStepsTest : public LakeFixture {
         const Q_Terrain& terrain = Terrain();
         return {terrain.m_pVertices, terrain.m_pVertices + terrain.m_nVertexColumns * terrain.m_nVertexRows};
     }
-    // Bit 31 is the terrain's own, set again whenever it rebuilds a patch.
+    // Bit 31 is the terrain's own, set again whenever it rebuilds a patch; the
+    // light factor is the lighting's, which every Undo and Redo of a change
+    // of the ground works out afresh.
     static bool Same(const std::vector<Q_TerrainVertex>& a, const std::vector<Q_TerrainVertex>& b)
     {
-        constexpr uint32_t kOwn = Q_TerrainVertexFlags::kPinned;
+        constexpr uint32_t kOwn = Q_TerrainVertexFlags::kPinned | Q_TerrainVertexFlags::kLightFactorMask;
         if (a.size() != b.size())
             return false;
         for (size_t k = 0; k < a.size(); ++k)

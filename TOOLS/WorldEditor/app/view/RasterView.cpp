@@ -87,11 +87,6 @@ CRasterView::CRasterView(wxWindow* pParent, CWedDoc* pDoc)
     m_timer.Reset();
     if (m_pDoc) {
         m_registration = m_pDoc->RegisterView(this);
-        m_pTerrainTools = std::make_unique<CViewTerrainTools>(*m_pDoc);
-        m_pObjectTool =
-            std::make_unique<CViewObjectTool>(*m_pDoc, m_input, static_cast<CViewObjectToolHost&>(*this));
-        m_pPointTools =
-            std::make_unique<CViewPointTools>(*m_pDoc, m_input, static_cast<CPointToolHost&>(*this));
         m_pPropertyDialogs = std::make_unique<CWxPropertyDialogs>(this, m_pDoc);
     }
 
@@ -473,25 +468,9 @@ void CRasterView::RenderScene()
     state.bShowPassability = doc.m_bShowPassability != 0;
     state.nPassabilityCategory = doc.m_nPassabilityCategory;
 
-    // The vertex selection (none while the game camera runs) and the brush
-    // footprint of the tools that paint with it.
-    m_selection.clear();
-    if (!doc.m_bGameCameraActive)
-        for (auto* node = doc.m_Selection.head; node; node = node->next)
-            m_selection.push_back({static_cast<uint32_t>(node->item.index),
-                                   CViewScene::SelectionSpecular(node->item.border != 0)});
-    m_footprint.clear();
-    if (CViewScene::FootprintHighlightShown(doc.m_nToolMode, doc.m_nPickMode, doc.m_nPassabilityPaint != 0))
-        for (int32_t i = 0; i < doc.m_nFootprintCount && i < static_cast<int32_t>(CWedDoc::kFootprintMax);
-             ++i)
-            if (doc.m_Footprint[i].weight > 0.0f)
-                m_footprint.push_back({static_cast<uint32_t>(doc.m_Footprint[i].index),
-                                       CViewScene::FootprintSpecular(doc.m_Footprint[i].weight)});
-    state.selection = m_selection;
-    state.footprint = m_footprint;
-    state.pSelectionBox = m_input.IsBoxActive() ? m_input.m_boxRect : nullptr;
+    m_docScene.CollectHighlights(state);
 
-    m_scene.Render(state, *this, m_pClouds.get(), m_fCloudCover,
+    m_scene.Render(state, m_docScene, m_pClouds.get(), m_fCloudCover,
                    static_cast<uint32_t>(m_timer.GetElapsedMs()));
     const CViewSceneCounts& counts = m_scene.GetCounts();
     doc.m_PolyCounts[0] = static_cast<int32_t>(counts.nGroundTriangles);
@@ -600,6 +579,14 @@ void CRasterView::OnMouse(wxMouseEvent& event)
     FeedMouse(event);
 
     if (event.ButtonDown() || event.ButtonDClick()) {
+        // A click that gives the keyboard back to the view from one of the
+        // editor's modeless windows (History, Info, Variants) only does that:
+        // it is no tool click.  A click with the keyboard in the frame (a
+        // form, the toolbar) is one.
+        const wxWindow* focus = wxWindow::FindFocus();
+        if (m_engine.IsStarted() && focus && !HasFocus() &&
+            wxGetTopLevelParent(const_cast<wxWindow*>(focus)) != wxGetTopLevelParent(this))
+            m_input.IgnoreClick();
         SetFocus();
         if (!m_bCaptured) {
             CaptureMouse();
@@ -652,41 +639,16 @@ void CRasterView::OnFocus(wxFocusEvent& event)
     event.Skip();
 }
 
-// ---- what the input tick asks of the document and the tools ----
+// ---- what the tools ask of the window ----
 
 Q_Terrain* CRasterView::GetTerrain()
 {
     return m_pDoc ? m_pDoc->GetTerrain() : nullptr;
 }
 
-uint32_t CRasterView::GetToolMode()
-{
-    return m_pDoc->m_nToolMode;
-}
-
-int32_t CRasterView::GetPickMode()
-{
-    return m_pDoc->m_nPickMode;
-}
-
-void CRasterView::SetPickMode(int32_t nPickMode)
-{
-    m_pDoc->m_nPickMode = nPickMode;
-}
-
-float CRasterView::GetScrollSpeed()
-{
-    return m_pDoc->m_fScrollSpeed;
-}
-
 void CRasterView::SetStatusText(const char* text)
 {
     SetStatus(1, text);
-}
-
-void CRasterView::SendHint(WedHint hint)
-{
-    m_pDoc->UpdateAllViews(this, WedOrigin::kRasterView, hint);
 }
 
 void CRasterView::ShowTerrainPointInfo(const Q_Vec3& point)
@@ -703,49 +665,6 @@ void CRasterView::ShowTerrainPointInfo(const Q_Vec3& point)
     for (const std::string& line : lines.children)
         info->AppendItem(root, wxString::FromUTF8(line));
     info->Expand(root);
-}
-
-void CRasterView::StampFootprint(const Q_Vec3& point)
-{
-    Wed_StampBrushFootprint(*m_pDoc, point, &m_lakes.m_AffectedLakes, &m_lakes.m_AffectedLakes2);
-}
-
-void CRasterView::SetPaintColor(uint32_t abgr)
-{
-    m_pDoc->m_dwPaintColor = abgr;
-}
-
-// The terrain tools build their steps here; the texture, lake, forest, rice
-// and placed-point tools' actions reach this point with the tick's state and
-// arrive with their own code.
-void CRasterView::RunToolAction(CViewToolAction action, const CViewToolTick& tick)
-{
-    switch (action) {
-    case CViewToolAction::TagPoints:
-        return RunPointTool(CPointTool::kTags, tick, false);
-    case CViewToolAction::SoundPoints:
-        return RunPointTool(CPointTool::kSounds, tick, false);
-    case CViewToolAction::Lights:
-        return RunPointTool(CPointTool::kLights, tick, false);
-    default:
-        break;
-    }
-    if (action == CViewToolAction::Lakes) {
-        // The Ctrl key paints water translucency towards clear.
-        const CViewLakes::Result result = m_lakes.PaintLakes(*m_pDoc, tick.bControl ? 1 : 0, !tick.bFirst,
-                                                             tick.bLeft, &tick.eye, &tick.direction);
-        if (result == CViewLakes::Result::kMessage)
-            SetIgnoreButtons();
-        else if (result == CViewLakes::Result::kStep)
-            Redraw();
-        return;
-    }
-    if (action == CViewToolAction::TexturePick) {
-        ShowVariantsPopup(tick.hit);
-        return;
-    }
-    if (m_pTerrainTools && m_pTerrainTools->Run(action, tick))
-        Redraw();
 }
 
 void CRasterView::ShowVariantsPopup(const Q_Vec3& point)
@@ -772,99 +691,11 @@ void CRasterView::ShowVariantsPopup(const Q_Vec3& point)
     m_pVariants = popup;
 }
 
-void CRasterView::RunToolRelease(uint32_t nToolMode, const CViewToolTick& tick)
-{
-    switch (nToolMode) {
-    case VIEW_TOOL_TAG_POINTS:
-        return RunPointTool(CPointTool::kTags, tick, true);
-    case VIEW_TOOL_SOUND_POINTS:
-        return RunPointTool(CPointTool::kSounds, tick, true);
-    case VIEW_TOOL_LIGHTS:
-        return RunPointTool(CPointTool::kLights, tick, true);
-    default:
-        break;
-    }
-}
-
-void CRasterView::RunPointTool(CPointTool tool, const CViewToolTick& tick, bool bRelease)
-{
-    if (!m_pPointTools)
-        return;
-    CPointToolInput in;
-    in.bRelease = bRelease;
-    in.bPress = !bRelease && tick.bLeft && tick.bFirst;
-    in.bLeft = tick.bLeft;
-    in.bRight = tick.bRight;
-    in.bShift = tick.bShift;
-    in.bControl = tick.bControl;
-    in.bAlt = tick.bAlt;
-    in.bHit = tick.bHit;
-    in.hit = tick.hit;
-    in.dx = tick.dx;
-    in.dy = tick.dy;
-    in.x = tick.x;
-    in.y = tick.y;
-    in.clientWidth = tick.clientWidth;
-    in.clientHeight = tick.clientHeight;
-    in.eye = tick.eye;
-    in.direction = tick.direction;
-    m_pPointTools->Tick(tool, in);
-}
-
-void CRasterView::EditLight(CEditorLight& light)
-{
-    if (m_pPropertyDialogs)
-        Wed_EditLight(*m_pDoc, light, *m_pPropertyDialogs);
-}
-
-void CRasterView::EditSoundProperties(CSoundMarker& sound)
-{
-    if (m_pPropertyDialogs)
-        Wed_EditSoundProperties(*m_pDoc, sound, *m_pPropertyDialogs);
-}
-
-void CRasterView::EditMarker(CMapMarker& marker)
-{
-    if (m_pPropertyDialogs)
-        Wed_EditMarker(*m_pDoc, marker, *m_pPropertyDialogs);
-}
-
-void CRasterView::SelectTagKindAt(const Q_Vec3& origin, const Q_Vec3& direction)
-{
-    SelectTagsOfKindAtRay(*m_pDoc, origin, direction);
-    Redraw();
-}
-void CRasterView::RunObjectTool(const CViewToolTick& tick)
-{
-    if (m_pObjectTool)
-        m_pObjectTool->OnTick(tick);
-}
-
-void CRasterView::DeselectAll(uint32_t nToolMode)
-{
-    switch (nToolMode) {
-    case VIEW_TOOL_OBJECTS:
-        CViewObjectTool::DeselectAllObjects(*m_pDoc);
-        break;
-    case VIEW_TOOL_TAG_POINTS:
-        ::DeselectAllTags(*m_pDoc);
-        break;
-    case VIEW_TOOL_SOUND_POINTS:
-        ::DeselectAllSounds(*m_pDoc);
-        break;
-    case VIEW_TOOL_LIGHTS:
-        ::DeselectAllLights(*m_pDoc);
-        break;
-    default:
-        break;
-    }
-}
-
 // What the tag and sound forms ask of the view.
 
 void CRasterView::SetTagClickPending()
 {
-    m_input.m_bClickPending[VIEW_KIND_TAGS] = true;
+    m_tools.SetTagClickPending();
 }
 
 void CRasterView::SetObjectClickPending()
@@ -874,111 +705,20 @@ void CRasterView::SetObjectClickPending()
 
 void CRasterView::SetSoundClickPending()
 {
-    m_input.m_bClickPending[VIEW_KIND_SOUNDS] = true;
+    m_tools.SetSoundClickPending();
 }
 
 void CRasterView::DeselectAllTags()
 {
-    if (m_pDoc)
-        ::DeselectAllTags(*m_pDoc);
+    m_tools.DeselectAll(VIEW_TOOL_TAG_POINTS);
 }
 
 void CRasterView::DeleteSelectedTags()
 {
-    if (m_pDoc)
-        ::DeleteSelectedTags(*m_pDoc);
+    m_tools.DeleteSelected(VIEW_TOOL_TAG_POINTS);
 }
 
 void CRasterView::DeleteSelectedSounds()
 {
-    if (m_pDoc)
-        ::DeleteSelectedSounds(*m_pDoc);
-}
-
-void CRasterView::DeleteSelected(uint32_t nToolMode)
-{
-    switch (nToolMode) {
-    case VIEW_TOOL_OBJECTS:
-        CViewObjectTool::DeleteSelectedObjects(*m_pDoc);
-        break;
-    case VIEW_TOOL_TAG_POINTS:
-        ::DeleteSelectedTags(*m_pDoc);
-        break;
-    case VIEW_TOOL_SOUND_POINTS:
-        ::DeleteSelectedSounds(*m_pDoc);
-        break;
-    case VIEW_TOOL_LIGHTS:
-        ::DeleteSelectedLights(*m_pDoc);
-        break;
-    default:
-        break;
-    }
-}
-
-void CRasterView::PushPullWithoutHit(int32_t direction)
-{
-    // Off the terrain the selection still moves: one step of the running stroke.
-    CViewToolTick tick;
-    tick.bLeft = true;
-    tick.dy = -direction;
-    RunToolAction(CViewToolAction::PushPull, tick);
-}
-
-void CRasterView::ClearVertexSelection()
-{
-    m_pDoc->m_Selection.Clear();
-}
-
-void CRasterView::ReleaseRefresh()
-{
-    // A lake stroke ends with the button.
-    m_lakes.FinishStroke();
-    if (Q_Terrain* terrain = GetTerrain())
-        terrain->RefreshAllPatches(1, 0);
-    RecomputePassability();
-}
-
-void CRasterView::RecomputePassability()
-{
-    // Every category's grid is rebuilt, in the editor's order, and the one on
-    // display stays selected.
-    const int32_t shown = m_pDoc->m_nPassabilityCategory;
-    for (int32_t category : {3, 1, 2, 0}) {
-        m_pDoc->m_nPassabilityCategory = category;
-        m_pDoc->RecomputePassability();
-    }
-    m_pDoc->m_nPassabilityCategory = shown;
-    m_pDoc->RecomputePassability();
-}
-
-void CRasterView::EndStroke()
-{
-    wxBusyCursor wait;
-    if (Q_Terrain* terrain = GetTerrain())
-        terrain->RefreshAllPatches(1, 1);
-    m_pDoc->SettleObjectsOnTerrain();
-}
-
-bool CRasterView::HasPassabilityGrid(int32_t category)
-{
-    return m_pDoc->m_World.GetPathGrid(category) != nullptr;
-}
-
-int32_t CRasterView::GetPassabilityClass(uint32_t column, uint32_t row)
-{
-    const Q_Terrain* terrain = GetTerrain();
-    if (!terrain || column >= terrain->m_nWidth || row >= terrain->m_nHeight)
-        return 0;
-    // One bit per tile in both sets: passable by the ground, left open by the painted mask.
-    const uint32_t tile = column + row * terrain->m_nWidth;
-    auto set = [tile](const Q_BitSet& bits) { return tile < bits.bitCount && bits.TestBit(tile) != 0; };
-    const bool passable = set(m_pDoc->m_PassableBits);
-    if (passable && set(m_pDoc->m_MaskBits))
-        return 0;
-    return passable ? 2 : 1;
-}
-
-void CRasterView::CollectVisible(const CViewSceneState& state)
-{
-    m_docScene.CollectVisible(state);
+    m_tools.DeleteSelected(VIEW_TOOL_SOUND_POINTS);
 }

@@ -8,8 +8,10 @@
 // draws with, and all GL work happens on the user-interface thread.  Key and
 // mouse events of the canvas feed the input layer's window as DIK codes and
 // button states; the input tick polls them.  What the view decides lives in the
-// document library's window-free classes (CViewInput, CViewScene, CViewCamera,
-// CViewEngine, ViewHintReaction); this class is the shell around them.
+// document library's window-free classes (CViewToolHost with its CViewInput
+// and stroke, CWedDocSceneHost, CViewScene, CViewCamera, CViewEngine,
+// ViewHintReaction); this class is the shell around them: it redraws, shows
+// the status text and the Info window, and opens the popups and dialogs.
 #pragma once
 
 #include "VariantsDlg.h"
@@ -17,9 +19,8 @@
 #include "ViewEngine.h"
 #include "ViewInput.h"
 #include "ViewLakes.h"
-#include "ViewObjectTool.h"
-#include "ViewPointTools.h"
 #include "ViewScene.h"
+#include "ViewToolHost.h"
 #include "WedView.h"
 #include "WedViewServices.h"
 
@@ -39,7 +40,6 @@
 
 class CRasterView;
 class CWedDoc;
-class CViewTerrainTools;
 class Q_Clouds;
 class wxDialog;
 class wxTreeCtrl;
@@ -63,10 +63,7 @@ class CRasterViewWindow : public D3DWindow {
 class CRasterView : public wxGLCanvas,
                     public IWedView,
                     public IWedViewServices,
-                    private CViewInputHost,
-                    private CViewSceneHost,
-                    private CViewObjectToolHost,
-                    private CPointToolHost {
+                    private IViewToolWindow {
   public:
     CRasterView(wxWindow* pParent, CWedDoc* pDoc);
     ~CRasterView() override;
@@ -97,7 +94,7 @@ class CRasterView : public wxGLCanvas,
     void SetCameraLookAt(const Q_Vec3& eye, const Q_Vec3& target) override;
     void FitCamera() override { FitCamera(true); }
     IWedView* GetSenderView() override { return this; }
-    void SetLightClickPending() override { m_input.m_bClickPending[VIEW_KIND_LIGHTS] = true; }
+    void SetLightClickPending() override { m_tools.SetLightClickPending(); }
     void SetTagClickPending() override;
     void SetSoundClickPending() override;
     void SetObjectClickPending() override;
@@ -132,7 +129,7 @@ class CRasterView : public wxGLCanvas,
 
     // Opens the Variants popup for the block under a terrain point (nothing
     // when the block's key has no tile); an open one goes first.
-    void ShowVariantsPopup(const Q_Vec3& point);
+    void ShowVariantsPopup(const Q_Vec3& point) override;
     CVariantsDlg* GetVariantsPopup() const { return m_pVariants; }
 
     // The client area in device pixels.
@@ -158,51 +155,11 @@ class CRasterView : public wxGLCanvas,
     uint32_t MouseKeys(const wxMouseState& state) const;
     void FeedMouse(const wxMouseEvent& event);
 
-    // --- CViewInputHost ---
-    Q_Terrain* GetTerrain() override;
-    uint32_t GetToolMode() override;
-    int32_t GetPickMode() override;
-    void SetPickMode(int32_t nPickMode) override;
-    float GetScrollSpeed() override;
+    // --- IViewToolWindow ---
     void SetStatusText(const char* text) override;
-    void SendHint(WedHint hint) override;
     void ShowTerrainPointInfo(const Q_Vec3& point) override;
-    void StampFootprint(const Q_Vec3& point) override;
-    void SetPaintColor(uint32_t abgr) override;
-    void RunToolAction(CViewToolAction action, const CViewToolTick& tick) override;
-    void RunToolRelease(uint32_t nToolMode, const CViewToolTick& tick) override;
-    void RunObjectTool(const CViewToolTick& tick) override;
-    void PushPullWithoutHit(int32_t direction) override;
-    void ReleaseRefresh() override;
-    void RecomputePassability() override;
-    void EndStroke() override;
-    void ClearVertexSelection() override;
-    void DeselectAll(uint32_t nToolMode) override;
-    void DeleteSelected(uint32_t nToolMode) override;
-    void SelectTagKindAt(const Q_Vec3& origin, const Q_Vec3& direction) override;
-    // The light, sound and tag point tools' tick.
-    void RunPointTool(CPointTool tool, const CViewToolTick& tick, bool bRelease);
-
-    // --- CViewSceneHost ---
-    void CollectVisible(const CViewSceneState& state) override;
-    void DrawVisibleSounds() override { m_docScene.DrawVisibleSounds(); }
-    void DrawTagPoints() override { m_docScene.DrawTagPoints(); }
-    void DrawVisibleObjects() override { m_docScene.DrawVisibleObjects(); }
-    void DrawObjectShadows() override { m_docScene.DrawObjectShadows(); }
-    void DrawBuildingDecals() override { m_docScene.DrawBuildingDecals(); }
-    void DrawVisibleLights() override { m_docScene.DrawVisibleLights(); }
-    void DrawForest() override { m_docScene.DrawForest(); }
-    void DrawRice() override { m_docScene.DrawRice(); }
-    void AnimateVisibleEffects(uint32_t timeMs) override { m_docScene.AnimateVisibleEffects(timeMs); }
-
-    // --- CViewObjectToolHost ---
     IWedPropertyDialogs* GetPropertyDialogs() override { return m_pPropertyDialogs.get(); }
-    // --- CPointToolHost: the dialogs of a right-clicked point ---
-    void EditLight(CEditorLight& light) override;
-    void EditSoundProperties(CSoundMarker& sound) override;
-    void EditMarker(CMapMarker& marker) override;
-    bool HasPassabilityGrid(int32_t category) override;
-    int32_t GetPassabilityClass(uint32_t column, uint32_t row) override;
+    Q_Terrain* GetTerrain();
 
     CWedDoc* m_pDoc;
     std::unique_ptr<wxGLContext> m_pContext;
@@ -211,23 +168,19 @@ class CRasterView : public wxGLCanvas,
     CWedViewRegistration m_registration;
     CViewEngine m_engine;
     Q_Camera m_camera;
-    CViewInput m_input{m_camera, *this};
+    // The tools, the input tick and the stroke, window-free.
+    CViewToolHost m_tools{m_pDoc, m_camera, *this};
+    CViewInput& m_input = m_tools.GetInput();
+    CViewLakes& m_lakes = m_tools.GetLakes();
     CViewScene m_scene;
     CWedDocSceneHost m_docScene{m_pDoc, &m_input};
-    std::unique_ptr<CViewObjectTool> m_pObjectTool;
-    std::unique_ptr<CViewPointTools> m_pPointTools;
     std::unique_ptr<IWedPropertyDialogs> m_pPropertyDialogs;
-    std::unique_ptr<CViewTerrainTools> m_pTerrainTools;
     std::unique_ptr<Q_Clouds> m_pClouds;
     wxDialog* m_pInfo = nullptr; // owned by wxWidgets as the view's child
     wxTreeCtrl* m_pInfoTree = nullptr;
     wxWeakRef<CVariantsDlg> m_pVariants; // owned by the frame
     float m_fCloudCover = 0.1f;
     Q_Timer m_timer;
-    // The lake tool, and the lakes under the footprint that every stamp fills.
-    CViewLakes m_lakes;
-    std::vector<CViewHighlight> m_footprint;
-    std::vector<CViewHighlight> m_selection;
     bool m_bRedraw = true;
     // When the last scene pass began and how long it took.
     std::chrono::steady_clock::time_point m_lastRenderStart;

@@ -29,6 +29,11 @@ class CHistoryStep {
     int32_t Undo();
     // Bytes the step holds.
     virtual int32_t GetSize() const;
+    // The step changes the ground (heights, water, vertex colours): when the
+    // history undoes or redoes it, the whole terrain is refreshed and relit
+    // and the placed things are put back onto the ground, as at the end of a
+    // stroke.
+    virtual bool ChangesTerrain() const { return false; }
 
     // Redo each child from the first; 0 at the first that fails.
     int32_t RedoChildren();

@@ -3,8 +3,11 @@
 // size limits that drop the oldest step.
 #include "WedDoc.h"
 
+#include "WedTerrainOps.h"
 #include "WedViewServices.h"
 #include "WedWaitCursor.h"
+
+#include "Q_Terrain.h"
 
 namespace {
 
@@ -126,15 +129,31 @@ bool CWedDoc::IsStepApplied(const Q_ListNode<CHistoryStep*>* node) const
     return false;
 }
 
+namespace {
+
+bool ChangesTerrain(const CHistoryStep& step)
+{
+    if (step.ChangesTerrain())
+        return true;
+    for (const Q_ListNode<CHistoryStep*>* child = step.m_Children.head; child; child = child->next)
+        if (ChangesTerrain(*child->item))
+            return true;
+    return false;
+}
+
+} // namespace
+
 void CWedDoc::JumpToHistoryStep(Q_ListNode<CHistoryStep*>* target)
 {
     if (!target || target == m_pCurrentStep || !IsInHistory(target))
         return;
     CWedWaitScope wait(m_pWaitCursor);
+    bool terrainChanged = false;
     // The results of Undo and Redo are not checked: a step that fails does not
     // stop the walk.
     if (IsStepApplied(target)) {
         while (m_pCurrentStep && m_pCurrentStep != target) {
+            terrainChanged |= ChangesTerrain(*m_pCurrentStep->item);
             m_pCurrentStep->item->Undo();
             m_pCurrentStep = m_pCurrentStep->prev;
         }
@@ -142,10 +161,20 @@ void CWedDoc::JumpToHistoryStep(Q_ListNode<CHistoryStep*>* target)
     } else {
         while (m_pCurrentStep && m_pCurrentStep != target && m_pCurrentStep->next) {
             m_pCurrentStep = m_pCurrentStep->next;
+            terrainChanged |= ChangesTerrain(*m_pCurrentStep->item);
             m_pCurrentStep->item->Redo();
         }
         m_nVersion = m_pCurrentStep ? m_pCurrentStep->item->m_nVersion : m_nVersion;
     }
+    // The ground drawn and lit as a fresh relight of these heights gives it
+    // (a hill's shadow reaches far beyond the vertices the step restored),
+    // and what stands on it put back onto it, as at the end of a stroke.
+    if (terrainChanged)
+        if (Q_Terrain* terrain = GetTerrain()) {
+            terrain->RefreshAllPatches(1, 0);
+            Wed_RecalculateLighting(*terrain);
+            SettleObjectsOnTerrain();
+        }
     NotifyHistoryChanged();
     if (m_pView)
         m_pView->Redraw();

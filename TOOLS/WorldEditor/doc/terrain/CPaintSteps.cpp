@@ -116,7 +116,8 @@ int32_t CPaintVertexColorStep::RedoOwn()
     m_PatchBits = doc.m_DirtyPatchBits;
     m_DirtyPatches = doc.m_DirtyPatches;
     m_ChangedVertices = doc.m_ChangedVertices;
-    terrain.RefreshPatches(doc.m_DirtyPatches, 0, 0);
+    // Relit, so that the colour shows while the stroke runs and after a Redo.
+    terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
     return 1;
 }
 

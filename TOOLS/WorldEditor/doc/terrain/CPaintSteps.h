@@ -50,6 +50,9 @@ class CPaintVertexColorStep : public CPaintStepBase {
     int32_t RedoOwn() override;
     int32_t UndoOwn() override;
     int32_t GetSize() const override;
+    // The step changes the terrain's vertices: after an Undo or Redo the
+    // terrain is drawn and lit again and placed things settle.
+    bool ChangesTerrain() const override { return true; }
 
     Q_List<uint32_t> m_SavedColors{64, 64};
     Q_List<int32_t> m_SavedIndices{64, 64};

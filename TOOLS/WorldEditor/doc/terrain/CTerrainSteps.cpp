@@ -175,6 +175,8 @@ int32_t CTerrainStep::RedoOwn()
     doc.m_ChangedVertices.Clear();
     m_SavedVertices.Clear();
     m_SavedIndices.Clear();
+    // Every Redo lists the vertices it changes afresh.
+    m_ChangedVertices.Clear();
 
     // The vertices to change, with the weight each carries.
     std::vector<CBrushVertex> chosen;

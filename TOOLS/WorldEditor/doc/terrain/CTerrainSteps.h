@@ -88,6 +88,9 @@ class CTerrainStep : public CHistoryStep {
     int32_t RedoOwn() override;
     int32_t UndoOwn() override;
     int32_t GetSize() const override;
+    // The step changes the terrain's vertices: after an Undo or Redo the
+    // terrain is drawn and lit again and placed things settle.
+    bool ChangesTerrain() const override { return true; }
 
     CBrushVertex m_Footprint[900];
     int32_t m_nCount = 0;

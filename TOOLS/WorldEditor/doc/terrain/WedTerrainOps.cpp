@@ -100,17 +100,13 @@ void Wed_ShadowPass(Q_Terrain& terrain)
         const Q_Vec3 b(p.x + kLightDistance * l2.x, p.y + kLightDistance * l2.y, p.z + kLightDistance * l2.z);
         Q_Vec3 hit1, normal1, hit2, normal2;
         Q_Segment first(a, p);
-        if (!terrain.IntersectSegment(first, &hit1, &normal1)) {
-            SetShade1(vertex, 255);
-            continue;
-        }
         Q_Segment second(b, p);
-        if (!terrain.IntersectSegment(second, &hit2, &normal2)) {
-            vertex.shade[1] = 255;
-            continue;
-        }
-        const float s1 = LightFrom(terrain, p, hit1, normal1, l1);
-        const float s2 = LightFrom(terrain, p, hit2, normal2, l2);
+        // Each light decides its own shade every time: a shade left from an
+        // earlier pass would keep the shadow of ground that has changed since.
+        const bool hits1 = terrain.IntersectSegment(first, &hit1, &normal1) != 0;
+        const bool hits2 = terrain.IntersectSegment(second, &hit2, &normal2) != 0;
+        const float s1 = hits1 ? LightFrom(terrain, p, hit1, normal1, l1) : 1.0f;
+        const float s2 = hits2 ? LightFrom(terrain, p, hit2, normal2, l2) : 1.0f;
         SetShade1(vertex, uint32_t(s1 * 255.0f));
         vertex.shade[1] = uint8_t(uint32_t(s2 * 255.0f));
     }

@@ -114,17 +114,22 @@ void CViewInput::OnMouseTick(const CViewMouse& mouse)
     m_previousCursor[1] = m_cursor[1] = mouse.y;
 
     bool left = mouse.bLeft, middle = mouse.bMiddle, right = mouse.bRight;
-    if (m_bCancelStroke) {
-        m_bCancelStroke = false;
+    bool previousLeft = m_bLeft;
+    if (m_bStroke && previousLeft && (m_bCancelStroke || m_bIgnoreButtons)) {
+        // A lost capture, a tool switch, a menu command or the focus leaving
+        // ends the stroke here, as its release would; the button still held
+        // starts no new one.
+        CutStroke(mouse);
+        previousLeft = false;
         m_bWaitLeftUp = true;
     }
+    m_bCancelStroke = false;
     if (m_bWaitLeftUp) {
         if (left)
             left = false;
         else
             m_bWaitLeftUp = false;
     }
-    bool previousLeft = m_bLeft;
     m_bLeft = left;
 
     const bool inside =
@@ -141,6 +146,12 @@ void CViewInput::OnMouseTick(const CViewMouse& mouse)
     const bool moved = dx != 0 || dy != 0;
     if (!moved && !left && !middle && !right && !previousLeft)
         return;
+    if (left && !previousLeft) {
+        m_bStroke = true;
+        m_nStrokeTool = m_host.GetToolMode();
+        m_lastPainted.Set(-1.0f, -1.0f, -1.0f);
+        m_host.BeginStroke();
+    }
 
     m_host.Redraw();
     m_host.SetStatusText("(0, 0, 0)");
@@ -235,14 +246,28 @@ void CViewInput::Dispatch(const CViewToolTick& tick)
     }
 }
 
+void CViewInput::CutStroke(const CViewMouse& mouse)
+{
+    CViewToolTick tick;
+    tick.bCut = true;
+    tick.x = mouse.x;
+    tick.y = mouse.y;
+    tick.clientWidth = mouse.clientWidth;
+    tick.clientHeight = mouse.clientHeight;
+    tick.previousHit = tick.hit = m_lastHitPoint;
+    m_bLeft = false;
+    FinishTick(tick, true);
+}
+
 void CViewInput::FinishTick(const CViewToolTick& tick, bool bPreviousLeft)
 {
-    if (tick.bLeft || !bPreviousLeft)
+    if (tick.bLeft || !bPreviousLeft || !m_bStroke)
         return;
-    // The stroke has just ended.  The tool's release runs whether or not the
-    // cursor is over the terrain, so a stroke released off the map still
-    // brings the passability display up to date.
-    const uint32_t toolMode = m_host.GetToolMode();
+    m_bStroke = false;
+    // The stroke has just ended.  The release of the tool it began with runs
+    // whether or not the cursor is over the terrain, so a stroke released off
+    // the map still brings the passability display up to date.
+    const uint32_t toolMode = m_nStrokeTool;
     if (const CViewToolEntry* entry = FindViewTool(toolMode);
         entry && m_host.GetPickMode() == VIEW_PICK_NONE) {
         switch (entry->release) {

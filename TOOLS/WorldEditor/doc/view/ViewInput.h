@@ -114,7 +114,11 @@ struct CViewToolTick {
     // terrain: a drag moves a thing by the difference.
     Q_Vec3 previousHit;
     bool bHit = false;   // false: the ray missed the terrain
-    bool bFirst = false; // the first tick of a stroke
+    bool bFirst = false; // the tick the left button went down on (a release: false)
+    // A release because the stroke was cut (a tool switch, a menu command,
+    // the focus or the mouse capture lost), not because the button came up:
+    // the tools finish what they were doing but start nothing new.
+    bool bCut = false;
     bool bLeft = false;
     bool bRight = false;
     bool bShift = false;
@@ -179,8 +183,11 @@ class CViewInputHost {
     // Re-read every patch without relighting, then recompute the passability display.
     virtual void ReleaseRefresh() = 0;
     virtual void RecomputePassability() = 0;
-    // The end of every stroke: refresh and relight every patch, put the placed
-    // things back on the ground, mark the document modified.
+    // The left button went down in the view: a stroke begins.
+    virtual void BeginStroke() {}
+    // The stroke ended (released, or cut), after the tool's release: when it
+    // changed the level, refresh and relight every patch and put the placed
+    // things back on the ground.
     virtual void EndStroke() = 0;
 
     // Space and Delete.
@@ -211,9 +218,16 @@ class CViewInput {
     // change or a focus change), so that click never starts or ends a stroke.
     void SetIgnoreButtons() { m_bIgnoreButtons = true; }
     bool GetIgnoreButtons() const { return m_bIgnoreButtons; }
-    // A lost mouse capture: the stroke ends on the next tick, as if the button
-    // had been released.
+    // A lost mouse capture: the stroke ends on the next tick, and the button
+    // counts as up until it is released.
     void CancelStroke() { m_bCancelStroke = true; }
+    // A click that gives the keyboard back to the view (from a modeless
+    // window) is no tool click: every button counts as up until released.
+    void IgnoreClick()
+    {
+        m_bIgnoreButtons = true;
+        m_bWaitLeftUp = true;
+    }
 
     bool IsStrokeRunning() const { return m_bLeft; }
     const Q_Vec3& GetCursorPoint() const { return m_cursorPoint; }
@@ -231,6 +245,8 @@ class CViewInput {
     // Steps of the mouse tick.
     void Dispatch(const CViewToolTick& tick);
     void FinishTick(const CViewToolTick& tick, bool bPreviousLeft);
+    // The running stroke ends without its button coming up.
+    void CutStroke(const CViewMouse& mouse);
     bool Pick(int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight, Q_Vec3& hit,
               Q_Vec3* pEye = nullptr, Q_Vec3* pDirection = nullptr);
 
@@ -244,6 +260,11 @@ class CViewInput {
     bool m_bCancelStroke = false;
     // After a cancelled stroke the left button counts as up until it is released.
     bool m_bWaitLeftUp = false;
+    // The tool the running stroke began with: its release runs even after a
+    // tool switch cut the stroke.
+    uint32_t m_nStrokeTool = 0;
+    // A stroke began and has not ended yet.
+    bool m_bStroke = false;
     Q_Vec3 m_cursorPoint;
     Q_Vec3 m_lastHitPoint;
     Q_Vec3 m_lastPainted{-1.0f, -1.0f, -1.0f};

@@ -5,6 +5,7 @@
 #include "WedDoc.h"
 #include "WedFootprint.h"
 #include "WedStrings.h"
+#include "WedStroke.h"
 
 #include "Q_Terrain.h"
 
@@ -19,16 +20,11 @@ using Q_TerrainVertexFlags::kShore;
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-template <class Step, class... Args> bool AddLakeStep(CWedDoc& doc, bool asChild, Args... args)
+template <class Step, class... Args> bool AddLakeStep(CWedDoc& doc, CWedStroke& stroke, Args... args)
 {
     auto* step = new Step;
     step->Capture(&doc, args...);
-    if (!step->Redo()) {
-        delete step;
-        return false;
-    }
-    doc.AddHistoryStep(step, asChild);
-    return true;
+    return stroke.Apply(step);
 }
 
 bool Contains(const Q_List<int32_t>& list, int32_t id)
@@ -147,12 +143,12 @@ void CViewLakes::GetNeighbours(int32_t k, int32_t w, int32_t rows, std::vector<i
         out = {k + w - 1, k + w, k + w + 1, k - 1, k + 1, k - w - 1, k - w, k - w + 1};
 }
 
-CViewLakes::Result CViewLakes::PaintLakes(CWedDoc& doc, int32_t direction, bool continuing, bool leftButton,
+CViewLakes::Result CViewLakes::PaintLakes(CWedDoc& doc, int32_t direction, CWedStroke& stroke,
                                           const Q_Vec3* eye, const Q_Vec3* rayDirection)
 {
     if (doc.m_nLakeToolMode)
-        return PaintWaterTranslucency(doc, direction, continuing, leftButton);
-    if (!continuing || !m_Stroke.IsActive())
+        return PaintWaterTranslucency(doc, direction, stroke);
+    if (!stroke.HasStep() || !m_Stroke.IsActive())
         m_Stroke.Begin();
     else if (eye && rayDirection && doc.GetTerrain()) {
         // The brush stays on the ground the stroke began on: the pit it
@@ -167,19 +163,16 @@ CViewLakes::Result CViewLakes::PaintLakes(CWedDoc& doc, int32_t direction, bool 
             doc.ShowMessage(IDS_LAKE_BRUSH_TOO_SMALL);
             return Result::kMessage;
         }
-        return AddLakeStep<CPaintLakesStep>(doc, leftButton && continuing, &m_Stroke) ? Result::kStep
-                                                                                      : Result::kNothing;
+        return AddLakeStep<CPaintLakesStep>(doc, stroke, &m_Stroke) ? Result::kStep : Result::kNothing;
     }
     doc.ShowMessage(bigEnough ? IDS_LAKE_NEEDS_TERRAIN : IDS_LAKE_BRUSH_TOO_SMALL);
     return Result::kMessage;
 }
 
-CViewLakes::Result CViewLakes::PaintWaterTranslucency(CWedDoc& doc, int32_t direction, bool continuing,
-                                                      bool leftButton)
+CViewLakes::Result CViewLakes::PaintWaterTranslucency(CWedDoc& doc, int32_t direction, CWedStroke& stroke)
 {
-    return AddLakeStep<CPaintWaterTranslucencyStep>(doc, leftButton && continuing, direction)
-               ? Result::kStep
-               : Result::kNothing;
+    return AddLakeStep<CPaintWaterTranslucencyStep>(doc, stroke, direction) ? Result::kStep
+                                                                            : Result::kNothing;
 }
 
 void CViewLakes::CarveLakeBed(const CLakeBedArgs& args, CLake& lake)

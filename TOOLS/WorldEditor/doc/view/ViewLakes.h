@@ -22,6 +22,7 @@ class CLake;
 class CLakeList;
 class CLakeUndo;
 class CWedDoc;
+class CWedStroke;
 class Q_Terrain;
 struct Q_TerrainVertex;
 
@@ -90,18 +91,19 @@ class CViewLakes {
 
     // The lake tool on one tick: paints water translucency when the
     // document's translucency mode is on, else makes a Paint Lakes step.
-    // `continuing` is set on every tick of a stroke after the first: the
-    // first begins the stroke.  With the tick's view ray (`eye`, `direction`)
-    // a continuing tick places the brush where the ray meets the ground as it
-    // was when the stroke began.
-    Result PaintLakes(CWedDoc& doc, int32_t direction, bool continuing, bool leftButton,
-                      const Q_Vec3* eye = nullptr, const Q_Vec3* rayDirection = nullptr);
+    // `stroke` is the tool's stroke: the step goes to it, which makes it a
+    // child of the stroke's first step or a step of its own, and the lake's
+    // stroke ground begins with the stroke's first step.  With the tick's
+    // view ray (`eye`, `rayDirection`) a later tick places the brush where
+    // the ray meets the ground as it was when the stroke began.
+    Result PaintLakes(CWedDoc& doc, int32_t direction, CWedStroke& stroke, const Q_Vec3* eye = nullptr,
+                      const Q_Vec3* rayDirection = nullptr);
     // The stroke's hooks: the button went down (PaintLakes does this on a
     // first tick) and came up again.
     void BeginStroke() { m_Stroke.Begin(); }
     void FinishStroke() { m_Stroke.Finish(); }
     CLakeStrokeGround& GetStroke() { return m_Stroke; }
-    Result PaintWaterTranslucency(CWedDoc& doc, int32_t direction, bool continuing, bool leftButton);
+    Result PaintWaterTranslucency(CWedDoc& doc, int32_t direction, CWedStroke& stroke);
 
     // Lowers the under-water vertices under the brush towards the lake's
     // floor (level + 0.5 - maximum depth): each to max(floor, h - 2 x weight

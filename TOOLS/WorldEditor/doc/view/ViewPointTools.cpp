@@ -430,12 +430,21 @@ void CViewPointTools::Tick(CPointTool tool, const CPointToolInput& in)
         m_vLastHit = in.hit;
 }
 
+namespace {
+
+bool Moved(const Q_Vec3& position, const Q_Vec3& start)
+{
+    return position.x != start.x || position.y != start.y || position.z != start.z;
+}
+
+} // namespace
+
 void CViewPointTools::Release(CPointTool tool, const CPointToolInput& in)
 {
     const CViewPlacedKind kind = KindOf(tool);
     const int t = int(tool);
     const bool dragging = m_input.m_bDragging[kind];
-    if (tool != CPointTool::kLights && m_input.m_bClickPending[kind] && !dragging && in.bHit) {
+    if (tool != CPointTool::kLights && m_input.m_bClickPending[kind] && !dragging && in.bHit && !in.bCut) {
         if (tool == CPointTool::kSounds)
             PlaceSound(m_doc, in.hit);
         else
@@ -443,10 +452,12 @@ void CViewPointTools::Release(CPointTool tool, const CPointToolInput& in)
     }
     if (!dragging)
         return;
+    // A click that picks a point, or a drag that brings it back where it
+    // was, moved nothing: it records nothing.
     if (tool == CPointTool::kLights) {
-        if (CEditorLight* light = GetActiveLight())
+        if (CEditorLight* light = GetActiveLight(); light && Moved(light->m_vPosition, m_vDragStart[t]))
             Wed_ApplyStep(m_doc, new CMoveLightStep(&m_doc, *light, m_vDragStart[t], light->m_vPosition));
-    } else if (CMapMarker* marker = GetActiveMarker(tool)) {
+    } else if (CMapMarker* marker = GetActiveMarker(tool); marker && Moved(marker->m_vPosition, m_vDragStart[t])) {
         if (tool == CPointTool::kSounds)
             Wed_ApplyStep(m_doc, new CMoveSoundStep(&m_doc, *marker, m_vDragStart[t], marker->m_vPosition));
         else

@@ -79,6 +79,7 @@ enum class CPointTool { kLights, kSounds, kTags };
 struct CPointToolInput {
     bool bPress = false;   // the left button went down on this tick
     bool bRelease = false; // the left button came up on this tick
+    bool bCut = false;     // the release of a stroke cut short: nothing new is placed
     bool bLeft = false;
     bool bRight = false;
     bool bShift = false;

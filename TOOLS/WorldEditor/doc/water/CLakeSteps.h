@@ -40,6 +40,9 @@ class CPaintLakesStep : public CHistoryStep {
     // Puts the vertices, the lake list and the tool settings back as they
     // were before the step.
     int32_t UndoOwn() override;
+    // The step changes the terrain's vertices: after an Undo or Redo the
+    // terrain is drawn and lit again and placed things settle.
+    bool ChangesTerrain() const override { return true; }
     int32_t GetSize() const override;
 
     CBrushVertex m_Footprint[900];
@@ -77,6 +80,9 @@ class CPaintWaterTranslucencyStep : public CHistoryStep {
     int32_t RedoOwn() override;
     int32_t UndoOwn() override;
     int32_t GetSize() const override;
+    // The step changes the terrain's vertices: after an Undo or Redo the
+    // terrain is drawn and lit again and placed things settle.
+    bool ChangesTerrain() const override { return true; }
 
     CBrushVertex m_Footprint[900];
     int32_t m_nCount = 0;

@@ -1,0 +1,143 @@
+// What an Undo or a Redo of a step that changes the ground leaves on screen
+// and on the ground: the terrain drawn as a fresh refresh of its heights and
+// colours draws it, lit as Light Terrain lights it, and the placed things
+// standing on it.
+#include "CLakeSteps.h"
+#include "ViewPointTools.h"
+#include "ViewTerrainTools.h"
+#include "WedFootprint.h"
+#include "WedTerrainOps.h"
+
+#include "LakeFixture.h"
+
+#include "Q_Terrain.h"
+#include "Q_TerrainPatch.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class CHistoryGround : public LakeFixture {
+  protected:
+    // One tick of a stroke of the tool at vertex (x, y).
+    void Tick(CViewToolAction action, float x, float y, bool first)
+    {
+        CViewToolTick tick;
+        tick.hit = Q_Vec3(x * 2.0f, y * 2.0f, 0.0f);
+        tick.bHit = tick.bLeft = true;
+        tick.bFirst = first;
+        Wed_StampBrushFootprint(Doc(), tick.hit, &m_view->lakes.m_AffectedLakes,
+                                &m_view->lakes.m_AffectedLakes2);
+        if (!m_tools)
+            m_tools = std::make_unique<CViewTerrainTools>(Doc());
+        ASSERT_TRUE(m_tools->Run(action, tick));
+    }
+    // The end of a stroke, as the 3D view's tools do it.
+    void EndStroke()
+    {
+        Terrain().RefreshAllPatches(1, 1);
+        Doc().SettleObjectsOnTerrain();
+    }
+    // What the terrain draws: every patch's vertex colours, and how much of
+    // the lights reaches every vertex.
+    std::vector<uint32_t> Drawn()
+    {
+        const Q_Terrain& terrain = Terrain();
+        std::vector<uint32_t> drawn;
+        for (uint32_t p = 0; p < terrain.m_nPatchColumns * terrain.m_nPatchRows; ++p) {
+            const Q_TerrainPatch& patch = terrain.m_pPatches[p];
+            if (!patch.m_pPatchVertices)
+                continue;
+            for (uint32_t k = 0; k < (patch.m_nWidth + 1) * (patch.m_nHeight + 1); ++k)
+                drawn.push_back(patch.m_pPatchVertices[k].diffuse);
+        }
+        for (uint32_t k = 0; k < terrain.m_nVertexColumns * terrain.m_nVertexRows; ++k) {
+            drawn.push_back(terrain.m_pVertices[k].GetLightFactor());
+            drawn.push_back(terrain.m_pVertices[k].GetShades());
+        }
+        return drawn;
+    }
+    // What a fresh refresh of the ground as it is draws.
+    std::vector<uint32_t> FreshlyDrawn()
+    {
+        Terrain().RefreshAllPatches(1, 1);
+        return Drawn();
+    }
+    // What Light Terrain of the ground as it is draws.
+    std::vector<uint32_t> FreshlyLit()
+    {
+        Terrain().RefreshAllPatches(1, 0);
+        Wed_RecalculateLighting(Terrain());
+        return Drawn();
+    }
+
+    std::unique_ptr<CViewTerrainTools> m_tools;
+};
+
+} // namespace
+
+TEST_F(CHistoryGround, APaintedColourIsDrawnWhileTheStrokeRunsAndAfterEveryUndoAndRedo)
+{
+    Doc().m_dwPaintColor = 0x000000FFu; // red
+    Tick(CViewToolAction::PaintColor, 20, 20, true);
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyDrawn()) << "while painting";
+    Tick(CViewToolAction::PaintColor, 22, 20, false);
+    drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyDrawn()) << "while painting";
+    EndStroke();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        Doc().Undo();
+        drawn = Drawn();
+        EXPECT_EQ(drawn, FreshlyDrawn()) << "after Undo";
+        Doc().Redo();
+        drawn = Drawn();
+        EXPECT_EQ(drawn, FreshlyDrawn()) << "after Redo";
+    }
+}
+
+TEST_F(CHistoryGround, UndoAndRedoOfAHillLeaveItsShadowAsAFreshRelightGivesIt)
+{
+    // A low sun: the hill throws a long shadow over flat ground.
+    Terrain().m_lights[0].direction = Q_Vec3(1.0f, 0.0f, -0.25f);
+    Terrain().m_lights[0].direction.Normalize();
+    Terrain().m_lights[1].direction = Terrain().m_lights[0].direction;
+    SetBrush(12, 12, 1.0f);
+    Tick(CViewToolAction::PaintHeight, 20, 20, true);
+    for (int k = 0; k < 12; ++k)
+        Tick(CViewToolAction::PaintHeight, 20, 20, false);
+    EndStroke();
+    // Light Terrain: the hill's shadow falls on the flat ground.
+    const std::vector<uint32_t> shadowed = FreshlyLit();
+    Doc().Undo();
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+    Doc().Redo();
+    drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+    EXPECT_EQ(drawn, shadowed);
+}
+
+TEST_F(CHistoryGround, UndoAndRedoOfALakeStrokePutThePointsStandingThereBackOnTheGround)
+{
+    Doc().m_nTagKind = 0;
+    ASSERT_TRUE(PlaceTagPoint(Doc(), Q_Vec3(40.0f, 40.0f, 0.0f)));
+    CMapMarker& waypoint = *Doc().m_Waypoints.head->item;
+    const float standing = waypoint.m_vPosition.z;
+    Wed_StampBrushFootprint(Doc(), Q_Vec3(40.0f, 40.0f, 0.0f), &m_view->lakes.m_AffectedLakes,
+                            &m_view->lakes.m_AffectedLakes2);
+    auto* lake = new CPaintLakesStep;
+    lake->Capture(&Doc());
+    ASSERT_TRUE(lake->Redo());
+    Doc().AddHistoryStep(lake);
+    EndStroke();
+    const float lowered = waypoint.m_vPosition.z;
+    ASSERT_LT(lowered, standing);
+    Doc().Undo();
+    EXPECT_FLOAT_EQ(waypoint.m_vPosition.z, standing);
+    Doc().Redo();
+    EXPECT_FLOAT_EQ(waypoint.m_vPosition.z, lowered);
+}
