@@ -339,9 +339,8 @@ bool CWedTestScenario::ViewIsReady() const
 bool CWedTestScenario::ViewSawTheMove() const
 {
     CRasterView* view = m_pFrame->GetRasterView();
-    const Q_Vec3& seen = view->GetCursorPoint();
     return view->HasFocus() &&
-           (seen.x != m_CursorBefore.x || seen.y != m_CursorBefore.y || seen.z != m_CursorBefore.z);
+           (view->GetInput().GetCursorX() != m_nCursorXBefore || view->GetInput().GetCursorY() != m_nCursorYBefore);
 }
 
 bool CWedTestScenario::ViewDrewAnew(const wxImage& before) const
@@ -360,7 +359,8 @@ bool CWedTestScenario::ViewHoldsShift() const
 
 void CWedTestScenario::MoveInView(const wxPoint& point)
 {
-    m_CursorBefore = m_pFrame->GetRasterView()->GetCursorPoint();
+    m_nCursorXBefore = m_pFrame->GetRasterView()->GetInput().GetCursorX();
+    m_nCursorYBefore = m_pFrame->GetRasterView()->GetInput().GetCursorY();
     m_pSimulator->MouseMove(point);
 }
 
@@ -1053,11 +1053,7 @@ void CWedTestScenario::BuildSecondStroke()
     AddNewLevelThroughDialog();
     AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
     AddClickPaletteCell(4, false); // 12 x 12 cells
-    Add("point at the 3D view", [this] {
-        PointAt(m_pFrame->GetRasterView());
-        return true;
-    });
-    Wait(800);
+    AddPointAtView();
     AddStroke();
     Add("the first stroke is one step", [this] {
         m_HeightsBefore = Heights();
@@ -1065,69 +1061,90 @@ void CWedTestScenario::BuildSecondStroke()
         return true;
     });
     // Far enough out to see past the map's edges: Ctrl+Down held until the
-    // view shows the world beyond the map (pressed again now and then, in
-    // case the view missed a key on a busy machine).
+    // view shows the world beyond the map.
     AddUntil(
         "hold Ctrl+Down until the view shows past the map's edge",
         [this] {
-            PointAt(m_pFrame->GetRasterView());
+            if (!ViewIsReady())
+                return false;
             m_pSimulator->KeyDown(WXK_CONTROL);
             m_pSimulator->KeyDown(WXK_DOWN, wxMOD_CONTROL);
             return true;
         },
         [this] { return FindOffMap(); });
-    Add("let the keys go", [this] {
-        m_pSimulator->KeyUp(WXK_DOWN, wxMOD_CONTROL);
-        m_pSimulator->KeyUp(WXK_CONTROL);
-        Record("off_map_found", "1");
-        Screenshot("zoomed-out");
-        return true;
-    });
-    Wait(500);
+    AddUntil(
+        "let the keys go",
+        [this] {
+            m_pSimulator->KeyUp(WXK_DOWN, wxMOD_CONTROL);
+            m_pSimulator->KeyUp(WXK_CONTROL);
+            Record("off_map_found", "1");
+            Screenshot("zoomed-out");
+            return true;
+        },
+        [this] {
+            const uint8_t* keys = m_pFrame->GetRasterView()->GetInputWindow().KeyStates();
+            return ((keys[DIK_DOWN] | keys[DIK_LCONTROL] | keys[DIK_RCONTROL]) & 0x80) == 0;
+        });
     Add("find where the view shows no map now", [this] {
         if (!FindOffMap())
             Fail("the view shows the map everywhere");
         return true;
     });
-    Add("point off the map", [this] {
-        m_pSimulator->MouseMove(m_OffMap.x, m_OffMap.y);
-        return true;
-    });
-    Wait(400);
-    Add("press the left button off the map", [this] {
-        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
-        return true;
-    });
-    Wait(400);
+    AddUntil(
+        "point off the map",
+        [this] {
+            MoveInView(m_OffMap);
+            return true;
+        },
+        [this] { return ViewSawTheMove() && ViewIsReady(); });
+    AddUntil(
+        "press the left button off the map",
+        [this] {
+            NoteHistory();
+            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
     Add("the press made no step", [this] {
         Record("press_steps", std::to_string(m_pDoc->m_History.count - 1));
         return true;
     });
-    // Onto the map, below the first stroke, and along it.
+    // Onto the map, below the first stroke, and along it (each move seen by
+    // the view: the cursor's point on the ground changes).
     for (int k = 0; k < 5; ++k)
-        Add("drag onto the map", [this, k] {
-            const wxRect rect = m_pFrame->GetRasterView()->GetScreenRect();
-            const wxPoint to(rect.x + rect.width / 2 - 40 + 20 * k, rect.y + rect.height / 2 + 60);
-            m_pSimulator->MouseMove(k == 0 ? (m_OffMap.x + to.x) / 2 : to.x, k == 0 ? (m_OffMap.y + to.y) / 2 : to.y);
+        AddUntil(
+            "drag onto the map",
+            [this, k] {
+                const wxRect rect = m_pFrame->GetRasterView()->GetScreenRect();
+                MoveInView(wxPoint(rect.x + rect.width / 2 - 40 + 20 * k, rect.y + rect.height / 2 + 60));
+                return true;
+            },
+            [this] { return ViewSawTheMove(); });
+    AddUntil(
+        "release the left button",
+        [this] {
+            m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
             return true;
+        },
+        [this] {
+            CRasterView* view = m_pFrame->GetRasterView();
+            return !view->GetInput().IsStrokeRunning() && !view->HasCapture() && HistoryGotAStep();
         });
-    Add("release the left button", [this] {
-        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
-        return true;
-    });
-    Wait(700);
     Add("the second stroke raised the ground", [this] {
         Record("second_risen", std::to_string(CountRisen(m_HeightsBefore, Heights())));
         Record("steps", std::to_string(m_pDoc->m_History.count - 1));
         Screenshot("second");
         return true;
     });
-    Add("Undo by its key", [this] {
-        PointAt(m_pFrame->GetRasterView());
-        Key('Z', wxMOD_CONTROL);
-        return true;
-    });
-    Wait(700);
+    AddUntil(
+        "Undo by its key",
+        [this] {
+            if (!ViewIsReady())
+                return false;
+            Key('Z', wxMOD_CONTROL);
+            return true;
+        },
+        [this] { return m_pDoc->CanRedo(); });
     Add("only the second stroke went back", [this] {
         Record("undone_to_first", Heights() == m_HeightsBefore ? "1" : "0");
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");

@@ -231,6 +231,9 @@ class CViewInput {
 
     bool IsStrokeRunning() const { return m_bLeft; }
     const Q_Vec3& GetCursorPoint() const { return m_cursorPoint; }
+    // Where the last mouse tick saw the cursor, in the view's client pixels.
+    int32_t GetCursorX() const { return m_cursor[0]; }
+    int32_t GetCursorY() const { return m_cursor[1]; }
 
     // The placed-thing tools' drag and box state, cleared at the end of a stroke.
     bool m_bBoxSelect[VIEW_KIND_COUNT] = {};
