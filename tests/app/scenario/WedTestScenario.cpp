@@ -1,8 +1,10 @@
 #include "WedTestScenario.h"
+#include "BrushFormViewValues.h"
+#include "HeightToolFormsValues.h"
 
 #include "BatchMapCheckerDlg.h"
 #include "HistoryDlg.h"
-#include "LakeToolForms.h"
+#include "LakeToolViewsValues.h"
 #include "WedAppSupport.h"
 #include "BrushFormView.h"
 #include "BrushOptionsDlg.h"
@@ -21,7 +23,7 @@
 #include "CTileSet.h"
 #include "WedDoc.h"
 #include "WedDocTemplate.h"
-#include "WedPaintTextures.h"
+#include "PaintTextureViewValues.h"
 #include "WedTestProbe.h"
 
 #include "dinput/DInputKeys.h"
@@ -885,7 +887,7 @@ void CWedTestScenario::BuildForms()
             AddUntil(
                 "tick Constrain to specific height",
                 [this] {
-                    wxWindow* box = m_pFrame->GetForm()->FindWindow(CFlattenFormValues::IDC_CONSTRAIN);
+                    wxWindow* box = m_pFrame->GetForm()->FindWindow(CFlattenViewValues::IDC_CONSTRAIN);
                     if (!box || !FrameHasKeyboard())
                         return false;
                     PointAt(box);
@@ -1641,7 +1643,7 @@ void CWedTestScenario::BuildLakes()
     AddSaveByKey();
     AddChooseTool(ID_TOOL_CLOUDS, "clouds");
     Add("picture of the clouds form", [this] {
-        wxWindow* dial = m_pFrame->GetForm()->FindWindow(CCloudsFormValues::IDC_DIRECTION);
+        wxWindow* dial = m_pFrame->GetForm()->FindWindow(CCloudsViewValues::IDC_DIRECTION);
         Record("clouds_dial", dial && dial->IsShown() ? "1" : "0");
         Screenshot("clouds-form");
         return true;

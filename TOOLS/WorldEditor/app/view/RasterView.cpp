@@ -2,7 +2,7 @@
 
 #include "CTileSet.h"
 #include "PropertyDialogs.h"
-#include "WedVariants.h"
+#include "VariantsDlgValues.h"
 
 #include "ViewHints.h"
 #include "ViewInfo.h"
