@@ -19,6 +19,10 @@ bool StartSubsystem()
         ++g_sdlUsers;
         return true;
     }
+    // The program handles SIGINT and SIGTERM itself: SDL's own handlers would
+    // only post a quit event that nothing here reads, and the program would
+    // no longer end on them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <signal.h>
 #include <string>
@@ -41,10 +42,10 @@ bool OnPath(const char* program)
     return false;
 }
 
-// Runs argv in `folder` with the extra environment; the exit code, or -1 when
-// it had to be killed after `timeout`.
-int RunProgram(const std::vector<std::string>& argv, const fs::path& folder, const std::vector<std::string>& env,
-        const fs::path& errorFile, std::chrono::seconds timeout = std::chrono::seconds(360))
+// Starts argv in `folder` with the extra environment, its error output into
+// `errorFile`, in a process group of its own; its process id.
+pid_t StartProgram(const std::vector<std::string>& argv, const fs::path& folder, const std::vector<std::string>& env,
+                   const fs::path& errorFile)
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -62,6 +63,13 @@ int RunProgram(const std::vector<std::string>& argv, const fs::path& folder, con
         execvp(args[0], args.data());
         _exit(127);
     }
+    return pid;
+}
+
+// Waits for the program started as `pid`; its exit code, or -1 when it had
+// to be killed after `timeout`.
+int WaitForProgram(pid_t pid, std::chrono::seconds timeout = std::chrono::seconds(360))
+{
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -73,6 +81,33 @@ int RunProgram(const std::vector<std::string>& argv, const fs::path& folder, con
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs argv in `folder` with the extra environment; the exit code, or -1 when
+// it had to be killed after `timeout`.
+int RunProgram(const std::vector<std::string>& argv, const fs::path& folder, const std::vector<std::string>& env,
+        const fs::path& errorFile, std::chrono::seconds timeout = std::chrono::seconds(360))
+{
+    return WaitForProgram(StartProgram(argv, folder, env, errorFile), timeout);
+}
+
+std::string FileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The records of a scenario by key, in order.
+std::multimap<std::string, std::string> ReadRecords(const fs::path& records)
+{
+    std::multimap<std::string, std::string> found;
+    std::ifstream in(records);
+    for (std::string line; std::getline(in, line);) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            found.emplace(line.substr(0, equals), line.substr(equals + 1));
+    }
+    return found;
 }
 
 // The scenario program on a private X server of the size the tests expect.
@@ -100,26 +135,64 @@ class ZolmarkWindow : public ::testing::Test {
                                                         const std::vector<std::string>& arguments = {},
                                                         const std::vector<std::string>& extraEnvironment = {})
     {
-        // Each test's pictures and records in a folder of its own: tests that
-        // run at once may run the same scenario.
+        const fs::path records = RecordsOf(scenario);
+        std::vector<std::string> env = ScenarioEnvironment(scenario);
+        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+        m_nExitCode = RunProgram(ZolmarkOnXvfb(arguments), m_Temp / "demo", env, ErrorsOf(scenario));
+        const std::string errors = FileText(ErrorsOf(scenario));
+        EXPECT_EQ(errors.find("assertion failed"), std::string::npos) << errors;
+        return ReadRecords(records);
+    }
+
+    // Each test's pictures and records in a folder of its own: tests that
+    // run at once may run the same scenario.
+    fs::path RecordsOf(const std::string& scenario) const
+    {
         const fs::path output = fs::path(ZOLMARK_SCREENSHOTS) /
                                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::create_directories(output);
-        const fs::path records = output / (scenario + ".txt");
+        return output / (scenario + ".txt");
+    }
+
+    fs::path ErrorsOf(const std::string& scenario) const { return m_Temp / (scenario + ".err"); }
+
+    // Runs a scenario that ends waiting ("ready"), calls `beforeSignal`, sends
+    // the program SIGTERM as a logout does and waits for it to end
+    // (m_nExitCode); the scenario's records.
+    std::multimap<std::string, std::string> RunScenarioUntilEnded(const std::string& scenario,
+                                                                  const std::function<void()>& beforeSignal)
+    {
+        const fs::path records = RecordsOf(scenario);
+        const pid_t started =
+            StartProgram(ZolmarkOnXvfb({}), m_Temp / "demo", ScenarioEnvironment(scenario), ErrorsOf(scenario));
+        std::multimap<std::string, std::string> found;
+        while (waitpid(started, nullptr, WNOHANG) == 0 && One(found = ReadRecords(records), "ready") != "1")
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        m_nExitCode = -1;
+        if (One(found, "ready") != "1") {
+            ADD_FAILURE() << scenario << " did not get ready: " << One(found, "failed");
+            return found;
+        }
+        beforeSignal();
+        if (kill(pid_t(std::stol(One(found, "pid"))), SIGTERM) != 0) {
+            ADD_FAILURE() << "no process " << One(found, "pid");
+            kill(-started, SIGKILL);
+        }
+        m_nExitCode = WaitForProgram(started, std::chrono::seconds(120));
+        const std::string errors = FileText(ErrorsOf(scenario));
+        EXPECT_EQ(errors.find("assertion failed"), std::string::npos) << errors;
+        return ReadRecords(records);
+    }
+
+    // The scenario's environment, its records fresh.
+    std::vector<std::string> ScenarioEnvironment(const std::string& scenario) const
+    {
+        const fs::path records = RecordsOf(scenario);
         fs::remove(records);
         std::vector<std::string> env = PrivateEnvironment(scenario);
-        env.push_back("ZOLMARK_TEST_OUTPUT=" + output.string());
+        env.push_back("ZOLMARK_TEST_OUTPUT=" + records.parent_path().string());
         env.push_back("ZOLMARK_TEST_LEVEL=" + Level().string());
-        env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
-        m_nExitCode = RunProgram(ZolmarkOnXvfb(arguments), m_Temp / "demo", env, m_Temp / (scenario + ".err"));
-        std::multimap<std::string, std::string> found;
-        std::ifstream in(records);
-        for (std::string line; std::getline(in, line);) {
-            const size_t equals = line.find('=');
-            if (equals != std::string::npos)
-                found.emplace(line.substr(0, equals), line.substr(equals + 1));
-        }
-        return found;
+        return env;
     }
 
     // The scenario to run, with settings, data and sound of the test's own.
@@ -424,6 +497,53 @@ TEST_F(ZolmarkWindow, ALightASoundPointAWaypointAndACameraPointArePlacedSavedAnd
     for (const char* kind : {"sound ", "waypoint Waypoint 0@", "camera CamWayPt 0@", "light "})
         EXPECT_NE(placed.find(kind), std::string::npos) << kind << " in " << placed;
     ExpectSavedAndReopenedAs(made, {{"points", placed}});
+}
+
+TEST_F(ZolmarkWindow, EndedBySigtermTheEditorKeepsTheEditInARecoveryCopyThatTheNextStartOffers)
+{
+    // A level with a stroke, saved, then given a new name in Level
+    // Properties, and the editor is sent SIGTERM (as at a logout) while it
+    // waits.
+    std::string savedLevel;
+    const auto edited = RunScenarioUntilEnded("signal-edit", [&] { savedLevel = FileText(Level()); });
+    ASSERT_FALSE(savedLevel.empty());
+    EXPECT_EQ(One(edited, "edited_modified"), "1");
+    EXPECT_EQ(One(edited, "edited_map_name"), "Edited Map");
+    EXPECT_NE(One(edited, "saved_map_name"), "Edited Map");
+    EXPECT_EQ(m_nExitCode, 0) << FileText(ErrorsOf("signal-edit"));
+
+    // The level itself is as it was saved; the edit is in the copy beside it,
+    // and the settings were written with the copy's name.
+    EXPECT_EQ(FileText(Level()), savedLevel);
+    const fs::path copy = m_Temp / "levels" / "level (recovered).vmp";
+    EXPECT_TRUE(fs::exists(copy));
+    const std::string settings = FileText(m_Temp / "config" / "Orvane" / "Zolmark.ini");
+    EXPECT_NE(settings.find("[Settings]"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[Recovery]"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("Copy=" + copy.string()), std::string::npos) << settings;
+
+    // The next start offers the copy; Yes opens it, with the edit.
+    const auto recovered = RunScenario("recovery");
+    ASSERT_EQ(m_nExitCode, 0) << One(recovered, "failed");
+    EXPECT_NE(One(recovered, "box").find(copy.string()), std::string::npos) << One(recovered, "box");
+    EXPECT_EQ(One(recovered, "recovered_path"), copy.string());
+    EXPECT_EQ(One(recovered, "recovered_map_name"), "Edited Map");
+    EXPECT_EQ(One(recovered, "recovered_terrain"), One(edited, "edited_terrain"));
+    // Offered once.
+    EXPECT_EQ(FileText(m_Temp / "config" / "Orvane" / "Zolmark.ini").find("[Recovery]"), std::string::npos);
+}
+
+TEST_F(ZolmarkWindow, EndedBySigtermInADialogTheEditorKeepsANewLevelBesideItsSettings)
+{
+    // A new level, never saved, with the Level Properties dialog open.
+    const auto records = RunScenarioUntilEnded("signal-dialog", [] {});
+    EXPECT_EQ(One(records, "new_modified"), "1");
+    EXPECT_EQ(m_nExitCode, 0) << FileText(ErrorsOf("signal-dialog"));
+
+    const fs::path copy = m_Temp / "config" / "Orvane" / "Recovery" / "Untitled (recovered).vmp";
+    EXPECT_TRUE(fs::exists(copy));
+    const std::string settings = FileText(m_Temp / "config" / "Orvane" / "Zolmark.ini");
+    EXPECT_NE(settings.find("Copy=" + copy.string()), std::string::npos) << settings;
 }
 
 TEST_F(ZolmarkWindow, RandomTerrainNormalsTheSelectionBoxAndTheDragsDesktopsLeaveToTheEditorWork)

@@ -54,6 +54,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +106,12 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildRaiseStroke();
     else if (name == "second-stroke")
         BuildSecondStroke();
+    else if (name == "signal-edit")
+        BuildSignalEdit();
+    else if (name == "signal-dialog")
+        BuildSignalDialog();
+    else if (name == "recovery")
+        BuildRecovery();
     else if (name == "objects")
         BuildObjects();
     else if (name == "history")
@@ -433,6 +440,9 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
         Record(prefix + "title", m_pFrame->GetTitle().utf8_string());
         Record(prefix + "path", m_pTemplate->GetPath());
         Record(prefix + "modified", m_pDoc->IsModified() ? "1" : "0");
+        CLevelProperties properties;
+        properties.Load(m_pDoc);
+        Record(prefix + "map_name", properties.m_strMapName.GetAnsi() ? properties.m_strMapName.GetAnsi() : "");
         // The ground's heights and colours (red, green, blue), folded into one
         // number (FNV-1a).
         uint64_t hash = 14695981039346656037ull;
@@ -647,6 +657,23 @@ void CWedTestScenario::BuildCloseQuestion()
     });
     AddSaveAs(m_strLevel);
     AddRecordLevel("saved_");
+    AddEditMapName();
+    AddRecordLevel("edited_");
+    AddClose();
+    AddAnswer("Cancel", WXK_ESCAPE, 0);
+    Add("the frame stays", [this] {
+        if (!FrameHasKeyboard())
+            return false;
+        Record("after_cancel_shown", m_pFrame->IsShown() ? "1" : "0");
+        Screenshot("after-cancel");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::AddEditMapName()
+{
     Add("Level Settings", [this] {
         m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_LEVEL_SETTINGS); });
         return true;
@@ -674,18 +701,6 @@ void CWedTestScenario::BuildCloseQuestion()
         });
     AddScreenshot("level-properties");
     AddClickInDialog("OK in Level Properties", wxID_OK);
-    AddRecordLevel("edited_");
-    AddClose();
-    AddAnswer("Cancel", WXK_ESCAPE, 0);
-    Add("the frame stays", [this] {
-        if (!FrameHasKeyboard())
-            return false;
-        Record("after_cancel_shown", m_pFrame->IsShown() ? "1" : "0");
-        Screenshot("after-cancel");
-        return true;
-    });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
 }
 
 void CWedTestScenario::AddDialogLook(int32_t command, const std::string& label, int closeKey)
@@ -1053,11 +1068,7 @@ void CWedTestScenario::BuildSecondStroke()
     AddNewLevelThroughDialog();
     AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
     AddClickPaletteCell(4, false); // 12 x 12 cells
-    Add("point at the 3D view", [this] {
-        PointAt(m_pFrame->GetRasterView());
-        return true;
-    });
-    Wait(800);
+    AddPointAtView();
     AddStroke();
     Add("the first stroke is one step", [this] {
         m_HeightsBefore = Heights();
@@ -1070,7 +1081,8 @@ void CWedTestScenario::BuildSecondStroke()
     AddUntil(
         "hold Ctrl+Down until the view shows past the map's edge",
         [this] {
-            PointAt(m_pFrame->GetRasterView());
+            if (!ViewIsReady())
+                return false;
             m_pSimulator->KeyDown(WXK_CONTROL);
             m_pSimulator->KeyDown(WXK_DOWN, wxMOD_CONTROL);
             return true;
@@ -1083,51 +1095,71 @@ void CWedTestScenario::BuildSecondStroke()
         Screenshot("zoomed-out");
         return true;
     });
-    Wait(500);
-    Add("find where the view shows no map now", [this] {
-        if (!FindOffMap())
-            Fail("the view shows the map everywhere");
-        return true;
-    });
-    Add("point off the map", [this] {
-        m_pSimulator->MouseMove(m_OffMap.x, m_OffMap.y);
-        return true;
-    });
-    Wait(400);
-    Add("press the left button off the map", [this] {
-        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
-        return true;
-    });
-    Wait(400);
+    AddUntil(
+        "point off the map", [this] {
+            if (!FindOffMap())
+                return false;
+            MoveInView(m_OffMap);
+            return true;
+        },
+        [this] { return ViewSawTheMove(); });
+    AddUntil(
+        "press the left button off the map",
+        [this] {
+            if (!ViewIsReady())
+                return false;
+            NoteHistory();
+            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
     Add("the press made no step", [this] {
         Record("press_steps", std::to_string(m_pDoc->m_History.count - 1));
         return true;
     });
-    // Onto the map, below the first stroke, and along it.
+    // Onto the map, below the first stroke, and along it: each move waits
+    // until the view's input tick has read the cursor there.
     for (int k = 0; k < 5; ++k)
-        Add("drag onto the map", [this, k] {
-            const wxRect rect = m_pFrame->GetRasterView()->GetScreenRect();
-            const wxPoint to(rect.x + rect.width / 2 - 40 + 20 * k, rect.y + rect.height / 2 + 60);
-            m_pSimulator->MouseMove(k == 0 ? (m_OffMap.x + to.x) / 2 : to.x, k == 0 ? (m_OffMap.y + to.y) / 2 : to.y);
+        AddUntil(
+            "drag onto the map",
+            [this, k] {
+                const wxPoint to = ViewPoint(0.5, 0.5) + wxPoint(-40 + 20 * k, 60);
+                m_DragTo = k == 0 ? wxPoint((m_OffMap.x + to.x) / 2, (m_OffMap.y + to.y) / 2) : to;
+                MoveInView(m_DragTo);
+                return true;
+            },
+            [this] {
+                CRasterView* view = m_pFrame->GetRasterView();
+                const double scale = view->GetContentScaleFactor();
+                const wxPoint client = view->ScreenToClient(m_DragTo);
+                return view->GetInput().GetCursorX() == int32_t(client.x * scale) &&
+                       view->GetInput().GetCursorY() == int32_t(client.y * scale);
+            });
+    AddUntil(
+        "release the left button",
+        [this] {
+            m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
             return true;
+        },
+        [this] {
+            CRasterView* view = m_pFrame->GetRasterView();
+            return !view->GetInput().IsStrokeRunning() && !view->HasCapture() && HistoryGotAStep();
         });
-    Add("release the left button", [this] {
-        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
-        return true;
-    });
-    Wait(700);
     Add("the second stroke raised the ground", [this] {
         Record("second_risen", std::to_string(CountRisen(m_HeightsBefore, Heights())));
         Record("steps", std::to_string(m_pDoc->m_History.count - 1));
         Screenshot("second");
         return true;
     });
-    Add("Undo by its key", [this] {
-        PointAt(m_pFrame->GetRasterView());
-        Key('Z', wxMOD_CONTROL);
-        return true;
-    });
-    Wait(700);
+    AddUntil(
+        "Undo by its key",
+        [this] {
+            if (!ViewIsReady())
+                return false;
+            Key('Z', wxMOD_CONTROL);
+            return true;
+        },
+        [this] { return m_pDoc->CanRedo(); });
     Add("only the second stroke went back", [this] {
         Record("undone_to_first", Heights() == m_HeightsBefore ? "1" : "0");
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
@@ -1136,6 +1168,59 @@ void CWedTestScenario::BuildSecondStroke()
     });
     AddClose();
     AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::BuildSignalEdit()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
+    AddClickPaletteCell(4, false);
+    Add("the heights before", [this] {
+        m_HeightsBefore = Heights();
+        return true;
+    });
+    AddPointAtView();
+    AddStroke();
+    Add("the stroke raised the ground", [this] { return CountRisen(m_HeightsBefore, Heights()) > 0; });
+    AddSaveByKey();
+    AddEditMapName();
+    AddRecordLevel("edited_");
+    AddScreenshot("edited");
+    AddWaitToBeEnded();
+}
+
+void CWedTestScenario::BuildSignalDialog()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddRecordLevel("new_");
+    Add("Level Settings", [this] {
+        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_LEVEL_SETTINGS); });
+        return true;
+    });
+    Add("the Level Properties dialog is up",
+        [this] { return HasKeyboard(dynamic_cast<CLevelPropertiesDialog*>(ModalDialog())); });
+    AddScreenshot("level-properties");
+    AddWaitToBeEnded();
+}
+
+void CWedTestScenario::AddWaitToBeEnded()
+{
+    Add("wait to be ended", [this] {
+        Record("pid", std::to_string(getpid()));
+        Record("ready", "1");
+        return true;
+    });
+}
+
+void CWedTestScenario::BuildRecovery()
+{
+    // The start's offer of the copy, a box like the save question, comes
+    // before the frame has the keyboard.
+    AddAnswer("Yes", 'Y', wxMOD_ALT);
+    Add("the copy opened", [this] { return FrameHasKeyboard() && m_pDoc->HasMap(); });
+    AddRecordAndCloseUnsaved("recovered_", "recovered");
 }
 
 void CWedTestScenario::BuildDrop()

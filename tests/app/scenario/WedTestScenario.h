@@ -50,6 +50,16 @@
 //   open-errors   Help, whose opener gives up, then the damaged level
 //                 ZOLMARK_TEST_LEVEL dropped on the frame: the boxes that say
 //                 so, close.
+//   signal-edit   a map with a Paint Height stroke saved into
+//                 ZOLMARK_TEST_LEVEL, then a new map name in Level Properties;
+//                 records the program's process id and "ready" and waits to
+//                 be ended from outside.
+//   signal-dialog a new map, never saved, and the Level Properties dialog
+//                 open; records the program's process id and "ready" and
+//                 waits to be ended from outside.
+//   recovery      the start's offer of the recovery copy answered Yes: the
+//                 copy that opened is recorded ("recovered_"), close
+//                 answering No to the save question.
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -137,6 +147,12 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildDrop();
     void BuildForms();
     void BuildRaiseStroke();
+    void BuildSignalEdit();
+    void BuildSignalDialog();
+    void AddWaitToBeEnded();
+    // A new map name ("Edited Map") typed into Level Properties, OK.
+    void AddEditMapName();
+    void BuildRecovery();
     void BuildSecondStroke();
     // A point of the 3D view where it shows no map, into m_OffMap; false when
     // the map fills the view.
@@ -251,6 +267,7 @@ class CWedTestScenario : public wxEvtHandler {
     std::vector<float> m_HeightsBefore;
     // A point of the 3D view (screen pixels) where the view shows no map.
     wxPoint m_OffMap;
+    wxPoint m_DragTo;
     std::vector<float> m_HeightsAfter;
     wxWindow* m_pFormBefore = nullptr;
     wxTimer m_Timer;

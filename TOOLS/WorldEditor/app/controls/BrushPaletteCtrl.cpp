@@ -1,6 +1,7 @@
 #include "BrushPaletteCtrl.h"
 
 #include "BrushOptionsDlg.h"
+#include "WedCommandIds.h"
 #include "WedAppSupport.h"
 #include "WedDoc.h"
 #include "WedStrings.h"
@@ -141,11 +142,11 @@ void CBrushPaletteCtrl::OnLeftDoubleClick(wxMouseEvent& event)
 void CBrushPaletteCtrl::OnRightDown(wxMouseEvent& event)
 {
     wxMenu menu;
-    menu.Append(ID_OPTIONS, "&Options");
-    menu.Append(ID_LOAD_BRUSHES, "&Load Brushes");
-    menu.Append(ID_SAVE_BRUSHES, "&Save Brushes");
+    menu.Append(Wed_WindowIdOf(ID_OPTIONS), "&Options");
+    menu.Append(Wed_WindowIdOf(ID_LOAD_BRUSHES), "&Load Brushes");
+    menu.Append(Wed_WindowIdOf(ID_SAVE_BRUSHES), "&Save Brushes");
     // Options needs a chosen brush.
-    menu.Enable(ID_OPTIONS, m_Palette.FindBrush(m_Palette.m_nSelectedId) != nullptr);
+    menu.Enable(Wed_WindowIdOf(ID_OPTIONS), m_Palette.FindBrush(m_Palette.m_nSelectedId) != nullptr);
     PopupMenu(&menu, event.GetPosition());
     m_Palette.UpdateDocumentBrush(m_pDoc);
     Refresh(false);
@@ -170,7 +171,7 @@ void CBrushPaletteCtrl::OnMotion(wxMouseEvent& event)
 
 void CBrushPaletteCtrl::OnMenu(wxCommandEvent& event)
 {
-    switch (event.GetId()) {
+    switch (Wed_CommandOfWindowId(event.GetId())) {
     case ID_OPTIONS:
         OnOptions();
         break;

@@ -295,7 +295,7 @@ class CLightView : public CToolFormView {
     // The frame's Light Terrain command.
     void LightTerrain()
     {
-        wxCommandEvent command(wxEVT_MENU, ID_LIGHT_TERRAIN);
+        wxCommandEvent command(wxEVT_MENU, Wed_WindowIdOf(ID_LIGHT_TERRAIN));
         if (wxWindow* frame = wxGetTopLevelParent(this))
             frame->GetEventHandler()->ProcessEvent(command);
     }

@@ -15,7 +15,9 @@
 #include "Q_RasterizerTable.h"
 
 #include <wx/accel.h>
+#include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/dnd.h>
 #include <wx/filename.h>
 #include <wx/iconbndl.h>
@@ -23,7 +25,14 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
+
+// How long the ending waits for modal loops: 100 ticks of 50 ms.
+constexpr int kEndTickMs = 50;
+constexpr int kEndWaitTicks = 100;
 
 // Files dropped on the frame open as File Open opens them.
 class CFrameDropTarget : public wxFileDropTarget {
@@ -52,6 +61,12 @@ wxString MenuText(int32_t command)
     return wxString::FromUTF8(Wed_CommandMenuText(command));
 }
 
+// The window id of a command (menu items, toolbar buttons and keys).
+int Id(int32_t command)
+{
+    return Wed_WindowIdOf(command);
+}
+
 } // namespace
 
 CMainFrame::CMainFrame(CWedDoc* doc, CWedDocTemplate* docTemplate)
@@ -76,12 +91,14 @@ CMainFrame::CMainFrame(CWedDoc* doc, CWedDocTemplate* docTemplate)
 
     m_DrawTimer.Start(kDrawPeriodMs);
     m_InputTimer.Start(kInputPeriodMs);
+    m_EndTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishEnding(); });
 }
 
 CMainFrame::~CMainFrame()
 {
     m_DrawTimer.Stop();
     m_InputTimer.Stop();
+    m_EndTimer.Stop();
 }
 
 CToolFormView* CMainFrame::GetForm() const
@@ -95,66 +112,66 @@ void CMainFrame::CreateMenus()
 
     m_pFileMenu = new wxMenu;
     for (int32_t command : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS})
-        m_pFileMenu->Append(command, MenuText(command));
+        m_pFileMenu->Append(Id(command), MenuText(command));
     m_pFileMenu->AppendSeparator();
-    m_pFileMenu->Append(ID_BATCH_MAP_CHECKER, MenuText(ID_BATCH_MAP_CHECKER));
+    m_pFileMenu->Append(Id(ID_BATCH_MAP_CHECKER), MenuText(ID_BATCH_MAP_CHECKER));
     m_pFileMenu->AppendSeparator();
     m_nRecentMenuStart = m_pFileMenu->GetMenuItemCount();
-    m_pFileMenu->Append(ID_APP_EXIT, MenuText(ID_APP_EXIT));
+    m_pFileMenu->Append(Id(ID_APP_EXIT), MenuText(ID_APP_EXIT));
     menuBar->Append(m_pFileMenu, "&File");
 
     auto* editMenu = new wxMenu;
-    editMenu->Append(ID_EDIT_UNDO, MenuText(ID_EDIT_UNDO));
-    editMenu->Append(ID_EDIT_REDO, MenuText(ID_EDIT_REDO));
+    editMenu->Append(Id(ID_EDIT_UNDO), MenuText(ID_EDIT_UNDO));
+    editMenu->Append(Id(ID_EDIT_REDO), MenuText(ID_EDIT_REDO));
     editMenu->AppendSeparator();
-    editMenu->Append(ID_SHOW_HISTORY, MenuText(ID_SHOW_HISTORY));
-    editMenu->Append(ID_PROGRAM_OPTIONS, MenuText(ID_PROGRAM_OPTIONS));
+    editMenu->Append(Id(ID_SHOW_HISTORY), MenuText(ID_SHOW_HISTORY));
+    editMenu->Append(Id(ID_PROGRAM_OPTIONS), MenuText(ID_PROGRAM_OPTIONS));
     editMenu->AppendSeparator();
-    editMenu->Append(ID_LEVEL_SETTINGS, MenuText(ID_LEVEL_SETTINGS));
+    editMenu->Append(Id(ID_LEVEL_SETTINGS), MenuText(ID_LEVEL_SETTINGS));
     menuBar->Append(editMenu, "&Edit");
 
     auto* viewMenu = new wxMenu;
     auto* objectsMenu = new wxMenu;
     for (const WedShowToggle& toggle : Wed_GetShowToggles())
         if (toggle.menuText && toggle.command != ID_SHOW_NORMALS && toggle.command != ID_SHOW_GRID)
-            objectsMenu->AppendCheckItem(toggle.command, wxString::FromUTF8(toggle.menuText));
+            objectsMenu->AppendCheckItem(Id(toggle.command), wxString::FromUTF8(toggle.menuText));
     viewMenu->AppendSubMenu(objectsMenu, "Objects");
     m_pToolMenu = new wxMenu;
     for (const WedTool& tool : Wed_GetTools()) {
         if (!tool.menuText)
             continue;
-        m_pToolMenu->AppendCheckItem(tool.command, wxString::FromUTF8(tool.menuText));
+        m_pToolMenu->AppendCheckItem(Id(tool.command), wxString::FromUTF8(tool.menuText));
         // Separators after Roughen, Paint Rice and Place Sounds.
         if (tool.command == ID_TOOL_ROUGHEN_HEIGHT || tool.command == ID_TOOL_PAINT_RICE ||
             tool.command == ID_TOOL_PLACE_SOUNDS)
             m_pToolMenu->AppendSeparator();
     }
     viewMenu->AppendSubMenu(m_pToolMenu, "ToolBar");
-    viewMenu->AppendCheckItem(ID_ANIMATE_WORLD, MenuText(ID_ANIMATE_WORLD));
-    viewMenu->AppendCheckItem(ID_GAME_CAMERA, MenuText(ID_GAME_CAMERA));
-    viewMenu->Append(ID_LIGHT_TERRAIN, MenuText(ID_LIGHT_TERRAIN));
-    viewMenu->AppendCheckItem(ID_SHOW_NORMALS, wxString::FromUTF8(Wed_FindShowToggle(ID_SHOW_NORMALS)->menuText));
-    viewMenu->AppendCheckItem(ID_SHOW_GRID, wxString::FromUTF8(Wed_FindShowToggle(ID_SHOW_GRID)->menuText));
-    viewMenu->Append(ID_SHOW_STATS, MenuText(ID_SHOW_STATS));
-    viewMenu->AppendCheckItem(ID_WIREFRAME, MenuText(ID_WIREFRAME));
-    viewMenu->Append(ID_GOTO_MAP_CENTER, MenuText(ID_GOTO_MAP_CENTER));
+    viewMenu->AppendCheckItem(Id(ID_ANIMATE_WORLD), MenuText(ID_ANIMATE_WORLD));
+    viewMenu->AppendCheckItem(Id(ID_GAME_CAMERA), MenuText(ID_GAME_CAMERA));
+    viewMenu->Append(Id(ID_LIGHT_TERRAIN), MenuText(ID_LIGHT_TERRAIN));
+    viewMenu->AppendCheckItem(Id(ID_SHOW_NORMALS), wxString::FromUTF8(Wed_FindShowToggle(ID_SHOW_NORMALS)->menuText));
+    viewMenu->AppendCheckItem(Id(ID_SHOW_GRID), wxString::FromUTF8(Wed_FindShowToggle(ID_SHOW_GRID)->menuText));
+    viewMenu->Append(Id(ID_SHOW_STATS), MenuText(ID_SHOW_STATS));
+    viewMenu->AppendCheckItem(Id(ID_WIREFRAME), MenuText(ID_WIREFRAME));
+    viewMenu->Append(Id(ID_GOTO_MAP_CENTER), MenuText(ID_GOTO_MAP_CENTER));
     menuBar->Append(viewMenu, "&View");
 
     auto* helpMenu = new wxMenu;
-    helpMenu->Append(ID_HELP_ZOLMARK, MenuText(ID_HELP_ZOLMARK));
+    helpMenu->Append(Id(ID_HELP_ZOLMARK), MenuText(ID_HELP_ZOLMARK));
     helpMenu->AppendSeparator();
-    helpMenu->Append(ID_APP_ABOUT, MenuText(ID_APP_ABOUT));
+    helpMenu->Append(Id(ID_APP_ABOUT), MenuText(ID_APP_ABOUT));
     menuBar->Append(helpMenu, "&Help");
 
     SetMenuBar(menuBar);
-    m_pToolMenu->Check(kWedStartTool, true);
+    m_pToolMenu->Check(Id(kWedStartTool), true);
 
     // Keys of commands without a menu item.
     std::vector<wxAcceleratorEntry> keys;
     for (const WedCommandKey& key : Wed_GetKeysWithoutMenu()) {
         wxAcceleratorEntry entry;
         if (entry.FromString(wxString::FromUTF8(key.keyText))) {
-            entry.Set(entry.GetFlags(), entry.GetKeyCode(), key.command);
+            entry.Set(entry.GetFlags(), entry.GetKeyCode(), Id(key.command));
             keys.push_back(entry);
         }
     }
@@ -188,7 +205,7 @@ void CMainFrame::CreateToolBar2()
     for (const WedToolbarButton& button : Wed_GetToolbarButtons()) {
         const wxString tip = button.command == ID_ANIMATE_WORLD ? wxString(kWedAnimateTip)
                                                                  : Zolmark_String(button.tipId);
-        m_pToolBar->AddCheckTool(button.command, tip, Zolmark_ToolbarPicture(index, m_nImageSize), wxBitmapBundle(),
+        m_pToolBar->AddCheckTool(Id(button.command), tip, Zolmark_ToolbarPicture(index, m_nImageSize), wxBitmapBundle(),
                                  tip, tip);
         ++index;
     }
@@ -230,7 +247,7 @@ void CMainFrame::UpdateRecentFilesMenu(const std::vector<std::string>& files)
     for (size_t i = 0; i < files.size() && i < size_t(kWedRecentFileCount); ++i) {
         wxString label = wxString::FromUTF8(files[i]);
         label.Replace("&", "&&");
-        m_pFileMenu->Insert(position++, ID_FILE_MRU_FILE1 + int(i), wxString::Format("&%d %s", int(i + 1), label));
+        m_pFileMenu->Insert(position++, Id(ID_FILE_MRU_FILE1 + int32_t(i)), wxString::Format("&%d %s", int(i + 1), label));
         ++m_nRecentMenuCount;
     }
     if (m_nRecentMenuCount) {
@@ -310,6 +327,46 @@ void CMainFrame::OnClose(wxCloseEvent& event)
     m_pTemplate->SaveRecentFiles();
     if (event.CanVeto() && !m_pTemplate->CanCloseFrame()) {
         event.Veto();
+        return;
+    }
+    m_DrawTimer.Stop();
+    m_InputTimer.Stop();
+    m_pTemplate->CloseDocument();
+    Destroy();
+}
+
+void CMainFrame::EndWithoutAsking()
+{
+    if (m_bEnding)
+        return;
+    m_bEnding = true;
+    // What closing keeps, first: should the loops below not return, nothing
+    // is lost.
+    SendHint(WedHint::kClosing);
+    if (m_pDoc)
+        m_pDoc->SaveSettings();
+    m_pTemplate->SaveRecentFiles();
+    m_pTemplate->KeepRecoveryCopy();
+    // Whatever the user was asked is cancelled.
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+    Zolmark_CancelMessageBoxes();
+    FinishEnding();
+}
+
+void CMainFrame::FinishEnding()
+{
+    // A modal loop still runs: its dialog's code returns first.  One that
+    // does not end within a few seconds is not waited for: everything was
+    // kept already.
+    const wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if ((loop && !loop->IsMain()) || Zolmark_IsMessageBoxShown()) {
+        if (++m_nEndTicks > kEndWaitTicks) {
+            std::fprintf(stderr, "Zolmark: a dialog did not close; ending without it\n");
+            std::_Exit(0);
+        }
+        m_EndTimer.StartOnce(kEndTickMs);
         return;
     }
     m_DrawTimer.Stop();

@@ -51,6 +51,12 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     void SetStatus(int pane, const wxString& text);
     // Runs a frame command as its menu item would (the window tests use it).
     void RunCommand(int32_t command);
+    // The editor is ended from outside (a signal): it closes as File Exit
+    // does, without asking.  The forms save their palettes, the settings are
+    // written, a level with unsaved changes goes into its recovery copy; then
+    // the dialogs up are cancelled and the frame closes once their loops have
+    // returned.
+    void EndWithoutAsking();
 
   private:
     void CreateMenus();
@@ -66,6 +72,8 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     void OnMenuOpen(wxMenuEvent& event);
     void OnMenuClose(wxMenuEvent& event);
     void OnClose(wxCloseEvent& event);
+    // The last part of EndWithoutAsking, once no modal loop runs.
+    void FinishEnding();
 
     // Commands (MainFrmCommands.cpp).
     void OnUndoRedo(wxCommandEvent& event);
@@ -123,6 +131,9 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     size_t m_nRecentMenuCount = 0; // recent-file items in the menu, with their separator
     wxTimer m_DrawTimer;
     wxTimer m_InputTimer;
+    wxTimer m_EndTimer; // waits for modal loops to return while the editor ends
+    int m_nEndTicks = 0;
+    bool m_bEnding = false;
     CWedToolSwitcher m_ToolSwitcher;
     int m_nImageSize = 42;
     bool m_bAnimateChecked = true;

@@ -30,6 +30,21 @@
 #include <wx/stdpaths.h>
 #include <wx/toolbar.h>
 
+namespace {
+
+// The window id of a command, and the command of an event from the windows.
+int Id(int32_t command)
+{
+    return Wed_WindowIdOf(command);
+}
+
+int32_t CommandOf(const wxEvent& event)
+{
+    return Wed_CommandOfWindowId(event.GetId());
+}
+
+} // namespace
+
 void CMainFrame::BindCommands()
 {
     Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
@@ -39,47 +54,48 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
 
     for (const WedTool& tool : Wed_GetTools()) {
-        Bind(wxEVT_MENU, &CMainFrame::OnToolCommand, this, tool.command);
-        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateTool, this, tool.command);
+        Bind(wxEVT_MENU, &CMainFrame::OnToolCommand, this, Id(tool.command));
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateTool, this, Id(tool.command));
     }
     for (const WedShowToggle& toggle : Wed_GetShowToggles())
-        Bind(wxEVT_MENU, &CMainFrame::OnShowToggle, this, toggle.command);
-    Bind(wxEVT_MENU, &CMainFrame::OnAnimateWorld, this, ID_ANIMATE_WORLD);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAnimateWorld, this, ID_ANIMATE_WORLD);
-    Bind(wxEVT_MENU, &CMainFrame::OnWireframe, this, ID_WIREFRAME);
-    Bind(wxEVT_MENU, &CMainFrame::OnShadeMode, this, ID_SHADE_FLAT);
-    Bind(wxEVT_MENU, &CMainFrame::OnShadeMode, this, ID_SHADE_GOURAUD);
-    Bind(wxEVT_MENU, &CMainFrame::OnPickMode, this, ID_PICK_EYE_DROPPER);
-    Bind(wxEVT_MENU, &CMainFrame::OnPickMode, this, ID_PICK_MAGIC_WAND);
-    Bind(wxEVT_MENU, &CMainFrame::OnLightTerrain, this, ID_LIGHT_TERRAIN);
-    Bind(wxEVT_MENU, &CMainFrame::OnGameCamera, this, ID_GAME_CAMERA);
-    Bind(wxEVT_MENU, &CMainFrame::OnGotoMapCenter, this, ID_GOTO_MAP_CENTER);
-    Bind(wxEVT_MENU, &CMainFrame::OnLevelSettings, this, ID_LEVEL_SETTINGS);
-    Bind(wxEVT_MENU, &CMainFrame::OnPlayerSettings, this, ID_PLAYER_SETTINGS);
-    Bind(wxEVT_MENU, &CMainFrame::OnUndoRedo, this, ID_EDIT_UNDO);
-    Bind(wxEVT_MENU, &CMainFrame::OnUndoRedo, this, ID_EDIT_REDO);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUndoRedo, this, ID_EDIT_UNDO);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUndoRedo, this, ID_EDIT_REDO);
-    Bind(wxEVT_MENU, &CMainFrame::OnShowHistory, this, ID_SHOW_HISTORY);
-    Bind(wxEVT_MENU, &CMainFrame::OnShowInfo, this, ID_SHOW_INFO);
-    Bind(wxEVT_MENU, &CMainFrame::OnProgramOptions, this, ID_PROGRAM_OPTIONS);
-    Bind(wxEVT_MENU, &CMainFrame::OnShowStats, this, ID_SHOW_STATS);
-    Bind(wxEVT_MENU, &CMainFrame::OnBatchMapChecker, this, ID_BATCH_MAP_CHECKER);
-    Bind(wxEVT_MENU, &CMainFrame::OnRandomTerrain, this, ID_RANDOM_TERRAIN);
-    Bind(wxEVT_MENU, &CMainFrame::OnNotAvailable, this, ID_IMPORT_HEIGHTMAP);
-    Bind(wxEVT_MENU, &CMainFrame::OnHelp, this, ID_HELP_ZOLMARK);
-    Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, ID_APP_ABOUT);
+        Bind(wxEVT_MENU, &CMainFrame::OnShowToggle, this, Id(toggle.command));
+    Bind(wxEVT_MENU, &CMainFrame::OnAnimateWorld, this, Id(ID_ANIMATE_WORLD));
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateAnimateWorld, this, Id(ID_ANIMATE_WORLD));
+    Bind(wxEVT_MENU, &CMainFrame::OnWireframe, this, Id(ID_WIREFRAME));
+    Bind(wxEVT_MENU, &CMainFrame::OnShadeMode, this, Id(ID_SHADE_FLAT));
+    Bind(wxEVT_MENU, &CMainFrame::OnShadeMode, this, Id(ID_SHADE_GOURAUD));
+    Bind(wxEVT_MENU, &CMainFrame::OnPickMode, this, Id(ID_PICK_EYE_DROPPER));
+    Bind(wxEVT_MENU, &CMainFrame::OnPickMode, this, Id(ID_PICK_MAGIC_WAND));
+    Bind(wxEVT_MENU, &CMainFrame::OnLightTerrain, this, Id(ID_LIGHT_TERRAIN));
+    Bind(wxEVT_MENU, &CMainFrame::OnGameCamera, this, Id(ID_GAME_CAMERA));
+    Bind(wxEVT_MENU, &CMainFrame::OnGotoMapCenter, this, Id(ID_GOTO_MAP_CENTER));
+    Bind(wxEVT_MENU, &CMainFrame::OnLevelSettings, this, Id(ID_LEVEL_SETTINGS));
+    Bind(wxEVT_MENU, &CMainFrame::OnPlayerSettings, this, Id(ID_PLAYER_SETTINGS));
+    Bind(wxEVT_MENU, &CMainFrame::OnUndoRedo, this, Id(ID_EDIT_UNDO));
+    Bind(wxEVT_MENU, &CMainFrame::OnUndoRedo, this, Id(ID_EDIT_REDO));
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUndoRedo, this, Id(ID_EDIT_UNDO));
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUndoRedo, this, Id(ID_EDIT_REDO));
+    Bind(wxEVT_MENU, &CMainFrame::OnShowHistory, this, Id(ID_SHOW_HISTORY));
+    Bind(wxEVT_MENU, &CMainFrame::OnShowInfo, this, Id(ID_SHOW_INFO));
+    Bind(wxEVT_MENU, &CMainFrame::OnProgramOptions, this, Id(ID_PROGRAM_OPTIONS));
+    Bind(wxEVT_MENU, &CMainFrame::OnShowStats, this, Id(ID_SHOW_STATS));
+    Bind(wxEVT_MENU, &CMainFrame::OnBatchMapChecker, this, Id(ID_BATCH_MAP_CHECKER));
+    Bind(wxEVT_MENU, &CMainFrame::OnRandomTerrain, this, Id(ID_RANDOM_TERRAIN));
+    Bind(wxEVT_MENU, &CMainFrame::OnNotAvailable, this, Id(ID_IMPORT_HEIGHTMAP));
+    Bind(wxEVT_MENU, &CMainFrame::OnHelp, this, Id(ID_HELP_ZOLMARK));
+    Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, Id(ID_APP_ABOUT));
     for (int32_t command : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_APP_EXIT})
-        Bind(wxEVT_MENU, &CMainFrame::OnFileCommand, this, command);
-    Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE1 + kWedRecentFileCount - 1);
+        Bind(wxEVT_MENU, &CMainFrame::OnFileCommand, this, Id(command));
+    Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, Id(ID_FILE_MRU_FILE1),
+         Id(ID_FILE_MRU_FILE1 + kWedRecentFileCount - 1));
     for (int32_t command : {ID_LIGHT_TERRAIN, ID_GAME_CAMERA, ID_GOTO_MAP_CENTER, ID_FILE_SAVE, ID_FILE_SAVE_AS,
                             ID_LEVEL_SETTINGS})
-        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateNeedsMap, this, command);
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateNeedsMap, this, Id(command));
 }
 
 void CMainFrame::RunCommand(int32_t command)
 {
-    wxCommandEvent event(wxEVT_MENU, command);
+    wxCommandEvent event(wxEVT_MENU, Id(command));
     event.SetEventObject(this);
     ProcessWindowEvent(event);
 }
@@ -100,13 +116,13 @@ void CMainFrame::SendHint(WedHint hint)
 
 void CMainFrame::OnToolCommand(wxCommandEvent& event)
 {
-    m_ToolSwitcher.OnToolCommand(event.GetId());
+    m_ToolSwitcher.OnToolCommand(CommandOf(event));
 }
 
 void CMainFrame::OnUpdateTool(wxUpdateUIEvent& event)
 {
     event.Enable(true);
-    event.Check(m_ToolSwitcher.IsChecked(event.GetId()));
+    event.Check(m_ToolSwitcher.IsChecked(CommandOf(event)));
 }
 
 bool CMainFrame::HasDocument()
@@ -134,7 +150,7 @@ void CMainFrame::SetToolMode(int32_t command, uint32_t modeBit)
     SetIgnoreButtons();
     for (const WedTool& tool : Wed_GetTools())
         if (tool.menuText)
-            m_pToolMenu->Check(tool.command, tool.command == command);
+            m_pToolMenu->Check(Id(tool.command), tool.command == command);
     m_pDoc->m_nToolMode = modeBit;
     SendHint(WedHint::kToolChanged);
 }
@@ -159,7 +175,7 @@ void CMainFrame::FormNotAvailable(const WedTool& tool)
 
 void CMainFrame::RecalculateLighting()
 {
-    wxCommandEvent event(wxEVT_MENU, ID_LIGHT_TERRAIN);
+    wxCommandEvent event(wxEVT_MENU, Id(ID_LIGHT_TERRAIN));
     OnLightTerrain(event);
 }
 
@@ -208,14 +224,14 @@ int32_t& CMainFrame::ShowFlag(WedShowFlag flag)
 
 void CMainFrame::OnShowToggle(wxCommandEvent& event)
 {
-    const WedShowToggle* toggle = Wed_FindShowToggle(event.GetId());
+    const WedShowToggle* toggle = Wed_FindShowToggle(CommandOf(event));
     if (!toggle || !m_pDoc)
         return;
     int32_t& flag = ShowFlag(toggle->flag);
     flag = flag ? 0 : 1;
     SetIgnoreButtons();
-    if (toggle->menuText && GetMenuBar()->FindItem(toggle->command))
-        GetMenuBar()->Check(toggle->command, flag != 0);
+    if (toggle->menuText && GetMenuBar()->FindItem(Id(toggle->command)))
+        GetMenuBar()->Check(Id(toggle->command), flag != 0);
     SendHint(toggle->hint);
 }
 
@@ -225,9 +241,9 @@ void CMainFrame::SyncShowChecks()
         return;
     SetIgnoreButtons();
     for (const WedShowToggle& toggle : Wed_GetShowToggles())
-        if (toggle.menuText && GetMenuBar()->FindItem(toggle.command))
-            GetMenuBar()->Check(toggle.command, ShowFlag(toggle.flag) != 0);
-    GetMenuBar()->Check(ID_ANIMATE_WORLD, m_pDoc->m_bAnimate != 0);
+        if (toggle.menuText && GetMenuBar()->FindItem(Id(toggle.command)))
+            GetMenuBar()->Check(Id(toggle.command), ShowFlag(toggle.flag) != 0);
+    GetMenuBar()->Check(Id(ID_ANIMATE_WORLD), m_pDoc->m_bAnimate != 0);
     SendHint(WedHint::kShowFlags);
 }
 
@@ -260,7 +276,7 @@ void CMainFrame::OnUpdateAnimateWorld(wxUpdateUIEvent& event)
 void CMainFrame::OnWireframe(wxCommandEvent&)
 {
     m_nFillMode = Wed_NextFillMode(m_nFillMode);
-    GetMenuBar()->Check(ID_WIREFRAME, m_nFillMode == kWedFillWireframe);
+    GetMenuBar()->Check(Id(ID_WIREFRAME), m_nFillMode == kWedFillWireframe);
     if (m_pDoc)
         m_pDoc->m_nFillMode = m_nFillMode;
     if (Rasterizer_IsInstalled() && Rast_SetFillMode)
@@ -270,7 +286,7 @@ void CMainFrame::OnWireframe(wxCommandEvent&)
 
 void CMainFrame::OnShadeMode(wxCommandEvent& event)
 {
-    const int32_t mode = event.GetId() == ID_SHADE_FLAT ? 1 : 2;
+    const int32_t mode = CommandOf(event) == ID_SHADE_FLAT ? 1 : 2;
     if (m_pDoc)
         m_pDoc->m_nShadeMode = mode;
     if (Rasterizer_IsInstalled() && Rast_SetShadeMode)
@@ -282,7 +298,7 @@ void CMainFrame::OnPickMode(wxCommandEvent& event)
 {
     if (!m_pDoc)
         return;
-    m_pDoc->m_nPickMode = event.GetId() == ID_PICK_EYE_DROPPER ? 1 : 8;
+    m_pDoc->m_nPickMode = CommandOf(event) == ID_PICK_EYE_DROPPER ? 1 : 8;
     SendHint(WedHint::kPickMode);
 }
 
@@ -298,10 +314,10 @@ void CMainFrame::OnLightTerrain(wxCommandEvent&)
 void CMainFrame::OnGameCamera(wxCommandEvent&)
 {
     if (!HasTerrain() || !m_pView) {
-        GetMenuBar()->Check(ID_GAME_CAMERA, false);
+        GetMenuBar()->Check(Id(ID_GAME_CAMERA), false);
         return;
     }
-    GetMenuBar()->Check(ID_GAME_CAMERA, true);
+    GetMenuBar()->Check(Id(ID_GAME_CAMERA), true);
     SetIgnoreButtons();
     // One redraw from the game's viewpoint while the document says the game
     // camera is up; then the editor's camera takes that viewpoint over.
@@ -310,7 +326,7 @@ void CMainFrame::OnGameCamera(wxCommandEvent&)
     m_pView->Redraw();
     SendHint(WedHint::kRedraw);
     m_pDoc->m_bGameCameraActive = 0;
-    GetMenuBar()->Check(ID_GAME_CAMERA, false);
+    GetMenuBar()->Check(Id(ID_GAME_CAMERA), false);
     CWedFrameCamera::TakeGameView(m_pView->GetCamera(), m_pDoc->m_GameCamera, m_pDoc->m_fNearPlane,
                                   m_pDoc->m_fBackClip);
     m_pView->Redraw();
@@ -345,7 +361,7 @@ void CMainFrame::OnUndoRedo(wxCommandEvent& event)
     if (!m_pDoc)
         return;
     SetIgnoreButtons();
-    if (event.GetId() == ID_EDIT_UNDO)
+    if (CommandOf(event) == ID_EDIT_UNDO)
         m_pDoc->Undo();
     else
         m_pDoc->Redo();
@@ -354,7 +370,7 @@ void CMainFrame::OnUndoRedo(wxCommandEvent& event)
 
 void CMainFrame::OnUpdateUndoRedo(wxUpdateUIEvent& event)
 {
-    event.Enable(m_pDoc && (event.GetId() == ID_EDIT_UNDO ? m_pDoc->CanUndo() : m_pDoc->CanRedo()));
+    event.Enable(m_pDoc && (CommandOf(event) == ID_EDIT_UNDO ? m_pDoc->CanUndo() : m_pDoc->CanRedo()));
 }
 
 void CMainFrame::OnShowHistory(wxCommandEvent&)
@@ -490,7 +506,7 @@ void CMainFrame::OnAbout(wxCommandEvent&)
 void CMainFrame::OnFileCommand(wxCommandEvent& event)
 {
     SetIgnoreButtons();
-    switch (event.GetId()) {
+    switch (CommandOf(event)) {
     case ID_FILE_NEW:
         m_pTemplate->OnFileNew();
         break;
@@ -514,5 +530,5 @@ void CMainFrame::OnFileCommand(wxCommandEvent& event)
 void CMainFrame::OnRecentFile(wxCommandEvent& event)
 {
     SetIgnoreButtons();
-    m_pTemplate->OpenRecentFile(size_t(event.GetId() - ID_FILE_MRU_FILE1));
+    m_pTemplate->OpenRecentFile(size_t(CommandOf(event) - ID_FILE_MRU_FILE1));
 }

@@ -7,20 +7,45 @@
 #include "WedDataFolder.h"
 #include "WedDoc.h"
 #include "WedDocTemplate.h"
+#include "WedEndSignals.h"
 #include "WedFrameTitle.h"
 
 #include <wx/cmdline.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 #include <wx/stdpaths.h>
 
 #include "win32/Win32Platform.h"
 #include "win32/Win32Profile.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+namespace {
+
+// A failed wxWidgets assertion is a fault of the program, never of the user:
+// it goes to the error output in every build.  (The toolkit's own handler
+// stops the editor behind a modal box in a debug build and says nothing in a
+// release build.)
+void LogAssertion(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message)
+{
+    std::fprintf(stderr, "Zolmark: wxWidgets assertion failed at %s:%d in %s(): %s%s%s\n",
+                 file.utf8_str().data(), line, function.utf8_str().data(), condition.utf8_str().data(),
+                 message.empty() ? "" : ": ", message.utf8_str().data());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+CWedApp::CWedApp()
+{
+    wxSetAssertHandler(&LogAssertion);
+}
 
 void CWedApp::OnInitCmdLine(wxCmdLineParser& parser)
 {
@@ -81,6 +106,14 @@ bool CWedApp::OnInit()
     SetTopWindow(m_pFrame);
     m_pFrame->Show();
 
+    // Ended from outside (a logout, a shutdown, kill, Ctrl+C), the editor
+    // closes as File Exit does, without asking, and keeps unsaved work.
+    wxWeakRef<CMainFrame> frame(m_pFrame);
+    CWedEndSignals::Install([frame](int) {
+        if (frame)
+            frame->EndWithoutAsking();
+    });
+
     // The 3D view starts the engine in its first initial update, which needs
     // its window on the screen at its size: the command line is processed once
     // the frame is up (or after a few seconds in any case).
@@ -92,6 +125,7 @@ bool CWedApp::OnInit()
             return;
         m_StartTimer.Stop();
         ProcessCommandLine();
+        m_pTemplate->OfferRecoveryCopy();
     });
     m_StartTimer.Start(20);
     return true;
@@ -114,6 +148,7 @@ void CWedApp::HookEngineMessageBoxes()
 
 int CWedApp::OnExit()
 {
+    CWedEndSignals::Uninstall();
     delete m_pTemplate;
     m_pTemplate = nullptr;
     if (m_pDoc) {

@@ -20,6 +20,7 @@ class CWedDocTemplate;
 
 class CWedApp : public wxApp {
   public:
+    CWedApp();
     bool OnInit() override;
     int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;

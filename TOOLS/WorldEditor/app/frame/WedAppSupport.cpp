@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -88,6 +90,47 @@ wxString Zolmark_String(uint32_t id)
     return wxString::FromUTF8(text.data(), text.size());
 }
 
+namespace {
+
+// The message boxes up now, the last shown last.
+std::vector<wxMessageDialog*> g_OpenBoxes;
+
+} // namespace
+
+void Zolmark_CancelMessageBoxes()
+{
+    // The toolkit's message box runs the native dialog's own loop, which
+    // wxWidgets' EndModal does not end: the native dialog is answered.
+    using ResponseFunction = void (*)(void* dialog, int response);
+    static const auto respond = reinterpret_cast<ResponseFunction>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    constexpr int kResponseCancel = -6; // GTK_RESPONSE_CANCEL
+    if (!respond)
+        return;
+    for (wxMessageDialog* box : g_OpenBoxes)
+        if (box->GetHandle())
+            respond(box->GetHandle(), kResponseCancel);
+}
+
+bool Zolmark_IsMessageBoxShown()
+{
+    return !g_OpenBoxes.empty();
+}
+
+WedAnswer CStderrMessageSink::ShowMessage(const WedMessage& message)
+{
+    std::fprintf(stderr, "Zolmark: %s\n", message.text.c_str());
+    std::fflush(stderr);
+    switch (message.buttons) {
+    case WedButtons::kYesNo:
+    case WedButtons::kYesNoCancel:
+        return WedAnswer::kNo;
+    case WedButtons::kOKCancel:
+        return WedAnswer::kCancel;
+    default:
+        return WedAnswer::kOK;
+    }
+}
+
 int Zolmark_MessageBox(const wxString& text, const wxString& caption, uint32_t flags)
 {
     long style = wxCENTRE;
@@ -125,7 +168,9 @@ int Zolmark_MessageBox(const wxString& text, const wxString& caption, uint32_t f
         g_pModalWatcher->MessageBoxShown(text);
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     wxMessageDialog dialog(parent, text, caption, style);
+    g_OpenBoxes.push_back(&dialog);
     const int answer = dialog.ShowModal();
+    std::erase(g_OpenBoxes, &dialog);
     if (g_pModalWatcher)
         g_pModalWatcher->MessageBoxClosed();
     switch (answer) {

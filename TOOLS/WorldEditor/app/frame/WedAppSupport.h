@@ -63,6 +63,20 @@ class CWxWaitCursor : public IWedWaitCursor {
 
 // Shows a message box with the Windows-style flags and answer (MB_*, IDOK...).
 int Zolmark_MessageBox(const wxString& text, const wxString& caption, uint32_t flags);
+// Answers every message box that is up with Cancel (IDCANCEL), as when the
+// editor is ended from outside.
+void Zolmark_CancelMessageBoxes();
+// True while a message box is up (its loop is the toolkit's own, which the
+// windows library does not count among its event loops).
+bool Zolmark_IsMessageBoxShown();
+
+// Messages of the document while nobody is there to read a box (the editor
+// ends from outside): written to the error output; every question is
+// answered No, or Cancel where it has no No.
+class CStderrMessageSink : public IWedMessageSink {
+  public:
+    WedAnswer ShowMessage(const WedMessage& message) override;
+};
 // Points the engine's message boxes at real dialogs.
 void Zolmark_HookEngineMessageBoxes();
 

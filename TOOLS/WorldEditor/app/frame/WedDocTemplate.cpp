@@ -1,5 +1,6 @@
 #include "WedDocTemplate.h"
 
+#include "CWedRecovery.h"
 #include "MainFrm.h"
 #include "NewLevelDialog.h"
 #include "WedAppSupport.h"
@@ -12,6 +13,11 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 namespace {
 
@@ -234,6 +240,53 @@ bool CWedDocTemplate::SaveModified()
 void CWedDocTemplate::CloseDocument()
 {
     m_pDoc->OnCloseDocument();
+}
+
+bool CWedDocTemplate::KeepRecoveryCopy()
+{
+    if (!m_pDoc->HasMap() || !m_pDoc->IsModified())
+        return false;
+    Win32Profile& profile = Win32_AppProfile();
+    CStderrMessageSink quiet;
+    IWedMessageSink* sink = m_pDoc->GetMessageSink();
+    m_pDoc->SetMessageSink(&quiet);
+    bool kept = false;
+    // The copy holds the level as it stands, checked or not: it is the
+    // user's work, not a level for the game yet.
+    for (const std::string& copy : CWedRecovery::CopyPathsFor(m_strPath, CWedRecovery::FallbackFolderFor(profile.Path()))) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(copy).parent_path(), error);
+        const Q_String enginePath = Zolmark_ToEnginePath(copy);
+        if (enginePath.IsEmpty() || !m_pDoc->WriteLevel(enginePath))
+            continue;
+        std::fprintf(stderr, "Zolmark: the unsaved level was kept in %s\n", copy.c_str());
+        CWedRecovery::Remember(profile, {copy, m_strPath});
+        kept = true;
+        break;
+    }
+    m_pDoc->SetMessageSink(sink);
+    return kept;
+}
+
+void CWedDocTemplate::OfferRecoveryCopy()
+{
+    Win32Profile& profile = Win32_AppProfile();
+    const std::optional<CWedRecovery::Copy> copy = CWedRecovery::Pending(profile);
+    if (!copy) {
+        // A copy remembered but gone (moved or deleted by hand) is forgotten.
+        if (!profile.GetString(CWedRecovery::kSection, CWedRecovery::kCopyKey, "").empty())
+            CWedRecovery::Forget(profile);
+        return;
+    }
+    const int answer = Zolmark_MessageBox(wxString::FromUTF8(CWedRecovery::OfferText(*copy)), kZolmarkBoxCaption,
+                                          MB_YESNO | MB_ICONQUESTION);
+    // A box closed without an answer (the editor ended from outside again)
+    // offers the copy at the next start.
+    if (answer != IDYES && answer != IDNO)
+        return;
+    CWedRecovery::Forget(profile);
+    if (answer == IDYES)
+        OpenDocumentFile(copy->copy);
 }
 
 void CWedDocTemplate::SetPathName(const std::string& path, bool addToRecent)

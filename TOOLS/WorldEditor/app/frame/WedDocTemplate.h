@@ -50,9 +50,18 @@ class CWedDocTemplate : public IWedTitleSink {
     void OnNewMapWithoutFile() { SetPathName(std::string(), false); }
     // The frame closes: the document lets its level go.
     void CloseDocument();
+    // The editor is ended from outside: a level with unsaved changes goes
+    // into its recovery copy (never over its own file), which the settings
+    // remember.  True when a copy was written.  Messages go to the error
+    // output: nobody is there to answer a box.
+    bool KeepRecoveryCopy();
+    // At start: a recovery copy kept when the editor was last ended from
+    // outside is offered; Yes opens it.  Offered once, whatever the answer.
+    void OfferRecoveryCopy();
 
     void LoadRecentFiles();
     void SaveRecentFiles();
+    const CWedRecentFiles& GetRecentFiles() const { return m_RecentFiles; }
     // The level's file (an absolute POSIX path); empty before it has one.
     const std::string& GetPath() const { return m_strPath; }
 

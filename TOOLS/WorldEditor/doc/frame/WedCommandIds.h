@@ -1,6 +1,10 @@
 // The editor's command ids: the menu items, toolbar buttons and keys of the main
 // frame.  They are the program's own numbers (the recent-file entries, Exit and
-// About keep the framework's), all outside wxWidgets' reserved id range.
+// About keep the framework's), the ones settings and files store.  Many are
+// above the highest id the windows toolkit takes for a menu item (0x7FFE), so
+// the menus, the toolbar and the keys carry a window id of their own for each
+// command (Wed_WindowIdOf); what the windows report goes back through
+// Wed_CommandOfWindowId.
 #pragma once
 
 #include <cstdint>
@@ -81,3 +85,12 @@ enum WedCommand : int32_t {
 
 // The number of entries of the recent-file list.
 constexpr int32_t kWedRecentFileCount = 9;
+
+// The window id of a command (or of any id the program gives a menu item, such
+// as a popup menu's): ids below 0x6000 stay as they are, the program's ranges
+// from 0x8000 are moved below 0x7FFF.  -1 for an id that has no window id: one
+// in the toolkit's reserved range 4999..5999, one of 0x6000..0x7FFF, or one
+// outside every range.
+int32_t Wed_WindowIdOf(int32_t command);
+// The command of a window id; -1 for a window id no command has.
+int32_t Wed_CommandOfWindowId(int32_t windowId);

@@ -109,7 +109,7 @@ inline bool Wed_TurnKeyHeld(bool bAlt, bool bShift)
 
 // What a tool action gets to know of its tick.
 struct CViewToolTick {
-    Q_Vec3 hit;          // the terrain point under the cursor
+    Q_Vec3 hit; // the terrain point under the cursor
     // The terrain point of the last tick before this one that hit the
     // terrain: a drag moves a thing by the difference.
     Q_Vec3 previousHit;
@@ -230,6 +230,9 @@ class CViewInput {
     }
 
     bool IsStrokeRunning() const { return m_bLeft; }
+    // The cursor (client pixels) as the last mouse tick read it.
+    int32_t GetCursorX() const { return m_cursor[0]; }
+    int32_t GetCursorY() const { return m_cursor[1]; }
     const Q_Vec3& GetCursorPoint() const { return m_cursorPoint; }
 
     // The placed-thing tools' drag and box state, cleared at the end of a stroke.
