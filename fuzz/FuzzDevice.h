@@ -3,5 +3,6 @@
 // surface and kept until it ends.
 #pragma once
 
-// true when the rasterizer runs; false on a machine without headless EGL.
+// true when the rasterizer runs (started again when something shut it down);
+// false on a machine without headless EGL.
 bool FuzzStartDevice();

@@ -3,6 +3,7 @@
 //   fuzz_seeds <folder>   ->   <folder>/<harness>/<seed files>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -39,11 +40,70 @@ namespace {
 
 fs::path g_root;
 
-void Seed(const char* harness, const std::string& name, const std::vector<uint8_t>& bytes)
+void SeedOne(const std::string& harness, const std::string& name, const std::vector<uint8_t>& bytes)
 {
     fs::create_directories(g_root / harness);
     std::ofstream(g_root / harness / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A reader's seeds serve the harness that reaches it through the document too.
+void Seed(const char* harness, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    SeedOne(harness, name, bytes);
+    const std::string reader(harness);
+    if (reader == "tileset")
+        SeedOne("tilesetdoc", name, bytes);
+    else if (reader == "level")
+        SeedOne("leveldoc", name, bytes);
+}
+
+// Lighting presets of four lights (an ambient light and three directional
+// ones, device indices 0 to 3), as the Light tool saves them.
+void PresetSeeds()
+{
+    for (uint32_t named = 0; named < 2; ++named) {
+        std::vector<uint8_t> b;
+        const auto u32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                b.push_back(uint8_t(v >> (8 * i)));
+        };
+        const auto f32 = [&](float v) {
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            u32(bits);
+        };
+        const auto str = [&](const std::u16string& text) {
+            b.push_back(0);
+            u32(uint32_t(text.size() + 1));
+            for (char16_t c : text) {
+                b.push_back(uint8_t(c));
+                b.push_back(uint8_t(c >> 8));
+            }
+            b.push_back(0);
+            b.push_back(0);
+        };
+        str(u"###VMPLIGHTPRESET###");
+        u32(100);
+        u32(40);
+        u32(4);
+        for (uint32_t i = 0; i < 4; ++i) {
+            u32(i);
+            str(named ? u"Light " + std::u16string(1, char16_t(u'0' + i)) : u"");
+            u32(i == 0 ? 4 : 3);
+            for (int colour = 0; colour < 2; ++colour) {
+                for (float c : {0.75f, 0.5f, 0.25f, 1.0f})
+                    f32(c);
+                u32(0xFFBF8040u);
+            }
+            for (float p : {10.0f, 20.0f, 30.0f, 0.6f, -0.6f, -0.5f})
+                f32(p);
+            u32(named);
+            for (float v : {2.0f, 5.0f, 1.0f, 0.0f, 0.0f, 0.5f, 1.0f})
+                f32(v);
+        }
+        SeedOne("preset", named ? "named" : "plain", b);
+    }
 }
 
 std::string TextString(std::size_t size)
@@ -250,6 +310,10 @@ void DemoSeeds()
         {"atl", "atlas"}, {"wav", "wave"}, {"tga", "tga"},      {"mat", "material"}, {"dds", "dds"}};
     std::map<std::string, int> taken;
     for (const auto& entry : fs::recursive_directory_iterator(demo)) {
+        if (entry.path().filename() == "Varkhold.dat") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            SeedOne("gamedbdoc", "demo", std::vector<uint8_t>{std::istreambuf_iterator<char>(in), {}});
+        }
         if (entry.path().extension() == ".tts") {
             std::ifstream in(entry.path(), std::ios::binary);
             Seed("tileset", "demo-" + entry.path().stem().string(),
@@ -532,6 +596,7 @@ int main(int argc, char** argv)
     }
 
     LevelSeeds();
+    PresetSeeds();
     WriterSeeds();
     DemoSeeds();
     fs::remove_all(g_root / "demo-data");

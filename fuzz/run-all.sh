@@ -28,6 +28,7 @@ HARNESSES=(
     "mesh 65536 64" "skeleton 65536 64" "skin 16384 32" "bonebox 16384 32" "model 65536 64"
     "effect 65536 64" "atlas 4096 16"
     "wave 65536 64" "tga 65536 64" "dds 65536 128" "material 4096 16" "profile 65536 64"
+    "preset 8192 32" "tilesetdoc 16384 64" "gamedbdoc 65536 128" "leveldoc 200000 512"
 )
 
 CC="${CC:-clang}" CXX="${CXX:-clang++}" cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -61,7 +61,8 @@ class Q_TerrainLitColor {
         const float x = s_unit[(colour >> shift) & 0xFF];
         // The light factor scales only light 0; light 2 takes no part.
         float value = x * factor * shade0 * l0 + x * shade1 * l1;
-        value = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+        // Written so that NaN (a light colour no file should hold) gives 0.
+        value = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
         return RoundToInteger(value * 255.0f) << shift;
     }
 

@@ -10,15 +10,16 @@
 
 namespace {
 
-// Grid index of a clipped coordinate (never negative), kept below the limit.
+// Grid index of a coordinate, kept within 0 .. limit - 1; NaN counts as 0.
 uint32_t CellOf(float world, uint32_t limit)
 {
-    int32_t cell = static_cast<int32_t>(world / 2.0f);
-    if (cell < 0)
-        cell = 0;
-    if (static_cast<uint32_t>(cell) >= limit)
-        cell = static_cast<int32_t>(limit) - 1;
-    return static_cast<uint32_t>(cell);
+    const float cell = world / 2.0f;
+    if (!(cell >= 1.0f))
+        return 0;
+    if (cell >= static_cast<float>(limit))
+        return limit - 1;
+    const uint32_t index = static_cast<uint32_t>(cell);
+    return index < limit ? index : limit - 1;
 }
 
 } // namespace
@@ -104,11 +105,13 @@ int32_t Q_Terrain::IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q_Vec
             xe = x0 + dx * (Y - y0) / dy;
             step = 2.0f * dx / std::fabs(dy);
         }
-        for (uint32_t r = r0;; r += static_cast<uint32_t>(sy)) {
+        // Each walk ends at its last cell or at the edge of the grid,
+        // whichever comes first, even when the segment's ends are not numbers.
+        for (uint32_t r = r0; r < m_nHeight; r += static_cast<uint32_t>(sy)) {
             if (dx > 0.0f ? xe > x1 : xe < x1)
                 xe = x1;
             const uint32_t cs = CellOf(xs, m_nWidth), ce = CellOf(xe, m_nWidth);
-            for (uint32_t c = cs;; c += static_cast<uint32_t>(sx)) {
+            for (uint32_t c = cs; c < m_nWidth; c += static_cast<uint32_t>(sx)) {
                 if (TestTile(c, r, s, dx > 0.0f, hit, normal))
                     return 1;
                 if (c == ce)
@@ -131,11 +134,11 @@ int32_t Q_Terrain::IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q_Vec
         ye = y0 + dy * (X - x0) / dx;
         step = 2.0f * dy / std::fabs(dx);
     }
-    for (uint32_t c = c0;; c += static_cast<uint32_t>(sx)) {
+    for (uint32_t c = c0; c < m_nWidth; c += static_cast<uint32_t>(sx)) {
         if (dy > 0.0f ? ye > y1 : ye < y1)
             ye = y1;
         const uint32_t rs = CellOf(ys, m_nHeight), re = CellOf(ye, m_nHeight);
-        for (uint32_t r = rs;; r += static_cast<uint32_t>(sy)) {
+        for (uint32_t r = rs; r < m_nHeight; r += static_cast<uint32_t>(sy)) {
             if (TestTile(c, r, s, dy > 0.0f, hit, normal))
                 return 1;
             if (r == re)

@@ -250,6 +250,14 @@ size_t SkipExistingPrefix(const std::string& path, std::string& result)
 
 // The engine path with POSIX separators and without a drive prefix; nothing
 // looked up yet.
+thread_local int t_lastFileError = 0;
+
+// The cause of the last failure of this thread's file operations.
+void NoteFileError(int error)
+{
+    t_lastFileError = error;
+}
+
 std::string ToPosixForm(const char* enginePath)
 {
     std::string path(enginePath);
@@ -385,6 +393,16 @@ void Win32_RemoveStaleTemporaries(const std::string& folder)
         ForgetListings();
 }
 
+int Win32_GetLastFileError()
+{
+    return t_lastFileError;
+}
+
+std::string Win32_EngineToPosixPath(const char* enginePath)
+{
+    return enginePath ? ToPosixForm(enginePath) : std::string();
+}
+
 int Win32_CreateTemporaryBeside(const std::string& target, int extraFlags, std::string& temporary)
 {
     std::string folder = ParentOf(target);
@@ -511,13 +529,29 @@ int Win32File::OpenWrite(const char* path, int writeThrough)
             std::free(real);
         }
     }
-    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return 0;
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return NoteFileError(EISDIR), 0;
+    // A file the user may not write, or one nobody may write (read-only, as
+    // its attribute says), is not replaced, though its folder would let a
+    // new file take its place.
+    if (exists && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
+        return NoteFileError(EACCES), 0;
     if (!ClaimWriter(target))
-        return 0;
+        return NoteFileError(EBUSY), 0;
     std::string temporary;
     int fd = Win32_CreateTemporaryBeside(target, writeThrough ? O_DSYNC : 0, temporary);
     if (fd < 0) {
+        NoteFileError(errno);
+        ReleaseWriter(target);
+        return 0;
+    }
+    // The new file keeps the permissions the user gave the old one.
+    if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) {
+        NoteFileError(errno);
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        ForgetListings();
         ReleaseWriter(target);
         return 0;
     }
@@ -541,11 +575,11 @@ int Win32File::Close()
     }
     bool ok = WriteBuffer() && !m_writeError;
     if (ok && ::fsync(m_fd) != 0)
-        ok = false;
-    if (::close(m_fd) != 0)
-        ok = false;
+        ok = false, NoteFileError(errno);
+    if (::close(m_fd) != 0 && ok)
+        ok = false, NoteFileError(errno);
     if (ok && ::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        ok = false;
+        ok = false, NoteFileError(errno);
     if (ok)
         SyncFolder(ParentOf(m_target));
     else
@@ -638,6 +672,7 @@ bool Win32File::WriteDirect(const void* buffer, uint64_t size, uint64_t position
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
+            NoteFileError(put < 0 ? errno : ENOSPC);
             m_writeError = true;
             return false;
         }
@@ -692,6 +727,7 @@ int Win32File::Flush()
     if (!IsWriting() || m_writeError || !WriteBuffer())
         return 0;
     if (::fsync(m_fd) != 0) {
+        NoteFileError(errno);
         m_writeError = true;
         return 0;
     }

@@ -29,6 +29,16 @@ constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 // as given (so the result can be created).  0 for a null or empty path.
 int Win32_ResolvePath(const char* enginePath, std::string& posixPath);
 
+// The POSIX path an engine path stands for, as the user would write it: the
+// separators turned round and the drive prefix dropped ("C:\tmp\a.vmp" is
+// "/tmp/a.vmp"); no lookups on disk.
+std::string Win32_EngineToPosixPath(const char* enginePath);
+
+// The cause (an errno value) of the last failed open for writing, write or
+// close of a written file on this thread; 0 before any failure.  A file the
+// user may not write, or a read-only one, gives EACCES; a full disk ENOSPC.
+int Win32_GetLastFileError();
+
 // Creates the new, empty temporary file that a write of `target` (a POSIX
 // path) goes to, beside it and hidden: "." + the target's name + ".~" + the
 // writer's process id + "-" + a number (both in hex).  The temporaries that
@@ -70,7 +80,9 @@ class Win32File {
 
     // Opens a file for writing, to replace the file of that name (if any) at
     // Close.  The folder must exist; a folder of that name cannot be replaced,
-    // and a path ending in a separator names no file.
+    // nor a file the user may not write or one that is read-only, and a path
+    // ending in a separator names no file.  The new file keeps the old one's
+    // permissions.
     // One writer per file at a time in this process.  With writeThrough every
     // write goes to the disk before it returns (nothing is buffered).
     int OpenWrite(const char* path, int writeThrough);

@@ -1,6 +1,7 @@
 #include "TerrainFixture.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -102,3 +103,35 @@ TEST_F(Q_TerrainPickingTest, AHillInFrontHidesTheGroundBehindIt)
 }
 
 } // namespace
+
+TEST_F(Q_TerrainPickingTest, RaysWhoseDirectionIsNotANumberOrInfiniteEndWithinTheMap)
+{
+    Q_Terrain& t = MakeShaped(16, 16, [](uint32_t c, uint32_t r) { return static_cast<float>((c + r) % 3); });
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        Q_Vec3 origin, direction;
+    };
+    const Case cases[] = {
+        {"x not a number", {10.0f, 10.0f, 50.0f}, {nan, 0.3f, -1.0f}},
+        {"y not a number", {10.0f, 10.0f, 50.0f}, {0.3f, nan, -1.0f}},
+        {"z not a number", {10.0f, 10.0f, 50.0f}, {0.3f, 0.2f, nan}},
+        {"all not numbers", {10.0f, 10.0f, 50.0f}, {nan, nan, nan}},
+        {"origin not a number", {nan, 10.0f, 50.0f}, {0.3f, 0.2f, -1.0f}},
+        {"x infinite", {10.0f, 10.0f, 50.0f}, {inf, 0.3f, -1.0f}},
+        {"y minus infinite", {10.0f, 10.0f, 50.0f}, {0.3f, -inf, -1.0f}},
+        {"x and y infinite", {10.0f, 10.0f, 50.0f}, {inf, -inf, -1.0f}},
+        {"huge", {10.0f, 10.0f, 50.0f}, {3e38f, -3e38f, -1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Q_Vec3 hit(-1.0f, -1.0f, -1.0f);
+        if (t.PickRay(c.origin, c.direction, &hit, nullptr)) {
+            EXPECT_GE(hit.x, 0.0f);
+            EXPECT_LE(hit.x, 32.0f);
+            EXPECT_GE(hit.y, 0.0f);
+            EXPECT_LE(hit.y, 32.0f);
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <cstring>
 #include <thread>
@@ -178,6 +179,22 @@ TEST(Q_TerrainLitColor, RoundsEveryChannelAsTheNearestIntegerTiesToEven)
                     << c.name << " colour " << colour << " shade " << shade;
             }
     }
+}
+
+TEST(Q_TerrainLitColor, LightColoursThatAreNotNumbersGiveDarkChannelsAndInfiniteOnesFullOnes)
+{
+    // Such colours are refused where files are read; should one still reach
+    // the terrain, every channel stays a byte (a conversion of NaN to an
+    // integer would be undefined).
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Q_Terrain terrain;
+    terrain.m_lights[0].color = Q_Color(nan, inf, 0.5f);
+    terrain.m_lights[1].color = Q_Color(0.0f, 0.0f, 0.0f);
+    Q_TerrainLitColor lit(terrain);
+    EXPECT_EQ(lit.Compute(0xFFFFFFu, 255, 255, 0), 0xFF00FF80u);
+    // A black vertex under an infinite light: 0 times infinity is NaN.
+    EXPECT_EQ(lit.Compute(0x000000u, 255, 255, 0), 0xFF000000u);
 }
 
 // Each block's sphere as Q_GetBoundingRadius gives it from the block's nine

@@ -18,6 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -336,6 +339,75 @@ TEST_F(CWedDocFile, AFailedSaveKeepsTheOldFileAndTheModifiedMark)
     EXPECT_TRUE(Doc().IsModified());
     EXPECT_EQ(Bytes(Folder() / "Levels/level.vmp"), before);
     EXPECT_EQ(boxes->Ids(), std::vector<uint32_t>{IDS_SAVE_FAILED});
+}
+
+TEST_F(CWedDocFile, LakeSettingsOutsideTheLakeToolsRangesAreBroughtIntoThemOnSaveAndOnOpen)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    Doc().m_fMaxLakeDepth = 3.18e9f;
+    Doc().m_fColorRangeStart = std::numeric_limits<float>::quiet_NaN();
+    Doc().m_fColorRangeEnd = -5.0f;
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("lake.vmp")), 1);
+    const Q_World& world = Doc().m_World;
+    EXPECT_EQ(world.m_nMaxLakeDepth, 32u);
+    EXPECT_EQ(world.m_nColorRangeStart, 0u);
+    EXPECT_EQ(world.m_nColorRangeEnd, 1u);
+
+    // The same words in the file, made huge: the lake tool's ranges again.
+    std::vector<uint8_t> bytes = Bytes(Folder() / "Levels/lake.vmp");
+    const uint32_t words[5] = {world.m_lakeColorStart.packed, world.m_lakeColorEnd.packed, 0, 1, 32};
+    const auto* pattern = reinterpret_cast<const uint8_t*>(words);
+    const auto at = std::search(bytes.begin(), bytes.end(), pattern, pattern + sizeof words);
+    ASSERT_NE(at, bytes.end());
+    const uint32_t huge[3] = {4000000000u, 3900000000u, 3180000000u};
+    std::memcpy(&*at + 8, huge, sizeof huge);
+    std::ofstream(Folder() / "Levels/lake.vmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("lake.vmp")), 1);
+    EXPECT_EQ(Doc().m_fMaxLakeDepth, 32.0f);
+    EXPECT_EQ(Doc().m_fColorRangeStart, 31.0f);
+    EXPECT_EQ(Doc().m_fColorRangeEnd, 32.0f);
+}
+
+TEST_F(CWedDocFile, AFailedSaveNamesTheFileAsTheUserWritesItAndTheCause)
+{
+    struct Case {
+        const char* name;
+        bool readOnly;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a read-only level", true, "you do not have permission to write it."},
+        {"a full disk", false, "there is not enough space on the disk."},
+    };
+    ASSERT_EQ(NewLevel(0), 1);
+    const std::filesystem::path file = Folder() / "Levels/level.vmp";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        ASSERT_EQ(Doc().OnSaveDocument(LevelPath("level.vmp")), 1);
+        const std::vector<uint8_t> before = Bytes(file);
+        if (c.readOnly)
+            std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::group_read);
+        const std::filesystem::perms mode = std::filesystem::status(file).permissions();
+        Doc().SetModifiedFlag(true);
+        boxes->Clear();
+        {
+            std::optional<FileSizeLimit> full;
+            if (!c.readOnly)
+                full.emplace(4096);
+            EXPECT_EQ(Doc().OnSaveDocument(LevelPath("level.vmp")), 0);
+        }
+        EXPECT_TRUE(Doc().IsModified());
+        EXPECT_EQ(Bytes(file), before);
+        EXPECT_EQ(std::filesystem::status(file).permissions(), mode);
+        ASSERT_EQ(boxes->Texts().size(), 1u);
+        EXPECT_EQ(boxes->Texts()[0], "The level could not be written to " + file.lexically_normal().string() +
+                                         ": " + c.cause + " The file on disk was not changed.");
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_write);
+    }
 }
 
 TEST_F(CWedDocFile, SavingWithoutAMapIsRefused)

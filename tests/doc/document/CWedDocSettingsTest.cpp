@@ -148,3 +148,33 @@ TEST_F(CWedDocSettings, ADamagedProfileGivesTheDefaultsForWhatItCannotRead)
     EXPECT_EQ(doc.GetViewOptions(), 8959);
     EXPECT_STREQ(doc.m_strLakeBrushFile.GetAnsi(), "TempBrushes.wbr");
 }
+
+TEST_F(CWedDocSettings, EverySettingIsBroughtIntoTheRangeItsDialogAllows)
+{
+    struct Case {
+        const char* stored;
+        float backClip, scrollSpeed;
+        int32_t cameraMode, statX, statY;
+    };
+    const Case cases[] = {
+        {"Back Clip Plane=0\nScroll Speed=0\n", 100.0f, 1.0f, 32782, -1, -1},
+        {"Back Clip Plane=-300\nScroll Speed=-2147483648\n", 100.0f, 1.0f, 32782, -1, -1},
+        {"Back Clip Plane=99999\nScroll Speed=5000\n", 2000.0f, 100.0f, 32782, -1, -1},
+        {"Back Clip Plane=2147483647\nScroll Speed=101\n", 2000.0f, 100.0f, 32782, -1, -1},
+        {"Camera Mode=-1\n", 300.0f, 2.0f, 32782, -1, -1},
+        {"Camera Mode=2147483647\n", 300.0f, 2.0f, 32782, -1, -1},
+        {"StatWindowX=-2147483648\nStatWindowY=200\n", 300.0f, 2.0f, 32782, -1, -1},
+        {"StatWindowX=300\nStatWindowY=99999999\n", 300.0f, 2.0f, 32782, -1, -1},
+        {"StatWindowX=300\nStatWindowY=200\nCamera Mode=32783\n", 300.0f, 2.0f, 32783, 300, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteProfile(std::string("[Settings]\n") + c.stored);
+        const CWedDoc& doc = MakeDoc();
+        EXPECT_EQ(doc.m_fBackClip, c.backClip);
+        EXPECT_EQ(doc.m_fScrollSpeed, c.scrollSpeed);
+        EXPECT_EQ(doc.m_nCameraMode, c.cameraMode);
+        EXPECT_EQ(doc.m_nStatWindowX, c.statX);
+        EXPECT_EQ(doc.m_nStatWindowY, c.statY);
+    }
+}

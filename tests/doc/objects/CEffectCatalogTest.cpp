@@ -1,5 +1,7 @@
 #include "CEffectCatalog.h"
 
+#include "AllocationWatch.h"
+#include "CModelCatalog.h"
 #include "ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -48,4 +50,42 @@ TEST_F(CEffectCatalogFromDatabase, InstancesComeFromThePoolAndGoBackToIt)
     // Releasing the catalogue takes every instance back.
     catalog.Release();
     EXPECT_EQ(second, nullptr);
+}
+
+TEST_F(CEffectCatalogFromDatabase, ACatalogueHasAnEntryPerRowReadWhateverRowCountTheTableDeclares)
+{
+    // The demo's tables hold a few rows; a damaged count declares millions.
+    struct Case {
+        const char* table;
+        std::function<uint32_t(CDataTables&)> load; // the entries loaded
+    };
+    const Case cases[] = {
+        {"Data_Effects",
+         [](CDataTables& tables) {
+             CEffectCatalog catalog;
+             return catalog.Load(tables) ? catalog.GetCount() : 0u;
+         }},
+        {"Data_Models",
+         [](CDataTables& tables) {
+             CModelCatalog catalog;
+             return catalog.Load(tables) ? catalog.GetCount() : 0u;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        LoadTables([](gamedb::Database&) {});
+        const uint32_t rows = c.load(m_tables);
+        ASSERT_GT(rows, 0u);
+        for (const uint32_t declared : {rows + 1, 3014757u, 0xFFFFFFFFu}) {
+            SCOPED_TRACE(declared);
+            LoadTablesDeclaringRows(c.table, declared);
+            uint32_t loaded = 0;
+            const AllocationStats asked = Measure([&] { loaded = c.load(m_tables); });
+            EXPECT_LT(asked.largest, size_t(1) << 20);
+            // The rows past the real ones are what follows in the file: as
+            // many as it holds, no more.
+            EXPECT_GE(loaded, rows);
+            EXPECT_LT(loaded, 1000u);
+        }
+    }
 }

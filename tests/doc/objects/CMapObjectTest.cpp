@@ -423,6 +423,32 @@ TEST_F(CMapObjectOnMap, AVisibleUnitShowsTheMomentOfItsAnimation)
     EXPECT_EQ(house->m_nAnimTick, 0u);
 }
 
+TEST_F(CMapObjectOnMap, ObjectsWhoseModelsDoNotLoadAreToldAsSuchNamingTheModelsArchive)
+{
+    ASSERT_NE(Place("UNIT_PEASANT", Q_Vec3(10.0f, 10.0f, 0.0f)), nullptr);
+    ASSERT_NE(Place("STATIC_ROCK", Q_Vec3(20.0f, 20.0f, 0.0f)), nullptr);
+    DocFixture_MakePlayable(*m_doc);
+    ASSERT_EQ(m_doc->OnSaveDocument(LevelPath("models.vmp")), 1);
+    m_doc->OnCloseDocument();
+
+    // The database lists the types still, but no model file loads.
+    gamedb::Database db = demo::DemoDatabase();
+    for (std::vector<gamedb::Cell>& row : TableOf(db, "Data_Models").rows)
+        row[1] = "missing.mdl";
+    ASSERT_TRUE(gamedb::WriteFile(db, Folder() / "Broken.dat"));
+    CDataTables tables;
+    ASSERT_TRUE(tables.Load(EnginePath(Folder() / "Broken.dat")));
+    ASSERT_TRUE(m_doc->m_ModelCatalog.Load(tables));
+
+    m_boxes->Clear();
+    ASSERT_EQ(m_doc->OnOpenDocument(LevelPath("models.vmp")), 1);
+    const std::string archive = (Folder() / "models" / "Models.ZPK").lexically_normal().string();
+    const std::vector<std::string> texts = m_boxes->Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "2 placed objects of this level have models that did not load from " + archive +
+                            " and were left out. Saving it writes the level without them.");
+}
+
 TEST_F(CMapObjectOnMap, ABuildingLaysTheDecalOfItsTileSetsClass)
 {
     CWedDoc& doc = *m_doc;

@@ -60,6 +60,19 @@ class CatalogueTablesFixture : public DocEngineFixture {
         ASSERT_TRUE(gamedb::WriteFile(db, Folder() / "Catalogue.dat"));
         ASSERT_TRUE(m_tables.Load(EnginePath(Folder() / "Catalogue.dat")));
     }
+    // The demo database with the row count of one table declared as given.
+    void LoadTablesDeclaringRows(const char* table, uint32_t rows)
+    {
+        const gamedb::Database db = demo::DemoDatabase();
+        gamedb::Layout layout;
+        std::vector<uint8_t> bytes = gamedb::Build(db, &layout);
+        for (size_t t = 0; t < db.tables.size(); ++t)
+            if (db.tables[t].name == table)
+                gamedb::PutU32(bytes, layout.rowBlockOffsets[t], rows);
+        m_tables.Free();
+        ASSERT_TRUE(gamedb::WriteBytes(bytes, Folder() / "Catalogue.dat"));
+        ASSERT_TRUE(m_tables.Load(EnginePath(Folder() / "Catalogue.dat")));
+    }
 
     CDataTables m_tables;
 };

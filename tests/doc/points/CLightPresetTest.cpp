@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -57,6 +58,18 @@ template <class T> void Poke(Bytes& bytes, size_t offset, T value)
 
 // The start of the first record's type: header, device index, empty name.
 constexpr size_t kFirstRecord = 59;
+// Offsets of the first record's fields after its type.
+constexpr size_t kDiffuse = kFirstRecord + 13;
+constexpr size_t kAmbient = kDiffuse + 20;
+constexpr size_t kPosition = kAmbient + 20;
+constexpr size_t kDirection = kPosition + 12;
+constexpr size_t kHeight = kDirection + 16;
+constexpr size_t kRange = kHeight + 4;
+constexpr size_t kAttenuation = kRange + 4;
+constexpr size_t kInnerCone = kAttenuation + 12;
+constexpr size_t kOuterCone = kInnerCone + 4;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 } // namespace
 
@@ -154,6 +167,28 @@ TEST_F(CLightPresetTest, AHostileFileFailsAndChangesNothing)
         {"type 0", [](Bytes& b) { Poke<uint32_t>(b, kFirstRecord + 4 + 5, 0u); }},
         {"type 9", [](Bytes& b) { Poke<uint32_t>(b, kFirstRecord + 4 + 5, 9u); }},
         {"not a preset", [](Bytes& b) { b.assign(200, 'x'); }},
+        {"diffuse red NaN", [](Bytes& b) { Poke<float>(b, kDiffuse, kNaN); }},
+        {"diffuse blue 2", [](Bytes& b) { Poke<float>(b, kDiffuse + 8, 2.0f); }},
+        {"ambient alpha infinite", [](Bytes& b) { Poke<float>(b, kAmbient + 12, kInfinity); }},
+        {"ambient green below 0", [](Bytes& b) { Poke<float>(b, kAmbient + 4, -0.5f); }},
+        {"position NaN", [](Bytes& b) { Poke<float>(b, kPosition + 4, kNaN); }},
+        {"position infinite", [](Bytes& b) { Poke<float>(b, kPosition, -kInfinity); }},
+        {"direction NaN", [](Bytes& b) { Poke<float>(b, kDirection, kNaN); }},
+        {"direction infinite", [](Bytes& b) { Poke<float>(b, kDirection + 8, kInfinity); }},
+        {"direction of length 0",
+         [](Bytes& b) {
+             for (size_t i = 0; i < 3; ++i)
+                 Poke<float>(b, kDirection + 4 * i, 0.0f);
+         }},
+        {"height NaN", [](Bytes& b) { Poke<float>(b, kHeight, kNaN); }},
+        {"range negative", [](Bytes& b) { Poke<float>(b, kRange, -1.0f); }},
+        {"range infinite", [](Bytes& b) { Poke<float>(b, kRange, kInfinity); }},
+        {"range NaN", [](Bytes& b) { Poke<float>(b, kRange, kNaN); }},
+        {"attenuation negative", [](Bytes& b) { Poke<float>(b, kAttenuation + 4, -2.0f); }},
+        {"attenuation NaN", [](Bytes& b) { Poke<float>(b, kAttenuation + 8, kNaN); }},
+        {"inner cone NaN", [](Bytes& b) { Poke<float>(b, kInnerCone, kNaN); }},
+        {"outer cone past a half turn", [](Bytes& b) { Poke<float>(b, kOuterCone, 4.0f); }},
+        {"outer cone negative", [](Bytes& b) { Poke<float>(b, kOuterCone, -0.1f); }},
     };
     const Q_String path = EnginePath(File("bad.slp"));
     for (const Case& c : kCases) {

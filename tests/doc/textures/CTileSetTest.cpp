@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <string>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -92,14 +94,98 @@ TEST_F(CTileSetFiles, BuildsFourteenBinaryAndThirtySixTernaryTiles)
     Write("Test.tts", TileSetFile({{"Grass", 'G'}, {"Dirt", 'D'}, {"Rock", 'R'}}, {}));
     CTileSet set(nullptr);
     ASSERT_TRUE(set.Open(Q_String("Test")));
-    // 3 primary, 3 x 14 binary, 36 ternary.
+    // Every four-corner word over the three codes has its tile: 3 primary,
+    // 3 x 14 binary, 36 ternary.
+    for (uint32_t w = 0; w < 81; ++w) {
+        const char codes[3] = {'D', 'G', 'R'};
+        const char corners[4] = {codes[w / 27], codes[w / 9 % 3], codes[w / 3 % 3], codes[w % 3]};
+        EXPECT_NE(set.FindTile(Key(corners)), nullptr) << std::string(corners, 4);
+    }
     EXPECT_EQ(set.GetTiles().size(), 3u + 42u + 36u);
+    EXPECT_TRUE(
+        std::is_sorted(set.GetTiles().begin(), set.GetTiles().end(),
+                       [](const CTerrainTile* a, const CTerrainTile* b) { return a->m_nKey < b->m_nKey; }));
+    EXPECT_EQ(set.FindTile(Key("DGRX")), nullptr);
+    EXPECT_EQ(set.FindTile(Key("DDDX")), nullptr);
     ASSERT_NE(set.FindTile(Key("DDDG")), nullptr);
     EXPECT_STREQ(set.FindTile(Key("DDDG"))->m_strTexturePath.GetAnsi(), "BINARY_DG\\DDDG00.TGA");
     ASSERT_NE(set.FindTile(Key("GGGD")), nullptr);
     EXPECT_STREQ(set.FindTile(Key("GGGG"))->m_strTexturePath.GetAnsi(), "PRIMARY\\GGGG00.TGA");
     EXPECT_NE(set.FindTile(Key("DGRD")), nullptr);
     EXPECT_EQ(set.FindTile(Key("DDDD"))->m_strTexturePath.GetAnsi()[0], 'P');
+}
+
+TEST_F(CTileSetFiles, OpeningASetOfManyTypesBuildsOnlyTheUniformTilesAndTheRestWhenAskedFor)
+{
+    // 64 types, the most a set may declare: about 1.5 million tiles in all.
+    std::vector<std::string> names;
+    std::vector<std::pair<const char*, char>> types;
+    for (int i = 0; i < int(CTileSet::kMaxTerrainTypes); ++i)
+        names.push_back("Type " + std::to_string(i));
+    for (int i = 0; i < int(CTileSet::kMaxTerrainTypes); ++i)
+        types.emplace_back(names[size_t(i)].c_str(), char('0' + i)); // '0' to 'o'
+    Write("Many.tts", TileSetFile(types, {"Binary_01"}));
+    CTileSet set(nullptr);
+    ASSERT_TRUE(set.Open(Q_String("Many")));
+    EXPECT_EQ(set.GetCombinations().size(), 1u + 2016u - 1u + 41664u);
+    EXPECT_EQ(set.GetTiles().size(), 64u);
+    EXPECT_TRUE(set.HasTiles());
+
+    struct Case {
+        const char* corners;
+        const char* path; // empty: no tile
+    };
+    const Case cases[] = {
+        {"AAAB", "BINARY_AB\\AAAB00.TGA"},
+        {"BAAA", "BINARY_AB\\BAAA00.TGA"},
+        {"oAoA", "BINARY_AO\\OAOA00.TGA"},
+        {"AoBA", "TERNARY_ABO\\AOBA00.TGA"},
+        {"cbaa", "TERNARY_ABC\\CBAA00.TGA"},
+        {"0001", ""}, // excluded
+        {"0012", "TERNARY_012\\001200.TGA"},
+        {"ABCD", ""},
+        {"AAA~", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.corners);
+        const CTerrainTile* tile = set.FindTile(Key(c.corners));
+        if (!*c.path) {
+            EXPECT_EQ(tile, nullptr);
+            continue;
+        }
+        ASSERT_NE(tile, nullptr);
+        EXPECT_STREQ(tile->m_strTexturePath.GetAnsi(), c.path);
+        EXPECT_EQ(set.FindTile(Key(c.corners)), tile); // built once
+    }
+    EXPECT_EQ(set.GetTiles().size(), 64u + 6u);
+}
+
+TEST_F(CTileSetFiles, ACodeGivenTwiceMakesTheTilesOfTheFirstCombinationThatHasThem)
+{
+    // D twice, and "Binary_DG" (made twice) left out: "Binary_DD" makes only
+    // DDDD, which "Primary" made first; "Ternary_DDG" makes the keys of G
+    // with at least two D.
+    Write("Twice.tts", TileSetFile({{"Dirt", 'D'}, {"Grass", 'G'}, {"Dust", 'D'}}, {"Binary_DG"}));
+    CTileSet set(nullptr);
+    ASSERT_TRUE(set.Open(Q_String("Twice")));
+    struct Case {
+        const char* corners;
+        const char* path; // empty: no tile
+    };
+    const Case cases[] = {{"DDDD", "PRIMARY\\DDDD00.TGA"},
+                          {"DDDG", "TERNARY_DDG\\DDDG00.TGA"},
+                          {"GDDG", "TERNARY_DDG\\GDDG00.TGA"},
+                          {"DGGG", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.corners);
+        const CTerrainTile* tile = set.FindTile(Key(c.corners));
+        if (!*c.path) {
+            EXPECT_EQ(tile, nullptr);
+            continue;
+        }
+        ASSERT_NE(tile, nullptr);
+        EXPECT_STREQ(tile->m_strTexturePath.GetAnsi(), c.path);
+    }
 }
 
 TEST_F(CTileSetFiles, RefusesDamagedAndUnknownFiles)
@@ -242,8 +328,18 @@ TEST_F(CTileSetDemo, ASetKeptAsLooseFilesFindsTheSameVariantsAsItsArchive)
     ASSERT_TRUE(files.Open(Q_String("Loose.tts")));
     ASSERT_EQ(loose.m_hTileSetArchive, nullptr);
 
+    // Every tile of the set, built as painting would ask for it.
+    for (CTileSet* set : {&archived, &files}) {
+        const std::vector<CTileSetTerrain>& types = set->GetTerrainTypes();
+        const size_t n = types.size();
+        for (size_t w = 0; w < n * n * n * n; ++w)
+            set->FindTile(uint32_t(types[w / (n * n * n)].nCode) << 24 |
+                          uint32_t(types[w / (n * n) % n].nCode) << 16 | uint32_t(types[w / n % n].nCode) << 8 |
+                          types[w % n].nCode);
+    }
     const auto expected = VariantsOf(archived);
     const auto found = VariantsOf(files);
+    EXPECT_GT(expected.size(), archived.GetTerrainTypes().size());
     EXPECT_EQ(found, expected);
     const CTerrainTile* grass = files.FindTile(Key("GGGG"));
     ASSERT_NE(grass, nullptr);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -385,7 +387,7 @@ TEST(Win32File, WritingThroughALinkReplacesTheLinkedFile)
     EXPECT_EQ("new", ReadBytes(dir / "real/level.vmp"));
 }
 
-TEST(Win32File, ReadOnlyFilesAreReplacedAndDeleted)
+TEST(Win32File, ReadOnlyFilesAreNotReplacedButCanBeDeleted)
 {
     TempDir dir;
     WriteBytes(dir / "ro.txt", "old");
@@ -393,15 +395,47 @@ TEST(Win32File, ReadOnlyFilesAreReplacedAndDeleted)
     EXPECT_EQ(FILE_ATTRIBUTE_READONLY, Win32_GetFileAttributes(EnginePathText(dir / "RO.TXT").c_str()));
 
     Win32File file;
-    ASSERT_EQ(1, file.OpenWrite(EnginePathText(dir / "ro.txt").c_str(), 0));
-    ASSERT_EQ(1, file.Write("new", 3));
-    ASSERT_EQ(1, file.Close());
-    EXPECT_EQ("new", ReadBytes(dir / "ro.txt"));
+    EXPECT_EQ(0, file.OpenWrite(EnginePathText(dir / "ro.txt").c_str(), 0));
+    EXPECT_EQ(EACCES, Win32_GetLastFileError());
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ("old", ReadBytes(dir / "ro.txt"));
+    EXPECT_EQ(FILE_ATTRIBUTE_READONLY, Win32_GetFileAttributes(EnginePathText(dir / "ro.txt").c_str()));
+    EXPECT_EQ(std::vector<std::string>{"ro.txt"}, FolderNames(dir.Path()));
 
-    ASSERT_EQ(1, Win32_SetFileAttributes(EnginePathText(dir / "ro.txt").c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_EQ(1, Win32_DeleteFile(EnginePathText(dir / "ro.txt").c_str()));
     EXPECT_FALSE(fs::exists(dir / "ro.txt"));
     EXPECT_EQ(0, Win32_DeleteFile(EnginePathText(dir / "ro.txt").c_str()));
+}
+
+TEST(Win32File, AReplacedFileKeepsItsPermissions)
+{
+    TempDir dir;
+    WriteBytes(dir / "level.vmp", "old");
+    fs::permissions(dir / "level.vmp",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    Win32File file;
+    ASSERT_EQ(1, file.OpenWrite(EnginePathText(dir / "level.vmp").c_str(), 0));
+    ASSERT_EQ(1, file.Write("new", 3));
+    ASSERT_EQ(1, file.Close());
+    EXPECT_EQ("new", ReadBytes(dir / "level.vmp"));
+    EXPECT_EQ(fs::status(dir / "level.vmp").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(Win32File, AFailedWriteTellsItsCause)
+{
+    TempDir dir;
+    Win32File file;
+    ASSERT_EQ(1, file.OpenWrite(EnginePathText(dir / "level.vmp").c_str(), 0));
+    std::string big(1 << 20, 'x');
+    {
+        FileSizeLimit limit(1000);
+        EXPECT_EQ(0, file.Write(big.data(), big.size()));
+    }
+    EXPECT_EQ(EFBIG, Win32_GetLastFileError());
+    EXPECT_EQ(0, file.Close());
+    EXPECT_EQ("/tmp/a b/level.vmp", Win32_EngineToPosixPath("C:\\tmp\\a b\\level.vmp"));
+    EXPECT_EQ("relative/x", Win32_EngineToPosixPath("relative\\x"));
 }
 
 TEST(Win32File, AttributesFoldersAndDeletion)

@@ -7,6 +7,7 @@
 #include "Q_Terrain.h"
 
 #include <wx/bookctrl.h>
+#include <wx/display.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -131,7 +132,9 @@ CStatsSheet::CStatsSheet(wxWindow* parent, CWedDoc* doc) : wxPropertySheetDialog
                   "Drawing Stats");
     LayoutDialog();
     int32_t x, y;
-    if (doc && Wed_StatsSheetPosition(*doc, x, y))
+    // Only to a place some screen shows: a remembered place on a screen that
+    // is gone would put the sheet out of reach.
+    if (doc && Wed_StatsSheetPosition(*doc, x, y) && wxDisplay::GetFromPoint(wxPoint(x, y)) != wxNOT_FOUND)
         Move(x, y);
 }
 

@@ -1,5 +1,6 @@
 #include "WedDoc.h"
 
+#include "LakeToolForms.h"
 #include "WedFrameTitle.h"
 #include "WedStrings.h"
 
@@ -238,9 +239,12 @@ void CWedDoc::CopyWorldColorsIn()
     m_LakeColorStart = m_World.m_lakeColorStart;
     m_LakeColorEnd = m_World.m_lakeColorEnd;
     m_FogOfWarColor = m_World.m_fogOfWarColor;
-    m_fMaxLakeDepth = float(m_World.m_nMaxLakeDepth);
-    m_fColorRangeStart = float(m_World.m_nColorRangeStart);
-    m_fColorRangeEnd = float(m_World.m_nColorRangeEnd);
+    // The lake tool takes depths of 1 to 32 with the colour range inside the
+    // depth; a file's words are brought into those ranges as its form would.
+    const uint32_t depth = std::clamp(m_World.m_nMaxLakeDepth, 1u, CLakeFormValues::kMaxDepthLimit);
+    m_fMaxLakeDepth = float(depth);
+    m_fColorRangeStart = float(std::min(m_World.m_nColorRangeStart, depth - 1));
+    m_fColorRangeEnd = float(std::clamp(m_World.m_nColorRangeEnd, 1u, depth));
 }
 
 Q_String CWedDoc::ProgramPath(const char* relative) const

@@ -663,8 +663,11 @@ class CWedDoc {
     void ClearViewWorkLists();
     void ClearSelectionAndFootprint();
     // An object of the record's type at the position, created; null when the
-    // name, the type or the creation fails.
-    CMapObject* UnbakeObjectRecord(int32_t typeName, const Q_Vec3& position);
+    // name, the type or the creation fails (and why, when asked).
+    // Why a stored object could not be made again.
+    enum class UnbakeFailure { kNone, kDamaged, kUnknownType, kNoModel, kNoEffect };
+    CMapObject* UnbakeObjectRecord(int32_t typeName, const Q_Vec3& position,
+                                   UnbakeFailure* failure = nullptr);
     // The ground rule and the script name, then the object joins the list.
     void KeepUnbakedObject(CMapObject* object, int32_t scriptName);
     void FreePassabilityDisplay();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "CTileSet.h"
+#include "LakeToolForms.h"
 #include "WedPathingState.h"
 #include "WedStrings.h"
 #include "WedTerrainOps.h"
@@ -16,6 +17,11 @@
 #include "Q_TerrainVertex.h"
 #include "Q_TextureMgr.h"
 
+#include "win32/Win32File.h"
+#include "win32/Win32Text.h"
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,6 +37,35 @@ float WindSpeedOf(const Q_Terrain& terrain)
     float speed =
         (terrain.m_fInitialHumidity - terrain.m_fMinHumidity) * (terrain.m_fMaxWindSpeed / 100.0f) / range;
     return speed == speed ? speed : 0.0f;
+}
+
+// A lake setting as the file keeps it: truncated, within the lake tool's
+// range (NaN takes the lowest).
+uint32_t LakeWord(float value, uint32_t low, uint32_t high)
+{
+    if (!(value >= float(low)))
+        return low;
+    if (!(value <= float(high)))
+        return high;
+    return uint32_t(value);
+}
+
+// Why a write failed, in words for the save box.
+std::string Wed_WriteFailureCause(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+        return Wed_FormatStringId(IDS_CAUSE_NO_SPACE, {});
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return Wed_FormatStringId(IDS_CAUSE_NO_PERMISSION, {});
+    default:
+        return Wed_FormatStringId(IDS_CAUSE_OTHER,
+                                  {error ? std::strerror(error) : "the file could not be written"});
+    }
 }
 
 // Clearing the map gives up the tile set's textures.  Held until the next
@@ -488,9 +523,10 @@ int32_t CWedDoc::WriteLevel(const Q_String& path)
 
     m_World.m_lakeColorStart = m_LakeColorStart;
     m_World.m_lakeColorEnd = m_LakeColorEnd;
-    m_World.m_nMaxLakeDepth = uint32_t(int32_t(m_fMaxLakeDepth));
-    m_World.m_nColorRangeStart = uint32_t(int32_t(m_fColorRangeStart));
-    m_World.m_nColorRangeEnd = uint32_t(int32_t(m_fColorRangeEnd));
+    const uint32_t depth = LakeWord(m_fMaxLakeDepth, 1, CLakeFormValues::kMaxDepthLimit);
+    m_World.m_nMaxLakeDepth = depth;
+    m_World.m_nColorRangeStart = LakeWord(m_fColorRangeStart, 0, depth - 1);
+    m_World.m_nColorRangeEnd = LakeWord(m_fColorRangeEnd, 1, depth);
     m_World.m_fogOfWarColor = m_FogOfWarColor;
     m_World.m_fogOfWarColor.a = 0.3f;
 
@@ -499,8 +535,10 @@ int32_t CWedDoc::WriteLevel(const Q_String& path)
     if (!result) {
         // The file layer leaves the old file as it was; the work is still
         // unsaved.
-        ShowMessageText(Wed_FormatStringId(IDS_SAVE_FAILED, {path.GetAnsi()}), WedButtons::kOK,
-                        WedIcon::kError, IDS_SAVE_FAILED);
+        const std::string shown = Win32_EngineToPosixPath(Win32_WideToUtf8String(path.GetWide()).c_str());
+        ShowMessageText(
+            Wed_FormatStringId(IDS_SAVE_FAILED, {shown, Wed_WriteFailureCause(Win32_GetLastFileError())}),
+            WedButtons::kOK, WedIcon::kError, IDS_SAVE_FAILED);
         return 0;
     }
     SetModifiedFlag(false);

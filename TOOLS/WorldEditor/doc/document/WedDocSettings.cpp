@@ -4,9 +4,12 @@
 #include "WedDoc.h"
 
 #include "Sound.h"
+#include "WedStatistics.h"
 #include "win32/Win32Profile.h"
 #include "win32/Win32Text.h"
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <utility>
 
@@ -43,6 +46,19 @@ std::pair<uint32_t, int32_t CWedDoc::*> const kViewFlags[] = {
     {CWedDoc::kViewAnimate, &CWedDoc::m_bAnimate},
 };
 
+constexpr int32_t kMaxCameraMode = 0xFFFF;
+constexpr int32_t kMaxScreenCoordinate = 32767;
+
+// A float setting as the profile keeps it: truncated, NaN as 0.
+int32_t SettingOf(float value)
+{
+    if (!(value > -2147483648.0f))
+        return value < 0.0f ? INT32_MIN : 0;
+    if (!(value < 2147483648.0f))
+        return INT32_MAX;
+    return int32_t(value);
+}
+
 // Profile text is UTF-8; Q_String holds UTF-16.
 Q_String FromUtf8(const std::string& text)
 {
@@ -77,11 +93,24 @@ void CWedDoc::LoadSettings()
     for (auto [key, member] : kBrushKeys)
         this->*member = FromUtf8(profile.GetString(kBrushFiles, key, kDefaultBrushFileName));
     m_strVdfPath = FromUtf8(profile.GetString(kPaths, "VDF", ""));
-    m_fBackClip = float(profile.GetInt(kSettings, "Back Clip Plane", int32_t(m_fBackClip)));
-    m_fScrollSpeed = float(profile.GetInt(kSettings, "Scroll Speed", int32_t(m_fScrollSpeed)));
-    m_nCameraMode = profile.GetInt(kSettings, "Camera Mode", m_nCameraMode);
-    m_nStatWindowX = profile.GetInt(kSettings, "StatWindowX", m_nStatWindowX);
-    m_nStatWindowY = profile.GetInt(kSettings, "StatWindowY", m_nStatWindowY);
+    // Each value is brought into the range the Program Options sheet's slider
+    // allows, as a slider would clamp it.
+    m_fBackClip = float(std::clamp(profile.GetInt(kSettings, "Back Clip Plane", SettingOf(m_fBackClip)),
+                                   ViewOptions::kFarClipMin, ViewOptions::kFarClipMax));
+    m_fScrollSpeed = float(std::clamp(profile.GetInt(kSettings, "Scroll Speed", SettingOf(m_fScrollSpeed)),
+                                      ViewOptions::kScrollMin, ViewOptions::kScrollMax));
+    // A command id: 16 bits; anything else takes the default.
+    const int32_t cameraMode = profile.GetInt(kSettings, "Camera Mode", m_nCameraMode);
+    if (cameraMode >= 0 && cameraMode <= kMaxCameraMode)
+        m_nCameraMode = cameraMode;
+    // A place on some screen, or none (the sheet then opens where it would).
+    const int32_t statX = profile.GetInt(kSettings, "StatWindowX", m_nStatWindowX);
+    const int32_t statY = profile.GetInt(kSettings, "StatWindowY", m_nStatWindowY);
+    const auto onScreen = [](int32_t v) { return v >= -kMaxScreenCoordinate && v <= kMaxScreenCoordinate; };
+    if (onScreen(statX) && onScreen(statY)) {
+        m_nStatWindowX = statX;
+        m_nStatWindowY = statY;
+    }
     m_nMuteToken = profile.GetInt(kSettings, "MuteSounds", 0) != 0 ? 1 : 0;
     SetViewOptions(profile.GetInt(kSettings, "ViewOptions", kDefaultViewOptions));
 }
@@ -93,8 +122,8 @@ void CWedDoc::SaveSettings()
     for (auto [key, member] : kBrushKeys)
         profile.WriteString(kBrushFiles, key, ToUtf8(this->*member).c_str());
     profile.WriteString(kPaths, "VDF", ToUtf8(m_strVdfPath).c_str());
-    profile.WriteInt(kSettings, "Back Clip Plane", int32_t(m_fBackClip));
-    profile.WriteInt(kSettings, "Scroll Speed", int32_t(m_fScrollSpeed));
+    profile.WriteInt(kSettings, "Back Clip Plane", SettingOf(m_fBackClip));
+    profile.WriteInt(kSettings, "Scroll Speed", SettingOf(m_fScrollSpeed));
     profile.WriteInt(kSettings, "Camera Mode", m_nCameraMode);
     profile.WriteInt(kSettings, "StatWindowX", m_nStatWindowX);
     profile.WriteInt(kSettings, "StatWindowY", m_nStatWindowY);

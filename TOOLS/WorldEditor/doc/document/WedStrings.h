@@ -74,6 +74,10 @@ enum WedStringId : uint32_t {
     // Our own messages (the range above 61300 is free in the table).
     IDS_MAP_SIZE_REFUSED = 61301,
     IDS_SAVE_FAILED = 61302,
+    // The causes a failed write names.
+    IDS_CAUSE_NO_SPACE = 61310,
+    IDS_CAUSE_NO_PERMISSION = 61311,
+    IDS_CAUSE_OTHER = 61312,
     IDS_OPEN_FAILED = 61320,
     IDS_OPEN_MISSING = 61321,
     IDS_OPEN_UNREADABLE = 61322,

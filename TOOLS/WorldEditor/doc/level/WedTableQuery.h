@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 // The indices a loader looks up before it reads anything; false when any is
 // missing.
@@ -62,7 +63,6 @@ class WedRowQuery {
     bool m_ok;
 };
 
-
 // Calls row(key text, value text) for every row of the table, in order,
 // until it answers false; false, calling nothing, when the table or a column
 // is missing or the rows cannot be read.
@@ -106,26 +106,28 @@ bool Wed_ReadTypeFileTable(CDataTables& tables, const char* tableName, uint32_t&
     });
 }
 
-
 // The rows of a catalogue table as a new array of entries (each with nType,
 // from "Type" read as an unsigned decimal, and strFileName); null, with the
 // count 0, on a missing table, no rows, a missing column or a failed query.
-template <class Entry> Entry* Wed_ReadTypeFileEntries(CDataTables& tables, const char* tableName, uint32_t& count)
+// The array has one entry per row read: the table's declared row count only
+// bounds the reading, since a damaged file may declare any number.
+template <class Entry>
+Entry* Wed_ReadTypeFileEntries(CDataTables& tables, const char* tableName, uint32_t& count)
 {
     uint32_t rows = 0;
-    Entry* entries = nullptr;
+    std::vector<std::pair<int32_t, Q_String>> read;
     const bool ok = Wed_ReadTypeFileTable(tables, tableName, rows,
-                                          [&](uint32_t row, const Q_String& type, const Q_String& file) {
-                                              if (!entries)
-                                                  entries = new Entry[rows];
-                                              entries[row].nType = int32_t(type.ToUInt());
-                                              entries[row].strFileName = file;
+                                          [&](uint32_t, const Q_String& type, const Q_String& file) {
+                                              read.emplace_back(int32_t(type.ToUInt()), file);
                                           });
-    if (!ok || !entries) {
-        delete[] entries;
-        count = 0;
+    count = 0;
+    if (!ok || read.empty())
         return nullptr;
+    Entry* entries = new Entry[read.size()];
+    for (size_t i = 0; i < read.size(); ++i) {
+        entries[i].nType = read[i].first;
+        entries[i].strFileName = std::move(read[i].second);
     }
-    count = rows;
+    count = uint32_t(read.size());
     return entries;
 }

@@ -7,6 +7,8 @@
 
 #include "Q_Terrain.h"
 #include "Q_WorldRecords.h"
+#include "win32/Win32File.h"
+#include "win32/Win32Text.h"
 
 #include <cmath>
 #include <string>
@@ -200,11 +202,15 @@ void CWedDoc::AddObjectNames(Q_Array<Q_String>& names) const
     }
 }
 
-CMapObject* CWedDoc::UnbakeObjectRecord(int32_t typeName, const Q_Vec3& position)
+CMapObject* CWedDoc::UnbakeObjectRecord(int32_t typeName, const Q_Vec3& position, UnbakeFailure* failure)
 {
+    UnbakeFailure scratch;
+    UnbakeFailure& why = failure ? *failure : scratch;
+    why = UnbakeFailure::kDamaged;
     const Q_String* name = m_World.GetName(typeName);
     if (!name || name->IsEmpty() || !IsFinite(position))
         return nullptr;
+    why = UnbakeFailure::kUnknownType;
     const int32_t typeIndex = FindObjectType(*name);
     if (typeIndex < 0)
         return nullptr;
@@ -212,9 +218,17 @@ CMapObject* CWedDoc::UnbakeObjectRecord(int32_t typeName, const Q_Vec3& position
     object->SetType(*this, typeIndex);
     object->SetCategoryFromType();
     if (!object->Create(*this)) {
+        // A listed type whose model (or effect) the archives did not give.
+        const CObjectType* type = object->GetType();
+        if (!type || type->m_nModelType != -1)
+            why = UnbakeFailure::kNoModel;
+        else
+            why = object->m_nCategory == CMapObject::kEffect ? UnbakeFailure::kNoEffect
+                                                             : UnbakeFailure::kUnknownType;
         delete object;
         return nullptr;
     }
+    why = UnbakeFailure::kNone;
     object->SetPosition(position);
     return object;
 }
@@ -238,13 +252,18 @@ void CWedDoc::KeepUnbakedObject(CMapObject* object, int32_t scriptName)
 
 void CWedDoc::UnbakeObjects()
 {
-    uint32_t dropped = 0;
+    // The objects left out, by cause.
+    uint32_t droppedBy[5] = {};
+    UnbakeFailure why = UnbakeFailure::kNone;
+    const auto drop = [&] {
+        ++droppedBy[size_t(why == UnbakeFailure::kNone ? UnbakeFailure::kDamaged : why)];
+    };
     const auto players = [&](const Q_WorldObject* records, uint32_t count) {
         for (uint32_t i = 0; i < count && records; ++i) {
             const Q_WorldObject& r = records[i];
-            CMapObject* object = UnbakeObjectRecord(r.typeName, r.position);
+            CMapObject* object = UnbakeObjectRecord(r.typeName, r.position, &why);
             if (!object) {
-                ++dropped;
+                drop();
                 continue;
             }
             object->SetOrientation(ValidOrientation(r.orientation));
@@ -260,9 +279,11 @@ void CWedDoc::UnbakeObjects()
     const auto scaled = [&](const Q_ScaledWorldObject* records, uint32_t count) {
         for (uint32_t i = 0; i < count && records; ++i) {
             const Q_ScaledWorldObject& r = records[i];
-            CMapObject* object = IsFinite(r.scale) ? UnbakeObjectRecord(r.typeName, r.position) : nullptr;
+            why = UnbakeFailure::kDamaged;
+            CMapObject* object =
+                IsFinite(r.scale) ? UnbakeObjectRecord(r.typeName, r.position, &why) : nullptr;
             if (!object) {
-                ++dropped;
+                drop();
                 continue;
             }
             object->SetOrientation(ValidOrientation(r.orientation));
@@ -289,10 +310,11 @@ void CWedDoc::UnbakeObjects()
             for (uint32_t a = 0; a < m_ForestAlerts.count && alert < 0; ++a)
                 if (m_ForestAlerts[a].strType == *alertName)
                     alert = int32_t(a);
+        why = alert >= 0 ? UnbakeFailure::kDamaged : UnbakeFailure::kUnknownType;
         CMapObject* object =
-            alert >= 0 && std::isfinite(r.scale) ? UnbakeObjectRecord(r.typeName, r.position) : nullptr;
+            alert >= 0 && std::isfinite(r.scale) ? UnbakeObjectRecord(r.typeName, r.position, &why) : nullptr;
         if (!object) {
-            ++dropped;
+            drop();
             continue;
         }
         object->m_vScale = Q_Vec3(r.scale, r.scale, r.scale);
@@ -301,9 +323,18 @@ void CWedDoc::UnbakeObjects()
     }
     m_World.ReleaseForestAlertRecords();
 
-    if (dropped)
-        ShowMessageText(std::to_string(dropped) +
-                            " placed objects of this level name a type the game database does not list and "
-                            "were left out. Saving it writes the level without them.",
-                        WedButtons::kOK, WedIcon::kWarning);
+    const auto shownPath = [&](const char* relative) {
+        return Win32_EngineToPosixPath(Win32_WideToUtf8String(ProgramPath(relative).GetWide()).c_str());
+    };
+    const auto tell = [&](UnbakeFailure cause, const std::string& reason) {
+        if (const uint32_t count = droppedBy[size_t(cause)])
+            ShowMessageText(std::to_string(count) + " placed objects of this level " + reason +
+                                " and were left out. Saving it writes the level without them.",
+                            WedButtons::kOK, WedIcon::kWarning);
+    };
+    tell(UnbakeFailure::kUnknownType, "name a type the game database does not list");
+    tell(UnbakeFailure::kNoModel, "have models that did not load from " + shownPath("models\\Models.ZPK"));
+    tell(UnbakeFailure::kNoEffect,
+         "have effects that did not load from " + shownPath("effects\\Effects.ZPK"));
+    tell(UnbakeFailure::kDamaged, "hold values no object can take");
 }

@@ -6,6 +6,9 @@
 #include "Q_File.h"
 #include "Q_Light.h"
 
+#include <cmath>
+#include <numbers>
+
 namespace {
 
 // The smallest record: an empty name still takes its flag byte and count;
@@ -60,7 +63,53 @@ class Reader {
     bool m_ok = true;
 };
 
+bool IsFinite(float value)
+{
+    return std::isfinite(value);
+}
+
+bool IsFinite(const Q_Vec3& v)
+{
+    return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z);
+}
+
+bool IsUnitInterval(float value)
+{
+    return value >= 0.0f && value <= 1.0f;
+}
+
+bool IsUnitColour(const Q_Color& c)
+{
+    return IsUnitInterval(c.r) && IsUnitInterval(c.g) && IsUnitInterval(c.b) && IsUnitInterval(c.a);
+}
+
+bool IsAngle(float radians)
+{
+    return radians >= 0.0f && radians <= std::numbers::pi_v<float>;
+}
+
 } // namespace
+
+bool CLightPresetRecord::IsSound() const
+{
+    // Comparisons with NaN fail, so every range test below also refuses it.
+    if (!CEditorLight::IsValidType(type) || (alwaysOnGround != 0 && alwaysOnGround != 1))
+        return false;
+    if (!IsUnitColour(diffuse) || !IsUnitColour(ambient))
+        return false;
+    if (!IsFinite(position) || !IsFinite(direction) || !IsFinite(heightAboveGround))
+        return false;
+    const double length = std::sqrt(double(direction.x) * direction.x + double(direction.y) * direction.y +
+                                    double(direction.z) * direction.z);
+    if (!(length > 1e-6))
+        return false;
+    if (!(range >= 0.0f) || !IsFinite(range))
+        return false;
+    for (const float a : attenuation)
+        if (!(a >= 0.0f) || !IsFinite(a))
+            return false;
+    return IsAngle(innerCone) && IsAngle(outerCone);
+}
 
 CLightPresetRecord CLightPresetRecord::FromLight(const CEditorLight& light)
 {
@@ -137,8 +186,7 @@ bool CLightPreset::Read(Q_File& file)
         in >> r.index >> r.name >> r.type >> r.diffuse >> r.ambient >> r.position >> r.direction >>
             r.alwaysOnGround >> r.heightAboveGround >> r.range >> r.attenuation[0] >> r.attenuation[1] >>
             r.attenuation[2] >> r.innerCone >> r.outerCone;
-        if (!in.Ok() || !CEditorLight::IsValidType(r.type) ||
-            (r.alwaysOnGround != 0 && r.alwaysOnGround != 1))
+        if (!in.Ok() || !r.IsSound())
             return false;
     }
     *this = std::move(scratch);

@@ -2,7 +2,8 @@
 // loads.  It holds the shadow brightness (0 to 100, as the tool's trackbar
 // shows it) and one record per editor light, keyed by the device index of the
 // light's engine light.  Loading reads the whole file into a scratch preset
-// first: a damaged or foreign file fails and changes nothing.  Applying a
+// first: a damaged or foreign file, or one whose values no light can take,
+// fails and changes nothing.  Applying a
 // preset changes only lights that exist with equal device indices; it
 // neither creates nor deletes lights.
 #pragma once
@@ -34,6 +35,10 @@ struct CLightPresetRecord {
     float outerCone = 0.0f;
 
     static CLightPresetRecord FromLight(const CEditorLight& light);
+    // A known type and flag, colours within 0..1, finite coordinates, a
+    // direction of some length, a range and attenuations of 0 or more and
+    // cone angles within 0..pi: what a light can take without harm.
+    bool IsSound() const;
 };
 
 class CLightPreset {

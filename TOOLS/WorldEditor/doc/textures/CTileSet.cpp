@@ -7,7 +7,10 @@
 #include "Q_TextureMgr.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -100,12 +103,6 @@ Q_String WithExtension(const Q_String& name)
     withExtension.StripExtension();
     withExtension.AddExtension(Q_String("TTS"));
     return withExtension;
-}
-
-uint32_t KeyOf(const char corners[4])
-{
-    return uint32_t(uint8_t(corners[0])) << 24 | uint32_t(uint8_t(corners[1])) << 16 |
-           uint32_t(uint8_t(corners[2])) << 8 | uint32_t(uint8_t(corners[3]));
 }
 
 struct VariantList {
@@ -237,6 +234,22 @@ bool CTileSet::Load(const Q_String& name)
         return std::any_of(m_Excluded.begin(), m_Excluded.end(), [&](const Q_String& e) { return e == c; });
     });
 
+    // What the tiles are made from when they are asked for.
+    ReleaseTextures();
+    for (CTerrainTile* tile : m_Tiles)
+        delete tile;
+    m_Tiles.clear();
+    m_Looked.clear();
+    m_FirstCombination.clear();
+    std::fill(std::begin(m_HasCode), std::end(m_HasCode), false);
+    for (const CTileSetTerrain& t : m_TerrainTypes)
+        m_HasCode[t.nCode] = true;
+    for (uint32_t i = 0; i < uint32_t(m_Combinations.size()); ++i) {
+        const uint32_t id = CombinationId(m_Combinations[i]);
+        if (id && !(id >> 24 == 'P' && m_TerrainTypes.empty()))
+            m_FirstCombination.try_emplace(id, i);
+    }
+
     if (m_pTerrain) {
         m_pTerrain->m_tileSetName = m_strName;
         m_pTerrain->m_nDetailLevel = m_nDetailLevel;
@@ -250,62 +263,115 @@ bool CTileSet::Open(const Q_String& name)
 {
     if (!Load(name))
         return false;
-    for (const Q_String& combination : m_Combinations) {
-        const char16_t* text = combination.GetWide();
-        if (!text)
-            continue;
-        const auto code = [&](size_t at) { return char(text[at]); };
-        if (text[0] == u'P') {
-            for (const CTileSetTerrain& t : m_TerrainTypes) {
-                const char corners[4] = {char(t.nCode), char(t.nCode), char(t.nCode), char(t.nCode)};
-                AddTile(combination, corners);
-            }
-        } else if (text[0] == u'B' && combination.GetLength() >= 9) {
-            const char a = code(7), b = code(8);
-            for (uint32_t m = 1; m <= 14; ++m) {
-                char corners[4];
-                for (int i = 0; i < 4; ++i)
-                    corners[i] = (m >> (3 - i) & 1) ? b : a;
-                AddTile(combination, corners);
-            }
-        } else if (text[0] == u'T' && combination.GetLength() >= 11) {
-            const char letters[3] = {code(8), code(9), code(10)};
-            // Every word over the three letters that holds each of them, in
-            // dictionary order.
-            for (int w = 0; w < 81; ++w) {
-                const int digits[4] = {w / 27, w / 9 % 3, w / 3 % 3, w % 3};
-                bool has[3] = {};
-                for (int d : digits)
-                    has[d] = true;
-                if (!has[0] || !has[1] || !has[2])
-                    continue;
-                const char corners[4] = {letters[digits[0]], letters[digits[1]], letters[digits[2]],
-                                         letters[digits[3]]};
-                AddTile(combination, corners);
-            }
-        }
-    }
-    std::stable_sort(m_Tiles.begin(), m_Tiles.end(),
-                     [](const CTerrainTile* a, const CTerrainTile* b) { return a->m_nKey < b->m_nKey; });
+    // What New and the map need at once: every type's uniform tile and the
+    // tiles of the terrain's blocks.  The rest come when painting asks.
+    for (const CTileSetTerrain& t : m_TerrainTypes)
+        FindTile(uint32_t(t.nCode) * 0x01010101u);
+    if (m_pTerrain && m_pTerrain->m_pTileCodes)
+        for (uint32_t row = 0; row + 2 <= m_pTerrain->m_nHeight; row += 2)
+            for (uint32_t column = 0; column + 2 <= m_pTerrain->m_nWidth; column += 2)
+                FindTile(m_pTerrain->GetBlockTileCodes(column, row));
     return true;
 }
 
-void CTileSet::AddTile(const Q_String& combination, const char corners[4])
+uint32_t CTileSet::CombinationId(const Q_String& combination)
 {
+    const char16_t* text = combination.GetWide();
+    if (!text)
+        return 0;
+    const auto code = [&](size_t at) { return uint32_t(uint8_t(char(text[at]))); };
+    if (text[0] == u'P')
+        return uint32_t('P') << 24;
+    if (text[0] == u'B' && combination.GetLength() >= 9)
+        return uint32_t('B') << 24 | code(7) << 8 | code(8);
+    if (text[0] == u'T' && combination.GetLength() >= 11)
+        return uint32_t('T') << 24 | code(8) << 16 | code(9) << 8 | code(10);
+    return 0;
+}
+
+bool CTileSet::MakesKey(uint32_t id, uint32_t key) const
+{
+    const uint8_t first = uint8_t(key >> 24);
+    switch (id >> 24) {
+    case 'P':
+        // Every type's code four times.
+        return key == uint32_t(first) * 0x01010101u && m_HasCode[first];
+    case 'B': {
+        // Corner i is b when bit (3 - i) of the mask is set, for masks 1 to 14.
+        const uint8_t a = uint8_t(id >> 8), b = uint8_t(id);
+        for (uint32_t m = 1; m <= 14; ++m) {
+            uint32_t made = 0;
+            for (int i = 0; i < 4; ++i)
+                made = made << 8 | ((m >> (3 - i) & 1) ? b : a);
+            if (made == key)
+                return true;
+        }
+        return false;
+    }
+    case 'T': {
+        // Every word over the three letters that holds each of them.
+        const uint8_t letters[3] = {uint8_t(id >> 16), uint8_t(id >> 8), uint8_t(id)};
+        for (int w = 0; w < 81; ++w) {
+            const int digits[4] = {w / 27, w / 9 % 3, w / 3 % 3, w % 3};
+            bool has[3] = {};
+            uint32_t made = 0;
+            for (int d : digits) {
+                has[d] = true;
+                made = made << 8 | letters[d];
+            }
+            if (has[0] && has[1] && has[2] && made == key)
+                return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+CTerrainTile* CTileSet::MakeTile(uint32_t key) const
+{
+    // The distinct codes of the corners; only combinations of exactly those
+    // codes can make the key.
+    std::vector<uint8_t> codes;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const uint8_t c = uint8_t(key >> shift);
+        if (std::find(codes.begin(), codes.end(), c) == codes.end())
+            codes.push_back(c);
+    }
+    if (codes.size() > 3)
+        return nullptr;
+    uint32_t best = UINT32_MAX;
+    const auto consider = [&](uint32_t id) {
+        const auto at = m_FirstCombination.find(id);
+        if (at != m_FirstCombination.end() && at->second < best && MakesKey(id, key))
+            best = at->second;
+    };
+    consider(uint32_t('P') << 24);
+    for (uint8_t a : codes)
+        for (uint8_t b : codes) {
+            consider(uint32_t('B') << 24 | uint32_t(a) << 8 | b);
+            for (uint8_t c : codes)
+                consider(uint32_t('T') << 24 | uint32_t(a) << 16 | uint32_t(b) << 8 | c);
+        }
+    if (best == UINT32_MAX)
+        return nullptr;
+
     auto* tile = new CTerrainTile;
-    tile->m_nKey = KeyOf(corners);
-    tile->m_strTexturePath = combination;
+    tile->m_nKey = key;
+    tile->m_strTexturePath = m_Combinations[best];
     tile->m_strTexturePath += "\\";
     char file[16];
-    std::memcpy(file, corners, 4);
+    for (int i = 0; i < 4; ++i)
+        file[i] = char(key >> (24 - 8 * i));
     std::strcpy(file + 4, "00.tga");
     tile->m_strTexturePath += file;
     tile->m_strTexturePath.MakeUpper();
     LoadTileTextures(*tile);
-    m_Tiles.push_back(tile);
+    return tile;
 }
 
-Q_TextureHandle CTileSet::LoadTileTexture(const Q_String& path)
+Q_TextureHandle CTileSet::LoadTileTexture(const Q_String& path) const
 {
     // The set's archive holds the tiles by combination folder and file name;
     // without it they are loose files in the set's own folder.
@@ -322,7 +388,7 @@ Q_TextureHandle CTileSet::LoadTileTexture(const Q_String& path)
     return texture;
 }
 
-void CTileSet::LoadTileTextures(CTerrainTile& tile)
+void CTileSet::LoadTileTextures(CTerrainTile& tile) const
 {
     tile.m_hTexture = LoadTileTexture(tile.m_strTexturePath);
 
@@ -404,7 +470,14 @@ void CTileSet::HoldTextures(Q_HeldTextures& held) const
 
 const CTerrainTile* CTileSet::FindTile(uint32_t key) const
 {
-    const auto at = std::lower_bound(m_Tiles.begin(), m_Tiles.end(), key,
-                                     [](const CTerrainTile* tile, uint32_t k) { return tile->m_nKey < k; });
-    return at != m_Tiles.end() && (*at)->m_nKey == key ? *at : nullptr;
+    const auto [looked, first] = m_Looked.try_emplace(key, nullptr);
+    if (!first)
+        return looked->second;
+    CTerrainTile* tile = MakeTile(key);
+    looked->second = tile;
+    if (tile)
+        m_Tiles.insert(std::upper_bound(m_Tiles.begin(), m_Tiles.end(), key,
+                                        [](uint32_t k, const CTerrainTile* t) { return k < t->m_nKey; }),
+                       tile);
+    return tile;
 }

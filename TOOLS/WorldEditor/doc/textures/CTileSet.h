@@ -11,6 +11,7 @@
 #include "Q_TextureMgr.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class Q_Terrain;
@@ -57,8 +58,12 @@ class CTileSet {
     CTileSet(const CTileSet&) = delete;
     CTileSet& operator=(const CTileSet&) = delete;
 
-    // Loads the set ("Meadow.tts" or "Meadow") and builds its tiles with
-    // their textures; false when the file can't be read.
+    // Loads the set ("Meadow.tts" or "Meadow") and builds the tiles it
+    // needs at once, with their textures: the uniform tile of every terrain
+    // type and the tiles the terrain's blocks show.  Every other tile is
+    // built when it is first asked for (FindTile), so a set of many types
+    // costs no more to open than the map needs.  False when the file can't
+    // be read.
     bool Open(const Q_String& name);
     // Reads the file and works out the combination names.
     bool Load(const Q_String& name);
@@ -72,7 +77,9 @@ class CTileSet {
     void HoldTextures(Q_HeldTextures& held) const;
     static void AppendDetailSuffix(Q_String& name, int32_t level);
 
-    // The first tile with the key, or null.
+    // The tile of the four corner codes: that of the first combination (in
+    // the order of GetCombinations) that has the key, built on first use;
+    // null when no combination of the set has it.
     const CTerrainTile* FindTile(uint32_t key) const;
     // The same tile, for editing its variants' weights.
     CTerrainTile* FindTile(uint32_t key)
@@ -82,7 +89,10 @@ class CTileSet {
     const Q_String& GetName() const { return m_strName; }
     const std::vector<CTileSetTerrain>& GetTerrainTypes() const { return m_TerrainTypes; }
     const std::vector<Q_String>& GetCombinations() const { return m_Combinations; }
+    // The tiles built so far, sorted by key.
     const std::vector<CTerrainTile*>& GetTiles() const { return m_Tiles; }
+    // Whether some combination of the set gives a tile.
+    bool HasTiles() const { return !m_FirstCombination.empty(); }
     // The weight a uniform tile of the code gets for column 0..13 (base,
     // then variants); -1 when the set index and code have no row.
     static int32_t UniformWeight(int32_t setIndex, uint8_t code, uint32_t column);
@@ -92,14 +102,24 @@ class CTileSet {
     Q_String m_strSecondName;
 
   private:
-    void AddTile(const Q_String& combination, const char corners[4]);
-    void LoadTileTextures(CTerrainTile& tile);
-    Q_TextureHandle LoadTileTexture(const Q_String& path);
+    // The combination of that name as one number: its kind ('P', 'B' or
+    // 'T') and up to three codes; 0 for a name that makes no tiles.
+    static uint32_t CombinationId(const Q_String& combination);
+    // Whether the combination makes a tile of that key.
+    bool MakesKey(uint32_t id, uint32_t key) const;
+    CTerrainTile* MakeTile(uint32_t key) const;
+    void LoadTileTextures(CTerrainTile& tile) const;
+    Q_TextureHandle LoadTileTexture(const Q_String& path) const;
 
     Q_Terrain* m_pTerrain;
     Q_String m_strName;
     std::vector<CTileSetTerrain> m_TerrainTypes;
     std::vector<Q_String> m_Combinations;
     std::vector<Q_String> m_Excluded;
-    std::vector<CTerrainTile*> m_Tiles; // owned, sorted by key
+    // The first index in m_Combinations of each combination id.
+    std::unordered_map<uint32_t, uint32_t> m_FirstCombination;
+    bool m_HasCode[256] = {};
+    // Built on demand by the const lookups, hence mutable.
+    mutable std::vector<CTerrainTile*> m_Tiles;                   // owned, sorted by key
+    mutable std::unordered_map<uint32_t, CTerrainTile*> m_Looked; // every key asked for; null: none
 };

@@ -27,7 +27,7 @@ void Wed_PaintTextureFormSize(const WedFormRect& palette, int32_t& width, int32_
 
 bool Wed_IsTileSetUsable(const CTileSet* set)
 {
-    return set && !set->GetTerrainTypes().empty() && !set->GetTiles().empty();
+    return set && !set->GetTerrainTypes().empty() && set->HasTiles();
 }
 
 bool Wed_RefreshPaintTileSet(CWedDoc& doc, bool firstTime)
