@@ -346,9 +346,8 @@ bool CWedTestScenario::ViewIsReady() const
 bool CWedTestScenario::ViewSawTheMove() const
 {
     CRasterView* view = m_pFrame->GetRasterView();
-    const Q_Vec3& seen = view->GetCursorPoint();
-    return view->HasFocus() &&
-           (seen.x != m_CursorBefore.x || seen.y != m_CursorBefore.y || seen.z != m_CursorBefore.z);
+    return view->HasFocus() && (view->GetInput().GetCursorX() != m_nCursorXBefore ||
+                                view->GetInput().GetCursorY() != m_nCursorYBefore);
 }
 
 bool CWedTestScenario::ViewDrewAnew(const wxImage& before) const
@@ -367,7 +366,8 @@ bool CWedTestScenario::ViewHoldsShift() const
 
 void CWedTestScenario::MoveInView(const wxPoint& point)
 {
-    m_CursorBefore = m_pFrame->GetRasterView()->GetCursorPoint();
+    m_nCursorXBefore = m_pFrame->GetRasterView()->GetInput().GetCursorX();
+    m_nCursorYBefore = m_pFrame->GetRasterView()->GetInput().GetCursorY();
     m_pSimulator->MouseMove(point);
 }
 
@@ -442,7 +442,8 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
         Record(prefix + "modified", m_pDoc->IsModified() ? "1" : "0");
         CLevelProperties properties;
         properties.Load(m_pDoc);
-        Record(prefix + "map_name", properties.m_strMapName.GetAnsi() ? properties.m_strMapName.GetAnsi() : "");
+        Record(prefix + "map_name",
+               properties.m_strMapName.GetAnsi() ? properties.m_strMapName.GetAnsi() : "");
         // The ground's heights and colours (red, green, blue), folded into one
         // number (FNV-1a).
         uint64_t hash = 14695981039346656037ull;
@@ -1076,8 +1077,7 @@ void CWedTestScenario::BuildSecondStroke()
         return true;
     });
     // Far enough out to see past the map's edges: Ctrl+Down held until the
-    // view shows the world beyond the map (pressed again now and then, in
-    // case the view missed a key on a busy machine).
+    // view shows the world beyond the map.
     AddUntil(
         "hold Ctrl+Down until the view shows past the map's edge",
         [this] {
@@ -1096,7 +1096,8 @@ void CWedTestScenario::BuildSecondStroke()
         return true;
     });
     AddUntil(
-        "point off the map", [this] {
+        "point off the map",
+        [this] {
             if (!FindOffMap())
                 return false;
             MoveInView(m_OffMap);
