@@ -69,7 +69,7 @@ class RenameDialogs : public IWedPropertyDialogs {
 
 using PointToolFormsValuesDoc = DocFixture;
 
-class WedPointFormsTest : public DocEngineFixture {
+class PointToolFormsValuesTest : public DocEngineFixture {
   protected:
     void SetUp() override
     {
@@ -228,7 +228,7 @@ TEST_F(PointToolFormsValuesDoc, ARightClickOpensThePropertiesOfPointsThatHaveThe
     EXPECT_EQ(Texts(tags.m_List)[0], "waypoint renamed");
 }
 
-TEST_F(WedPointFormsTest, CentringKeepsTheCameraOffsetAndLooksAtTheGround)
+TEST_F(PointToolFormsValuesTest, CentringKeepsTheCameraOffsetAndLooksAtTheGround)
 {
     FakeViewServices view(Doc());
     const float ground = Doc().GetTerrain()->GetGroundHeight(50.0f, 50.0f);
@@ -282,7 +282,7 @@ TEST_F(PointToolFormsValuesDoc, UpdateCameraLooksFromTheEyeAtTheTargetOutsideGam
     Doc().m_bGameCameraActive = 0;
 }
 
-TEST_F(WedPointFormsTest, PlacingACameraPointAddsOneStepAndARow)
+TEST_F(PointToolFormsValuesTest, PlacingACameraPointAddsOneStepAndARow)
 {
     FakeViewServices view(Doc());
     view.SetCamera(Q_Vec3(10.0f, 10.0f, 30.0f), Q_Vec3(20.0f, 20.0f, 0.0f));
