@@ -73,6 +73,7 @@ DInputMessage DInputWindow::Activate(bool active)
         m_active = false;
         ++m_deactivations;
         std::memset(m_keys, 0, sizeof(m_keys));
+        std::memset(m_pressed, 0, sizeof(m_pressed));
     }
     return Message(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
 }
@@ -85,7 +86,18 @@ void DInputWindow::SetKey(uint32_t dik, bool down)
     if (m_keys[dik] == state)
         return;
     m_keys[dik] = state;
+    if (down)
+        m_pressed[dik] = true;
     DInput_SignalKeyboardEvents(m_handle);
+}
+
+bool DInputWindow::TakeKeyPress(uint32_t dik)
+{
+    if (dik == 0 || dik > 255)
+        return false;
+    const bool pressed = m_pressed[dik];
+    m_pressed[dik] = false;
+    return pressed;
 }
 
 uint8_t DInputWindow::KeyEvent(uint32_t hardwareCode, uint32_t keysym, bool down)
@@ -100,6 +112,7 @@ uint8_t DInputWindow::KeyEvent(uint32_t hardwareCode, uint32_t keysym, bool down
 void DInputWindow::ReleaseKeys()
 {
     std::memset(m_keys, 0, sizeof(m_keys));
+    std::memset(m_pressed, 0, sizeof(m_pressed));
     DInput_SignalKeyboardEvents(m_handle);
 }
 

@@ -57,6 +57,10 @@ class DInputWindow {
     void ReleaseKeys();
     // The 256 key states, 0x80 for a key that is down.
     const uint8_t* KeyStates() const { return m_keys; }
+    // Whether the key went down since the previous call for it (which clears
+    // it): a tap pressed and released between two polls of the key states
+    // still counts once.
+    bool TakeKeyPress(uint32_t dik);
 
     // Mouse events in client coordinates.  `keys` holds the MK_* flags of the
     // buttons and keys down after the event, as the window system reports
@@ -86,6 +90,7 @@ class DInputWindow {
     bool m_active = false;
     uint32_t m_deactivations = 0;
     uint8_t m_keys[256] = {};
+    bool m_pressed[256] = {};
 };
 
 // The cursor in screen coordinates.

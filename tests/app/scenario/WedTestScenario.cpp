@@ -1,8 +1,10 @@
 #include "WedTestScenario.h"
+#include "BrushFormViewValues.h"
+#include "HeightToolFormsValues.h"
 
 #include "BatchMapCheckerDlg.h"
 #include "HistoryDlg.h"
-#include "LakeToolForms.h"
+#include "LakeToolViewsValues.h"
 #include "WedAppSupport.h"
 #include "BrushFormView.h"
 #include "BrushOptionsDlg.h"
@@ -21,7 +23,7 @@
 #include "CTileSet.h"
 #include "WedDoc.h"
 #include "WedDocTemplate.h"
-#include "WedPaintTextures.h"
+#include "PaintTextureViewValues.h"
 #include "WedTestProbe.h"
 
 #include "dinput/DInputKeys.h"
@@ -365,9 +367,8 @@ bool CWedTestScenario::ViewIsReady() const
 bool CWedTestScenario::ViewSawTheMove() const
 {
     CRasterView* view = m_pFrame->GetRasterView();
-    const Q_Vec3& seen = view->GetCursorPoint();
-    return view->HasFocus() &&
-           (seen.x != m_CursorBefore.x || seen.y != m_CursorBefore.y || seen.z != m_CursorBefore.z);
+    return view->HasFocus() && (view->GetInput().GetCursorX() != m_nCursorXBefore ||
+                                view->GetInput().GetCursorY() != m_nCursorYBefore);
 }
 
 bool CWedTestScenario::ViewDrewAnew(const wxImage& before) const
@@ -386,7 +387,8 @@ bool CWedTestScenario::ViewHoldsShift() const
 
 void CWedTestScenario::MoveInView(const wxPoint& point)
 {
-    m_CursorBefore = m_pFrame->GetRasterView()->GetCursorPoint();
+    m_nCursorXBefore = m_pFrame->GetRasterView()->GetInput().GetCursorX();
+    m_nCursorYBefore = m_pFrame->GetRasterView()->GetInput().GetCursorY();
     m_pSimulator->MouseMove(point);
 }
 
@@ -461,7 +463,8 @@ void CWedTestScenario::AddRecordLevel(const std::string& prefix)
         Record(prefix + "modified", m_pDoc->IsModified() ? "1" : "0");
         CLevelProperties properties;
         properties.Load(m_pDoc);
-        Record(prefix + "map_name", properties.m_strMapName.GetAnsi() ? properties.m_strMapName.GetAnsi() : "");
+        Record(prefix + "map_name",
+               properties.m_strMapName.GetAnsi() ? properties.m_strMapName.GetAnsi() : "");
         // The ground's heights and colours (red, green, blue), folded into one
         // number (FNV-1a).
         uint64_t hash = 14695981039346656037ull;
@@ -875,7 +878,7 @@ void CWedTestScenario::BuildForms()
             AddUntil(
                 "tick Constrain to specific height",
                 [this] {
-                    wxWindow* box = m_pFrame->GetForm()->FindWindow(CFlattenFormValues::IDC_CONSTRAIN);
+                    wxWindow* box = m_pFrame->GetForm()->FindWindow(CFlattenViewValues::IDC_CONSTRAIN);
                     if (!box || !FrameHasKeyboard())
                         return false;
                     PointAt(box);
@@ -1067,8 +1070,7 @@ void CWedTestScenario::BuildSecondStroke()
         return true;
     });
     // Far enough out to see past the map's edges: Ctrl+Down held until the
-    // view shows the world beyond the map (pressed again now and then, in
-    // case the view missed a key on a busy machine).
+    // view shows the world beyond the map.
     AddUntil(
         "hold Ctrl+Down until the view shows past the map's edge",
         [this] {
@@ -1087,7 +1089,8 @@ void CWedTestScenario::BuildSecondStroke()
         return true;
     });
     AddUntil(
-        "point off the map", [this] {
+        "point off the map",
+        [this] {
             if (!FindOffMap())
                 return false;
             MoveInView(m_OffMap);
@@ -1640,7 +1643,7 @@ void CWedTestScenario::BuildLakes()
     AddSaveByKey();
     AddChooseTool(ID_TOOL_CLOUDS, "clouds");
     Add("picture of the clouds form", [this] {
-        wxWindow* dial = m_pFrame->GetForm()->FindWindow(CCloudsFormValues::IDC_DIRECTION);
+        wxWindow* dial = m_pFrame->GetForm()->FindWindow(CCloudsViewValues::IDC_DIRECTION);
         Record("clouds_dial", dial && dial->IsShown() ? "1" : "0");
         Screenshot("clouds-form");
         return true;

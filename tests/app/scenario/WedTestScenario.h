@@ -139,7 +139,7 @@ class CWedTestScenario : public wxEvtHandler {
     // The 3D view holds the keyboard and reads the buttons at its input tick
     // (the tick after it took the keyboard ignores them).
     bool ViewIsReady() const;
-    // The 3D view's input tick has seen the cursor move since MoveInView.
+    // The 3D view's mouse tick has seen the cursor move since MoveInView.
     bool ViewSawTheMove() const;
     // Moves the cursor to the screen point, noting where the view saw it.
     void MoveInView(const wxPoint& point);
@@ -297,7 +297,7 @@ class CWedTestScenario : public wxEvtHandler {
     int m_nShot = 0;
     wxImage m_Before;
     wxImage m_ViewBefore;
-    Q_Vec3 m_CursorBefore;
+    int32_t m_nCursorXBefore = 0, m_nCursorYBefore = 0;
     Q_Vec3 m_EyeBefore;
     uint32_t m_nHistoryBefore = 0;
     int32_t m_nTagKindBefore = 0;

@@ -11,11 +11,11 @@
 #include "RasterView.h"
 #include "ToolFormView.h"
 #include "WedCommandIds.h"
-#include "LakeToolForms.h"
+#include "LakeToolViewsValues.h"
 #include "WedDoc.h"
-#include "WedLightView.h"
-#include "WedPaintTextures.h"
-#include "WedPointForms.h"
+#include "LightViewValues.h"
+#include "PaintTextureViewValues.h"
+#include "PointToolFormsValues.h"
 #include "WedPropertyValues.h"
 #include "WedTestProbe.h"
 #include "WedVegetation.h"
@@ -297,7 +297,7 @@ void CWedTestScenario::AddMakePlayable(bool paintLake)
             "type Max. Lake Depth 1",
             [this] {
                 wxWindow* form = m_pFrame->GetForm();
-                wxWindow* edit = form ? form->FindWindow(CLakeFormValues::IDC_MAX_DEPTH) : nullptr;
+                wxWindow* edit = form ? form->FindWindow(CEditLakeViewValues::IDC_MAX_DEPTH) : nullptr;
                 if (!edit || !edit->IsShownOnScreen() || !NoModalDialog())
                     return false;
                 PointAt(edit);
@@ -318,14 +318,14 @@ void CWedTestScenario::AddMakePlayable(bool paintLake)
         AddStrokeAt(0.35, 0.62);
         Add("a lake is there", [this, lakes] { return m_pDoc->m_Lakes.GetCount() > *lakes; });
     }
-    AddClickFormControl(CLakeFormValues::IDC_GENERATE, "Generate Water Points",
+    AddClickFormControl(CEditLakeViewValues::IDC_GENERATE, "Generate Water Points",
                         [this] { return m_pDoc->m_WaterGathers.count > 0; });
     // Two team start points and a creature spawn point, each a radio of the
     // tag form and a click in the 3D view.
     AddToolByKey(WXK_F2, wxMOD_SHIFT, ID_TOOL_PLACE_TAG_POINTS, "place tag points");
-    AddPlaceTag(CPlaceTagsValues::IDC_START_POINT, int32_t(CMarkerKind::kStartPoint), 0.12, 0.88);
-    AddPlaceTag(CPlaceTagsValues::IDC_START_POINT, int32_t(CMarkerKind::kStartPoint), 0.88, 0.88);
-    AddPlaceTag(CPlaceTagsValues::IDC_SPAWN_POINT, int32_t(CMarkerKind::kSpawnPoint), 0.5, 0.92);
+    AddPlaceTag(CPlaceTagsViewValues::IDC_START_POINT, int32_t(CMarkerKind::kStartPoint), 0.12, 0.88);
+    AddPlaceTag(CPlaceTagsViewValues::IDC_START_POINT, int32_t(CMarkerKind::kStartPoint), 0.88, 0.88);
+    AddPlaceTag(CPlaceTagsViewValues::IDC_SPAWN_POINT, int32_t(CMarkerKind::kSpawnPoint), 0.5, 0.92);
     // Its creature: a right click on its row of the form's list opens its
     // properties, whose first creature type is the horse.
     AddUntil(
@@ -333,7 +333,7 @@ void CWedTestScenario::AddMakePlayable(bool paintLake)
         [this] {
             wxWindow* form = m_pFrame->GetForm();
             auto* list =
-                form ? dynamic_cast<wxListCtrl*>(form->FindWindow(CPlaceTagsValues::IDC_LIST)) : nullptr;
+                form ? dynamic_cast<wxListCtrl*>(form->FindWindow(CPlaceTagsViewValues::IDC_LIST)) : nullptr;
             const CMapMarker* spawn = m_pDoc->m_SpawnPoints.tail ? m_pDoc->m_SpawnPoints.tail->item : nullptr;
             const long row = list && spawn ? RowOf(*list, Ansi(spawn->m_strName)) : -1;
             wxRect rect;

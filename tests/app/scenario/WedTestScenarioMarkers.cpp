@@ -7,8 +7,8 @@
 #include "ToolFormView.h"
 #include "WedCommandIds.h"
 #include "WedDoc.h"
-#include "WedLightView.h"
-#include "WedPointForms.h"
+#include "LightViewValues.h"
+#include "PointToolFormsValues.h"
 
 #include "CEditorLight.h"
 #include "CMapMarker.h"
@@ -122,7 +122,7 @@ void CWedTestScenario::BuildPoints()
 
     // A defensive objective: its radio in the tag form, then a click.
     AddToolByKey(WXK_F2, wxMOD_SHIFT, ID_TOOL_PLACE_TAG_POINTS, "tag points");
-    AddPlaceTag(CPlaceTagsValues::IDC_DEFENSIVE_POINT, int32_t(CMarkerKind::kDefensivePoint), 0.65, 0.55);
+    AddPlaceTag(CPlaceTagsViewValues::IDC_DEFENSIVE_POINT, int32_t(CMarkerKind::kDefensivePoint), 0.65, 0.55);
 
     // A camera point looking as the view looks: the camera form's button.
     AddToolByKey(WXK_F7, wxMOD_SHIFT, ID_TOOL_CINEMATICS, "cinematics");

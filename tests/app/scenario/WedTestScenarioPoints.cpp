@@ -8,8 +8,8 @@
 #include "ToolFormView.h"
 #include "WedCommandIds.h"
 #include "WedDoc.h"
-#include "WedLightView.h"
-#include "WedPointForms.h"
+#include "LightViewValues.h"
+#include "PointToolFormsValues.h"
 
 #include "CEditorLight.h"
 
@@ -185,9 +185,9 @@ void CWedTestScenario::BuildPointForms()
     AddChooseTool(ID_TOOL_PLACE_TAG_POINTS, "tags");
     Add("picture of the tag form", [this] {
         wxWindow* form = m_pFrame->GetForm();
-        auto* start = form ? dynamic_cast<wxRadioButton*>(form->FindWindow(CPlaceTagsValues::IDC_START_POINT))
+        auto* start = form ? dynamic_cast<wxRadioButton*>(form->FindWindow(CPlaceTagsViewValues::IDC_START_POINT))
                            : nullptr;
-        wxWindow* waypoint = form ? form->FindWindow(CPlaceTagsValues::IDC_WAYPOINT) : nullptr;
+        wxWindow* waypoint = form ? form->FindWindow(CPlaceTagsViewValues::IDC_WAYPOINT) : nullptr;
         if (!start || !waypoint)
             return false;
         Record("start_checked", start->GetValue() ? "1" : "0");
@@ -199,7 +199,7 @@ void CWedTestScenario::BuildPointForms()
     AddUntil(
         "choose creature spawn points",
         [this] {
-            wxWindow* spawn = m_pFrame->GetForm()->FindWindow(CPlaceTagsValues::IDC_SPAWN_POINT);
+            wxWindow* spawn = m_pFrame->GetForm()->FindWindow(CPlaceTagsViewValues::IDC_SPAWN_POINT);
             if (!spawn || !FrameHasKeyboard())
                 return false;
             m_nTagKindBefore = m_pDoc->m_nTagKind;

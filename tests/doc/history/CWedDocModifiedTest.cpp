@@ -5,15 +5,15 @@
 #include "CLevelProperties.h"
 #include "CLightPreset.h"
 #include "CPointSteps.h"
-#include "LakeToolForms.h"
+#include "LakeToolViewsValues.h"
 #include "ViewPointTools.h"
 #include "ViewTerrainTools.h"
 #include "WedDoc.h"
 #include "WedFootprint.h"
-#include "WedLightView.h"
+#include "LightViewValues.h"
 #include "WedPropertyValues.h"
-#include "WedToolForms.h"
-#include "WedVegetation.h"
+#include "PathDataViewValues.h"
+#include "VegetationFormsValues.h"
 
 #include "NewLevelFixture.h"
 
@@ -84,7 +84,7 @@ struct EditCase {
 TEST_F(CWedDocModified, EveryEditOfAJustSavedLevelMarksItAndUndoBackToTheSavePointClearsIt)
 {
     CWedDoc& doc = *m_doc;
-    CLakeFormValues lake;
+    CEditLakeViewValues lake;
     lake.Load(doc);
     CLightViewValues lights;
     lights.Fill(doc);
@@ -146,7 +146,7 @@ TEST_F(CWedDocModified, EveryEditOfAJustSavedLevelMarksItAndUndoBackToTheSavePoi
          false},
         {"Clear User Impassability",
          [](CWedDoc& d) {
-             CPathDataFormValues path;
+             CPathDataViewValues path;
              path.Load(d, nullptr);
              path.OnEditClicked(d, true, nullptr);
              for (int32_t index = 0; index < 4 && !path.m_bClearEnabled; ++index)

@@ -1,7 +1,7 @@
 #include "CBrushPalette.h"
 
 #include "WedDoc.h"
-#include "WedToolForms.h"
+#include "BrushFormViewValues.h"
 
 #include "DocRecorders.h"
 

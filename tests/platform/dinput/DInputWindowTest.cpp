@@ -178,6 +178,33 @@ TEST_F(DInputWindowTest, KeysChangeByDikCodeOrKeyEventAndClearOnDeactivation)
         EXPECT_EQ(0, window.KeyStates()[key]) << key;
 }
 
+TEST_F(DInputWindowTest, AKeyTappedBetweenTwoPollsCountsAsOnePress)
+{
+    DInputWindow window;
+    window.Activate(true);
+    EXPECT_FALSE(window.TakeKeyPress(DIK_SPACE));
+    window.KeyEvent(0, ' ', true);
+    window.KeyEvent(0, ' ', false);
+    EXPECT_EQ(0, window.KeyStates()[DIK_SPACE]);
+    EXPECT_TRUE(window.TakeKeyPress(DIK_SPACE));
+    EXPECT_FALSE(window.TakeKeyPress(DIK_SPACE));
+    EXPECT_FALSE(window.TakeKeyPress(0));
+    EXPECT_FALSE(window.TakeKeyPress(256));
+}
+
+TEST_F(DInputWindowTest, APressIsForgottenWhenTheWindowLosesTheKeyboard)
+{
+    DInputWindow window;
+    window.Activate(true);
+    window.SetKey(DIK_DELETE, true);
+    window.Activate(false);
+    EXPECT_FALSE(window.TakeKeyPress(DIK_DELETE));
+    window.Activate(true);
+    window.SetKey(DIK_DELETE, true);
+    window.ReleaseKeys();
+    EXPECT_FALSE(window.TakeKeyPress(DIK_DELETE));
+}
+
 TEST_F(DInputWindowTest, CharactersBecomeWmCharBytesOfTheLayoutCodePage)
 {
     DInputWindow window;

@@ -1,4 +1,5 @@
 #include "BrushPaletteCtrl.h"
+#include "BrushFormViewValues.h"
 
 #include "BrushOptionsDlg.h"
 #include "WedCommandIds.h"

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "CBrushPalette.h"
-#include "WedToolForms.h"
 
 #include <wx/bitmap.h>
 #include <wx/control.h>

@@ -1,7 +1,7 @@
 #include "CTextureSwatch.h"
 
 #include "BrushPaletteCtrl.h"
-#include "WedPaintTextures.h"
+#include "PaintTextureViewValues.h"
 
 #include "CTileSet.h"
 #include "WedDoc.h"

@@ -1,4 +1,5 @@
 #include "BrushOptionsDlg.h"
+#include "BrushOptionsDlgValues.h"
 
 #include "BrushPaletteCtrl.h"
 #include "WedAppSupport.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-using V = CBrushOptionsValues;
+using V = CBrushOptionsDlgValues;
 
 uint32_t Rgb(const wxColour& colour)
 {
@@ -41,7 +42,7 @@ CFalloffCurveCtrl::CFalloffCurveCtrl(wxWindow* parent, wxWindowID id, const wxSi
     Bind(wxEVT_MOTION, &CFalloffCurveCtrl::OnMouse, this);
 }
 
-void CFalloffCurveCtrl::SetValues(CBrushOptionsValues* values, std::function<void()> changed)
+void CFalloffCurveCtrl::SetValues(CBrushOptionsDlgValues* values, std::function<void()> changed)
 {
     m_pValues = values;
     m_Changed = std::move(changed);
@@ -236,7 +237,7 @@ void CBrushOptionsDlg::OnText(wxCommandEvent& event)
         const uint32_t size = BrushOptions::SizeFromText(text.data());
         wxTextCtrl* edit = width ? m_pWidthEdit : m_pHeightEdit;
         // Only a value the brush can't take rewrites what is being typed.
-        if (size == 1 || size == CBrushOptionsValues::kMaxSize)
+        if (size == 1 || size == CBrushOptionsDlgValues::kMaxSize)
             correct(edit, long(size));
         if (width)
             m_Values.SetWidth(size);

@@ -2,10 +2,10 @@
 // size (kept square while constrained), softness, strength, falloff curve,
 // smoothing rate and name - with a preview of the brush.  CFalloffCurveCtrl
 // is its falloff curve: a click or drag sets the falloff.  The rules are
-// CBrushOptionsValues'.
+// CBrushOptionsDlgValues'.
 #pragma once
 
-#include "WedToolForms.h"
+#include "BrushOptionsDlgValues.h"
 
 #include <wx/control.h>
 #include <wx/dialog.h>
@@ -24,13 +24,13 @@ class CFalloffCurveCtrl : public wxControl {
 
     // The values whose brush the curve shows and edits, and what to do after
     // an edit.
-    void SetValues(CBrushOptionsValues* values, std::function<void()> changed);
+    void SetValues(CBrushOptionsDlgValues* values, std::function<void()> changed);
 
   private:
     void OnPaint(wxPaintEvent& event);
     void OnMouse(wxMouseEvent& event);
 
-    CBrushOptionsValues* m_pValues = nullptr;
+    CBrushOptionsDlgValues* m_pValues = nullptr;
     std::function<void()> m_Changed;
 };
 
@@ -52,7 +52,7 @@ class CBrushOptionsDlg : public wxDialog {
     void OnPaintPreview(wxPaintEvent& event);
     void Changed();
 
-    CBrushOptionsValues m_Values;
+    CBrushOptionsDlgValues m_Values;
     wxSlider* m_pWidth;
     wxTextCtrl* m_pWidthEdit;
     wxSlider* m_pHeight;

@@ -2,7 +2,7 @@
 
 #include "CTextureSwatch.h"
 #include "WedDoc.h"
-#include "WedVariants.h"
+#include "VariantsDlgValues.h"
 
 #include "CTileSet.h"
 #include "Q_Terrain.h"

@@ -1,4 +1,5 @@
 #include "BrushFormView.h"
+#include "BrushFormViewValues.h"
 
 #include "BrushPaletteCtrl.h"
 #include "FixedSplitterWnd.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "ToolFormView.h"
-#include "WedToolForms.h"
+#include "BrushFormViewValues.h"
 
 class CBrushPaletteCtrl;
 

@@ -1,6 +1,8 @@
 // The forms of the height and vertex tools: a brush palette and at most a
 // hint, a check box, a trackbar or a colour swatch below it.
 #include "BrushFormView.h"
+#include "BrushFormViewValues.h"
+#include "HeightToolFormsValues.h"
 
 #include "CColorSwatch.h"
 #include "WedDoc.h"
@@ -69,9 +71,9 @@ class CFlattenView : public CBrushFormView {
   public:
     CFlattenView(wxWindow* parent, CWedDoc* doc)
         : CBrushFormView(parent, doc, "CFlattenView"),
-          m_pConstrain(new wxCheckBox(this, CFlattenFormValues::IDC_CONSTRAIN, "Constrain to specific height")),
-          m_pHeight(new wxSlider(this, ToolForms::IDC_TRACKBAR, 0, CFlattenFormValues::kMinHeight,
-                                 CFlattenFormValues::kMaxHeight, wxDefaultPosition, wxDefaultSize,
+          m_pConstrain(new wxCheckBox(this, CFlattenViewValues::IDC_CONSTRAIN, "Constrain to specific height")),
+          m_pHeight(new wxSlider(this, ToolForms::IDC_TRACKBAR, 0, CFlattenViewValues::kMinHeight,
+                                 CFlattenViewValues::kMaxHeight, wxDefaultPosition, wxDefaultSize,
                                  wxSL_HORIZONTAL | wxSL_VALUE_LABEL))
     {
         m_pHeight->Disable();
@@ -102,16 +104,16 @@ class CFlattenView : public CBrushFormView {
   private:
     wxCheckBox* m_pConstrain;
     wxSlider* m_pHeight;
-    CFlattenFormValues m_Values;
+    CFlattenViewValues m_Values;
 };
 
 class CRoughenView : public CBrushFormView {
   public:
     CRoughenView(wxWindow* parent, CWedDoc* doc)
         : CBrushFormView(parent, doc, "CRoughenView"),
-          m_pLabel(new wxStaticText(this, CRoughenFormValues::IDC_RANGE_LABEL, "Roughen Range")),
-          m_pRange(new wxSlider(this, ToolForms::IDC_TRACKBAR, 50, CRoughenFormValues::kMinRange,
-                                CRoughenFormValues::kMaxRange, wxDefaultPosition, wxDefaultSize,
+          m_pLabel(new wxStaticText(this, CRoughenViewValues::IDC_RANGE_LABEL, "Roughen Range")),
+          m_pRange(new wxSlider(this, ToolForms::IDC_TRACKBAR, 50, CRoughenViewValues::kMinRange,
+                                CRoughenViewValues::kMaxRange, wxDefaultPosition, wxDefaultSize,
                                 wxSL_HORIZONTAL | wxSL_VALUE_LABEL))
     {
         m_pRange->Bind(wxEVT_SLIDER, [this](wxCommandEvent&) {
@@ -138,7 +140,7 @@ class CRoughenView : public CBrushFormView {
   private:
     wxStaticText* m_pLabel;
     wxSlider* m_pRange;
-    CRoughenFormValues m_Values;
+    CRoughenViewValues m_Values;
 };
 
 class CVertPaintView : public CBrushFormView {

@@ -1,10 +1,11 @@
-// The forms of the lake tool and of the clouds tool.  CLakeFormValues and
-// CCloudsFormValues decide; these forms show.
+// The forms of the lake tool and of the clouds tool.  CEditLakeViewValues and
+// CCloudsViewValues decide; these forms show.
 #include "BrushFormView.h"
+#include "BrushFormViewValues.h"
 #include "CColorSwatch.h"
 #include "FixedSplitterWnd.h"
 #include "CRoundSliderCtrl.h"
-#include "LakeToolForms.h"
+#include "LakeToolViewsValues.h"
 #include "ToolFormView.h"
 #include "WedDoc.h"
 
@@ -18,7 +19,7 @@
 
 class CEditLakeView : public CBrushFormView {
   public:
-    using V = CLakeFormValues;
+    using V = CEditLakeViewValues;
 
     CEditLakeView(wxWindow* parent, CWedDoc* doc)
         : CBrushFormView(parent, doc, "CEditLakeView"),
@@ -177,13 +178,13 @@ class CEditLakeView : public CBrushFormView {
     wxStaticText* m_pDensityLabel;
     wxSlider* m_pDensity;
     wxButton* m_pClear;
-    CLakeFormValues m_Values;
+    CEditLakeViewValues m_Values;
     bool m_bShowing = false;
 };
 
 class CCloudsView : public CToolFormView {
   public:
-    using V = CCloudsFormValues;
+    using V = CCloudsViewValues;
 
     CCloudsView(wxWindow* parent, CWedDoc* doc)
         : CToolFormView(parent, doc),
@@ -267,7 +268,7 @@ class CCloudsView : public CToolFormView {
     wxStaticText* m_pMaxLabel;
     wxSlider* m_pMax;
     wxStaticText* m_pRain;
-    CCloudsFormValues m_Values;
+    CCloudsViewValues m_Values;
 };
 
 ZOLMARK_REGISTER_FORM(CEditLakeView)

@@ -7,7 +7,7 @@
 #include "WedAppSupport.h"
 #include "WedCommandIds.h"
 #include "WedDoc.h"
-#include "WedLightView.h"
+#include "LightViewValues.h"
 
 #include "CEditorLight.h"
 #include "CPointSteps.h"

@@ -3,9 +3,10 @@
 // the type the 3D view paints.  The form makes sure the document has the
 // terrain's tile set and hands the set's values to the terrain.
 #include "BrushFormView.h"
+#include "BrushFormViewValues.h"
 #include "CTextureSwatch.h"
 #include "WedDoc.h"
-#include "WedPaintTextures.h"
+#include "PaintTextureViewValues.h"
 
 #include <array>
 

@@ -1,7 +1,9 @@
 // The form of the pathing tool: which pathing category the 3D view shows and
 // paints, whether it shows and paints it, and clearing the category's user
-// impassability.  CPathDataFormValues decides; this form shows.
+// impassability.  CPathDataViewValues decides; this form shows.
 #include "BrushFormView.h"
+#include "BrushFormViewValues.h"
+#include "PathDataViewValues.h"
 
 #include "WedAppSupport.h"
 #include "WedDoc.h"
@@ -15,7 +17,7 @@
 
 class CPathDataView : public CBrushFormView {
   public:
-    using V = CPathDataFormValues;
+    using V = CPathDataViewValues;
 
     CPathDataView(wxWindow* parent, CWedDoc* doc)
         : CBrushFormView(parent, doc, "CPathDataView"),
@@ -87,7 +89,7 @@ class CPathDataView : public CBrushFormView {
     wxButton* m_pClear;
     wxStaticText* m_pWalkable;
     wxStaticText* m_pBuildable;
-    CPathDataFormValues m_Values;
+    CPathDataViewValues m_Values;
 };
 
 ZOLMARK_REGISTER_FORM(CPathDataView)

@@ -1,12 +1,12 @@
 // The forms of the tag, camera and sound tools: what a click places, and the
-// lists of the points placed.  The values classes of WedPointForms.h decide;
+// lists of the points placed.  The values classes of PointToolFormsValues.h decide;
 // these forms show their lists and pass the user's clicks on.
 #include "CNumericEdit.h"
 #include "PropertyDialogs.h"
 #include "ToolFormView.h"
 #include "WedAppSupport.h"
 #include "WedDoc.h"
-#include "WedPointForms.h"
+#include "PointToolFormsValues.h"
 
 #include "Sound.h"
 
@@ -149,9 +149,9 @@ template <class Values> class CPointListForm : public CToolFormView {
 
 // --- Place Tags ---
 
-class CPlaceTagsView : public CPointListForm<CPlaceTagsValues> {
+class CPlaceTagsView : public CPointListForm<CPlaceTagsViewValues> {
   public:
-    using V = CPlaceTagsValues;
+    using V = CPlaceTagsViewValues;
 
     CPlaceTagsView(wxWindow* parent, CWedDoc* doc) : CPointListForm(parent, doc)
     {

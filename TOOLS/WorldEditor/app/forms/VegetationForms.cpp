@@ -2,9 +2,10 @@
 // painting trees or rice, and buttons that fill or clear the whole map.
 // What the buttons do lives in the document (WedVegetation.h).
 #include "BrushFormView.h"
+#include "BrushFormViewValues.h"
 
 #include "WedDoc.h"
-#include "WedVegetation.h"
+#include "VegetationFormsValues.h"
 
 #include <wx/button.h>
 #include <wx/stattext.h>

@@ -2,7 +2,7 @@
 
 #include "CTileSet.h"
 #include "PropertyDialogs.h"
-#include "WedVariants.h"
+#include "VariantsDlgValues.h"
 
 #include "ViewHints.h"
 #include "ViewInfo.h"
@@ -355,8 +355,10 @@ void CRasterView::OnTimerInput()
     keyState.bDown = down(DIK_DOWN);
     keyState.bLeft = down(DIK_LEFT);
     keyState.bRight = down(DIK_RIGHT);
-    keyState.bSpace = down(DIK_SPACE);
-    keyState.bDelete = down(DIK_DELETE);
+    // Space and Delete act once a press: a quick tap that went down and up
+    // between two ticks still counts.
+    keyState.bSpace = m_inputWindow.TakeKeyPress(DIK_SPACE) || down(DIK_SPACE);
+    keyState.bDelete = m_inputWindow.TakeKeyPress(DIK_DELETE) || down(DIK_DELETE);
     keyState.bShift = down(DIK_LSHIFT) || down(DIK_RSHIFT);
     keyState.bControl = down(DIK_LCONTROL) || down(DIK_RCONTROL);
     keyState.bAlt = down(DIK_LMENU) || down(DIK_RMENU);

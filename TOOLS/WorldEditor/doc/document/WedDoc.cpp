@@ -1,6 +1,6 @@
 #include "WedDoc.h"
 
-#include "LakeToolForms.h"
+#include "LakeToolViewsValues.h"
 #include "WedFrameTitle.h"
 #include "WedStrings.h"
 
@@ -241,7 +241,7 @@ void CWedDoc::CopyWorldColorsIn()
     m_FogOfWarColor = m_World.m_fogOfWarColor;
     // The lake tool takes depths of 1 to 32 with the colour range inside the
     // depth; a file's words are brought into those ranges as its form would.
-    const uint32_t depth = std::clamp(m_World.m_nMaxLakeDepth, 1u, CLakeFormValues::kMaxDepthLimit);
+    const uint32_t depth = std::clamp(m_World.m_nMaxLakeDepth, 1u, CEditLakeViewValues::kMaxDepthLimit);
     m_fMaxLakeDepth = float(depth);
     m_fColorRangeStart = float(std::min(m_World.m_nColorRangeStart, depth - 1));
     m_fColorRangeEnd = float(std::clamp(m_World.m_nColorRangeEnd, 1u, depth));

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "CTileSet.h"
-#include "LakeToolForms.h"
+#include "LakeToolViewsValues.h"
 #include "WedPathingState.h"
 #include "WedStrings.h"
 #include "WedTerrainOps.h"
@@ -523,7 +523,7 @@ int32_t CWedDoc::WriteLevel(const Q_String& path)
 
     m_World.m_lakeColorStart = m_LakeColorStart;
     m_World.m_lakeColorEnd = m_LakeColorEnd;
-    const uint32_t depth = LakeWord(m_fMaxLakeDepth, 1, CLakeFormValues::kMaxDepthLimit);
+    const uint32_t depth = LakeWord(m_fMaxLakeDepth, 1, CEditLakeViewValues::kMaxDepthLimit);
     m_World.m_nMaxLakeDepth = depth;
     m_World.m_nColorRangeStart = LakeWord(m_fColorRangeStart, 0, depth - 1);
     m_World.m_nColorRangeEnd = LakeWord(m_fColorRangeEnd, 1, depth);

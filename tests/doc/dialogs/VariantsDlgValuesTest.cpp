@@ -1,4 +1,4 @@
-#include "WedVariants.h"
+#include "VariantsDlgValues.h"
 
 #include "Q_Terrain.h"
 
@@ -27,7 +27,7 @@ std::vector<int32_t> Weights(const std::vector<CVariantWeightEntry>& entries)
 
 } // namespace
 
-TEST(WedVariants, SpreadsAWeightEditSoTheWeightsSumToAHundred)
+TEST(VariantsDlgValues, SpreadsAWeightEditSoTheWeightsSumToAHundred)
 {
     struct Case {
         const char* name;
@@ -56,7 +56,7 @@ TEST(WedVariants, SpreadsAWeightEditSoTheWeightsSumToAHundred)
     }
 }
 
-TEST(WedVariants, KeepsTheSumAtAHundredForEveryValue)
+TEST(VariantsDlgValues, KeepsTheSumAtAHundredForEveryValue)
 {
     for (int32_t value = 0; value <= 100; ++value) {
         std::vector<CVariantWeightEntry> entries = Entries({10, 20, 30, 25, 15}, {false, true, false, false, false});
@@ -68,7 +68,7 @@ TEST(WedVariants, KeepsTheSumAtAHundredForEveryValue)
     }
 }
 
-TEST(WedVariants, OpensTheBlockUnderAPointAndNeverOnePastTheGrid)
+TEST(VariantsDlgValues, OpensTheBlockUnderAPointAndNeverOnePastTheGrid)
 {
     struct Case {
         const char* name;

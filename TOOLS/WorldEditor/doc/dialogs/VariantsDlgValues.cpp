@@ -1,4 +1,4 @@
-#include "WedVariants.h"
+#include "VariantsDlgValues.h"
 
 #include "Q_Terrain.h"
 

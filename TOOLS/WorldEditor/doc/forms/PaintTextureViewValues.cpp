@@ -1,4 +1,5 @@
-#include "WedPaintTextures.h"
+#include "PaintTextureViewValues.h"
+#include "BrushFormViewValues.h"
 
 #include "CTileSet.h"
 #include "WedDoc.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "CTerrainBrush.h"
-#include "WedToolForms.h"
+#include "BrushFormViewValues.h"
 
 #include "Q_Texture.h"
 

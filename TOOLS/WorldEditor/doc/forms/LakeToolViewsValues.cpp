@@ -1,4 +1,4 @@
-#include "LakeToolForms.h"
+#include "LakeToolViewsValues.h"
 
 #include "CMapMarker.h"
 #include "WedDdx.h"
@@ -24,7 +24,7 @@ int32_t Truncate(float value)
 
 // --- the lake tool's form ---
 
-void CLakeFormValues::Load(CWedDoc& doc)
+void CEditLakeViewValues::Load(CWedDoc& doc)
 {
     m_ColorStart = doc.m_LakeColorStart;
     m_ColorEnd = doc.m_LakeColorEnd;
@@ -39,7 +39,7 @@ void CLakeFormValues::Load(CWedDoc& doc)
     m_bFixedEnabled = m_bUseFixed != 0;
 }
 
-bool CLakeFormValues::OnMaxDepthText(CWedDoc& doc, const std::string& text)
+bool CEditLakeViewValues::OnMaxDepthText(CWedDoc& doc, const std::string& text)
 {
     const std::optional<uint32_t> depth = Wed_ParseUInt(text);
     // A lake needs some depth for its colour range (0 would leave the range
@@ -62,7 +62,7 @@ bool CLakeFormValues::OnMaxDepthText(CWedDoc& doc, const std::string& text)
     return true;
 }
 
-void CLakeFormValues::RecolorLakes(CWedDoc& doc, IWedView* sender)
+void CEditLakeViewValues::RecolorLakes(CWedDoc& doc, IWedView* sender)
 {
     (void)sender;
     Q_Terrain* terrain = doc.GetTerrain();
@@ -74,7 +74,7 @@ void CLakeFormValues::RecolorLakes(CWedDoc& doc, IWedView* sender)
     }
 }
 
-void CLakeFormValues::OnColorsChosen(CWedDoc& doc, const Q_Color& start, const Q_Color& end, IWedView* sender)
+void CEditLakeViewValues::OnColorsChosen(CWedDoc& doc, const Q_Color& start, const Q_Color& end, IWedView* sender)
 {
     const uint32_t oldStart = doc.m_LakeColorStart.packed, oldEnd = doc.m_LakeColorEnd.packed;
     doc.m_LakeColorStart = start;
@@ -87,7 +87,7 @@ void CLakeFormValues::OnColorsChosen(CWedDoc& doc, const Q_Color& start, const Q
     }
 }
 
-void CLakeFormValues::OnScroll(CWedDoc& doc, IWedView* sender)
+void CEditLakeViewValues::OnScroll(CWedDoc& doc, IWedView* sender)
 {
     const float oldStart = doc.m_fColorRangeStart, oldEnd = doc.m_fColorRangeEnd;
     if (m_nColorStart >= m_nColorEnd)
@@ -102,7 +102,7 @@ void CLakeFormValues::OnScroll(CWedDoc& doc, IWedView* sender)
     doc.m_nWaterPointDensity = m_nDensity;
 }
 
-void CLakeFormValues::OnPaintTranslucencyClicked(CWedDoc& doc)
+void CEditLakeViewValues::OnPaintTranslucencyClicked(CWedDoc& doc)
 {
     m_bUseFixed = 0;
     m_bUseFixedEnabled = m_bPaintTranslucency != 0;
@@ -111,13 +111,13 @@ void CLakeFormValues::OnPaintTranslucencyClicked(CWedDoc& doc)
     doc.m_nLakeToolValue = 0;
 }
 
-void CLakeFormValues::OnUseFixedClicked(CWedDoc& doc)
+void CEditLakeViewValues::OnUseFixedClicked(CWedDoc& doc)
 {
     m_bFixedEnabled = m_bUseFixed != 0;
     doc.m_nLakeToolValue = m_bUseFixed;
 }
 
-void CLakeFormValues::OnResetTranslucency(CWedDoc& doc)
+void CEditLakeViewValues::OnResetTranslucency(CWedDoc& doc)
 {
     const WedAnswer answer =
         doc.ShowMessage(IDS_RESTORE_TRANSLUCENCIES, WedButtons::kYesNo, WedIcon::kQuestion);
@@ -131,14 +131,14 @@ void CLakeFormValues::OnResetTranslucency(CWedDoc& doc)
     terrain->RefreshAllPatches(0, 0);
 }
 
-void CLakeFormValues::OnGenerateWaterPoints(CWedDoc& doc, IWedView* sender)
+void CEditLakeViewValues::OnGenerateWaterPoints(CWedDoc& doc, IWedView* sender)
 {
     (void)sender;
     Wed_GenerateWaterGatherPoints(doc);
     doc.UpdateAllViews(nullptr, WedOrigin::kToolForm2, WedHint::kRedraw);
 }
 
-void CLakeFormValues::OnClearWaterPoints(CWedDoc& doc, IWedView* sender)
+void CEditLakeViewValues::OnClearWaterPoints(CWedDoc& doc, IWedView* sender)
 {
     (void)sender;
     Wed_ClearWaterGatherPoints(doc);
@@ -147,7 +147,7 @@ void CLakeFormValues::OnClearWaterPoints(CWedDoc& doc, IWedView* sender)
 
 // --- the clouds tool's form ---
 
-Q_Vec3 CCloudsFormValues::WindVector(int32_t direction)
+Q_Vec3 CCloudsViewValues::WindVector(int32_t direction)
 {
     // (0, 1) turned by 360 - direction degrees: clockwise by the direction.
     const double angle = double(360 - direction) * std::numbers::pi / 180.0;
@@ -156,7 +156,7 @@ Q_Vec3 CCloudsFormValues::WindVector(int32_t direction)
     return Q_Vec3(clean(x), clean(y), 0.0f);
 }
 
-int32_t CCloudsFormValues::DirectionOf(const Q_Vec3& wind)
+int32_t CCloudsViewValues::DirectionOf(const Q_Vec3& wind)
 {
     if (!(wind.x * wind.x + wind.y * wind.y > 1e-12f))
         return 45;
@@ -168,7 +168,7 @@ int32_t CCloudsFormValues::DirectionOf(const Q_Vec3& wind)
     return direction;
 }
 
-float CCloudsFormValues::WindSpeed(int32_t maxWind, int32_t initial, int32_t min, int32_t max)
+float CCloudsViewValues::WindSpeed(int32_t maxWind, int32_t initial, int32_t min, int32_t max)
 {
     if (max <= min)
         return 0.0f;
@@ -176,7 +176,7 @@ float CCloudsFormValues::WindSpeed(int32_t maxWind, int32_t initial, int32_t min
     return std::clamp(speed, 0.0f, 1.0f);
 }
 
-void CCloudsFormValues::Load(CWedDoc& doc)
+void CCloudsViewValues::Load(CWedDoc& doc)
 {
     m_nDirection = 45;
     m_nMaxWind = 1;
@@ -190,7 +190,7 @@ void CCloudsFormValues::Load(CWedDoc& doc)
     m_nMax = Truncate(terrain->m_fMaxHumidity);
 }
 
-void CCloudsFormValues::OnScroll(CWedDoc& doc, IWedView* sender, bool directionMoved)
+void CCloudsViewValues::OnScroll(CWedDoc& doc, IWedView* sender, bool directionMoved)
 {
     if (m_nInitial < m_nMin)
         m_nMin = m_nInitial;

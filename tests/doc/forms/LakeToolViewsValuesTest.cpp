@@ -1,4 +1,4 @@
-#include "LakeToolForms.h"
+#include "LakeToolViewsValues.h"
 
 #include "WedStrings.h"
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-class LakeToolFormsTest : public LakeFixture {
+class LakeToolViewsValuesTest : public LakeFixture {
   protected:
     void SetUp() override
     {
@@ -28,9 +28,9 @@ class LakeToolFormsTest : public LakeFixture {
     std::unique_ptr<HintRecorder> m_hints;
 };
 
-TEST_F(LakeToolFormsTest, TheMaxDepthSetsTheColourRangesAndRefusesWhatIsOutOfRange)
+TEST_F(LakeToolViewsValuesTest, TheMaxDepthSetsTheColourRangesAndRefusesWhatIsOutOfRange)
 {
-    CLakeFormValues values;
+    CEditLakeViewValues values;
     Doc().m_fMaxLakeDepth = 20.0f;
     Doc().m_fColorRangeStart = 4.0f;
     Doc().m_fColorRangeEnd = 18.0f;
@@ -53,7 +53,7 @@ TEST_F(LakeToolFormsTest, TheMaxDepthSetsTheColourRangesAndRefusesWhatIsOutOfRan
     EXPECT_FLOAT_EQ(Doc().m_fColorRangeEnd, 3.0f);
 }
 
-TEST_F(LakeToolFormsTest, ANewMaxDepthRecoloursTheLakesByTheRangeItLeaves)
+TEST_F(LakeToolViewsValuesTest, ANewMaxDepthRecoloursTheLakesByTheRangeItLeaves)
 {
     CLake* lake = BuildLake(10, 10, 8);
     ASSERT_NE(lake, nullptr);
@@ -63,7 +63,7 @@ TEST_F(LakeToolFormsTest, ANewMaxDepthRecoloursTheLakesByTheRangeItLeaves)
     Vertex(13, 13).height = -8.5f; // 8 below the level of -0.5
     ASSERT_TRUE(Doc().m_Lakes.ColorAll(Doc()));
     const uint32_t before = Vertex(13, 13).color;
-    CLakeFormValues values;
+    CEditLakeViewValues values;
     values.Load(Doc());
     m_hints->Clear();
 
@@ -83,12 +83,12 @@ TEST_F(LakeToolFormsTest, ANewMaxDepthRecoloursTheLakesByTheRangeItLeaves)
     EXPECT_TRUE(m_hints->Hints().empty());
 }
 
-TEST_F(LakeToolFormsTest, MovingTheStartDepthToTheEndPushesTheEndAndRecoloursTheLakes)
+TEST_F(LakeToolViewsValuesTest, MovingTheStartDepthToTheEndPushesTheEndAndRecoloursTheLakes)
 {
     CLake* lake = BuildLake(10, 10, 8);
     ASSERT_NE(lake, nullptr);
     Vertex(13, 13).height = -2.5f;
-    CLakeFormValues values;
+    CEditLakeViewValues values;
     values.Load(Doc());
     m_hints->Clear();
 
@@ -112,10 +112,10 @@ TEST_F(LakeToolFormsTest, MovingTheStartDepthToTheEndPushesTheEndAndRecoloursThe
     EXPECT_TRUE(m_hints->Hints().empty());
 }
 
-TEST_F(LakeToolFormsTest, ChoosingTheSameLakeColourAgainDoesNotRecolour)
+TEST_F(LakeToolViewsValuesTest, ChoosingTheSameLakeColourAgainDoesNotRecolour)
 {
     ASSERT_NE(BuildLake(10, 10, 6), nullptr);
-    CLakeFormValues values;
+    CEditLakeViewValues values;
     values.Load(Doc());
     m_hints->Clear();
     values.OnColorsChosen(Doc(), Doc().m_LakeColorStart, Doc().m_LakeColorEnd, nullptr);
@@ -125,9 +125,9 @@ TEST_F(LakeToolFormsTest, ChoosingTheSameLakeColourAgainDoesNotRecolour)
     EXPECT_EQ(m_hints->Codes(), std::vector<WedHint>{WedHint::kRedraw});
 }
 
-TEST_F(LakeToolFormsTest, UntickingTranslucencyPaintingAlsoClearsTheFixedValue)
+TEST_F(LakeToolViewsValuesTest, UntickingTranslucencyPaintingAlsoClearsTheFixedValue)
 {
-    CLakeFormValues values;
+    CEditLakeViewValues values;
     values.m_bPaintTranslucency = 1;
     values.OnPaintTranslucencyClicked(Doc());
     EXPECT_TRUE(values.m_bUseFixedEnabled);
@@ -147,7 +147,7 @@ TEST_F(LakeToolFormsTest, UntickingTranslucencyPaintingAlsoClearsTheFixedValue)
     EXPECT_EQ(Doc().m_nLakeToolValue, 0);
 }
 
-TEST_F(LakeToolFormsTest, ResettingTranslucencyAsksFirst)
+TEST_F(LakeToolViewsValuesTest, ResettingTranslucencyAsksFirst)
 {
     ASSERT_NE(BuildLake(10, 10, 6), nullptr);
     Vertex(12, 12).SetTranslucency(7);
@@ -158,30 +158,30 @@ TEST_F(LakeToolFormsTest, ResettingTranslucencyAsksFirst)
     for (const auto& c : cases) {
         MessageRecorder messages(Doc());
         messages.Answer(c.answer);
-        CLakeFormValues().OnResetTranslucency(Doc());
+        CEditLakeViewValues().OnResetTranslucency(Doc());
         EXPECT_EQ(messages.Ids(), std::vector<uint32_t>{IDS_RESTORE_TRANSLUCENCIES});
         EXPECT_EQ(Vertex(12, 12).GetTranslucency() != 7, c.reset);
     }
 }
 
-TEST(CCloudsFormValues, TheWindBlowsAlongTheDialDirection)
+TEST(CCloudsViewValues, TheWindBlowsAlongTheDialDirection)
 {
     const struct {
         int32_t direction;
         float x, y;
     } cases[] = {{0, 0.0f, 1.0f}, {90, 1.0f, 0.0f}, {180, 0.0f, -1.0f}, {270, -1.0f, 0.0f}};
     for (const auto& c : cases) {
-        const Q_Vec3 wind = CCloudsFormValues::WindVector(c.direction);
+        const Q_Vec3 wind = CCloudsViewValues::WindVector(c.direction);
         EXPECT_NEAR(wind.x, c.x, 1e-6f) << c.direction;
         EXPECT_NEAR(wind.y, c.y, 1e-6f) << c.direction;
         EXPECT_EQ(wind.z, 0.0f);
-        EXPECT_EQ(CCloudsFormValues::DirectionOf(wind), c.direction);
+        EXPECT_EQ(CCloudsViewValues::DirectionOf(wind), c.direction);
     }
-    EXPECT_EQ(CCloudsFormValues::DirectionOf(Q_Vec3(0.0f, 0.0f, 0.0f)), 45);
-    EXPECT_EQ(CCloudsFormValues::DirectionOf(Q_Vec3(1.0f, 1.0f, 0.0f)), 45);
+    EXPECT_EQ(CCloudsViewValues::DirectionOf(Q_Vec3(0.0f, 0.0f, 0.0f)), 45);
+    EXPECT_EQ(CCloudsViewValues::DirectionOf(Q_Vec3(1.0f, 1.0f, 0.0f)), 45);
 }
 
-TEST(CCloudsFormValues, WindSpeedIsTheHumidityShareOfTheMaximumAndZeroForEmptyLimits)
+TEST(CCloudsViewValues, WindSpeedIsTheHumidityShareOfTheMaximumAndZeroForEmptyLimits)
 {
     const struct {
         const char* name;
@@ -194,10 +194,10 @@ TEST(CCloudsFormValues, WindSpeedIsTheHumidityShareOfTheMaximumAndZeroForEmptyLi
         {"crossed limits", 50, 50, 90, 10, 0.0f},
     };
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ(CCloudsFormValues::WindSpeed(c.maxWind, c.initial, c.min, c.max), c.speed) << c.name;
+        EXPECT_FLOAT_EQ(CCloudsViewValues::WindSpeed(c.maxWind, c.initial, c.min, c.max), c.speed) << c.name;
 }
 
-TEST_F(LakeToolFormsTest, HumidityLimitsFollowTheInitialHumidity)
+TEST_F(LakeToolViewsValuesTest, HumidityLimitsFollowTheInitialHumidity)
 {
     const struct {
         const char* name;
@@ -209,7 +209,7 @@ TEST_F(LakeToolFormsTest, HumidityLimitsFollowTheInitialHumidity)
         {"between", 50, 30, 80, 30, 80},
     };
     for (const auto& c : cases) {
-        CCloudsFormValues values;
+        CCloudsViewValues values;
         values.Load(Doc());
         values.m_nInitial = c.initial;
         values.m_nMin = c.min;
@@ -225,10 +225,10 @@ TEST_F(LakeToolFormsTest, HumidityLimitsFollowTheInitialHumidity)
     EXPECT_EQ(m_hints->Hints().back(), (HintRecorder::Hint{WedOrigin::kToolForm3, WedHint::kCloudDisplay}));
 }
 
-TEST_F(LakeToolFormsTest, OtherCloudSlidersLeaveTheWindDirectionAlone)
+TEST_F(LakeToolViewsValuesTest, OtherCloudSlidersLeaveTheWindDirectionAlone)
 {
     Terrain().m_windDirection = Q_Vec3(1.0f, 0.0f, 0.0f);
-    CCloudsFormValues values;
+    CCloudsViewValues values;
     values.Load(Doc());
     EXPECT_EQ(values.m_nDirection, 90);
     values.m_nMaxWind = 70;

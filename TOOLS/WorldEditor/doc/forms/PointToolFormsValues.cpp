@@ -1,4 +1,4 @@
-#include "WedPointForms.h"
+#include "PointToolFormsValues.h"
 
 #include "CPointSteps.h"
 #include "WedDoc.h"
@@ -121,7 +121,7 @@ int32_t Wed_PointListImage(CMarkerKind kind)
 
 // --- Place Tags ---
 
-int32_t CPlaceTagsValues::RadioIdOfKind(int32_t kind)
+int32_t CPlaceTagsViewValues::RadioIdOfKind(int32_t kind)
 {
     switch (kind) {
     case 0:
@@ -139,7 +139,7 @@ int32_t CPlaceTagsValues::RadioIdOfKind(int32_t kind)
     }
 }
 
-void CPlaceTagsValues::OnInitialUpdate(CWedDoc& doc)
+void CPlaceTagsViewValues::OnInitialUpdate(CWedDoc& doc)
 {
     m_nRadio = int32_t(CMarkerKind::kStartPoint);
     if (IWedViewServices* view = doc.GetViewServices())
@@ -149,7 +149,7 @@ void CPlaceTagsValues::OnInitialUpdate(CWedDoc& doc)
     OnUpdate(doc, WedOrigin::kRasterView, WedHint::kTagPointAdded);
 }
 
-void CPlaceTagsValues::OnRadio(CWedDoc& doc, int32_t kind)
+void CPlaceTagsViewValues::OnRadio(CWedDoc& doc, int32_t kind)
 {
     if (kind < 0 || kind > int32_t(CMarkerKind::kWaterGather))
         return;
@@ -159,13 +159,13 @@ void CPlaceTagsValues::OnRadio(CWedDoc& doc, int32_t kind)
     doc.m_nTagKind = kind;
 }
 
-void CPlaceTagsValues::OnShowWater(CWedDoc& doc, bool show)
+void CPlaceTagsViewValues::OnShowWater(CWedDoc& doc, bool show)
 {
     m_bShowWater = show ? 1 : 0;
     OnUpdate(doc, WedOrigin::kRasterView, WedHint::kTagPointAdded);
 }
 
-void CPlaceTagsValues::Rebuild(CWedDoc& doc)
+void CPlaceTagsViewValues::Rebuild(CWedDoc& doc)
 {
     m_List.Clear();
     m_List.Append(doc.m_Waypoints, Wed_PointListImage(CMarkerKind::kWaypoint));
@@ -176,7 +176,7 @@ void CPlaceTagsValues::Rebuild(CWedDoc& doc)
         m_List.Append(doc.m_WaterGathers, Wed_PointListImage(CMarkerKind::kWaterGather));
 }
 
-void CPlaceTagsValues::OnUpdate(CWedDoc& doc, WedOrigin origin, WedHint hint)
+void CPlaceTagsViewValues::OnUpdate(CWedDoc& doc, WedOrigin origin, WedHint hint)
 {
     if (origin != WedOrigin::kRasterView)
         return;
@@ -194,19 +194,19 @@ void CPlaceTagsValues::OnUpdate(CWedDoc& doc, WedOrigin origin, WedHint hint)
     }
 }
 
-void CPlaceTagsValues::OnListClicked(CWedDoc& doc, const std::vector<bool>& selected)
+void CPlaceTagsViewValues::OnListClicked(CWedDoc& doc, const std::vector<bool>& selected)
 {
     m_List.CopyToMarkers(selected);
     Redraw(doc);
 }
 
-void CPlaceTagsValues::OnListDoubleClicked(CWedDoc& doc, int32_t row)
+void CPlaceTagsViewValues::OnListDoubleClicked(CWedDoc& doc, int32_t row)
 {
     if (CMapMarker* marker = m_List.MarkerAt(row))
         Wed_CentreCameraOn(doc, marker->m_vPosition);
 }
 
-bool CPlaceTagsValues::OnListRightClicked(CWedDoc& doc, int32_t row, IWedPropertyDialogs& dialogs)
+bool CPlaceTagsViewValues::OnListRightClicked(CWedDoc& doc, int32_t row, IWedPropertyDialogs& dialogs)
 {
     CMapMarker* marker = m_List.MarkerAt(row);
     if (!marker || !Wed_EditMarker(doc, *marker, dialogs))
@@ -216,7 +216,7 @@ bool CPlaceTagsValues::OnListRightClicked(CWedDoc& doc, int32_t row, IWedPropert
     return true;
 }
 
-void CPlaceTagsValues::OnDeleteKey(CWedDoc& doc)
+void CPlaceTagsViewValues::OnDeleteKey(CWedDoc& doc)
 {
     if (IWedViewServices* view = doc.GetViewServices()) {
         view->DeleteSelectedTags();
@@ -224,7 +224,7 @@ void CPlaceTagsValues::OnDeleteKey(CWedDoc& doc)
     }
 }
 
-void CPlaceTagsValues::RebuildCreatureTypes(CWedDoc& doc)
+void CPlaceTagsViewValues::RebuildCreatureTypes(CWedDoc& doc)
 {
     for (const Q_ListNode<CNamedValue*>* node = doc.m_TagValues.head; node; node = node->next)
         delete node->item;

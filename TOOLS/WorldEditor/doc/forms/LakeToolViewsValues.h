@@ -16,7 +16,7 @@ class IWedView;
 
 // The lake tool's form: water translucency painting, the lake depth and the
 // depth colours every lake is drawn with, and the water gather points.
-class CLakeFormValues {
+class CEditLakeViewValues {
   public:
     static constexpr int IDC_PALETTE = 1042;
     static constexpr int IDC_PAINT_TRANSLUCENCY = 1260;
@@ -84,7 +84,7 @@ class CLakeFormValues {
 };
 
 // The clouds tool's form: the wind and the humidity the cloud layer follows.
-class CCloudsFormValues {
+class CCloudsViewValues {
   public:
     static constexpr int IDC_DIRECTION = 1013;
     static constexpr int IDC_MAX_WIND_LABEL = 1273;

@@ -1,4 +1,4 @@
-#include "WedLightView.h"
+#include "LightViewValues.h"
 
 #include "CEditorLight.h"
 #include "CHistoryStep.h"
@@ -21,7 +21,7 @@ namespace {
 
 // The document after New: an ambient and a directional light in the scene
 // group, two directional lights in the terrain group.
-class WedLightViewTest : public DocEngineFixture {
+class LightViewValuesTest : public DocEngineFixture {
   protected:
     void SetUp() override
     {
@@ -114,7 +114,7 @@ class AddLightStep : public CHistoryStep {
 
 } // namespace
 
-TEST_F(WedLightViewTest, TheTreeHoldsTheGroupsWithTheTerrainUnderTheScene)
+TEST_F(LightViewValuesTest, TheTreeHoldsTheGroupsWithTheTerrainUnderTheScene)
 {
     CEditorLight* special = AddLight(Q_LIGHT_POINT, CLightGroup::kUnits, "Torch");
     m_view.Fill(Doc());
@@ -138,7 +138,7 @@ TEST_F(WedLightViewTest, TheTreeHoldsTheGroupsWithTheTerrainUnderTheScene)
               (std::vector<CEditorLight*>{m_scene[0], m_scene[1], m_terrain[0], m_terrain[1], special}));
 }
 
-TEST_F(WedLightViewTest, ALightWithoutANameShowsItsTypeAndItsImage)
+TEST_F(LightViewValuesTest, ALightWithoutANameShowsItsTypeAndItsImage)
 {
     struct Case {
         uint32_t type;
@@ -161,7 +161,7 @@ TEST_F(WedLightViewTest, ALightWithoutANameShowsItsTypeAndItsImage)
     }
 }
 
-TEST_F(WedLightViewTest, RefreshingRenamesReiconsAndDropsLightsThatLeft)
+TEST_F(LightViewValuesTest, RefreshingRenamesReiconsAndDropsLightsThatLeft)
 {
     CEditorLight* light = AddLight(Q_LIGHT_POINT, CLightGroup::kScene, "Lamp");
     m_view.Fill(Doc());
@@ -179,7 +179,7 @@ TEST_F(WedLightViewTest, RefreshingRenamesReiconsAndDropsLightsThatLeft)
     EXPECT_NE(m_view.m_Tree.Find(m_terrain[0]), nullptr);
 }
 
-TEST_F(WedLightViewTest, OnlyLightsOutsideTheTerrainMoveAndOnlyIntoTheScene)
+TEST_F(LightViewValuesTest, OnlyLightsOutsideTheTerrainMoveAndOnlyIntoTheScene)
 {
     CEditorLight* unitLight = AddLight(Q_LIGHT_POINT, CLightGroup::kUnits);
     struct Case {
@@ -201,7 +201,7 @@ TEST_F(WedLightViewTest, OnlyLightsOutsideTheTerrainMoveAndOnlyIntoTheScene)
     }
 }
 
-TEST_F(WedLightViewTest, ATopLevelLightDroppedOnTheSceneJoinsItsGroupAsItsLastLight)
+TEST_F(LightViewValuesTest, ATopLevelLightDroppedOnTheSceneJoinsItsGroupAsItsLastLight)
 {
     CEditorLight* unitLight = AddLight(Q_LIGHT_POINT, CLightGroup::kUnits);
     AddLight(Q_LIGHT_POINT, CLightGroup::kScene, "After");
@@ -218,7 +218,7 @@ TEST_F(WedLightViewTest, ATopLevelLightDroppedOnTheSceneJoinsItsGroupAsItsLastLi
     EXPECT_EQ(CLightPreset::LightsInToolOrder(Doc()), m_view.m_Tree.Lights());
 }
 
-TEST_F(WedLightViewTest, EditingADirectionalLightDrivesTheTerrainLightOfItsPlaceInTheTree)
+TEST_F(LightViewValuesTest, EditingADirectionalLightDrivesTheTerrainLightOfItsPlaceInTheTree)
 {
     Q_Terrain* terrain = Doc().GetTerrain();
     ASSERT_NE(terrain, nullptr);
@@ -250,7 +250,7 @@ TEST_F(WedLightViewTest, EditingADirectionalLightDrivesTheTerrainLightOfItsPlace
     }
 }
 
-TEST_F(WedLightViewTest, ACancelledEditChangesNothingAndGivesTheNameBack)
+TEST_F(LightViewValuesTest, ACancelledEditChangesNothingAndGivesTheNameBack)
 {
     CEditorLight* light = AddLight(Q_LIGHT_POINT, CLightGroup::kScene, "Lamp");
     Doc().RegisterName(light->m_strName);
@@ -267,7 +267,7 @@ TEST_F(WedLightViewTest, ACancelledEditChangesNothingAndGivesTheNameBack)
     EXPECT_FALSE(Doc().IsModified());
 }
 
-TEST_F(WedLightViewTest, EditingAPointLightTurnsTheCameraAndClampsItsRange)
+TEST_F(LightViewValuesTest, EditingAPointLightTurnsTheCameraAndClampsItsRange)
 {
     FakeViewServices view(Doc());
     CEditorLight* light = AddLight(Q_LIGHT_POINT, CLightGroup::kScene);
@@ -282,7 +282,7 @@ TEST_F(WedLightViewTest, EditingAPointLightTurnsTheCameraAndClampsItsRange)
     EXPECT_EQ(light->GetType(), Q_LIGHT_AMBIENT);
 }
 
-TEST_F(WedLightViewTest, TheTrackballPointsADirectionalLightAtOnce)
+TEST_F(LightViewValuesTest, TheTrackballPointsADirectionalLightAtOnce)
 {
     FakeViewServices view(Doc());
     Q_Terrain* terrain = Doc().GetTerrain();
@@ -304,7 +304,7 @@ TEST_F(WedLightViewTest, TheTrackballPointsADirectionalLightAtOnce)
     EXPECT_TRUE(Doc().IsModified());
 }
 
-TEST_F(WedLightViewTest, TheTrackballShowingTheLightsOwnDirectionChangesNothing)
+TEST_F(LightViewValuesTest, TheTrackballShowingTheLightsOwnDirectionChangesNothing)
 {
     FakeViewServices view(Doc());
     CEditorLight* light = m_terrain[1];
@@ -318,7 +318,7 @@ TEST_F(WedLightViewTest, TheTrackballShowingTheLightsOwnDirectionChangesNothing)
     EXPECT_FALSE(Doc().IsModified());
 }
 
-TEST_F(WedLightViewTest, ANewLightIsRefusedAtSevenAndUndoneWhenItsEditIsCancelled)
+TEST_F(LightViewValuesTest, ANewLightIsRefusedAtSevenAndUndoneWhenItsEditIsCancelled)
 {
     MessageRecorder messages(Doc());
     const uint32_t before = Doc().m_Lights.count;
@@ -338,7 +338,7 @@ TEST_F(WedLightViewTest, ANewLightIsRefusedAtSevenAndUndoneWhenItsEditIsCancelle
     EXPECT_EQ(Doc().m_Lights.count, CLightViewValues::kMaxLights);
 }
 
-TEST_F(WedLightViewTest, TheShadowTrackbarSetsTheTerrainsShadowBrightness)
+TEST_F(LightViewValuesTest, TheShadowTrackbarSetsTheTerrainsShadowBrightness)
 {
     Q_Terrain* terrain = Doc().GetTerrain();
     terrain->m_fShadowBrightness = 0.25f;
@@ -348,7 +348,7 @@ TEST_F(WedLightViewTest, TheShadowTrackbarSetsTheTerrainsShadowBrightness)
     EXPECT_FLOAT_EQ(terrain->m_fShadowBrightness, 0.7f);
 }
 
-TEST_F(WedLightViewTest, APresetSavedAndLoadedFromTheViewRestoresLightsAndBrightness)
+TEST_F(LightViewValuesTest, APresetSavedAndLoadedFromTheViewRestoresLightsAndBrightness)
 {
     Q_Terrain* terrain = Doc().GetTerrain();
     m_terrain[1]->SetDiffuse(Q_Color(0.2f, 0.4f, 0.6f, 1.0f));
@@ -372,7 +372,7 @@ TEST_F(WedLightViewTest, APresetSavedAndLoadedFromTheViewRestoresLightsAndBright
     EXPECT_EQ(hints.Codes(), (std::vector<WedHint>{WedHint::kLightsChanged}));
 }
 
-TEST_F(WedLightViewTest, AFileThatIsNoPresetSaysSoAndChangesNothing)
+TEST_F(LightViewValuesTest, AFileThatIsNoPresetSaysSoAndChangesNothing)
 {
     MessageRecorder messages(Doc());
     const auto path = Folder() / "notes.txt";
@@ -387,7 +387,7 @@ TEST_F(WedLightViewTest, AFileThatIsNoPresetSaysSoAndChangesNothing)
     EXPECT_FALSE(Doc().IsModified());
 }
 
-TEST_F(WedLightViewTest, RestoringTheDefaultsRebuildsTheTreeFromTheDefaultLights)
+TEST_F(LightViewValuesTest, RestoringTheDefaultsRebuildsTheTreeFromTheDefaultLights)
 {
     AddLight(Q_LIGHT_POINT, CLightGroup::kScene, "Extra");
     m_view.Fill(Doc());

@@ -1,4 +1,4 @@
-#include "WedPointForms.h"
+#include "PointToolFormsValues.h"
 
 #include "CMapMarker.h"
 #include "DocFixture.h"
@@ -67,9 +67,9 @@ class RenameDialogs : public IWedPropertyDialogs {
     }
 };
 
-using WedPointFormsDoc = DocFixture;
+using PointToolFormsValuesDoc = DocFixture;
 
-class WedPointFormsTest : public DocEngineFixture {
+class PointToolFormsValuesTest : public DocEngineFixture {
   protected:
     void SetUp() override
     {
@@ -82,39 +82,39 @@ class WedPointFormsTest : public DocEngineFixture {
 
 } // namespace
 
-TEST_F(WedPointFormsDoc, ThePlaceTagsFormStartsOnTeamStartPointsWithTheTagsDeselected)
+TEST_F(PointToolFormsValuesDoc, ThePlaceTagsFormStartsOnTeamStartPointsWithTheTagsDeselected)
 {
     FakeViewServices view(Doc());
     CWaypointMarker* waypoint = Add<CWaypointMarker>(Doc().m_Waypoints, "Gate", true);
     Doc().m_nTagKind = 1;
-    CPlaceTagsValues tags;
+    CPlaceTagsViewValues tags;
     tags.OnInitialUpdate(Doc());
     EXPECT_EQ(tags.m_nRadio, 3);
     EXPECT_EQ(Doc().m_nTagKind, 3);
-    EXPECT_EQ(CPlaceTagsValues::RadioIdOfKind(tags.m_nRadio), CPlaceTagsValues::IDC_START_POINT);
+    EXPECT_EQ(CPlaceTagsViewValues::RadioIdOfKind(tags.m_nRadio), CPlaceTagsViewValues::IDC_START_POINT);
     EXPECT_EQ(view.Calls(), (std::vector<std::string>{"DeselectAllTags", "SetTagClickPending"}));
     ASSERT_EQ(tags.m_List.Rows().size(), 1u);
     EXPECT_EQ(tags.m_List.Rows()[0].marker, waypoint);
 }
 
-TEST_F(WedPointFormsDoc, EachRadioButtonChoosesTheKindOfItsIndex)
+TEST_F(PointToolFormsValuesDoc, EachRadioButtonChoosesTheKindOfItsIndex)
 {
-    const std::pair<int32_t, int32_t> cases[] = {{1, CPlaceTagsValues::IDC_DEFENSIVE_POINT},
-                                                 {2, CPlaceTagsValues::IDC_SPAWN_POINT},
-                                                 {3, CPlaceTagsValues::IDC_START_POINT},
-                                                 {4, CPlaceTagsValues::IDC_WATER_GATHER},
-                                                 {0, CPlaceTagsValues::IDC_WAYPOINT}};
-    CPlaceTagsValues tags;
+    const std::pair<int32_t, int32_t> cases[] = {{1, CPlaceTagsViewValues::IDC_DEFENSIVE_POINT},
+                                                 {2, CPlaceTagsViewValues::IDC_SPAWN_POINT},
+                                                 {3, CPlaceTagsViewValues::IDC_START_POINT},
+                                                 {4, CPlaceTagsViewValues::IDC_WATER_GATHER},
+                                                 {0, CPlaceTagsViewValues::IDC_WAYPOINT}};
+    CPlaceTagsViewValues tags;
     for (const auto& [kind, id] : cases) {
         tags.OnRadio(Doc(), kind);
         EXPECT_EQ(Doc().m_nTagKind, kind);
-        EXPECT_EQ(CPlaceTagsValues::RadioIdOfKind(kind), id);
+        EXPECT_EQ(CPlaceTagsViewValues::RadioIdOfKind(kind), id);
     }
 }
 
-TEST_F(WedPointFormsDoc, CreatureTypesComeFromTheLastEntryBackWithoutTheMarkers)
+TEST_F(PointToolFormsValuesDoc, CreatureTypesComeFromTheLastEntryBackWithoutTheMarkers)
 {
-    CPlaceTagsValues::RebuildCreatureTypes(Doc());
+    CPlaceTagsViewValues::RebuildCreatureTypes(Doc());
     // The demo's "none" (-1) and count (N - 2 = 4) entries stay out; the
     // horse that every level needs comes first.
     EXPECT_EQ(CreatureTypes(Doc()),
@@ -122,7 +122,7 @@ TEST_F(WedPointFormsDoc, CreatureTypesComeFromTheLastEntryBackWithoutTheMarkers)
                   {"CREATURE_HORSE", 3}, {"CREATURE_TIGER", 2}, {"CREATURE_BEAR", 1}, {"CREATURE_WOLF", 0}}));
 }
 
-TEST_F(WedPointFormsDoc, FiveCreatureTypesOfValuesZeroToFourLeaveOutThree)
+TEST_F(PointToolFormsValuesDoc, FiveCreatureTypesOfValuesZeroToFourLeaveOutThree)
 {
     WriteDatabase([](gamedb::Database& db) {
         for (gamedb::Enumeration& e : db.enums)
@@ -130,23 +130,23 @@ TEST_F(WedPointFormsDoc, FiveCreatureTypesOfValuesZeroToFourLeaveOutThree)
                 e.entries = {{"A", 0}, {"B", 1}, {"C", 2}, {"D", 3}, {"E", 4}};
     });
     CWedDoc& doc = MakeDoc();
-    CPlaceTagsValues::RebuildCreatureTypes(doc);
+    CPlaceTagsViewValues::RebuildCreatureTypes(doc);
     EXPECT_EQ(CreatureTypes(doc),
               (std::vector<std::pair<std::string, int32_t>>{{"E", 4}, {"C", 2}, {"B", 1}, {"A", 0}}));
 }
 
-TEST_F(WedPointFormsDoc, WithoutTheCreatureEnumTheListIsEmpty)
+TEST_F(PointToolFormsValuesDoc, WithoutTheCreatureEnumTheListIsEmpty)
 {
     WriteDatabase([](gamedb::Database& db) {
         std::erase_if(db.enums, [](const gamedb::Enumeration& e) { return e.name == "Enum_CreatureType"; });
     });
     CWedDoc& doc = MakeDoc();
     doc.m_TagValues.AddTail(new CNamedValue{Q_String("OLD"), 7});
-    CPlaceTagsValues::RebuildCreatureTypes(doc);
+    CPlaceTagsViewValues::RebuildCreatureTypes(doc);
     EXPECT_TRUE(CreatureTypes(doc).empty());
 }
 
-TEST_F(WedPointFormsDoc, TheTagListHoldsEveryPointOnceInKindOrderWithWaterPointsOnlyWhenShown)
+TEST_F(PointToolFormsValuesDoc, TheTagListHoldsEveryPointOnceInKindOrderWithWaterPointsOnlyWhenShown)
 {
     Add<CStartPointMarker>(Doc().m_StartPoints, "Team_Start_Point_0");
     Add<CWaterGatherMarker>(Doc().m_WaterGathers, "WaterGather_1");
@@ -155,7 +155,7 @@ TEST_F(WedPointFormsDoc, TheTagListHoldsEveryPointOnceInKindOrderWithWaterPoints
     Add<CWaypointMarker>(Doc().m_Waypoints, "Keep");
     Add<CWaypointMarker>(Doc().m_Waypoints, "");
     Add<CSpawnPointMarker>(Doc().m_SpawnPoints, "");
-    CPlaceTagsValues tags;
+    CPlaceTagsViewValues tags;
     tags.OnInitialUpdate(Doc());
     EXPECT_EQ(Texts(tags.m_List), (std::vector<std::string>{"Keep", "", "Keep", "", "Team_Start_Point_0"}));
     std::vector<int32_t> images;
@@ -169,9 +169,9 @@ TEST_F(WedPointFormsDoc, TheTagListHoldsEveryPointOnceInKindOrderWithWaterPoints
     EXPECT_EQ(tags.m_List.Rows().size(), 5u);
 }
 
-TEST_F(WedPointFormsDoc, OnlyTheViewsHintsChangeTheTagList)
+TEST_F(PointToolFormsValuesDoc, OnlyTheViewsHintsChangeTheTagList)
 {
-    CPlaceTagsValues tags;
+    CPlaceTagsViewValues tags;
     tags.OnInitialUpdate(Doc());
     CWaypointMarker* a = Add<CWaypointMarker>(Doc().m_Waypoints, "A");
     struct Case {
@@ -200,12 +200,12 @@ TEST_F(WedPointFormsDoc, OnlyTheViewsHintsChangeTheTagList)
     EXPECT_TRUE(tags.m_List.Rows().empty());
 }
 
-TEST_F(WedPointFormsDoc, ClickingTheListSelectsItsPointsAndRedraws)
+TEST_F(PointToolFormsValuesDoc, ClickingTheListSelectsItsPointsAndRedraws)
 {
     FakeViewServices view(Doc());
     CWaypointMarker* a = Add<CWaypointMarker>(Doc().m_Waypoints, "A", true);
     CWaypointMarker* b = Add<CWaypointMarker>(Doc().m_Waypoints, "B");
-    CPlaceTagsValues tags;
+    CPlaceTagsViewValues tags;
     tags.OnInitialUpdate(Doc());
     view.Clear();
     tags.OnListClicked(Doc(), {false, true});
@@ -216,11 +216,11 @@ TEST_F(WedPointFormsDoc, ClickingTheListSelectsItsPointsAndRedraws)
     EXPECT_EQ(view.Calls(), (std::vector<std::string>{"Redraw", "DeleteSelectedTags", "Redraw"}));
 }
 
-TEST_F(WedPointFormsDoc, ARightClickOpensThePropertiesOfPointsThatHaveThem)
+TEST_F(PointToolFormsValuesDoc, ARightClickOpensThePropertiesOfPointsThatHaveThem)
 {
     Add<CWaypointMarker>(Doc().m_Waypoints, "W");
     Add<CStartPointMarker>(Doc().m_StartPoints, "S");
-    CPlaceTagsValues tags;
+    CPlaceTagsViewValues tags;
     tags.OnInitialUpdate(Doc());
     RenameDialogs dialogs;
     EXPECT_TRUE(tags.OnListRightClicked(Doc(), 0, dialogs));
@@ -230,7 +230,7 @@ TEST_F(WedPointFormsDoc, ARightClickOpensThePropertiesOfPointsThatHaveThem)
     EXPECT_EQ(Texts(tags.m_List)[0], "waypoint renamed");
 }
 
-TEST_F(WedPointFormsTest, CentringKeepsTheCameraOffsetAndLooksAtTheGround)
+TEST_F(PointToolFormsValuesTest, CentringKeepsTheCameraOffsetAndLooksAtTheGround)
 {
     FakeViewServices view(Doc());
     const float ground = Doc().GetTerrain()->GetGroundHeight(50.0f, 50.0f);
@@ -247,7 +247,7 @@ TEST_F(WedPointFormsTest, CentringKeepsTheCameraOffsetAndLooksAtTheGround)
     Doc().m_bGameCameraActive = 0;
 }
 
-TEST_F(WedPointFormsDoc, CentringWithoutATerrainDoesNothing)
+TEST_F(PointToolFormsValuesDoc, CentringWithoutATerrainDoesNothing)
 {
     FakeViewServices view(Doc());
     view.SetCamera(Q_Vec3(0.0f, 0.0f, 10.0f), Q_Vec3(0.0f, 10.0f, 0.0f));
@@ -255,7 +255,7 @@ TEST_F(WedPointFormsDoc, CentringWithoutATerrainDoesNothing)
     EXPECT_TRUE(view.Calls().empty());
 }
 
-TEST_F(WedPointFormsDoc, TheCameraFormShowsTheCameraOrSaysThereIsNone)
+TEST_F(PointToolFormsValuesDoc, TheCameraFormShowsTheCameraOrSaysThereIsNone)
 {
     CCameraViewValues camera;
     camera.ShowCamera(Doc());
@@ -269,7 +269,7 @@ TEST_F(WedPointFormsDoc, TheCameraFormShowsTheCameraOrSaysThereIsNone)
     EXPECT_TRUE(camera.m_bHasCamera);
 }
 
-TEST_F(WedPointFormsDoc, UpdateCameraLooksFromTheEyeAtTheTargetOutsideGameCameraMode)
+TEST_F(PointToolFormsValuesDoc, UpdateCameraLooksFromTheEyeAtTheTargetOutsideGameCameraMode)
 {
     FakeViewServices view(Doc());
     view.SetCamera(Q_Vec3(0.0f, 0.0f, 0.0f), Q_Vec3(1.0f, 1.0f, 1.0f));
@@ -284,7 +284,7 @@ TEST_F(WedPointFormsDoc, UpdateCameraLooksFromTheEyeAtTheTargetOutsideGameCamera
     Doc().m_bGameCameraActive = 0;
 }
 
-TEST_F(WedPointFormsTest, PlacingACameraPointAddsOneStepAndARow)
+TEST_F(PointToolFormsValuesTest, PlacingACameraPointAddsOneStepAndARow)
 {
     FakeViewServices view(Doc());
     view.SetCamera(Q_Vec3(10.0f, 10.0f, 30.0f), Q_Vec3(20.0f, 20.0f, 0.0f));
@@ -307,7 +307,7 @@ TEST_F(WedPointFormsTest, PlacingACameraPointAddsOneStepAndARow)
     EXPECT_TRUE(camera.m_List.Rows().empty());
 }
 
-TEST_F(WedPointFormsDoc, DoubleClickingACameraPointLooksThroughItAndOpensItsProperties)
+TEST_F(PointToolFormsValuesDoc, DoubleClickingACameraPointLooksThroughItAndOpensItsProperties)
 {
     FakeViewServices view(Doc());
     view.SetCamera(Q_Vec3(0.0f, 0.0f, 0.0f), Q_Vec3(1.0f, 0.0f, 0.0f));
@@ -344,7 +344,7 @@ void AddEvent(CWedDoc& doc, const char* name, const char* file)
 
 } // namespace
 
-TEST_F(WedPointFormsDoc, ChoosingAGlobalSoundMakesItThePlacedOneAndShowsItInThePreview)
+TEST_F(PointToolFormsValuesDoc, ChoosingAGlobalSoundMakesItThePlacedOneAndShowsItInThePreview)
 {
     Doc().m_SoundEvents.Reset();
     AddEvent(Doc(), "Birds", "birds.wav");
@@ -372,7 +372,7 @@ TEST_F(WedPointFormsDoc, ChoosingAGlobalSoundMakesItThePlacedOneAndShowsItInTheP
     EXPECT_TRUE(sounds.OnGlobalDoubleClicked(Doc(), 0));
 }
 
-TEST_F(WedPointFormsDoc, ChoosingAGlobalSoundTriesAMarkerOfItThatTakesAnIdAndLeavesTheMapAlone)
+TEST_F(PointToolFormsValuesDoc, ChoosingAGlobalSoundTriesAMarkerOfItThatTakesAnIdAndLeavesTheMapAlone)
 {
     struct Case {
         const char* name;
@@ -404,7 +404,7 @@ TEST_F(WedPointFormsDoc, ChoosingAGlobalSoundTriesAMarkerOfItThatTakesAnIdAndLea
     }
 }
 
-TEST_F(WedPointFormsDoc, PlacedSoundsOfOneNameHaveARowEach)
+TEST_F(PointToolFormsValuesDoc, PlacedSoundsOfOneNameHaveARowEach)
 {
     CSoundViewValues sounds;
     sounds.OnInitialUpdate(Doc(), false);
@@ -420,7 +420,7 @@ TEST_F(WedPointFormsDoc, PlacedSoundsOfOneNameHaveARowEach)
     EXPECT_EQ(sounds.m_List.Rows().size(), 1u);
 }
 
-TEST_F(WedPointFormsDoc, ARightClickedSoundIsEditedAndTheListsHearOfIt)
+TEST_F(PointToolFormsValuesDoc, ARightClickedSoundIsEditedAndTheListsHearOfIt)
 {
     CSoundViewValues sounds;
     sounds.OnInitialUpdate(Doc(), false);

@@ -1,4 +1,5 @@
-#include "WedPaintTextures.h"
+#include "PaintTextureViewValues.h"
+#include "BrushFormViewValues.h"
 
 #include "CTileSet.h"
 #include "WedDoc.h"
@@ -19,7 +20,7 @@
 namespace {
 
 // A new 64-tile level of the demo set, and tile-set files of chosen types.
-class WedPaintTexturesTest : public NewLevelFixture {
+class PaintTextureViewValuesTest : public NewLevelFixture {
   protected:
     void WriteSet(const char* name, const std::string& codes, int32_t setIndex = 1)
     {
@@ -44,7 +45,7 @@ class WedPaintTexturesTest : public NewLevelFixture {
 
 } // namespace
 
-TEST(WedPaintTextures, PlacesTheSwatchesTwoToARowUnderThePalette)
+TEST(PaintTextureViewValues, PlacesTheSwatchesTwoToARowUnderThePalette)
 {
     const WedFormRect palette{4, 8, 188, 96};
     EXPECT_EQ(Wed_PaintSwatchRect(palette, 0), (WedFormRect{4, 116, 92, 92}));
@@ -56,7 +57,7 @@ TEST(WedPaintTextures, PlacesTheSwatchesTwoToARowUnderThePalette)
     EXPECT_EQ(height, 408);
 }
 
-TEST(WedPaintTextures, NamesASwatchByItsTexturesFileInLowerCase)
+TEST(PaintTextureViewValues, NamesASwatchByItsTexturesFileInLowerCase)
 {
     CTerrainTile tile;
     tile.m_strTexturePath = Q_String("BINARY_DG\\DDDG00.TGA");
@@ -64,7 +65,7 @@ TEST(WedPaintTextures, NamesASwatchByItsTexturesFileInLowerCase)
     EXPECT_EQ(Wed_SwatchName(nullptr), "DUMMY");
 }
 
-TEST_F(WedPaintTexturesTest, ShowsASwatchForEachOfTheFirstSixTypes)
+TEST_F(PaintTextureViewValuesTest, ShowsASwatchForEachOfTheFirstSixTypes)
 {
     struct Case {
         const char* name;
@@ -87,7 +88,7 @@ TEST_F(WedPaintTexturesTest, ShowsASwatchForEachOfTheFirstSixTypes)
     }
 }
 
-TEST_F(WedPaintTexturesTest, LoadsTheTerrainsSetOnlyTheFirstTimeAndHandsItsValuesOn)
+TEST_F(PaintTextureViewValuesTest, LoadsTheTerrainsSetOnlyTheFirstTimeAndHandsItsValuesOn)
 {
     WriteSet("Forest", "DGS", 2);
     UseSet("Forest");
@@ -107,7 +108,7 @@ TEST_F(WedPaintTexturesTest, LoadsTheTerrainsSetOnlyTheFirstTimeAndHandsItsValue
     EXPECT_EQ(m_doc->m_pTileSet, loaded);
 }
 
-TEST_F(WedPaintTexturesTest, ReportsASetThatFailsAndLeavesTheTerrainsValuesAlone)
+TEST_F(PaintTextureViewValuesTest, ReportsASetThatFailsAndLeavesTheTerrainsValuesAlone)
 {
     struct Case {
         const char* name;
@@ -129,7 +130,7 @@ TEST_F(WedPaintTexturesTest, ReportsASetThatFailsAndLeavesTheTerrainsValuesAlone
     }
 }
 
-TEST_F(WedPaintTexturesTest, AChosenTilePaintsTheTypeOfItsLowerLeftCorner)
+TEST_F(PaintTextureViewValuesTest, AChosenTilePaintsTheTypeOfItsLowerLeftCorner)
 {
     ASSERT_NE(m_doc->m_pTileSet, nullptr);
     const CTerrainTile* tile = m_doc->m_pTileSet->FindTile(0x44444747u); // D D G G

@@ -57,7 +57,7 @@ void Wed_CentreCameraOn(CWedDoc& doc, const Q_Vec3& point);
 int32_t Wed_PointListImage(CMarkerKind kind);
 
 // The Place Tags form.
-class CPlaceTagsValues {
+class CPlaceTagsViewValues {
   public:
     static constexpr int32_t IDD = 217;
     static constexpr int32_t IDC_START_POINT = 1282, IDC_SPAWN_POINT = 1280, IDC_DEFENSIVE_POINT = 1279,

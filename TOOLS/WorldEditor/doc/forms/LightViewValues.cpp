@@ -1,4 +1,4 @@
-#include "WedLightView.h"
+#include "LightViewValues.h"
 
 #include "CEditorLight.h"
 #include "CHistoryStep.h"

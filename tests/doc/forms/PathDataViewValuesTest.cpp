@@ -1,4 +1,4 @@
-#include "WedToolForms.h"
+#include "PathDataViewValues.h"
 
 #include "WedDoc.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 // A document with a new 64-tile level, whose categories come from the demo
 // database.
-class CPathDataFormValues_ : public NewLevelFixture {
+class CPathDataViewValues_ : public NewLevelFixture {
   protected:
     void SetUp() override
     {
@@ -36,21 +36,21 @@ class CPathDataFormValues_ : public NewLevelFixture {
 
 } // namespace
 
-TEST(CPathDataFormValues, MapsTheTwoItemsToCategoriesOneAndThree)
+TEST(CPathDataViewValues, MapsTheTwoItemsToCategoriesOneAndThree)
 {
-    EXPECT_EQ(CPathDataFormValues::CategoryOfIndex(0), 1);
-    EXPECT_EQ(CPathDataFormValues::CategoryOfIndex(1), 3);
-    EXPECT_EQ(CPathDataFormValues::CategoryOfIndex(-1), -1);
-    EXPECT_EQ(CPathDataFormValues::IndexOfCategory(3), 1);
-    EXPECT_EQ(CPathDataFormValues::IndexOfCategory(1), 0);
-    EXPECT_EQ(CPathDataFormValues::IndexOfCategory(-1), -1);
+    EXPECT_EQ(CPathDataViewValues::CategoryOfIndex(0), 1);
+    EXPECT_EQ(CPathDataViewValues::CategoryOfIndex(1), 3);
+    EXPECT_EQ(CPathDataViewValues::CategoryOfIndex(-1), -1);
+    EXPECT_EQ(CPathDataViewValues::IndexOfCategory(3), 1);
+    EXPECT_EQ(CPathDataViewValues::IndexOfCategory(1), 0);
+    EXPECT_EQ(CPathDataViewValues::IndexOfCategory(-1), -1);
 }
 
-TEST_F(CPathDataFormValues_, StartsOnCategoryThreeWithEditingOffered)
+TEST_F(CPathDataViewValues_, StartsOnCategoryThreeWithEditingOffered)
 {
     CWedDoc& doc = *m_doc;
     doc.m_nPassabilityPaint = 1;
-    CPathDataFormValues values;
+    CPathDataViewValues values;
     values.Load(doc, nullptr);
     ASSERT_EQ(values.m_Names.size(), 2u);
     EXPECT_TRUE(values.m_Names[1] == doc.m_PathingCategories[3].desc.displayName);
@@ -65,11 +65,11 @@ TEST_F(CPathDataFormValues_, StartsOnCategoryThreeWithEditingOffered)
     EXPECT_EQ(m_hints->Hints(), (std::vector<HintRecorder::Hint>{{WedOrigin::kToolForm8, WedHint::kRedraw}}));
 }
 
-TEST_F(CPathDataFormValues_, CategoryOneIsOnlyShownNeverEditedOrCleared)
+TEST_F(CPathDataViewValues_, CategoryOneIsOnlyShownNeverEditedOrCleared)
 {
     CWedDoc& doc = *m_doc;
     doc.m_nPassabilityPaint = 1;
-    CPathDataFormValues values;
+    CPathDataViewValues values;
     values.Load(doc, nullptr);
     values.OnCategoryChanged(doc, 0, nullptr);
     EXPECT_EQ(doc.m_nPassabilityCategory, 1);
@@ -88,7 +88,7 @@ TEST_F(CPathDataFormValues_, CategoryOneIsOnlyShownNeverEditedOrCleared)
     EXPECT_TRUE(values.m_bClearEnabled);
 }
 
-TEST_F(CPathDataFormValues_, ClearingMakesTheWholeUserMaskPassable)
+TEST_F(CPathDataViewValues_, ClearingMakesTheWholeUserMaskPassable)
 {
     CWedDoc& doc = *m_doc;
     Q_PathingCategory* category = doc.m_World.GetPathingCategory(3);
@@ -96,7 +96,7 @@ TEST_F(CPathDataFormValues_, ClearingMakesTheWholeUserMaskPassable)
     ASSERT_NE(category->mask, nullptr);
     category->mask->ClearBit(5);
     category->mask->ClearBit(70);
-    CPathDataFormValues values;
+    CPathDataViewValues values;
     values.Load(doc, nullptr);
     values.OnEditClicked(doc, true, nullptr);
     m_hints->Clear();
@@ -106,10 +106,10 @@ TEST_F(CPathDataFormValues_, ClearingMakesTheWholeUserMaskPassable)
     EXPECT_EQ(m_hints->Hints(), (std::vector<HintRecorder::Hint>{{WedOrigin::kToolForm8, WedHint::kRedraw}}));
 }
 
-TEST_F(CPathDataFormValues_, DisplayWithoutACategoryStaysOff)
+TEST_F(CPathDataViewValues_, DisplayWithoutACategoryStaysOff)
 {
     CWedDoc& doc = *m_doc;
-    CPathDataFormValues values;
+    CPathDataViewValues values;
     values.Load(doc, nullptr);
     values.OnCategoryChanged(doc, -1, nullptr);
     values.OnDisplayClicked(doc, -1, true, nullptr);
