@@ -268,6 +268,8 @@ TEST_F(ZolmarkWindow, CancelInTheNewLevelDialogLeavesTheMapAsItWas)
 {
     const auto records = RunScenario("new-cancel");
     ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    // The map was edited: a new map in its place would differ from it.
+    EXPECT_GT(std::stoi(One(records, "first_risen")), 12);
     EXPECT_EQ(One(records, "first_width"), "64");
     EXPECT_EQ(One(records, "after_cancel_width"), "64");
     EXPECT_EQ(One(records, "after_cancel_terrain"), One(records, "first_terrain"));

@@ -626,6 +626,19 @@ void CWedTestScenario::BuildNewCancel()
 {
     AddStart();
     AddNewLevelThroughDialog();
+    // Ground raised by a stroke, so that a new map in its place would show.
+    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
+    AddClickPaletteCell(4, false);
+    Add("the heights before", [this] {
+        m_HeightsBefore = Heights();
+        return true;
+    });
+    AddPointAtView();
+    AddStroke();
+    Add("the stroke raised the ground", [this] {
+        Record("first_risen", std::to_string(CountRisen(m_HeightsBefore, Heights())));
+        return true;
+    });
     AddRecordLevel("first_");
     AddUntil(
         "File New again",

@@ -14,8 +14,8 @@
 //                 Save As into ZOLMARK_TEST_LEVEL, close.
 //   reopen        (started with a level) records the level that opened, close
 //                 answering No to the save question.
-//   new-cancel    a map, then New cancelled in the New Level dialog: the map
-//                 stays.
+//   new-cancel    a map raised by a stroke, then New cancelled in the New
+//                 Level dialog: the map stays.
 //   close-question a saved map edited in Level Properties: closing asks; Cancel
 //                 keeps the frame, No closes.
 //   drop          the level ZOLMARK_TEST_LEVEL dropped on the frame opens.

@@ -208,22 +208,6 @@ TEST_F(CWedDocFile, ASizeTheTerrainCannotTakeIsRefusedAndTheMapStaysAsItWas)
               "A map can be 2 to 256 tiles on each side; -4 x 50 tiles cannot be made.");
 }
 
-TEST_F(CWedDocFile, CancelInTheNewLevelDialogChangesNothing)
-{
-    ASSERT_EQ(NewLevel(1), 1);
-    Q_Terrain* before = Doc().GetTerrain();
-    Doc().m_World.m_name = "Keep";
-    Doc().SetModifiedFlag(false);
-    // The dialog runs first; the application calls OnNewDocument only after OK.
-    CNewLevelDlg& dlg = Doc().m_NewLevelDlg;
-    dlg.OnInitDialog();
-    dlg.SelectSize(3);
-    EXPECT_EQ(Doc().OnNewDocumentCancelled(), 0);
-    EXPECT_EQ(Doc().GetTerrain(), before);
-    EXPECT_STREQ(Doc().m_World.m_name.GetAnsi(), "Keep");
-    EXPECT_FALSE(Doc().IsModified());
-}
-
 TEST_F(CWedDocFile, ASavedLevelOpensAgainWithItsSettingsAndHeights)
 {
     ASSERT_EQ(NewLevel(0), 1);

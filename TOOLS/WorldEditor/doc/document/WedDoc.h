@@ -180,10 +180,6 @@ class CWedDoc {
     // terrain cannot take is refused with a message before anything changes.
     // TRUE/FALSE as the framework's.
     int32_t OnNewDocument();
-    // The New Level dialog was cancelled: nothing changes.  (The application
-    // runs the dialog first and calls OnNewDocument only after OK; this is for
-    // symmetry and returns FALSE.)
-    int32_t OnNewDocumentCancelled() { return 0; }
     // File Open.  Before the engine runs only the path is remembered
     // (m_strPendingPath) and TRUE returned.  FALSE for a file that does not
     // exist (nothing changed) or that the world could not read (no map left;
