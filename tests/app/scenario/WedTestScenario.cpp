@@ -627,14 +627,7 @@ void CWedTestScenario::BuildNewCancel()
     AddStart();
     AddNewLevelThroughDialog();
     // Ground raised by a stroke, so that a new map in its place would show.
-    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
-    AddClickPaletteCell(4, false);
-    Add("the heights before", [this] {
-        m_HeightsBefore = Heights();
-        return true;
-    });
-    AddPointAtView();
-    AddStroke();
+    AddRaiseStroke();
     Add("the stroke raised the ground", [this] {
         Record("first_risen", std::to_string(CountRisen(m_HeightsBefore, Heights())));
         return true;
@@ -913,6 +906,18 @@ void CWedTestScenario::BuildForms()
     AddAnswer("No", 'N', wxMOD_ALT);
 }
 
+void CWedTestScenario::AddRaiseStroke()
+{
+    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
+    AddClickPaletteCell(4, false); // 12 x 12 cells
+    Add("the heights before", [this] {
+        m_HeightsBefore = Heights();
+        return true;
+    });
+    AddPointAtView();
+    AddStroke();
+}
+
 void CWedTestScenario::AddPointAtView()
 {
     AddUntil(
@@ -1181,14 +1186,7 @@ void CWedTestScenario::BuildSignalEdit()
 {
     AddStart();
     AddNewLevelThroughDialog();
-    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
-    AddClickPaletteCell(4, false);
-    Add("the heights before", [this] {
-        m_HeightsBefore = Heights();
-        return true;
-    });
-    AddPointAtView();
-    AddStroke();
+    AddRaiseStroke();
     Add("the stroke raised the ground", [this] { return CountRisen(m_HeightsBefore, Heights()) > 0; });
     AddMakePlayable();
     AddSaveByKey();
@@ -1286,14 +1284,7 @@ void CWedTestScenario::BuildHistory()
 {
     AddStart();
     AddNewLevelThroughDialog();
-    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
-    AddClickPaletteCell(4, false);
-    Add("the heights before", [this] {
-        m_HeightsBefore = Heights();
-        return true;
-    });
-    AddPointAtView();
-    AddStroke();
+    AddRaiseStroke();
     Add("the stroke raised the ground", [this] {
         m_HeightsAfter = Heights();
         Record("risen", std::to_string(CountRisen(m_HeightsBefore, m_HeightsAfter)));

@@ -180,6 +180,9 @@ class CWedTestScenario : public wxEvtHandler {
     static std::string TreeItemTip(wxTreeCtrl& tree, const wxTreeItemId& item);
     void BuildHistory();
     void BuildBatch();
+    // The Paint Height tool with the 12-cell brush, the heights noted in
+    // m_HeightsBefore, a stroke across the 3D view's middle.
+    void AddRaiseStroke();
     // Points at the 3D view and waits until it is ready for the buttons.
     void AddPointAtView();
     // With the 3D view ready: the frame's picture into m_Before (labelled
