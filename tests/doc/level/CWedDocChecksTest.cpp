@@ -1,5 +1,6 @@
 #include "WedDoc.h"
 #include "WedStrings.h"
+#include "WedVegetation.h"
 
 #include "NewLevelFixture.h"
 #include "DocRecorders.h"
@@ -88,8 +89,8 @@ TEST_F(CWedDocChecks, WarnInOrderAndMarkTheLevelButKeepItsGameTypes)
     AddStartPoint(20, 20);
     AddSpawn("CREATURE_WOLF");
     EXPECT_FALSE(m_doc->RunMapChecks());
-    EXPECT_EQ(Warnings(), (std::vector<uint32_t>{IDS_CHECK_START_POINTS, IDS_CHECK_NO_RICE, IDS_CHECK_NO_WATER_POINTS,
-                                                 IDS_CHECK_NO_HORSE_SPAWNS}));
+    EXPECT_EQ(Warnings(), (std::vector<uint32_t>{IDS_CHECK_START_POINTS, IDS_CHECK_NO_RICE,
+                                                 IDS_CHECK_NO_WATER_POINTS, IDS_CHECK_NO_HORSE_SPAWNS}));
     EXPECT_EQ(m_doc->m_World.m_nGameTypes, 0x8001);
     EXPECT_EQ(m_boxes->Texts().front(), "Warning! There are not enough start points on the map.");
 }
@@ -112,7 +113,41 @@ TEST_F(CWedDocChecks, CountObjectsAndStaticObjectsAgainstTheLimit)
         AddObjects(CMapObject::kUnit, c.units);
         m_doc->RunMapChecks();
         const std::vector<uint32_t> warnings = Warnings();
-        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), IDS_CHECK_TOO_MANY_OBJECTS), c.tooMany ? 1 : 0);
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), IDS_CHECK_TOO_MANY_OBJECTS),
+                  c.tooMany ? 1 : 0);
+    }
+}
+
+TEST_F(CWedDocChecks, CountEachRicePlantTwiceAgainstTheLimit)
+{
+    struct Case {
+        const char* name;
+        int statics;
+        int rice;
+        bool tooMany;
+    };
+    const Case cases[] = {
+        {"1598 static objects and one rice plant make 1600", 1598, 1, false},
+        {"1599 static objects and one rice plant make 1601", 1599, 1, true},
+        {"800 rice plants make 1600", 0, 800, false},
+        {"one static object and 800 rice plants make 1601", 1, 800, true},
+    };
+    ASSERT_TRUE(Wed_ChooseRiceType(*m_doc));
+    Q_Terrain* terrain = m_doc->GetTerrain();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_doc->DeleteObjects();
+        m_doc->m_Rice.RemoveAll();
+        m_boxes->Clear();
+        AddObjects(CMapObject::kStaticObject, c.statics);
+        for (int i = 0; i < c.rice; ++i)
+            ASSERT_TRUE(m_doc->m_Rice.AddPlant(terrain, 2 + i / 40, 2 + i % 40, 100, 0));
+        ASSERT_EQ(m_doc->m_Rice.GetPlantCount(), uint32_t(c.rice));
+        m_doc->RunMapChecks();
+        const std::vector<uint32_t> warnings = Warnings();
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), IDS_CHECK_NO_RICE), 0);
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), IDS_CHECK_TOO_MANY_OBJECTS),
+                  c.tooMany ? 1 : 0);
     }
 }
 
@@ -175,6 +210,81 @@ TEST_F(CWedDocChecks, ABuildingReachingPastTheMapIsOnImpassableGround)
     EXPECT_TRUE(m_doc->IsPlaceableOnImpassable(2));
     EXPECT_FALSE(m_doc->IsPlaceableOnImpassable(1));
     EXPECT_FALSE(m_doc->FindBuildingOnImpassable());
+}
+
+TEST_F(CWedDocChecks, AnOffendingBuildingAimsTheCameraAtTheCentreOfItsGrownBox)
+{
+    struct Case {
+        const char* name;
+        float x, y;      // the position of the unit-cube building
+        const char* aim; // the camera target set, or none
+    };
+    const Case cases[] = {
+        {"well inside the map", 60.0f, 60.0f, nullptr},
+        {"grown past the west edge", 1.0f, 60.0f, "SetCameraTarget 1.000000 60.000000 0.500000"},
+        {"grown past the north edge", 40.0f, 0.75f, "SetCameraTarget 40.000000 0.750000 0.500000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_doc->DeleteObjects();
+        m_view->Clear();
+        AddObjects(CMapObject::kBuilding, 1, c.x, c.y);
+        EXPECT_EQ(m_doc->FindBuildingOnImpassable(), c.aim != nullptr);
+        std::vector<std::string> aims;
+        for (const std::string& call : m_view->Calls())
+            if (call.rfind("SetCameraTarget", 0) == 0)
+                aims.push_back(call);
+        EXPECT_EQ(aims, c.aim ? std::vector<std::string>{c.aim} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(CWedDocChecks, TheChecksShowTheOffendingBuildingAndItsGround)
+{
+    DocFixture_MakePlayable(*m_doc);
+    m_doc->m_nPassabilityCategory = 3;
+    m_doc->m_bShowPassability = 0;
+    AddObjects(CMapObject::kBuilding, 1, 1.0f, 60.0f);
+    m_boxes->Clear();
+    m_view->Clear();
+    EXPECT_FALSE(m_doc->RunMapChecks());
+    EXPECT_EQ(
+        m_boxes->Texts(),
+        std::vector<std::string>{"Warning! There are one or more buildings placed on impassable terrain."});
+    EXPECT_EQ(m_doc->m_nPassabilityCategory, 1);
+    EXPECT_EQ(m_doc->m_bShowPassability, 1);
+    const std::vector<std::string>& calls = m_view->Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "SetCameraTarget 1.000000 60.000000 0.500000"), 1);
+}
+
+TEST_F(CWedDocChecks, StartPointsThatCannotReachEachOtherOrStandOffTheRegionsAreNamedOnce)
+{
+    struct Case {
+        const char* name;
+        bool walledIn;       // both start points of the walled map inside its square
+        const char* thirdAt; // where a third start point stands, if any
+        std::vector<std::string> boxes;
+    };
+    const std::string unreachable = "Warning!  Two are more start points are unreachable from each other!";
+    const std::string impassable = "Warning!  There are one or more start points on impassable terrain!";
+    const Case cases[] = {
+        {"both inside the walls", true, nullptr, {}},
+        {"one inside, one outside", false, nullptr, {unreachable}},
+        {"two inside, a third outside", true, "outside", {unreachable}},
+        {"one on the wall, the others apart", false, "wall", {impassable}},
+        {"one on the wall, the others together", true, "wall", {impassable}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeNewLevel();
+        MakeWalledMap(c.walledIn);
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.thirdAt)
+            AddStartPoint(std::string(c.thirdAt) == "wall" ? 40.0f : 100.0f,
+                          std::string(c.thirdAt) == "wall" ? 20.0f : 100.0f);
+        EXPECT_EQ(m_doc->RunMapChecks(), c.boxes.empty());
+        EXPECT_EQ(m_boxes->Texts(), c.boxes);
+        EXPECT_EQ(m_doc->m_World.m_nGameTypes & 0x8000, c.boxes.empty() ? 0 : 0x8000);
+    }
 }
 
 TEST_F(CWedDocChecks, ASaveThatFailsACheckWritesNothingAndLeavesTheLevelModified)

@@ -5,6 +5,9 @@
 #include "DemoTerrain.h"
 #include "DocFixture.h"
 #include "EnginePaths.h"
+#include "ImageRgba.h"
+#include "TgaWriter.h"
+#include "TileSetWriter.h"
 
 #include "Q_Archive.h"
 #include "Q_Terrain.h"
@@ -334,8 +337,8 @@ TEST_F(CTileSetDemo, ASetKeptAsLooseFilesFindsTheSameVariantsAsItsArchive)
         const size_t n = types.size();
         for (size_t w = 0; w < n * n * n * n; ++w)
             set->FindTile(uint32_t(types[w / (n * n * n)].nCode) << 24 |
-                          uint32_t(types[w / (n * n) % n].nCode) << 16 | uint32_t(types[w / n % n].nCode) << 8 |
-                          types[w % n].nCode);
+                          uint32_t(types[w / (n * n) % n].nCode) << 16 |
+                          uint32_t(types[w / n % n].nCode) << 8 | types[w % n].nCode);
     }
     const auto expected = VariantsOf(archived);
     const auto found = VariantsOf(files);
@@ -345,4 +348,83 @@ TEST_F(CTileSetDemo, ASetKeptAsLooseFilesFindsTheSameVariantsAsItsArchive)
     ASSERT_NE(grass, nullptr);
     EXPECT_FALSE(grass->m_Variants.empty());
     EXPECT_EQ(grass->m_nWeight, archived.FindTile(Key("GGGG"))->m_nWeight);
+}
+
+namespace {
+
+// A two-type set written by the project's tile-set writer in the given
+// version, "Sand" first so that reading must sort it after "Dirt".
+tileset::TileSet TwoTypeSet(uint32_t version)
+{
+    tileset::TileSet set;
+    set.version = version;
+    set.terrainClass = 1;
+    set.setName = tileset::Text("Dunes");
+    set.entries = {{tileset::Text("Sand"), 'S', tileset::Text("SandTwo"), 1, 0xFFC0A060u},
+                   {tileset::Text("Dirt"), 'D', tileset::Text("DirtTwo"), 2, 0xFF604020u}};
+    set.tiles = {tileset::Text("Ternary_DSX")};
+    return set;
+}
+
+} // namespace
+
+TEST_F(CTileSetFiles, ReadsEveryFileVersionAndFindsTheVariantsBesideItsTiles)
+{
+    struct Case {
+        const char* name;
+        uint32_t version;
+        int32_t setIndex;       // -1 where the file has none
+        const char* secondName; // of the set, none where the file has none
+    };
+    const Case cases[] = {
+        {"version 1", 1, -1, nullptr},
+        {"version 2", 2, -1, nullptr},
+        {"version 3", 3, -1, nullptr},
+        {"version 4", 4, 1, "Dunes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stem = "V" + std::to_string(c.version);
+        const std::filesystem::path terrainFolder = Folder() / "Terrain";
+        ASSERT_TRUE(tileset::WriteFile(TwoTypeSet(c.version), terrainFolder / (stem + ".tts")));
+        // Loose tiles: the uniform sand tile with two variants, the dirt tile with none.
+        const std::filesystem::path primary = terrainFolder / (stem + "_MEDIUM") / "Primary";
+        std::filesystem::create_directories(primary);
+        for (const char* file : {"SSSS00.tga", "SSSS01.tga", "SSSS02.tga", "DDDD00.tga"})
+            ASSERT_TRUE(
+                images::WriteTga(primary / file, images::ImageRgba(4, 4, images::Rgba(200, 180, 120))));
+
+        Q_Terrain terrain;
+        ASSERT_TRUE(terrain.Create(8, 8, nullptr));
+        CTileSet set(&terrain);
+        ASSERT_TRUE(set.Open(Q_String((stem + ".tts").c_str())));
+        ASSERT_EQ(set.GetTerrainTypes().size(), 2u);
+        EXPECT_EQ(set.GetTerrainTypes()[0].nCode, 'D');
+        EXPECT_EQ(set.GetTerrainTypes()[1].nCode, 'S');
+        EXPECT_EQ(Names(set.GetCombinations()), (std::vector<std::string>{"Primary", "Binary_DS"}));
+        EXPECT_EQ(set.m_nSetIndex, c.setIndex);
+        EXPECT_STREQ(set.m_strSecondName.GetAnsi(), c.secondName);
+
+        const CTerrainTile* sand = set.FindTile(Key("SSSS"));
+        ASSERT_NE(sand, nullptr);
+        std::vector<std::string> variants;
+        for (const CTerrainTile* variant : sand->m_Variants) {
+            Q_String file;
+            variant->m_strTexturePath.GetFileName(file, true);
+            variants.emplace_back(file.GetAnsi());
+            EXPECT_NE(variant->m_hTexture, nullptr) << file.GetAnsi();
+        }
+        std::sort(variants.begin(), variants.end());
+        EXPECT_EQ(variants, (std::vector<std::string>{"SSSS01.TGA", "SSSS02.TGA"}));
+        const CTerrainTile* dirt = set.FindTile(Key("DDDD"));
+        ASSERT_NE(dirt, nullptr);
+        EXPECT_TRUE(dirt->m_Variants.empty());
+        EXPECT_EQ(dirt->m_nWeight, 100);
+        if (c.setIndex == 1) {
+            // The weight table's row for sand in set 1.
+            EXPECT_EQ(sand->m_nWeight, 13);
+            EXPECT_EQ(sand->m_Variants[0]->m_nWeight, 13);
+            EXPECT_EQ(sand->m_Variants[1]->m_nWeight, 13);
+        }
+    }
 }
