@@ -392,6 +392,50 @@ void CWedTestScenario::MoveInView(const wxPoint& point)
     m_pSimulator->MouseMove(point);
 }
 
+void CWedTestScenario::AddPressOnViewPoint(double fx, double fy)
+{
+    // The view sees the pointer arrive beside the point first, so the move
+    // onto it is one the input tick reads before the press.
+    AddUntil(
+        "point beside it",
+        [this, fx, fy] {
+            if (!ViewIsReady())
+                return false;
+            MoveInView(ViewPoint(fx, fy) + wxPoint(2, 0));
+            return true;
+        },
+        [this] { return ViewSawTheMove(); });
+    AddUntil(
+        "onto it",
+        [this, fx, fy] {
+            MoveInView(ViewPoint(fx, fy));
+            return true;
+        },
+        [this] { return ViewSawTheMove() && ViewIsReady(); });
+    AddUntil(
+        "press on it",
+        [this] {
+            NoteHistory();
+            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
+}
+
+void CWedTestScenario::AddReleaseEndingAStep()
+{
+    AddUntil(
+        "release the left button",
+        [this] {
+            m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [this] {
+            CRasterView* view = m_pFrame->GetRasterView();
+            return !view->GetInput().IsStrokeRunning() && !view->HasCapture() && HistoryGotAStep();
+        });
+}
+
 void CWedTestScenario::NoteHistory()
 {
     m_nHistoryBefore = m_pDoc->m_History.count;
@@ -983,16 +1027,7 @@ void CWedTestScenario::AddStroke(const std::vector<wxPoint>& offsets)
                 return true;
             },
             [this] { return ViewSawTheMove(); });
-    AddUntil(
-        "release the left button",
-        [this] {
-            m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
-            return true;
-        },
-        [this] {
-            CRasterView* view = m_pFrame->GetRasterView();
-            return !view->GetInput().IsStrokeRunning() && !view->HasCapture() && HistoryGotAStep();
-        });
+    AddReleaseEndingAStep();
 }
 
 void CWedTestScenario::AddStroke()
@@ -1147,16 +1182,7 @@ void CWedTestScenario::BuildSecondStroke()
                 return view->GetInput().GetCursorX() == int32_t(client.x * scale) &&
                        view->GetInput().GetCursorY() == int32_t(client.y * scale);
             });
-    AddUntil(
-        "release the left button",
-        [this] {
-            m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
-            return true;
-        },
-        [this] {
-            CRasterView* view = m_pFrame->GetRasterView();
-            return !view->GetInput().IsStrokeRunning() && !view->HasCapture() && HistoryGotAStep();
-        });
+    AddReleaseEndingAStep();
     Add("the second stroke raised the ground", [this] {
         Record("second_risen", std::to_string(CountRisen(m_HeightsBefore, Heights())));
         Record("steps", std::to_string(m_pDoc->m_History.count - 1));
@@ -1535,30 +1561,7 @@ void CWedTestScenario::BuildObjects()
         return true;
     });
     // Drag the first one down the view.
-    AddUntil(
-        "point beside the first object",
-        [this] {
-            if (!ViewIsReady())
-                return false;
-            MoveInView(ViewPoint(0.4, 0.5) + wxPoint(2, 0));
-            return true;
-        },
-        [this] { return ViewSawTheMove(); });
-    AddUntil(
-        "onto it",
-        [this] {
-            MoveInView(ViewPoint(0.4, 0.5));
-            return true;
-        },
-        [this] { return ViewSawTheMove() && ViewIsReady(); });
-    AddUntil(
-        "press on it",
-        [this] {
-            NoteHistory();
-            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
-            return true;
-        },
-        [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
+    AddPressOnViewPoint(0.4, 0.5);
     for (int k = 1; k <= 4; ++k)
         AddUntil(
             "drag",
@@ -1567,16 +1570,7 @@ void CWedTestScenario::BuildObjects()
                 return true;
             },
             [this] { return ViewSawTheMove(); });
-    AddUntil(
-        "release",
-        [this] {
-            m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
-            return true;
-        },
-        [this] {
-            CRasterView* view = m_pFrame->GetRasterView();
-            return !view->GetInput().IsStrokeRunning() && !view->HasCapture() && HistoryGotAStep();
-        });
+    AddReleaseEndingAStep();
     Add("the first object moved", [this] {
         Record("dragged", PlacedObjects());
         Screenshot("dragged");

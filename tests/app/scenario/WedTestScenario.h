@@ -215,6 +215,12 @@ class CWedTestScenario : public wxEvtHandler {
     void AddPlaceTag(int radioId, int32_t kind, double fx, double fy);
     // A stroke of the left button across the view around the point.
     void AddStrokeAt(double fx, double fy);
+    // Points beside (fx, fy) of the view, onto it, and presses the left
+    // button there: the press that begins a drag of what stands there.
+    void AddPressOnViewPoint(double fx, double fy);
+    // Releases the left button and waits until the stroke has ended with a
+    // new step in the history.
+    void AddReleaseEndingAStep();
     // The tag points (start, spawn with its creature, water, defensive) as
     // "kind name@x,y;...", the rice as "plants:cell,cell,..." and every light
     // as "type name@x,y,z;...".

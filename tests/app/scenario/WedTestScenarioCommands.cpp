@@ -321,29 +321,7 @@ void CWedTestScenario::BuildCommands()
         Record("yaw_placed", Number(object->GetYaw() * 180.0 / 3.14159265358979));
         return true;
     });
-    AddUntil(
-        "point at the object",
-        [this] {
-            if (!ViewIsReady())
-                return false;
-            MoveInView(ViewPoint(0.5, 0.5) + wxPoint(2, 0));
-            return true;
-        },
-        [this] { return ViewSawTheMove(); });
-    AddUntil(
-        "onto it",
-        [this] {
-            MoveInView(ViewPoint(0.5, 0.5));
-            return true;
-        },
-        [this] { return ViewSawTheMove() && ViewIsReady(); });
-    AddUntil(
-        "press on it",
-        [this] {
-            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
-            return true;
-        },
-        [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
+    AddPressOnViewPoint(0.5, 0.5);
     AddUntil(
         "hold Shift",
         [this] {
