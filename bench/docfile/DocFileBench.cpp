@@ -178,7 +178,8 @@ void Count(benchmark::State& state, const LevelFile& level)
 
 void BM_DocumentFirstSave(benchmark::State& state)
 {
-    // The first save after an open: the open itself is not timed.
+    // The first save after an open, as in an editor that has not drawn this
+    // level's mini-map yet: the open itself is not timed.
     const LevelFile* level = LevelOrSkip(state, false);
     if (!level)
         return;
@@ -188,6 +189,7 @@ void BM_DocumentFirstSave(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const bool opened = doc.OnOpenDocument(level->enginePath) != 0;
+        doc.m_MiniMapMemo.Forget();
         state.ResumeTiming();
         if (!opened || !doc.OnSaveDocument(level->enginePath))
             state.SkipWithError("open or save failed");
@@ -283,14 +285,14 @@ int main(int argc, char** argv)
     for (const LevelSpec& spec : kLevels) {
         const std::string tiles = std::to_string(spec.tiles);
         const std::string of = " of the " + tiles + "-tile level";
-        reporter.AddRatio("first saves after an open per second" + of, "BM_DocumentFirstSave/" + tiles, "editor",
-                          "BM_RawSave/" + tiles, "raw");
+        reporter.AddRatio("first saves after an open per second" + of, "BM_DocumentFirstSave/" + tiles,
+                          "editor", "BM_RawSave/" + tiles, "raw");
         reporter.AddRatio("repeated saves per second" + of, "BM_DocumentSave/" + tiles, "editor",
                           "BM_RawSave/" + tiles, "raw");
         reporter.AddRatio("writes (no checks) per second" + of, "BM_DocumentWriteOnly/" + tiles, "editor",
                           "BM_RawSave/" + tiles, "raw");
-        reporter.AddRatio("opens per second" + of, "BM_DocumentOpen/" + tiles, "editor", "BM_RawLoad/" + tiles,
-                          "raw");
+        reporter.AddRatio("opens per second" + of, "BM_DocumentOpen/" + tiles, "editor",
+                          "BM_RawLoad/" + tiles, "raw");
     }
     RunInterleaved(argc, argv, reporter);
     delete TheLevels();
