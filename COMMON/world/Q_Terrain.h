@@ -212,6 +212,7 @@ class Q_Terrain {
     static uint32_t s_nGroundLockFlags;
     static constexpr uint32_t kLockDiscard = 0x2020;     // discard contents, wait
     static constexpr uint32_t kLockNoOverwrite = 0x1020; // no overwrite, wait
+    static constexpr uint32_t kLockKeep = 0x20;          // contents kept, wait
     // Texture coordinates of a block's vertex (column j, row i): (j / 2, (2 - i) / 2).
     static const float s_blockTexCoords[9][2];
 
@@ -435,6 +436,7 @@ class Q_Terrain {
     std::vector<Q_PatchBlock*>
         m_swayingBlocks; // the lake bed in view, streamed where the device cannot sway it
     std::vector<Q_PatchBlock*> m_runScratch;
+    std::vector<uint32_t> m_changedRuns;    // a fill's changed blocks, {first vertex, count} pairs
     int32_t m_nGroundDrawsWaves = -1;       // the waves flag the list was built with
     uint32_t m_nGroundBufferShadowSize = 0; // the cloud-shadow size the buffers hold
     uint32_t m_nDrawRunCounter = 0;

@@ -406,6 +406,25 @@ void MarkLakeBedBufferStale(Q_VertexBufferHandle, uintptr_t patch, uintptr_t)
     reinterpret_cast<Q_TerrainPatch*>(patch)->m_bLakeBedBufferStale = 1;
 }
 
+// Puts a block's nine vertices in its place of a buffer's vertices where
+// they differ from what the buffer holds, and adds the block to the runs of
+// changed blocks ({first vertex, count} pairs, the last run grown when the
+// block follows it).
+template <class Vertex>
+void WriteBlockIfChanged(Vertex* held, const Vertex (&fresh)[kBlockVertices], uint32_t block,
+                         std::vector<uint32_t>& runs)
+{
+    Vertex* at = held + kBlockVertices * block;
+    if (std::memcmp(at, fresh, sizeof fresh) == 0)
+        return;
+    std::memcpy(at, fresh, sizeof fresh);
+    const uint32_t first = kBlockVertices * block;
+    if (!runs.empty() && runs[runs.size() - 2] + runs.back() == first)
+        runs.back() += kBlockVertices;
+    else
+        runs.insert(runs.end(), {first, kBlockVertices});
+}
+
 } // namespace
 
 Q_Matrix4 Q_Terrain::GetCloudShadowTransform() const
@@ -503,23 +522,30 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
     }
     if (!patch.m_bGroundBufferStale)
         return true;
+    // The buffer keeps what it was last filled with: only the blocks that
+    // differ from it are written and sent on.
     void* data = nullptr;
     uint32_t bytes = 0;
-    if (buffer->Lock(kLockDiscard, &data, &bytes) < 0 || !data)
+    if (buffer->Lock(kLockKeep, &data, &bytes) < 0 || !data)
         return false;
     if (bytes < count * sizeof(Q_GroundVertex)) {
         buffer->Unlock(); // nothing may be written into a buffer that is not ours
         return false;
     }
-    Q_GroundVertex* out = static_cast<Q_GroundVertex*>(data);
+    Q_GroundVertex* held = static_cast<Q_GroundVertex*>(data);
+    m_changedRuns.clear();
+    Q_GroundVertex fresh[kBlockVertices] = {};
     for (uint32_t b = 0; b < patch.m_nBlockCount; ++b) {
         if (patch.m_pBlocks[b].setUp)
-            FillBlockVertices(patch.m_pBlocks[b], out + kBlockVertices * b, false);
+            FillBlockVertices(patch.m_pBlocks[b], fresh, false);
         else
-            std::fill_n(out + kBlockVertices * b, kBlockVertices, Q_GroundVertex{});
+            std::fill_n(fresh, kBlockVertices, Q_GroundVertex{});
+        WriteBlockIfChanged(held, fresh, b, m_changedRuns);
     }
-    buffer->Unlock();
+    buffer->UnlockRanges(m_changedRuns.data(), static_cast<uint32_t>(m_changedRuns.size() / 2));
     patch.m_bGroundBufferStale = 0;
+    // The lake bed's weights come from the vertices' flags, which the ground
+    // vertices do not hold: its fill compares them too.
     patch.m_bLakeBedBufferStale = 1;
     return true;
 }
@@ -543,29 +569,32 @@ bool Q_Terrain::FillPatchLakeBed(Q_TerrainPatch& patch)
         return true;
     void* data = nullptr;
     uint32_t bytes = 0;
-    if (buffer->Lock(kLockDiscard, &data, &bytes) < 0 || !data)
+    if (buffer->Lock(kLockKeep, &data, &bytes) < 0 || !data)
         return false;
     if (bytes < count * sizeof(Q_LakeBedVertex)) {
         buffer->Unlock(); // nothing may be written into a buffer that is not ours
         return false;
     }
-    Q_LakeBedVertex* out = static_cast<Q_LakeBedVertex*>(data);
+    Q_LakeBedVertex* held = static_cast<Q_LakeBedVertex*>(data);
+    m_changedRuns.clear();
     Q_GroundVertex vertices[kBlockVertices];
+    Q_LakeBedVertex fresh[kBlockVertices] = {};
     for (uint32_t b = 0; b < patch.m_nBlockCount; ++b) {
         const Q_PatchBlock& block = patch.m_pBlocks[b];
         if (!block.setUp) {
-            std::fill_n(out + kBlockVertices * b, kBlockVertices, Q_LakeBedVertex{});
-            continue;
+            std::fill_n(fresh, kBlockVertices, Q_LakeBedVertex{});
+        } else {
+            FillBlockVertices(block, vertices, false);
+            for (uint32_t k = 0; k < kBlockVertices; ++k) {
+                const uint32_t flags = block.vertices[k] ? block.vertices[k]->flags : 0;
+                const bool sways =
+                    (flags & Q_TerrainVertexFlags::kLake) && !(flags & Q_TerrainVertexFlags::kPinned);
+                fresh[k] = Q_LakeBedVertex{vertices[k], sways ? 1.0f : 0.0f};
+            }
         }
-        FillBlockVertices(block, vertices, false);
-        for (uint32_t k = 0; k < kBlockVertices; ++k) {
-            const uint32_t flags = block.vertices[k] ? block.vertices[k]->flags : 0;
-            const bool sways =
-                (flags & Q_TerrainVertexFlags::kLake) && !(flags & Q_TerrainVertexFlags::kPinned);
-            out[kBlockVertices * b + k] = Q_LakeBedVertex{vertices[k], sways ? 1.0f : 0.0f};
-        }
+        WriteBlockIfChanged(held, fresh, b, m_changedRuns);
     }
-    buffer->Unlock();
+    buffer->UnlockRanges(m_changedRuns.data(), static_cast<uint32_t>(m_changedRuns.size() / 2));
     patch.m_bLakeBedBufferStale = 0;
     return true;
 }

@@ -127,16 +127,17 @@ void D3DWaveProgram::Set(const D3DVERTEXWAVE& wave, const uint32_t* modes, uint3
         glUniform4fv(m_wave, 1, values);
         std::memcpy(m_waveSent, values, sizeof values);
     }
-    count = std::min(count, m_units);
+    const uint32_t units = std::min<uint32_t>(m_units, D3D_MAX_TEXTURE_STAGES);
+    count = std::min(count, units);
     GLint sent[D3D_MAX_TEXTURE_STAGES] = {};
     bool same = m_known;
-    for (uint32_t unit = 0; unit < m_units; ++unit) {
+    for (uint32_t unit = 0; unit < units; ++unit) {
         const uint32_t mode = unit < count ? modes[unit] : 0;
         same = same && m_texGenSent[unit] == mode;
         m_texGenSent[unit] = mode;
         sent[unit] = static_cast<GLint>(mode);
     }
-    if (!same && m_units)
-        glUniform1iv(m_texGen, static_cast<GLsizei>(m_units), sent);
+    if (!same && units)
+        glUniform1iv(m_texGen, static_cast<GLsizei>(units), sent);
     m_known = true;
 }

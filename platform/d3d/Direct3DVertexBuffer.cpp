@@ -324,6 +324,43 @@ HRESULT IDirect3DVertexBuffer7::Unlock()
     return D3D_OK;
 }
 
+HRESULT IDirect3DVertexBuffer7::UnlockRanges(const Range* ranges, DWORD count)
+{
+    if (HRESULT hr = D3DFaults::Enter("IDirect3DVertexBuffer7::UnlockRanges", "%u", count); FAILED(hr))
+        return hr;
+    if (!m_locked)
+        return D3DERR_VERTEXBUFFERUNLOCKFAILED;
+    if (count && !ranges)
+        return DDERR_INVALIDPARAMS;
+    for (DWORD i = 0; i < count; ++i)
+        if (static_cast<uint64_t>(ranges[i].first) + ranges[i].count > m_desc.dwNumVertices)
+            return DDERR_INVALIDPARAMS;
+    m_locked = false;
+    if (m_lockReadOnly)
+        return D3D_OK;
+    if (!m_filled || m_pool || m_format->preTransformed) {
+        Upload();
+        return D3D_OK;
+    }
+    if (!m_buffer || !m_window || !m_window->MakeCurrent())
+        return D3D_OK;
+    GLint bound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+    const size_t stride = m_format->stride;
+    for (DWORD i = 0; i < count; ++i) {
+        if (!ranges[i].count)
+            continue;
+        const size_t offset = static_cast<size_t>(ranges[i].first) * stride;
+        const size_t size = static_cast<size_t>(ranges[i].count) * stride;
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
+                        m_vertices.data() + offset);
+        D3DTraffic::AddVertexBytes(size);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
+    return D3D_OK;
+}
+
 HRESULT IDirect3DVertexBuffer7::GetVertexBufferDesc(D3DVERTEXBUFFERDESC* desc)
 {
     if (HRESULT hr = D3DFaults::Enter("IDirect3DVertexBuffer7::GetVertexBufferDesc"); FAILED(hr))

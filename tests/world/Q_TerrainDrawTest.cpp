@@ -724,6 +724,89 @@ TEST_F(Q_TerrainDrawTest, AnUnchangedFrameOfTheTerrainSendsNoVertexBytesWhileThe
     DrySinkedBlocks(t.m_pPatches[0]);
 }
 
+TEST_F(Q_TerrainDrawTest, AnEditedBlockSendsOnlyItsOwnVerticesAndAnEditThatChangesNothingSendsNone)
+{
+    Q_Terrain& t = Make(64, 64); // four patches of 32 x 32 tiles, 256 blocks each
+    for (uint32_t r = 4; r <= 20; ++r)
+        for (uint32_t c = 4; c <= 20; ++c)
+            At(c, r).flags |= Q_TerrainVertexFlags::kLake;
+    t.RefreshAllPatches(1, 1);
+    SinkBlocks(t.m_pPatches[0]);
+    LookDown(64.0f, 64.0f, 70.0f);
+    t.CollectVisiblePatches();
+    DrawFrame();
+    const uint32_t columns = t.m_nVertexColumns;
+    // The blocks of the patch whose drawn vertices differ from what its
+    // buffer held before the change.
+    auto changedBlocks = [](const Q_TerrainPatch& patch, const std::vector<Q_GroundVertex>& before) {
+        uint32_t changed = 0;
+        for (uint32_t b = 0; b < patch.m_nBlockCount; ++b)
+            for (uint32_t k = 0; k < 9; ++k) {
+                // Position and colours: the coordinates are the block's own.
+                const Q_GroundVertex& now = patch.m_pPatchVertices[patch.m_pBlocks[b].indices[k]];
+                const Q_GroundVertex& held = before[9 * b + k];
+                if (now.x != held.x || now.y != held.y || now.z != held.z || now.diffuse != held.diffuse ||
+                    now.specular != held.specular) {
+                    ++changed;
+                    break;
+                }
+            }
+        return changed;
+    };
+    struct Case {
+        const char* what;
+        uint32_t patch;
+        std::function<void()> change;
+        uint32_t blocks;        // the blocks sent, or
+        bool countedFromCopies; // as many as the patch's drawn vertices show changed
+    };
+    auto refresh = [&](uint32_t patch) {
+        Q_List<Q_TerrainPatch*> touched;
+        touched.AddTail(&t.m_pPatches[patch]);
+        t.RefreshPatches(touched, 1, 0);
+    };
+    const Case cases[] = {
+        {"a highlight at a block's centre", 3,
+         [&] { t.SetDrawnVertexSpecular(41 + 41 * columns, 0xFF404040u); }, 1, false},
+        {"a raised vertex: the blocks whose vertices it moves or relights", 3,
+         [&] {
+             At(41, 41).height = 2.0f;
+             refresh(3);
+         },
+         0, true},
+        {"a raised lake-bed vertex: its blocks in both buffers", 0,
+         [&] {
+             At(9, 9).height = -2.0f;
+             refresh(0);
+         },
+         0, true},
+        {"a refresh that changes nothing", 3, [&] { refresh(3); }, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Q_TerrainPatch& patch = t.m_pPatches[c.patch];
+        const std::vector<Q_GroundVertex> before =
+            BufferVertices(0, 9 * patch.m_nBlockCount, patch.m_hGroundVB);
+        c.change();
+        const uint32_t blocks = c.countedFromCopies ? changedBlocks(patch, before) : c.blocks;
+        if (c.countedFromCopies) {
+            EXPECT_GT(blocks, 0u);
+            EXPECT_LT(blocks, 16u);
+        }
+        const uint64_t sent = D3DTraffic::VertexBytes();
+        DrawFrame();
+        // Each changed block once in the ground buffer, and again in the lake
+        // bed's where the patch has one.
+        const uint64_t perBlock =
+            9 * sizeof(Q_GroundVertex) + (patch.m_hLakeBedVB ? 9 * sizeof(Q_LakeBedVertex) : 0);
+        EXPECT_EQ(D3DTraffic::VertexBytes() - sent, blocks * perBlock);
+        const uint64_t again = D3DTraffic::VertexBytes();
+        DrawFrame();
+        EXPECT_EQ(D3DTraffic::VertexBytes() - again, 0u);
+    }
+    DrySinkedBlocks(t.m_pPatches[0]);
+}
+
 TEST_F(Q_TerrainDrawTest, CloudShadowCoordinatesWrapEveryShadowSize)
 {
     Q_Terrain& t = Make(32, 2); // the last block's third column lies at x = 64

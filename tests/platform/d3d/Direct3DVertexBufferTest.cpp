@@ -223,3 +223,58 @@ TEST_F(Direct3DVertexBuffer, TheLayerCountsTheVertexBytesItSendsAndDrawsOfFilled
     device->EndScene();
     buffer->Release();
 }
+
+TEST_F(Direct3DVertexBuffer, AnUnlockOfRangesSendsOnlyThoseVerticesOnceTheBufferWasFilled)
+{
+    // A triangle over the whole window: the centre shows vertex 2's colour
+    // blended with the others'.
+    const ColourVertex white[3] = {
+        {-3.0f, -1.0f, 0.5f, 0xFFFFFFFFu}, {3.0f, -1.0f, 0.5f, 0xFFFFFFFFu}, {0.0f, 5.0f, 0.5f, 0xFFFFFFFFu}};
+    // Larger than a pool's runs: a buffer of its own from the start.
+    constexpr DWORD kCount = 400;
+    IDirect3DVertexBuffer7* buffer = Make(kColourFvf, kCount);
+    ASSERT_NE(buffer, nullptr);
+    struct Case {
+        const char* what;
+        std::vector<IDirect3DVertexBuffer7::Range> ranges;
+        uint32_t colour; // written into every vertex in memory
+        uint32_t shown;
+        uint64_t bytes;
+    };
+    const Case cases[] = {
+        {"the first fill sends everything, whatever the ranges",
+         {},
+         0xFFFFFFFFu,
+         0xFFFFFFFFu,
+         kCount * sizeof(ColourVertex)},
+        {"no range: the new colours stay in memory", {}, 0xFFFF0000u, 0xFFFFFFFFu, 0},
+        {"all three vertices as two ranges", {{0, 1}, {1, 2}}, 0xFFFF0000u, 0xFFFF0000u, sizeof white},
+        {"an empty range sends nothing", {{2, 0}}, 0xFF0000FFu, 0xFFFF0000u, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        void* data = nullptr;
+        ASSERT_EQ(buffer->Lock(DDLOCK_WAIT, &data, nullptr), D3D_OK);
+        ColourVertex vertices[3];
+        std::memcpy(vertices, white, sizeof white);
+        for (ColourVertex& v : vertices)
+            v.colour = c.colour;
+        std::memcpy(data, vertices, sizeof vertices);
+        const uint64_t before = D3DTraffic::VertexBytes();
+        ASSERT_EQ(buffer->UnlockRanges(c.ranges.data(), static_cast<DWORD>(c.ranges.size())), D3D_OK);
+        EXPECT_EQ(D3DTraffic::VertexBytes() - before, c.bytes);
+        Clear(0xFF000000);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 0, 3, 0), D3D_OK);
+        device->EndScene();
+        EXPECT_EQ(Pixel(kSize / 2, kSize / 2), c.shown);
+    }
+    // A range past the buffer's end is refused, and the buffer stays locked.
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(DDLOCK_WAIT, &data, nullptr), D3D_OK);
+    const IDirect3DVertexBuffer7::Range beyond{kCount - 1, 2};
+    EXPECT_EQ(buffer->UnlockRanges(&beyond, 1), DDERR_INVALIDPARAMS);
+    EXPECT_TRUE(buffer->IsLocked());
+    EXPECT_EQ(buffer->Unlock(), D3D_OK);
+    buffer->Release();
+}
