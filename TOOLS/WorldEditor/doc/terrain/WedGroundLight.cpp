@@ -273,15 +273,26 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
             }
         };
 
+        std::vector<uint8_t> cast;
         for (int k = 0; k < 2; ++k) {
             const Q_Vec3 towards = Wed_TowardsLight(terrain.m_lights[k].direction);
             const VertexBox reach = ShadowReach(towards, tiles, low, high, lowest, highest, columns, rows);
+            const uint32_t width = uint32_t(reach.c1 - reach.c0 + 1),
+                           height = uint32_t(reach.r1 - reach.r0 + 1);
+            cast.resize(size_t(width) * height);
+            // Each vertex casts its own shadow: the rows go side by side.
+            Q_ParallelFor(height, kRowsPerRange, [&](uint32_t begin, uint32_t end) {
+                for (uint32_t y = begin; y < end; ++y)
+                    for (uint32_t x = 0; x < width; ++x)
+                        cast[x + size_t(y) * width] =
+                            Wed_CastShade(terrain, uint32_t(reach.c0) + x, uint32_t(reach.r0) + y, towards,
+                                          m_fBottom, m_fTop);
+            });
+            m_nLastCast += width * height;
             for (int32_t row = reach.r0; row <= reach.r1; ++row)
                 for (int32_t column = reach.c0; column <= reach.c1; ++column) {
                     const size_t i = size_t(column) + size_t(row) * size_t(columns);
-                    const uint8_t shade =
-                        Wed_CastShade(terrain, uint32_t(column), uint32_t(row), towards, m_fBottom, m_fTop);
-                    ++m_nLastCast;
+                    const uint8_t shade = cast[size_t(column - reach.c0) + size_t(row - reach.r0) * width];
                     if (shade == m_cast[k][i])
                         continue;
                     m_cast[k][i] = shade;
