@@ -1,8 +1,9 @@
 // The running editor's 3D view on the largest level (256 x 256 tiles, 1,600
 // placed objects), on a private X server with a window manager, driven from
 // outside as a person would (xdotool: the pointer over the view, keys, the
-// File menu).  Its buffer swaps are timestamped by the preloaded swaptime
-// library (bench/swaptime), its processor time read from /proc.  One session:
+// File menu).  Its buffer swaps and each frame's first clear are timestamped
+// by the preloaded swaptime library (bench/swaptime), its processor time read
+// from /proc.  One session:
 //
 //   animated   Animate World on, the pointer resting over the view (which
 //              takes the keyboard): the frame rate, beside what its frames
@@ -15,11 +16,13 @@
 //
 // For each: frames a second and the editor's processor use in % of one core
 // over the phase.  Run by hand; ZOLMARK_FRAMES_PHASE_SECONDS (default 5)
-// sets each phase's length.  The editor's environment may be given more
-// (LP_NUM_THREADS, ...) through this program's own.
+// sets each phase's length, ZOLMARK_FRAMES_WINDOW=<w>x<h> the frame's size
+// (default the size it opens with, 1100 x 760; the screen is 1280 x 1024).  The editor's environment may be
+// given more (LP_NUM_THREADS, ...) through this program's own.
 //
 // --write-level=<file.vmp> only writes the level (to run the editor on it by
-// hand).
+// hand); --editor=<program> runs that build of the editor instead of this
+// tree's (an older one, to compare).
 #include "DemoDocument.h"
 #include "LargestLevel.h"
 #include "LevelBench.h"
@@ -165,17 +168,29 @@ double ProcessSeconds(pid_t pid)
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// A swap's end and the frame's first clear before it (0 without one).
 struct Swap {
-    uint64_t frameBegin, swapBegin, swapEnd;
+    uint64_t frameBegin, swapEnd;
 };
 
-std::vector<Swap> ReadSwaps(const fs::path& file)
+// The editor's swaps among the library's "clear", "swap" and "load" lines.
+std::vector<Swap> ReadSwaps(const fs::path& file, pid_t editor)
 {
     std::vector<Swap> swaps;
     std::ifstream in(file);
-    Swap swap{};
-    while (in >> swap.frameBegin >> swap.swapBegin >> swap.swapEnd)
-        swaps.push_back(swap);
+    std::string kind;
+    long pid = 0;
+    uint64_t ns = 0, clear = 0;
+    while (in >> kind >> pid >> ns) {
+        if (pid != long(editor))
+            continue;
+        if (kind == "clear") {
+            clear = ns;
+        } else if (kind == "swap") {
+            swaps.push_back({clear, ns});
+            clear = 0;
+        }
+    }
     return swaps;
 }
 
@@ -186,6 +201,9 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
+
+// The editor that runs (--editor).
+std::string g_editor = ZOLMARK_EDITOR;
 
 class EditorSession {
   public:
@@ -211,7 +229,7 @@ class EditorSession {
         const fs::path home = m_demo.folder / "home";
         fs::create_directories(home / "config");
         fs::create_directories(home / "data");
-        m_editor = Start({ZOLMARK_EDITOR, m_level.string()},
+        m_editor = Start({g_editor, m_level.string()},
                          {"LD_PRELOAD=" + std::string(ZOLMARK_SWAPTIME), "SWAPTIME_FILE=" + m_swaps.string(),
                           "XDG_CONFIG_HOME=" + (home / "config").string(),
                           "XDG_DATA_HOME=" + (home / "data").string(), "SDL_AUDIODRIVER=dummy",
@@ -234,6 +252,12 @@ class EditorSession {
         }
         Run({"xdotool", "windowactivate", "--sync", m_window});
         Run({"xdotool", "windowmove", "--sync", m_window, "0", "0"});
+        if (const char* size = std::getenv("ZOLMARK_FRAMES_WINDOW")) {
+            int width = 0, height = 0;
+            if (std::sscanf(size, "%dx%d", &width, &height) == 2 && width > 0 && height > 0)
+                Run({"xdotool", "windowsize", "--sync", m_window, std::to_string(width),
+                     std::to_string(height)});
+        }
         PointAtView();
         Sleep(2.0);
         return true;
@@ -260,7 +284,7 @@ class EditorSession {
         const uint64_t end = NowNs();
         result.seconds = double(end - begin) * 1e-9;
         std::vector<double> draws;
-        for (const Swap& swap : ReadSwaps(m_swaps)) {
+        for (const Swap& swap : ReadSwaps(m_swaps, m_editor)) {
             if (swap.swapEnd < begin || swap.swapEnd >= end)
                 continue;
             result.frames += 1.0;
@@ -389,10 +413,18 @@ int main(int argc, char** argv)
 {
     // The benchmark's own document makes no sound.
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const std::string writeLevel = "--write-level=";
-    for (int i = 1; i < argc; ++i)
+    const std::string writeLevel = "--write-level=", editor = "--editor=";
+    std::vector<char*> kept;
+    for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], writeLevel.c_str(), writeLevel.size()) == 0)
             return WriteLevel(fs::absolute(argv[i] + writeLevel.size()));
+        if (std::strncmp(argv[i], editor.c_str(), editor.size()) == 0)
+            g_editor = fs::absolute(argv[i] + editor.size()).string();
+        else
+            kept.push_back(argv[i]);
+    }
+    argc = int(kept.size());
+    argv = kept.data();
     benchmark::Initialize(&argc, argv);
     RunSession();
     const char* names[] = {"animated", "unfocused", "idle", "save-as"};
