@@ -100,6 +100,7 @@ struct TimerRun {
             std::max<long>(1, long(std::ceil(std::chrono::duration<double, std::milli>(*wake).count())));
         now += std::chrono::milliseconds(ms) + timerLatency;
         int atOnce = 0;
+        pacer.BeginWake(now);
         while (pacer.TakeInputTick(now, state)) {
             ++ticks;
             ++atOnce;
@@ -177,7 +178,7 @@ TEST(ViewPacer, TheEventLoopGetsATurnBetweenFrames)
     }
 }
 
-TEST(ViewPacer, AStrokeGetsOneHundredTicksASecondHoweverSlowTheFrames)
+TEST(ViewPacer, AStrokeGetsSixtyFourTicksASecondHoweverSlowTheFrames)
 {
     for (const RateCase& rate : kRateCases) {
         SCOPED_TRACE(rate.name);
@@ -187,9 +188,22 @@ TEST(ViewPacer, AStrokeGetsOneHundredTicksASecondHoweverSlowTheFrames)
         run.drawTime = rate.drawTime;
         run.inputTime = 1ms;
         run.RunFor(10s);
-        EXPECT_NEAR(run.ticks, 1000, 10);
+        EXPECT_NEAR(run.ticks, 640, 7);
         EXPECT_LE(run.mostTicksAtOnce, 10);
     }
+}
+
+TEST(ViewPacer, TicksDearerThanTheirPeriodTakeTurnsWithTheFrames)
+{
+    TimerRun run;
+    run.state.bInputAwake = run.state.bFocused = true;
+    run.tickRedraws = true;
+    run.drawTime = 12ms;
+    run.inputTime = 25ms;
+    run.RunFor(10s);
+    EXPECT_EQ(run.mostTicksAtOnce, 1);
+    EXPECT_NEAR(run.frames, run.ticks, 2);
+    EXPECT_GE(run.frames, 250);
 }
 
 TEST(ViewPacer, AStrokesStepIsDrawnByTheNextFrame)
@@ -244,6 +258,7 @@ TEST(ViewPacer, InputAwakeAgainTicksAtOnceWithoutCatchingUpTheRest)
     EXPECT_FALSE(run.pacer.TakeInputTick(run.now, run.state));
     run.now += 5s;
     run.state.bInputAwake = true;
+    run.pacer.BeginWake(run.now);
     EXPECT_TRUE(run.pacer.TakeInputTick(run.now, run.state));
     EXPECT_FALSE(run.pacer.TakeInputTick(run.now, run.state));
 }
@@ -258,6 +273,7 @@ TEST(ViewPacer, ThePointerMovingOverTheViewTicksNoFasterThanTheCadence)
     int ticks = 0;
     for (int event = 0; event < 500; ++event, now += 2ms) {
         state.bInputAwake = true;
+        pacer.BeginWake(now);
         while (pacer.TakeInputTick(now, state)) {
             ++ticks;
             state.bInputAwake = false;
@@ -265,7 +281,7 @@ TEST(ViewPacer, ThePointerMovingOverTheViewTicksNoFasterThanTheCadence)
         state.bInputAwake = false;
         EXPECT_FALSE(pacer.TakeInputTick(now, state));
     }
-    EXPECT_NEAR(ticks, 100, 1);
+    EXPECT_NEAR(ticks, 64, 1);
 }
 
 TEST(ViewPacer, AfterAModalDialogTheInputTicksDoNotCatchUp)
@@ -277,6 +293,7 @@ TEST(ViewPacer, AfterAModalDialogTheInputTicksDoNotCatchUp)
     run.pacer.RestInput();
     run.now += 3s;
     int atOnce = 0;
+    run.pacer.BeginWake(run.now);
     while (run.pacer.TakeInputTick(run.now, run.state))
         ++atOnce;
     EXPECT_EQ(atOnce, 1);
@@ -289,6 +306,7 @@ TEST(ViewPacer, AfterAStallTheInputTicksCatchUpATenthOfASecondAtMost)
     run.RunFor(100ms);
     run.now += 300ms; // a relight held the thread
     int atOnce = 0;
+    run.pacer.BeginWake(run.now);
     while (run.pacer.TakeInputTick(run.now, run.state))
         ++atOnce;
     EXPECT_LE(atOnce, 10);

@@ -289,6 +289,7 @@ void CMainFrame::OnTimer(wxTimerEvent&)
     using Clock = CViewPacer::Clock;
     CViewPaceState state = PaceState();
     bool ticked = false;
+    m_Pacer.BeginWake(Clock::now());
     while (m_Pacer.TakeInputTick(Clock::now(), state)) {
         m_bInputOwed = false;
         if (!m_bInMenuLoop)

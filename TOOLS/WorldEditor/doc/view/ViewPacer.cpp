@@ -14,6 +14,12 @@ bool CViewPacer::WantsFrame(const CViewPaceState& state)
     return state.bRedraw || (state.bAnimate && state.bFocused && state.bAppActive);
 }
 
+void CViewPacer::BeginWake(TimePoint now)
+{
+    m_wakeStart = now;
+    m_nWakeTicks = 0;
+}
+
 bool CViewPacer::TakeInputTick(TimePoint now, const CViewPaceState& state)
 {
     if (!WantsInput(state)) {
@@ -29,6 +35,10 @@ bool CViewPacer::TakeInputTick(TimePoint now, const CViewPaceState& state)
     }
     if (now < m_nextInput)
         return false;
+    // The wake's ticks took their period: the frame first, the rest after.
+    if (m_nWakeTicks > 0 && now - m_wakeStart >= kInputPeriod)
+        return false;
+    ++m_nWakeTicks;
     m_nextInput = std::max(m_nextInput, now - kInputCatchUp + kInputPeriod) + kInputPeriod;
     return true;
 }

@@ -41,8 +41,10 @@ class CViewPacer {
     using TimePoint = Clock::time_point;
     using Duration = Clock::duration;
 
-    // The input ticks' period: the rate the tools' per-tick steps are made for.
-    static constexpr Duration kInputPeriod = std::chrono::milliseconds(10);
+    // The input ticks' period, 64 a second: the brushes' strengths and the
+    // camera's key and drag moves are steps per tick, made for that rate (a
+    // desktop timer's tick of 15.625 ms).
+    static constexpr Duration kInputPeriod = std::chrono::microseconds(15625);
     // The input ticks held up by a frame run at once, up to this much of
     // them: after a longer stall (a relight, a flood) they start again from
     // now.
@@ -52,6 +54,8 @@ class CViewPacer {
     // The event loop's turn between the end of a frame and the next one.
     static constexpr Duration kFrameGap = std::chrono::milliseconds(1);
 
+    // A wake of the view's timer begins (its ticks are counted from here).
+    void BeginWake(TimePoint now);
     // Whether an input tick runs now; true counts it.  The caller runs it,
     // then asks again (several run at once after a slow frame).
     bool TakeInputTick(TimePoint now, const CViewPaceState& state);
@@ -75,6 +79,8 @@ class CViewPacer {
 
     bool m_bInputRunning = false;
     TimePoint m_nextInput{};
+    TimePoint m_wakeStart{};
+    int m_nWakeTicks = 0;
     TimePoint m_lastFrameDue{};
     TimePoint m_lastFrameEnd{};
 };
