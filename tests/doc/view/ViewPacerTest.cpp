@@ -84,6 +84,8 @@ struct TimerRun {
     Duration timerLatency = 200us;
     // An input tick asks for a frame (a stroke's step).
     bool tickRedraws = false;
+    // The event loop's turn comes right after each frame (false: never).
+    bool loopTurns = true;
     int frames = 0;
     int ticks = 0;
     int mostTicksAtOnce = 0;
@@ -117,6 +119,9 @@ struct TimerRun {
             state.bRedraw = false;
             now += drawTime;
             pacer.FrameEnded(now);
+            // The toolkit's idle time comes as soon as the handler returns.
+            if (loopTurns)
+                pacer.LoopIdle();
             ++frames;
         }
         return true;
@@ -158,6 +163,30 @@ TEST(ViewPacer, AnimatedFramesRunAsFastAsTheyAllowUpToTheDisplaysRefresh)
         EXPECT_GE(perSecond, 0.9 * FramesAllowed(rate.drawTime));
         EXPECT_LE(perSecond, 60.5);
     }
+}
+
+TEST(ViewPacer, AFrameWaitsForTheEventLoopsTurn)
+{
+    CViewPacer pacer;
+    CViewPaceState state;
+    state.bAnimate = state.bFocused = true;
+    auto now = Clock::time_point() + 1h;
+    ASSERT_TRUE(pacer.TakeFrame(now, state));
+    now += 40ms; // slower than the display
+    pacer.FrameEnded(now);
+    now += 5ms;
+    EXPECT_FALSE(pacer.TakeFrame(now, state));
+    pacer.LoopIdle();
+    EXPECT_TRUE(pacer.TakeFrame(now, state));
+}
+
+TEST(ViewPacer, WithoutTheLoopsTurnFramesStillComeAFewTimesASecond)
+{
+    TimerRun run;
+    run.state.bAnimate = run.state.bFocused = true;
+    run.loopTurns = false;
+    run.RunFor(10s);
+    EXPECT_GE(run.frames, 10 * 12);
 }
 
 TEST(ViewPacer, TheEventLoopGetsATurnBetweenFrames)

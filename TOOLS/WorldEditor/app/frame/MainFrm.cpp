@@ -14,6 +14,7 @@
 #include "Q_Rasterizer.h"
 #include "Q_RasterizerTable.h"
 
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
@@ -304,9 +305,19 @@ void CMainFrame::OnTimer(wxTimerEvent&)
     if (m_Pacer.TakeFrame(Clock::now(), state)) {
         m_pView->DrawFrame(state.bAnimate && state.bFocused && state.bAppActive);
         m_Pacer.FrameEnded(Clock::now());
+        // The idle time after the toolkit's own work tells that it had its turn.
+        wxWakeUpIdle();
     }
     m_ViewWakeAt = {};
     ScheduleView();
+}
+
+void CMainFrame::OnIdle(wxIdleEvent& event)
+{
+    m_Pacer.LoopIdle();
+    if (m_ViewTimer.IsRunning())
+        ScheduleView();
+    event.Skip();
 }
 
 CViewPaceState CMainFrame::PaceState() const

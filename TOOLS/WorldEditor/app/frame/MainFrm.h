@@ -75,6 +75,8 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     // The view's timer, window state.
     class CModalHook;
     void OnTimer(wxTimerEvent& event);
+    // The event loop is idle: the next frame may start.
+    void OnIdle(wxIdleEvent& event);
     // What the view's pacer needs to know now.
     CViewPaceState PaceState() const;
     // Starts the view's timer for its next wake, or stops it to rest.

@@ -48,6 +48,7 @@ int32_t CommandOf(const wxEvent& event)
 void CMainFrame::BindCommands()
 {
     Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
+    Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
     Bind(wxEVT_ACTIVATE, &CMainFrame::OnActivate, this);
     Bind(wxEVT_ACTIVATE_APP, &CMainFrame::OnActivateApp, this);
     Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);

@@ -50,7 +50,8 @@ void CViewPacer::RestInput()
 
 CViewPacer::TimePoint CViewPacer::NextFrameDue() const
 {
-    return std::max(m_lastFrameDue + kDisplayPeriod, m_lastFrameEnd + kFrameGap);
+    const TimePoint due = std::max(m_lastFrameDue + kDisplayPeriod, m_lastFrameEnd + kFrameGap);
+    return m_bAwaitLoop ? std::max(due, m_lastFrameEnd + kLoopWait) : due;
 }
 
 bool CViewPacer::TakeFrame(TimePoint now, const CViewPaceState& state)
@@ -69,6 +70,12 @@ bool CViewPacer::TakeFrame(TimePoint now, const CViewPaceState& state)
 void CViewPacer::FrameEnded(TimePoint end)
 {
     m_lastFrameEnd = end;
+    m_bAwaitLoop = true;
+}
+
+void CViewPacer::LoopIdle()
+{
+    m_bAwaitLoop = false;
 }
 
 std::optional<CViewPacer::Duration> CViewPacer::NextWake(TimePoint now, const CViewPaceState& state) const

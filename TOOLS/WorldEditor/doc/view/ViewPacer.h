@@ -4,9 +4,10 @@
 //
 // Frames run as fast as they can be drawn, up to the display's refresh: the
 // next frame is due one display period after the last one was due (a steady
-// cadence, however the timer rounds), and never sooner than a short gap after
-// the last one ended, so the event loop gets its turn between frames (the
-// toolkit's own painting and idle work run at lower priorities than a timer).
+// cadence, however the timer rounds), and never before the event loop has had
+// its turn after the last one (the toolkit's own painting and idle work run
+// at lower priorities than a timer: frames back to back would starve the
+// menus and the forms), nor sooner than a short gap after it ended.
 // A frame is wanted when a change asked for one (an edit, a form, the camera,
 // an Undo, an expose), or continuously while Animate World is on and the view
 // holds the keyboard.
@@ -51,8 +52,11 @@ class CViewPacer {
     static constexpr Duration kInputCatchUp = 10 * kInputPeriod;
     // The display's refresh period, 60 Hz.
     static constexpr Duration kDisplayPeriod = std::chrono::nanoseconds(16666667);
-    // The event loop's turn between the end of a frame and the next one.
+    // The shortest time between the end of a frame and the next one.
     static constexpr Duration kFrameGap = std::chrono::milliseconds(1);
+    // How long a frame waits for the event loop's turn at most (should the
+    // toolkit never say it was idle).
+    static constexpr Duration kLoopWait = 4 * kDisplayPeriod;
 
     // A wake of the view's timer begins (its ticks are counted from here).
     void BeginWake(TimePoint now);
@@ -66,6 +70,9 @@ class CViewPacer {
     // then reports when it ended.
     bool TakeFrame(TimePoint now, const CViewPaceState& state);
     void FrameEnded(TimePoint end);
+    // The event loop had its turn (the toolkit's idle time came) since the
+    // last frame: the next one may start.
+    void LoopIdle();
 
     // How long to sleep before the next wake: nothing while nothing is due
     // (the timer rests until an event asks again).
@@ -83,4 +90,5 @@ class CViewPacer {
     int m_nWakeTicks = 0;
     TimePoint m_lastFrameDue{};
     TimePoint m_lastFrameEnd{};
+    bool m_bAwaitLoop = false;
 };
