@@ -399,26 +399,52 @@ void CWedTestScenario::MoveInView(const wxPoint& point)
     m_pSimulator->MouseMove(point);
 }
 
+void CWedTestScenario::AddMoveInView(const std::string& what, double fx, double fy, const wxPoint& offset)
+{
+    AddUntil(
+        what,
+        [this, fx, fy, offset] {
+            if (!NoModalDialog())
+                return false;
+            m_pFrame->Raise();
+            MoveInView(ViewPoint(fx, fy) + offset);
+            return true;
+        },
+        [this] { return ViewIsReady() && ViewSawTheMove(); });
+}
+
+void CWedTestScenario::AddDragThrough(const std::string& what, int count, std::function<wxPoint(int)> point)
+{
+    for (int k = 1; k <= count; ++k)
+        AddUntil(
+            what,
+            [this, k, point] {
+                MoveInView(point(k));
+                return true;
+            },
+            [this] { return ViewSawTheMove(); });
+}
+
+void CWedTestScenario::AddShift(bool down, const std::string& what)
+{
+    AddUntil(
+        what,
+        [this, down] {
+            if (down)
+                m_pSimulator->KeyDown(WXK_SHIFT);
+            else
+                m_pSimulator->KeyUp(WXK_SHIFT);
+            return true;
+        },
+        [this, down] { return ViewHoldsShift() == down; });
+}
+
 void CWedTestScenario::AddPressOnViewPoint(double fx, double fy)
 {
     // The view sees the pointer arrive beside the point first, so the move
     // onto it is one the input tick reads before the press.
-    AddUntil(
-        "point beside it",
-        [this, fx, fy] {
-            if (!ViewIsReady())
-                return false;
-            MoveInView(ViewPoint(fx, fy) + wxPoint(2, 0));
-            return true;
-        },
-        [this] { return ViewSawTheMove(); });
-    AddUntil(
-        "onto it",
-        [this, fx, fy] {
-            MoveInView(ViewPoint(fx, fy));
-            return true;
-        },
-        [this] { return ViewSawTheMove() && ViewIsReady(); });
+    AddMoveInView("point beside it", fx, fy, wxPoint(2, 0));
+    AddMoveInView("onto it", fx, fy);
     AddUntil(
         "press on it",
         [this] {
@@ -618,6 +644,11 @@ void CWedTestScenario::AddRecordAndCloseUnsaved(const std::string& prefix, const
 {
     AddRecordLevel(prefix);
     AddScreenshot(picture);
+    AddCloseAnsweringNo();
+}
+
+void CWedTestScenario::AddCloseAnsweringNo()
+{
     AddClose();
     AddAnswer("No", 'N', wxMOD_ALT);
 }
@@ -719,8 +750,7 @@ void CWedTestScenario::BuildCloseQuestion()
         Screenshot("after-cancel");
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 void CWedTestScenario::AddEditMapName()
@@ -814,8 +844,7 @@ void CWedTestScenario::BuildDialogs()
         Screenshot("paint-textures-chosen");
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 // --- the tool forms ---
@@ -932,18 +961,8 @@ void CWedTestScenario::BuildForms()
                 [this] { return FrameHasKeyboard(); });
         }
         if (name == "flatten") {
-            AddUntil(
-                "tick Constrain to specific height",
-                [this] {
-                    wxWindow* box = m_pFrame->GetForm()->FindWindow(CFlattenViewValues::IDC_CONSTRAIN);
-                    if (!box || !FrameHasKeyboard())
-                        return false;
-                    PointAt(box);
-                    wxYield();
-                    m_pSimulator->MouseClick();
-                    return true;
-                },
-                [this] { return m_pDoc->m_bFlattenFixed != 0; });
+            AddClickFormControl(CFlattenViewValues::IDC_CONSTRAIN, "Constrain to specific height",
+                                [this] { return m_pDoc->m_bFlattenFixed != 0; });
             Add("the fixed height", [this] {
                 wxWindow* trackbar = m_pFrame->GetForm()->FindWindow(ToolForms::IDC_TRACKBAR);
                 Record("flatten_fixed", std::to_string(m_pDoc->m_bFlattenFixed));
@@ -953,14 +972,22 @@ void CWedTestScenario::BuildForms()
             });
         }
     }
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
+}
+
+void CWedTestScenario::AddBrushTool(int command, const std::string& label)
+{
+    AddChooseTool(command, label);
+    AddClickPaletteCell(4, false); // 12 x 12 cells
+    Add("the brush", [this] {
+        Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
+        return true;
+    });
 }
 
 void CWedTestScenario::AddRaiseStroke()
 {
-    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
-    AddClickPaletteCell(4, false); // 12 x 12 cells
+    AddBrushTool(ID_TOOL_PAINT_HEIGHT, "paint height");
     Add("the heights before", [this] {
         m_HeightsBefore = Heights();
         return true;
@@ -1035,15 +1062,22 @@ void CWedTestScenario::AddStroke(const std::vector<wxPoint>& offsets, double fx,
             return true;
         },
         [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
-    for (const wxPoint& offset : offsets)
-        AddUntil(
-            "drag",
-            [this, offset, fx, fy] {
-                MoveInView(ViewPoint(fx, fy) + offset);
-                return true;
-            },
-            [this] { return ViewSawTheMove(); });
+    AddDragThrough("drag", int(offsets.size()),
+                   [this, offsets, fx, fy](int k) { return ViewPoint(fx, fy) + offsets[size_t(k - 1)]; });
     AddReleaseEndingAStep();
+}
+
+void CWedTestScenario::AddUndoByKey()
+{
+    AddUntil(
+        "Undo by its key",
+        [this] {
+            if (!ViewIsReady())
+                return false;
+            Key('Z', wxMOD_CONTROL);
+            return true;
+        },
+        [this] { return m_pDoc->CanRedo(); });
 }
 
 void CWedTestScenario::AddStroke()
@@ -1057,15 +1091,7 @@ void CWedTestScenario::BuildRaiseStroke()
 {
     AddStart();
     AddNewLevelThroughDialog();
-    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
-    AddClickPaletteCell(4, false); // 12 x 12 cells
-    Add("the heights before", [this] {
-        m_HeightsBefore = Heights();
-        Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
-        return true;
-    });
-    AddPointAtView();
-    AddStroke();
+    AddRaiseStroke();
     Add("the heights rose under the stroke", [this] {
         const std::vector<float> after = Heights();
         Record("risen", std::to_string(CountRisen(m_HeightsBefore, after)));
@@ -1079,15 +1105,7 @@ void CWedTestScenario::BuildRaiseStroke()
         SaveViewPicture();
         return true;
     });
-    AddUntil(
-        "Undo by its key",
-        [this] {
-            if (!ViewIsReady())
-                return false;
-            Key('Z', wxMOD_CONTROL);
-            return true;
-        },
-        [this] { return m_pDoc->CanRedo(); });
+    AddUndoByKey();
     Add("the heights are back", [this] {
         const std::vector<float> after = Heights();
         Record("undone_same", after == m_HeightsBefore ? "1" : "0");
@@ -1095,8 +1113,7 @@ void CWedTestScenario::BuildRaiseStroke()
         Screenshot("undone");
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 bool CWedTestScenario::FindOffMap()
@@ -1123,10 +1140,7 @@ void CWedTestScenario::BuildSecondStroke()
 {
     AddStart();
     AddNewLevelThroughDialog();
-    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
-    AddClickPaletteCell(4, false); // 12 x 12 cells
-    AddPointAtView();
-    AddStroke();
+    AddRaiseStroke();
     Add("the first stroke is one step", [this] {
         m_HeightsBefore = Heights();
         Record("first_steps", std::to_string(m_pDoc->m_History.count - 1));
@@ -1189,23 +1203,14 @@ void CWedTestScenario::BuildSecondStroke()
         Screenshot("second");
         return true;
     });
-    AddUntil(
-        "Undo by its key",
-        [this] {
-            if (!ViewIsReady())
-                return false;
-            Key('Z', wxMOD_CONTROL);
-            return true;
-        },
-        [this] { return m_pDoc->CanRedo(); });
+    AddUndoByKey();
     Add("only the second stroke went back", [this] {
         Record("undone_to_first", Heights() == m_HeightsBefore ? "1" : "0");
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
         Screenshot("undone");
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 void CWedTestScenario::BuildSignalEdit()
@@ -1372,8 +1377,7 @@ void CWedTestScenario::BuildHistory()
         Screenshot("history-jumped-to-last");
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 void CWedTestScenario::BuildBatch()
@@ -1468,8 +1472,7 @@ void CWedTestScenario::BuildBatch()
     });
     AddClickInDialog("close the checker", wxID_CANCEL);
     AddRecordLevel("after_");
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 // --- the object tool ---
@@ -1493,6 +1496,44 @@ wxPoint CWedTestScenario::ViewPoint(double fx, double fy) const
     return wxPoint(rect.x + int(rect.width * fx), rect.y + int(rect.height * fy));
 }
 
+void CWedTestScenario::AddClickSignpost(
+    std::function<void(wxTreeCtrl&, const wxTreeItemId&, const std::string&)> look)
+{
+    AddUntil(
+        "click the signpost in the Objects form's tree",
+        [this, look] {
+            auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("ObjectTree", m_pFrame));
+            if (!tree || !tree->IsShownOnScreen() || !FrameHasKeyboard())
+                return false;
+            wxTreeItemIdValue cookie;
+            wxTreeItemId category = tree->GetFirstChild(tree->GetRootItem(), cookie);
+            std::string categories;
+            while (category.IsOk() && tree->GetItemText(category) != "Objects") {
+                categories += tree->GetItemText(category).utf8_string() + ";";
+                category = tree->GetNextChild(tree->GetRootItem(), cookie);
+            }
+            if (!category.IsOk())
+                return false;
+            tree->Expand(category);
+            wxTreeItemIdValue inner;
+            wxTreeItemId item = tree->GetFirstChild(category, inner);
+            while (item.IsOk() && tree->GetItemText(item) != "Signpost")
+                item = tree->GetNextChild(category, inner);
+            wxRect box;
+            if (!item.IsOk() || !tree->GetBoundingRect(item, box, true))
+                return false;
+            if (look)
+                look(*tree, item, categories);
+            m_pFrame->Raise();
+            m_pSimulator->MouseMove(
+                tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
+            wxYield();
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        [this] { return m_pDoc->m_nSelectedObjectType >= 0; });
+}
+
 std::string CWedTestScenario::TreeItemTip(wxTreeCtrl& tree, const wxTreeItemId& item)
 {
     wxTreeEvent event(wxEVT_TREE_ITEM_GETTOOLTIP, &tree, item);
@@ -1507,39 +1548,16 @@ void CWedTestScenario::BuildObjects()
     AddNewLevelThroughDialog();
     // The Objects form is the pane's form at start; its "Objects" category
     // holds the signpost.
-    Add("click the signpost in the Objects form's tree", [this] {
-        auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("ObjectTree", m_pFrame));
-        if (!tree || !tree->IsShownOnScreen() || !FrameHasKeyboard())
-            return false;
-        wxTreeItemIdValue cookie;
-        wxTreeItemId category = tree->GetFirstChild(tree->GetRootItem(), cookie);
-        std::string categories;
-        while (category.IsOk() && tree->GetItemText(category) != "Objects") {
-            categories += tree->GetItemText(category).utf8_string() + ";";
-            category = tree->GetNextChild(tree->GetRootItem(), cookie);
-        }
-        if (!category.IsOk())
-            return false;
+    AddClickSignpost([this](wxTreeCtrl& tree, const wxTreeItemId& item, const std::string& categories) {
         Record("categories", categories + "Objects");
-        tree->Expand(category);
-        wxTreeItemIdValue inner;
-        wxTreeItemId item = tree->GetFirstChild(category, inner);
-        while (item.IsOk() && tree->GetItemText(item) != "Signpost")
-            item = tree->GetNextChild(category, inner);
-        wxRect box;
-        if (!item.IsOk() || !tree->GetBoundingRect(item, box, true))
-            return false;
-        Record("tip", TreeItemTip(*tree, item));
+        Record("tip", TreeItemTip(tree, item));
         // Narrowed until the name is cut off, the item shows its whole name.
-        const wxSize size = tree->GetSize();
-        tree->SetSize(box.x + box.width / 2, size.y);
-        Record("narrow_tip", TreeItemTip(*tree, item));
-        tree->SetSize(size);
-        m_pSimulator->MouseMove(
-            tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
-        wxYield();
-        m_pSimulator->MouseClick();
-        return true;
+        wxRect box;
+        tree.GetBoundingRect(item, box, true);
+        const wxSize size = tree.GetSize();
+        tree.SetSize(box.x + box.width / 2, size.y);
+        Record("narrow_tip", TreeItemTip(tree, item));
+        tree.SetSize(size);
     });
     Add("the signpost is the chosen type", [this] {
         const int32_t chosen = m_pDoc->m_nSelectedObjectType;
@@ -1562,29 +1580,14 @@ void CWedTestScenario::BuildObjects()
     });
     // Drag the first one down the view.
     AddPressOnViewPoint(0.4, 0.5);
-    for (int k = 1; k <= 4; ++k)
-        AddUntil(
-            "drag",
-            [this, k] {
-                MoveInView(ViewPoint(0.4, 0.5 + 0.05 * k));
-                return true;
-            },
-            [this] { return ViewSawTheMove(); });
+    AddDragThrough("drag", 4, [this](int k) { return ViewPoint(0.4, 0.5 + 0.05 * k); });
     AddReleaseEndingAStep();
     Add("the first object moved", [this] {
         Record("dragged", PlacedObjects());
         Screenshot("dragged");
         return true;
     });
-    AddUntil(
-        "Undo by its key",
-        [this] {
-            if (!ViewIsReady())
-                return false;
-            Key('Z', wxMOD_CONTROL);
-            return true;
-        },
-        [this] { return m_pDoc->CanRedo(); });
+    AddUndoByKey();
     Add("the drag is undone", [this] {
         Record("undone", PlacedObjects());
         Screenshot("undone");
@@ -1622,12 +1625,7 @@ void CWedTestScenario::BuildLakes()
 {
     AddStart();
     AddNewLevelThroughDialog();
-    AddChooseTool(ID_TOOL_PAINT_LAKES, "paint lakes");
-    AddClickPaletteCell(4, false); // 12 x 12 cells
-    Add("the brush", [this] {
-        Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
-        return true;
-    });
+    AddBrushTool(ID_TOOL_PAINT_LAKES, "paint lakes");
     AddPointAtView();
     AddStroke();
     AddRecordLakes("painted_");

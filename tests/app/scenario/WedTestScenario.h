@@ -185,6 +185,11 @@ class CWedTestScenario : public wxEvtHandler {
     // The Paint Height tool with the 12-cell brush, the heights noted in
     // m_HeightsBefore, a stroke across the 3D view's middle.
     void AddRaiseStroke();
+    // The tool chosen from the menu and the 12-cell brush of its palette
+    // (its width recorded as "brush_width").
+    void AddBrushTool(int command, const std::string& label);
+    // Ctrl+Z with the 3D view ready, until there is a step to redo.
+    void AddUndoByKey();
     // Points at the 3D view and waits until it is ready for the buttons.
     void AddPointAtView();
     // With the 3D view ready: the frame's picture into m_Before (labelled
@@ -228,6 +233,19 @@ class CWedTestScenario : public wxEvtHandler {
     // A stroke of the left button across the view around the point: the
     // cursor from beside it, the button down, four drags, the stroke's step.
     void AddStrokeAt(double fx, double fy);
+    // Moves the cursor to the point (fx, fy) of the view moved by `offset`
+    // pixels, until the view's input tick has read it there.
+    void AddMoveInView(const std::string& what, double fx, double fy, const wxPoint& offset = wxPoint());
+    // With the left or middle button down: the cursor to point(1), ...,
+    // point(count), each move read by the view's input tick.
+    void AddDragThrough(const std::string& what, int count, std::function<wxPoint(int)> point);
+    // Shift pressed (or let go), until the view's keys show it.
+    void AddShift(bool down, const std::string& what);
+    // Clicks the signpost in the Objects form's tree (its category opened),
+    // until it is the chosen type; `look` sees the tree, the row and the
+    // names of the categories before "Objects" first.
+    void AddClickSignpost(
+        std::function<void(wxTreeCtrl&, const wxTreeItemId&, const std::string&)> look = nullptr);
     // Points beside (fx, fy) of the view, onto it, and presses the left
     // button there: the press that begins a drag of what stands there.
     void AddPressOnViewPoint(double fx, double fy);
@@ -294,6 +312,8 @@ class CWedTestScenario : public wxEvtHandler {
     // with No to the save question.
     void AddRecordAndCloseUnsaved(const std::string& prefix, const std::string& picture);
     void AddClose();
+    // The frame closed with No to the save question.
+    void AddCloseAnsweringNo();
     void AddAnswer(const std::string& answer, int keyCode, int modifiers);
     // WedTestScenarioCommands.cpp: frame commands and the mouse bindings;
     // Help and a damaged level that cannot be opened.

@@ -222,14 +222,7 @@ void CWedTestScenario::BuildCommands()
         [this] { return ViewDrewAnew(m_ViewBefore); });
 
     // --- a selection box in the Objects tool ---
-    AddUntil(
-        "point at the view",
-        [this] {
-            m_pFrame->Raise();
-            MoveInView(ViewPoint(0.3, 0.35));
-            return true;
-        },
-        [this] { return ViewIsReady() && ViewSawTheMove(); });
+    AddMoveInView("point at the view", 0.3, 0.35);
     AddUntil(
         "the view before the box",
         [this] {
@@ -238,14 +231,7 @@ void CWedTestScenario::BuildCommands()
             return true;
         },
         [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
-    for (int k = 1; k <= 4; ++k)
-        AddUntil(
-            "drag the box",
-            [this, k] {
-                MoveInView(ViewPoint(0.3 + 0.075 * k, 0.35 + 0.075 * k));
-                return true;
-            },
-            [this] { return ViewSawTheMove(); });
+    AddDragThrough("drag the box", 4, [this](int k) { return ViewPoint(0.3 + 0.075 * k, 0.35 + 0.075 * k); });
     Add("the box is up", [this] {
         if (!m_pFrame->GetRasterView()->GetInput().IsBoxActive())
             return false;
@@ -287,31 +273,7 @@ void CWedTestScenario::BuildCommands()
     });
 
     // --- an object placed, then turned with Shift ---
-    Add("click the signpost in the Objects form's tree", [this] {
-        auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("ObjectTree", m_pFrame));
-        if (!tree || !tree->IsShownOnScreen() || !NoModalDialog() || !m_pFrame->IsActive())
-            return false;
-        wxTreeItemIdValue cookie;
-        wxTreeItemId category = tree->GetFirstChild(tree->GetRootItem(), cookie);
-        while (category.IsOk() && tree->GetItemText(category) != "Objects")
-            category = tree->GetNextChild(tree->GetRootItem(), cookie);
-        if (!category.IsOk())
-            return false;
-        tree->Expand(category);
-        wxTreeItemIdValue inner;
-        wxTreeItemId item = tree->GetFirstChild(category, inner);
-        while (item.IsOk() && tree->GetItemText(item) != "Signpost")
-            item = tree->GetNextChild(category, inner);
-        wxRect box;
-        if (!item.IsOk() || !tree->GetBoundingRect(item, box, true))
-            return false;
-        m_pSimulator->MouseMove(
-            tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
-        wxYield();
-        m_pSimulator->MouseClick();
-        return true;
-    });
-    Add("the signpost is the chosen type", [this] { return m_pDoc->m_nSelectedObjectType >= 0; });
+    AddClickSignpost();
     AddClickInView(0.5, 0.5, [this] { return m_pDoc->m_Objects.count == 1; });
     Add("one object stands", [this] {
         if (!m_pDoc->m_Objects.head)
@@ -322,21 +284,8 @@ void CWedTestScenario::BuildCommands()
         return true;
     });
     AddPressOnViewPoint(0.5, 0.5);
-    AddUntil(
-        "hold Shift",
-        [this] {
-            m_pSimulator->KeyDown(WXK_SHIFT);
-            return true;
-        },
-        [this] { return ViewHoldsShift(); });
-    for (int k = 1; k <= 4; ++k)
-        AddUntil(
-            "drag round",
-            [this, k] {
-                MoveInView(ViewPoint(0.5 + 0.05 * k, 0.5 - 0.04 * k));
-                return true;
-            },
-            [this] { return ViewSawTheMove(); });
+    AddShift(true, "hold Shift");
+    AddDragThrough("drag round", 4, [this](int k) { return ViewPoint(0.5 + 0.05 * k, 0.5 - 0.04 * k); });
     AddUntil(
         "release",
         [this] {
@@ -347,13 +296,7 @@ void CWedTestScenario::BuildCommands()
             CRasterView* view = m_pFrame->GetRasterView();
             return !view->GetInput().IsStrokeRunning() && !view->HasCapture();
         });
-    AddUntil(
-        "let Shift go",
-        [this] {
-            m_pSimulator->KeyUp(WXK_SHIFT);
-            return true;
-        },
-        [this] { return !ViewHoldsShift(); });
+    AddShift(false, "let Shift go");
     Add("the object turned where it stood", [this] {
         const CMapObject* object = m_pDoc->m_Objects.head ? m_pDoc->m_Objects.head->item : nullptr;
         if (!object)
@@ -370,17 +313,10 @@ void CWedTestScenario::BuildCommands()
         float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
         m_pFrame->GetRasterView()->GetCamera().GetOrbitDegrees(distance, yaw, pitch);
         Record("orbit_before", Number(yaw) + "," + Number(pitch) + "," + Number(distance));
-        MoveInView(ViewPoint(0.5, 0.7));
         return true;
     });
-    Add("the view saw the cursor there", [this] { return ViewSawTheMove() && ViewIsReady(); });
-    AddUntil(
-        "hold Shift for the orbit",
-        [this] {
-            m_pSimulator->KeyDown(WXK_SHIFT);
-            return true;
-        },
-        [this] { return ViewHoldsShift(); });
+    AddMoveInView("point where the orbit starts", 0.5, 0.7);
+    AddShift(true, "hold Shift for the orbit");
     AddUntil(
         "press the middle button",
         [this] {
@@ -388,14 +324,7 @@ void CWedTestScenario::BuildCommands()
             return true;
         },
         [this] { return m_pFrame->GetRasterView()->HasCapture(); });
-    for (int k = 1; k <= 4; ++k)
-        AddUntil(
-            "orbit",
-            [this, k] {
-                MoveInView(ViewPoint(0.5 + 0.05 * k, 0.7 - 0.03 * k));
-                return true;
-            },
-            [this] { return ViewSawTheMove(); });
+    AddDragThrough("orbit", 4, [this](int k) { return ViewPoint(0.5 + 0.05 * k, 0.7 - 0.03 * k); });
     AddUntil(
         "release the middle button",
         [this] {
@@ -403,13 +332,7 @@ void CWedTestScenario::BuildCommands()
             return true;
         },
         [this] { return !m_pFrame->GetRasterView()->HasCapture(); });
-    AddUntil(
-        "let Shift go after the orbit",
-        [this] {
-            m_pSimulator->KeyUp(WXK_SHIFT);
-            return true;
-        },
-        [this] { return !ViewHoldsShift(); });
+    AddShift(false, "let Shift go after the orbit");
     Add("the camera orbited", [this] {
         float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
         m_pFrame->GetRasterView()->GetCamera().GetOrbitDegrees(distance, yaw, pitch);
@@ -418,8 +341,7 @@ void CWedTestScenario::BuildCommands()
         SaveViewPicture();
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 void CWedTestScenario::AddAnswerBox(const std::string& key)

@@ -48,12 +48,10 @@ void CWedTestScenario::BuildForest()
 {
     AddStart();
     AddNewLevelThroughDialog();
-    AddChooseTool(ID_TOOL_PAINT_FOREST, "paint forest");
-    AddClickPaletteCell(4, false); // 12 x 12 cells
-    Add("the forest type and the brush", [this] {
+    AddBrushTool(ID_TOOL_PAINT_FOREST, "paint forest");
+    Add("the forest type", [this] {
         const CForestType* type = m_pDoc->m_Forest.GetForestType();
         Record("forest_type", type && type->strName.GetAnsi() ? type->strName.GetAnsi() : "none");
-        Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
         return true;
     });
     AddPointAtView();

@@ -179,16 +179,7 @@ void CWedTestScenario::AddPlaceTag(int radioId, int32_t kind, double fx, double 
 
 void CWedTestScenario::AddStrokeAt(double fx, double fy)
 {
-    AddUntil(
-        "point at the stroke's start",
-        [this, fx, fy] {
-            if (!NoModalDialog())
-                return false;
-            m_pFrame->Raise();
-            MoveInView(ViewPoint(fx, fy) - wxPoint(40, 0));
-            return true;
-        },
-        [this] { return ViewIsReady() && ViewSawTheMove(); });
+    AddMoveInView("point at the stroke's start", fx, fy, wxPoint(-40, 0));
     AddStroke({{-20, 0}, {0, 0}, {20, 0}, {40, 0}}, fx, fy);
 }
 
@@ -422,34 +413,7 @@ void CWedTestScenario::BuildLevel()
 
     // An object: the signpost of the Objects form's tree, then a click.
     AddToolByKey(WXK_F12, 0, ID_TOOL_PLACE_OBJECTS, "place objects");
-    AddUntil(
-        "click the signpost in the Objects form's tree",
-        [this] {
-            auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("ObjectTree", m_pFrame));
-            if (!tree || !tree->IsShownOnScreen() || !NoModalDialog())
-                return false;
-            wxTreeItemIdValue cookie;
-            wxTreeItemId category = tree->GetFirstChild(tree->GetRootItem(), cookie);
-            while (category.IsOk() && tree->GetItemText(category) != "Objects")
-                category = tree->GetNextChild(tree->GetRootItem(), cookie);
-            if (!category.IsOk())
-                return false;
-            tree->Expand(category);
-            wxTreeItemIdValue inner;
-            wxTreeItemId item = tree->GetFirstChild(category, inner);
-            while (item.IsOk() && tree->GetItemText(item) != "Signpost")
-                item = tree->GetNextChild(category, inner);
-            wxRect box;
-            if (!item.IsOk() || !tree->GetBoundingRect(item, box, true))
-                return false;
-            m_pFrame->Raise();
-            m_pSimulator->MouseMove(
-                tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
-            wxYield();
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] { return m_pDoc->m_nSelectedObjectType >= 0; });
+    AddClickSignpost();
     AddClickInView(0.65, 0.78, [this] { return m_pDoc->m_Objects.count >= 1; });
 
     // A light, made with I in the light form.
@@ -706,6 +670,5 @@ void CWedTestScenario::BuildKeys()
         m_pDoc->SetWaitCursor(g_WaitCursor.m_pInner);
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }

@@ -53,22 +53,8 @@ void CWedTestScenario::AddClickInView(double fx, double fy, std::function<bool()
 {
     // The cursor comes from beside the place so the tool sees it move there;
     // the view takes the keyboard when the cursor rests on it.
-    AddUntil(
-        "point beside the place",
-        [this, fx, fy] {
-            if (!FrameHasKeyboard() && !ViewIsReady())
-                return false;
-            MoveInView(ViewPoint(fx, fy) - wxPoint(4, 4));
-            return true;
-        },
-        [this] { return ViewIsReady() && ViewSawTheMove(); });
-    AddUntil(
-        "move onto it",
-        [this, fx, fy] {
-            MoveInView(ViewPoint(fx, fy));
-            return true;
-        },
-        [this] { return ViewIsReady() && ViewSawTheMove(); });
+    AddMoveInView("point beside the place", fx, fy, wxPoint(-4, -4));
+    AddMoveInView("move onto it", fx, fy);
     AddUntil(
         "click",
         [this] {

@@ -174,8 +174,7 @@ void CWedTestScenario::BuildLights()
         Record("terrain_open_after", tree->IsExpanded(terrain) ? "1" : "0");
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 void CWedTestScenario::BuildPointForms()
@@ -185,8 +184,9 @@ void CWedTestScenario::BuildPointForms()
     AddChooseTool(ID_TOOL_PLACE_TAG_POINTS, "tags");
     Add("picture of the tag form", [this] {
         wxWindow* form = m_pFrame->GetForm();
-        auto* start = form ? dynamic_cast<wxRadioButton*>(form->FindWindow(CPlaceTagsViewValues::IDC_START_POINT))
-                           : nullptr;
+        auto* start =
+            form ? dynamic_cast<wxRadioButton*>(form->FindWindow(CPlaceTagsViewValues::IDC_START_POINT))
+                 : nullptr;
         wxWindow* waypoint = form ? form->FindWindow(CPlaceTagsViewValues::IDC_WAYPOINT) : nullptr;
         if (!start || !waypoint)
             return false;
@@ -196,40 +196,21 @@ void CWedTestScenario::BuildPointForms()
         Screenshot("form-tags");
         return true;
     });
-    AddUntil(
-        "choose creature spawn points",
-        [this] {
-            wxWindow* spawn = m_pFrame->GetForm()->FindWindow(CPlaceTagsViewValues::IDC_SPAWN_POINT);
-            if (!spawn || !FrameHasKeyboard())
-                return false;
-            m_nTagKindBefore = m_pDoc->m_nTagKind;
-            PointAt(spawn);
-            wxYield();
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] { return m_pDoc->m_nTagKind != m_nTagKindBefore; });
+    Add("the kind to place before", [this] {
+        m_nTagKindBefore = m_pDoc->m_nTagKind;
+        return true;
+    });
+    AddClickFormControl(CPlaceTagsViewValues::IDC_SPAWN_POINT, "creature spawn points",
+                        [this] { return m_pDoc->m_nTagKind != m_nTagKindBefore; });
     Add("the kind to place", [this] {
         Record("tag_kind_clicked", std::to_string(m_pDoc->m_nTagKind));
         return true;
     });
     AddChooseTool(ID_TOOL_CINEMATICS, "camera");
-    AddUntil(
-        "place a camera point",
-        [this] {
-            wxWindow* place = m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_PLACE);
-            if (!place || !FrameHasKeyboard())
-                return false;
-            PointAt(place);
-            wxYield();
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] {
-            auto* list =
-                dynamic_cast<wxListCtrl*>(m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_LIST));
-            return m_pDoc->m_CameraPoints.count == 1 && list && list->GetItemCount() == 1;
-        });
+    AddClickFormControl(CCameraViewValues::IDC_PLACE, "Place Camera Point", [this] {
+        auto* list = dynamic_cast<wxListCtrl*>(m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_LIST));
+        return m_pDoc->m_CameraPoints.count == 1 && list && list->GetItemCount() == 1;
+    });
     Add("picture of the camera form", [this] {
         auto* list = dynamic_cast<wxListCtrl*>(m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_LIST));
         wxWindow* eye = m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_EYE_TEXT);
@@ -252,6 +233,5 @@ void CWedTestScenario::BuildPointForms()
         Screenshot("form-sounds");
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
