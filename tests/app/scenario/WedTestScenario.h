@@ -76,6 +76,7 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/timer.h>
+#include <wx/window.h>
 
 #include "Q_Vec3.h"
 
@@ -87,6 +88,7 @@
 
 class CHistoryDlg;
 class CMainFrame;
+class CTextureSwatch;
 class CWedDoc;
 class CWedDocTemplate;
 class wxUIActionSimulator;
@@ -123,7 +125,18 @@ class CWedTestScenario : public wxEvtHandler {
     // The 3D view's last frame as it drew it, into "<name>-view.png".
     void SaveViewPicture() const;
     void PointAt(wxWindow* window);
+    // The cursor to the screen point, then a click (a double click when
+    // `twice`) once the toolkit has seen it arrive.
+    void ClickAt(const wxPoint& point, bool twice = false);
+    // The cursor onto the middle of the window (PointAt), then a click.
+    void ClickOn(wxWindow* window);
     wxWindow* ModalDialog() const;
+    // The control of the modal dialog that is up, of that type, or null.
+    template <class TControl> TControl* ModalControl(int id) const
+    {
+        wxWindow* dialog = ModalDialog();
+        return dialog ? dynamic_cast<TControl*>(dialog->FindWindow(id)) : nullptr;
+    }
     bool NoModalDialog() const;
     // No dialog is up and the frame holds the keyboard (the window manager
     // gave it back after the last dialog).
@@ -161,6 +174,9 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildCloseQuestion();
     void BuildDialogs();
     void BuildDrop();
+    // The level ZOLMARK_TEST_LEVEL dropped on the frame as a file manager
+    // drops it; whether the frame took it is recorded ("drop_accepted").
+    void AddDropLevel(const std::string& what);
     void BuildForms();
     void BuildRaiseStroke();
     void BuildSignalEdit();
@@ -221,9 +237,6 @@ class CWedTestScenario : public wxEvtHandler {
     bool m_bZoomedOut = false;
     void BuildLevel();
     void BuildKeys();
-    // The mouse onto the 3D view (unless the view has the keyboard), then
-    // wait until the view has the keyboard.
-    void AddViewHasKeyboard();
     // A key pressed with the mouse over the 3D view until the tool is chosen.
     void AddToolByKey(int keyCode, int modifiers, int command, const std::string& label);
     // A click on the control of the current form, until `done`.
@@ -249,9 +262,18 @@ class CWedTestScenario : public wxEvtHandler {
     // Points beside (fx, fy) of the view, onto it, and presses the left
     // button there: the press that begins a drag of what stands there.
     void AddPressOnViewPoint(double fx, double fy);
+    // With the 3D view ready, notes where the history stands and presses
+    // the left button, until the view's input tick has read it down.
+    void AddPressLeft(const std::string& what);
+    // Releases the left button and waits until the view has let the mouse
+    // go (and, with `endsAStep`, the stroke has added a step to the history).
+    void AddReleaseLeft(const std::string& what, bool endsAStep);
     // Releases the left button and waits until the stroke has ended with a
     // new step in the history.
     void AddReleaseEndingAStep();
+    // AddStrokeAt, then waits until `count` (of what the stroke makes) has
+    // grown.
+    void AddStrokeMaking(const std::string& what, double fx, double fy, std::function<size_t()> count);
     // The tag points (start, spawn with its creature, water, defensive) as
     // "kind name@x,y;...", the rice as "plants:cell,cell,..." and every light
     // as "type name@x,y,z;...".
@@ -267,6 +289,12 @@ class CWedTestScenario : public wxEvtHandler {
     // WedTestScenarioPoints.cpp: the point tools' forms and dialogs.
     void BuildLights();
     void BuildPaintTextures();
+    // The first swatch of the texture form shown whose type's key `which`
+    // takes, or null.
+    CTextureSwatch* Swatch(const std::function<bool(uint8_t)>& which) const;
+    // Clicks that swatch once it is there, then waits until `done`.
+    void AddClickSwatch(const std::string& what, std::function<bool(uint8_t)> which,
+                        std::function<bool()> done);
     // Each terrain type's vertex count, as "D=…;G=…".
     std::string TileTypeCounts() const;
     void BuildPointForms();
@@ -294,9 +322,14 @@ class CWedTestScenario : public wxEvtHandler {
     // The terrain's heights, and how many rose since `before`.
     std::vector<float> Heights() const;
     static size_t CountRisen(const std::vector<float>& before, const std::vector<float>& after);
+    // The frame's command run (as its menu item runs it) once the frame has
+    // the keyboard, then waits until `done`.
+    void AddCommand(const std::string& what, int32_t command, std::function<bool()> done);
     void AddDialogLook(int32_t command, const std::string& label, int closeKey);
     void AddStart();
     void AddNewLevelThroughDialog();
+    // The frame up, then a new map through the New Level dialog.
+    void AddStartAndNewMap();
     // The level as it stands, its lakes too, recorded under keys that start
     // with `prefix`.
     void AddRecordLevel(const std::string& prefix);
@@ -305,9 +338,22 @@ class CWedTestScenario : public wxEvtHandler {
     // then the saved level is recorded ("saved_").
     void AddSaveByKey();
     void AddScreenshot(const std::string& label);
-    // Clicks the button of the modal dialog once it holds the keyboard, then
-    // waits until no modal dialog is up.
-    void AddClickInDialog(const std::string& what, int buttonId);
+    // Once the modal dialog holds the keyboard and `look` (false: not the
+    // dialog awaited) has recorded it: its picture, then Cancel clicked,
+    // until the frame has the keyboard again.
+    void AddPictureThenCancel(const std::string& label, const std::string& picture,
+                              std::function<bool(wxWindow&)> look);
+    // Clicks the button of the modal dialog once it holds the keyboard and
+    // the button is enabled, then waits until `done` (null: the frame has
+    // the keyboard again).
+    void AddClickInDialog(const std::string& what, int buttonId, std::function<bool()> done = nullptr);
+    // With the frame holding the keyboard, the cursor onto the frame (onto
+    // the form with `awayFromView`) and the key pressed, then waits until
+    // `done`.
+    void AddKeyInFrame(const std::string& what, int keyCode, int modifiers, std::function<bool()> done,
+                       bool awayFromView = false);
+    // With the 3D view ready, the key pressed, then waits until `done`.
+    void AddKeyInView(const std::string& what, int keyCode, int modifiers, std::function<bool()> done);
     // The level recorded under `prefix` and pictured, then the frame closed
     // with No to the save question.
     void AddRecordAndCloseUnsaved(const std::string& prefix, const std::string& picture);

@@ -97,24 +97,12 @@ void CWedTestScenario::AddTypeInField(const std::string& what, int fieldId, cons
 
 void CWedTestScenario::BuildCommands()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
 
     // --- Create Random Terrain through its dialog ---
-    AddUntil(
-        "Create Random Terrain",
-        [this] {
-            if (!FrameHasKeyboard())
-                return false;
-            m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_RANDOM_TERRAIN); });
-            return true;
-        },
-        [this] { return HasKeyboard(dynamic_cast<CRandomTerrainDialog*>(ModalDialog())); });
-    auto sizeChoice = [this]() -> wxChoice* {
-        wxWindow* dialog = ModalDialog();
-        return dialog ? dynamic_cast<wxChoice*>(dialog->FindWindow(int(CRandomTerrainValues::IDC_MAP_SIZE)))
-                      : nullptr;
-    };
+    AddCommand("Create Random Terrain", ID_RANDOM_TERRAIN,
+               [this] { return HasKeyboard(dynamic_cast<CRandomTerrainDialog*>(ModalDialog())); });
+    auto sizeChoice = [this] { return ModalControl<wxChoice>(int(CRandomTerrainValues::IDC_MAP_SIZE)); };
     AddUntil(
         "choose the second size by its key",
         [this, sizeChoice] {
@@ -136,40 +124,23 @@ void CWedTestScenario::BuildCommands()
         [this, sizeChoice] { return sizeChoice() && sizeChoice()->GetSelection() != m_nChoiceBefore; });
     AddTypeInField("the height range", int(CRandomTerrainValues::IDC_HEIGHT_RANGE), "40");
     AddTypeInField("the detail", int(CRandomTerrainValues::IDC_DETAIL), "60");
-    auto seedField = [this]() -> wxTextCtrl* {
-        wxWindow* dialog = ModalDialog();
-        return dialog ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(int(CRandomTerrainValues::IDC_SEED)))
-                      : nullptr;
-    };
-    AddUntil(
-        "a random seed",
-        [this, seedField] {
-            wxWindow* dialog = ModalDialog();
-            wxWindow* button =
-                dialog ? dialog->FindWindow(int(CRandomTerrainValues::IDC_RANDOM_SEED)) : nullptr;
-            if (!button || !HasKeyboard(dialog))
-                return false;
-            m_strFieldBefore = seedField() ? seedField()->GetValue().utf8_string() : "";
-            PointAt(button);
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this, seedField] {
-            return !seedField() || seedField()->GetValue().utf8_string() != m_strFieldBefore;
-        });
+    auto seedField = [this] { return ModalControl<wxTextCtrl>(int(CRandomTerrainValues::IDC_SEED)); };
+    Add("the seed before", [this, seedField] {
+        if (!seedField())
+            return false;
+        m_strFieldBefore = seedField()->GetValue().utf8_string();
+        return true;
+    });
+    AddClickInDialog("a random seed", int(CRandomTerrainValues::IDC_RANDOM_SEED), [this, seedField] {
+        return !seedField() || seedField()->GetValue().utf8_string() != m_strFieldBefore;
+    });
     AddScreenshot("random-terrain-dialog");
-    AddUntil(
-        "OK in the dialog",
-        [this] {
-            wxWindow* dialog = ModalDialog();
-            if (!HasKeyboard(dialog))
-                return false;
-            m_Boxes.clear();
-            PointAt(dialog->FindWindow(wxID_OK));
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] { return !m_Boxes.empty() && ToolkitDialogHasKeyboard(); });
+    Add("no box yet", [this] {
+        m_Boxes.clear();
+        return true;
+    });
+    AddClickInDialog("OK in the dialog", wxID_OK,
+                     [this] { return !m_Boxes.empty() && ToolkitDialogHasKeyboard(); });
     AddScreenshot("random-terrain-warning");
     AddUntil(
         "OK to the warning",
@@ -223,14 +194,11 @@ void CWedTestScenario::BuildCommands()
 
     // --- a selection box in the Objects tool ---
     AddMoveInView("point at the view", 0.3, 0.35);
-    AddUntil(
-        "the view before the box",
-        [this] {
-            m_Before = m_pFrame->GetRasterView()->GetPicture();
-            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
-            return true;
-        },
-        [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
+    Add("the view before the box", [this] {
+        m_Before = m_pFrame->GetRasterView()->GetPicture();
+        return true;
+    });
+    AddPressLeft("press the left button for the box");
     AddDragThrough("drag the box", 4, [this](int k) { return ViewPoint(0.3 + 0.075 * k, 0.35 + 0.075 * k); });
     Add("the box is up", [this] {
         if (!m_pFrame->GetRasterView()->GetInput().IsBoxActive())
@@ -286,16 +254,7 @@ void CWedTestScenario::BuildCommands()
     AddPressOnViewPoint(0.5, 0.5);
     AddShift(true, "hold Shift");
     AddDragThrough("drag round", 4, [this](int k) { return ViewPoint(0.5 + 0.05 * k, 0.5 - 0.04 * k); });
-    AddUntil(
-        "release",
-        [this] {
-            m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
-            return true;
-        },
-        [this] {
-            CRasterView* view = m_pFrame->GetRasterView();
-            return !view->GetInput().IsStrokeRunning() && !view->HasCapture();
-        });
+    AddReleaseLeft("release", false);
     AddShift(false, "let Shift go");
     Add("the object turned where it stood", [this] {
         const CMapObject* object = m_pDoc->m_Objects.head ? m_pDoc->m_Objects.head->item : nullptr;
@@ -380,15 +339,7 @@ void CWedTestScenario::BuildOpenErrors()
         return true;
     });
     AddAnswerBox("help_box");
-    Add("drop the damaged level on the frame", [this] {
-        auto* target = dynamic_cast<wxFileDropTarget*>(m_pFrame->GetDropTarget());
-        if (!target)
-            return false;
-        wxArrayString files;
-        files.Add(wxString::FromUTF8(m_strLevel));
-        m_pFrame->CallAfter([target, files] { target->OnDropFiles(10, 10, files); });
-        return true;
-    });
+    AddDropLevel("drop the damaged level on the frame");
     AddAnswerBox("open_box");
     Add("no map after the failed open", [this] {
         Record("map_after_open", m_pDoc->HasMap() ? "1" : "0");

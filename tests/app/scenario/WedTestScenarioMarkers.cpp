@@ -81,8 +81,7 @@ void CWedTestScenario::AddChooseToolMode(int command, uint32_t mode, const std::
 
 void CWedTestScenario::BuildPoints()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
 
     // A light, made as the Help guide says: I with the light form active.
     AddNewLightByKey();
@@ -98,9 +97,7 @@ void CWedTestScenario::BuildPoints()
                 return false;
             const wxRect rect = list->GetScreenRect();
             m_pFrame->Raise();
-            m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + 8);
-            wxYield();
-            m_pSimulator->MouseClick();
+            ClickAt(wxPoint(rect.x + rect.width / 2, rect.y + 8));
             return true;
         },
         [this] { return m_pDoc->m_nSelectedSoundEvent >= 0; });
