@@ -113,9 +113,7 @@ int32_t CPaintVertexColorStep::RedoOwn()
             Wed_MarkVertexPatches(doc, uint32_t(entry.index));
         }
     }
-    m_PatchBits = doc.m_DirtyPatchBits;
-    m_DirtyPatches = doc.m_DirtyPatches;
-    m_ChangedVertices = doc.m_ChangedVertices;
+    Wed_KeepDirtyState(doc, m_PatchBits, m_DirtyPatches, m_ChangedVertices);
     // Relit, so that the colour shows while the stroke runs and after a Redo.
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
     return 1;
@@ -136,9 +134,7 @@ int32_t CPaintVertexColorStep::UndoOwn()
          index = index->prev, color = color->prev)
         if (index->item >= 0 && uint32_t(index->item) < vertices)
             terrain.m_pVertices[index->item].color = color->item;
-    doc.m_DirtyPatchBits = m_PatchBits;
-    doc.m_DirtyPatches = m_DirtyPatches;
-    doc.m_ChangedVertices = m_ChangedVertices;
+    Wed_GiveBackDirtyState(doc, m_PatchBits, m_DirtyPatches, m_ChangedVertices);
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
     doc.m_dwPaintColor = m_dwPaintColor;
     doc.m_CurrentBrush.Copy(m_Brush);

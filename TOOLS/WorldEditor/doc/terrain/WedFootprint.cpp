@@ -204,3 +204,19 @@ void Wed_SelectFootprintVertices(CWedDoc& doc, bool add)
         }
     }
 }
+
+void Wed_KeepDirtyState(const CWedDoc& doc, Q_BitSet& patchBits, Q_List<Q_TerrainPatch*>& patches,
+                        Q_List<CBrushVertex>& vertices)
+{
+    patchBits = doc.m_DirtyPatchBits;
+    patches = doc.m_DirtyPatches;
+    vertices = doc.m_ChangedVertices;
+}
+
+void Wed_GiveBackDirtyState(CWedDoc& doc, const Q_BitSet& patchBits, const Q_List<Q_TerrainPatch*>& patches,
+                            const Q_List<CBrushVertex>& vertices)
+{
+    doc.m_DirtyPatchBits = patchBits;
+    doc.m_DirtyPatches = patches;
+    doc.m_ChangedVertices = vertices;
+}

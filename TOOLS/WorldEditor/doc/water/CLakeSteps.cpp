@@ -155,9 +155,7 @@ int32_t CPaintLakesStep::RedoOwn()
         Wed_MarkVertexPatches(doc, uint32_t(index->item));
     m_LakeStep.Configure(&doc, 0, m_Footprint, m_nCount, &m_AffectedLakes);
     Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
-    m_PatchBits = doc.m_DirtyPatchBits;
-    m_DirtyPatches = doc.m_DirtyPatches;
-    m_ChangedVertices = doc.m_ChangedVertices;
+    Wed_KeepDirtyState(doc, m_PatchBits, m_DirtyPatches, m_ChangedVertices);
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
     m_AdjustStep.Set(&doc);
     m_AdjustStep.Redo();
@@ -175,9 +173,7 @@ int32_t CPaintLakesStep::UndoOwn()
     if (m_SavedVertices.count != m_SavedIndices.count)
         return 0;
     RestoreVertices(terrain, m_SavedVertices, m_SavedIndices);
-    doc.m_DirtyPatchBits = m_PatchBits;
-    doc.m_DirtyPatches = m_DirtyPatches;
-    doc.m_ChangedVertices = m_ChangedVertices;
+    Wed_GiveBackDirtyState(doc, m_PatchBits, m_DirtyPatches, m_ChangedVertices);
     Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
 
     doc.m_CurrentBrush.Copy(m_Brush);
@@ -255,9 +251,7 @@ int32_t CPaintWaterTranslucencyStep::RedoOwn()
         vertex.SetTranslucency(uint32_t(std::clamp<int64_t>(stored, 1, 255)));
         Wed_MarkVertexPatches(doc, uint32_t(entry.index));
     }
-    m_PatchBits = doc.m_DirtyPatchBits;
-    m_DirtyPatches = doc.m_DirtyPatches;
-    m_ChangedVertices = doc.m_ChangedVertices;
+    Wed_KeepDirtyState(doc, m_PatchBits, m_DirtyPatches, m_ChangedVertices);
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
     return 1;
 }
@@ -270,9 +264,7 @@ int32_t CPaintWaterTranslucencyStep::UndoOwn()
     Q_Terrain& terrain = *doc.GetTerrain();
     PutFootprintBack(doc, m_Footprint, m_nCount);
     RestoreVertices(terrain, m_SavedVertices, m_SavedIndices);
-    doc.m_DirtyPatchBits = m_PatchBits;
-    doc.m_DirtyPatches = m_DirtyPatches;
-    doc.m_ChangedVertices = m_ChangedVertices;
+    Wed_GiveBackDirtyState(doc, m_PatchBits, m_DirtyPatches, m_ChangedVertices);
     doc.m_CurrentBrush.Copy(m_Brush);
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
     return 1;
