@@ -369,9 +369,20 @@ bool CWedTestScenario::ViewIsReady() const
 
 bool CWedTestScenario::ViewSawTheMove() const
 {
+    // A move onto the point the cursor already stood at is seen at once.
     CRasterView* view = m_pFrame->GetRasterView();
-    return view->HasFocus() && (view->GetInput().GetCursorX() != m_nCursorXBefore ||
-                                view->GetInput().GetCursorY() != m_nCursorYBefore);
+    return view->HasFocus() &&
+           (view->GetInput().GetCursorX() != m_nCursorXBefore ||
+            view->GetInput().GetCursorY() != m_nCursorYBefore || ViewSawCursorAt(m_MoveTarget));
+}
+
+bool CWedTestScenario::ViewSawCursorAt(const wxPoint& point) const
+{
+    CRasterView* view = m_pFrame->GetRasterView();
+    const double scale = view->GetContentScaleFactor();
+    const wxPoint client = view->ScreenToClient(point);
+    return view->GetInput().GetCursorX() == int32_t(client.x * scale) &&
+           view->GetInput().GetCursorY() == int32_t(client.y * scale);
 }
 
 bool CWedTestScenario::ViewDrewAnew(const wxImage& before) const
@@ -413,6 +424,7 @@ void CWedTestScenario::MoveInView(const wxPoint& point)
 {
     m_nCursorXBefore = m_pFrame->GetRasterView()->GetInput().GetCursorX();
     m_nCursorYBefore = m_pFrame->GetRasterView()->GetInput().GetCursorY();
+    m_MoveTarget = point;
     m_pSimulator->MouseMove(point);
 }
 
@@ -1166,13 +1178,7 @@ void CWedTestScenario::BuildSecondStroke()
                 MoveInView(m_DragTo);
                 return true;
             },
-            [this] {
-                CRasterView* view = m_pFrame->GetRasterView();
-                const double scale = view->GetContentScaleFactor();
-                const wxPoint client = view->ScreenToClient(m_DragTo);
-                return view->GetInput().GetCursorX() == int32_t(client.x * scale) &&
-                       view->GetInput().GetCursorY() == int32_t(client.y * scale);
-            });
+            [this] { return ViewSawCursorAt(m_DragTo); });
     AddReleaseEndingAStep();
     Add("the second stroke raised the ground", [this] {
         Record("second_risen", std::to_string(CountRisen(m_HeightsBefore, Heights())));

@@ -149,8 +149,11 @@ class CWedTestScenario : public wxEvtHandler {
     // The 3D view holds the keyboard and reads the buttons at its input tick
     // (the tick after it took the keyboard ignores them).
     bool ViewIsReady() const;
-    // The 3D view's mouse tick has seen the cursor move since MoveInView.
+    // The 3D view's mouse tick has seen the cursor move since MoveInView (or
+    // sees it at the point it was moved to).
     bool ViewSawTheMove() const;
+    // The 3D view's mouse tick has read the cursor at the screen point.
+    bool ViewSawCursorAt(const wxPoint& point) const;
     // Moves the cursor to the screen point, noting where the view saw it.
     void MoveInView(const wxPoint& point);
     // The 3D view has drawn a picture other than `before` since.
@@ -398,6 +401,7 @@ class CWedTestScenario : public wxEvtHandler {
     // A point of the 3D view (screen pixels) where the view shows no map.
     wxPoint m_OffMap;
     wxPoint m_DragTo;
+    wxPoint m_MoveTarget; // where MoveInView moved the cursor last
     std::vector<float> m_HeightsAfter;
     wxWindow* m_pFormBefore = nullptr;
     wxTimer m_Timer;

@@ -83,10 +83,7 @@ int32_t CPaintVertexColorStep::RedoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
-    Wed_ClearDirtyPatches(doc);
-    doc.m_ChangedVertices.Clear();
-    m_SavedColors.Clear();
-    m_SavedIndices.Clear();
+    Wed_BeginVertexEdit(doc, m_SavedColors, m_SavedIndices);
 
     // With a vertex selection the colour tool paints nothing (the step still
     // counts as an edit).
@@ -172,8 +169,7 @@ int32_t CPaintPassabilityStep::RedoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     const Q_Terrain& terrain = *doc.GetTerrain();
-    Wed_ClearDirtyPatches(doc);
-    doc.m_ChangedVertices.Clear();
+    Wed_BeginVertexEdit(doc);
     Q_BitSet* mask = doc.m_World.GetPathMask(m_nCategory);
     if (!mask)
         return 0;
@@ -206,8 +202,7 @@ int32_t CPaintPassabilityStep::UndoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     const Q_Terrain& terrain = *doc.GetTerrain();
-    Wed_ClearDirtyPatches(doc);
-    doc.m_ChangedVertices.Clear();
+    Wed_BeginVertexEdit(doc);
     Q_BitSet* mask = doc.m_World.GetPathMask(m_nCategory);
     if (!mask)
         return 0;

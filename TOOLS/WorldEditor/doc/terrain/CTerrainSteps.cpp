@@ -171,10 +171,7 @@ int32_t CTerrainStep::RedoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
-    Wed_ClearDirtyPatches(doc);
-    doc.m_ChangedVertices.Clear();
-    m_SavedVertices.Clear();
-    m_SavedIndices.Clear();
+    Wed_BeginVertexEdit(doc, m_SavedVertices, m_SavedIndices);
     // Every Redo lists the vertices it changes afresh.
     m_ChangedVertices.Clear();
 

@@ -220,3 +220,9 @@ void Wed_GiveBackDirtyState(CWedDoc& doc, const Q_BitSet& patchBits, const Q_Lis
     doc.m_DirtyPatches = patches;
     doc.m_ChangedVertices = vertices;
 }
+
+void Wed_BeginVertexEdit(CWedDoc& doc)
+{
+    Wed_ClearDirtyPatches(doc);
+    doc.m_ChangedVertices.Clear();
+}

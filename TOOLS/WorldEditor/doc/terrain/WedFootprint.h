@@ -21,6 +21,14 @@ void Wed_MarkVertexPatches(CWedDoc& doc, uint32_t vertexIndex);
 // Empties the document's dirty-patch list and its bit set (sized to the
 // terrain's patches).
 void Wed_ClearDirtyPatches(CWedDoc& doc);
+// Before an edit of vertices: the document's dirty patches and changed
+// vertices emptied, and with them the lists a step saves the old values in.
+void Wed_BeginVertexEdit(CWedDoc& doc);
+template <class... Saved> void Wed_BeginVertexEdit(CWedDoc& doc, Saved&... saved)
+{
+    Wed_BeginVertexEdit(doc);
+    (saved.Clear(), ...);
+}
 // What an edit of vertices left dirty in the document (its patches and the
 // vertices it changed), copied into the edit's step after its Redo ...
 void Wed_KeepDirtyState(const CWedDoc& doc, Q_BitSet& patchBits, Q_List<Q_TerrainPatch*>& patches,

@@ -107,10 +107,7 @@ int32_t CPaintLakesStep::RedoOwn()
     if (!target && !lakes.GetFreeCount())
         return 0;
 
-    Wed_ClearDirtyPatches(doc);
-    doc.m_ChangedVertices.Clear();
-    m_SavedVertices.Clear();
-    m_SavedIndices.Clear();
+    Wed_BeginVertexEdit(doc, m_SavedVertices, m_SavedIndices);
     lakes.GetWaterLevels(m_LevelsBefore);
     CLakeUndo undo(terrain, m_SavedVertices, m_SavedIndices);
 
@@ -223,10 +220,7 @@ int32_t CPaintWaterTranslucencyStep::RedoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
-    Wed_ClearDirtyPatches(doc);
-    doc.m_ChangedVertices.Clear();
-    m_SavedVertices.Clear();
-    m_SavedIndices.Clear();
+    Wed_BeginVertexEdit(doc, m_SavedVertices, m_SavedIndices);
     if (!m_nCount)
         return 0;
 
