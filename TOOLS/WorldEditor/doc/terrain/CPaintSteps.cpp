@@ -56,8 +56,7 @@ void CPaintStepBase::CaptureFootprint(CWedDoc* doc)
     m_pDoc = doc;
     if (!doc)
         return;
-    m_nCount = std::clamp(doc->m_nFootprintCount, 0, int32_t(CWedDoc::kFootprintMax));
-    std::copy(doc->m_Footprint, doc->m_Footprint + m_nCount, m_Footprint);
+    Wed_TakeFootprint(*doc, m_Footprint, m_nCount);
 }
 
 // --- Paint Vertex Color ---
@@ -122,8 +121,7 @@ int32_t CPaintVertexColorStep::UndoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
-    std::copy(m_Footprint, m_Footprint + m_nCount, doc.m_Footprint);
-    doc.m_nFootprintCount = m_nCount;
+    Wed_PutFootprintBack(doc, m_Footprint, m_nCount);
     const uint32_t vertices = terrain.m_nVertexColumns * terrain.m_nVertexRows;
     // Last saved first, so a vertex painted twice gets its first colour back.
     const Q_ListNode<uint32_t>* color = m_SavedColors.tail;

@@ -4,6 +4,7 @@
 
 #include "Q_Terrain.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -225,4 +226,16 @@ void Wed_BeginVertexEdit(CWedDoc& doc)
 {
     Wed_ClearDirtyPatches(doc);
     doc.m_ChangedVertices.Clear();
+}
+
+void Wed_TakeFootprint(const CWedDoc& doc, CBrushVertex* footprint, int32_t& count)
+{
+    count = std::clamp(doc.m_nFootprintCount, 0, int32_t(CWedDoc::kFootprintMax));
+    std::copy(doc.m_Footprint, doc.m_Footprint + count, footprint);
+}
+
+void Wed_PutFootprintBack(CWedDoc& doc, const CBrushVertex* footprint, int32_t count)
+{
+    std::copy(footprint, footprint + count, doc.m_Footprint);
+    doc.m_nFootprintCount = count;
 }

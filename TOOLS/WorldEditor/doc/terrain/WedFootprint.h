@@ -21,6 +21,11 @@ void Wed_MarkVertexPatches(CWedDoc& doc, uint32_t vertexIndex);
 // Empties the document's dirty-patch list and its bit set (sized to the
 // terrain's patches).
 void Wed_ClearDirtyPatches(CWedDoc& doc);
+// The document's footprint copied into a step's (at most
+// CWedDoc::kFootprintMax entries, their number into `count`) ...
+void Wed_TakeFootprint(const CWedDoc& doc, CBrushVertex* footprint, int32_t& count);
+// ... and given back to the document when the step is undone or redone.
+void Wed_PutFootprintBack(CWedDoc& doc, const CBrushVertex* footprint, int32_t count);
 // Before an edit of vertices: the document's dirty patches and changed
 // vertices emptied, and with them the lists a step saves the old values in.
 void Wed_BeginVertexEdit(CWedDoc& doc);

@@ -17,18 +17,6 @@ bool HasVertices(const CWedDoc* doc)
     return doc && doc->GetViewServices() && doc->GetTerrain() && doc->GetTerrain()->m_pVertices;
 }
 
-void CopyFootprint(CWedDoc& doc, CBrushVertex* footprint, int32_t& count)
-{
-    count = std::clamp(doc.m_nFootprintCount, 0, int32_t(CWedDoc::kFootprintMax));
-    std::copy(doc.m_Footprint, doc.m_Footprint + count, footprint);
-}
-
-void PutFootprintBack(CWedDoc& doc, const CBrushVertex* footprint, int32_t count)
-{
-    std::copy(footprint, footprint + count, doc.m_Footprint);
-    doc.m_nFootprintCount = count;
-}
-
 // Writes the saved vertices back, last saved first.
 void RestoreVertices(Q_Terrain& terrain, const Q_List<Q_TerrainVertex>& vertices,
                      const Q_List<int32_t>& indices)
@@ -61,7 +49,7 @@ void CPaintLakesStep::Capture(CWedDoc* doc, CLakeStrokeGround* stroke)
     m_pDoc = doc;
     if (!doc)
         return;
-    CopyFootprint(*doc, m_Footprint, m_nCount);
+    Wed_TakeFootprint(*doc, m_Footprint, m_nCount);
     const Q_Terrain* terrain = doc->GetTerrain();
     const uint32_t vertexCount =
         terrain && terrain->m_pVertices ? terrain->m_nVertexColumns * terrain->m_nVertexRows : 0;
@@ -165,7 +153,7 @@ int32_t CPaintLakesStep::UndoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
-    PutFootprintBack(doc, m_Footprint, m_nCount);
+    Wed_PutFootprintBack(doc, m_Footprint, m_nCount);
     Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
     if (m_SavedVertices.count != m_SavedIndices.count)
         return 0;
@@ -207,7 +195,7 @@ void CPaintWaterTranslucencyStep::Capture(CWedDoc* doc, int32_t direction)
     m_pDoc = doc;
     if (!doc)
         return;
-    CopyFootprint(*doc, m_Footprint, m_nCount);
+    Wed_TakeFootprint(*doc, m_Footprint, m_nCount);
     m_nDirection = direction;
     m_Brush.Copy(doc->m_CurrentBrush);
     m_bUseFixed = doc->m_nLakeToolValue;
@@ -256,7 +244,7 @@ int32_t CPaintWaterTranslucencyStep::UndoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
-    PutFootprintBack(doc, m_Footprint, m_nCount);
+    Wed_PutFootprintBack(doc, m_Footprint, m_nCount);
     RestoreVertices(terrain, m_SavedVertices, m_SavedIndices);
     Wed_GiveBackDirtyState(doc, m_PatchBits, m_DirtyPatches, m_ChangedVertices);
     doc.m_CurrentBrush.Copy(m_Brush);
