@@ -3,6 +3,7 @@
 // colours draws it, lit as Light Terrain lights it, and the placed things
 // standing on it.
 #include "CLakeSteps.h"
+#include "CPointSteps.h"
 #include "ViewPointTools.h"
 #include "ViewTerrainTools.h"
 #include "WedFootprint.h"
@@ -17,6 +18,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -141,6 +143,31 @@ TEST_F(CHistoryGround, UndoAndRedoOfALakeStrokePutThePointsStandingThereBackOnTh
     EXPECT_FLOAT_EQ(waypoint.m_vPosition.z, standing);
     Doc().Redo();
     EXPECT_FLOAT_EQ(waypoint.m_vPosition.z, lowered);
+}
+
+TEST_F(CHistoryGround, AWaterGatherPointAStrokeLeftDryComesBackWithTheStrokesUndo)
+{
+    ASSERT_TRUE(BuildLake(10, 10, 12));
+    ASSERT_TRUE(Wed_ApplyStep(Doc(), new CPlaceWaterGatherPointStep(&Doc(), Q_Vec3(32.0f, 32.0f, 0.0f))));
+    ASSERT_EQ(Doc().m_WaterGathers.count, 1u);
+    const int32_t id = Doc().m_WaterGathers.head->item->m_nId;
+    const std::string name = Doc().m_WaterGathers.head->item->m_strName.GetAnsi();
+    const Q_Vec3 position = Doc().m_WaterGathers.head->item->m_vPosition;
+    // The lake bed raised far above its water: the lake goes, and the point
+    // with it.
+    SetBrush(16, 16, 1.0f);
+    Tick(CViewToolAction::PaintHeight, 16, 16, true);
+    for (int k = 0; k < 8; ++k)
+        Tick(CViewToolAction::PaintHeight, 16, 16, false);
+    EndStroke();
+    ASSERT_EQ(Doc().m_WaterGathers.count, 0u);
+    Doc().Undo();
+    ASSERT_EQ(Doc().m_WaterGathers.count, 1u);
+    const CMapMarker& back = *Doc().m_WaterGathers.head->item;
+    EXPECT_EQ(back.m_nId, id);
+    EXPECT_EQ(back.m_strName.GetAnsi(), name);
+    EXPECT_FLOAT_EQ(back.m_vPosition.x, position.x);
+    EXPECT_FLOAT_EQ(back.m_vPosition.y, position.y);
 }
 
 namespace {

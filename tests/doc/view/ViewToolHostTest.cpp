@@ -2,11 +2,13 @@
 // into the document's history, one stroke at a time.
 #include "ViewToolHost.h"
 
+#include "CPointSteps.h"
 #include "CTerrainSteps.h"
 #include "WedDoc.h"
 #include "WedFootprint.h"
 
 #include "NewLevelFixture.h"
+#include "WaterTestSupport.h"
 
 #include "Q_Camera.h"
 #include "Q_Rasterizer.h"
@@ -325,4 +327,25 @@ TEST_F(ViewToolHostTest, UndoAndRedoOfAStrokeLeaveTheHistorySizeAndTheHeapAsTheF
     }
     EXPECT_EQ(m_doc->GetHistorySize(), size);
     EXPECT_LE(mallinfo2().uordblks, heap + 64 * 1024);
+}
+
+TEST_F(ViewToolHostTest, AWaterGatherPointAStrokeLeavesWithoutWaterIsToldOfOnceTheStrokeHasEnded)
+{
+    MakeShallowLake(*m_doc, 4, 11);
+    ASSERT_TRUE(
+        Wed_ApplyStep(*m_doc, new CPlaceWaterGatherPointStep(m_doc.get(), Q_Vec3(12.0f, 12.0f, 0.0f))));
+    ASSERT_EQ(m_doc->m_WaterGathers.count, 1u);
+    const std::string name = m_doc->m_WaterGathers.head->item->m_strName.GetAnsi();
+    // The water goes; the point stays until the ground is settled.
+    ClearLake(*m_doc);
+    m_doc->m_nToolMode = VIEW_TOOL_SMOOTH;
+    Run({{E::kPress, cx, cy}, {E::kDrag, cx + 2, cy}, {E::kDrag, cx + 4, cy}});
+    // The stroke's first step settled the ground: the point went, and no
+    // message box cut the stroke.
+    EXPECT_EQ(m_doc->m_WaterGathers.count, 0u);
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    Run({{E::kRelease, cx + 4, cy}});
+    ASSERT_EQ(m_boxes->Texts().size(), 1u);
+    EXPECT_EQ(m_boxes->Texts().front(), "The water gather point " + name +
+                                            " has no passable water near enough any more and was removed.");
 }

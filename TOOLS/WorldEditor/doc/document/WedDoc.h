@@ -377,8 +377,14 @@ class CWedDoc {
     // Puts a placed or moved water gather point on the nearest passable water,
     // or removes it (the marker is deleted) when there is none.
     void SnapWaterGatherPoint(CMapMarker* marker);
-    // Names the water gather points a snap removed (none: no word).
+    // Names the water gather points a snap removed (none: no word); while
+    // the reports are held, the names wait for the release.
     void ReportRemovedWaterGathers(const std::vector<std::string>& names);
+    // A stroke of the 3D view runs: a message box would cut it, so the
+    // removals it causes are told once it has ended (the release names
+    // every point removed meanwhile, in one message).
+    void HoldRemovalReports();
+    void ReleaseRemovalReports();
     // The passable water nearest to p in pathing category 3; false when none.
     bool FindWaterGatherPosition(const Q_Vec3& p, Q_Vec3& out) const;
     // Appends where every object, tag point and water gather point stands.
@@ -495,6 +501,9 @@ class CWedDoc {
     Q_ListNode<CHistoryStep*>* m_pCurrentStep = nullptr; // node of the step applied last
     // The last lighting's work, for the relights after Undo and Redo.
     CWedGroundLight m_GroundLight;
+    // The water gather points removed while the reports are held.
+    bool m_bHoldRemovalReports = false;
+    std::vector<std::string> m_HeldRemovals;
     IWedViewServices* m_pView = nullptr;                 // the 3D view, null until it attaches
     Q_GameCamera m_GameCamera;
     Q_Random m_Random;

@@ -63,7 +63,8 @@ bool MaskAllows(const Q_BitSet& mask, uint32_t tile)
 // spawn points and start points.
 template <class Fn> void ForEachTagPoint(CWedDoc& doc, Fn fn)
 {
-    for (Q_List<CMapMarker*>* list : {&doc.m_Waypoints, &doc.m_DefensivePoints, &doc.m_SpawnPoints, &doc.m_StartPoints})
+    for (Q_List<CMapMarker*>* list :
+         {&doc.m_Waypoints, &doc.m_DefensivePoints, &doc.m_SpawnPoints, &doc.m_StartPoints})
         for (Q_ListNode<CMapMarker*>* node = list->head; node; node = node->next)
             fn(*node->item);
 }
@@ -136,8 +137,8 @@ void CWedDoc::ReheightTagPoints()
     if (!terrain)
         return;
     ForEachTagPoint(*this, [&](CMapMarker& marker) {
-        marker.m_vPosition.z = terrain->GetGroundHeight(marker.m_vPosition.x, marker.m_vPosition.y) +
-                               marker.GetSphereRadius();
+        marker.m_vPosition.z =
+            terrain->GetGroundHeight(marker.m_vPosition.x, marker.m_vPosition.y) + marker.GetSphereRadius();
     });
 }
 
@@ -207,6 +208,10 @@ void CWedDoc::ReportRemovedWaterGathers(const std::vector<std::string>& names)
     // went (Undo of the edit brings them back).
     if (names.empty())
         return;
+    if (m_bHoldRemovalReports) {
+        m_HeldRemovals.insert(m_HeldRemovals.end(), names.begin(), names.end());
+        return;
+    }
     std::string list;
     for (const std::string& name : names)
         list += (list.empty() ? "" : ", ") + name;
@@ -215,6 +220,19 @@ void CWedDoc::ReportRemovedWaterGathers(const std::vector<std::string>& names)
                         " no passable water near enough any more and " +
                         (names.size() == 1 ? "was" : "were") + " removed.",
                     WedButtons::kOK, WedIcon::kWarning);
+}
+
+void CWedDoc::HoldRemovalReports()
+{
+    m_bHoldRemovalReports = true;
+}
+
+void CWedDoc::ReleaseRemovalReports()
+{
+    m_bHoldRemovalReports = false;
+    std::vector<std::string> names;
+    names.swap(m_HeldRemovals);
+    ReportRemovedWaterGathers(names);
 }
 
 void CWedDoc::TakePositionSnapshot(Q_List<CPositionSnapshot>& snapshot) const
@@ -313,7 +331,8 @@ void CWedDoc::RecomputePassability(const CWedTileArea& changed)
         RecomputePassability();
         return;
     }
-    const uint32_t x0 = changed.x0, y0 = changed.y0, x1 = std::min(changed.x1, w), y1 = std::min(changed.y1, h);
+    const uint32_t x0 = changed.x0, y0 = changed.y0, x1 = std::min(changed.x1, w),
+                   y1 = std::min(changed.y1, h);
     m_MaskBits.SetAll();
     if (category == 0 || category == 1) {
         m_World.RebuildPathGridArea(uint32_t(category), 0, x0, y0, x1, y1);

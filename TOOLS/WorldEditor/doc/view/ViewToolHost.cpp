@@ -179,18 +179,23 @@ void CViewToolHost::BeginStroke()
 {
     if (m_pStroke)
         m_pStroke->Begin();
+    // No message box cuts the stroke: what it removes is told at its end.
+    if (m_pDoc)
+        m_pDoc->HoldRemovalReports();
 }
 
 void CViewToolHost::EndStroke()
 {
-    if (!m_pStroke || !m_pStroke->End() || !m_pDoc)
-        return;
-    // The stroke changed the level: the whole terrain drawn and lit again,
-    // and what stands on it put back onto the ground.
-    CWedWaitScope wait(m_pDoc->GetWaitCursor());
-    if (Q_Terrain* terrain = GetTerrain())
-        terrain->RefreshAllPatches(1, 1);
-    m_pDoc->SettleObjectsOnTerrain();
+    if (m_pStroke && m_pStroke->End() && m_pDoc) {
+        // The stroke changed the level: the whole terrain drawn and lit
+        // again, and what stands on it put back onto the ground.
+        CWedWaitScope wait(m_pDoc->GetWaitCursor());
+        if (Q_Terrain* terrain = GetTerrain())
+            terrain->RefreshAllPatches(1, 1);
+        m_pDoc->SettleObjectsOnTerrain();
+    }
+    if (m_pDoc)
+        m_pDoc->ReleaseRemovalReports();
 }
 
 void CViewToolHost::ClearVertexSelection()
