@@ -6,6 +6,9 @@
 // with fwrite beside the target, made durable and renamed over it, with the
 // vertex block packed; and read with fread, with the block unpacked.  Prints
 // the medians of each pair and their ratios.
+//
+// --write-level=<file.vmp> saves the level and copies it there (for opening
+// it in the editor on a demo data folder), then ends.
 #include "CMapMarker.h"
 #include "CMapObject.h"
 #include "CObjectSteps.h"
@@ -19,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -177,10 +181,23 @@ BENCHMARK(BM_RawLoad)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--write-level=", 14) == 0) {
+            const std::filesystem::path target = std::filesystem::absolute(argv[i] + 14);
+            DocLevel* level = TheLevel();
+            std::error_code error;
+            const bool copied =
+                level && std::filesystem::copy_file(level->file, target,
+                                                    std::filesystem::copy_options::overwrite_existing, error);
+            delete level;
+            return copied ? 0 : 1;
+        }
     RatioReporter reporter({"files"});
-    reporter.AddRatio("saves per second of the largest level", "BM_DocumentSave", "editor", "BM_RawSave", "raw");
+    reporter.AddRatio("saves per second of the largest level", "BM_DocumentSave", "editor", "BM_RawSave",
+                      "raw");
     reporter.AddRatio("writes (no checks) per second", "BM_DocumentWriteOnly", "editor", "BM_RawSave", "raw");
-    reporter.AddRatio("opens per second of the largest level", "BM_DocumentOpen", "editor", "BM_RawLoad", "raw");
+    reporter.AddRatio("opens per second of the largest level", "BM_DocumentOpen", "editor", "BM_RawLoad",
+                      "raw");
     RunInterleaved(argc, argv, reporter);
     delete TheLevel();
     return 0;
