@@ -2,8 +2,8 @@
 # check-no-scenario-code.sh ZOLMARK SCENARIOS
 # Fails when the shipping program defines a symbol of the scenario program's
 # own code (its classes and functions, by name) or names a variable of the
-# window tests.  The scenario program must have them: a check that finds
-# nothing there is broken itself.
+# window tests or of the benchmarks' swap timestamps.  The scenario program
+# must have them: a check that finds nothing there is broken itself.
 set -u
 product=$1
 scenarios=$2
@@ -22,7 +22,7 @@ if defined "$product"; then
     echo "$product holds the scenario code above" >&2
     status=1
 fi
-if strings "$product" | grep -E 'ZOLMARK_TEST'; then
+if strings "$product" | grep -E 'ZOLMARK_TEST|SWAPTIME_'; then
     echo "$product names the test variables above" >&2
     status=1
 fi

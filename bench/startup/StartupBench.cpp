@@ -1,0 +1,254 @@
+// The editor's start to its first drawn frame, next to a minimal wxWidgets GL
+// window of the same size, in one run: both programs are started in turn,
+// round by round (the order alternating), with the swap timestamps of
+// libswaptime.so, each on the X server of $DISPLAY.  A round's time is from
+// just before the program is started to its first buffer swap; the program
+// ends right after that swap.  Run it on a private X server with a window
+// manager, as the window tests run the editor:
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" tests/app/with-window-manager.sh
+//       build-rel/bench/startup/startup_bench [--rounds=N]
+//
+// (one command line).  --editor=PROGRAM and --window=PROGRAM time other
+// builds of either side; the environment passes to both programs.
+//
+// It prints the medians of each side (start to the first swap, and start to
+// the libraries loaded and relocated) and the ratio editor / window.
+#include "DemoLayout.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int g_rounds = 15;
+std::string g_editor = EDITOR_PROGRAM;
+std::string g_window = WINDOW_PROGRAM;
+constexpr int kWarmUpRounds = 2;
+
+int64_t MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// A folder of the run's own in the temporary folder: the demo data the
+// editor starts in, and the settings and desktop files of its user.
+struct BenchFolder {
+    fs::path root;
+
+    BenchFolder()
+    {
+        root = fs::temp_directory_path() /
+               ("zolmark_startup_bench_" + std::to_string(static_cast<long>(getpid())));
+        fs::create_directories(root / "config");
+        fs::create_directories(root / "data");
+        demo::WriteDemoFolder(root / "demo");
+    }
+    ~BenchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+struct Launch {
+    bool ok = false;
+    double toLoaded = 0.0;    // seconds from the start to the libraries loaded
+    double toFirstSwap = 0.0; // seconds from the start to the first swap
+    std::string failure;
+};
+
+// Starts `program` in `folder` with the swap timestamps, waits until it ends
+// (after its first swap) and reads the stamps.
+Launch Run(const std::string& program, const BenchFolder& folder)
+{
+    Launch launch;
+    const fs::path stamps = folder.root / "swaps";
+    fs::remove(stamps);
+    std::string preload = SWAPTIME_LIBRARY;
+    if (const char* previous = std::getenv("LD_PRELOAD"); previous && *previous)
+        preload += std::string(":") + previous;
+    const std::vector<std::string> settings = {
+        "LD_PRELOAD=" + preload,
+        "SWAPTIME_FILE=" + stamps.string(),
+        "SWAPTIME_EXIT_AFTER=1",
+        "XDG_CONFIG_HOME=" + (folder.root / "config").string(),
+        "XDG_DATA_HOME=" + (folder.root / "data").string(),
+    };
+    const std::string work = (folder.root / "demo").string();
+
+    const int64_t start = MonotonicNs();
+    const pid_t child = fork();
+    if (child < 0) {
+        launch.failure = "fork failed";
+        return launch;
+    }
+    if (child == 0) {
+        if (chdir(work.c_str()) != 0)
+            _exit(126);
+        for (const std::string& setting : settings)
+            putenv(const_cast<char*>(setting.c_str()));
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            launch.failure = program + " drew no frame within a minute";
+            return launch;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    // "load <pid> <ns>" and "swap <pid> <ns>" lines: the first swap, and the
+    // last load of the same process before it.
+    std::ifstream in(stamps);
+    std::string line;
+    int64_t loaded = 0, swapped = 0;
+    long loadedPid = -1;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        long pid = 0;
+        long long ns = 0;
+        if (!(fields >> kind >> pid >> ns))
+            continue;
+        if (kind == "load") {
+            loaded = ns;
+            loadedPid = pid;
+        } else if (kind == "swap") {
+            if (pid != loadedPid)
+                loaded = 0;
+            swapped = ns;
+            break;
+        }
+    }
+    if (swapped == 0) {
+        launch.failure = program + " ended without a swap (status " + std::to_string(status) + ")";
+        return launch;
+    }
+    launch.ok = true;
+    launch.toLoaded = loaded > 0 ? static_cast<double>(loaded - start) * 1e-9 : 0.0;
+    launch.toFirstSwap = static_cast<double>(swapped - start) * 1e-9;
+    return launch;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+void BM_StartToFirstSwap(benchmark::State& state)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no X server: run it under xvfb-run (see the top of StartupBench.cpp)");
+        return;
+    }
+    const BenchFolder folder;
+    std::vector<double> editor, window, editorLoaded, windowLoaded, ratios;
+    int round = 0;
+    auto one = [&](const std::string& program, std::vector<double>& swaps, std::vector<double>& loads,
+                   bool keep) {
+        const Launch launch = Run(program, folder);
+        if (!launch.ok) {
+            state.SkipWithError(launch.failure.c_str());
+            return -1.0;
+        }
+        if (keep) {
+            swaps.push_back(launch.toFirstSwap);
+            loads.push_back(launch.toLoaded);
+        }
+        return launch.toFirstSwap;
+    };
+    for (int warm = 0; warm < kWarmUpRounds; ++warm)
+        if (one(g_editor, editor, editorLoaded, false) < 0 || one(g_window, window, windowLoaded, false) < 0)
+            return;
+    for (auto _ : state) {
+        double a = 0.0, b = 0.0;
+        if (round++ % 2 == 0) {
+            a = one(g_editor, editor, editorLoaded, true);
+            b = one(g_window, window, windowLoaded, true);
+        } else {
+            b = one(g_window, window, windowLoaded, true);
+            a = one(g_editor, editor, editorLoaded, true);
+        }
+        if (a < 0.0 || b < 0.0)
+            return;
+        ratios.push_back(a / b);
+        state.SetIterationTime(a);
+    }
+    const double e = Median(editor), w = Median(window);
+    state.counters["editor_ms"] = e * 1e3;
+    state.counters["window_ms"] = w * 1e3;
+    state.counters["ratio"] = Median(ratios);
+    std::printf("median start to first swap: editor %.1f ms, minimal GL window %.1f ms, ratio %.3f "
+                "(median of the rounds' ratios %.3f, %zu rounds)\n",
+                e * 1e3, w * 1e3, w > 0.0 ? e / w : 0.0, Median(ratios), ratios.size());
+    std::printf("median start to libraries loaded: editor %.1f ms, minimal GL window %.1f ms\n",
+                Median(editorLoaded) * 1e3, Median(windowLoaded) * 1e3);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+            g_rounds = std::max(1, std::atoi(argv[i] + 9));
+            continue;
+        }
+        if (std::strncmp(argv[i], "--editor=", 9) == 0) {
+            g_editor = argv[i] + 9;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--window=", 9) == 0) {
+            g_window = argv[i] + 9;
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+    benchmark::RegisterBenchmark("BM_StartToFirstSwap", BM_StartToFirstSwap)
+        ->Iterations(g_rounds)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
