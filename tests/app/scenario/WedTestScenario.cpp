@@ -167,20 +167,6 @@ void CWedTestScenario::AddUntil(std::string what, std::function<bool()> act, std
     m_Steps.push_back({std::move(what), std::move(act), std::move(done)});
 }
 
-void CWedTestScenario::Wait(int milliseconds)
-{
-    auto until = std::make_shared<long>(0);
-    Add("wait", [until, milliseconds] {
-        const long now = long(wxGetLocalTimeMillis().GetValue());
-        if (*until == 0)
-            *until = now + milliseconds;
-        if (now < *until)
-            return false;
-        *until = 0;
-        return true;
-    });
-}
-
 void CWedTestScenario::OnTick(wxTimerEvent&)
 {
     // One step at a time; a step that opens a modal window does it after this
@@ -377,6 +363,27 @@ bool CWedTestScenario::ViewDrewAnew(const wxImage& before) const
     return now.IsOk() && before.IsOk() &&
            (now.GetSize() != before.GetSize() ||
             std::memcmp(now.GetData(), before.GetData(), size_t(now.GetWidth()) * now.GetHeight() * 3) != 0);
+}
+
+bool CWedTestScenario::CameraMoved() const
+{
+    Q_Vec3 eye, target;
+    m_pFrame->GetRasterView()->GetCameraLookAt(eye, target);
+    return eye.x != m_EyeBefore.x || eye.y != m_EyeBefore.y || eye.z != m_EyeBefore.z;
+}
+
+bool CWedTestScenario::ShowsMapAt(int32_t x, int32_t y) const
+{
+    CRasterView* view = m_pFrame->GetRasterView();
+    Q_Terrain* terrain = m_pDoc->GetTerrain();
+    if (!view || !terrain)
+        return false;
+    int32_t width = 0, height = 0;
+    view->GetPixelSize(width, height);
+    Q_Vec3 eye, direction, hit;
+    view->GetCamera().GetEye(eye);
+    Rasterizer_ScreenToWorldRay(x, y, RECT{0, 0, width, height}, &direction);
+    return terrain->PickRay(eye, direction, &hit, nullptr);
 }
 
 bool CWedTestScenario::ViewHoldsShift() const
@@ -977,37 +984,46 @@ void CWedTestScenario::AddPointAtView()
 
 void CWedTestScenario::AddCameraMoveByKey(const std::string& picture)
 {
+    Add("picture before the camera moves", [this, picture] {
+        if (!ViewIsReady())
+            return false;
+        m_Before = Screenshot(picture);
+        return true;
+    });
+    AddHoldKeyUntil("the Up key until the camera moved", WXK_UP, 0, DIK_UP, [this] { return CameraMoved(); });
+}
+
+void CWedTestScenario::AddHoldKeyUntil(const std::string& what, int keyCode, int modifiers, uint8_t dik,
+                                       std::function<bool()> reached)
+{
     AddUntil(
-        "picture before the camera moves, then hold the Up key",
-        [this, picture] {
+        "hold " + what,
+        [this, keyCode, modifiers] {
             if (!ViewIsReady())
                 return false;
-            m_Before = Screenshot(picture);
             m_ViewBefore = m_pFrame->GetRasterView()->GetPicture();
             Q_Vec3 target;
             m_pFrame->GetRasterView()->GetCameraLookAt(m_EyeBefore, target);
-            m_pSimulator->KeyDown(WXK_UP);
+            m_pSimulator->KeyDown(keyCode, modifiers);
             return true;
         },
-        [this] {
-            Q_Vec3 eye, target;
-            m_pFrame->GetRasterView()->GetCameraLookAt(eye, target);
-            return eye.x != m_EyeBefore.x || eye.y != m_EyeBefore.y || eye.z != m_EyeBefore.z;
-        });
+        std::move(reached));
     AddUntil(
-        "release the key once the camera moved",
-        [this] {
-            m_pSimulator->KeyUp(WXK_UP);
+        "let go of " + what,
+        [this, keyCode, modifiers] {
+            m_pSimulator->KeyUp(keyCode, modifiers);
             return true;
         },
-        [this] {
-            // The view has seen the key go up and drawn the camera where it went.
-            return (m_pFrame->GetRasterView()->GetInputWindow().KeyStates()[DIK_UP] & 0x80) == 0 &&
+        [this, dik, modifiers] {
+            // The view has seen the keys go up and drawn the camera where it went.
+            const uint8_t* keys = m_pFrame->GetRasterView()->GetInputWindow().KeyStates();
+            const bool control = ((keys[DIK_LCONTROL] | keys[DIK_RCONTROL]) & 0x80) != 0;
+            return (keys[dik] & 0x80) == 0 && !((modifiers & wxMOD_CONTROL) && control) &&
                    ViewDrewAnew(m_ViewBefore);
         });
 }
 
-void CWedTestScenario::AddStroke(const std::vector<wxPoint>& offsets)
+void CWedTestScenario::AddStroke(const std::vector<wxPoint>& offsets, double fx, double fy)
 {
     AddUntil(
         "press the left button",
@@ -1022,8 +1038,8 @@ void CWedTestScenario::AddStroke(const std::vector<wxPoint>& offsets)
     for (const wxPoint& offset : offsets)
         AddUntil(
             "drag",
-            [this, offset] {
-                MoveInView(ViewPoint(0.5, 0.5) + offset);
+            [this, offset, fx, fy] {
+                MoveInView(ViewPoint(fx, fy) + offset);
                 return true;
             },
             [this] { return ViewSawTheMove(); });
@@ -1088,24 +1104,18 @@ bool CWedTestScenario::FindOffMap()
     // Where a person sees the world beyond the map: up the middle of the view
     // from its centre first.
     CRasterView* view = m_pFrame->GetRasterView();
-    Q_Terrain* terrain = m_pDoc->GetTerrain();
-    if (!view || !terrain)
+    if (!view || !m_pDoc->GetTerrain())
         return false;
     int32_t width = 0, height = 0;
     view->GetPixelSize(width, height);
-    Q_Vec3 eye;
-    view->GetCamera().GetEye(eye);
     const double scale = view->GetContentScaleFactor();
     for (int32_t y = height / 2; y >= 0; y -= 4)
         for (int32_t dx = 0; dx < width / 2; dx += 8)
-            for (int32_t x : {width / 2 - dx, width / 2 + dx}) {
-                Q_Vec3 direction, hit;
-                Rasterizer_ScreenToWorldRay(x, y, RECT{0, 0, width, height}, &direction);
-                if (!terrain->PickRay(eye, direction, &hit, nullptr)) {
+            for (int32_t x : {width / 2 - dx, width / 2 + dx})
+                if (!ShowsMapAt(x, y)) {
                     m_OffMap = view->ClientToScreen(wxPoint(int(x / scale), int(y / scale)));
                     return true;
                 }
-            }
     return false;
 }
 
@@ -1124,19 +1134,9 @@ void CWedTestScenario::BuildSecondStroke()
     });
     // Far enough out to see past the map's edges: Ctrl+Down held until the
     // view shows the world beyond the map.
-    AddUntil(
-        "hold Ctrl+Down until the view shows past the map's edge",
-        [this] {
-            if (!ViewIsReady())
-                return false;
-            m_pSimulator->KeyDown(WXK_CONTROL);
-            m_pSimulator->KeyDown(WXK_DOWN, wxMOD_CONTROL);
-            return true;
-        },
-        [this] { return FindOffMap(); });
-    Add("let the keys go", [this] {
-        m_pSimulator->KeyUp(WXK_DOWN, wxMOD_CONTROL);
-        m_pSimulator->KeyUp(WXK_CONTROL);
+    AddHoldKeyUntil("Ctrl+Down until the view shows past the map's edge", WXK_DOWN, wxMOD_CONTROL, DIK_DOWN,
+                    [this] { return FindOffMap(); });
+    Add("past the map's edge", [this] {
         Record("off_map_found", "1");
         Screenshot("zoomed-out");
         return true;

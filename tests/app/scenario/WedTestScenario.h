@@ -113,9 +113,6 @@ class CWedTestScenario : public wxEvtHandler {
     // false while the window it needs is not ready, and is asked again at the
     // next tick), then waits until `done`.  Never sends the input twice.
     void AddUntil(std::string what, std::function<bool()> act, std::function<bool()> done);
-    // A step that lets the time go by: only where no condition tells that
-    // the program is ready.
-    void Wait(int milliseconds);
     void OnTick(wxTimerEvent& event);
     void Fail(const std::string& why);
 
@@ -145,6 +142,11 @@ class CWedTestScenario : public wxEvtHandler {
     void MoveInView(const wxPoint& point);
     // The 3D view has drawn a picture other than `before` since.
     bool ViewDrewAnew(const wxImage& before) const;
+    // The camera's eye is no longer where it was when the last held key
+    // went down (m_EyeBefore).
+    bool CameraMoved() const;
+    // The 3D view shows the map at its pixel (x, y).
+    bool ShowsMapAt(int32_t x, int32_t y) const;
     // The 3D view's keys have Shift down.
     bool ViewHoldsShift() const;
     // Notes where the history stands ...
@@ -189,23 +191,33 @@ class CWedTestScenario : public wxEvtHandler {
     // `picture`), then the Up key held until the camera moved and released
     // once the view has drawn it there.
     void AddCameraMoveByKey(const std::string& picture);
+    // With the 3D view ready, holds the key (and the modifiers) down until
+    // `reached`, then lets it go and waits until the view has seen it go up
+    // (`dik`, the view's code of the key) and has drawn where the camera
+    // went.  The view's picture and the camera's eye as they were when the
+    // key went down are in m_ViewBefore and m_EyeBefore.
+    void AddHoldKeyUntil(const std::string& what, int keyCode, int modifiers, uint8_t dik,
+                         std::function<bool()> reached);
     // Presses the left button in the 3D view, drags through the points
-    // (offsets from the view's middle, where AddPointAtView put the cursor),
-    // releases it, and waits for the stroke's step in the history.
-    void AddStroke(const std::vector<wxPoint>& offsets);
+    // (offsets from the view's point (fx, fy), where the cursor is: the
+    // view's middle after AddPointAtView), releases it, and waits for the
+    // stroke's step in the history.
+    void AddStroke(const std::vector<wxPoint>& offsets, double fx = 0.5, double fy = 0.5);
     // A short stroke across the view's middle.
     void AddStroke();
     // WedTestScenarioLevel.cpp: what every saved level needs, made through
     // the windows; the water gather points by a lake painted first unless the
     // map has one.
     void AddMakePlayable(bool paintLake = true);
-    // The camera moved away once, so that the view shows the near half of
-    // the map in its lower half (where the points above are).
+    // The camera moved away once, until it is far enough from the map's
+    // middle that the near half of the map fills the lower half of the view
+    // (where the points above are).
     void AddZoomOut();
     bool m_bZoomedOut = false;
     void BuildLevel();
     void BuildKeys();
-    // The mouse over the 3D view until the view has the keyboard.
+    // The mouse onto the 3D view (unless the view has the keyboard), then
+    // wait until the view has the keyboard.
     void AddViewHasKeyboard();
     // A key pressed with the mouse over the 3D view until the tool is chosen.
     void AddToolByKey(int keyCode, int modifiers, int command, const std::string& label);
@@ -213,7 +225,8 @@ class CWedTestScenario : public wxEvtHandler {
     void AddClickFormControl(int id, const std::string& label, std::function<bool()> done);
     // A tag point of the kind placed by a click at the point of the view.
     void AddPlaceTag(int radioId, int32_t kind, double fx, double fy);
-    // A stroke of the left button across the view around the point.
+    // A stroke of the left button across the view around the point: the
+    // cursor from beside it, the button down, four drags, the stroke's step.
     void AddStrokeAt(double fx, double fy);
     // Points beside (fx, fy) of the view, onto it, and presses the left
     // button there: the press that begins a drag of what stands there.

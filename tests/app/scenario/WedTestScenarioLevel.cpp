@@ -21,6 +21,8 @@
 #include "WedVegetation.h"
 #include "WedWaitCursor.h"
 
+#include "dinput/DInputKeys.h"
+
 #include "CEditorLight.h"
 #include "CMapMarker.h"
 #include "CMapObject.h"
@@ -33,7 +35,6 @@
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/treectrl.h>
-#include <wx/time.h>
 #include <wx/uiaction.h>
 
 #include <cstdio>
@@ -44,6 +45,10 @@ namespace {
 
 // The rice form's "Fill Rice Terrain".
 constexpr int kFillRice = 1097;
+
+// How far from the map's middle the camera looks from when the scenarios
+// place what a level needs (a new map's camera starts 60 away).
+constexpr float kZoomedOutDistance = 250.0f;
 
 void AppendPoint(std::string& text, const char* kind, const std::string& name, const Q_Vec3& p)
 {
@@ -116,14 +121,16 @@ std::string CWedTestScenario::PlacedLights() const
 void CWedTestScenario::AddViewHasKeyboard()
 {
     // The view takes the keyboard while the mouse rests on it.
-    Add("the 3D view has the keyboard", [this] {
-        if (!NoModalDialog())
-            return false;
-        if (wxWindow::FindFocus() == m_pFrame->GetRasterView())
+    AddUntil(
+        "the 3D view has the keyboard",
+        [this] {
+            if (!NoModalDialog())
+                return false;
+            if (wxWindow::FindFocus() != m_pFrame->GetRasterView())
+                PointAt(m_pFrame->GetRasterView());
             return true;
-        PointAt(m_pFrame->GetRasterView());
-        return false;
-    });
+        },
+        [this] { return NoModalDialog() && wxWindow::FindFocus() == m_pFrame->GetRasterView(); });
 }
 
 void CWedTestScenario::AddToolByKey(int keyCode, int modifiers, int command, const std::string& label)
@@ -172,28 +179,17 @@ void CWedTestScenario::AddPlaceTag(int radioId, int32_t kind, double fx, double 
 
 void CWedTestScenario::AddStrokeAt(double fx, double fy)
 {
-    Add("point at the stroke's start", [this, fx, fy] {
-        m_pFrame->Raise();
-        m_pSimulator->MouseMove(ViewPoint(fx, fy) - wxPoint(40, 0));
-        return true;
-    });
-    Wait(500);
-    Add("press the left button", [this] {
-        m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
-        return true;
-    });
-    for (int k = 0; k < 4; ++k) {
-        Add("drag", [this, fx, fy, k] {
-            m_pSimulator->MouseMove(ViewPoint(fx, fy) + wxPoint(-40 + 20 * (k + 1), 0));
+    AddUntil(
+        "point at the stroke's start",
+        [this, fx, fy] {
+            if (!NoModalDialog())
+                return false;
+            m_pFrame->Raise();
+            MoveInView(ViewPoint(fx, fy) - wxPoint(40, 0));
             return true;
-        });
-        Wait(150);
-    }
-    Add("release the left button", [this] {
-        m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
-        return true;
-    });
-    Wait(700);
+        },
+        [this] { return ViewIsReady() && ViewSawTheMove(); });
+    AddStroke({{-20, 0}, {0, 0}, {20, 0}, {40, 0}}, fx, fy);
 }
 
 void CWedTestScenario::AddSaveAsByMenu(const std::string& level)
@@ -240,8 +236,7 @@ void CWedTestScenario::AddNewLightByKey()
             Key('I');
             return true;
         },
-        [this] { return dynamic_cast<CLightPropsDlg*>(ModalDialog()) != nullptr; });
-    Wait(500);
+        [this] { return HasKeyboard(dynamic_cast<CLightPropsDlg*>(ModalDialog())); });
     Add("the new light's properties", [this] {
         Record("new_light_props", ModalDialog() ? ModalDialog()->GetLabel().utf8_string() : "none");
         Screenshot("new-light");
@@ -269,19 +264,15 @@ void CWedTestScenario::AddZoomOut()
     if (m_bZoomedOut)
         return;
     m_bZoomedOut = true;
-    // Ctrl+Down held in the 3D view moves the camera away: the near half of
-    // the map fills the lower half of the view.
+    // Ctrl+Down held in the 3D view moves the camera away from the map's
+    // middle, where it looks, until it is far enough that the lower half of
+    // the view reaches from the middle to the nearest sixth of the map.
     AddViewHasKeyboard();
-    Add("hold Ctrl+Down", [this] {
-        m_pSimulator->KeyDown(WXK_DOWN, wxMOD_CONTROL);
-        return true;
+    AddHoldKeyUntil("Ctrl+Down until the camera is far enough", WXK_DOWN, wxMOD_CONTROL, DIK_DOWN, [this] {
+        float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
+        m_pFrame->GetRasterView()->GetCamera().GetOrbitDegrees(distance, yaw, pitch);
+        return distance >= kZoomedOutDistance;
     });
-    Wait(1500);
-    Add("release Ctrl+Down", [this] {
-        m_pSimulator->KeyUp(WXK_DOWN, wxMOD_CONTROL);
-        return true;
-    });
-    Wait(500);
 }
 
 void CWedTestScenario::AddMakePlayable(bool paintLake)
@@ -346,8 +337,7 @@ void CWedTestScenario::AddMakePlayable(bool paintLake)
             m_pSimulator->MouseClick(wxMOUSE_BTN_RIGHT);
             return true;
         },
-        [this] { return dynamic_cast<CCreatureSpawnPointsDlg*>(ModalDialog()) != nullptr; });
-    Wait(500);
+        [this] { return HasKeyboard(dynamic_cast<CCreatureSpawnPointsDlg*>(ModalDialog())); });
     Add("the creature type shown", [this] {
         wxWindow* dialog = ModalDialog();
         auto* choice = dialog
@@ -469,8 +459,9 @@ void CWedTestScenario::BuildLevel()
     // with a water gather point, and more rice.
     AddMakePlayable();
 
-    Wait(500);
     Add("picture of the level", [this] {
+        if (!FrameHasKeyboard())
+            return false;
         Record("made_markers", PlacedMarkers());
         Record("made_rice", PlantedRice());
         Screenshot("level-made");
@@ -654,62 +645,52 @@ void CWedTestScenario::BuildKeys()
                 // The camera panned off the map's centre, so that going back
                 // shows: Up held in the 3D view.
                 AddViewHasKeyboard();
-                Add("hold Up before " + record, [this] {
-                    m_pSimulator->KeyDown(WXK_UP);
-                    return true;
-                });
-                Wait(500);
-                Add("release Up", [this] {
-                    m_pSimulator->KeyUp(WXK_UP);
-                    return true;
-                });
-                Wait(300);
+                AddHoldKeyUntil("Up before " + record + " until the camera moved", WXK_UP, 0, DIK_UP,
+                                [this] { return CameraMoved(); });
             }
             if (pass == "view") {
                 AddViewHasKeyboard();
             } else {
-                Add("the keyboard in the form for " + record, [this, inForm] {
-                    if (!NoModalDialog())
-                        return false;
-                    if (inForm())
+                AddUntil(
+                    "the keyboard in the form for " + record,
+                    [this, inForm] {
+                        if (!NoModalDialog())
+                            return false;
+                        if (inForm())
+                            return true;
+                        // The light form's tree takes it at a click below its
+                        // rows; any other form has it since its tool's key
+                        // chose it, or takes it at a click on its margin.
+                        wxWindow* form = m_pFrame->GetForm();
+                        if (!form)
+                            return false;
+                        wxWindow* tree = form->FindWindow(CLightViewValues::IDC_TREE);
+                        m_pFrame->Raise();
+                        const wxRect rect = (tree ? tree : form)->GetScreenRect();
+                        if (tree)
+                            m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4);
+                        else
+                            m_pSimulator->MouseMove(rect.x + 2, rect.y + 2);
+                        wxYield();
+                        m_pSimulator->MouseClick();
                         return true;
-                    // The light form's tree takes it at a click below its
-                    // rows; any other form has it since its tool's key chose
-                    // it, or takes it at a click on its margin.
-                    wxWindow* form = m_pFrame->GetForm();
-                    if (!form)
-                        return false;
-                    wxWindow* tree = form->FindWindow(CLightViewValues::IDC_TREE);
-                    m_pFrame->Raise();
-                    const wxRect rect = (tree ? tree : form)->GetScreenRect();
-                    if (tree)
-                        m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4);
-                    else
-                        m_pSimulator->MouseMove(rect.x + 2, rect.y + 2);
-                    wxYield();
-                    m_pSimulator->MouseClick();
-                    return false;
-                });
+                    },
+                    [this, inForm] { return NoModalDialog() && inForm(); });
             }
             auto before = std::make_shared<std::string>();
-            auto deadline = std::make_shared<long>(0);
-            Add("press " + record, [this, c, before, deadline] {
-                *before = c.probe();
-                *deadline = long(wxGetLocalTimeMillis().GetValue()) + 8000;
-                Key(c.keyCode, c.modifiers);
-                return true;
-            });
-            Add("the effect of " + record, [this, c, before, deadline, record] {
-                const std::string now = c.probe();
-                if (now != *before) {
+            AddUntil(
+                "press " + record + " and see its effect",
+                [this, c, before] {
+                    *before = c.probe();
+                    Key(c.keyCode, c.modifiers);
+                    return true;
+                },
+                [this, c, before, record] {
+                    if (c.probe() == *before)
+                        return false;
                     Record(record, "1");
                     return true;
-                }
-                if (long(wxGetLocalTimeMillis().GetValue()) < *deadline)
-                    return false;
-                Record(record, "0 (" + now + ")");
-                return true;
-            });
+                });
             if (c.opensWindow)
                 AddUntil(
                     "close what " + record + " opened",

@@ -129,8 +129,9 @@ void CWedTestScenario::BuildPoints()
     AddClickFormControl(CCameraViewValues::IDC_PLACE, "Place Camera Point",
                         [this] { return m_pDoc->m_CameraPoints.count == 1; });
     AddToolByKey(WXK_F2, wxMOD_SHIFT, ID_TOOL_PLACE_TAG_POINTS, "tag points");
-    Wait(500);
     Add("picture of the points", [this] {
+        if (!m_pFrame->GetForm()->IsShownOnScreen() || !NoModalDialog())
+            return false;
         Record("placed_points", PlacedPoints());
         Screenshot("placed");
         SaveViewPicture();
