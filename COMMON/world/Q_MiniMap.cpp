@@ -6,6 +6,7 @@
 #include "Q_RasterTypes.h"
 #include "Q_RasterizerTable.h"
 #include "Q_Terrain.h"
+#include "Q_TerrainLitColor.h"
 #include "Q_World.h"
 
 #include <cstring>
@@ -117,7 +118,7 @@ Q_Color Q_MiniMap::TileColor(const Q_Terrain& terrain, uint32_t column, uint32_t
     return colour;
 }
 
-int32_t Q_MiniMap::BuildBase(const Q_Terrain& terrain)
+bool Q_MiniMap::MeasureBase(const Q_Terrain& terrain)
 {
     m_nWidth = terrain.m_nWidth;
     m_nHeight = terrain.m_nHeight;
@@ -125,26 +126,47 @@ int32_t Q_MiniMap::BuildBase(const Q_Terrain& terrain)
     m_nSize = Q_NextPowerOfTwo(m_nWidth > m_nHeight ? m_nWidth : m_nHeight);
     m_nOffsetX = (m_nSize - m_nWidth) >> 1;
     m_nOffsetY = (m_nSize - m_nHeight) >> 1;
+    return terrain.m_pVertices && terrain.m_pTileCodes;
+}
 
-    if (!m_base.Create(KeyedName("BaseMiniMap_", m_mapKey), m_nSize, kTextureFlags))
-        return 0;
-    uint32_t* pixels = m_base.GetPixels();
-    if (!pixels || !terrain.m_pVertices || !terrain.m_pTileCodes)
-        return 0;
+void Q_MiniMap::FillBase(const Q_Terrain& terrain, uint32_t* pixels) const
+{
     // The water test marks pinned shore corners in the vertices, as it does
     // wherever it runs.
     auto& mutableTerrain = const_cast<Q_Terrain&>(terrain);
     const Q_Color water(kWaterRed, kWaterGreen, kWaterBlue, 1.0f);
+    Q_TerrainLitColor lit(terrain);
     for (uint32_t i = 0; i < m_nHeight; ++i) {
         for (uint32_t j = 0; j < m_nWidth; ++j) {
             Q_TerrainVertex& vertex = terrain.m_pVertices[j + i * m_nRowStride];
             Q_Color colour = mutableTerrain.TestWaterTriangles(&vertex) ? water : TileColor(terrain, j, i);
-            colour *= Q_Color(terrain.ComputeLitColor(vertex));
+            colour *= Q_Color(lit.Of(vertex));
             const uint32_t x = m_nOffsetX + j;
             const uint32_t y = m_nHeight + m_nOffsetY - i - 1;
             pixels[x + size_t{y} * m_nSize] = colour.GetRGBA();
         }
     }
+}
+
+int32_t Q_MiniMap::ComputeBaseImage(const Q_Terrain& terrain, std::vector<uint32_t>& pixels)
+{
+    const bool filled = MeasureBase(terrain);
+    pixels.assign(size_t{m_nSize} * m_nSize, 0u);
+    if (!filled)
+        return 0;
+    FillBase(terrain, pixels.data());
+    return 1;
+}
+
+int32_t Q_MiniMap::BuildBase(const Q_Terrain& terrain)
+{
+    const bool filled = MeasureBase(terrain);
+    if (!m_base.Create(KeyedName("BaseMiniMap_", m_mapKey), m_nSize, kTextureFlags))
+        return 0;
+    uint32_t* pixels = m_base.GetPixels();
+    if (!pixels || !filled)
+        return 0;
+    FillBase(terrain, pixels);
     return m_base.Upload();
 }
 

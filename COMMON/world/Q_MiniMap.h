@@ -16,6 +16,7 @@
 #include "Q_Vec2.h"
 
 #include <cstdint>
+#include <vector>
 
 class Q_Terrain;
 class Q_World;
@@ -48,6 +49,11 @@ class Q_MiniMap {
     // The one-pixel-per-tile base image, centred in its power-of-two square
     // with the map's row 0 at the bottom; uploaded.
     int32_t BuildBase(const Q_Terrain& terrain);
+    // The base image as BuildBase makes it (sizes, offsets and the water
+    // test's pins included), into a buffer of the caller's instead of a
+    // texture: size x size words.  0 when the terrain has no vertices or
+    // codes (the buffer then all 0).
+    int32_t ComputeBaseImage(const Q_Terrain& terrain, std::vector<uint32_t>& pixels);
     // The base image drawn with filtering into the 128 x 128 filtered image;
     // the base image is released afterwards.
     int32_t BuildFiltered();
@@ -80,6 +86,11 @@ class Q_MiniMap {
     Q_String m_mapKey;            // of the world being built
 
   private:
+    // The sizes and offsets of the base image; false when the terrain has
+    // no vertices or no codes.
+    bool MeasureBase(const Q_Terrain& terrain);
+    // The map's pixels of the base image into a size x size buffer.
+    void FillBase(const Q_Terrain& terrain, uint32_t* pixels) const;
     // The tile colour of one vertex from the ground codes around it (Build's
     // rule for even and odd rows and columns), before lighting.
     Q_Color TileColor(const Q_Terrain& terrain, uint32_t column, uint32_t row) const;

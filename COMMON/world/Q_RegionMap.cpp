@@ -1,8 +1,13 @@
 #include "Q_RegionMap.h"
 
 #include "Q_File.h"
+#include "Q_PathGrid.h"
 #include "Q_Region.h"
 #include "Q_RegionBuilder.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 Q_RegionMap::Q_RegionMap() : m_nWidth(0), m_nHeight(0), m_nSectorCount(0), m_pSectors(nullptr) {}
 
@@ -54,6 +59,100 @@ void Q_RegionMap::BuildFromRegions(const Q_RegionBuilder& builder)
 uint32_t Q_RegionMap::GetSectorCount() const
 {
     return m_pSectors ? m_nSectorCount : 0;
+}
+
+bool Q_RegionMap::Describes(const Q_PathGrid& grid) const
+{
+    const uint32_t w = m_nWidth, h = m_nHeight, n = m_nSectorCount;
+    if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide || w != grid.GetWidth() || h != grid.GetHeight() ||
+        m_Grid.GetWidth() != w || m_Grid.GetRows() != h || (n && !m_pSectors) || n > kNone)
+        return false;
+    // The region id of every tile from the rows' runs, which must cover each
+    // row exactly.
+    std::vector<uint16_t> ids(size_t{w} * h);
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* runs = m_Grid.GetRow(y);
+        const uint32_t bytes = m_Grid.GetRowBytes(y);
+        if (bytes % Q_RegionGrid::kRunBytes || (bytes && !runs))
+            return false;
+        uint32_t x = 0;
+        for (uint32_t k = 0; k < bytes; k += Q_RegionGrid::kRunBytes) {
+            const uint16_t id = static_cast<uint16_t>(runs[k] | runs[k + 1] << 8);
+            const uint32_t length = uint32_t{runs[k + 2]} + 1;
+            if (length > w - x)
+                return false;
+            std::fill_n(ids.begin() + (size_t{y} * w + x), length, id);
+            x += length;
+        }
+        if (x != w)
+            return false;
+    }
+    // Regions hold the passable tiles, each region the tiles of its bounds.
+    std::vector<uint32_t> tiles(n, 0);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t id = ids[size_t{y} * w + x];
+            const bool passable = grid.IsPassable(x, y) != 0;
+            if (id == kNone) {
+                if (passable)
+                    return false;
+                continue;
+            }
+            if (!passable || id >= n)
+                return false;
+            const Q_Sector& sector = m_pSectors[id];
+            if (x < sector.minX || x > sector.maxX || y < sector.minY || y > sector.maxY)
+                return false;
+            ++tiles[id];
+        }
+    for (uint32_t i = 0; i < n; ++i) {
+        const Q_Sector& sector = m_pSectors[i];
+        if (sector.maxX >= w || sector.maxY >= h || sector.minX > sector.maxX || sector.minY > sector.maxY ||
+            uint64_t{tiles[i]} != uint64_t{sector.maxX - sector.minX + 1} * (sector.maxY - sector.minY + 1))
+            return false;
+    }
+    // The pieces of touching regions, against the groups.
+    std::vector<uint32_t> parent(n);
+    for (uint32_t i = 0; i < n; ++i)
+        parent[i] = i;
+    const auto root = [&parent](uint32_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    const auto join = [&](uint32_t a, uint32_t b) {
+        if (b == kNone || b == a)
+            return;
+        a = root(a);
+        b = root(b);
+        if (a != b)
+            parent[a < b ? b : a] = a < b ? a : b;
+    };
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t id = ids[size_t{y} * w + x];
+            if (id == kNone)
+                continue;
+            if (x + 1 < w)
+                join(id, ids[size_t{y} * w + x + 1]);
+            if (y + 1 < h) {
+                const size_t below = size_t{y + 1} * w + x;
+                join(id, ids[below]);
+                if (x > 0)
+                    join(id, ids[below - 1]);
+                if (x + 1 < w)
+                    join(id, ids[below + 1]);
+            }
+        }
+    std::unordered_map<uint32_t, uint32_t> groupOfPiece, pieceOfGroup;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t piece = root(i), group = m_pSectors[i].group;
+        const auto g = groupOfPiece.emplace(piece, group).first;
+        const auto p = pieceOfGroup.emplace(group, piece).first;
+        if (g->second != group || p->second != piece)
+            return false;
+    }
+    return true;
 }
 
 uint32_t Q_RegionMap::GetRegionAt(float x, float y) const

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class Q_File;
+class Q_PathGrid;
 class Q_RegionBuilder;
 
 class Q_RegionMap {
@@ -34,6 +35,13 @@ class Q_RegionMap {
     // builder is only read.
     void BuildFromRegions(const Q_RegionBuilder& builder);
 
+    // Whether the map describes the grid's passable tiles as a build from
+    // that grid would: of the grid's size, every passable tile in a region
+    // and no other tile in one, each region exactly the rectangle of its
+    // bounds, and two regions in one group exactly when a chain of regions
+    // touching at sides or corners joins them.  (A map read from a file is
+    // held to this before it stands in for a build.)
+    bool Describes(const Q_PathGrid& grid) const;
     // 0 when there is no sector array.
     uint32_t GetSectorCount() const;
     // The region id of the tile at the world position (0xffff for tiles of no

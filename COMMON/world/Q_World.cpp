@@ -6,6 +6,8 @@
 #include "Q_RegionMap.h"
 #include "Q_Terrain.h"
 
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -24,6 +26,25 @@ const char* const kOldLayout4[] = {"PATHING_CATEGORY_CLIMBER", "PATHING_CATEGORY
 const char* const kOldLayout5[] = {"PATHING_CATEGORY_AI", "PATHING_CATEGORY_CLIMBER",
                                    "PATHING_CATEGORY_FLOATER", "PATHING_CATEGORY_HORSE",
                                    "PATHING_CATEGORY_WALKER"};
+
+// Clears in the cells every bit that the mask holds clear, as the grid's own
+// test does (a mask shorter than the cells blocks nothing past its end), and
+// counts the set bits again.
+void BlockMaskedTiles(Q_BitSet& cells, const Q_BitSet& mask)
+{
+    if (!cells.words)
+        return;
+    const uint32_t bits = mask.words ? (mask.bitCount < cells.bitCount ? mask.bitCount : cells.bitCount) : 0;
+    const uint32_t whole = bits / 32, rest = bits % 32;
+    for (uint32_t i = 0; i < whole; ++i)
+        cells.words[i] &= mask.words[i];
+    if (rest)
+        cells.words[whole] &= mask.words[whole] | ~((1u << rest) - 1u);
+    uint32_t set = 0;
+    for (uint32_t i = 0, n = Q_BitSet::WordCount(cells.bitCount); i < n; ++i)
+        set += static_cast<uint32_t>(std::popcount(cells.words[i]));
+    cells.setCount = set;
+}
 
 // Grows a mask that holds fewer bits than the terrain has tiles (one made
 // before the terrain was known, or an old level's) to one bit per tile: the
@@ -400,9 +421,19 @@ int32_t Q_World::RebuildPathGridTiles(uint32_t index, int32_t ignoreMasks, const
         y0 = area[1];
         x1 = area[2] < w ? area[2] : w;
         y1 = area[3] < h ? area[3] : h;
+    } else if (m_nSharedGridDepth) {
+        // The open tiles of these limits, as a build without mask gives them,
+        // then the mask's clear bits blocked as the build's own test does.
+        const Q_BitSet& open = SharedOpenTiles(entry.maxSlope, entry.maxDepth);
+        entry.grid->m_nWidth = w;
+        entry.grid->m_nHeight = h;
+        entry.grid->m_Cells = open;
+        if (mask)
+            BlockMaskedTiles(entry.grid->m_Cells, *mask);
     } else {
         // The whole map: every category's build shares the tiles' slopes.
-        entry.grid->Create(*m_pTerrain, entry.maxSlope, entry.maxDepth, mask, m_tileSlopes.Update(*m_pTerrain));
+        entry.grid->Create(*m_pTerrain, entry.maxSlope, entry.maxDepth, mask,
+                           m_tileSlopes.Update(*m_pTerrain));
     }
 
     // Nothing may stand on the map's border ring.
@@ -423,6 +454,32 @@ int32_t Q_World::RebuildPathGridTiles(uint32_t index, int32_t ignoreMasks, const
     return 1;
 }
 
+void Q_World::BeginSharedGridBuilds()
+{
+    ++m_nSharedGridDepth;
+}
+
+void Q_World::EndSharedGridBuilds()
+{
+    if (m_nSharedGridDepth && --m_nSharedGridDepth == 0)
+        m_sharedGrids.clear();
+}
+
+const Q_BitSet& Q_World::SharedOpenTiles(float maxSlope, float maxDepth)
+{
+    for (const SharedGrid& shared : m_sharedGrids)
+        if (std::memcmp(&shared.maxSlope, &maxSlope, sizeof maxSlope) == 0 &&
+            std::memcmp(&shared.maxDepth, &maxDepth, sizeof maxDepth) == 0)
+            return shared.cells;
+    Q_PathGrid open;
+    open.Create(*m_pTerrain, maxSlope, maxDepth, nullptr, m_tileSlopes.Update(*m_pTerrain));
+    SharedGrid& shared = m_sharedGrids.emplace_back();
+    shared.maxSlope = maxSlope;
+    shared.maxDepth = maxDepth;
+    shared.cells = open.m_Cells;
+    return shared.cells;
+}
+
 int32_t Q_World::BuildRegionMaps()
 {
     if (!m_pTerrain || !m_pPathingCategories)
@@ -431,7 +488,7 @@ int32_t Q_World::BuildRegionMaps()
     const bool sameGround = IsRegionGroundUnchanged();
     if (!sameGround) {
         for (RegionBuildRecord& record : m_regionBuilds)
-            record.valid = false;
+            record.valid = record.stored = false;
         RecordRegionGround();
     }
     static const uint32_t kRegionCategories[3] = {0, 2, 3};
@@ -445,13 +502,18 @@ int32_t Q_World::BuildRegionMaps()
         const uint32_t words = cells.words ? Q_BitSet::WordCount(cells.bitCount) : 0;
         const Q_RegionMap& map = *entry->regionMap;
         // The same grid on the same ground gives the same regions: a map
-        // still as this world built it stays.
-        if (record.valid && record.map == &map && record.sectors == map.m_pSectors &&
+        // still as this world built it stays, and so does one the level
+        // held for the grid it held, once it is found to describe it.
+        if ((record.valid || record.stored) && record.map == &map && record.sectors == map.m_pSectors &&
             record.sectorCount == map.m_nSectorCount && record.width == map.m_nWidth &&
             record.height == map.m_nHeight && record.width == m_pTerrain->m_nWidth &&
             record.height == m_pTerrain->m_nHeight && record.bitCount == cells.bitCount &&
             record.gridWords.size() == words &&
-            (words == 0 || std::memcmp(record.gridWords.data(), cells.words, words * sizeof(uint32_t)) == 0)) {
+            (words == 0 ||
+             std::memcmp(record.gridWords.data(), cells.words, words * sizeof(uint32_t)) == 0) &&
+            (record.valid || map.Describes(*entry->grid))) {
+            record.valid = true;
+            record.stored = false;
             entry->regionsBuilt = 1;
             keptWalkerMap = keptWalkerMap || index == 0;
             continue;
@@ -463,6 +525,7 @@ int32_t Q_World::BuildRegionMaps()
         entry->regionMap->BuildFromRegions(builder);
         entry->regionsBuilt = 1;
         record.valid = true;
+        record.stored = false;
         record.map = &map;
         record.sectors = map.m_pSectors;
         record.sectorCount = map.m_nSectorCount;
@@ -473,10 +536,10 @@ int32_t Q_World::BuildRegionMaps()
     }
     // Heights of the same regions on the same ground are the same, unless
     // the table was changed since.
-    const bool sameHeights = sameGround && keptWalkerMap && m_pRegionHeights &&
-                             m_regionHeightsBuilt.size() == m_nRegionHeightCount &&
-                             std::memcmp(m_regionHeightsBuilt.data(), m_pRegionHeights,
-                                         m_nRegionHeightCount * sizeof(float)) == 0;
+    const bool sameHeights =
+        sameGround && keptWalkerMap && m_pRegionHeights &&
+        m_regionHeightsBuilt.size() == m_nRegionHeightCount &&
+        std::memcmp(m_regionHeightsBuilt.data(), m_pRegionHeights, m_nRegionHeightCount * sizeof(float)) == 0;
     if (!sameHeights) {
         ComputeRegionHeights(GetRegionMap(0));
         if (m_pRegionHeights)
@@ -487,10 +550,48 @@ int32_t Q_World::BuildRegionMaps()
     return 1;
 }
 
+void Q_World::RememberStoredRegionMaps()
+{
+    ForgetRegionBuilds();
+    if (!m_pTerrain || !m_pPathingCategories)
+        return;
+    bool any = false;
+    for (uint32_t index : {0u, 2u, 3u}) {
+        const Q_PathingCategory* entry = GetPathingCategory(static_cast<int32_t>(index));
+        if (!entry || !entry->regionMap || !entry->regionsBuilt || !entry->grid)
+            continue;
+        RegionBuildRecord& record = m_regionBuilds[index];
+        const Q_BitSet& cells = entry->grid->GetCells();
+        const uint32_t words = cells.words ? Q_BitSet::WordCount(cells.bitCount) : 0;
+        const Q_RegionMap& map = *entry->regionMap;
+        record.stored = true;
+        record.map = &map;
+        record.sectors = map.m_pSectors;
+        record.sectorCount = map.m_nSectorCount;
+        record.width = map.m_nWidth;
+        record.height = map.m_nHeight;
+        record.bitCount = cells.bitCount;
+        record.gridWords.assign(cells.words, cells.words + words);
+        any = true;
+    }
+    if (!any)
+        return;
+    RecordRegionGround();
+    // The level's region heights stay with its walkers' map: one finite
+    // value per region.
+    const Q_RegionMap* walkers = m_regionBuilds[0].stored ? GetRegionMap(0) : nullptr;
+    if (!walkers || !m_pRegionHeights || m_nRegionHeightCount != walkers->GetSectorCount())
+        return;
+    for (uint32_t i = 0; i < m_nRegionHeightCount; ++i)
+        if (!std::isfinite(m_pRegionHeights[i]))
+            return;
+    m_regionHeightsBuilt.assign(m_pRegionHeights, m_pRegionHeights + m_nRegionHeightCount);
+}
+
 void Q_World::ForgetRegionBuilds()
 {
     for (RegionBuildRecord& record : m_regionBuilds)
-        record.valid = false;
+        record.valid = record.stored = false;
     m_pRegionTerrain = nullptr;
     m_regionPlanes.clear();
     m_regionHeightsBuilt.clear();

@@ -110,8 +110,19 @@ class Q_World {
     // stays as it is.  A grid that is not the terrain's size is rebuilt whole.
     int32_t RebuildPathGridArea(uint32_t index, int32_t ignoreMasks, uint32_t x0, uint32_t y0, uint32_t x1,
                                 uint32_t y1);
+    // Between a Begin and its End the caller leaves the terrain as it is: the
+    // whole-map grid builds of one pair of limits then test the tiles' slopes
+    // and depths once and give each build that result with its mask applied
+    // (the same cells as a build of its own).  Pairs nest; the last End
+    // forgets the shared results.
+    void BeginSharedGridBuilds();
+    void EndSharedGridBuilds();
     // Grids, the region maps of entries 0, 2 and 3 and the region heights.
+    // A map still as the last build (or the level file) left it for the same
+    // grid on the same ground is kept.
     int32_t BuildRegionMaps();
+    // The next BuildRegionMaps builds every map and the heights.
+    void ForgetRegionBuilds();
     void ComputeRegionHeights(const Q_RegionMap* map);
     void ComputeRegionHeight(const Q_RegionMap* map, uint32_t index, float* table) const;
     // Blocks, in every category's mask, the regions whose group is not `group`.
@@ -206,12 +217,25 @@ class Q_World {
     // The tiles' slopes for the whole-map grid builds.
     Q_TileSlopes m_tileSlopes;
 
+    // The open tiles (no mask) of the whole-map builds since the outermost
+    // BeginSharedGridBuilds, one per pair of limits (compared bit for bit).
+    struct SharedGrid {
+        float maxSlope = 0.0f, maxDepth = 0.0f;
+        Q_BitSet cells;
+    };
+    std::vector<SharedGrid> m_sharedGrids;
+    uint32_t m_nSharedGridDepth = 0;
+    const Q_BitSet& SharedOpenTiles(float maxSlope, float maxDepth);
+
     // What the last region-map builds saw, so that a build whose grid and
     // ground are as they were keeps its map: per category the map built and
     // the grid's bits, and the terrain with its planes (the centroids'
     // heights).  Forgotten whenever the maps may come from anywhere else.
     struct RegionBuildRecord {
         bool valid = false;
+        // The map was read with the level, beside the grid recorded: it
+        // stands for a build once it is found to describe that grid.
+        bool stored = false;
         const Q_RegionMap* map = nullptr;
         const Q_Sector* sectors = nullptr;
         uint32_t sectorCount = 0, width = 0, height = 0;
@@ -222,8 +246,22 @@ class Q_World {
     const Q_Terrain* m_pRegionTerrain = nullptr;
     std::vector<Q_Plane> m_regionPlanes;
     std::vector<float> m_regionHeightsBuilt; // the region heights as the last build left them
-    void ForgetRegionBuilds();
+    // After a load: the region maps the level held, with the grids it held
+    // and the ground as read, stand for the builds they were written from.
+    void RememberStoredRegionMaps();
     // Whether the terrain and its planes are those the recorded builds saw.
     bool IsRegionGroundUnchanged() const;
     void RecordRegionGround();
+};
+
+// The world's shared grid builds for the life of the object.
+class Q_SharedGridBuilds {
+  public:
+    explicit Q_SharedGridBuilds(Q_World& world) : m_world(world) { m_world.BeginSharedGridBuilds(); }
+    ~Q_SharedGridBuilds() { m_world.EndSharedGridBuilds(); }
+    Q_SharedGridBuilds(const Q_SharedGridBuilds&) = delete;
+    Q_SharedGridBuilds& operator=(const Q_SharedGridBuilds&) = delete;
+
+  private:
+    Q_World& m_world;
 };

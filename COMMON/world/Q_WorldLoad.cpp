@@ -63,6 +63,8 @@ int32_t Q_World::Load(const Q_String& path)
         break;
     }
     m_File.Close();
+    if (result)
+        RememberStoredRegionMaps();
     return result ? 1 : 0;
 }
 

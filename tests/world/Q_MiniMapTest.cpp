@@ -1,6 +1,7 @@
 // The mini-map is drawn through the rasterizer into a 128 x 128 target, so
 // these tests run on an offscreen device whose window holds that target.
 #include "Q_MiniMap.h"
+#include "Q_MiniMapMemo.h"
 
 #include "D3D7.h"
 #include "D3D7_Texture.h"
@@ -13,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -45,7 +49,7 @@ constexpr uint32_t kWaterPixel = 0x216372FFu;
 } // namespace
 
 class Q_MiniMapTest : public ::testing::Test {
-  protected:
+  public:
     void SetUp() override
     {
         START_HEADLESS(rasterizer, 200, 160);
@@ -419,4 +423,55 @@ TEST_F(Q_MiniMapTest, NoImageLeavesTheWorldsBlockAsItWas)
     Q_MiniMap empty;
     EXPECT_EQ(empty.StoreInWorld(*world), 0);
     EXPECT_EQ(world->m_miniMap[5], 0x1234u);
+}
+
+// The block a fresh drawing of the world's terrain stores.
+std::vector<uint16_t> FreshBlock(Q_World& world)
+{
+    Q_MiniMap fresh;
+    EXPECT_EQ(fresh.Build(world, 128, world.m_pTerrain), 1);
+    Q_World scratch;
+    EXPECT_EQ(fresh.StoreInWorld(scratch), 1);
+    return std::vector<uint16_t>(scratch.m_miniMap, scratch.m_miniMap + 128 * 128);
+}
+
+std::vector<uint16_t> Block(const Q_World& world)
+{
+    return std::vector<uint16_t>(world.m_miniMap, world.m_miniMap + 128 * 128);
+}
+
+TEST_F(Q_MiniMapTest, AMemoStoresTheFreshPictureAndDrawsAgainOnlyWhenWhatItShowsChanged)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(Q_MiniMapTest&);
+        bool redrawn;
+    };
+    const Case cases[] = {
+        {"nothing", [](Q_MiniMapTest&) {}, false},
+        {"heights alone", [](Q_MiniMapTest& t) { t.At(10, 10).height += 4.0f; }, false},
+        {"a ground type", [](Q_MiniMapTest& t) { t.Code(20, 40) = kBlue; }, true},
+        {"water", [](Q_MiniMapTest& t) { t.Flood(60); }, true},
+        {"a shaded vertex", [](Q_MiniMapTest& t) { t.At(30, 30).shade[0] = 10; }, true},
+        {"another map key", [](Q_MiniMapTest& t) { t.world->m_mapKey = "Ridge"; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(64, 64);
+        FillCodes([](uint32_t c, uint32_t) -> uint8_t { return c < 32 ? kRed : kGreen; });
+        Q_MiniMapMemo memo;
+        ASSERT_TRUE(memo.StoreInWorld(*world, T()));
+        EXPECT_EQ(memo.GetDrawCount(), 1u);
+        EXPECT_EQ(Block(*world), FreshBlock(*world));
+        const std::vector<uint16_t> before = Block(*world);
+        c.edit(*this);
+        std::fill(world->m_miniMap, world->m_miniMap + 128 * 128, uint16_t(0x1234));
+        ASSERT_TRUE(memo.StoreInWorld(*world, T()));
+        EXPECT_EQ(memo.GetDrawCount(), c.redrawn ? 2u : 1u);
+        EXPECT_EQ(Block(*world), FreshBlock(*world));
+        if (c.redrawn && std::string(c.name) != "another map key") {
+            EXPECT_NE(Block(*world), before);
+        }
+        world->m_mapKey = "Valley";
+    }
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -515,6 +516,66 @@ TEST(Q_World, EntriesZeroAndOneUseTheMaskOfEntryThree)
     EXPECT_EQ(world.GetPathGrid(3)->IsPassable(0, 2), 0u); // the border still blocked
 }
 
+// Inside a pair of shared-build calls each whole-map build gets the cells of a
+// build of its own: the same limits share one test of the tiles, and each
+// build applies its own mask (a short one, or one changed since, included).
+TEST(Q_World, SharedGridBuildsGiveEveryGridTheCellsOfABuildOfItsOwn)
+{
+    struct Case {
+        const char* name;
+        int32_t ignoreMasks;
+        uint32_t maskBits; // 0: one bit per tile
+        bool maskChangedBetweenBuilds;
+    };
+    const Case cases[] = {
+        {"masks", 0, 0, false},
+        {"masks ignored", 1, 0, false},
+        {"a mask shorter than the tiles", 0, 20, false},
+        {"a mask changed between builds", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto prepare = [&c](Q_World& world) {
+            world.m_pTerrain = NewTerrain(37, 9);
+            for (uint32_t y = 0; y < 9; ++y)
+                MakeCliff(*world.m_pTerrain, 11, y);
+            SetCategories(world);
+            world.SetPathingLimits(2, 1.5f, 40.0f); // the same limits as entry 3
+            if (c.maskBits) {
+                world.GetPathMask(3)->Init(c.maskBits);
+                world.GetPathMask(3)->SetAll();
+            }
+            world.GetPathMask(3)->ClearBit(3 + 2 * 37);
+            world.GetPathMask(2)->ClearBit(33 + 4 * 37);
+        };
+        const auto change = [](Q_World& world) { world.GetPathMask(3)->ClearBit(5 + 5 * 37); };
+        Q_World own, shared;
+        prepare(own);
+        prepare(shared);
+        shared.BeginSharedGridBuilds();
+        ASSERT_EQ(shared.RebuildPathGrids(c.ignoreMasks), 1);
+        if (c.maskChangedBetweenBuilds) {
+            change(own);
+            change(shared);
+        }
+        ASSERT_EQ(own.RebuildPathGrids(c.ignoreMasks), 1);
+        ASSERT_EQ(shared.RebuildPathGrids(c.ignoreMasks), 1);
+        shared.EndSharedGridBuilds();
+        for (int32_t i = 0; i < 4; ++i) {
+            const Q_PathGrid& a = *own.GetPathGrid(i);
+            const Q_PathGrid& b = *shared.GetPathGrid(i);
+            EXPECT_EQ(a.GetWidth(), b.GetWidth());
+            EXPECT_EQ(a.GetHeight(), b.GetHeight());
+            EXPECT_EQ(a.GetCells().setCount, b.GetCells().setCount) << "category " << i;
+            ASSERT_EQ(a.GetCells().bitCount, b.GetCells().bitCount);
+            EXPECT_EQ(std::memcmp(a.GetCells().words, b.GetCells().words,
+                                  Q_BitSet::WordCount(a.GetCells().bitCount) * sizeof(uint32_t)),
+                      0)
+                << "category " << i;
+        }
+    }
+}
+
 // An area rebuild after the ground changed there gives every category the grid
 // a whole rebuild gives: limits, masks and the blocked border ring included.
 TEST(Q_World, AnAreaRebuildMatchesAWholeRebuildOfEveryCategory)
@@ -754,9 +815,9 @@ std::string DescribeRegionMap(const Q_RegionMap* map)
     std::string text = std::to_string(map->GetWidth()) + "x" + std::to_string(map->GetHeight()) + ":";
     for (uint32_t i = 0; i < map->GetSectorCount(); ++i) {
         const Q_Sector& s = *map->GetSector(i);
-        text += " [" + std::to_string(s.group) + " " + std::to_string(s.minX) + "-" + std::to_string(s.maxX) + "," +
-                std::to_string(s.minY) + "-" + std::to_string(s.maxY) + " z" + std::to_string(s.centroid.z) + " n" +
-                std::to_string(s.neighborCount) + "]";
+        text += " [" + std::to_string(s.group) + " " + std::to_string(s.minX) + "-" + std::to_string(s.maxX) +
+                "," + std::to_string(s.minY) + "-" + std::to_string(s.maxY) + " z" +
+                std::to_string(s.centroid.z) + " n" + std::to_string(s.neighborCount) + "]";
     }
     for (uint32_t y = 0; y < map->GetHeight(); ++y)
         for (uint32_t x = 0; x < map->GetWidth(); ++x)

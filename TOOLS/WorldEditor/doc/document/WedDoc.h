@@ -59,6 +59,7 @@
 #include "Q_TeamColors.h"
 #include "Q_TextureDriver.h"
 #include "Q_Vec3.h"
+#include "Q_MiniMapMemo.h"
 #include "Q_World.h"
 
 #include <cstdint>
@@ -608,6 +609,8 @@ class CWedDoc {
     CModelCatalog m_ModelCatalog;
     CEffectCatalog m_EffectCatalog;
     Q_RingOffsetTable m_RingOffsets;
+    // The last saved mini-map and what it was drawn from.
+    Q_MiniMapMemo m_MiniMapMemo;
     CForest m_Forest;
     CRiceField m_Rice;
 

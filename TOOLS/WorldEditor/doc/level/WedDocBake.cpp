@@ -10,7 +10,6 @@
 #include "WedStrings.h"
 #include "WedVegetation.h"
 
-#include "Q_MiniMap.h"
 #include "Q_Terrain.h"
 #include "Q_WorldRecords.h"
 
@@ -52,8 +51,8 @@ void CWedDoc::BuildNameTable(Q_StringArray& table) const
     Q_Array<Q_String> names(64, 64);
     const auto add = [&](const Q_String& name) { Wed_AddNames(names, {&name}); };
     AddObjectNames(names);
-    for (const Q_List<CMapMarker*>* list : {&m_Waypoints, &m_DefensivePoints, &m_StartPoints, &m_WaterGathers,
-                                            &m_CameraPoints})
+    for (const Q_List<CMapMarker*>* list :
+         {&m_Waypoints, &m_DefensivePoints, &m_StartPoints, &m_WaterGathers, &m_CameraPoints})
         ForEachMarker(*list, [&](const CMapMarker& marker) { add(marker.m_strName); });
     ForEachMarker(m_SpawnPoints, [&](const CMapMarker& marker) {
         add(marker.m_strName);
@@ -132,7 +131,8 @@ void CWedDoc::BakeObjects()
     i = 0;
     ForEachMarker(m_StartPoints, [&](const CMapMarker& m) {
         const auto* start = dynamic_cast<const CStartPointMarker*>(&m);
-        m_World.m_pStartPoints[i++] = {m.m_vPosition, Wed_NameIndex(names, m.m_strName), start ? start->m_nPlayer : -1};
+        m_World.m_pStartPoints[i++] = {m.m_vPosition, Wed_NameIndex(names, m.m_strName),
+                                       start ? start->m_nPlayer : -1};
     });
 
     m_World.ReleaseWaterGatherRecords();
@@ -245,11 +245,8 @@ void CWedDoc::BakeMiniMap()
                 m_World.m_bHorseSpawn = 1;
         }
     });
-    if (Q_Terrain* terrain = GetTerrain()) {
-        Q_MiniMap miniMap;
-        if (miniMap.Build(m_World, Q_World::kMiniMapSide, terrain))
-            miniMap.StoreInWorld(m_World);
-    }
+    if (Q_Terrain* terrain = GetTerrain())
+        m_MiniMapMemo.StoreInWorld(m_World, *terrain);
 }
 
 void CWedDoc::UnbakePlayers()
@@ -270,8 +267,9 @@ void CWedDoc::UnbakePlayers()
         // a value the lists do not hold is the default.
         slot.m_nControl = record.control == CPlayerSlot::kAI ? CPlayerSlot::kAI : CPlayerSlot::kHuman;
         for (uint32_t a = 0; a < CPlayerSlot::kAllianceCount; ++a)
-            slot.m_nAlliances[a] =
-                record.alliances[a] <= uint32_t(CPlayerSlot::kNeutral) ? int32_t(record.alliances[a]) : CPlayerSlot::kNeutral;
+            slot.m_nAlliances[a] = record.alliances[a] <= uint32_t(CPlayerSlot::kNeutral)
+                                       ? int32_t(record.alliances[a])
+                                       : CPlayerSlot::kNeutral;
         slot.m_bEnabled = record.enabled ? 1 : 0;
     }
     m_World.ReleasePlayerRecords();
@@ -351,14 +349,16 @@ void CWedDoc::UnbakeTagPoints()
     }
     for (uint32_t i = 0; i < m_World.m_nDefensivePointCount && m_World.m_pDefensivePoints; ++i) {
         const Q_WorldDefensivePoint& r = m_World.m_pDefensivePoints[i];
-        auto* marker = static_cast<CDefensivePointMarker*>(make(CMarkerKind::kDefensivePoint, r.scriptName, r.position));
+        auto* marker =
+            static_cast<CDefensivePointMarker*>(make(CMarkerKind::kDefensivePoint, r.scriptName, r.position));
         marker->m_nValue = std::min<uint8_t>(r.value, 100);
         marker->m_fRadius = r.radius;
         m_DefensivePoints.AddTail(marker);
     }
     for (uint32_t i = 0; i < m_World.m_nSpawnPointCount && m_World.m_pSpawnPoints; ++i) {
         const Q_WorldSpawnPoint& r = m_World.m_pSpawnPoints[i];
-        auto* marker = static_cast<CSpawnPointMarker*>(make(CMarkerKind::kSpawnPoint, r.scriptName, r.position));
+        auto* marker =
+            static_cast<CSpawnPointMarker*>(make(CMarkerKind::kSpawnPoint, r.scriptName, r.position));
         if (const Q_String* creature = m_World.GetName(r.creatureTypeName))
             marker->m_strCreatureType = *creature;
         marker->m_nCreatureType = r.creatureTypeId;
@@ -369,7 +369,8 @@ void CWedDoc::UnbakeTagPoints()
     m_StartPoints.Init(10, 0);
     for (uint32_t i = 0; i < m_World.m_nStartPointRecordCount && m_World.m_pStartPoints; ++i) {
         const Q_WorldStartPoint& r = m_World.m_pStartPoints[i];
-        auto* marker = static_cast<CStartPointMarker*>(make(CMarkerKind::kStartPoint, r.scriptName, r.position));
+        auto* marker =
+            static_cast<CStartPointMarker*>(make(CMarkerKind::kStartPoint, r.scriptName, r.position));
         // A player from the file names one of the ten slots or none.
         marker->m_nPlayer = r.player >= 0 && r.player < int32_t(kPlayerCount) ? r.player : -1;
         m_StartPoints.AddTail(marker);
@@ -386,7 +387,8 @@ void CWedDoc::UnbakeTagPoints()
     }
     for (uint32_t i = 0; i < m_World.m_nCameraPointCount && m_World.m_pCameraPoints; ++i) {
         const Q_WorldCameraPoint& r = m_World.m_pCameraPoints[i];
-        auto* marker = static_cast<CCameraPointMarker*>(make(CMarkerKind::kCameraPoint, r.scriptName, r.target));
+        auto* marker =
+            static_cast<CCameraPointMarker*>(make(CMarkerKind::kCameraPoint, r.scriptName, r.target));
         marker->m_vEye = r.eye;
         m_CameraPoints.AddTail(marker);
     }

@@ -29,6 +29,9 @@ bool CWedDoc::RunMapChecks()
     if (!terrain)
         return false;
     const CWedPathingState before(*this);
+    // The checks leave the ground as it is: the grids of one pair of limits
+    // are worked out once for all their builds.
+    const Q_SharedGridBuilds sharedGrids(m_World);
     // Only the warning bit is the checks'; the game types stay as the Level
     // Properties set them.
     m_World.m_nGameTypes = uint16_t(m_World.m_nGameTypes & ~Q_World::kGameTypeChecking);
@@ -53,7 +56,8 @@ bool CWedDoc::RunMapChecks()
 
     uint32_t objects = 0;
     for (const Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next)
-        objects += node->item->m_nCategory == CMapObject::kObject || node->item->m_nCategory == CMapObject::kStaticObject;
+        objects += node->item->m_nCategory == CMapObject::kObject ||
+                   node->item->m_nCategory == CMapObject::kStaticObject;
     if (objects + 2 * m_Rice.GetPlantCount() > kMaxObjects)
         warn(IDS_CHECK_TOO_MANY_OBJECTS);
 
@@ -84,7 +88,8 @@ bool CWedDoc::RunMapChecks()
     uint32_t referenceGroup = 0;
     if (const Q_RegionMap* regions = m_World.GetRegionMap(3)) {
         for (const Q_ListNode<CMapMarker*>* node = m_StartPoints.head; node; node = node->next) {
-            const uint32_t region = regions->GetRegionAt(node->item->m_vPosition.x, node->item->m_vPosition.y);
+            const uint32_t region =
+                regions->GetRegionAt(node->item->m_vPosition.x, node->item->m_vPosition.y);
             if (region == kOutsideRegions) {
                 impassable = true;
                 continue;
@@ -158,7 +163,8 @@ bool CWedDoc::FindBuildingOnImpassable()
             m_nPassabilityCategory = 1;
             m_bShowPassability = 1;
             if (m_pView)
-                m_pView->SetCameraTarget((min.x + max.x) / 2.0f, (min.y + max.y) / 2.0f, (min.z + max.z) / 2.0f);
+                m_pView->SetCameraTarget((min.x + max.x) / 2.0f, (min.y + max.y) / 2.0f,
+                                         (min.z + max.z) / 2.0f);
             return true;
         }
     }
