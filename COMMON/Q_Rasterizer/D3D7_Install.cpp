@@ -105,6 +105,7 @@ void Rasterizer_InstallD3D7()
     Rast_SetViewLookAt = &D3D7_SetViewLookAt;
     Rast_SetWorldTransform = &D3D7_SetWorldTransform;
     Rast_SetTextureTransform = &D3D7_SetTextureTransform;
+    Rast_SetVertexWave = &D3D7_SetVertexWave;
 
     // Materials and lights.
     Rast_SetMaterial = &D3D7_SetMaterial;

@@ -57,6 +57,20 @@ HRESULT D3D7_SetTextureTransform(uint32_t stage, const Q_Matrix4* matrix)
     return device->SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
 }
 
+HRESULT D3D7_SetVertexWave(const Q_Vec3* amplitude, float phase, uint32_t weightSet)
+{
+    IDirect3DDevice7* device = D3D7_GetDevice();
+    if (!device)
+        return D3DERR_INVALID_DEVICE;
+    if (!amplitude)
+        return device->SetVertexWave(nullptr);
+    D3DVERTEXWAVE wave;
+    wave.amplitude = D3DVECTOR{amplitude->x, amplitude->y, amplitude->z};
+    wave.phase = phase;
+    wave.weightSet = weightSet;
+    return device->SetVertexWave(&wave);
+}
+
 HRESULT D3D7_SetViewLookAt(Q_Matrix4* out, const Q_Vec3& eye, const Q_Vec3& target, const Q_Vec3& up)
 {
     Q_Vec3 z(target.x - eye.x, target.y - eye.y, target.z - eye.z);

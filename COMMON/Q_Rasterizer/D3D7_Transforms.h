@@ -16,6 +16,9 @@ HRESULT D3D7_SetWorldTransform(const Q_Matrix4& matrix);
 // whose third row moves them), or none for a null matrix.  The stage keeps it
 // until it is set again, whatever material is set.
 HRESULT D3D7_SetTextureTransform(uint32_t stage, const Q_Matrix4* matrix);
+// The device's vertex wave (amplitudes, phase in radians, the coordinate set
+// of the weights), or none for a null amplitude.
+HRESULT D3D7_SetVertexWave(const Q_Vec3* amplitude, float phase, uint32_t weightSet);
 // E_INVALIDARG, and nothing changed, when eye and target are closer than 1e-6.
 HRESULT D3D7_SetViewLookAt(Q_Matrix4* out, const Q_Vec3& eye, const Q_Vec3& target, const Q_Vec3& up);
 // The matrix with the third element of every row negated.

@@ -9,6 +9,8 @@
 #include "d3d/Direct3DDevice.h"
 #include "d3d/Direct3DVertexBuffer.h"
 
+#include <vector>
+
 namespace {
 
 // The driver list: every record in creation order.
@@ -144,6 +146,19 @@ HRESULT D3D7_UnlockVertexBuffer(Q_VertexBuffer* wrapper)
     if (!record->pBuffer)
         return DDERR_SURFACELOST;
     return record->pBuffer->Unlock();
+}
+
+HRESULT D3D7_UnlockVertexBufferRanges(Q_VertexBuffer* wrapper, const uint32_t* pairs, uint32_t count)
+{
+    D3D7_VertexBuffer* record = RecordOf(wrapper);
+    if (!record)
+        return E_INVALIDARG;
+    if (!record->pBuffer)
+        return DDERR_SURFACELOST;
+    std::vector<IDirect3DVertexBuffer7::Range> ranges(count);
+    for (uint32_t i = 0; i < count; ++i)
+        ranges[i] = IDirect3DVertexBuffer7::Range{pairs[2 * i], pairs[2 * i + 1]};
+    return record->pBuffer->UnlockRanges(ranges.data(), count);
 }
 
 HRESULT D3D7_OptimizeVertexBuffer(Q_VertexBuffer* wrapper)

@@ -47,6 +47,7 @@ int32_t D3D7_ReleaseVertexBuffer(Q_VertexBuffer* wrapper);
 // buffer (between a device release and the next creation) answers DDERR_SURFACELOST.
 HRESULT D3D7_LockVertexBuffer(Q_VertexBuffer* wrapper, uint32_t flags, void** data, uint32_t* size);
 HRESULT D3D7_UnlockVertexBuffer(Q_VertexBuffer* wrapper);
+HRESULT D3D7_UnlockVertexBufferRanges(Q_VertexBuffer* wrapper, const uint32_t* pairs, uint32_t count);
 HRESULT D3D7_OptimizeVertexBuffer(Q_VertexBuffer* wrapper);
 
 // The record's fields.

@@ -131,8 +131,12 @@ Q_RASTERIZER_TABLE(Q_RASTERIZER_DECLARE_ENTRY)
 
 // Beside the table, filled and emptied with it: the transform of a texture
 // stage's coordinates (a row-vector matrix whose third row moves two
-// coordinates), or none for a null matrix.
-#define Q_RASTERIZER_EXTRA_ENTRIES(X) X(Rast_SetTextureTransform, HRESULT, (uint32_t stage, const Q_Matrix4* matrix))
+// coordinates), or none for a null matrix; and the wave the unlit draws of
+// vertices holding the weight set make (see the device's SetVertexWave), or
+// none for a null amplitude (failing where the device draws no waves).
+#define Q_RASTERIZER_EXTRA_ENTRIES(X)                                                                        \
+    X(Rast_SetTextureTransform, HRESULT, (uint32_t stage, const Q_Matrix4* matrix))                          \
+    X(Rast_SetVertexWave, HRESULT, (const Q_Vec3* amplitude, float phase, uint32_t weightSet))
 Q_RASTERIZER_EXTRA_ENTRIES(Q_RASTERIZER_DECLARE_ENTRY)
 #undef Q_RASTERIZER_DECLARE_ENTRY
 

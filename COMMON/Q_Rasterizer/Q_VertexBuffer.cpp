@@ -75,6 +75,7 @@ void Q_VertexBuffer::InstallDriver(int32_t modeWord)
     g_driver.pfnCreate = &D3D7_CreateVertexBuffer;
     g_driver.pfnLock = &D3D7_LockVertexBuffer;
     g_driver.pfnUnlock = &D3D7_UnlockVertexBuffer;
+    g_driver.pfnUnlockRanges = &D3D7_UnlockVertexBufferRanges;
     g_driver.pfnOptimize = &D3D7_OptimizeVertexBuffer;
     g_driver.pfnRelease = &D3D7_ReleaseVertexBuffer;
 }
@@ -150,6 +151,13 @@ int32_t Q_VertexBuffer::Lock(uint32_t flags, void** data, uint32_t* size)
 int32_t Q_VertexBuffer::Unlock()
 {
     return g_driver.pfnUnlock ? g_driver.pfnUnlock(this) : E_FAIL;
+}
+
+int32_t Q_VertexBuffer::UnlockRanges(const uint32_t* pairs, uint32_t count)
+{
+    if (g_driver.pfnUnlockRanges)
+        return g_driver.pfnUnlockRanges(this, pairs, count);
+    return Unlock();
 }
 
 int32_t Q_VertexBuffer::Optimize()

@@ -34,6 +34,8 @@ struct Q_VertexBufferDriver {
                          uintptr_t value1, uintptr_t value2) = nullptr;
     int32_t (*pfnLock)(Q_VertexBuffer* wrapper, uint32_t flags, void** data, uint32_t* size) = nullptr;
     int32_t (*pfnUnlock)(Q_VertexBuffer* wrapper) = nullptr;
+    // Unlock sending only the vertex ranges given ({first, count} pairs).
+    int32_t (*pfnUnlockRanges)(Q_VertexBuffer* wrapper, const uint32_t* pairs, uint32_t count) = nullptr;
     int32_t (*pfnOptimize)(Q_VertexBuffer* wrapper) = nullptr;
     int32_t (*pfnRelease)(Q_VertexBuffer* wrapper) = nullptr;
 };
@@ -78,6 +80,10 @@ class Q_VertexBuffer {
     // Direct3D lock flags; the vertices in memory and their size in bytes.
     int32_t Lock(uint32_t flags, void** data, uint32_t* size);
     int32_t Unlock();
+    // Unlock for a caller that changed only the `count` vertex ranges
+    // ({first vertex, vertex count} pairs) since the last fill: only they
+    // are sent on (all of them where the driver cannot send parts).
+    int32_t UnlockRanges(const uint32_t* pairs, uint32_t count);
     // The device's own form: the buffer draws as before and cannot be locked again.
     int32_t Optimize();
 

@@ -72,7 +72,11 @@ class Q_Terrain {
     static constexpr uint32_t kBufferVertices = 1200;
     static constexpr uint32_t kIndexScratchSize = 3600;
     static constexpr uint32_t kGroundFVF = 0x2C2; // position, diffuse, specular, two coordinate pairs
-    static constexpr uint32_t kWaterFVF = 0x242;  // position, diffuse, two coordinate pairs
+    // The ground vertex and a third coordinate set of one float: the sway weight.
+    static constexpr uint32_t kLakeBedFVF = 0x3003C2;
+    // How far the lake bed sways (world units) along x, y and z.
+    static constexpr float kSwayX = 1.0f / 24.0f, kSwayY = 1.0f / 24.0f, kSwayZ = 1.0f / 54.0f;
+    static constexpr uint32_t kWaterFVF = 0x242; // position, diffuse, two coordinate pairs
     static constexpr uint32_t kTopTreeNodes = 84;
     static constexpr uint32_t kAnimationStep = 27; // milliseconds
 
@@ -173,9 +177,10 @@ class Q_Terrain {
     uint32_t DrawWithMatrix(const Q_Matrix4& transform);
     // Draws the visible blocks, one draw per patch for each run of blocks
     // with the same texture, from the patches' own ground buffers; the lake
-    // bed, which sways with the water, is streamed into the ground vertex
-    // buffer instead.  The cloud shadows' drift is the stage transform of
-    // their coordinates.
+    // bed, which sways with the water, from the patches' lake-bed buffers
+    // with the device's vertex wave (streamed swayed into the ground vertex
+    // buffer where the device has none).  The cloud shadows' drift is the
+    // stage transform of their coordinates.
     void DrawGround();
     // The transform of the cloud shadows' coordinates on the ground: the
     // drift offset, which the vertices leave out.
@@ -207,6 +212,7 @@ class Q_Terrain {
     static uint32_t s_nGroundLockFlags;
     static constexpr uint32_t kLockDiscard = 0x2020;     // discard contents, wait
     static constexpr uint32_t kLockNoOverwrite = 0x1020; // no overwrite, wait
+    static constexpr uint32_t kLockKeep = 0x20;          // contents kept, wait
     // Texture coordinates of a block's vertex (column j, row i): (j / 2, (2 - i) / 2).
     static const float s_blockTexCoords[9][2];
 
@@ -425,9 +431,12 @@ class Q_Terrain {
         bool runStart; // the first draw of its texture run
     };
     std::vector<GroundDraw> m_groundDraws;
+    std::vector<GroundDraw> m_lakeBedDraws; // from the patches' lake-bed buffers, swayed by the device
     std::vector<uint16_t> m_groundIndices;
-    std::vector<Q_PatchBlock*> m_swayingBlocks; // the lake bed in view, streamed
+    std::vector<Q_PatchBlock*>
+        m_swayingBlocks; // the lake bed in view, streamed where the device cannot sway it
     std::vector<Q_PatchBlock*> m_runScratch;
+    std::vector<uint32_t> m_changedRuns;    // a fill's changed blocks, {first vertex, count} pairs
     int32_t m_nGroundDrawsWaves = -1;       // the waves flag the list was built with
     uint32_t m_nGroundBufferShadowSize = 0; // the cloud-shadow size the buffers hold
     uint32_t m_nDrawRunCounter = 0;
@@ -438,6 +447,15 @@ class Q_Terrain {
     // (also kept in the patch's copy), and the sway of the lake bed when asked.
     void FillBlockVertices(const Q_PatchBlock& block, Q_GroundVertex* out, bool sway);
     bool FillPatchGround(Q_TerrainPatch& patch);
+    // The patch's lake-bed buffer made and filled if it is not up to date.
+    bool FillPatchLakeBed(Q_TerrainPatch& patch);
+    // One draw per patch of `blocks` (one texture's run, list order) into
+    // `draws`, their indices after the others; `lakeBed` for the lake-bed draws.
+    void AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBlock*>& blocks,
+                     std::vector<GroundDraw>& draws, bool lakeBed);
+    // Draws `draws` from the patches' ground (or lake-bed) buffers.
+    void DrawFromPatchBuffers(const std::vector<GroundDraw>& draws, bool lakeBed, Q_Material* material,
+                              Q_TextureHandle& previous);
     void StreamSwayingBlocks(Q_Material* material, Q_VertexBuffer* buffer, Q_TextureHandle& previous);
     // The last block of each texture's run in the visible-block list, and
     // whether the list has been collected whole since the terrain was made.

@@ -1,7 +1,8 @@
 // The ground pass: culling the patches against the view through the top tree,
 // and drawing the visible blocks, sorted by texture, from the patches' own
-// vertex buffers; only the swaying lake bed is streamed into the one dynamic
-// ground vertex buffer.
+// vertex buffers; the lake bed from the patches' lake-bed buffers, which the
+// device sways (or, where it cannot, streamed swayed into the one dynamic
+// ground vertex buffer).
 #include "Q_Terrain.h"
 
 #include "Q_Material.h"
@@ -400,6 +401,30 @@ void MarkPatchBufferStale(Q_VertexBufferHandle, uintptr_t patch, uintptr_t)
     reinterpret_cast<Q_TerrainPatch*>(patch)->m_bGroundBufferStale = 1;
 }
 
+void MarkLakeBedBufferStale(Q_VertexBufferHandle, uintptr_t patch, uintptr_t)
+{
+    reinterpret_cast<Q_TerrainPatch*>(patch)->m_bLakeBedBufferStale = 1;
+}
+
+// Puts a block's nine vertices in its place of a buffer's vertices where
+// they differ from what the buffer holds, and adds the block to the runs of
+// changed blocks ({first vertex, count} pairs, the last run grown when the
+// block follows it).
+template <class Vertex>
+void WriteBlockIfChanged(Vertex* held, const Vertex (&fresh)[kBlockVertices], uint32_t block,
+                         std::vector<uint32_t>& runs)
+{
+    Vertex* at = held + kBlockVertices * block;
+    if (std::memcmp(at, fresh, sizeof fresh) == 0)
+        return;
+    std::memcpy(at, fresh, sizeof fresh);
+    const uint32_t first = kBlockVertices * block;
+    if (!runs.empty() && runs[runs.size() - 2] + runs.back() == first)
+        runs.back() += kBlockVertices;
+    else
+        runs.insert(runs.end(), {first, kBlockVertices});
+}
+
 } // namespace
 
 Q_Matrix4 Q_Terrain::GetCloudShadowTransform() const
@@ -497,74 +522,173 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
     }
     if (!patch.m_bGroundBufferStale)
         return true;
+    // The buffer keeps what it was last filled with: only the blocks that
+    // differ from it are written and sent on.
     void* data = nullptr;
     uint32_t bytes = 0;
-    if (buffer->Lock(kLockDiscard, &data, &bytes) < 0 || !data)
+    if (buffer->Lock(kLockKeep, &data, &bytes) < 0 || !data)
         return false;
     if (bytes < count * sizeof(Q_GroundVertex)) {
         buffer->Unlock(); // nothing may be written into a buffer that is not ours
         return false;
     }
-    Q_GroundVertex* out = static_cast<Q_GroundVertex*>(data);
+    Q_GroundVertex* held = static_cast<Q_GroundVertex*>(data);
+    m_changedRuns.clear();
+    Q_GroundVertex fresh[kBlockVertices] = {};
     for (uint32_t b = 0; b < patch.m_nBlockCount; ++b) {
         if (patch.m_pBlocks[b].setUp)
-            FillBlockVertices(patch.m_pBlocks[b], out + kBlockVertices * b, false);
+            FillBlockVertices(patch.m_pBlocks[b], fresh, false);
         else
-            std::fill_n(out + kBlockVertices * b, kBlockVertices, Q_GroundVertex{});
+            std::fill_n(fresh, kBlockVertices, Q_GroundVertex{});
+        WriteBlockIfChanged(held, fresh, b, m_changedRuns);
     }
-    buffer->Unlock();
+    buffer->UnlockRanges(m_changedRuns.data(), static_cast<uint32_t>(m_changedRuns.size() / 2));
     patch.m_bGroundBufferStale = 0;
+    // The lake bed's weights come from the vertices' flags, which the ground
+    // vertices do not hold: its fill compares them too.
+    patch.m_bLakeBedBufferStale = 1;
     return true;
+}
+
+bool Q_Terrain::FillPatchLakeBed(Q_TerrainPatch& patch)
+{
+    const uint32_t count = kBlockVertices * patch.m_nBlockCount;
+    if (!count || !patch.m_pBlocks || !patch.m_pPatchVertices)
+        return false;
+    Q_VertexBuffer* buffer = Q_HandleToObject(patch.m_hLakeBedVB);
+    if (!buffer) {
+        patch.m_hLakeBedVB =
+            Q_VertexBuffer::Create(Q_String("QUADTREE_LAKE_BED_VB"), kLakeBedFVF, count, 0,
+                                   &MarkLakeBedBufferStale, reinterpret_cast<uintptr_t>(&patch), 0);
+        buffer = Q_HandleToObject(patch.m_hLakeBedVB);
+        if (!buffer)
+            return false;
+        patch.m_bLakeBedBufferStale = 1;
+    }
+    if (!patch.m_bLakeBedBufferStale)
+        return true;
+    void* data = nullptr;
+    uint32_t bytes = 0;
+    if (buffer->Lock(kLockKeep, &data, &bytes) < 0 || !data)
+        return false;
+    if (bytes < count * sizeof(Q_LakeBedVertex)) {
+        buffer->Unlock(); // nothing may be written into a buffer that is not ours
+        return false;
+    }
+    Q_LakeBedVertex* held = static_cast<Q_LakeBedVertex*>(data);
+    m_changedRuns.clear();
+    Q_GroundVertex vertices[kBlockVertices];
+    Q_LakeBedVertex fresh[kBlockVertices] = {};
+    for (uint32_t b = 0; b < patch.m_nBlockCount; ++b) {
+        const Q_PatchBlock& block = patch.m_pBlocks[b];
+        if (!block.setUp) {
+            std::fill_n(fresh, kBlockVertices, Q_LakeBedVertex{});
+        } else {
+            FillBlockVertices(block, vertices, false);
+            for (uint32_t k = 0; k < kBlockVertices; ++k) {
+                const uint32_t flags = block.vertices[k] ? block.vertices[k]->flags : 0;
+                const bool sways =
+                    (flags & Q_TerrainVertexFlags::kLake) && !(flags & Q_TerrainVertexFlags::kPinned);
+                fresh[k] = Q_LakeBedVertex{vertices[k], sways ? 1.0f : 0.0f};
+            }
+        }
+        WriteBlockIfChanged(held, fresh, b, m_changedRuns);
+    }
+    buffer->UnlockRanges(m_changedRuns.data(), static_cast<uint32_t>(m_changedRuns.size() / 2));
+    patch.m_bLakeBedBufferStale = 0;
+    return true;
+}
+
+void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBlock*>& blocks,
+                            std::vector<GroundDraw>& draws, bool lakeBed)
+{
+    if (blocks.empty())
+        return;
+    const uint32_t run = ++m_nDrawRunCounter;
+    const size_t runFirst = draws.size();
+    for (Q_PatchBlock* block : blocks) {
+        Q_TerrainPatch& patch = *block->patch;
+        uint32_t& drawRun = lakeBed ? patch.m_nLakeBedDrawRun : patch.m_nDrawRun;
+        uint32_t& drawEntry = lakeBed ? patch.m_nLakeBedDrawEntry : patch.m_nDrawEntry;
+        if (drawRun != run) {
+            drawRun = run;
+            drawEntry = static_cast<uint32_t>(draws.size());
+            draws.push_back(GroundDraw{texture, &patch, 0, 0, draws.size() == runFirst});
+        }
+        draws[drawEntry].indexCount += 24;
+    }
+    // Each draw's indices side by side, then the blocks' into their places.
+    uint32_t at = static_cast<uint32_t>(m_groundIndices.size());
+    for (size_t i = runFirst; i < draws.size(); ++i) {
+        draws[i].firstIndex = at;
+        at += draws[i].indexCount;
+        draws[i].indexCount = 0;
+    }
+    m_groundIndices.resize(at);
+    for (Q_PatchBlock* block : blocks) {
+        GroundDraw& draw = draws[lakeBed ? block->patch->m_nLakeBedDrawEntry : block->patch->m_nDrawEntry];
+        const uint32_t base = kBlockVertices * static_cast<uint32_t>(block - block->patch->m_pBlocks);
+        uint16_t* indices = &m_groundIndices[draw.firstIndex + draw.indexCount];
+        for (uint32_t t = 0; t < 24; ++t)
+            indices[t] = static_cast<uint16_t>(m_blockIndexTemplate[t] + base);
+        draw.indexCount += 24;
+    }
 }
 
 void Q_Terrain::BuildGroundDraws()
 {
     m_groundDraws.clear();
+    m_lakeBedDraws.clear();
     m_groundIndices.clear();
     m_swayingBlocks.clear();
     m_bGroundDrawsStale = false;
     m_nGroundDrawsWaves = m_bWaves;
     // Runs of one texture as the list holds them; in each, a draw per patch
-    // (in the order the patches first appear) of its blocks in list order.
+    // (in the order the patches first appear) of its blocks in list order,
+    // the lake bed apart when the water sways it.
     Q_ListNode<Q_PatchBlock*>* node = m_visibleBlocks.head;
+    std::vector<Q_PatchBlock*> swaying;
     while (node) {
         const Q_TextureHandle texture = node->item->texture;
-        const uint32_t run = ++m_nDrawRunCounter;
-        const size_t runFirst = m_groundDraws.size();
         m_runScratch.clear();
+        swaying.clear();
         for (; node && node->item->texture == texture; node = node->next) {
             Q_PatchBlock* block = node->item;
             if (!block->patch || !block->setUp)
                 continue;
-            if (m_bWaves && block->parent && block->parent->waterPiece) {
-                m_swayingBlocks.push_back(block);
-                continue;
-            }
-            Q_TerrainPatch& patch = *block->patch;
-            if (patch.m_nDrawRun != run) {
-                patch.m_nDrawRun = run;
-                patch.m_nDrawEntry = static_cast<uint32_t>(m_groundDraws.size());
-                m_groundDraws.push_back(GroundDraw{texture, &patch, 0, 0, m_groundDraws.size() == runFirst});
-            }
-            m_groundDraws[patch.m_nDrawEntry].indexCount += 24;
-            m_runScratch.push_back(block);
+            if (m_bWaves && block->parent && block->parent->waterPiece)
+                swaying.push_back(block);
+            else
+                m_runScratch.push_back(block);
         }
-        // Each draw's indices side by side, then the blocks' into their places.
-        uint32_t at = static_cast<uint32_t>(m_groundIndices.size());
-        for (size_t i = runFirst; i < m_groundDraws.size(); ++i) {
-            m_groundDraws[i].firstIndex = at;
-            at += m_groundDraws[i].indexCount;
-            m_groundDraws[i].indexCount = 0;
+        AddRunDraws(texture, m_runScratch, m_groundDraws, false);
+        AddRunDraws(texture, swaying, m_lakeBedDraws, true);
+        m_swayingBlocks.insert(m_swayingBlocks.end(), swaying.begin(), swaying.end());
+    }
+}
+
+void Q_Terrain::DrawFromPatchBuffers(const std::vector<GroundDraw>& draws, bool lakeBed, Q_Material* material,
+                                     Q_TextureHandle& previous)
+{
+    bool runDrawn = false;
+    for (const GroundDraw& draw : draws) {
+        if (draw.runStart)
+            runDrawn = false;
+        // The ground buffer first: filling it makes the lake bed's stale.
+        if (!FillPatchGround(*draw.patch) || (lakeBed && !FillPatchLakeBed(*draw.patch)))
+            continue;
+        Q_VertexBuffer* own = Q_HandleToObject(lakeBed ? draw.patch->m_hLakeBedVB : draw.patch->m_hGroundVB);
+        if (!runDrawn) {
+            // A null texture cleared the device's material: set it again.
+            if (!previous)
+                Rast_SetMaterial(material);
+            material->SetSingleTexture(draw.texture);
+            previous = draw.texture;
+            runDrawn = true;
         }
-        m_groundIndices.resize(at);
-        for (Q_PatchBlock* block : m_runScratch) {
-            GroundDraw& draw = m_groundDraws[block->patch->m_nDrawEntry];
-            const uint32_t base = kBlockVertices * static_cast<uint32_t>(block - block->patch->m_pBlocks);
-            uint16_t* indices = &m_groundIndices[draw.firstIndex + draw.indexCount];
-            for (uint32_t t = 0; t < 24; ++t)
-                indices[t] = static_cast<uint16_t>(m_blockIndexTemplate[t] + base);
-            draw.indexCount += 24;
-        }
+        Rast_DrawIndexedTriangleListVB(own, 0, kBlockVertices * draw.patch->m_nBlockCount,
+                                       m_groundIndices.data() + draw.firstIndex, draw.indexCount);
+        m_nGroundTriangles += draw.indexCount / 3;
     }
 }
 
@@ -584,8 +708,6 @@ void Q_Terrain::DrawGround()
         material->SetStageTexture(1, m_hCloudShadowTexture);
     else
         material->SetTexture(nullptr, 1);
-    if (m_bWaves)
-        Q_BuildSinTable();
     if (shadows && Rast_SetTextureTransform) {
         const Q_Matrix4 drift = GetCloudShadowTransform();
         Rast_SetTextureTransform(1, &drift);
@@ -603,26 +725,21 @@ void Q_Terrain::DrawGround()
 
     Rast_SetMaterial(material);
     Q_TextureHandle previous = nullptr;
-    bool runDrawn = false;
-    for (const GroundDraw& draw : m_groundDraws) {
-        if (draw.runStart)
-            runDrawn = false;
-        if (!FillPatchGround(*draw.patch))
-            continue;
-        Q_VertexBuffer* own = Q_HandleToObject(draw.patch->m_hGroundVB);
-        if (!runDrawn) {
-            // A null texture cleared the device's material: set it again.
-            if (!previous)
-                Rast_SetMaterial(material);
-            material->SetSingleTexture(draw.texture);
-            previous = draw.texture;
-            runDrawn = true;
+    DrawFromPatchBuffers(m_groundDraws, false, material, previous);
+    if (!m_lakeBedDraws.empty()) {
+        // The lake bed sways with the water: the device moves its vertices
+        // (x by sin(x + phase), y by cos(y + phase), z by cos(x + y + phase)),
+        // or they are streamed swayed where it cannot.
+        const Q_Vec3 sway(kSwayX, kSwayY, kSwayZ);
+        const float phase = std::fmod(m_fWaterPhase, 360.0f) * (3.14159265f / 180.0f);
+        if (Rast_SetVertexWave && Rast_SetVertexWave(&sway, phase, 2) >= 0) {
+            DrawFromPatchBuffers(m_lakeBedDraws, true, material, previous);
+            Rast_SetVertexWave(nullptr, 0.0f, 0);
+        } else {
+            Q_BuildSinTable();
+            StreamSwayingBlocks(material, buffer, previous);
         }
-        Rast_DrawIndexedTriangleListVB(own, 0, kBlockVertices * draw.patch->m_nBlockCount,
-                                       m_groundIndices.data() + draw.firstIndex, draw.indexCount);
-        m_nGroundTriangles += draw.indexCount / 3;
     }
-    StreamSwayingBlocks(material, buffer, previous);
     if (shadows && Rast_SetTextureTransform)
         Rast_SetTextureTransform(1, nullptr);
 }

@@ -618,11 +618,14 @@ void Q_TerrainPatch::ClearBlockTextures()
 void Q_TerrainPatch::ReleaseBuffers()
 {
     Q_VertexBuffer::Release(m_hGroundVB);
+    Q_VertexBuffer::Release(m_hLakeBedVB);
     Q_VertexBuffer::Release(m_hWaterVB);
     m_hGroundVB = nullptr;
+    m_hLakeBedVB = nullptr;
     m_hWaterVB = nullptr;
     m_nWaterBufferCapacity = 0;
     m_bGroundBufferStale = 1;
+    m_bLakeBedBufferStale = 1;
     m_bWaterBufferStale = 1;
 }
 

@@ -31,6 +31,13 @@ struct Q_GroundVertex {
 };
 static_assert(sizeof(Q_GroundVertex) == 36, "ground vertex: position, two colours, two coordinate pairs");
 
+// A lake-bed vertex: the ground vertex and how much of the water's sway it takes.
+struct Q_LakeBedVertex {
+    Q_GroundVertex ground;
+    float weight;
+};
+static_assert(sizeof(Q_LakeBedVertex) == 40, "lake-bed vertex: a ground vertex and its sway weight");
+
 // One entry of a level-of-detail tree.
 struct Q_LODNode {
     uint32_t flags = 0;
@@ -202,9 +209,13 @@ class Q_TerrainPatch {
     float* m_pWaterPieceRadii = nullptr;
     Q_List<Q_WaterPiece*> m_visibleWaterPieces;
     Q_VertexBufferHandle m_hGroundVB = nullptr;
+    // The blocks again with each vertex's sway weight (1 on the lake bed
+    // the shore does not pin), for patches with lake bed: the device sways them.
+    Q_VertexBufferHandle m_hLakeBedVB = nullptr;
     Q_VertexBufferHandle m_hWaterVB = nullptr;
     uint32_t m_nWaterBufferCapacity = 0; // vertices
     int32_t m_bGroundBufferStale = 1;
+    int32_t m_bLakeBedBufferStale = 1;
     int32_t m_bWaterBufferStale = 1;
     // What AnimateWater mapped the water onto last (kNoWaterMapping after a rebuild).
     static constexpr uint32_t kNoWaterMapping = 0xFFFFFFFFu;
@@ -218,6 +229,8 @@ class Q_TerrainPatch {
     // in and its place there.
     uint32_t m_nDrawRun = 0;
     uint32_t m_nDrawEntry = 0;
+    uint32_t m_nLakeBedDrawRun = 0;
+    uint32_t m_nLakeBedDrawEntry = 0;
 
   private:
     // What Recycle keeps: the arrays of a set-up patch that depend only on

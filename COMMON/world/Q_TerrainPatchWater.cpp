@@ -56,6 +56,7 @@ int32_t Q_TerrainPatch::BuildWaterSurface(int32_t* built)
     // New pieces: the water buffer, the water's mapping and which blocks of
     // the ground lie under water are all to be made again.
     m_bWaterBufferStale = 1;
+    m_bLakeBedBufferStale = 1; // the shore's pins are tested again
     m_nWaterMapping = kNoWaterMapping;
     if (m_pTerrain)
         m_pTerrain->m_bGroundDrawsStale = true;
@@ -296,8 +297,8 @@ void Q_TerrainPatch::AnimateWater(uint32_t columnIndex, uint32_t rowIndex)
     const int32_t cloudShadows = m_pTerrain->m_bCloudShadows;
     // The mapping depends on the frame and the shadows alone (their drift is
     // the draw's): the same one again rewrites nothing.
-    const uint32_t mapping = (columnIndex & 0xFFu) | (rowIndex & 0xFFu) << 8 | (cloudShadows ? 1u : 0u) << 16 |
-                             (shadowSize & 0x7FFFu) << 17;
+    const uint32_t mapping = (columnIndex & 0xFFu) | (rowIndex & 0xFFu) << 8 |
+                             (cloudShadows ? 1u : 0u) << 16 | (shadowSize & 0x7FFFu) << 17;
     if (mapping == m_nWaterMapping)
         return;
     m_nWaterMapping = mapping;
@@ -375,8 +376,9 @@ bool Q_TerrainPatch::FillWaterBuffer()
         buffer = nullptr;
     }
     if (!buffer) {
-        m_hWaterVB = Q_VertexBuffer::Create(Q_String("WATER_PATCH_VB"), Q_Terrain::kWaterFVF, m_nWaterVertexCount,
-                                            0, &MarkWaterBufferStale, reinterpret_cast<uintptr_t>(this), 1);
+        m_hWaterVB =
+            Q_VertexBuffer::Create(Q_String("WATER_PATCH_VB"), Q_Terrain::kWaterFVF, m_nWaterVertexCount, 0,
+                                   &MarkWaterBufferStale, reinterpret_cast<uintptr_t>(this), 1);
         buffer = Q_HandleToObject(m_hWaterVB);
         if (!buffer)
             return false;

@@ -32,6 +32,7 @@
 #include "ViewScene.h"
 #include "d3d/D3DGL.h"
 #include "d3d/D3DOffscreenWindow.h"
+#include "d3d/D3DTraffic.h"
 #include "d3d/Direct3D.h"
 #include "dinput/DInputWindow.h"
 
@@ -263,7 +264,11 @@ struct RawTriangles {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
 
-    uint32_t Draw(const Q_Camera& camera) const
+    // With `groundOnly`, the ground alone with the view's two stages: the
+    // tile texture modulating the vertex colour, the cloud shadows
+    // modulating that twice over through a texture matrix that drifts them
+    // (`cloudShift`, the offset added to their coordinates).
+    uint32_t Draw(const Q_Camera& camera, bool groundOnly = false, const float* cloudShift = nullptr) const
     {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -308,6 +313,18 @@ struct RawTriangles {
                               reinterpret_cast<const void*>(unit == GL_TEXTURE0 ? 20 : 28));
         }
         glBindTexture(GL_TEXTURE_2D, cloudTexture);
+        if (groundOnly) {
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_PREVIOUS);
+            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE);
+            glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, 2.0f);
+            glMatrixMode(GL_TEXTURE);
+            glLoadIdentity();
+            if (cloudShift)
+                glTranslatef(cloudShift[0], cloudShift[1], 0.0f);
+            glMatrixMode(GL_MODELVIEW);
+        }
         glActiveTexture(GL_TEXTURE0);
         uint32_t triangles = 0;
         if (indexed)
@@ -315,8 +332,9 @@ struct RawTriangles {
         for (const Run& run : runs) {
             glBindTexture(GL_TEXTURE_2D, run.texture);
             if (indexed)
-                glDrawElements(GL_TRIANGLES, run.count, GL_UNSIGNED_INT,
-                               reinterpret_cast<const void*>(static_cast<uintptr_t>(run.first) * sizeof(uint32_t)));
+                glDrawElements(
+                    GL_TRIANGLES, run.count, GL_UNSIGNED_INT,
+                    reinterpret_cast<const void*>(static_cast<uintptr_t>(run.first) * sizeof(uint32_t)));
             else
                 glDrawArrays(GL_TRIANGLES, run.first, run.count);
             triangles += static_cast<uint32_t>(run.count / 3);
@@ -324,6 +342,10 @@ struct RawTriangles {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
         glDisable(GL_COLOR_SUM);
+        if (groundOnly) {
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            return triangles;
+        }
 
         // The water: translucent, no depth writes, water texture and cloud shadows.
         const GLsizei waterStride = sizeof(Q_WaterVertex);
@@ -367,14 +389,14 @@ void BM_ViewFrame(benchmark::State& state)
 
 // One raw GL frame into the target, shown on the window; the triangles drawn.
 uint32_t RawFrame(const RawTriangles& raw, const RawGLTarget& target, const Q_Camera& camera,
-                  D3DOffscreenWindow& window)
+                  D3DOffscreenWindow& window, bool groundOnly = false, const float* cloudShift = nullptr)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const uint32_t triangles = raw.Draw(camera);
+    const uint32_t triangles = raw.Draw(camera, groundOnly, cloudShift);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -402,6 +424,28 @@ void BM_RawGLFrame(benchmark::State& state)
     SetRateCounter(state, 1, "fps");
     state.counters["triangles"] = triangles;
 }
+
+// The bytes of vertices and indices the Direct3D layer sent per frame in
+// `frames` frames since `vertices`, `indices`.
+struct SentPerFrame {
+    uint64_t vertices = D3DTraffic::VertexBytes(), indices = D3DTraffic::IndexBytes();
+    void Report(benchmark::State& state, size_t frames, const std::string& what) const
+    {
+        const double n = frames ? static_cast<double>(frames) : 1.0;
+        const double v = static_cast<double>(D3DTraffic::VertexBytes() - vertices) / n;
+        const double i = static_cast<double>(D3DTraffic::IndexBytes() - indices) / n;
+        state.counters["vertex bytes/frame"] = v;
+        state.counters["index bytes/frame"] = i;
+        SentLines().push_back(what + ": the layer sent " + std::to_string(static_cast<uint64_t>(v)) +
+                              " vertex bytes and " + std::to_string(static_cast<uint64_t>(i)) +
+                              " index bytes per frame");
+    }
+    static std::vector<std::string>& SentLines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+};
 
 // The rounds of the pairs, printed once all have run.
 std::vector<std::pair<std::string, PairedFrames>>& PairedRounds()
@@ -434,6 +478,7 @@ void BM_PairedFrame(benchmark::State& state)
         RawGLTarget target(kWidth, kHeight);
         PairedFrames rounds;
         uint32_t time = 0;
+        const SentPerFrame sent;
         for (auto _ : state)
             rounds.Round(
                 [&] {
@@ -445,6 +490,10 @@ void BM_PairedFrame(benchmark::State& state)
                     rawWindow.MakeCurrent();
                     RawFrame(raw, target, view.camera, rawWindow);
                 });
+        if (!raw.indexed)
+            sent.Report(state, rounds.Count(),
+                        "the view's frame at 1024x768, " + std::to_string(tiles) + " x " +
+                            std::to_string(tiles) + " tiles (ground, lake bed and water)");
         rounds.DropWarmUp(3); // the first frames build the pipelines and their shaders
         state.counters["view fps"] = benchmark::Counter(1.0 / rounds.MedianA());
         state.counters["raw fps"] = benchmark::Counter(1.0 / rounds.MedianB());
@@ -456,6 +505,74 @@ void BM_PairedFrame(benchmark::State& state)
         rawWindow.MakeCurrent(); // the target's objects go with its context
     }
 }
+// The terrain's ground pass alone (ground texture and cloud-shadow stage,
+// the lake bed swaying, the clouds drifting) against raw GL drawing the same
+// visible blocks indexed from static buffers with the same two stages and a
+// drifting texture matrix, in rounds of one frame each; range(0) the map's
+// size in tiles.  Prints the bytes the layer sent per frame after the first.
+void BM_PairedGroundFrame(benchmark::State& state)
+{
+    ViewScene view;
+    const uint32_t tiles = static_cast<uint32_t>(state.range(0));
+    if (!view.Start(tiles)) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    Q_Terrain& terrain = *view.terrain;
+    auto groundFrame = [&](uint32_t time) {
+        terrain.UpdateAnimation(time);
+        Rast_Clear(3, Q_Color(0xFF808080u));
+        Rast_BeginScene();
+        terrain.Draw();
+        Rast_EndScene();
+        Rast_Present();
+    };
+    groundFrame(0); // the buffers filled once
+    D3DOffscreenWindow rawWindow;
+    if (!rawWindow.Create(kWidth, kHeight) || !rawWindow.MakeCurrent()) {
+        state.SkipWithError("no second offscreen window");
+        return;
+    }
+    {
+        RawTriangles raw;
+        raw.indexed = true;
+        raw.Build(view);
+        RawGLTarget target(kWidth, kHeight);
+        PairedFrames rounds;
+        uint32_t time = 0;
+        const SentPerFrame sent;
+        for (auto _ : state)
+            rounds.Round(
+                [&] {
+                    view.window.MakeCurrent();
+                    groundFrame(time += 16);
+                    glFinish();
+                },
+                [&] {
+                    rawWindow.MakeCurrent();
+                    const Q_Matrix4 drift = terrain.GetCloudShadowTransform();
+                    const float shift[2] = {drift.m[8], drift.m[9]};
+                    RawFrame(raw, target, view.camera, rawWindow, true, shift);
+                });
+        const std::string what = "the ground alone at 1024x768, " + std::to_string(tiles) + " x " +
+                                 std::to_string(tiles) + " tiles, in pairs, raw GL indexed";
+        sent.Report(state, rounds.Count(), what);
+        rounds.DropWarmUp(3);
+        state.counters["view fps"] = benchmark::Counter(1.0 / rounds.MedianA());
+        state.counters["raw fps"] = benchmark::Counter(1.0 / rounds.MedianB());
+        state.counters["ratio"] = rounds.MedianB() / rounds.MedianA();
+        PairedRounds().emplace_back("frames per second of " + what, rounds);
+        rawWindow.MakeCurrent();
+    }
+}
+BENCHMARK(BM_PairedGroundFrame)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60)
+    ->UseRealTime();
+
 BENCHMARK(BM_PairedFrame)
     ->ArgsProduct({{64, 128, 256}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
@@ -619,7 +736,8 @@ int main(int argc, char** argv)
     }
     RatioReporter reporter({"fps"});
     for (const char* tiles : {"64", "128", "256"}) {
-        const std::string what = std::string("frames per second at 1024x768, ") + tiles + " x " + tiles + " tiles";
+        const std::string what =
+            std::string("frames per second at 1024x768, ") + tiles + " x " + tiles + " tiles";
         reporter.AddRatio(what, std::string("BM_ViewFrame/") + tiles, "view",
                           std::string("BM_RawGLFrame/") + tiles + "/0", "raw GL");
         reporter.AddRatio(what + ", raw GL indexed", std::string("BM_ViewFrame/") + tiles, "view",
@@ -629,5 +747,7 @@ int main(int argc, char** argv)
     RunInterleaved(argc, argv, reporter);
     for (const auto& [what, rounds] : PairedRounds())
         rounds.Print(what, "view", "raw GL", 1.0);
+    for (const std::string& line : SentPerFrame::SentLines())
+        std::printf("%s\n", line.c_str());
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "D3DPipelineState.h"
 #include "D3DSlab.h"
 #include "D3DUnknown.h"
+#include "D3DWaveProgram.h"
 
 class IDirectDrawSurface7;
 class IDirect3DVertexBuffer7;
@@ -75,6 +76,13 @@ class IDirect3DDevice7 : public D3DUnknown {
     // Indices count from startVertex and must lie below vertexCount.
     HRESULT DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer7* buffer, DWORD startVertex,
                                    DWORD vertexCount, const uint16_t* indices, DWORD indexCount, DWORD flags);
+
+    // ---- the layer's own additions ----
+    // The wave the unlit draws of vertices holding its weight set make
+    // (D3DWaveProgram.h); null sets none.  E_NOTIMPL, and no wave, when GL
+    // has no vertex programs; DDERR_SURFACELOST when the target cannot be
+    // made current to find out.
+    HRESULT SetVertexWave(const D3DVERTEXWAVE* wave);
 
     // ---- for the layer ----
     // Makes the target's window current and draws into the target; false when
@@ -151,4 +159,10 @@ class IDirect3DDevice7 : public D3DUnknown {
     } m_steady;
     D3DPipelineState m_pipeline;
     D3DLightingProgram m_lightingProgram; // Direct3D's lighting where fixed function falls short
+    D3DWaveProgram m_waveProgram;         // the vertex wave
+    D3DVERTEXWAVE m_wave;
+    bool m_waveSet = false;
+    bool m_waving = false; // the wave program is in use
+    // The wave program for this draw, or none; after the lighting is applied.
+    void ApplyWave(const D3DVertexFormat& format, const uint8_t* base);
 };

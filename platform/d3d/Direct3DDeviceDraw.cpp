@@ -12,6 +12,7 @@
 #include "D3DEgl.h"
 #include "D3DFaults.h"
 #include "D3DGL.h"
+#include "D3DTraffic.h"
 #include "D3DVertexFormat.h"
 #include "Direct3DDevice.h"
 #include "Direct3DVertexBuffer.h"
@@ -301,6 +302,8 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     }
     p.gl.arraysFor = arraysFor;
     p.gl.arraysSet = true;
+    if (m_waveSet || m_waving)
+        ApplyWave(format, base);
 
     if (format.preTransformed) {
         const float x = static_cast<float>(m_viewport.dwX), y = static_cast<float>(m_viewport.dwY);
@@ -319,6 +322,10 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
     }
+    if (!buffer)
+        D3DTraffic::AddVertexBytes(static_cast<uint64_t>(vertexCount) * format.stride);
+    if (indices)
+        D3DTraffic::AddIndexBytes(static_cast<uint64_t>(indexCount) * sizeof(uint16_t));
     if (indices)
         glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, indices);
     else
@@ -328,7 +335,7 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
         ApplyTransforms();
     // A buffer draw that leaves nothing to send for its format lets the next
     // one of that format take the short way while nothing changes.
-    if (buffer && !format.preTransformed && p.gl.setUpKept && !(p.dirty & ~D3DGROUP_LIGHTS) &&
+    if (buffer && !format.preTransformed && p.gl.setUpKept && !m_waving && !(p.dirty & ~D3DGROUP_LIGHTS) &&
         m_target->GetWindow() && m_target->GetWindow()->IsCurrentThroughEgl()) {
         m_steady.format = &format;
         m_steady.target = m_target;
@@ -341,6 +348,59 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
         m_steady.format = nullptr;
     }
     return D3D_OK;
+}
+
+HRESULT IDirect3DDevice7::SetVertexWave(const D3DVERTEXWAVE* wave)
+{
+    if (HRESULT hr =
+            D3DFaults::Enter("IDirect3DDevice7::SetVertexWave", "%p", static_cast<const void*>(wave));
+        FAILED(hr))
+        return hr;
+    m_steady.format = nullptr;
+    if (!wave) {
+        m_waveSet = false;
+        return D3D_OK;
+    }
+    if (!m_pipeline.gl.ready) {
+        if (!Bind())
+            return DDERR_SURFACELOST;
+        CreatePipelineObjects();
+    }
+    if (!m_waveProgram.IsReady()) {
+        m_waveSet = false;
+        return E_NOTIMPL;
+    }
+    m_wave = *wave;
+    m_waveSet = true;
+    return D3D_OK;
+}
+
+void IDirect3DDevice7::ApplyWave(const D3DVertexFormat& format, const uint8_t* base)
+{
+    D3DPipelineState& p = m_pipeline;
+    const bool wave = m_waveSet && !p.gl.lit && !format.preTransformed &&
+                      m_wave.weightSet < format.texCount && m_waveProgram.IsReady();
+    if (wave != m_waving) {
+        m_waving = wave;
+        if (wave) {
+            glUseProgram(m_waveProgram.Name());
+            glEnableVertexAttribArray(D3DWaveProgram::kWeightAttribute);
+        } else {
+            glDisableVertexAttribArray(D3DWaveProgram::kWeightAttribute);
+            m_lightingProgram.Use(p.gl.program);
+        }
+        // The fixed set-up is made again once the wave is gone.
+        p.gl.setUpKept = false;
+    }
+    if (!wave)
+        return;
+    p.gl.setUpKept = false;
+    uint32_t modes[D3D_MAX_TEXTURE_STAGES] = {};
+    for (uint32_t unit = 0; unit < p.gl.activeUnits && unit < D3D_MAX_TEXTURE_STAGES; ++unit)
+        modes[unit] = p.stageStates[unit][D3DTSS_TEXCOORDINDEX] >> 16;
+    m_waveProgram.Set(m_wave, modes, p.gl.activeUnits);
+    glVertexAttribPointer(D3DWaveProgram::kWeightAttribute, 1, GL_FLOAT, GL_FALSE,
+                          static_cast<GLsizei>(format.stride), base + format.texOffset[m_wave.weightSet]);
 }
 
 // Nothing a setter marks stale has been marked since (a mark already set

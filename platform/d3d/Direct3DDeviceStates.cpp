@@ -317,9 +317,15 @@ void IDirect3DDevice7::ReleasePipeline()
         }
         if (gl.program)
             m_lightingProgram.Use(false);
+        if (m_waving) {
+            glUseProgram(0);
+            glDisableVertexAttribArray(D3DWaveProgram::kWeightAttribute);
+        }
         m_lightingProgram.Destroy();
+        m_waveProgram.Destroy();
     }
     gl = D3DPipelineState::GL{};
+    m_waving = false;
 }
 
 void IDirect3DDevice7::CreatePipelineObjects()
@@ -378,6 +384,8 @@ void IDirect3DDevice7::CreatePipelineObjects()
     glDisable(GL_COLOR_MATERIAL);
     // Without GLSL the lighting stays fixed function throughout.
     m_lightingProgram.Create(gl.units);
+    m_waveProgram.Create(gl.units);
+    m_waving = false;
     glUseProgram(0);
     gl.ready = true;
     m_pipeline.dirty = D3DGROUP_ALL;

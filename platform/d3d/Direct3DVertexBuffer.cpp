@@ -4,6 +4,7 @@
 #include "D3DGLInfo.h"
 #include "D3DFaults.h"
 #include "D3DGL.h"
+#include "D3DTraffic.h"
 #include "D3DWindow.h"
 #include "Direct3D.h"
 #include "DirectDraw.h"
@@ -105,6 +106,7 @@ D3DVertexPool* PoolRun(D3DWindow* window, uint32_t stride, uint32_t count, uint3
     glGenBuffers(1, &pool->name);
     glBindBuffer(GL_ARRAY_BUFFER, pool->name);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(zeros.size()), zeros.data(), GL_DYNAMIC_DRAW);
+    D3DTraffic::AddVertexBytes(zeros.size());
     if (glGetError() != GL_NO_ERROR) {
         glDeleteBuffers(1, &pool->name);
         D3DEgl::NoteObjectDeleted();
@@ -120,6 +122,7 @@ D3DVertexPool* PoolRun(D3DWindow* window, uint32_t stride, uint32_t count, uint3
 // for the draws that read the rest of the pool.
 void WriteRun(const D3DVertexPool& pool, uint32_t first, GLsizeiptr size, const void* data, bool unread)
 {
+    D3DTraffic::AddVertexBytes(static_cast<uint64_t>(size));
     const GLintptr offset = static_cast<GLintptr>(first) * pool.stride;
     if (unread && pool.mapRanges) {
         if (void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, offset, size,
@@ -243,6 +246,7 @@ bool IDirect3DVertexBuffer7::Initialise()
     glGenBuffers(1, &m_buffer);
     glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
     glBufferData(GL_ARRAY_BUFFER, size, m_vertices.data(), GL_DYNAMIC_DRAW);
+    D3DTraffic::AddVertexBytes(static_cast<uint64_t>(size));
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
     if (glGetError() != GL_NO_ERROR) {
         glDeleteBuffers(1, &m_buffer);
@@ -283,6 +287,7 @@ void IDirect3DVertexBuffer7::Upload()
         glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
         // A new store each time: draws still reading the old one need not be waited for.
         glBufferData(GL_ARRAY_BUFFER, size, data, GL_DYNAMIC_DRAW);
+        D3DTraffic::AddVertexBytes(static_cast<uint64_t>(size));
     }
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
     m_filled = true;
@@ -316,6 +321,43 @@ HRESULT IDirect3DVertexBuffer7::Unlock()
     m_locked = false;
     if (!m_lockReadOnly)
         Upload();
+    return D3D_OK;
+}
+
+HRESULT IDirect3DVertexBuffer7::UnlockRanges(const Range* ranges, DWORD count)
+{
+    if (HRESULT hr = D3DFaults::Enter("IDirect3DVertexBuffer7::UnlockRanges", "%u", count); FAILED(hr))
+        return hr;
+    if (!m_locked)
+        return D3DERR_VERTEXBUFFERUNLOCKFAILED;
+    if (count && !ranges)
+        return DDERR_INVALIDPARAMS;
+    for (DWORD i = 0; i < count; ++i)
+        if (static_cast<uint64_t>(ranges[i].first) + ranges[i].count > m_desc.dwNumVertices)
+            return DDERR_INVALIDPARAMS;
+    m_locked = false;
+    if (m_lockReadOnly)
+        return D3D_OK;
+    if (!m_filled || m_pool || m_format->preTransformed) {
+        Upload();
+        return D3D_OK;
+    }
+    if (!m_buffer || !m_window || !m_window->MakeCurrent())
+        return D3D_OK;
+    GLint bound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+    const size_t stride = m_format->stride;
+    for (DWORD i = 0; i < count; ++i) {
+        if (!ranges[i].count)
+            continue;
+        const size_t offset = static_cast<size_t>(ranges[i].first) * stride;
+        const size_t size = static_cast<size_t>(ranges[i].count) * stride;
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
+                        m_vertices.data() + offset);
+        D3DTraffic::AddVertexBytes(size);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
     return D3D_OK;
 }
 

@@ -67,6 +67,14 @@ class IDirect3DVertexBuffer7 : public D3DUnknown {
     HRESULT Lock(DWORD flags, void** data, DWORD* size);
     // Writes what was locked (unless the lock was DDLOCK_READONLY) to the GL buffer.
     HRESULT Unlock();
+    // The layer's own: Unlock for a caller that changed only the vertices of
+    // `count` ranges ({first vertex, vertex count} each) since the buffer's
+    // last fill: GL receives only those.  A buffer never filled, sharing a
+    // pool or pre-transformed receives all of its vertices as at Unlock.
+    struct Range {
+        DWORD first, count;
+    };
+    HRESULT UnlockRanges(const Range* ranges, DWORD count);
     HRESULT GetVertexBufferDesc(D3DVERTEXBUFFERDESC* desc);
     // The buffer becomes the device's own form: it draws as before and can no
     // longer be locked.

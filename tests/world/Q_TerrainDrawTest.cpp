@@ -7,11 +7,13 @@
 #include "Q_SinTable.h"
 #include "d3d/D3DCallLog.h"
 #include "d3d/D3DFaults.h"
+#include "d3d/D3DTraffic.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -47,9 +49,20 @@ class Q_TerrainDrawTest : public TerrainFixture {
         }
     }
 
+    // While it lives, the device draws no waves (as without vertex programs):
+    // the lake bed is streamed swayed.
+    struct WithoutDeviceWaves {
+        Rast_SetVertexWave_FP kept = Rast_SetVertexWave;
+        WithoutDeviceWaves()
+        {
+            Rast_SetVertexWave = [](const Q_Vec3*, float, uint32_t) -> HRESULT { return E_NOTIMPL; };
+        }
+        ~WithoutDeviceWaves() { Rast_SetVertexWave = kept; }
+    };
+
     // Puts every block of the patch under water as far as the ground draw asks:
     // the water surface hangs its pieces at the blocks' parent nodes, and the
-    // ground only asks whether there is one.  The lake bed is streamed.
+    // ground only asks whether there is one.
     static void SinkBlocks(Q_TerrainPatch& patch)
     {
         alignas(8) static unsigned char piece[16];
@@ -529,8 +542,9 @@ TEST_F(Q_TerrainDrawTest, NothingIsDrawnWhenNothingIsInView)
     EXPECT_EQ(shown[32 * 64 + 32], 0x000000u);
 }
 
-TEST_F(Q_TerrainDrawTest, FramesAppendTheLakeBedToTheGroundBufferUntilItIsFull)
+TEST_F(Q_TerrainDrawTest, WithoutDeviceWavesFramesAppendTheLakeBedToTheGroundBufferUntilItIsFull)
 {
+    const WithoutDeviceWaves streamed;
     Q_Terrain& t = Make(2, 2); // one block of nine vertices
     t.RefreshAllPatches(1, 1);
     SinkBlocks(t.m_pPatches[0]);
@@ -549,8 +563,9 @@ TEST_F(Q_TerrainDrawTest, FramesAppendTheLakeBedToTheGroundBufferUntilItIsFull)
     DrySinkedBlocks(t.m_pPatches[0]);
 }
 
-TEST_F(Q_TerrainDrawTest, ABigRunOfLakeBedIsStreamedInBatchesOfAtMost133Blocks)
+TEST_F(Q_TerrainDrawTest, WithoutDeviceWavesABigRunOfLakeBedIsStreamedInBatchesOfAtMost133Blocks)
 {
+    const WithoutDeviceWaves streamed;
     Q_Terrain& t = Make(32, 32); // 256 blocks of one (null) texture
     t.RefreshAllPatches(1, 1);
     SinkBlocks(t.m_pPatches[0]);
@@ -567,8 +582,9 @@ TEST_F(Q_TerrainDrawTest, ABigRunOfLakeBedIsStreamedInBatchesOfAtMost133Blocks)
     DrySinkedBlocks(t.m_pPatches[0]);
 }
 
-TEST_F(Q_TerrainDrawTest, TheLakeBedSwaysExceptWhereTheShorePinsIt)
+TEST_F(Q_TerrainDrawTest, WithoutDeviceWavesTheStreamedLakeBedSwaysExceptWhereTheShorePinsIt)
 {
+    const WithoutDeviceWaves streamed;
     Q_Terrain& t = Make(2, 2);
     // Bit 0: lake vertex; bit 31: pinned by a shore water triangle.
     At(1, 1).flags |= Q_TerrainVertexFlags::kLake;
@@ -603,6 +619,192 @@ TEST_F(Q_TerrainDrawTest, TheLakeBedSwaysExceptWhereTheShorePinsIt)
     DrawFrame();
     EXPECT_EQ(BufferVertices(0, 9, t.m_pPatches[0].m_hGroundVB)[4].x, 2.0f);
     t.m_pPatches[0].m_pNodes[20].waterPiece = nullptr;
+}
+
+TEST_F(Q_TerrainDrawTest, TheDeviceSwaysTheLakeBedFromItsOwnBufferAsTheStreamedOneLooks)
+{
+    Q_Terrain& t = Make(2, 2);
+    At(1, 1).flags |= Q_TerrainVertexFlags::kLake;
+    At(0, 1).flags |= Q_TerrainVertexFlags::kLake | Q_TerrainVertexFlags::kPinned;
+    t.RefreshAllPatches(1, 1);
+    // A red lake vertex among white ones: its sway shows in the colours around it.
+    t.SetDrawnVertexDiffuse(1 + 1 * t.m_nVertexColumns, 0xFFFF0000u);
+    alignas(8) static unsigned char piece[16];
+    t.m_pPatches[0].m_pNodes[20].waterPiece = reinterpret_cast<Q_WaterPiece*>(piece);
+    t.m_fWaterPhase = 30.0f + 360.0f * 7.0f; // many turns on
+    // Close above the vertex: a pixel is a hundredth of a unit.
+    Rasterizer_SetProjection(nullptr, 1.5707964f, 1.0f, 0.05f, 10.0f);
+    Rasterizer_SetView(nullptr, Q_Vec3(2.0f, 2.0f, 0.3f), Q_Vec3(2.0f, 2.0f, 0.0f), Q_Vec3(0.0f, 1.0f, 0.0f));
+    t.CollectVisiblePatches();
+    const std::vector<uint32_t> swayed = DrawFrame();
+    // The buffer holds the block where it lies, with the weights: 1 on the
+    // open lake, 0 where the shore pins it and on dry ground.
+    Q_VertexBuffer* buffer = Q_HandleToObject(t.m_pPatches[0].m_hLakeBedVB);
+    ASSERT_NE(buffer, nullptr);
+    void* data = nullptr;
+    uint32_t bytes = 0;
+    ASSERT_GE(buffer->Lock(0x10, &data, &bytes), 0); // read only
+    ASSERT_GE(bytes, 9 * sizeof(Q_LakeBedVertex));
+    const Q_LakeBedVertex* held = static_cast<const Q_LakeBedVertex*>(data);
+    EXPECT_EQ(held[4].ground.x, 2.0f);
+    EXPECT_EQ(held[4].weight, 1.0f);
+    EXPECT_EQ(held[3].weight, 0.0f);
+    EXPECT_EQ(held[5].weight, 0.0f);
+    buffer->Unlock();
+
+    std::vector<uint32_t> streamed;
+    {
+        const WithoutDeviceWaves without;
+        streamed = DrawFrame();
+    }
+    t.m_bWaves = 0;
+    const std::vector<uint32_t> still = DrawFrame();
+    t.m_bWaves = 1;
+    ASSERT_EQ(swayed.size(), streamed.size());
+    ASSERT_EQ(swayed.size(), still.size());
+    // The largest difference of a colour channel between two pictures.
+    auto largest = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        int most = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            for (int shift : {0, 8, 16})
+                most = std::max(most, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
+                                               static_cast<int>((b[i] >> shift) & 0xFF)));
+        return most;
+    };
+    // Summed over the picture, and the largest.
+    auto summed = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        int64_t sum = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            for (int shift : {0, 8, 16})
+                sum += std::abs(static_cast<int>((a[i] >> shift) & 0xFF) -
+                                static_cast<int>((b[i] >> shift) & 0xFF));
+        return sum;
+    };
+    // The device's sway and the streamed one differ by rounding; either
+    // moves thousands of pixels' colours from where the unswayed block shows them.
+    EXPECT_LE(largest(swayed, streamed), 2);
+    EXPECT_LE(summed(swayed, streamed), 200);
+    EXPECT_GE(largest(swayed, still), 4);
+    EXPECT_GE(summed(swayed, still), 4000);
+    t.m_pPatches[0].m_pNodes[20].waterPiece = nullptr;
+}
+
+TEST_F(Q_TerrainDrawTest, AnUnchangedFrameOfTheTerrainSendsNoVertexBytesWhileTheWaterAndCloudsMove)
+{
+    Q_Terrain& t = Make(64, 64); // four patches of 32 x 32 tiles
+    for (uint32_t r = 4; r <= 20; ++r)
+        for (uint32_t c = 4; c <= 20; ++c)
+            At(c, r).flags |= Q_TerrainVertexFlags::kLake;
+    t.RefreshAllPatches(1, 1);
+    SinkBlocks(t.m_pPatches[0]);
+    LookDown(64.0f, 64.0f, 70.0f);
+    t.CollectVisiblePatches();
+    DrawFrame(); // each patch fills its buffers once
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    uint32_t now = 0;
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"the water swaying and the cloud shadows drifting", [&] { t.UpdateAnimation(now += 100); }},
+        {"the view moving", [&] { LookDown(60.0f, 64.0f, 70.0f), t.CollectVisiblePatches(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float phase = t.m_fWaterPhase;
+        c.change();
+        const uint64_t before = D3DTraffic::VertexBytes();
+        DrawFrame();
+        EXPECT_EQ(D3DTraffic::VertexBytes() - before, 0u);
+        if (std::string(c.what).find("water") != std::string::npos) {
+            EXPECT_NE(t.m_fWaterPhase, phase);
+        }
+    }
+    DrySinkedBlocks(t.m_pPatches[0]);
+}
+
+TEST_F(Q_TerrainDrawTest, AnEditedBlockSendsOnlyItsOwnVerticesAndAnEditThatChangesNothingSendsNone)
+{
+    Q_Terrain& t = Make(64, 64); // four patches of 32 x 32 tiles, 256 blocks each
+    for (uint32_t r = 4; r <= 20; ++r)
+        for (uint32_t c = 4; c <= 20; ++c)
+            At(c, r).flags |= Q_TerrainVertexFlags::kLake;
+    t.RefreshAllPatches(1, 1);
+    SinkBlocks(t.m_pPatches[0]);
+    LookDown(64.0f, 64.0f, 70.0f);
+    t.CollectVisiblePatches();
+    DrawFrame();
+    const uint32_t columns = t.m_nVertexColumns;
+    // The blocks of the patch whose drawn vertices differ from what its
+    // buffer held before the change.
+    auto changedBlocks = [](const Q_TerrainPatch& patch, const std::vector<Q_GroundVertex>& before) {
+        uint32_t changed = 0;
+        for (uint32_t b = 0; b < patch.m_nBlockCount; ++b)
+            for (uint32_t k = 0; k < 9; ++k) {
+                // Position and colours: the coordinates are the block's own.
+                const Q_GroundVertex& now = patch.m_pPatchVertices[patch.m_pBlocks[b].indices[k]];
+                const Q_GroundVertex& held = before[9 * b + k];
+                if (now.x != held.x || now.y != held.y || now.z != held.z || now.diffuse != held.diffuse ||
+                    now.specular != held.specular) {
+                    ++changed;
+                    break;
+                }
+            }
+        return changed;
+    };
+    struct Case {
+        const char* what;
+        uint32_t patch;
+        std::function<void()> change;
+        uint32_t blocks;        // the blocks sent, or
+        bool countedFromCopies; // as many as the patch's drawn vertices show changed
+    };
+    auto refresh = [&](uint32_t patch) {
+        Q_List<Q_TerrainPatch*> touched;
+        touched.AddTail(&t.m_pPatches[patch]);
+        t.RefreshPatches(touched, 1, 0);
+    };
+    const Case cases[] = {
+        {"a highlight at a block's centre", 3,
+         [&] { t.SetDrawnVertexSpecular(41 + 41 * columns, 0xFF404040u); }, 1, false},
+        {"a raised vertex: the blocks whose vertices it moves or relights", 3,
+         [&] {
+             At(41, 41).height = 2.0f;
+             refresh(3);
+         },
+         0, true},
+        {"a raised lake-bed vertex: its blocks in both buffers", 0,
+         [&] {
+             At(9, 9).height = -2.0f;
+             refresh(0);
+         },
+         0, true},
+        {"a refresh that changes nothing", 3, [&] { refresh(3); }, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Q_TerrainPatch& patch = t.m_pPatches[c.patch];
+        const std::vector<Q_GroundVertex> before =
+            BufferVertices(0, 9 * patch.m_nBlockCount, patch.m_hGroundVB);
+        c.change();
+        const uint32_t blocks = c.countedFromCopies ? changedBlocks(patch, before) : c.blocks;
+        if (c.countedFromCopies) {
+            EXPECT_GT(blocks, 0u);
+            EXPECT_LT(blocks, 16u);
+        }
+        const uint64_t sent = D3DTraffic::VertexBytes();
+        DrawFrame();
+        // Each changed block once in the ground buffer, and again in the lake
+        // bed's where the patch has one.
+        const uint64_t perBlock =
+            9 * sizeof(Q_GroundVertex) + (patch.m_hLakeBedVB ? 9 * sizeof(Q_LakeBedVertex) : 0);
+        EXPECT_EQ(D3DTraffic::VertexBytes() - sent, blocks * perBlock);
+        const uint64_t again = D3DTraffic::VertexBytes();
+        DrawFrame();
+        EXPECT_EQ(D3DTraffic::VertexBytes() - again, 0u);
+    }
+    DrySinkedBlocks(t.m_pPatches[0]);
 }
 
 TEST_F(Q_TerrainDrawTest, CloudShadowCoordinatesWrapEveryShadowSize)
@@ -668,12 +870,13 @@ TEST_F(Q_TerrainDrawTest, AFrameWithNothingChangedUploadsNothing)
              t.RefreshPatches(touched, 1, 0);
          },
          1},
-        {"a highlighted vertex inside a patch", [&] { t.SetDrawnVertexSpecular(8 + 8 * columns, 0xFF404040u); }, 1},
+        {"a highlighted vertex inside a patch",
+         [&] { t.SetDrawnVertexSpecular(8 + 8 * columns, 0xFF404040u); }, 1},
         {"the same highlight again", [&] { t.SetDrawnVertexSpecular(8 + 8 * columns, 0xFF404040u); }, 0},
-        {"a highlight where four patches meet", [&] { t.SetDrawnVertexSpecular(32 + 32 * columns, 0xFF404040u); },
-         4},
-        {"a shaded vertex on the edge of two patches", [&] { t.SetDrawnVertexDiffuse(32 + 8 * columns, 0xFF102030u); },
-         2},
+        {"a highlight where four patches meet",
+         [&] { t.SetDrawnVertexSpecular(32 + 32 * columns, 0xFF404040u); }, 4},
+        {"a shaded vertex on the edge of two patches",
+         [&] { t.SetDrawnVertexDiffuse(32 + 8 * columns, 0xFF102030u); }, 2},
         {"the view moving", [&] { LookDown(60.0f, 64.0f, 70.0f), t.CollectVisiblePatches(); }, 0},
         {"the cloud shadows drifting", [&] { t.m_cloudShadowOffset.x += 1.0f; }, 0},
     };

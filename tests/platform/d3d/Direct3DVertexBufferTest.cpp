@@ -1,7 +1,10 @@
 #include "D3DDrawFixture.h"
 
+#include "d3d/D3DTraffic.h"
+
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -170,5 +173,108 @@ TEST_F(Direct3DVertexBuffer, CreationAsksForTheCooperativeLevelAndCanBeMadeToFai
     D3DFaults::FailCall("IDirect3D7::CreateVertexBuffer", DDERR_OUTOFVIDEOMEMORY, 1);
     EXPECT_EQ(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0), DDERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0), D3D_OK);
+    buffer->Release();
+}
+
+TEST_F(Direct3DVertexBuffer, TheLayerCountsTheVertexBytesItSendsAndDrawsOfFilledBuffersSendNone)
+{
+    const ColourVertex triangle[3] = {
+        {-1.0f, -1.0f, 0.5f, 0xFFFFFFFFu}, {1.0f, -1.0f, 0.5f, 0xFFFFFFFFu}, {0.0f, 1.0f, 0.5f, 0xFFFFFFFFu}};
+    IDirect3DVertexBuffer7* buffer = Make(kColourFvf, 3);
+    ASSERT_NE(buffer, nullptr);
+    auto fill = [&] {
+        void* data = nullptr;
+        ASSERT_EQ(buffer->Lock(DDLOCK_WAIT, &data, nullptr), D3D_OK);
+        std::memcpy(data, triangle, sizeof triangle);
+        ASSERT_EQ(buffer->Unlock(), D3D_OK);
+    };
+    const uint16_t indices[3] = {0, 1, 2};
+    struct Case {
+        const char* what;
+        std::function<void()> step;
+        uint64_t vertexBytes, indexBytes;
+    };
+    const Case cases[] = {
+        {"a fill sends the buffer", fill, sizeof triangle, 0},
+        {"a draw of the filled buffer sends nothing",
+         [&] { device->DrawPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 0, 3, 0); }, 0, 0},
+        {"an indexed draw of it sends only its indices",
+         [&] { device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 0, 3, indices, 3, 0); }, 0,
+         sizeof indices},
+        {"a second fill sends the buffer again", fill, sizeof triangle, 0},
+        {"a draw from memory sends its vertices",
+         [&] { device->DrawPrimitive(D3DPT_TRIANGLELIST, kColourFvf, triangle, 3, 0); }, sizeof triangle, 0},
+        {"a read-only lock sends nothing",
+         [&] {
+             void* data = nullptr;
+             buffer->Lock(DDLOCK_READONLY, &data, nullptr);
+             buffer->Unlock();
+         },
+         0, 0},
+    };
+    device->BeginScene();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t vertices = D3DTraffic::VertexBytes(), indexBytes = D3DTraffic::IndexBytes();
+        c.step();
+        EXPECT_EQ(D3DTraffic::VertexBytes() - vertices, c.vertexBytes);
+        EXPECT_EQ(D3DTraffic::IndexBytes() - indexBytes, c.indexBytes);
+    }
+    device->EndScene();
+    buffer->Release();
+}
+
+TEST_F(Direct3DVertexBuffer, AnUnlockOfRangesSendsOnlyThoseVerticesOnceTheBufferWasFilled)
+{
+    // A triangle over the whole window: the centre shows vertex 2's colour
+    // blended with the others'.
+    const ColourVertex white[3] = {
+        {-3.0f, -1.0f, 0.5f, 0xFFFFFFFFu}, {3.0f, -1.0f, 0.5f, 0xFFFFFFFFu}, {0.0f, 5.0f, 0.5f, 0xFFFFFFFFu}};
+    // Larger than a pool's runs: a buffer of its own from the start.
+    constexpr DWORD kCount = 400;
+    IDirect3DVertexBuffer7* buffer = Make(kColourFvf, kCount);
+    ASSERT_NE(buffer, nullptr);
+    struct Case {
+        const char* what;
+        std::vector<IDirect3DVertexBuffer7::Range> ranges;
+        uint32_t colour; // written into every vertex in memory
+        uint32_t shown;
+        uint64_t bytes;
+    };
+    const Case cases[] = {
+        {"the first fill sends everything, whatever the ranges",
+         {},
+         0xFFFFFFFFu,
+         0xFFFFFFFFu,
+         kCount * sizeof(ColourVertex)},
+        {"no range: the new colours stay in memory", {}, 0xFFFF0000u, 0xFFFFFFFFu, 0},
+        {"all three vertices as two ranges", {{0, 1}, {1, 2}}, 0xFFFF0000u, 0xFFFF0000u, sizeof white},
+        {"an empty range sends nothing", {{2, 0}}, 0xFF0000FFu, 0xFFFF0000u, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        void* data = nullptr;
+        ASSERT_EQ(buffer->Lock(DDLOCK_WAIT, &data, nullptr), D3D_OK);
+        ColourVertex vertices[3];
+        std::memcpy(vertices, white, sizeof white);
+        for (ColourVertex& v : vertices)
+            v.colour = c.colour;
+        std::memcpy(data, vertices, sizeof vertices);
+        const uint64_t before = D3DTraffic::VertexBytes();
+        ASSERT_EQ(buffer->UnlockRanges(c.ranges.data(), static_cast<DWORD>(c.ranges.size())), D3D_OK);
+        EXPECT_EQ(D3DTraffic::VertexBytes() - before, c.bytes);
+        Clear(0xFF000000);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 0, 3, 0), D3D_OK);
+        device->EndScene();
+        EXPECT_EQ(Pixel(kSize / 2, kSize / 2), c.shown);
+    }
+    // A range past the buffer's end is refused, and the buffer stays locked.
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(DDLOCK_WAIT, &data, nullptr), D3D_OK);
+    const IDirect3DVertexBuffer7::Range beyond{kCount - 1, 2};
+    EXPECT_EQ(buffer->UnlockRanges(&beyond, 1), DDERR_INVALIDPARAMS);
+    EXPECT_TRUE(buffer->IsLocked());
+    EXPECT_EQ(buffer->Unlock(), D3D_OK);
     buffer->Release();
 }

@@ -1,0 +1,226 @@
+// The device's vertex wave: each vertex moves by its weight times the wave's
+// formula, computed here the same way, and only where a wave is set.
+#include "D3DDrawFixture.h"
+
+#include "d3d/D3DWaveProgram.h"
+#include "d3d/Direct3DDevice.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+// A vertex with a colour and one coordinate of one float: the wave's weight.
+struct WeightedVertex {
+    float x, y, z;
+    uint32_t colour;
+    float weight;
+};
+constexpr DWORD kWeightedFvf =
+    D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE(D3DFVF_TEXTUREFORMAT1, 0);
+
+class D3DVertexWave : public D3DDrawFixture {
+  protected:
+    void SetUp() override
+    {
+        D3DDrawFixture::SetUp();
+        if (IsSkipped())
+            return;
+        D3DVERTEXWAVE probe;
+        if (device->SetVertexWave(&probe) == E_NOTIMPL)
+            GTEST_SKIP() << "no vertex programs on this GL";
+        device->SetVertexWave(nullptr);
+    }
+
+    // Draws a white quad from x0 to x1, y0 to y1 (the window spans -1..1 both
+    // ways, y up) whose vertices all have `weight`.
+    void DrawQuad(float x0, float y0, float x1, float y1, float weight)
+    {
+        const std::array<WeightedVertex, 4> quad = {{{x0, y0, 0.5f, 0xFFFFFFFFu, weight},
+                                                     {x1, y0, 0.5f, 0xFFFFFFFFu, weight},
+                                                     {x0, y1, 0.5f, 0xFFFFFFFFu, weight},
+                                                     {x1, y1, 0.5f, 0xFFFFFFFFu, weight}}};
+        Clear(0xFF000000);
+        device->BeginScene();
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kWeightedFvf, quad.data(), 4, 0), D3D_OK);
+        device->EndScene();
+    }
+
+    // The window x of pixel column c's centre, the window y of row r's.
+    static float ColumnX(int32_t c) { return (static_cast<float>(c) + 0.5f) * 2.0f / kSize - 1.0f; }
+    static float RowY(int32_t r) { return 1.0f - (static_cast<float>(r) + 0.5f) * 2.0f / kSize; }
+};
+
+} // namespace
+
+TEST_F(D3DVertexWave, EachVertexMovesByItsWeightTimesTheWavesOffset)
+{
+    struct Case {
+        const char* what;
+        D3DVECTOR amplitude;
+        float phase;
+        float weight;
+    };
+    const Case cases[] = {
+        {"x moves by a sine of x and the phase", {0.3f, 0.0f, 0.0f}, 1.2f, 1.0f},
+        {"a negative sine moves it back", {0.3f, 0.0f, 0.0f}, -1.0f, 1.0f},
+        {"half the weight, half the way", {0.4f, 0.0f, 0.0f}, 1.5707964f, 0.5f},
+        {"y moves by a cosine of y and the phase", {0.0f, 0.35f, 0.0f}, 0.3f, 1.0f},
+        {"weight 0 stays put", {0.4f, 0.4f, 0.0f}, 1.0f, 0.0f},
+        {"a phase of many turns is the same wave", {0.3f, 0.0f, 0.0f}, 1.2f + 40.0f * 6.2831853f, 1.0f},
+    };
+    const float x0 = -0.6f, x1 = 0.1f, y0 = -0.2f, y1 = 0.5f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        D3DVERTEXWAVE wave;
+        wave.amplitude = c.amplitude;
+        wave.phase = c.phase;
+        wave.weightSet = 0;
+        ASSERT_EQ(device->SetVertexWave(&wave), D3D_OK);
+        DrawQuad(x0, y0, x1, y1, c.weight);
+        // The quad's edges where the formula puts them (x moves with x, y with y).
+        const float left = x0 + c.weight * c.amplitude.x * std::sin(x0 + c.phase);
+        const float right = x1 + c.weight * c.amplitude.x * std::sin(x1 + c.phase);
+        const float bottom = y0 + c.weight * c.amplitude.y * std::cos(y0 + c.phase);
+        const float top = y1 + c.weight * c.amplitude.y * std::cos(y1 + c.phase);
+        const std::vector<uint32_t> pixels = Pixels();
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+        const float margin = 1.5f / kSize; // within a pixel of the edge, either way
+        for (int32_t r = 0; r < kSize; ++r)
+            for (int32_t col = 0; col < kSize; ++col) {
+                const float x = ColumnX(col), y = RowY(r);
+                const bool inside =
+                    x > left + margin && x < right - margin && y > bottom + margin && y < top - margin;
+                const bool outside =
+                    x < left - margin || x > right + margin || y < bottom - margin || y > top + margin;
+                const uint32_t got = pixels[static_cast<size_t>(r) * kSize + static_cast<size_t>(col)];
+                if (inside) {
+                    EXPECT_EQ(got, 0xFFFFFFFFu) << "column " << col << " row " << r;
+                } else if (outside) {
+                    EXPECT_EQ(got, 0xFF000000u) << "column " << col << " row " << r;
+                }
+            }
+    }
+    device->SetVertexWave(nullptr);
+}
+
+TEST_F(D3DVertexWave, DepthMovesByACosineOfXPlusYAndThePhase)
+{
+    // Z 0.5 plus the wave against a quad drawn at 0.5 + `drawn` first with
+    // the depth test: the waved quad shows where it came nearer.
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESS);
+    struct Case {
+        const char* what;
+        float phase;
+        bool shows;
+    };
+    // At x = y = 0: z = 0.5 + 0.2 cos(phase); the first quad lies at 0.5.
+    const Case cases[] = {
+        {"cos 0 moves it away", 0.0f, false},
+        {"cos pi brings it nearer", 3.1415927f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device->SetVertexWave(nullptr);
+        Clear(0xFF000000);
+        device->BeginScene();
+        const std::array<WeightedVertex, 4> first = {{{-0.2f, -0.2f, 0.5f, 0xFF0000FFu, 0.0f},
+                                                      {0.2f, -0.2f, 0.5f, 0xFF0000FFu, 0.0f},
+                                                      {-0.2f, 0.2f, 0.5f, 0xFF0000FFu, 0.0f},
+                                                      {0.2f, 0.2f, 0.5f, 0xFF0000FFu, 0.0f}}};
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kWeightedFvf, first.data(), 4, 0), D3D_OK);
+        D3DVERTEXWAVE wave;
+        wave.amplitude = D3DVECTOR{0.0f, 0.0f, 0.2f};
+        wave.phase = c.phase;
+        ASSERT_EQ(device->SetVertexWave(&wave), D3D_OK);
+        const std::array<WeightedVertex, 4> second = {{{-0.01f, -0.01f, 0.5f, 0xFFFFFFFFu, 1.0f},
+                                                       {0.01f, -0.01f, 0.5f, 0xFFFFFFFFu, 1.0f},
+                                                       {-0.01f, 0.01f, 0.5f, 0xFFFFFFFFu, 1.0f},
+                                                       {0.01f, 0.01f, 0.5f, 0xFFFFFFFFu, 1.0f}}};
+        // A quad 0.02 across covers no pixel centre: draw it large instead.
+        std::array<WeightedVertex, 4> large = second;
+        for (WeightedVertex& v : large)
+            v.x *= 10.0f, v.y *= 10.0f;
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kWeightedFvf, large.data(), 4, 0), D3D_OK);
+        device->EndScene();
+        EXPECT_EQ(Pixel(kSize / 2, kSize / 2), c.shows ? 0xFFFFFFFFu : 0xFF0000FFu);
+    }
+    device->SetVertexWave(nullptr);
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+}
+
+TEST_F(D3DVertexWave, NoWaveOrNoWeightSetLeavesThePositionsAlone)
+{
+    D3DVERTEXWAVE wave;
+    wave.amplitude = D3DVECTOR{0.5f, 0.5f, 0.0f};
+    wave.phase = 1.5707964f;
+    struct Case {
+        const char* what;
+        bool set;
+        DWORD weightSet;
+    };
+    const Case cases[] = {
+        {"no wave set", false, 0},
+        {"the weight set beyond the vertex's coordinate sets", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wave.weightSet = c.weightSet;
+        device->SetVertexWave(c.set ? &wave : nullptr);
+        DrawQuad(-0.5f, -0.5f, 0.5f, 0.5f, 1.0f);
+        // Waved, the quad would have moved right by more than a quarter of the window.
+        EXPECT_EQ(Pixel(9, kSize / 2), 0xFFFFFFFFu);
+        EXPECT_EQ(Pixel(25, kSize / 2), 0xFF000000u);
+    }
+    device->SetVertexWave(nullptr);
+}
+
+TEST_F(D3DVertexWave, TheWavedDrawKeepsItsStagesCoordinatesAndTransforms)
+{
+    // A red-green texture read at u = 0.25 (red) moved by the stage's
+    // transform to 0.75 (green), the weight in the second coordinate set.
+    struct Vertex {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+        float weight;
+    };
+    constexpr DWORD fvf =
+        D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE(D3DFVF_TEXTUREFORMAT1, 1);
+    std::vector<uint32_t> texels(16 * 16);
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            texels[static_cast<size_t>(y * 16 + x)] = x < 8 ? 0xFFFF0000u : 0xFF00FF00u;
+    IDirectDrawSurface7* texture = MakeTexture(16, 16, texels);
+    ASSERT_NE(texture, nullptr);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
+    D3DMATRIX shift = IDirect3DDevice7::Identity();
+    shift.m[2][0] = 0.5f;
+    device->SetTransform(D3DTRANSFORMSTATE_TEXTURE0, &shift);
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    D3DVERTEXWAVE wave;
+    wave.amplitude = D3DVECTOR{0.25f, 0.0f, 0.0f};
+    wave.phase = 1.5707964f; // x moves by 0.25 cos(x): right by about a quarter at x = 0
+    wave.weightSet = 1;
+    ASSERT_EQ(device->SetVertexWave(&wave), D3D_OK);
+    const std::array<Vertex, 4> quad = {{{-0.5f, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
+                                         {0.5f, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
+                                         {-0.5f, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
+                                         {0.5f, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f}}};
+    Clear(0xFF000000);
+    device->BeginScene();
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, quad.data(), 4, 0), D3D_OK);
+    device->EndScene();
+    // The left edge moved from -0.5 to -0.5 + 0.25 cos(-0.5) = -0.28.
+    EXPECT_EQ(Pixel(8, 16), 0xFF000000u);
+    EXPECT_EQ(Pixel(13, 16), 0xFF00FF00u);
+    device->SetVertexWave(nullptr);
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+}
