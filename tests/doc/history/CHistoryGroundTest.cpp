@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -141,3 +142,87 @@ TEST_F(CHistoryGround, UndoAndRedoOfALakeStrokePutThePointsStandingThereBackOnTh
     Doc().Redo();
     EXPECT_FLOAT_EQ(waypoint.m_vPosition.z, lowered);
 }
+
+namespace {
+
+struct HillCase {
+    const char* name;
+    Q_Vec3 sun;
+    // Where the stroke's ticks hit (vertices).
+    float x, y;
+};
+
+void PrintTo(const HillCase& hill, std::ostream* out)
+{
+    *out << hill.name;
+}
+
+const HillCase kHills[] = {
+    // The shadow reaches far out of the brush's box, to the map's far side.
+    {"ALowSunThrowsItsShadowOutOfTheBrushBox", {1.0f, 0.0f, -0.25f}, 20.0f, 30.0f},
+    {"AHillOnTheMapsFirstCorner", {1.0f, 0.6f, -0.35f}, 0.0f, 0.0f},
+    {"AHillOnTheMapsFarEdge", {-1.0f, -0.3f, -0.3f}, 64.0f, 40.0f},
+    {"AHillOnTheMapsLastCorner", {-0.6f, -1.0f, -0.4f}, 64.0f, 64.0f},
+};
+
+class CHistoryGroundHill : public CHistoryGround, public ::testing::WithParamInterface<HillCase> {
+  protected:
+    void SetUp() override
+    {
+        CHistoryGround::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Terrain().m_lights[0].direction = GetParam().sun;
+        Terrain().m_lights[0].direction.Normalize();
+        Terrain().m_lights[1].direction = Terrain().m_lights[0].direction;
+        // The designer lit the map before: Undo and Redo relight what the
+        // step changed.
+        Doc().LightTerrain();
+    }
+    void Hill(float x, float y)
+    {
+        SetBrush(12, 12, 1.0f);
+        Tick(CViewToolAction::PaintHeight, x, y, true);
+        for (int k = 0; k < 6; ++k)
+            Tick(CViewToolAction::PaintHeight, x + float(k) * 0.5f, y, false);
+        EndStroke();
+    }
+    uint32_t Vertices() { return Terrain().m_nVertexColumns * Terrain().m_nVertexRows; }
+};
+
+} // namespace
+
+TEST_P(CHistoryGroundHill, UndoAndRedoRelightTheHillAndItsShadowAsAWholeRelightDoes)
+{
+    Hill(GetParam().x, GetParam().y);
+    const std::vector<uint32_t> shadowed = FreshlyLit();
+    Doc().LightTerrain();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        Doc().Undo();
+        std::vector<uint32_t> drawn = Drawn();
+        // Only the ground near the hill and where its shadow fell was lit again.
+        EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Undo";
+        EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+        Doc().Redo();
+        drawn = Drawn();
+        EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Redo";
+        EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+        EXPECT_EQ(drawn, shadowed);
+    }
+}
+
+TEST_P(CHistoryGroundHill, UndoRelightsTooTheGroundAnEarlierStrokeLeftUnlit)
+{
+    // Two strokes, the map not lit again after either.
+    Hill(GetParam().x, GetParam().y);
+    Hill(32.0f, 32.0f);
+    Doc().Undo();
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+    Doc().Redo();
+    drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hills, CHistoryGroundHill, ::testing::ValuesIn(kHills),
+                         [](const ::testing::TestParamInfo<HillCase>& info) { return info.param.name; });

@@ -310,7 +310,7 @@ void CMainFrame::OnLightTerrain(wxCommandEvent&)
     if (!HasTerrain())
         return;
     CWedWaitScope wait(m_pDoc->GetWaitCursor());
-    Wed_RecalculateLighting(*m_pDoc->GetTerrain());
+    m_pDoc->LightTerrain();
     SendHint(WedHint::kRedraw);
 }
 

@@ -36,6 +36,7 @@
 #include "WedCatalogs.h"
 #include "WedHints.h"
 #include "WedMessages.h"
+#include "WedGroundLight.h"
 #include "WedTileArea.h"
 #include "WedTitle.h"
 #include "WedView.h"
@@ -319,6 +320,16 @@ class CWedDoc {
     void JumpToHistoryStep(Q_ListNode<CHistoryStep*>* target);
     void Undo();
     void Redo();
+    // After steps that changed the ground were undone or redone: the ground
+    // drawn and lit as a fresh refresh and Light Terrain of the whole map
+    // give it, and what stands on it put back onto it.  `bounded`: the steps
+    // changed the tiles of `area` only (the lighting reaches as far as their
+    // shadows do); else the whole map is refreshed.
+    void RefreshGroundAfterSteps(const CWedTileArea& area, bool bounded);
+    // Light Terrain: the whole map's lighting, remembered for the relights
+    // of later Undos and Redos.
+    void LightTerrain();
+    CWedGroundLight& GetGroundLight() { return m_GroundLight; }
     bool CanUndo() const;
     bool CanRedo() const;
     // The node is the current step or lies before it.
@@ -482,6 +493,8 @@ class CWedDoc {
     int32_t m_nNextId = 1;
     Q_List<CHistoryStep*> m_History{16, 16};             // owned steps, root first
     Q_ListNode<CHistoryStep*>* m_pCurrentStep = nullptr; // node of the step applied last
+    // The last lighting's work, for the relights after Undo and Redo.
+    CWedGroundLight m_GroundLight;
     IWedViewServices* m_pView = nullptr;                 // the 3D view, null until it attaches
     Q_GameCamera m_GameCamera;
     Q_Random m_Random;

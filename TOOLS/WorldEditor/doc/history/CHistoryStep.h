@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class CWedDoc;
+struct CWedTileArea;
 
 class CHistoryStep {
   public:
@@ -34,6 +35,10 @@ class CHistoryStep {
     // and the placed things are put back onto the ground, as at the end of a
     // stroke.
     virtual bool ChangesTerrain() const { return false; }
+    // For a step that changes the ground: adds to `area` the tiles its own
+    // change (not its children's) covers, so that only there the ground is
+    // refreshed; false when it cannot bound them (the whole map then).
+    virtual bool AddGroundArea(CWedTileArea&) const { return false; }
 
     // Redo each child from the first; 0 at the first that fails.
     int32_t RedoChildren();

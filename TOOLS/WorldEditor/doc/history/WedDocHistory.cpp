@@ -8,6 +8,10 @@
 #include "WedWaitCursor.h"
 
 #include "Q_Terrain.h"
+#include "Q_TerrainPatch.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -141,6 +145,16 @@ bool ChangesTerrain(const CHistoryStep& step)
     return false;
 }
 
+// Adds the tiles the step and its children changed the ground of; false when
+// one of them cannot bound its change.
+bool AddGroundArea(const CHistoryStep& step, CWedTileArea& area)
+{
+    bool bounded = !step.ChangesTerrain() || step.AddGroundArea(area);
+    for (const Q_ListNode<CHistoryStep*>* child = step.m_Children.head; child; child = child->next)
+        bounded = AddGroundArea(*child->item, area) && bounded;
+    return bounded;
+}
+
 } // namespace
 
 void CWedDoc::JumpToHistoryStep(Q_ListNode<CHistoryStep*>* target)
@@ -149,35 +163,94 @@ void CWedDoc::JumpToHistoryStep(Q_ListNode<CHistoryStep*>* target)
         return;
     CWedWaitScope wait(m_pWaitCursor);
     bool terrainChanged = false;
+    bool bounded = true;
+    CWedTileArea area;
     // The results of Undo and Redo are not checked: a step that fails does not
-    // stop the walk.
+    // stop the walk.  What a step changed is asked once it is undone or
+    // redone (a Redo finds its vertices afresh).
     if (IsStepApplied(target)) {
         while (m_pCurrentStep && m_pCurrentStep != target) {
-            terrainChanged |= ChangesTerrain(*m_pCurrentStep->item);
-            m_pCurrentStep->item->Undo();
+            CHistoryStep& step = *m_pCurrentStep->item;
+            step.Undo();
+            if (ChangesTerrain(step)) {
+                terrainChanged = true;
+                bounded = AddGroundArea(step, area) && bounded;
+            }
             m_pCurrentStep = m_pCurrentStep->prev;
         }
         m_nVersion = m_pCurrentStep ? m_pCurrentStep->item->m_nVersion : m_nVersion;
     } else {
         while (m_pCurrentStep && m_pCurrentStep != target && m_pCurrentStep->next) {
             m_pCurrentStep = m_pCurrentStep->next;
-            terrainChanged |= ChangesTerrain(*m_pCurrentStep->item);
-            m_pCurrentStep->item->Redo();
+            CHistoryStep& step = *m_pCurrentStep->item;
+            step.Redo();
+            if (ChangesTerrain(step)) {
+                terrainChanged = true;
+                bounded = AddGroundArea(step, area) && bounded;
+            }
         }
         m_nVersion = m_pCurrentStep ? m_pCurrentStep->item->m_nVersion : m_nVersion;
     }
-    // The ground drawn and lit as a fresh relight of these heights gives it
-    // (a hill's shadow reaches far beyond the vertices the step restored),
-    // and what stands on it put back onto it, as at the end of a stroke.
     if (terrainChanged)
-        if (Q_Terrain* terrain = GetTerrain()) {
-            terrain->RefreshAllPatches(1, 0);
-            Wed_RecalculateLighting(*terrain);
-            SettleObjectsOnTerrain();
-        }
+        RefreshGroundAfterSteps(area, bounded);
     NotifyHistoryChanged();
     if (m_pView)
         m_pView->Redraw();
+}
+
+void CWedDoc::RefreshGroundAfterSteps(const CWedTileArea& area, bool bounded)
+{
+    Q_Terrain* terrain = GetTerrain();
+    if (!terrain)
+        return;
+    if (!bounded || !terrain->m_pPatches) {
+        // The ground drawn and lit as a fresh relight of these heights gives
+        // it, and what stands on it put back onto it, as at the end of a
+        // stroke.
+        terrain->RefreshAllPatches(1, 0);
+        m_GroundLight.RelightAll(*terrain);
+        SettleObjectsOnTerrain();
+        return;
+    }
+    // The patches that draw a vertex next to the changed tiles get their
+    // planes and normals again, row by row (a normal reads the planes of the
+    // patches to its left and above).
+    const uint32_t patchCount = terrain->m_nPatchColumns * terrain->m_nPatchRows;
+    std::vector<uint8_t> marks(patchCount, 0);
+    if (!area.IsEmpty()) {
+        const uint32_t left = area.x0 > 0 ? area.x0 - 1 : 0, top = area.y0 > 0 ? area.y0 - 1 : 0;
+        const uint32_t right = area.x1 + 1, bottom = area.y1 + 1;
+        for (uint32_t p = 0; p < patchCount; ++p) {
+            Q_TerrainPatch& patch = terrain->m_pPatches[p];
+            const uint32_t column = patch.m_nOriginX / 2, row = patch.m_nOriginY / 2;
+            if (column > right || column + patch.m_nWidth < left || row > bottom ||
+                row + patch.m_nHeight < top)
+                continue;
+            marks[p] = 1;
+            patch.ComputePlanesAndNormals();
+        }
+    }
+    // The shadows and shades of the ground that changed, as far as they reach.
+    if (!m_GroundLight.RelightChanged(*terrain, marks)) {
+        m_GroundLight.RelightAll(*terrain);
+        std::fill(marks.begin(), marks.end(), 0);
+    }
+    Q_List<Q_TerrainPatch*> patches;
+    for (uint32_t p = 0; p < patchCount; ++p)
+        if (marks[p])
+            patches.AddTail(&terrain->m_pPatches[p]);
+    if (patches.count)
+        terrain->RefreshPatches(patches, 0, 1);
+    if (area.IsEmpty())
+        SettlePlacedThings();
+    else
+        SettleObjectsOnTerrain(area);
+}
+
+void CWedDoc::LightTerrain()
+{
+    if (Q_Terrain* terrain = GetTerrain())
+        m_GroundLight.RelightAll(*terrain);
 }
 
 bool CWedDoc::CanUndo() const

@@ -1,4 +1,5 @@
 #include "CPaintSteps.h"
+#include "WedTileArea.h"
 
 #include "WedDoc.h"
 #include "WedFootprint.h"
@@ -143,6 +144,14 @@ int32_t CPaintVertexColorStep::UndoOwn()
     doc.m_dwPaintColor = m_dwPaintColor;
     doc.m_CurrentBrush.Copy(m_Brush);
     return 1;
+}
+
+bool CPaintVertexColorStep::AddGroundArea(CWedTileArea& area) const
+{
+    if (!HasTerrain(m_pDoc))
+        return false;
+    area.Add(Wed_TilesAroundVertices(*m_pDoc->GetTerrain(), m_ChangedVertices));
+    return true;
 }
 
 int32_t CPaintVertexColorStep::GetSize() const

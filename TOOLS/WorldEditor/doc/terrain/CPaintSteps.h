@@ -53,6 +53,8 @@ class CPaintVertexColorStep : public CPaintStepBase {
     // The step changes the terrain's vertices: after an Undo or Redo the
     // terrain is drawn and lit again and placed things settle.
     bool ChangesTerrain() const override { return true; }
+    // The tiles around the painted vertices.
+    bool AddGroundArea(CWedTileArea& area) const override;
 
     Q_List<uint32_t> m_SavedColors{64, 64};
     Q_List<int32_t> m_SavedIndices{64, 64};

@@ -276,6 +276,16 @@ int32_t CTerrainStep::UndoOwn()
     return 1;
 }
 
+bool CTerrainStep::AddGroundArea(CWedTileArea& area) const
+{
+    // The Redo bounded the passability's rebuild to these tiles exactly when
+    // the lakes stayed out of it.
+    if (m_AdjustStep.m_ChangedArea.IsEmpty())
+        return false;
+    area.Add(m_AdjustStep.m_ChangedArea);
+    return true;
+}
+
 void CTerrainStep::RestoreSavedVertices(Q_Terrain& terrain)
 {
     // Last saved first, so a vertex saved twice ends as it was before.

@@ -91,6 +91,9 @@ class CTerrainStep : public CHistoryStep {
     // The step changes the terrain's vertices: after an Undo or Redo the
     // terrain is drawn and lit again and placed things settle.
     bool ChangesTerrain() const override { return true; }
+    // The tiles around the vertices the last Redo changed, when no lake was
+    // in play (the water may have spread anywhere else).
+    bool AddGroundArea(CWedTileArea& area) const override;
 
     CBrushVertex m_Footprint[900];
     int32_t m_nCount = 0;

@@ -11,6 +11,10 @@ namespace {
 
 constexpr float kCreaseThreshold = 0.2f;
 constexpr float kLightDistance = 1000.0f;
+// The ground the height tools make lies within these (they keep heights
+// within -60..60); the shadow pass casts from where its segments cross them.
+constexpr float kLowestCast = -61.0f;
+constexpr float kHighestCast = 61.0f;
 
 constexpr int32_t kKernels[2][5][5] = {
     {{1, 1, 1, 1, 1}, {1, 1, 15, 1, 1}, {1, 15, 33, 15, 1}, {1, 1, 15, 1, 1}, {1, 1, 1, 1, 1}},
@@ -26,14 +30,6 @@ void SetShade1(Q_TerrainVertex& v, uint32_t shade)
 {
     v.flags = (v.flags & ~Q_TerrainVertexFlags::kLightFactorMask) |
               ((shade & 0xFFu) << Q_TerrainVertexFlags::kLightFactorShift);
-}
-
-Q_Vec3 TowardsLight(const Q_Vec3& direction)
-{
-    Q_Vec3 l = direction;
-    l.Normalize();
-    l.Negate();
-    return l;
 }
 
 float Dot(const Q_Vec3& a, const Q_Vec3& b)
@@ -84,31 +80,131 @@ float CreaseFactor(const Q_Vec3& p0, const Q_Vec3& p1, const Q_Vec3& p2)
     return std::clamp(factor, 0.5f, 1.0f);
 }
 
+// The kernel of a smoothing preset and its sum.
+int32_t KernelOf(int32_t preset, int32_t kernel[5][5])
+{
+    int32_t sum = 0;
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c)
+            sum += kernel[r][c] = (preset == 0 || preset == 1) ? kKernels[preset][r][c] : 0;
+    return sum;
+}
+
 } // namespace
+
+Q_Vec3 Wed_TowardsLight(const Q_Vec3& direction)
+{
+    Q_Vec3 l = direction;
+    l.Normalize();
+    l.Negate();
+    return l;
+}
+
+void Wed_ShadowBounds(float lowest, float highest, float& bottom, float& top)
+{
+    bottom = kLowestCast;
+    top = kHighestCast;
+    // Ground beyond the tools' range (a level read) widens them.
+    if (lowest < kLowestCast + 1.0f)
+        bottom = std::floor(lowest) - 1.0f;
+    if (highest > kHighestCast - 1.0f)
+        top = std::ceil(highest) + 1.0f;
+}
+
+void Wed_ShadowBounds(const Q_Terrain& terrain, float& bottom, float& top)
+{
+    float lowest = 0.0f, highest = 0.0f;
+    const uint32_t vertices = terrain.m_nVertexColumns * terrain.m_nVertexRows;
+    for (uint32_t i = 0; i < vertices && terrain.m_pVertices; ++i) {
+        const float height = terrain.m_pVertices[i].height;
+        lowest = i ? std::min(lowest, height) : height;
+        highest = i ? std::max(highest, height) : height;
+    }
+    Wed_ShadowBounds(lowest, highest, bottom, top);
+}
+
+uint8_t Wed_CastShade(Q_Terrain& terrain, uint32_t column, uint32_t row, const Q_Vec3& towardsLight,
+                      float bottom, float top)
+{
+    const Q_Vec3 p = Position(terrain, column, row);
+    // The segment starts where it comes down to (or up to) the bounds of the
+    // ground: beyond them it meets nothing, and the walk over the tiles is
+    // as long as the ground is high, not as the map is wide.
+    float length = kLightDistance;
+    if (towardsLight.z > 0.0f)
+        length = std::min(length, (top - p.z) / towardsLight.z);
+    else if (towardsLight.z < 0.0f)
+        length = std::min(length, (p.z - bottom) / -towardsLight.z);
+    if (!(length > 0.0f))
+        length = 0.0f;
+    const Q_Vec3 a(p.x + length * towardsLight.x, p.y + length * towardsLight.y,
+                   p.z + length * towardsLight.z);
+    Q_Vec3 hit, normal;
+    const bool hits = terrain.IntersectSegment(Q_Segment(a, p), &hit, &normal) != 0;
+    const float s = hits ? LightFrom(terrain, p, hit, normal, towardsLight) : 1.0f;
+    return uint8_t(uint32_t(s * 255.0f));
+}
+
+uint8_t Wed_SmoothedShade(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns, uint32_t rows,
+                          uint32_t column, uint32_t row, int32_t preset)
+{
+    int32_t kernel[5][5];
+    const int32_t sum = KernelOf(preset, kernel);
+    const int32_t c0 = int32_t(column), r0 = int32_t(row);
+    const int32_t w = int32_t(columns), h = int32_t(rows);
+    const int32_t self = c0 + r0 * w;
+    float s = 0.0f;
+    for (int dr = -2; dr <= 2; ++dr)
+        for (int dc = -2; dc <= 2; ++dc) {
+            const int32_t c = c0 + dc, r = r0 + dr;
+            const int32_t at = (c < 0 || r < 0 || c >= w || r >= h) ? self : c + r * w;
+            // Vertices before this one are read smoothed, the rest (this one
+            // too) as cast: the pass runs in place in index order.
+            const uint8_t value = at < self ? smoothed[at] : cast[at];
+            s += float(kernel[dr + 2][dc + 2]) * float(value) / 255.0f;
+        }
+    if (sum != 0)
+        s /= float(sum);
+    return uint8_t(uint32_t(std::clamp(s, 0.0f, 1.0f) * 255.0f));
+}
+
+float Wed_CreaseFactorAt(const Q_Terrain& terrain, uint32_t column, uint32_t row)
+{
+    const uint32_t columns = terrain.m_nVertexColumns, rows = terrain.m_nVertexRows;
+    const bool firstRow = row == 0, lastRow = row + 1 == rows;
+    const bool firstColumn = column == 0, lastColumn = column + 1 == columns;
+    const bool border = firstRow || lastRow || firstColumn || lastColumn;
+    const Q_Vec3 p = Position(terrain, column, row);
+    const auto at = [&](int dc, int dr) { return Position(terrain, column + dc, row + dr); };
+    const float vertical = (firstRow || lastRow) ? 1.0f : CreaseFactor(at(0, 1), p, at(0, -1));
+    const float rising = border ? 1.0f : CreaseFactor(at(-1, 1), p, at(1, -1));
+    const float horizontal = (firstColumn || lastColumn) ? 1.0f : CreaseFactor(at(-1, 0), p, at(1, 0));
+    const float falling = border ? 1.0f : CreaseFactor(at(-1, -1), p, at(1, 1));
+    return (vertical + rising + horizontal + falling) / 4.0f;
+}
+
+uint8_t Wed_Creased(uint8_t shade, float factor)
+{
+    return uint8_t(uint32_t(std::clamp(float(shade) / 255.0f * factor, 0.0f, 1.0f) * 255.0f));
+}
 
 void Wed_ShadowPass(Q_Terrain& terrain)
 {
     if (!terrain.m_pVertices)
         return;
-    const Q_Vec3 l1 = TowardsLight(terrain.m_lights[0].direction);
-    const Q_Vec3 l2 = TowardsLight(terrain.m_lights[1].direction);
+    const Q_Vec3 l1 = Wed_TowardsLight(terrain.m_lights[0].direction);
+    const Q_Vec3 l2 = Wed_TowardsLight(terrain.m_lights[1].direction);
+    float bottom, top;
+    Wed_ShadowBounds(terrain, bottom, top);
     const uint32_t columns = terrain.m_nVertexColumns;
+    // Each light decides its own shade every time: a shade left from an
+    // earlier pass would keep the shadow of ground that has changed since.
     for (uint32_t i = 0; i < columns * terrain.m_nVertexRows; ++i) {
         Q_TerrainVertex& vertex = terrain.m_pVertices[i];
-        const Q_Vec3 p = Position(terrain, i % columns, i / columns);
-        const Q_Vec3 a(p.x + kLightDistance * l1.x, p.y + kLightDistance * l1.y, p.z + kLightDistance * l1.z);
-        const Q_Vec3 b(p.x + kLightDistance * l2.x, p.y + kLightDistance * l2.y, p.z + kLightDistance * l2.z);
-        Q_Vec3 hit1, normal1, hit2, normal2;
-        Q_Segment first(a, p);
-        Q_Segment second(b, p);
-        // Each light decides its own shade every time: a shade left from an
-        // earlier pass would keep the shadow of ground that has changed since.
-        const bool hits1 = terrain.IntersectSegment(first, &hit1, &normal1) != 0;
-        const bool hits2 = terrain.IntersectSegment(second, &hit2, &normal2) != 0;
-        const float s1 = hits1 ? LightFrom(terrain, p, hit1, normal1, l1) : 1.0f;
-        const float s2 = hits2 ? LightFrom(terrain, p, hit2, normal2, l2) : 1.0f;
-        SetShade1(vertex, uint32_t(s1 * 255.0f));
-        vertex.shade[1] = uint8_t(uint32_t(s2 * 255.0f));
+        const uint8_t s1 = Wed_CastShade(terrain, i % columns, i / columns, l1, bottom, top);
+        const uint8_t s2 = Wed_CastShade(terrain, i % columns, i / columns, l2, bottom, top);
+        SetShade1(vertex, s1);
+        vertex.shade[1] = s2;
     }
 }
 
@@ -116,33 +212,19 @@ void Wed_SmoothShades(Q_Terrain& terrain, int32_t preset)
 {
     if (!terrain.m_pVertices)
         return;
-    const int32_t columns = int32_t(terrain.m_nVertexColumns), rows = int32_t(terrain.m_nVertexRows);
-    int32_t kernel[5][5] = {};
-    int32_t sum = 0;
-    if (preset == 0 || preset == 1)
-        for (int r = 0; r < 5; ++r)
-            for (int c = 0; c < 5; ++c)
-                sum += kernel[r][c] = kKernels[preset][r][c];
-    for (int32_t row = 0; row < rows; ++row)
-        for (int32_t column = 0; column < columns; ++column) {
-            Q_TerrainVertex& vertex = terrain.m_pVertices[column + row * columns];
-            float s1 = 0.0f, s2 = 0.0f;
-            for (int dr = -2; dr <= 2; ++dr)
-                for (int dc = -2; dc <= 2; ++dc) {
-                    const int32_t c = column + dc, r = row + dr;
-                    const Q_TerrainVertex& n = (c < 0 || r < 0 || c >= columns || r >= rows)
-                                                   ? vertex
-                                                   : terrain.m_pVertices[c + r * columns];
-                    const float weight = float(kernel[dr + 2][dc + 2]);
-                    s1 += weight * float(Shade1(n)) / 255.0f;
-                    s2 += weight * float(n.shade[1]) / 255.0f;
-                }
-            if (sum != 0) {
-                s1 /= float(sum);
-                s2 /= float(sum);
-            }
-            SetShade1(vertex, uint32_t(std::clamp(s1, 0.0f, 1.0f) * 255.0f));
-            vertex.shade[1] = uint8_t(uint32_t(std::clamp(s2, 0.0f, 1.0f) * 255.0f));
+    const uint32_t columns = terrain.m_nVertexColumns, rows = terrain.m_nVertexRows;
+    std::vector<uint8_t> first(size_t(columns) * rows), second(first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        first[i] = Shade1(terrain.m_pVertices[i]);
+        second[i] = terrain.m_pVertices[i].shade[1];
+    }
+    for (uint32_t row = 0; row < rows; ++row)
+        for (uint32_t column = 0; column < columns; ++column) {
+            const uint32_t i = column + row * columns;
+            first[i] = Wed_SmoothedShade(first.data(), first.data(), columns, rows, column, row, preset);
+            second[i] = Wed_SmoothedShade(second.data(), second.data(), columns, rows, column, row, preset);
+            SetShade1(terrain.m_pVertices[i], first[i]);
+            terrain.m_pVertices[i].shade[1] = second[i];
         }
 }
 
@@ -153,18 +235,8 @@ void Wed_CreasePass(Q_Terrain& terrain)
     const uint32_t columns = terrain.m_nVertexColumns, rows = terrain.m_nVertexRows;
     for (uint32_t row = 0; row < rows; ++row)
         for (uint32_t column = 0; column < columns; ++column) {
-            const bool firstRow = row == 0, lastRow = row + 1 == rows;
-            const bool firstColumn = column == 0, lastColumn = column + 1 == columns;
-            const bool border = firstRow || lastRow || firstColumn || lastColumn;
-            const Q_Vec3 p = Position(terrain, column, row);
-            const auto at = [&](int dc, int dr) { return Position(terrain, column + dc, row + dr); };
-            const float vertical = (firstRow || lastRow) ? 1.0f : CreaseFactor(at(0, 1), p, at(0, -1));
-            const float rising = border ? 1.0f : CreaseFactor(at(-1, 1), p, at(1, -1));
-            const float horizontal = (firstColumn || lastColumn) ? 1.0f : CreaseFactor(at(-1, 0), p, at(1, 0));
-            const float falling = border ? 1.0f : CreaseFactor(at(-1, -1), p, at(1, 1));
-            const float f = (vertical + rising + horizontal + falling) / 4.0f;
             Q_TerrainVertex& vertex = terrain.m_pVertices[column + row * columns];
-            SetShade1(vertex, uint32_t(std::clamp(float(Shade1(vertex)) / 255.0f * f, 0.0f, 1.0f) * 255.0f));
+            SetShade1(vertex, Wed_Creased(Shade1(vertex), Wed_CreaseFactorAt(terrain, column, row)));
         }
 }
 
@@ -183,7 +255,8 @@ float Wed_GetWaterCoverage(const Q_Terrain& terrain)
         return 0.0f;
     uint32_t wet = 0;
     for (uint32_t i = 0; i < vertices; ++i)
-        wet += (terrain.m_pVertices[i].flags & (Q_TerrainVertexFlags::kLake | Q_TerrainVertexFlags::kShore)) != 0;
+        wet += (terrain.m_pVertices[i].flags &
+                (Q_TerrainVertexFlags::kLake | Q_TerrainVertexFlags::kShore)) != 0;
     return float(wet) / float(vertices) * 100.0f;
 }
 

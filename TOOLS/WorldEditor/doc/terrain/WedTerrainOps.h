@@ -4,6 +4,8 @@
 // byte of the vertex's shade word.
 #pragma once
 
+#include "Q_Vec3.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +23,31 @@ void Wed_ShadowPass(Q_Terrain& terrain);
 void Wed_SmoothShades(Q_Terrain& terrain, int32_t preset);
 // Darkens shade 1 in creases by the mean of four angle factors (each 0.5..1).
 void Wed_CreasePass(Q_Terrain& terrain);
+
+// The passes' work at one vertex, for a relight of part of the map that
+// gives what the whole passes give there.
+//
+// A light's direction normalised and turned round, towards the light.
+Q_Vec3 Wed_TowardsLight(const Q_Vec3& direction);
+// The heights the shadow pass casts within, for ground whose heights lie
+// within [lowest, highest]: the tools' range of heights, a little more, or
+// the ground's own where it lies beyond.
+void Wed_ShadowBounds(float lowest, float highest, float& bottom, float& top);
+void Wed_ShadowBounds(const Q_Terrain& terrain, float& bottom, float& top);
+// The shade the shadow pass gives vertex (column, row) from the light that
+// lies in direction `towardsLight` (Wed_TowardsLight), casting within the
+// bounds (Wed_ShadowBounds).
+uint8_t Wed_CastShade(Q_Terrain& terrain, uint32_t column, uint32_t row, const Q_Vec3& towardsLight,
+                      float bottom, float top);
+// The shade the smoothing gives vertex (column, row) of a grid of columns x
+// rows: the pass runs in place in index order, so the vertices before it are
+// read from `smoothed` and it and those after it from `cast`.
+uint8_t Wed_SmoothedShade(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns, uint32_t rows,
+                          uint32_t column, uint32_t row, int32_t preset);
+// The crease pass's factor at a vertex (the mean of the four, 0.5..1), and
+// a shade darkened by it.
+float Wed_CreaseFactorAt(const Q_Terrain& terrain, uint32_t column, uint32_t row);
+uint8_t Wed_Creased(uint8_t shade, float factor);
 
 // Percentage of vertices under water or on a shore.
 float Wed_GetWaterCoverage(const Q_Terrain& terrain);

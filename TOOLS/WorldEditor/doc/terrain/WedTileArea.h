@@ -17,6 +17,20 @@ struct CWedTileArea {
     uint32_t y1 = 0;
 
     bool IsEmpty() const { return x0 >= x1 || y0 >= y1; }
+    // The smallest area holding both.
+    void Add(const CWedTileArea& other)
+    {
+        if (other.IsEmpty())
+            return;
+        if (IsEmpty()) {
+            *this = other;
+            return;
+        }
+        x0 = x0 < other.x0 ? x0 : other.x0;
+        y0 = y0 < other.y0 ? y0 : other.y0;
+        x1 = x1 > other.x1 ? x1 : other.x1;
+        y1 = y1 > other.y1 ? y1 : other.y1;
+    }
 };
 
 // The tiles that touch any of the vertices (a vertex is a corner of up to four

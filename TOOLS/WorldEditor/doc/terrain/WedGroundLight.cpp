@@ -1,0 +1,342 @@
+#include "WedGroundLight.h"
+
+#include "WedTerrainOps.h"
+
+#include "Q_ParallelFor.h"
+#include "Q_Terrain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// How far the shadow pass casts towards a light (world units).
+constexpr float kLightDistance = 1000.0f;
+// Kept around every reach, for the rounding of the tile walk.
+constexpr float kReachMargin = 4.0f;
+constexpr int32_t kVertexMargin = 2;
+// Rows of vertices a thread casts at least, on a whole relight.
+constexpr uint32_t kRowsPerRange = 4;
+
+uint8_t Shade1(const Q_TerrainVertex& v)
+{
+    return uint8_t(v.GetLightFactor());
+}
+
+uint32_t Bits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+bool Same(const Q_Vec3& a, const Q_Vec3& b)
+{
+    return Bits(a.x) == Bits(b.x) && Bits(a.y) == Bits(b.y) && Bits(a.z) == Bits(b.z);
+}
+
+// Vertices [c0, c1] x [r0, r1].
+struct VertexBox {
+    int32_t c0 = 0, r0 = 0, c1 = -1, r1 = -1;
+
+    bool IsEmpty() const { return c0 > c1 || r0 > r1; }
+    void Add(int32_t c, int32_t r)
+    {
+        if (IsEmpty()) {
+            c0 = c1 = c;
+            r0 = r1 = r;
+            return;
+        }
+        c0 = std::min(c0, c);
+        c1 = std::max(c1, c);
+        r0 = std::min(r0, r);
+        r1 = std::max(r1, r);
+    }
+    VertexBox Grown(int32_t by, int32_t columns, int32_t rows) const
+    {
+        return {std::max(c0 - by, 0), std::max(r0 - by, 0), std::min(c1 + by, columns - 1),
+                std::min(r1 + by, rows - 1)};
+    }
+};
+
+// The vertices whose shadow from the light in direction `towards` can meet
+// the tiles [tiles.c0, tiles.c1] x [tiles.r0, tiles.r1], whose heights lie
+// within [low, high], on a map whose heights lie within [lowest, highest].
+// A vertex's shadow is cast along the segment from it towards the light:
+// at a horizontal distance d from the vertex the segment is d times the
+// light's slope above it, so it can meet those tiles only where that height
+// is within their range.
+VertexBox ShadowReach(const Q_Vec3& towards, const VertexBox& tiles, float low, float high, float lowest,
+                      float highest, int32_t columns, int32_t rows)
+{
+    const float across = std::sqrt(towards.x * towards.x + towards.y * towards.y);
+    float reach = 0.0f, ux = 0.0f, uy = 0.0f;
+    if (across > 1e-6f) {
+        const float limit = kLightDistance * across;
+        const float slope = towards.z / across;
+        if (slope > 0.0f)
+            reach = (high - lowest) / slope;
+        else if (slope < 0.0f)
+            reach = (highest - low) / -slope;
+        else
+            reach = limit;
+        // Not a number (no slope to speak of) reaches as far as the segment.
+        reach = reach >= 0.0f ? std::min(reach, limit) : (reach < 0.0f ? 0.0f : limit);
+        ux = towards.x / across;
+        uy = towards.y / across;
+    }
+    reach += kReachMargin;
+    // A vertex p meets a point q of the tiles when q = p + d (ux, uy) with d
+    // within the reach: p = q - d (ux, uy).
+    const float x0 = 2.0f * float(tiles.c0), x1 = 2.0f * float(tiles.c1 + 1);
+    const float y0 = 2.0f * float(tiles.r0), y1 = 2.0f * float(tiles.r1 + 1);
+    const float px0 = x0 - std::max(ux, 0.0f) * reach, px1 = x1 - std::min(ux, 0.0f) * reach;
+    const float py0 = y0 - std::max(uy, 0.0f) * reach, py1 = y1 - std::min(uy, 0.0f) * reach;
+    const auto vertex = [](float world, int32_t limit, bool up) {
+        const float v = up ? std::ceil(world / 2.0f) : std::floor(world / 2.0f);
+        if (!(v > 0.0f))
+            return 0;
+        if (v >= float(limit - 1))
+            return limit - 1;
+        return int32_t(v);
+    };
+    return VertexBox{vertex(px0, columns, false), vertex(py0, rows, false), vertex(px1, columns, true),
+                     vertex(py1, rows, true)}
+        .Grown(kVertexMargin, columns, rows);
+}
+
+} // namespace
+
+void CWedGroundLight::Forget()
+{
+    m_heights.clear();
+    m_heights.shrink_to_fit();
+    for (int k = 0; k < 2; ++k) {
+        m_cast[k].clear();
+        m_smoothed[k].clear();
+        m_written[k].clear();
+    }
+    m_nColumns = m_nRows = 0;
+}
+
+void CWedGroundLight::RememberSettings(const Q_Terrain& terrain)
+{
+    m_nColumns = terrain.m_nVertexColumns;
+    m_nRows = terrain.m_nVertexRows;
+    m_lightDirections[0] = terrain.m_lights[0].direction;
+    m_lightDirections[1] = terrain.m_lights[1].direction;
+    m_fShadowBrightness = terrain.m_fShadowBrightness;
+    m_fLightOffset = terrain.m_fLightOffset;
+}
+
+bool CWedGroundLight::Matches(const Q_Terrain& terrain) const
+{
+    const size_t vertices = size_t(terrain.m_nVertexColumns) * terrain.m_nVertexRows;
+    return terrain.m_pVertices && vertices && m_heights.size() == vertices &&
+           m_nColumns == terrain.m_nVertexColumns && m_nRows == terrain.m_nVertexRows &&
+           Same(m_lightDirections[0], terrain.m_lights[0].direction) &&
+           Same(m_lightDirections[1], terrain.m_lights[1].direction) &&
+           Bits(m_fShadowBrightness) == Bits(terrain.m_fShadowBrightness) &&
+           Bits(m_fLightOffset) == Bits(terrain.m_fLightOffset);
+}
+
+void CWedGroundLight::RelightAll(Q_Terrain& terrain)
+{
+    const uint32_t columns = terrain.m_nVertexColumns, rows = terrain.m_nVertexRows;
+    const size_t vertices = size_t(columns) * rows;
+    if (!terrain.m_pVertices || !vertices) {
+        Forget();
+        return;
+    }
+    RememberSettings(terrain);
+    Wed_ShadowBounds(terrain, m_fBottom, m_fTop);
+    m_heights.resize(vertices);
+    for (int k = 0; k < 2; ++k) {
+        m_cast[k].resize(vertices);
+        m_smoothed[k].resize(vertices);
+        m_written[k].resize(vertices);
+    }
+    const Q_Vec3 towards[2] = {Wed_TowardsLight(terrain.m_lights[0].direction),
+                               Wed_TowardsLight(terrain.m_lights[1].direction)};
+    // Every vertex casts its own shadows: the rows go side by side.
+    Q_ParallelFor(rows, kRowsPerRange, [&](uint32_t begin, uint32_t end) {
+        for (uint32_t row = begin; row < end; ++row)
+            for (uint32_t column = 0; column < columns; ++column) {
+                const size_t i = column + size_t(row) * columns;
+                m_cast[0][i] = Wed_CastShade(terrain, column, row, towards[0], m_fBottom, m_fTop);
+                m_cast[1][i] = Wed_CastShade(terrain, column, row, towards[1], m_fBottom, m_fTop);
+            }
+    });
+    for (uint32_t row = 0; row < rows; ++row)
+        for (uint32_t column = 0; column < columns; ++column) {
+            const size_t i = column + size_t(row) * columns;
+            for (int k = 0; k < 2; ++k)
+                m_smoothed[k][i] =
+                    Wed_SmoothedShade(m_smoothed[k].data(), m_cast[k].data(), columns, rows, column, row, 0);
+        }
+    Q_ParallelFor(rows, kRowsPerRange, [&](uint32_t begin, uint32_t end) {
+        for (uint32_t row = begin; row < end; ++row)
+            for (uint32_t column = 0; column < columns; ++column) {
+                const size_t i = column + size_t(row) * columns;
+                Q_TerrainVertex& vertex = terrain.m_pVertices[i];
+                m_heights[i] = vertex.height;
+                m_written[0][i] = Wed_Creased(m_smoothed[0][i], Wed_CreaseFactorAt(terrain, column, row));
+                m_written[1][i] = m_smoothed[1][i];
+                vertex.flags = (vertex.flags & ~Q_TerrainVertexFlags::kLightFactorMask) |
+                               (uint32_t(m_written[0][i]) << Q_TerrainVertexFlags::kLightFactorShift);
+                vertex.shade[1] = m_written[1][i];
+            }
+    });
+    m_nLastCast = uint32_t(vertices);
+    terrain.RefreshAllPatches(0, 1);
+}
+
+bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& patchMarks)
+{
+    if (!Matches(terrain))
+        return false;
+    Q_VertexPatchLinks* links = terrain.GetVertexPatchLinks();
+    if (!links || !terrain.m_pPatches)
+        return false;
+    const int32_t columns = int32_t(terrain.m_nVertexColumns), rows = int32_t(terrain.m_nVertexRows);
+    const size_t patches = size_t(terrain.m_nPatchColumns) * terrain.m_nPatchRows;
+    if (patchMarks.size() != patches)
+        patchMarks.assign(patches, 0);
+    Q_TerrainVertex* vertices = terrain.m_pVertices;
+    m_nLastCast = 0;
+
+    // Gives vertex i the shades (remembered as written) and has its patches
+    // relit when they are new to it.
+    const auto put = [&](size_t i, uint8_t first, uint8_t second) {
+        m_written[0][i] = first;
+        m_written[1][i] = second;
+        Q_TerrainVertex& vertex = vertices[i];
+        if (Shade1(vertex) == first && vertex.shade[1] == second)
+            return;
+        vertex.flags = (vertex.flags & ~Q_TerrainVertexFlags::kLightFactorMask) |
+                       (uint32_t(first) << Q_TerrainVertexFlags::kLightFactorShift);
+        vertex.shade[1] = second;
+        for (uint32_t k = 0; k < links[i].count && k < 4; ++k)
+            if (Q_TerrainPatch* patch = links[i].patches[k]) {
+                const size_t index = size_t(patch - terrain.m_pPatches);
+                if (index < patches)
+                    patchMarks[index] = 1;
+            }
+    };
+
+    // Where the heights changed since they were lit, the map's height range,
+    // and the vertices whose shades are no longer those written.
+    VertexBox changed;
+    float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
+    std::vector<uint32_t> stray;
+    for (int32_t row = 0; row < rows; ++row)
+        for (int32_t column = 0; column < columns; ++column) {
+            const size_t i = size_t(column) + size_t(row) * size_t(columns);
+            const Q_TerrainVertex& vertex = vertices[i];
+            lowest = std::min(lowest, vertex.height);
+            highest = std::max(highest, vertex.height);
+            if (Bits(vertex.height) != Bits(m_heights[i]))
+                changed.Add(column, row);
+            if (Shade1(vertex) != m_written[0][i] || vertex.shade[1] != m_written[1][i])
+                stray.push_back(uint32_t(i));
+        }
+
+    // Ground beyond the bounds the shadows were cast within: all again.
+    float bottom, top;
+    Wed_ShadowBounds(lowest, highest, bottom, top);
+    if (Bits(bottom) != Bits(m_fBottom) || Bits(top) != Bits(m_fTop))
+        return false;
+
+    if (!changed.IsEmpty() && columns > 1 && rows > 1) {
+        // The tiles with a changed corner, and their heights then and now.
+        const VertexBox tiles{std::max(changed.c0 - 1, 0), std::max(changed.r0 - 1, 0),
+                              std::min(changed.c1, columns - 2), std::min(changed.r1, rows - 2)};
+        float low = std::numeric_limits<float>::infinity(), high = -low;
+        for (int32_t row = tiles.r0; row <= tiles.r1 + 1; ++row)
+            for (int32_t column = tiles.c0; column <= tiles.c1 + 1; ++column) {
+                const size_t i = size_t(column) + size_t(row) * size_t(columns);
+                low = std::min({low, vertices[i].height, m_heights[i]});
+                high = std::max({high, vertices[i].height, m_heights[i]});
+            }
+
+        // The smoothing to redo: a column range a row.
+        std::vector<int32_t> from(size_t(rows), columns), to(size_t(rows), -1);
+        int32_t firstRow = rows, lastRow = -1;
+        const auto mark = [&](int32_t column, int32_t rowBegin, int32_t rowEnd) {
+            for (int32_t r = std::max(rowBegin, 0); r <= std::min(rowEnd, rows - 1); ++r) {
+                from[size_t(r)] = std::min(from[size_t(r)], std::max(column - 2, 0));
+                to[size_t(r)] = std::max(to[size_t(r)], std::min(column + 2, columns - 1));
+                firstRow = std::min(firstRow, r);
+                lastRow = std::max(lastRow, r);
+            }
+        };
+
+        std::vector<uint8_t> cast;
+        for (int k = 0; k < 2; ++k) {
+            const Q_Vec3 towards = Wed_TowardsLight(terrain.m_lights[k].direction);
+            const VertexBox reach = ShadowReach(towards, tiles, low, high, lowest, highest, columns, rows);
+            const uint32_t width = uint32_t(reach.c1 - reach.c0 + 1),
+                           height = uint32_t(reach.r1 - reach.r0 + 1);
+            cast.resize(size_t(width) * height);
+            // Each vertex casts its own shadow: the rows go side by side.
+            Q_ParallelFor(height, kRowsPerRange, [&](uint32_t begin, uint32_t end) {
+                for (uint32_t y = begin; y < end; ++y)
+                    for (uint32_t x = 0; x < width; ++x)
+                        cast[x + size_t(y) * width] =
+                            Wed_CastShade(terrain, uint32_t(reach.c0) + x, uint32_t(reach.r0) + y, towards,
+                                          m_fBottom, m_fTop);
+            });
+            m_nLastCast += width * height;
+            for (int32_t row = reach.r0; row <= reach.r1; ++row)
+                for (int32_t column = reach.c0; column <= reach.c1; ++column) {
+                    const size_t i = size_t(column) + size_t(row) * size_t(columns);
+                    const uint8_t shade = cast[size_t(column - reach.c0) + size_t(row - reach.r0) * width];
+                    if (shade == m_cast[k][i])
+                        continue;
+                    m_cast[k][i] = shade;
+                    // Read by the vertices around it, before and after it.
+                    mark(column, row - 2, row + 2);
+                }
+        }
+        for (int32_t row = changed.r0; row <= changed.r1; ++row)
+            for (int32_t column = changed.c0; column <= changed.c1; ++column) {
+                const size_t i = size_t(column) + size_t(row) * size_t(columns);
+                m_heights[i] = vertices[i].height;
+            }
+
+        // The smoothing in index order, as the whole pass runs it: a vertex
+        // whose smoothed shade changes is read by the ones after it.
+        for (int32_t row = firstRow; row <= lastRow; ++row)
+            for (int32_t column = from[size_t(row)]; column <= to[size_t(row)]; ++column) {
+                const size_t i = size_t(column) + size_t(row) * size_t(columns);
+                uint8_t smoothed[2];
+                for (int k = 0; k < 2; ++k)
+                    smoothed[k] = Wed_SmoothedShade(m_smoothed[k].data(), m_cast[k].data(), uint32_t(columns),
+                                                    uint32_t(rows), uint32_t(column), uint32_t(row), 0);
+                if (smoothed[0] == m_smoothed[0][i] && smoothed[1] == m_smoothed[1][i])
+                    continue;
+                m_smoothed[0][i] = smoothed[0];
+                m_smoothed[1][i] = smoothed[1];
+                mark(column, row, row + 2);
+                put(i, Wed_Creased(smoothed[0], Wed_CreaseFactorAt(terrain, uint32_t(column), uint32_t(row))),
+                    smoothed[1]);
+            }
+
+        // The creases next to changed heights.
+        const VertexBox creases = changed.Grown(1, columns, rows);
+        for (int32_t row = creases.r0; row <= creases.r1; ++row)
+            for (int32_t column = creases.c0; column <= creases.c1; ++column) {
+                const size_t i = size_t(column) + size_t(row) * size_t(columns);
+                put(i,
+                    Wed_Creased(m_smoothed[0][i],
+                                Wed_CreaseFactorAt(terrain, uint32_t(column), uint32_t(row))),
+                    m_smoothed[1][i]);
+            }
+    }
+
+    for (uint32_t i : stray)
+        put(i, m_written[0][i], m_written[1][i]);
+    return true;
+}

@@ -1,0 +1,298 @@
+// Undo and Redo of one ground stroke on maps of 64, 128 and 256 tiles a side
+// (new demo levels, lit as Light Terrain lights them): a Paint Height stroke
+// and a Smooth stroke of a 30 x 30 brush, eight ticks along the map's middle
+// row, each undone and redone as Edit/Undo and Edit/Redo do it (the heights
+// put back, the ground refreshed and relit, the passability and what stands
+// on the ground settled).  Beside them, in the same run, the floor: writing
+// the stroke's saved vertices back over the terrain and nothing else, and the
+// stroke's own ticks.  A step changes what lies under its stroke (and what
+// its shadow reaches) only, so Undo and Redo should cost the same on every
+// map: the ratios of the 256-tile times to the 64-tile ones and to the floor
+// are printed at the end.
+#include "DemoDocument.h"
+#include "GLBench.h"
+#include "CTerrainSteps.h"
+#include "ViewTerrainTools.h"
+#include "WedFootprint.h"
+#include "WedTerrainOps.h"
+
+#include "Q_Terrain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kBrushSize = 30;
+constexpr int kTicks = 8;
+
+enum class Kind { kPaintHeight, kSmooth };
+
+struct UndoLevel {
+    DemoDocument demo;
+    CWedDoc* doc = nullptr;
+    std::unique_ptr<CViewTerrainTools> tools;
+    uint32_t tiles = 0;
+    Kind kind = Kind::kPaintHeight;
+    bool stroked = false;
+
+    bool Start()
+    {
+        if (!demo.Start("undo"))
+            return false;
+        doc = demo.doc.get();
+        return true;
+    }
+
+    ~UndoLevel() { tools.reset(); }
+
+    // A new level of the size with one stroke of the kind on it, undone and
+    // redone once, unless that is what the document holds.
+    bool Use(uint32_t size, Kind strokeKind)
+    {
+        if (stroked && tiles == size && kind == strokeKind)
+            return true;
+        stroked = false;
+        tools.reset();
+        const int32_t choice = size == 64    ? CWedDoc::kSizeSmall
+                               : size == 128 ? CWedDoc::kSizeMedium
+                                             : CWedDoc::kSizeVeryLarge;
+        if (!demo.NewLevel(choice, size))
+            return false;
+        tiles = size;
+        kind = strokeKind;
+        tools = std::make_unique<CViewTerrainTools>(*doc);
+        doc->m_CurrentBrush.m_nWidth = doc->m_CurrentBrush.m_nHeight = kBrushSize;
+        doc->m_CurrentBrush.m_fStrength = 1.0f;
+        doc->m_CurrentBrush.BuildFalloffMap();
+        Q_Terrain& terrain = *doc->GetTerrain();
+        if (kind == Kind::kSmooth) {
+            // Something to smooth: a raised stroke first, as its own step.
+            Stroke(CViewToolAction::PaintHeight);
+            Stroke(CViewToolAction::PaintHeight);
+        }
+        terrain.RefreshAllPatches(1, 0);
+        Wed_RecalculateLighting(terrain);
+        Stroke(kind == Kind::kSmooth ? CViewToolAction::Smooth : CViewToolAction::PaintHeight);
+        terrain.RefreshAllPatches(1, 1);
+        doc->SettleObjectsOnTerrain();
+        doc->Undo();
+        doc->Redo();
+        stroked = true;
+        return true;
+    }
+
+    void Stroke(CViewToolAction action)
+    {
+        const Q_Terrain& terrain = *doc->GetTerrain();
+        for (int n = 0; n < kTicks; ++n) {
+            CViewToolTick tick;
+            const float x = float(terrain.m_nWorldWidth) / 2.0f + 2.0f * float(n);
+            const float y = float(terrain.m_nWorldHeight) / 2.0f;
+            tick.hit = Q_Vec3(x, y, 0.0f);
+            tick.bHit = tick.bLeft = true;
+            tick.bFirst = n == 0;
+            Wed_StampBrushFootprint(*doc, tick.hit, nullptr, nullptr);
+            tools->Run(action, tick);
+        }
+    }
+
+    // The stroke's step and its children: the vertices they saved.
+    void SavedVertices(std::vector<int32_t>& indices, std::vector<Q_TerrainVertex>& vertices) const
+    {
+        const CHistoryStep* step = doc->GetCurrentStep();
+        const auto add = [&](const CHistoryStep& s) {
+            if (const auto* terrainStep = dynamic_cast<const CTerrainStep*>(&s)) {
+                const Q_ListNode<Q_TerrainVertex>* vertex = terrainStep->m_SavedVertices.head;
+                for (const Q_ListNode<int32_t>* index = terrainStep->m_SavedIndices.head; index && vertex;
+                     index = index->next, vertex = vertex->next) {
+                    indices.push_back(index->item);
+                    vertices.push_back(vertex->item);
+                }
+            }
+        };
+        add(*step);
+        for (const Q_ListNode<CHistoryStep*>* child = step->m_Children.head; child; child = child->next)
+            add(*child->item);
+    }
+};
+
+std::unique_ptr<UndoLevel> g_level;
+bool g_levelTried = false;
+
+UndoLevel* LevelOrNull()
+{
+    if (!g_levelTried) {
+        g_levelTried = true;
+        g_level = std::make_unique<UndoLevel>();
+        if (!g_level->Start())
+            g_level.reset();
+    }
+    return g_level.get();
+}
+
+bool HaveLevel(benchmark::State& state, uint32_t tiles, Kind kind)
+{
+    if (!LevelOrNull() || !g_level->Use(tiles, kind)) {
+        state.SkipWithError("no level of that size (no EGL or no demo data)");
+        return false;
+    }
+    return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Undo (undo set) or Redo timed alone; the other one of the pair runs
+// between the timed ones, untimed.
+void UndoOrRedo(benchmark::State& state, Kind kind, bool undo)
+{
+    const uint32_t tiles = uint32_t(state.range(0));
+    if (!HaveLevel(state, tiles, kind))
+        return;
+    CWedDoc& doc = *g_level->doc;
+    for (auto _ : state) {
+        if (!undo)
+            doc.Undo();
+        const Clock::time_point start = Clock::now();
+        if (undo)
+            doc.Undo();
+        else
+            doc.Redo();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (undo)
+            doc.Redo();
+    }
+    SetRateCounter(state, 1.0, "steps");
+}
+
+void BM_UndoPaintHeight(benchmark::State& state)
+{
+    UndoOrRedo(state, Kind::kPaintHeight, true);
+}
+void BM_RedoPaintHeight(benchmark::State& state)
+{
+    UndoOrRedo(state, Kind::kPaintHeight, false);
+}
+void BM_UndoSmooth(benchmark::State& state)
+{
+    UndoOrRedo(state, Kind::kSmooth, true);
+}
+void BM_RedoSmooth(benchmark::State& state)
+{
+    UndoOrRedo(state, Kind::kSmooth, false);
+}
+
+// The floor: the stroke's saved vertices written back, as plain copies.
+void BM_CopySavedVertices(benchmark::State& state)
+{
+    const uint32_t tiles = uint32_t(state.range(0));
+    if (!HaveLevel(state, tiles, Kind::kPaintHeight))
+        return;
+    std::vector<int32_t> indices;
+    std::vector<Q_TerrainVertex> saved;
+    g_level->SavedVertices(indices, saved);
+    Q_TerrainVertex* vertices = g_level->doc->GetTerrain()->m_pVertices;
+    std::vector<Q_TerrainVertex> now(saved.size());
+    for (size_t k = 0; k < indices.size(); ++k)
+        now[k] = vertices[indices[k]];
+    for (auto _ : state) {
+        for (size_t k = indices.size(); k-- > 0;)
+            vertices[indices[k]] = saved[k];
+        benchmark::ClobberMemory();
+        for (size_t k = 0; k < indices.size(); ++k)
+            vertices[indices[k]] = now[k];
+        benchmark::ClobberMemory();
+    }
+    state.counters["vertices"] = double(indices.size());
+    SetRateCounter(state, 2.0, "steps");
+}
+
+// The stroke's own ticks, as the brush makes them (a new step each time).
+void BM_StrokeTicks(benchmark::State& state)
+{
+    const uint32_t tiles = uint32_t(state.range(0));
+    if (!HaveLevel(state, tiles, Kind::kPaintHeight))
+        return;
+    for (auto _ : state) {
+        g_level->Stroke(CViewToolAction::PaintHeight);
+        state.PauseTiming();
+        g_level->doc->Undo();
+        state.ResumeTiming();
+    }
+    SetRateCounter(state, 1.0, "steps");
+}
+
+constexpr int kRepetitions = 5;
+
+BENCHMARK(BM_UndoPaintHeight)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_RedoPaintHeight)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_CopySavedVertices)
+    ->Arg(64)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2)
+    ->Repetitions(kRepetitions)
+    ->UseRealTime();
+BENCHMARK(BM_StrokeTicks)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(kRepetitions)
+    ->UseRealTime();
+BENCHMARK(BM_UndoSmooth)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_RedoSmooth)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(kRepetitions);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    RatioReporter reporter({"steps"});
+    reporter.AddRatio("Paint Height Undo per second", "BM_UndoPaintHeight/64", "64 tiles",
+                      "BM_UndoPaintHeight/256", "256 tiles");
+    reporter.AddRatio("Paint Height Redo per second", "BM_RedoPaintHeight/64", "64 tiles",
+                      "BM_RedoPaintHeight/256", "256 tiles");
+    reporter.AddRatio("Smooth Undo per second", "BM_UndoSmooth/64", "64 tiles", "BM_UndoSmooth/256",
+                      "256 tiles");
+    reporter.AddRatio("Smooth Redo per second", "BM_RedoSmooth/64", "64 tiles", "BM_RedoSmooth/256",
+                      "256 tiles");
+    reporter.AddRatio("256 tiles, per second", "BM_CopySavedVertices/256", "vertices written back",
+                      "BM_UndoPaintHeight/256", "Paint Height Undo");
+    reporter.AddRatio("256 tiles, per second", "BM_StrokeTicks/256", "the stroke's ticks",
+                      "BM_UndoPaintHeight/256", "Paint Height Undo");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    g_level.reset(); // the engine stops before the process ends
+    return 0;
+}

@@ -1,0 +1,177 @@
+// A relight of the ground an edit changed gives the shades a whole Light
+// Terrain gives, wherever the edit lies and whichever way the lights fall,
+// and lights again only the ground near the edit and its shadows.
+#include "WedGroundLight.h"
+#include "WedTerrainOps.h"
+
+#include "DocFixture.h"
+
+#include "Q_Terrain.h"
+#include "Q_TerrainPatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kTiles = 96;
+constexpr uint32_t kColumns = kTiles + 1;
+constexpr uint32_t kVertices = kColumns * kColumns;
+
+struct EditCase {
+    const char* name;
+    Q_Vec3 light0, light1;
+    // The bump's centre (vertex) and its height (negative digs a pit).
+    int32_t x, y;
+    float height;
+    // Whether its shadows may reach across the whole map (a light along the
+    // ground); else the relight casts at most a quarter of the map's shadows.
+    bool farReach;
+};
+
+void PrintTo(const EditCase& edit, std::ostream* out)
+{
+    *out << edit.name;
+}
+
+const EditCase kEdits[] = {
+    {"ALowSunThrowsTheHillsShadowFarOutOfItsBox",
+     {1.0f, 0.0f, -0.25f},
+     {1.0f, 0.0f, -0.25f},
+     30,
+     48,
+     12.0f,
+     false},
+    {"ALowSunFromTheSouthEast", {-0.7f, -0.7f, -0.3f}, {-0.7f, -0.7f, -0.3f}, 60, 60, 10.0f, false},
+    {"TwoLightsFromOppositeSides", {1.0f, 0.4f, -0.3f}, {-0.5f, -1.0f, -0.4f}, 48, 48, 9.0f, false},
+    {"AHillAtTheMapsFirstCorner", {1.0f, 0.5f, -0.3f}, {0.0f, 0.0f, -1.0f}, 0, 0, 10.0f, false},
+    {"AHillAtTheMapsFarEdge", {-1.0f, 0.2f, -0.3f}, {0.3f, -1.0f, -0.5f}, 96, 40, 10.0f, false},
+    {"APitInTheMiddle", {1.0f, 0.0f, -0.25f}, {0.2f, 1.0f, -0.4f}, 48, 30, -8.0f, false},
+    {"ASunStraightOverhead", {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}, 40, 40, 10.0f, false},
+    {"ALightFromBelowTheGround", {0.6f, 0.3f, 0.4f}, {-0.3f, 0.8f, 0.2f}, 50, 50, 6.0f, false},
+    {"ALightAlongTheGround", {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 50, 50, 6.0f, true},
+};
+
+class WedGroundLight : public DocEngineFixture, public ::testing::WithParamInterface<EditCase> {
+  protected:
+    void SetUp() override
+    {
+        DocEngineFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        terrain = std::make_unique<Q_Terrain>();
+        ASSERT_TRUE(terrain->Create(kTiles, kTiles, nullptr));
+        // Rolling hills, so that shadows fall everywhere.
+        const std::vector<float> heights = Wed_RandomHeights(kTiles, 60, 8.0f, 7);
+        for (uint32_t i = 0; i < kVertices; ++i)
+            terrain->m_pVertices[i].height = heights[i];
+        terrain->m_lights[0].direction = GetParam().light0;
+        terrain->m_lights[1].direction = GetParam().light1;
+        terrain->RefreshAllPatches(1, 0);
+    }
+    void TearDown() override
+    {
+        terrain.reset();
+        DocEngineFixture::TearDown();
+    }
+
+    // A bump of the case's height, 7 vertices across, at the case's place.
+    void Bump(float sign)
+    {
+        const EditCase& edit = GetParam();
+        for (int32_t dy = -3; dy <= 3; ++dy)
+            for (int32_t dx = -3; dx <= 3; ++dx) {
+                const int32_t x = edit.x + dx, y = edit.y + dy;
+                if (x < 0 || y < 0 || x >= int32_t(kColumns) || y >= int32_t(kColumns))
+                    continue;
+                const float falloff = 1.0f - float(std::abs(dx) + std::abs(dy)) / 8.0f;
+                terrain->m_pVertices[x + y * kColumns].height += sign * edit.height * falloff;
+            }
+        terrain->RefreshAllPatches(1, 0);
+    }
+    std::vector<uint16_t> Shades() const
+    {
+        std::vector<uint16_t> shades;
+        for (uint32_t i = 0; i < kVertices; ++i)
+            shades.push_back(
+                uint16_t(terrain->m_pVertices[i].GetLightFactor() | terrain->m_pVertices[i].shade[1] << 8));
+        return shades;
+    }
+    std::vector<uint16_t> FreshlyLit()
+    {
+        Wed_ShadowPass(*terrain);
+        Wed_SmoothShades(*terrain, 0);
+        Wed_CreasePass(*terrain);
+        return Shades();
+    }
+    // Relights what changed; checks it against a whole relight, that every
+    // vertex whose shades changed has its patches marked, and how far the
+    // shadows were cast.
+    void RelightAndCompare(CWedGroundLight& light, const char* when)
+    {
+        const std::vector<uint16_t> before = Shades();
+        std::vector<uint8_t> marks;
+        ASSERT_TRUE(light.RelightChanged(*terrain, marks)) << when;
+        const std::vector<uint16_t> relit = Shades();
+        const std::vector<uint16_t> fresh = FreshlyLit();
+        EXPECT_EQ(relit, fresh) << when;
+        const Q_VertexPatchLinks* links = terrain->GetVertexPatchLinks();
+        for (uint32_t i = 0; i < kVertices; ++i) {
+            if (relit[i] == before[i])
+                continue;
+            for (uint32_t k = 0; k < links[i].count; ++k)
+                EXPECT_TRUE(marks[size_t(links[i].patches[k] - terrain->m_pPatches)])
+                    << when << ": vertex " << i;
+        }
+        if (!GetParam().farReach) {
+            EXPECT_LT(light.LastCastCount(), 2 * kVertices / 4) << when;
+        }
+    }
+
+    std::unique_ptr<Q_Terrain> terrain;
+};
+
+} // namespace
+
+TEST_P(WedGroundLight, ARelightOfAnEditGivesTheShadesOfAWholeRelight)
+{
+    CWedGroundLight light;
+    light.RelightAll(*terrain);
+    EXPECT_EQ(Shades(), FreshlyLit());
+    Bump(1.0f);
+    RelightAndCompare(light, "after the edit");
+    Bump(-1.0f);
+    RelightAndCompare(light, "after the edit was taken back");
+}
+
+TEST_P(WedGroundLight, ShadesWrittenOverSinceTheLastRelightComeBack)
+{
+    CWedGroundLight light;
+    light.RelightAll(*terrain);
+    const std::vector<uint16_t> lit = Shades();
+    // A vertex record put back from an older copy, far from any edit.
+    terrain->m_pVertices[5 + 90 * kColumns].SetShades(0x1234);
+    terrain->m_pVertices[90 + 5 * kColumns].flags &= ~Q_TerrainVertexFlags::kLightFactorMask;
+    std::vector<uint8_t> marks;
+    ASSERT_TRUE(light.RelightChanged(*terrain, marks));
+    EXPECT_EQ(Shades(), lit);
+    EXPECT_EQ(light.LastCastCount(), 0u);
+}
+
+TEST_P(WedGroundLight, NothingIsRememberedForOtherLights)
+{
+    CWedGroundLight light;
+    light.RelightAll(*terrain);
+    terrain->m_lights[0].direction.x += 0.25f;
+    std::vector<uint8_t> marks;
+    EXPECT_FALSE(light.RelightChanged(*terrain, marks));
+    light.RelightAll(*terrain);
+    EXPECT_TRUE(light.RelightChanged(*terrain, marks));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, WedGroundLight, ::testing::ValuesIn(kEdits),
+                         [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.name; });
