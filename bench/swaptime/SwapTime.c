@@ -13,6 +13,12 @@
  *
  *   load <process id> <nanoseconds of CLOCK_MONOTONIC>
  *
+ * and, at the first glClear after the last swap (a frame's drawing begins by
+ * clearing its target; in the editor the work before it is a fraction of a
+ * millisecond), so that "swap - clear" is the frame's drawing time:
+ *
+ *   clear <process id> <nanoseconds of CLOCK_MONOTONIC>
+ *
  * The variables pass to the program's children, which write lines of their
  * own (a shell that execs the program writes a second "load" line under the
  * same process id: the last one before a swap is the program's).
@@ -38,6 +44,7 @@
 static int g_file = -1;
 static long g_exitAfter = 0;
 static long g_swaps = 0;
+static int g_cleared = 0;
 
 static void WriteStamp(const char* kind)
 {
@@ -76,6 +83,7 @@ __attribute__((constructor)) static void SwapTimeStart(void)
 static void Swapped(void)
 {
     WriteStamp("swap");
+    g_cleared = 0;
     ++g_swaps;
     if (g_exitAfter > 0 && g_swaps >= g_exitAfter)
         _exit(0);
@@ -85,7 +93,7 @@ static void* Next(const char* name)
 {
     void* next = dlsym(RTLD_NEXT, name);
     if (!next) {
-        static const char message[] = "swaptime: no next definition of a swap function\n";
+        static const char message[] = "swaptime: no next definition of a GL function\n";
         ssize_t ignored = write(2, message, sizeof message - 1);
         (void)ignored;
         _exit(127);
@@ -96,6 +104,7 @@ static void* Next(const char* name)
 /* The real functions' own signatures, without their headers' types. */
 typedef void (*GlxSwap)(void* display, unsigned long drawable);
 typedef unsigned int (*EglSwap)(void* display, void* surface);
+typedef void (*GlClear)(unsigned int mask);
 
 SWAPTIME_EXPORT void glXSwapBuffers(void* display, unsigned long drawable)
 {
@@ -114,4 +123,16 @@ SWAPTIME_EXPORT unsigned int eglSwapBuffers(void* display, void* surface)
     const unsigned int result = next(display, surface);
     Swapped();
     return result;
+}
+
+SWAPTIME_EXPORT void glClear(unsigned int mask)
+{
+    static GlClear next = NULL;
+    if (!next)
+        next = (GlClear)Next("glClear");
+    if (!g_cleared) {
+        g_cleared = 1;
+        WriteStamp("clear");
+    }
+    next(mask);
 }

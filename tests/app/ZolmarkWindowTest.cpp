@@ -313,6 +313,20 @@ TEST_F(ZolmarkWindow, AStrokeOfThePaintHeightToolRaisesTheGroundAndUndoLowersItA
     EXPECT_EQ(One(records, "undone_same"), "1");
 }
 
+TEST_F(ZolmarkWindow, WithAnimateWorldOffAnEditAndItsUndoAreDrawnAndTheViewRestsBetweenThemAndUnderADialog)
+{
+    const auto records = RunScenario("still-view");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_EQ(One(records, "rests_unchanged"), "1");
+    EXPECT_EQ(One(records, "edit_drawn"), "1");
+    EXPECT_EQ(One(records, "rests_after_edit"), "1");
+    EXPECT_EQ(One(records, "undo_drawn"), "1");
+    EXPECT_EQ(One(records, "rests_after_undo"), "1");
+    EXPECT_EQ(One(records, "runs_animated"), "1");
+    EXPECT_EQ(One(records, "rests_under_dialog"), "1");
+    EXPECT_EQ(One(records, "runs_after_dialog"), "1");
+}
+
 TEST_F(ZolmarkWindow, AStrokePressedOffTheMapAfterAnotherIsTakenBackAloneByOneUndo)
 {
     const auto records = RunScenario("second-stroke");

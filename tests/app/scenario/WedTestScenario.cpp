@@ -115,6 +115,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildSignalDialog();
     else if (name == "recovery")
         BuildRecovery();
+    else if (name == "still-view")
+        BuildStillView();
     else if (name == "objects")
         BuildObjects();
     else if (name == "history")
@@ -1093,6 +1095,117 @@ void CWedTestScenario::BuildRaiseStroke()
         Record("undone_same", after == m_HeightsBefore ? "1" : "0");
         Record("undone_risen", std::to_string(CountRisen(m_HeightsBefore, after)));
         Screenshot("undone");
+        return true;
+    });
+    AddClose();
+    AddAnswer("No", 'N', wxMOD_ALT);
+}
+
+void CWedTestScenario::AddViewRests(const std::string& key)
+{
+    Add("the view rests: " + key, [this, key] {
+        if (!m_pFrame->IsViewResting())
+            return false;
+        Record(key, "1");
+        return true;
+    });
+}
+
+void CWedTestScenario::BuildStillView()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
+    AddClickPaletteCell(4, false);
+    AddPointAtView();
+    AddUntil(
+        "Animate World off by its key",
+        [this] {
+            if (!ViewIsReady())
+                return false;
+            Key('A');
+            return true;
+        },
+        [this] { return m_pDoc->m_bAnimate == 0; });
+    AddViewRests("rests_unchanged");
+    Add("the picture before the edit", [this] {
+        m_ViewBefore = m_pFrame->GetRasterView()->GetPicture();
+        return m_ViewBefore.IsOk();
+    });
+    AddStroke();
+    Add("the edit is drawn", [this] {
+        if (!ViewDrewAnew(m_ViewBefore))
+            return false;
+        Record("edit_drawn", "1");
+        return true;
+    });
+    AddViewRests("rests_after_edit");
+    Add("the picture before the Undo", [this] {
+        m_ViewBefore = m_pFrame->GetRasterView()->GetPicture();
+        return m_ViewBefore.IsOk();
+    });
+    AddUntil(
+        "Undo by its key",
+        [this] {
+            if (!ViewIsReady())
+                return false;
+            Key('Z', wxMOD_CONTROL);
+            return true;
+        },
+        [this] { return m_pDoc->CanRedo(); });
+    Add("the Undo is drawn", [this] {
+        if (!ViewDrewAnew(m_ViewBefore))
+            return false;
+        Record("undo_drawn", "1");
+        Screenshot("undone");
+        return true;
+    });
+    AddViewRests("rests_after_undo");
+    AddUntil(
+        "Animate World on by its key",
+        [this] {
+            if (!ViewIsReady())
+                return false;
+            Key('A');
+            return true;
+        },
+        [this] { return m_pDoc->m_bAnimate != 0; });
+    Add("the view runs animated", [this] {
+        if (m_pFrame->IsViewResting())
+            return false;
+        Record("runs_animated", "1");
+        return true;
+    });
+    AddUntil(
+        "open Level Properties",
+        [this] {
+            if (!FrameHasKeyboard())
+                return false;
+            m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_LEVEL_SETTINGS); });
+            return true;
+        },
+        [this] { return HasKeyboard(ModalDialog()); });
+    Add("the view rests under the dialog", [this] {
+        Record("rests_under_dialog", m_pFrame->IsViewResting() ? "1" : "0");
+        Screenshot("dialog");
+        return true;
+    });
+    AddUntil(
+        "close Level Properties",
+        [this] {
+            wxWindow* dialog = ModalDialog();
+            if (!HasKeyboard(dialog))
+                return false;
+            PointAt(dialog);
+            Key(WXK_ESCAPE);
+            return true;
+        },
+        [this] { return FrameHasKeyboard(); });
+    AddPointAtView();
+    Add("the view runs again", [this] {
+        if (m_pFrame->IsViewResting())
+            return false;
+        Record("runs_after_dialog", "1");
         return true;
     });
     AddClose();

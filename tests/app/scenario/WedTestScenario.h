@@ -68,6 +68,11 @@
 //   recovery      the start's offer of the recovery copy answered Yes: the
 //                 copy that opened is recorded ("recovered_"), close
 //                 answering No to the save question.
+//   still-view    a map, Animate World off by its key: the 3D view rests; a
+//                 Paint Height stroke and its Undo by the key are drawn and
+//                 the view rests after each; Animate World on again, the
+//                 Level Properties dialog opened: the view rests under it and
+//                 runs again once it is closed.
 //
 // Every scenario that saves first gives the map, through the lake, tag and
 // rice tools, what the map checks ask of a level (AddMakePlayable).
@@ -169,6 +174,9 @@ class CWedTestScenario : public wxEvtHandler {
     // A new map name ("Edited Map") typed into Level Properties, OK.
     void AddEditMapName();
     void BuildRecovery();
+    void BuildStillView();
+    // Waits until the 3D view's timer rests; records `key`=1.
+    void AddViewRests(const std::string& key);
     void BuildSecondStroke();
     // A point of the 3D view where it shows no map, into m_OffMap; false when
     // the map fills the view.

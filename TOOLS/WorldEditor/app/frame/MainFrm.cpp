@@ -14,6 +14,7 @@
 #include "Q_Rasterizer.h"
 #include "Q_RasterizerTable.h"
 
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/evtloop.h>
@@ -21,9 +22,12 @@
 #include <wx/filename.h>
 #include <wx/iconbndl.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -68,10 +72,28 @@ int Id(int32_t command)
 
 } // namespace
 
+// Every modal dialog, the toolkit's file dialogs and message boxes too, passes
+// here on its way in and out.
+class CMainFrame::CModalHook : public wxModalDialogHook {
+  public:
+    explicit CModalHook(CMainFrame& frame) : m_frame(frame) {}
+
+  protected:
+    int Enter(wxDialog*) override
+    {
+        m_frame.OnModalEnter();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { m_frame.OnModalExit(); }
+
+  private:
+    CMainFrame& m_frame;
+};
+
 CMainFrame::CMainFrame(CWedDoc* doc, CWedDocTemplate* docTemplate)
     : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(kWedAppTitle), wxDefaultPosition, wxSize(1100, 760)),
-      m_pDoc(doc), m_pTemplate(docTemplate), m_DrawTimer(this, kDrawTimerId), m_InputTimer(this, kInputTimerId),
-      m_ToolSwitcher(this), m_strStartFolder(wxGetCwd())
+      m_pDoc(doc), m_pTemplate(docTemplate), m_ViewTimer(this, kViewTimerId), m_ToolSwitcher(this),
+      m_strStartFolder(wxGetCwd())
 {
     wxIconBundle icons;
     for (int size : {16, 24, 32, 48, 64, 128}) {
@@ -88,15 +110,20 @@ CMainFrame::CMainFrame(CWedDoc* doc, CWedDocTemplate* docTemplate)
     BindCommands();
     SetDropTarget(new CFrameDropTarget(m_pTemplate));
 
-    m_DrawTimer.Start(kDrawPeriodMs);
-    m_InputTimer.Start(kInputPeriodMs);
     m_EndTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { FinishEnding(); });
+    m_pModalHook = std::make_unique<CModalHook>(*this);
+    m_pModalHook->Register();
+    m_pView->SetWake([this] { return WakeView(); });
+    ScheduleView();
 }
 
 CMainFrame::~CMainFrame()
 {
-    m_DrawTimer.Stop();
-    m_InputTimer.Stop();
+    // The view goes after the frame's members, with the frame's children.
+    if (m_pView)
+        m_pView->SetWake(nullptr);
+    m_pModalHook->Unregister();
+    m_ViewTimer.Stop();
     m_EndTimer.Stop();
 }
 
@@ -252,19 +279,104 @@ void CMainFrame::SetStatus(int pane, const wxString& text)
     SetStatusText(text, pane);
 }
 
-void CMainFrame::OnTimer(wxTimerEvent& event)
+void CMainFrame::OnTimer(wxTimerEvent&)
 {
     // The view itself decides what a tick does before its engine runs (it may
     // still owe its first initial update).
     // While the batch map checker opens level after level into the document,
-    // nothing draws it or reads the input.
-    if (!m_pDoc || !m_pView || !m_bAppActive || m_pDoc->m_bBatchMode)
+    // nothing draws it or reads the input (the pacer holds it suspended).
+    if (!m_pDoc || !m_pView)
         return;
-    if (event.GetId() == kDrawTimerId)
-        m_pView->OnTimerDraw();
-    else if (!m_bInMenuLoop)
-        m_pView->OnTimerInput();
-    ActivateViewUnderCursor();
+    using Clock = CViewPacer::Clock;
+    CViewPaceState state = PaceState();
+    bool ticked = false;
+    m_Pacer.BeginWake(Clock::now());
+    while (m_Pacer.TakeInputTick(Clock::now(), state)) {
+        m_bInputOwed = false;
+        if (!m_bInMenuLoop)
+            m_pView->OnTimerInput();
+        ticked = true;
+        state = PaceState();
+    }
+    if (ticked) {
+        ActivateViewUnderCursor();
+        state = PaceState();
+    }
+    if (m_Pacer.TakeFrame(Clock::now(), state)) {
+        m_pView->DrawFrame(state.bAnimate && state.bFocused && state.bAppActive);
+        m_Pacer.FrameEnded(Clock::now());
+        // The idle time after the toolkit's own work tells that it had its turn.
+        wxWakeUpIdle();
+    }
+    m_ViewWakeAt = {};
+    ScheduleView();
+}
+
+void CMainFrame::OnIdle(wxIdleEvent& event)
+{
+    m_Pacer.LoopIdle();
+    if (m_ViewTimer.IsRunning())
+        ScheduleView();
+    event.Skip();
+}
+
+CViewPaceState CMainFrame::PaceState() const
+{
+    CViewPaceState state;
+    state.bSuspended = m_nModalDepth > 0 || m_bEnding || !m_pDoc || !m_pView || m_pDoc->m_bBatchMode;
+    if (!m_pDoc || !m_pView)
+        return state;
+    state.bAppActive = m_bAppActive;
+    state.bFocused = m_pView->HasFocus();
+    state.bAnimate = m_bAnimateChecked;
+    state.bCanDraw = m_pView->CanDraw();
+    state.bRedraw = m_pView->IsRedrawPending();
+    state.bInputAwake = m_bInputOwed || m_pView->IsInputAwake();
+    return state;
+}
+
+void CMainFrame::ScheduleView()
+{
+    using Clock = CViewPacer::Clock;
+    const auto now = Clock::now();
+    const std::optional<CViewPacer::Duration> wake = m_Pacer.NextWake(now, PaceState());
+    if (!wake) {
+        m_ViewTimer.Stop();
+        m_ViewWakeAt = {};
+        return;
+    }
+    // Whole milliseconds, at least one: the event loop gets its turn.
+    const int ms = std::max(1, int(std::ceil(std::chrono::duration<double, std::milli>(*wake).count())));
+    const auto at = now + std::chrono::milliseconds(ms);
+    if (m_ViewTimer.IsRunning() && m_ViewWakeAt != CViewPacer::TimePoint{} && m_ViewWakeAt <= at)
+        return; // it wakes soon enough
+    m_ViewTimer.StartOnce(ms);
+    m_ViewWakeAt = at;
+}
+
+bool CMainFrame::WakeView()
+{
+    if (m_nModalDepth > 0 || m_bEnding)
+        return false;
+    ScheduleView();
+    return true;
+}
+
+void CMainFrame::OnModalEnter()
+{
+    if (m_nModalDepth++ == 0) {
+        m_ViewTimer.Stop();
+        m_ViewWakeAt = {};
+        m_Pacer.RestInput();
+    }
+}
+
+void CMainFrame::OnModalExit()
+{
+    if (m_nModalDepth > 0 && --m_nModalDepth == 0) {
+        m_bInputOwed = true;
+        ScheduleView();
+    }
 }
 
 void CMainFrame::ActivateViewUnderCursor()
@@ -283,6 +395,17 @@ void CMainFrame::ActivateViewUnderCursor()
     m_pView->SetIgnoreButtons();
 }
 
+void CMainFrame::OnActivate(wxActivateEvent& event)
+{
+    // The keyboard came back to the frame (a dialog or another window
+    // closed): the view may take it from under the cursor.
+    if (event.GetActive()) {
+        m_bInputOwed = true;
+        WakeView();
+    }
+    event.Skip();
+}
+
 void CMainFrame::OnActivateApp(wxActivateEvent& event)
 {
     m_bAppActive = event.GetActive();
@@ -293,6 +416,8 @@ void CMainFrame::OnActivateApp(wxActivateEvent& event)
             Rast_RestoreSurfaces(1);
         SendHint(WedHint::kRedraw);
     }
+    m_bInputOwed = m_bAppActive;
+    WakeView();
     event.Skip();
 }
 
@@ -306,6 +431,8 @@ void CMainFrame::OnMenuOpen(wxMenuEvent& event)
 void CMainFrame::OnMenuClose(wxMenuEvent& event)
 {
     m_bInMenuLoop = false;
+    m_bInputOwed = true;
+    WakeView();
     event.Skip();
 }
 
@@ -320,8 +447,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
-    m_DrawTimer.Stop();
-    m_InputTimer.Stop();
+    m_ViewTimer.Stop();
     m_pTemplate->CloseDocument();
     Destroy();
 }
@@ -360,8 +486,7 @@ void CMainFrame::FinishEnding()
         m_EndTimer.StartOnce(kEndTickMs);
         return;
     }
-    m_DrawTimer.Stop();
-    m_InputTimer.Stop();
+    m_ViewTimer.Stop();
     m_pTemplate->CloseDocument();
     Destroy();
 }

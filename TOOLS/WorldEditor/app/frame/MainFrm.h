@@ -1,17 +1,21 @@
 // CMainFrame: the editor's main window.  It holds the menus, the toolbar of 18
 // buttons, the three-pane status bar and the fixed two-pane client (the active
-// tool's form on the left, the 3D view on the right), and drives the editor
-// with two timers: the redraw timer (5) and the input timer (6).  It chooses
-// tools, flips the show flags and runs the frame's other commands.
+// tool's form on the left, the 3D view on the right), and drives the 3D view
+// with one timer (5) that runs its input ticks and draws its frames when the
+// view's pacer (CViewPacer) says they are due, and rests while nothing is
+// (nothing changing, a modal dialog up).  It chooses tools, flips the show
+// flags and runs the frame's other commands.
 #pragma once
 
 #include "CWedToolSwitcher.h"
+#include "ViewPacer.h"
 #include "WedToolTable.h"
 
 #include <wx/frame.h>
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CFixedSplitterWnd;
@@ -26,11 +30,8 @@ class wxToolBar;
 
 class CMainFrame : public wxFrame, private IWedToolHost {
   public:
-    static constexpr int kDrawTimerId = 5;
-    static constexpr int kInputTimerId = 6;
-    // The timers' periods: the redraw and input ticks are paced, not 1 ms.
-    static constexpr int kDrawPeriodMs = 15;
-    static constexpr int kInputPeriodMs = 10;
+    // The 3D view's timer: its input ticks and frames.
+    static constexpr int kViewTimerId = 5;
 
     CMainFrame(CWedDoc* doc, CWedDocTemplate* docTemplate);
     ~CMainFrame() override;
@@ -57,6 +58,12 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     // the dialogs up are cancelled and the frame closes once their loops have
     // returned.
     void EndWithoutAsking();
+    // Something for the 3D view to do (a change to draw, an input event):
+    // its timer wakes when that is due.  False while a modal dialog runs and
+    // the view's timer rests (the view then paints as the toolkit asks).
+    bool WakeView();
+    // The view's timer rests: nothing is due until an event asks.
+    bool IsViewResting() const { return !m_ViewTimer.IsRunning(); }
 
   private:
     void CreateMenus();
@@ -65,9 +72,20 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     void CreateClient();
     void BindCommands();
 
-    // Timers, window state.
+    // The view's timer, window state.
+    class CModalHook;
     void OnTimer(wxTimerEvent& event);
+    // The event loop is idle: the next frame may start.
+    void OnIdle(wxIdleEvent& event);
+    // What the view's pacer needs to know now.
+    CViewPaceState PaceState() const;
+    // Starts the view's timer for its next wake, or stops it to rest.
+    void ScheduleView();
+    // A modal dialog begins or ends (the toolkit's dialogs too).
+    void OnModalEnter();
+    void OnModalExit();
     void ActivateViewUnderCursor();
+    void OnActivate(wxActivateEvent& event);
     void OnActivateApp(wxActivateEvent& event);
     void OnMenuOpen(wxMenuEvent& event);
     void OnMenuClose(wxMenuEvent& event);
@@ -136,8 +154,15 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     wxMenu* m_pToolMenu = nullptr;
     size_t m_nRecentMenuStart = 0; // the File menu's position of the first recent file
     size_t m_nRecentMenuCount = 0; // recent-file items in the menu, with their separator
-    wxTimer m_DrawTimer;
-    wxTimer m_InputTimer;
+    wxTimer m_ViewTimer;
+    CViewPacer m_Pacer;
+    // When the view's timer is set to fire (while it runs).
+    CViewPacer::TimePoint m_ViewWakeAt{};
+    std::unique_ptr<CModalHook> m_pModalHook;
+    int m_nModalDepth = 0;
+    // One input tick is owed: the view may take the keyboard from under the
+    // cursor (after a dialog, a menu, the frame activated).
+    bool m_bInputOwed = false;
     wxTimer m_EndTimer; // waits for modal loops to return while the editor ends
     int m_nEndTicks = 0;
     bool m_bEnding = false;

@@ -48,6 +48,8 @@ int32_t CommandOf(const wxEvent& event)
 void CMainFrame::BindCommands()
 {
     Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
+    Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
+    Bind(wxEVT_ACTIVATE, &CMainFrame::OnActivate, this);
     Bind(wxEVT_ACTIVATE_APP, &CMainFrame::OnActivateApp, this);
     Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);
     Bind(wxEVT_MENU_CLOSE, &CMainFrame::OnMenuClose, this);
@@ -256,16 +258,16 @@ void CMainFrame::OnAnimateWorld(wxCommandEvent&)
         return;
     m_pDoc->m_bAnimate = m_pDoc->m_bAnimate ? 0 : 1;
     m_bAnimateChecked = !m_bAnimateChecked;
-    if (!m_bAnimateChecked) {
-        m_DrawTimer.Stop();
-        if (m_pView)
+    // Off, the view draws only what changes; on, it draws on and on while it
+    // holds the keyboard (the pacer reads the check).
+    if (m_pView) {
+        if (!m_bAnimateChecked)
             m_pView->GetEngine().PauseSounds();
-    } else {
-        m_DrawTimer.Start(kDrawPeriodMs);
-        if (m_pView)
+        else
             m_pView->GetEngine().ResumeSounds();
     }
     SendHint(WedHint::kRedraw);
+    WakeView();
 }
 
 void CMainFrame::OnUpdateAnimateWorld(wxUpdateUIEvent& event)

@@ -206,7 +206,7 @@ void CRasterView::FitCamera(bool bReset)
         if (terrain && !m_pDoc->m_bFreezeVisibility && !terrain->m_bBusy)
             terrain->CollectVisiblePatches();
     }
-    m_bRedraw = true;
+    Redraw();
     Rasterizer_SetViewCallback(&CRasterView::OnRasterViewChanged, this);
     m_pDoc->UpdateAllViews(this, WedOrigin::kRasterView, WedHint::kCameraFitted);
 }
@@ -295,8 +295,11 @@ void CRasterView::SetCameraLookAt(const Q_Vec3& eye, const Q_Vec3& target)
 
 void CRasterView::Redraw()
 {
+    // The next frame of the view's timer draws it; while the timer rests
+    // under a modal dialog, the toolkit's paint does.
     m_bRedraw = true;
-    Refresh(false);
+    if (!m_wake || !m_wake())
+        Refresh(false);
 }
 
 void CRasterView::ClearWorkLists()
@@ -338,23 +341,53 @@ void CRasterView::OnUpdate(IWedView* /*sender*/, WedOrigin origin, WedHint hint)
 
 // ---- timers and drawing ----
 
-void CRasterView::OnTimerDraw()
+void CRasterView::DrawFrame(bool animate)
 {
     if (m_bInitialUpdatePending && IsShownOnScreen())
         OnInitialUpdate();
-    // A frame that takes longer than the timer's period (a large map on a
-    // software renderer) must not take the whole user-interface thread: the
-    // next one starts only after the last one's time has passed again.
-    const auto now = std::chrono::steady_clock::now();
-    if (HasFocus() && now - m_lastRenderStart >= 2 * m_lastRenderTime) {
+    if (animate)
         m_bRedraw = true;
-        Refresh(false);
-    }
-    m_engine.UpdateSounds();
+    OnDraw();
+    if (m_pDoc && m_pDoc->m_bAnimate)
+        m_engine.UpdateSounds();
+}
+
+bool CRasterView::CanDraw() const
+{
+    if (!IsShownOnScreen())
+        return false;
+    // A pending initial update starts the engine at the first frame.
+    return m_bInitialUpdatePending || m_bResizePending ||
+           (Rasterizer_IsInstalled() && m_bDeviceReady && Rast_IsDeviceReady());
+}
+
+bool CRasterView::IsInputAwake() const
+{
+    if (m_bInputEvent || m_bCaptured || m_input.IsStrokeRunning())
+        return true;
+    if (!m_engine.IsStarted())
+        return false;
+    if (DInput_GetAsyncKeyState(VK_LBUTTON) || DInput_GetAsyncKeyState(VK_MBUTTON) ||
+        DInput_GetAsyncKeyState(VK_RBUTTON))
+        return true;
+    // The keys the input tick polls: held, they move the camera on every tick.
+    const uint8_t* keys = m_inputWindow.KeyStates();
+    for (uint8_t dik : {DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT, DIK_SPACE, DIK_DELETE})
+        if (keys[dik] & 0x80)
+            return true;
+    return false;
+}
+
+void CRasterView::WakeInput()
+{
+    m_bInputEvent = true;
+    if (m_wake)
+        m_wake();
 }
 
 void CRasterView::OnTimerInput()
 {
+    m_bInputEvent = false;
     if (!m_engine.IsStarted() || !m_pDoc || !HasFocus())
         return;
     const uint8_t* keys = m_inputWindow.KeyStates();
@@ -405,9 +438,7 @@ void CRasterView::OnDraw()
     }
     if (!Rasterizer_IsInstalled() || !m_bDeviceReady || !Rast_IsDeviceReady() || !MakeContextCurrent())
         return;
-    const bool rendering = m_bRedraw;
-    const auto start = std::chrono::steady_clock::now();
-    if (rendering)
+    if (m_bRedraw)
         RenderScene();
     // The device places the picture by the window's screen position, which
     // changes whenever the frame or the splitter moves the view.
@@ -419,10 +450,6 @@ void CRasterView::OnDraw()
         Rast_FlipToGDISurface(1);
     else
         Rast_Present();
-    if (rendering) {
-        m_lastRenderStart = start;
-        m_lastRenderTime = std::chrono::steady_clock::now() - start;
-    }
 }
 
 wxImage CRasterView::GetPicture()
@@ -512,6 +539,7 @@ void CRasterView::OnKey(wxKeyEvent& event)
     const bool down = event.GetEventType() == wxEVT_KEY_DOWN;
     // On GTK the raw flags are the hardware key code, the raw code the keysym.
     const uint8_t dik = m_inputWindow.KeyEvent(event.GetRawKeyFlags(), event.GetRawKeyCode(), down);
+    WakeInput();
     // The frame's shortcuts still see the keys the view does not poll.
     if (!dik || !(dik == DIK_UP || dik == DIK_DOWN || dik == DIK_LEFT || dik == DIK_RIGHT ||
                   dik == DIK_SPACE || dik == DIK_DELETE))
@@ -588,6 +616,7 @@ void CRasterView::OnMouse(wxMouseEvent& event)
     if (type == wxEVT_LEAVE_WINDOW && m_bCaptured)
         return; // a captured stroke goes on outside the view
     FeedMouse(event);
+    WakeInput();
 
     if (event.ButtonDown() || event.ButtonDClick()) {
         // A click that gives the keyboard back to the view from one of the
@@ -637,6 +666,7 @@ void CRasterView::OnCaptureLost(wxMouseCaptureLostEvent&)
     m_inputWindow.MouseButton(DInputButton::Left, DInputButtonAction::Released, -1, -1, 0);
     m_inputWindow.MouseButton(DInputButton::Middle, DInputButtonAction::Released, -1, -1, 0);
     m_inputWindow.MouseButton(DInputButton::Right, DInputButtonAction::Released, -1, -1, 0);
+    WakeInput();
 }
 
 void CRasterView::OnFocus(wxFocusEvent& event)
@@ -647,6 +677,7 @@ void CRasterView::OnFocus(wxFocusEvent& event)
         Input_ProcessMessage(message.window, message.message, message.wParam, message.lParam);
     if (!focused)
         m_input.SetIgnoreButtons();
+    WakeInput();
     event.Skip();
 }
 

@@ -1,7 +1,9 @@
 // The editor's 3D view: the right pane of the main frame.  It starts the engine
 // when it first becomes visible, owns the orbit camera and the cloud layer, draws
-// the level through the rasterizer on the frame's redraw timer and turns keys and
-// the mouse into camera moves and tool actions on the frame's input timer.
+// the level through the rasterizer when the frame's view timer says a frame is
+// due and turns keys and the mouse into camera moves and tool actions on the
+// input ticks of that timer.  A change to draw and an input event wake the
+// timer (SetWake); with nothing to do it rests.
 //
 // The view is a GL canvas that the rasterizer draws into through the d3d
 // layer's window seam (CRasterViewWindow); its context is the one the layer
@@ -34,7 +36,7 @@
 #include <wx/image.h>
 #include <wx/weakref.h>
 
-#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,14 +75,30 @@ class CRasterView : public wxGLCanvas,
     void OnInitialUpdate();
     // The hint receiver of the document's UpdateAllViews.
     void OnUpdate(IWedView* sender, WedOrigin origin, WedHint hint) override;
-    // The frame's redraw timer: mark for redraw, refresh while the view has the focus.
-    void OnTimerDraw();
-    // The frame's input timer: one input tick.
+    // What wakes the frame's view timer: false while it rests (a modal
+    // dialog runs), and the view then repaints as the toolkit asks.
+    void SetWake(std::function<bool()> wake) { m_wake = std::move(wake); }
+    // A frame of the view's timer: the scene drawn again when it changed, or
+    // always with `animate` (Animate World on and the view holding the
+    // keyboard), and shown.
+    void DrawFrame(bool animate);
+    // One input tick of the view's timer.
     void OnTimerInput();
+    // What the view's pacer asks: a change waits to be drawn; the view can
+    // draw (on the screen, with a device); its input is awake (an event came
+    // since the last tick, a polled key or a mouse button is held, a stroke
+    // runs).
+    bool IsRedrawPending() const { return m_bRedraw || m_bInitialUpdatePending || m_bResizePending; }
+    bool CanDraw() const;
+    bool IsInputAwake() const;
 
     bool IsEngineStarted() const override { return !m_bEngineStart; }
     // The next input tick starts with every mouse button up.
-    void SetIgnoreButtons() override { m_input.SetIgnoreButtons(); }
+    void SetIgnoreButtons() override
+    {
+        m_input.SetIgnoreButtons();
+        WakeInput();
+    }
 
     // --- the 3D view services the document uses ---
     void Redraw() override;
@@ -147,6 +165,8 @@ class CRasterView : public wxGLCanvas,
     void OnFocus(wxFocusEvent& event);
 
     void StartEngine();
+    // An input event came: the next input tick reads it.
+    void WakeInput();
     void OnDraw();
     void RenderScene();
     void SetStatus(int pane, const wxString& text);
@@ -182,9 +202,8 @@ class CRasterView : public wxGLCanvas,
     float m_fCloudCover = 0.1f;
     Q_Timer m_timer;
     bool m_bRedraw = true;
-    // When the last scene pass began and how long it took.
-    std::chrono::steady_clock::time_point m_lastRenderStart;
-    std::chrono::steady_clock::duration m_lastRenderTime{};
+    std::function<bool()> m_wake;
+    bool m_bInputEvent = false;
     // 1 until the first initial update has started the engine.
     bool m_bEngineStart = true;
     // An initial update asked for before the canvas could show GL.
