@@ -363,10 +363,14 @@ bool CRasterView::CanDraw() const
 
 bool CRasterView::IsInputAwake() const
 {
-    if (m_bInputEvent || m_bCaptured || m_input.IsStrokeRunning())
+    if (m_bInputEvent)
         return true;
-    if (!m_engine.IsStarted())
+    // Without the keyboard the tick reads nothing: a stroke cut by a dialog
+    // or a key held as the focus went waits for the next event.
+    if (!m_engine.IsStarted() || !HasFocus())
         return false;
+    if (m_bCaptured || m_input.IsStrokeRunning())
+        return true;
     if (DInput_GetAsyncKeyState(VK_LBUTTON) || DInput_GetAsyncKeyState(VK_MBUTTON) ||
         DInput_GetAsyncKeyState(VK_RBUTTON))
         return true;
