@@ -23,6 +23,33 @@ std::string GLText(GLenum name)
     return text ? reinterpret_cast<const char*>(text) : "";
 }
 
+// The names and limits of the GL context current on this thread; false
+// without one (GL then answers nothing).
+bool ReadCurrentContext(D3DGLInfo& info)
+{
+    std::string renderer = GLText(GL_RENDERER);
+    if (renderer.empty())
+        return false;
+    info.probed = true;
+    info.renderer = renderer;
+    info.vendor = GLText(GL_VENDOR);
+    info.version = GLText(GL_VERSION);
+    GLint value = 0;
+    glGetIntegerv(GL_MAX_LIGHTS, &value);
+    if (value > 0)
+        info.maxLights = value;
+    value = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
+    if (value > 0)
+        info.maxTextureSize = value;
+    value = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &value);
+    if (value > 0)
+        info.maxTextureUnits = value;
+    return true;
+}
+
+// A context of its own on the headless display, asked and given up.
 void Probe(D3DGLInfo& info)
 {
     EGLDisplay display = D3DEgl::GetDisplay();
@@ -40,25 +67,7 @@ void Probe(D3DGLInfo& info)
     const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
     EGLSurface surface = eglCreatePbufferSurface(display, config, size);
     if (surface != EGL_NO_SURFACE && D3DEgl::MakeCurrent(surface, context)) {
-        std::string renderer = GLText(GL_RENDERER);
-        if (!renderer.empty()) {
-            info.probed = true;
-            info.renderer = renderer;
-            info.vendor = GLText(GL_VENDOR);
-            info.version = GLText(GL_VERSION);
-            GLint value = 0;
-            glGetIntegerv(GL_MAX_LIGHTS, &value);
-            if (value > 0)
-                info.maxLights = value;
-            value = 0;
-            glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
-            if (value > 0)
-                info.maxTextureSize = value;
-            value = 0;
-            glGetIntegerv(GL_MAX_TEXTURE_UNITS, &value);
-            if (value > 0)
-                info.maxTextureUnits = value;
-        }
+        ReadCurrentContext(info);
         D3DEgl::MakeCurrent(nullptr, nullptr);
     }
     if (surface != EGL_NO_SURFACE)
@@ -88,6 +97,11 @@ const D3DGLInfo& D3DSystemInfo::GetGLInfo()
     static std::once_flag once;
     static D3DGLInfo info;
     std::call_once(once, [] {
+        // The context the caller draws with answers for the GL it draws
+        // with; only without one is a headless context made (which loads
+        // and starts a driver of its own).
+        if (ReadCurrentContext(info))
+            return;
         std::thread probe([] { Probe(info); });
         probe.join();
     });

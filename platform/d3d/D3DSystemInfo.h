@@ -1,7 +1,8 @@
 // What the system tells of the graphics hardware: the GL renderer's names and
-// limits (read once per process from a probe context) and the PCI ids of the
-// display card (from /sys/class/drm).  Every question has an answer: when the
-// system cannot tell, the fallbacks below are reported.
+// limits (read once per process, from the caller's context or a probe one)
+// and the PCI ids of the display card (from /sys/class/drm).  Every question
+// has an answer: when the system cannot tell, the fallbacks below are
+// reported.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,10 @@ struct D3DCardIds {
 
 class D3DSystemInfo {
   public:
-    // The renderer of the process's GL, asked once on a thread of its own so
-    // that no context current on the caller's thread is disturbed.
+    // The renderer of the process's GL, asked once: of the context current
+    // on the caller's thread when there is one (read, not changed), else of
+    // a headless context made on a thread of its own so that the caller's
+    // thread is not disturbed.
     static const D3DGLInfo& GetGLInfo();
 
     // The PCI vendor and device id of the first display card under the DRM

@@ -115,20 +115,31 @@ bool CWedApp::OnInit()
     });
 
     // The 3D view starts the engine in its first initial update, which needs
-    // its window on the screen at its size: the command line is processed once
-    // the frame is up (or after a few seconds in any case).
-    m_StartTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        CRasterView* view = m_pFrame->GetRasterView();
-        const bool ready = view && view->IsShownOnScreen() && view->GetClientSize().x >= 100 &&
-                           view->GetClientSize().y >= 100;
-        if (!ready && ++m_nStartTicks < 250)
-            return;
-        m_StartTimer.Stop();
-        ProcessCommandLine();
-        m_pTemplate->OfferRecoveryCopy();
+    // its window on the screen at its size: the command line is processed as
+    // soon as the frame is up (looked at whenever the toolkit has handled
+    // what came in, and on a timer), or after a few seconds in any case.
+    m_pFrame->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        StartWhenShown(false);
     });
+    m_StartTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { StartWhenShown(true); });
     m_StartTimer.Start(20);
     return true;
+}
+
+void CWedApp::StartWhenShown(bool bTimerTick)
+{
+    if (m_bStartDone)
+        return;
+    CRasterView* view = m_pFrame->GetRasterView();
+    const bool ready =
+        view && view->IsShownOnScreen() && view->GetClientSize().x >= 100 && view->GetClientSize().y >= 100;
+    if (!ready && !(bTimerTick && ++m_nStartTicks >= 250))
+        return;
+    m_bStartDone = true;
+    m_StartTimer.Stop();
+    ProcessCommandLine();
+    m_pTemplate->OfferRecoveryCopy();
 }
 
 void CWedApp::ProcessCommandLine()

@@ -39,6 +39,9 @@ class CWedApp : public wxApp {
     // The desktop entry, the level type and the icon; the entry starts the
     // editor in the game's data folder when one is given.
     void RegisterWithDesktop(const std::string& gameFolder);
+    // Processes the command line once the frame is on the screen (or after
+    // the timer's 250th tick).
+    void StartWhenShown(bool bTimerTick);
     void ProcessCommandLine();
 
     CWedDoc* m_pDoc = nullptr;
@@ -49,4 +52,5 @@ class CWedApp : public wxApp {
     wxString m_strFile; // the level named on the command line
     wxTimer m_StartTimer;
     int m_nStartTicks = 0;
+    bool m_bStartDone = false;
 };

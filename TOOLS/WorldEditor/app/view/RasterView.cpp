@@ -167,7 +167,19 @@ void CRasterView::StartEngine()
         Q_Fatal(u"The 3D view could not start the rasterizer.");
     m_pDoc->m_nFrameActivation = 1;
     m_bDeviceReady = true;
-    // The Info window: a modeless child of the view, hidden.
+    m_bEngineStart = false;
+    // The catalogues, the clan remap textures and the shadow materials need
+    // the rasterizer.
+    m_pDoc->LoadCatalogues();
+    m_pDoc->LoadShadowMaterials();
+}
+
+wxDialog* CRasterView::GetInfoWindow()
+{
+    // The Info window: a modeless child of the view, hidden, made when it is
+    // first asked for once the engine runs.
+    if (m_pInfo || !m_engine.IsStarted())
+        return m_pInfo;
     m_pInfo = new wxDialog(this, wxID_ANY, "Info", wxDefaultPosition, wxDefaultSize,
                            wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     m_pInfoTree = new wxTreeCtrl(m_pInfo, kInfoTreeId, wxDefaultPosition, m_pInfo->FromDIP(wxSize(260, 200)));
@@ -175,11 +187,7 @@ void CRasterView::StartEngine()
     sizer->Add(m_pInfoTree, 1, wxEXPAND);
     m_pInfo->SetSizerAndFit(sizer);
     m_pInfo->Hide();
-    m_bEngineStart = false;
-    // The catalogues, the clan remap textures and the shadow materials need
-    // the rasterizer.
-    m_pDoc->LoadCatalogues();
-    m_pDoc->LoadShadowMaterials();
+    return m_pInfo;
 }
 
 void CRasterView::FitCamera(bool bReset)
@@ -699,10 +707,10 @@ void CRasterView::SetStatusText(const char* text)
 
 void CRasterView::ShowTerrainPointInfo(const Q_Vec3& point)
 {
-    wxTreeCtrl* info = m_pInfoTree;
     Q_Terrain* terrain = GetTerrain();
-    if (!info || !terrain)
+    if (!terrain || !GetInfoWindow())
         return;
+    wxTreeCtrl* info = m_pInfoTree;
     info->DeleteAllItems();
     const CViewInfoLines lines = ViewTerrainPointInfo(*terrain, point);
     if (lines.root.empty())

@@ -137,8 +137,9 @@ class CRasterView : public wxGLCanvas,
     CViewInput& GetInput() { return m_input; }
     const Q_Vec3& GetCursorPoint() const { return m_input.GetCursorPoint(); }
     CViewEngine& GetEngine() { return m_engine; }
-    // The modeless Info window (hidden until shown by the frame).
-    wxDialog* GetInfoWindow() const { return m_pInfo; }
+    // The modeless Info window (hidden until shown by the frame), made on the
+    // first call once the engine runs; none before.
+    wxDialog* GetInfoWindow();
 
     // The last picture drawn (the device's back buffer), for window tests and
     // screenshots: a screen capture does not see a GL window's contents on
