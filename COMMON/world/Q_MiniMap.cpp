@@ -54,6 +54,15 @@ void Q_MiniMap::Reset()
     m_hMaterial = nullptr;
 }
 
+int32_t Q_MiniMap::Build(Q_World& world, uint32_t requestedSize, Q_Terrain* terrain,
+                         const std::vector<uint32_t>& base)
+{
+    m_pGivenBase = &base;
+    const int32_t built = Build(world, requestedSize, terrain);
+    m_pGivenBase = nullptr;
+    return built;
+}
+
 int32_t Q_MiniMap::Build(Q_World& world, uint32_t requestedSize, Q_Terrain* terrain)
 {
     Reset();
@@ -76,48 +85,6 @@ int32_t Q_MiniMap::Build(Q_World& world, uint32_t requestedSize, Q_Terrain* terr
     return 1;
 }
 
-Q_Color Q_MiniMap::TileColor(const Q_Terrain& terrain, uint32_t column, uint32_t row) const
-{
-    const uint8_t* codes = terrain.m_pTileCodes;
-    auto code = [&](uint32_t c, uint32_t r) { return codes[c + r * m_nRowStride]; };
-    Q_Color colour(kNoColor);
-    const bool evenRow = (row & 1) == 0;
-    const bool evenColumn = (column & 1) == 0;
-    if (evenRow && evenColumn) {
-        terrain.GetTileSetColor(code(column, row), colour);
-        return colour;
-    }
-
-    // Between block corners the colour is the mean of the corners around the
-    // vertex; a ground type without a colour adds black.
-    uint8_t around[4];
-    uint32_t n = 0;
-    if (evenRow) {
-        around[n++] = code(column - 1, row);
-        around[n++] = code(column + 1, row);
-    } else if (evenColumn) {
-        around[n++] = code(column, row - 1);
-        around[n++] = code(column, row + 1);
-    } else {
-        around[n++] = code(column - 1, row - 1);
-        around[n++] = code(column + 1, row - 1);
-        around[n++] = code(column - 1, row + 1);
-        around[n++] = code(column + 1, row + 1);
-    }
-    float r = 0.0f, g = 0.0f, b = 0.0f;
-    for (uint32_t k = 0; k < n; ++k) {
-        Q_Color entry;
-        if (terrain.GetTileSetColor(around[k], entry)) {
-            r += entry.r;
-            g += entry.g;
-            b += entry.b;
-        }
-    }
-    const float count = static_cast<float>(n);
-    colour.Set(r / count, g / count, b / count, 1.0f);
-    return colour;
-}
-
 bool Q_MiniMap::MeasureBase(const Q_Terrain& terrain)
 {
     m_nWidth = terrain.m_nWidth;
@@ -131,19 +98,80 @@ bool Q_MiniMap::MeasureBase(const Q_Terrain& terrain)
 
 void Q_MiniMap::FillBase(const Q_Terrain& terrain, uint32_t* pixels) const
 {
+    // Each pixel takes the steps of Q_Color's channels (every result clamped
+    // to 0..1, the packed word left out since only the channels are read)
+    // and GetRGBA's truncation.
+    struct Channels {
+        float r, g, b, a;
+    };
+    const auto clamp = [](float value) { return !(value >= 0.0f) ? 0.0f : (value > 1.0f ? 1.0f : value); };
+    const auto byte = [](float channel) {
+        return static_cast<uint32_t>(static_cast<int32_t>(channel * 255.0f)) & 0xFFu;
+    };
+    // The tile-set colour of every ground code, looked up once.
+    bool known[256];
+    Channels entries[256];
+    for (uint32_t code = 0; code < 256; ++code) {
+        Q_Color entry;
+        known[code] = terrain.GetTileSetColor(static_cast<uint8_t>(code), entry) != 0;
+        entries[code] = {entry.r, entry.g, entry.b, entry.a};
+    }
+    const Q_Color grey(kNoColor);
+    const Q_Color water(kWaterRed, kWaterGreen, kWaterBlue, 1.0f);
     // The water test marks pinned shore corners in the vertices, as it does
     // wherever it runs.
     auto& mutableTerrain = const_cast<Q_Terrain&>(terrain);
-    const Q_Color water(kWaterRed, kWaterGreen, kWaterBlue, 1.0f);
     Q_TerrainLitColor lit(terrain);
+    uint32_t lastLit = 0;
+    Q_Color light(lastLit);
+    const uint8_t* codes = terrain.m_pTileCodes;
+    const auto code = [&](uint32_t c, uint32_t r) { return codes[c + r * m_nRowStride]; };
     for (uint32_t i = 0; i < m_nHeight; ++i) {
         for (uint32_t j = 0; j < m_nWidth; ++j) {
             Q_TerrainVertex& vertex = terrain.m_pVertices[j + i * m_nRowStride];
-            Q_Color colour = mutableTerrain.TestWaterTriangles(&vertex) ? water : TileColor(terrain, j, i);
-            colour *= Q_Color(lit.Of(vertex));
+            Channels colour;
+            if (mutableTerrain.TestWaterTriangles(&vertex)) {
+                colour = {water.r, water.g, water.b, water.a};
+            } else if ((i & 1) == 0 && (j & 1) == 0) {
+                const uint8_t c = code(j, i);
+                colour = known[c] ? entries[c] : Channels{grey.r, grey.g, grey.b, grey.a};
+            } else {
+                // Between block corners the colour is the mean of the corners
+                // around the vertex; a ground type without a colour adds black.
+                uint8_t around[4];
+                uint32_t n = 0;
+                if ((i & 1) == 0) {
+                    around[n++] = code(j - 1, i);
+                    around[n++] = code(j + 1, i);
+                } else if ((j & 1) == 0) {
+                    around[n++] = code(j, i - 1);
+                    around[n++] = code(j, i + 1);
+                } else {
+                    around[n++] = code(j - 1, i - 1);
+                    around[n++] = code(j + 1, i - 1);
+                    around[n++] = code(j - 1, i + 1);
+                    around[n++] = code(j + 1, i + 1);
+                }
+                float r = 0.0f, g = 0.0f, b = 0.0f;
+                for (uint32_t k = 0; k < n; ++k)
+                    if (known[around[k]]) {
+                        r += entries[around[k]].r;
+                        g += entries[around[k]].g;
+                        b += entries[around[k]].b;
+                    }
+                const float count = static_cast<float>(n);
+                colour = {clamp(r / count), clamp(g / count), clamp(b / count), clamp(1.0f)};
+            }
+            const uint32_t litColour = lit.Of(vertex);
+            if (litColour != lastLit) {
+                lastLit = litColour;
+                light = Q_Color(litColour);
+            }
+            const float r = clamp(colour.r * light.r), g = clamp(colour.g * light.g),
+                        b = clamp(colour.b * light.b), a = clamp(colour.a * light.a);
             const uint32_t x = m_nOffsetX + j;
             const uint32_t y = m_nHeight + m_nOffsetY - i - 1;
-            pixels[x + size_t{y} * m_nSize] = colour.GetRGBA();
+            pixels[x + size_t{y} * m_nSize] = byte(r) << 24 | byte(g) << 16 | byte(b) << 8 | byte(a);
         }
     }
 }
@@ -166,7 +194,10 @@ int32_t Q_MiniMap::BuildBase(const Q_Terrain& terrain)
     uint32_t* pixels = m_base.GetPixels();
     if (!pixels || !filled)
         return 0;
-    FillBase(terrain, pixels);
+    if (m_pGivenBase && m_pGivenBase->size() == size_t{m_nSize} * m_nSize)
+        std::memcpy(pixels, m_pGivenBase->data(), m_pGivenBase->size() * sizeof(uint32_t));
+    else
+        FillBase(terrain, pixels);
     return m_base.Upload();
 }
 

@@ -46,6 +46,10 @@ class Q_MiniMap {
     // side, the rest black.  1 when every step succeeded; the final image's
     // buffer then holds the picture.
     int32_t Build(Q_World& world, uint32_t requestedSize, Q_Terrain* terrain);
+    // Build with the base image ComputeBaseImage just gave for this terrain
+    // (its pins are set already), instead of working it out again.
+    int32_t Build(Q_World& world, uint32_t requestedSize, Q_Terrain* terrain,
+                  const std::vector<uint32_t>& base);
     // The one-pixel-per-tile base image, centred in its power-of-two square
     // with the map's row 0 at the bottom; uploaded.
     int32_t BuildBase(const Q_Terrain& terrain);
@@ -86,12 +90,10 @@ class Q_MiniMap {
     Q_String m_mapKey;            // of the world being built
 
   private:
+    const std::vector<uint32_t>* m_pGivenBase = nullptr; // for the Build that was handed one
     // The sizes and offsets of the base image; false when the terrain has
     // no vertices or no codes.
     bool MeasureBase(const Q_Terrain& terrain);
     // The map's pixels of the base image into a size x size buffer.
     void FillBase(const Q_Terrain& terrain, uint32_t* pixels) const;
-    // The tile colour of one vertex from the ground codes around it (Build's
-    // rule for even and odd rows and columns), before lighting.
-    Q_Color TileColor(const Q_Terrain& terrain, uint32_t column, uint32_t row) const;
 };

@@ -20,7 +20,9 @@ bool Q_MiniMapMemo::StoreInWorld(Q_World& world, Q_Terrain& terrain)
     Forget();
     Q_MiniMap miniMap;
     ++m_nDraws;
-    if (!miniMap.Build(world, Q_World::kMiniMapSide, &terrain) || !miniMap.StoreInWorld(world))
+    const int32_t built = haveBase ? miniMap.Build(world, Q_World::kMiniMapSide, &terrain, base)
+                                   : miniMap.Build(world, Q_World::kMiniMapSide, &terrain);
+    if (!built || !miniMap.StoreInWorld(world))
         return false;
     if (!haveBase)
         return true;

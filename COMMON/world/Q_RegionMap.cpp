@@ -5,7 +5,6 @@
 #include "Q_Region.h"
 #include "Q_RegionBuilder.h"
 
-#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -64,54 +63,12 @@ uint32_t Q_RegionMap::GetSectorCount() const
 bool Q_RegionMap::Describes(const Q_PathGrid& grid) const
 {
     const uint32_t w = m_nWidth, h = m_nHeight, n = m_nSectorCount;
+    const Q_BitSet& cells = grid.GetCells();
     if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide || w != grid.GetWidth() || h != grid.GetHeight() ||
-        m_Grid.GetWidth() != w || m_Grid.GetRows() != h || (n && !m_pSectors) || n > kNone)
+        m_Grid.GetWidth() != w || m_Grid.GetRows() != h || (n && !m_pSectors) || n > kNone ||
+        cells.bitCount != w * h || !cells.words)
         return false;
-    // The region id of every tile from the rows' runs, which must cover each
-    // row exactly.
-    std::vector<uint16_t> ids(size_t{w} * h);
-    for (uint32_t y = 0; y < h; ++y) {
-        const uint8_t* runs = m_Grid.GetRow(y);
-        const uint32_t bytes = m_Grid.GetRowBytes(y);
-        if (bytes % Q_RegionGrid::kRunBytes || (bytes && !runs))
-            return false;
-        uint32_t x = 0;
-        for (uint32_t k = 0; k < bytes; k += Q_RegionGrid::kRunBytes) {
-            const uint16_t id = static_cast<uint16_t>(runs[k] | runs[k + 1] << 8);
-            const uint32_t length = uint32_t{runs[k + 2]} + 1;
-            if (length > w - x)
-                return false;
-            std::fill_n(ids.begin() + (size_t{y} * w + x), length, id);
-            x += length;
-        }
-        if (x != w)
-            return false;
-    }
-    // Regions hold the passable tiles, each region the tiles of its bounds.
-    std::vector<uint32_t> tiles(n, 0);
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint32_t id = ids[size_t{y} * w + x];
-            const bool passable = grid.IsPassable(x, y) != 0;
-            if (id == kNone) {
-                if (passable)
-                    return false;
-                continue;
-            }
-            if (!passable || id >= n)
-                return false;
-            const Q_Sector& sector = m_pSectors[id];
-            if (x < sector.minX || x > sector.maxX || y < sector.minY || y > sector.maxY)
-                return false;
-            ++tiles[id];
-        }
-    for (uint32_t i = 0; i < n; ++i) {
-        const Q_Sector& sector = m_pSectors[i];
-        if (sector.maxX >= w || sector.maxY >= h || sector.minX > sector.maxX || sector.minY > sector.maxY ||
-            uint64_t{tiles[i]} != uint64_t{sector.maxX - sector.minX + 1} * (sector.maxY - sector.minY + 1))
-            return false;
-    }
-    // The pieces of touching regions, against the groups.
+    // The pieces of regions that touch at sides or corners.
     std::vector<uint32_t> parent(n);
     for (uint32_t i = 0; i < n; ++i)
         parent[i] = i;
@@ -121,29 +78,83 @@ bool Q_RegionMap::Describes(const Q_PathGrid& grid) const
         return i;
     };
     const auto join = [&](uint32_t a, uint32_t b) {
-        if (b == kNone || b == a)
+        if (a == kNone || b == kNone || a == b)
             return;
         a = root(a);
         b = root(b);
         if (a != b)
             parent[a < b ? b : a] = a < b ? a : b;
     };
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint32_t id = ids[size_t{y} * w + x];
-            if (id == kNone)
-                continue;
-            if (x + 1 < w)
-                join(id, ids[size_t{y} * w + x + 1]);
-            if (y + 1 < h) {
-                const size_t below = size_t{y + 1} * w + x;
-                join(id, ids[below]);
-                if (x > 0)
-                    join(id, ids[below - 1]);
-                if (x + 1 < w)
-                    join(id, ids[below + 1]);
+    // Row by row, run by run: each run of a region lies in its bounds and on
+    // passable tiles, each run of no region on blocked ones, and the runs
+    // must cover the row exactly; a run touches the runs beside it and those
+    // of the row above that reach its columns or the next ones.
+    struct Run {
+        uint32_t x0, x1; // inclusive
+        uint32_t id;
+    };
+    std::vector<Run> above, row;
+    std::vector<uint32_t> tiles(n, 0);
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* runs = m_Grid.GetRow(y);
+        const uint32_t bytes = m_Grid.GetRowBytes(y);
+        if (bytes % Q_RegionGrid::kRunBytes || (bytes && !runs))
+            return false;
+        row.clear();
+        uint32_t x = 0;
+        for (uint32_t k = 0; k < bytes; k += Q_RegionGrid::kRunBytes) {
+            const uint32_t id = uint32_t{runs[k]} | uint32_t{runs[k + 1]} << 8;
+            const uint32_t length = uint32_t{runs[k + 2]} + 1;
+            if (length > w - x)
+                return false;
+            const uint32_t open = id == kNone ? 0u : 1u;
+            for (uint32_t i = y * w + x, end = i + length; i < end; ++i)
+                if ((cells.words[i >> 5] >> (i & 31) & 1u) != open)
+                    return false;
+            if (open) {
+                if (id >= n)
+                    return false;
+                const Q_Sector& sector = m_pSectors[id];
+                if (x < sector.minX || x + length - 1 > sector.maxX || y < sector.minY || y > sector.maxY)
+                    return false;
+                tiles[id] += length;
+            }
+            if (!row.empty())
+                join(row.back().id, id);
+            row.push_back(Run{x, x + length - 1, id});
+            x += length;
+        }
+        if (x != w)
+            return false;
+        for (size_t i = 0, j = 0; i < above.size() && j < row.size();) {
+            const Run& a = above[i];
+            const Run& b = row[j];
+            if (a.x0 <= b.x1 + 1 && b.x0 <= a.x1 + 1)
+                join(a.id, b.id);
+            if (a.x1 < b.x1) {
+                ++i;
+            } else if (b.x1 < a.x1) {
+                ++j;
+            } else {
+                // Both end at one column: each touches the other's next run
+                // at a corner.
+                if (i + 1 < above.size())
+                    join(above[i + 1].id, b.id);
+                if (j + 1 < row.size())
+                    join(a.id, row[j + 1].id);
+                ++i;
+                ++j;
             }
         }
+        above.swap(row);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        const Q_Sector& sector = m_pSectors[i];
+        if (sector.maxX >= w || sector.maxY >= h || sector.minX > sector.maxX || sector.minY > sector.maxY ||
+            uint64_t{tiles[i]} != uint64_t{sector.maxX - sector.minX + 1} * (sector.maxY - sector.minY + 1))
+            return false;
+    }
+    // The groups name the pieces one to one.
     std::unordered_map<uint32_t, uint32_t> groupOfPiece, pieceOfGroup;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t piece = root(i), group = m_pSectors[i].group;

@@ -475,3 +475,61 @@ TEST_F(Q_MiniMapTest, AMemoStoresTheFreshPictureAndDrawsAgainOnlyWhenWhatItShows
         world->m_mapKey = "Valley";
     }
 }
+
+// Every base pixel is the tile's colour (its corner's code, or the mean of
+// the codes around it) or water, times the vertex's lit colour, as Q_Color
+// modulates and truncates, on ground of mixed codes, shades and water.
+TEST_F(Q_MiniMapTest, EveryBasePixelIsTheTileColourTimesTheLitColourAsColoursMultiply)
+{
+    Make(40, 24);
+    T().m_lights[0].color = Q_Color(0.9f, 0.7f, 0.4f);
+    T().m_lights[1].color = Q_Color(0.2f, 0.3f, 0.6f);
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    const uint8_t choices[4] = {kRed, kBlue, kGreen, kNoEntry};
+    for (uint32_t r = 0; r < T().m_nVertexRows; ++r)
+        for (uint32_t c = 0; c < T().m_nVertexColumns; ++c) {
+            Code(c, r) = choices[next() % 4];
+            At(c, r).shade[0] = static_cast<uint8_t>(next());
+            At(c, r).shade[1] = static_cast<uint8_t>(next());
+            At(c, r).color = 0xFF000000u | next() << 8 | (next() & 0xFF);
+        }
+    Flood(18);
+    ASSERT_EQ(BuildBase(), 1);
+    const auto colourOf = [this](uint8_t code) {
+        Q_Color colour;
+        return T().GetTileSetColor(code, colour) ? colour : Q_Color(0xFF000000u);
+    };
+    for (uint32_t i = 0; i < 24; ++i)
+        for (uint32_t j = 0; j < 40; ++j) {
+            Q_TerrainVertex& v = At(j, i);
+            Q_Color colour(Q_MiniMap::kNoColor);
+            if (T().TestWaterTriangles(&v)) {
+                colour = Q_Color(Q_MiniMap::kWaterRed, Q_MiniMap::kWaterGreen, Q_MiniMap::kWaterBlue, 1.0f);
+            } else if (i % 2 == 0 && j % 2 == 0) {
+                T().GetTileSetColor(Code(j, i), colour);
+            } else {
+                std::vector<uint8_t> around;
+                if (i % 2 == 0)
+                    around = {Code(j - 1, i), Code(j + 1, i)};
+                else if (j % 2 == 0)
+                    around = {Code(j, i - 1), Code(j, i + 1)};
+                else
+                    around = {Code(j - 1, i - 1), Code(j + 1, i - 1), Code(j - 1, i + 1), Code(j + 1, i + 1)};
+                float r = 0.0f, g = 0.0f, b = 0.0f;
+                for (uint8_t code : around) {
+                    const Q_Color entry = colourOf(code);
+                    r += entry.r;
+                    g += entry.g;
+                    b += entry.b;
+                }
+                const float n = static_cast<float>(around.size());
+                colour.Set(r / n, g / n, b / n, 1.0f);
+            }
+            colour *= Q_Color(T().ComputeLitColor(v));
+            ASSERT_EQ(BasePixel(j, i), colour.GetRGBA()) << j << ", " << i;
+        }
+}

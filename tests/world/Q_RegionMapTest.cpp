@@ -16,7 +16,7 @@ namespace {
 
 // A map built from the rows' passable tiles ('.'), row 0 first.
 class Q_RegionMapTest : public ::testing::Test {
-  protected:
+  public:
     void Build(const std::vector<std::string>& rows)
     {
         terrain = std::make_unique<BareTerrain>(static_cast<uint32_t>(rows[0].size()),
@@ -258,4 +258,59 @@ TEST_F(Q_RegionMapTest, EveryDamagedCopyReadsOrFailsWithoutLargeRequests)
                 for (float y : {-1.0f, 1.0f, 5.0f, 7.0f, 600.0f})
                     loaded.GetRegionAt(x, y);
         }
+}
+
+TEST_F(Q_RegionMapTest, DescribesTheGridItWasBuiltFromAndNoGridItDoesNotPartition)
+{
+    struct Layout {
+        const char* name;
+        std::vector<std::string> rows;
+    };
+    const Layout layouts[] = {
+        {"one open field", {"#######", "#.....#", "#.....#", "#######"}},
+        {"two groups",
+         {"##########", "#..##....#", "#..##....#", "#........#", "##########", "#..#######", "##########"}},
+        {"pieces joined only at a corner", {"######", "#..###", "#..###", "###..#", "###..#", "######"}},
+        {"no passable tile", {"####", "####"}},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        Build(layout.rows);
+        EXPECT_TRUE(map.Describes(grid));
+    }
+
+    struct Spoil {
+        const char* name;
+        void (*spoil)(Q_RegionMapTest&);
+    };
+    const Spoil spoils[] = {
+        {"a grid of another size",
+         [](Q_RegionMapTest& t) {
+             DrawGrid(t.grid, {"###", "#.#", "###"});
+         }},
+        {"a blocked tile that was passable", [](Q_RegionMapTest& t) { t.grid.Block(1, 1); }},
+        {"both groups made one",
+         [](Q_RegionMapTest& t) {
+             for (uint32_t i = 0; i < t.map.m_nSectorCount; ++i)
+                 t.map.m_pSectors[i].group = 0;
+         }},
+        {"a region in a group of its own",
+         [](Q_RegionMapTest& t) {
+             // One of the regions of a group of several.
+             for (uint32_t i = 1; i < t.map.m_nSectorCount; ++i)
+                 if (t.map.m_pSectors[i].group == t.map.m_pSectors[0].group) {
+                     t.map.m_pSectors[i].group = 40;
+                     return;
+                 }
+         }},
+        {"a region's bounds that it does not fill", [](Q_RegionMapTest& t) { ++t.map.m_pSectors[0].maxY; }},
+        {"a tile of a region outside its bounds", [](Q_RegionMapTest& t) { --t.map.m_pSectors[0].maxX; }},
+    };
+    for (const Spoil& s : spoils) {
+        SCOPED_TRACE(s.name);
+        BuildTwoGroups();
+        ASSERT_TRUE(map.Describes(grid));
+        s.spoil(*this);
+        EXPECT_FALSE(map.Describes(grid));
+    }
 }

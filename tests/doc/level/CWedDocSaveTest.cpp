@@ -125,10 +125,18 @@ TEST_F(CWedDocSave, TheFirstSaveAfterAnOpenKeepsTheRegionMapsTheLevelHeld)
     for (int32_t i : {0, 2, 3})
         sectors[i] = m_doc->m_World.GetRegionMap(i)->m_pSectors;
     const std::vector<std::string> stored = Regions();
-    ASSERT_EQ(m_doc->OnSaveDocument(LevelPath("second.vmp")), 1);
+    // A detail no check reads, changed by hand, shows whether the map was
+    // kept or built again.
+    uint32_t& marked = m_doc->m_World.GetRegionMap(3)->m_pSectors[0].cellCount;
+    const uint32_t cells = marked;
+    marked = cells + 1000;
+    ASSERT_EQ(m_doc->OnSaveDocument(LevelPath("marked.vmp")), 1);
     EXPECT_TRUE(m_boxes->Texts().empty());
     for (int32_t i : {0, 2, 3})
         EXPECT_EQ(m_doc->m_World.GetRegionMap(i)->m_pSectors, sectors[i]) << "category " << i;
+    EXPECT_EQ(m_doc->m_World.GetRegionMap(3)->m_pSectors[0].cellCount, cells + 1000);
+    m_doc->m_World.GetRegionMap(3)->m_pSectors[0].cellCount = cells;
+    ASSERT_EQ(m_doc->OnSaveDocument(LevelPath("second.vmp")), 1);
     EXPECT_EQ(Regions(), stored);
 
     // What they stand for: the maps a build from the grids gives.
