@@ -299,6 +299,23 @@ void CWedTestScenario::SaveViewPicture() const
         picture.SaveFile(wxString::FromUTF8(m_strOutput + "/" + m_strName + "-view.png"), wxBITMAP_TYPE_PNG);
 }
 
+void CWedTestScenario::ClickAt(const wxPoint& point, bool twice)
+{
+    m_pSimulator->MouseMove(point);
+    wxYield();
+    if (twice)
+        m_pSimulator->MouseDblClick();
+    else
+        m_pSimulator->MouseClick();
+}
+
+void CWedTestScenario::ClickOn(wxWindow* window)
+{
+    PointAt(window);
+    wxYield();
+    m_pSimulator->MouseClick();
+}
+
 void CWedTestScenario::PointAt(wxWindow* window)
 {
     // Without a window manager a closed dialog leaves the keyboard with the
@@ -354,9 +371,20 @@ bool CWedTestScenario::ViewIsReady() const
 
 bool CWedTestScenario::ViewSawTheMove() const
 {
+    // A move onto the point the cursor already stood at is seen at once.
     CRasterView* view = m_pFrame->GetRasterView();
-    return view->HasFocus() && (view->GetInput().GetCursorX() != m_nCursorXBefore ||
-                                view->GetInput().GetCursorY() != m_nCursorYBefore);
+    return view->HasFocus() &&
+           (view->GetInput().GetCursorX() != m_nCursorXBefore ||
+            view->GetInput().GetCursorY() != m_nCursorYBefore || ViewSawCursorAt(m_MoveTarget));
+}
+
+bool CWedTestScenario::ViewSawCursorAt(const wxPoint& point) const
+{
+    CRasterView* view = m_pFrame->GetRasterView();
+    const double scale = view->GetContentScaleFactor();
+    const wxPoint client = view->ScreenToClient(point);
+    return view->GetInput().GetCursorX() == int32_t(client.x * scale) &&
+           view->GetInput().GetCursorY() == int32_t(client.y * scale);
 }
 
 bool CWedTestScenario::ViewDrewAnew(const wxImage& before) const
@@ -398,32 +426,66 @@ void CWedTestScenario::MoveInView(const wxPoint& point)
 {
     m_nCursorXBefore = m_pFrame->GetRasterView()->GetInput().GetCursorX();
     m_nCursorYBefore = m_pFrame->GetRasterView()->GetInput().GetCursorY();
+    m_MoveTarget = point;
     m_pSimulator->MouseMove(point);
+}
+
+void CWedTestScenario::AddMoveInView(const std::string& what, double fx, double fy, const wxPoint& offset)
+{
+    AddUntil(
+        what,
+        [this, fx, fy, offset] {
+            if (!NoModalDialog())
+                return false;
+            m_pFrame->Raise();
+            MoveInView(ViewPoint(fx, fy) + offset);
+            return true;
+        },
+        [this] { return ViewIsReady() && ViewSawTheMove(); });
+}
+
+void CWedTestScenario::AddDragThrough(const std::string& what, int count, std::function<wxPoint(int)> point)
+{
+    for (int k = 1; k <= count; ++k)
+        AddUntil(
+            what,
+            [this, k, point] {
+                MoveInView(point(k));
+                return true;
+            },
+            [this] { return ViewSawTheMove(); });
+}
+
+void CWedTestScenario::AddShift(bool down, const std::string& what)
+{
+    AddUntil(
+        what,
+        [this, down] {
+            if (down)
+                m_pSimulator->KeyDown(WXK_SHIFT);
+            else
+                m_pSimulator->KeyUp(WXK_SHIFT);
+            return true;
+        },
+        [this, down] { return ViewHoldsShift() == down; });
 }
 
 void CWedTestScenario::AddPressOnViewPoint(double fx, double fy)
 {
     // The view sees the pointer arrive beside the point first, so the move
     // onto it is one the input tick reads before the press.
+    AddMoveInView("point beside it", fx, fy, wxPoint(2, 0));
+    AddMoveInView("onto it", fx, fy);
+    AddPressLeft("press on it");
+}
+
+void CWedTestScenario::AddPressLeft(const std::string& what)
+{
     AddUntil(
-        "point beside it",
-        [this, fx, fy] {
+        what,
+        [this] {
             if (!ViewIsReady())
                 return false;
-            MoveInView(ViewPoint(fx, fy) + wxPoint(2, 0));
-            return true;
-        },
-        [this] { return ViewSawTheMove(); });
-    AddUntil(
-        "onto it",
-        [this, fx, fy] {
-            MoveInView(ViewPoint(fx, fy));
-            return true;
-        },
-        [this] { return ViewSawTheMove() && ViewIsReady(); });
-    AddUntil(
-        "press on it",
-        [this] {
             NoteHistory();
             m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
             return true;
@@ -431,18 +493,24 @@ void CWedTestScenario::AddPressOnViewPoint(double fx, double fy)
         [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
 }
 
-void CWedTestScenario::AddReleaseEndingAStep()
+void CWedTestScenario::AddReleaseLeft(const std::string& what, bool endsAStep)
 {
     AddUntil(
-        "release the left button",
+        what,
         [this] {
             m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
             return true;
         },
-        [this] {
+        [this, endsAStep] {
             CRasterView* view = m_pFrame->GetRasterView();
-            return !view->GetInput().IsStrokeRunning() && !view->HasCapture() && HistoryGotAStep();
+            return !view->GetInput().IsStrokeRunning() && !view->HasCapture() &&
+                   (!endsAStep || HistoryGotAStep());
         });
+}
+
+void CWedTestScenario::AddReleaseEndingAStep()
+{
+    AddReleaseLeft("release the left button", true);
 }
 
 void CWedTestScenario::NoteHistory()
@@ -479,30 +547,19 @@ void CWedTestScenario::AddStart()
         [this] { return FrameHasKeyboard(); });
 }
 
+void CWedTestScenario::AddStartAndNewMap()
+{
+    AddStart();
+    AddNewLevelThroughDialog();
+}
+
 void CWedTestScenario::AddNewLevelThroughDialog()
 {
-    AddUntil(
-        "File New by its key",
-        [this] {
-            if (!FrameHasKeyboard())
-                return false;
-            PointAt(m_pFrame);
-            Key('N', wxMOD_CONTROL);
-            return true;
-        },
-        [this] { return HasKeyboard(dynamic_cast<CNewLevelDialog*>(ModalDialog())); });
+    AddKeyInFrame("File New by its key", 'N', wxMOD_CONTROL,
+                  [this] { return HasKeyboard(dynamic_cast<CNewLevelDialog*>(ModalDialog())); });
     AddScreenshot("new-level-dialog");
-    AddUntil(
-        "OK in the New Level dialog: a map exists",
-        [this] {
-            auto* dialog = dynamic_cast<CNewLevelDialog*>(ModalDialog());
-            if (!HasKeyboard(dialog))
-                return false;
-            PointAt(dialog->FindWindow(wxID_OK));
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] { return FrameHasKeyboard() && m_pDoc->HasMap(); });
+    AddClickInDialog("OK in the New Level dialog: a map exists", wxID_OK,
+                     [this] { return FrameHasKeyboard() && m_pDoc->HasMap(); });
 }
 
 void CWedTestScenario::AddRecordLevel(const std::string& prefix)
@@ -576,24 +633,48 @@ void CWedTestScenario::AddSaveAs(const std::string& level)
 
 void CWedTestScenario::AddSaveByKey()
 {
-    AddUntil(
-        "Save by its key",
-        [this] {
-            if (!FrameHasKeyboard())
-                return false;
-            // The cursor away from the 3D view, which takes the keyboard when
-            // the cursor is over it.
-            PointAt(m_pFrame->GetForm() ? m_pFrame->GetForm() : static_cast<wxWindow*>(m_pFrame));
-            Key('S', wxMOD_CONTROL);
-            return true;
-        },
-        [] { return CWedTestProbe::IsFileDialogShown(); });
+    // The cursor away from the 3D view, which takes the keyboard when the
+    // cursor is over it.
+    AddKeyInFrame(
+        "Save by its key", 'S', wxMOD_CONTROL, [] { return CWedTestProbe::IsFileDialogShown(); }, true);
     AddSaveAs(m_strLevel);
     AddRecordLevel("saved_");
 }
 
-void CWedTestScenario::AddClickInDialog(const std::string& what, int buttonId)
+void CWedTestScenario::AddKeyInFrame(const std::string& what, int keyCode, int modifiers,
+                                     std::function<bool()> done, bool awayFromView)
 {
+    AddUntil(
+        what,
+        [this, keyCode, modifiers, awayFromView] {
+            if (!FrameHasKeyboard())
+                return false;
+            PointAt(awayFromView && m_pFrame->GetForm() ? m_pFrame->GetForm()
+                                                        : static_cast<wxWindow*>(m_pFrame));
+            Key(keyCode, modifiers);
+            return true;
+        },
+        std::move(done));
+}
+
+void CWedTestScenario::AddKeyInView(const std::string& what, int keyCode, int modifiers,
+                                    std::function<bool()> done)
+{
+    AddUntil(
+        what,
+        [this, keyCode, modifiers] {
+            if (!ViewIsReady())
+                return false;
+            Key(keyCode, modifiers);
+            return true;
+        },
+        std::move(done));
+}
+
+void CWedTestScenario::AddClickInDialog(const std::string& what, int buttonId, std::function<bool()> done)
+{
+    if (!done)
+        done = [this] { return FrameHasKeyboard(); };
     AddUntil(
         what,
         [this, buttonId] {
@@ -602,6 +683,23 @@ void CWedTestScenario::AddClickInDialog(const std::string& what, int buttonId)
             if (!button || !button->IsEnabled())
                 return false;
             PointAt(button);
+            m_pSimulator->MouseClick();
+            return true;
+        },
+        std::move(done));
+}
+
+void CWedTestScenario::AddPictureThenCancel(const std::string& label, const std::string& picture,
+                                            std::function<bool(wxWindow&)> look)
+{
+    AddUntil(
+        "picture of " + label + ", then Cancel",
+        [this, picture, look] {
+            wxWindow* dialog = ModalDialog();
+            if (!HasKeyboard(dialog) || !look(*dialog))
+                return false;
+            Screenshot(picture);
+            PointAt(dialog->FindWindow(wxID_CANCEL));
             m_pSimulator->MouseClick();
             return true;
         },
@@ -620,6 +718,11 @@ void CWedTestScenario::AddRecordAndCloseUnsaved(const std::string& prefix, const
 {
     AddRecordLevel(prefix);
     AddScreenshot(picture);
+    AddCloseAnsweringNo();
+}
+
+void CWedTestScenario::AddCloseAnsweringNo()
+{
     AddClose();
     AddAnswer("No", 'N', wxMOD_ALT);
 }
@@ -653,8 +756,7 @@ void CWedTestScenario::AddAnswer(const std::string& answer, int keyCode, int mod
 
 void CWedTestScenario::BuildNewSave()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     AddRecordLevel("new_");
     AddPointAtView();
     AddCameraMoveByKey("before-camera");
@@ -677,8 +779,7 @@ void CWedTestScenario::BuildReopen()
 
 void CWedTestScenario::BuildNewCancel()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     // Ground raised by a stroke, so that a new map in its place would show.
     AddRaiseStroke();
     Add("the stroke raised the ground", [this] {
@@ -686,16 +787,7 @@ void CWedTestScenario::BuildNewCancel()
         return true;
     });
     AddRecordLevel("first_");
-    AddUntil(
-        "File New again",
-        [this] {
-            if (!FrameHasKeyboard())
-                return false;
-            PointAt(m_pFrame);
-            Key('N', wxMOD_CONTROL);
-            return true;
-        },
-        [this] { return !m_Boxes.empty(); });
+    AddKeyInFrame("File New again", 'N', wxMOD_CONTROL, [this] { return !m_Boxes.empty(); });
     AddAnswer("No", 'N', wxMOD_ALT);
     Add("the New Level dialog is up",
         [this] { return HasKeyboard(dynamic_cast<CNewLevelDialog*>(ModalDialog())); });
@@ -705,8 +797,7 @@ void CWedTestScenario::BuildNewCancel()
 
 void CWedTestScenario::BuildCloseQuestion()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     AddMakePlayable();
     AddSaveAsByMenu(m_strLevel);
     AddRecordLevel("saved_");
@@ -721,52 +812,34 @@ void CWedTestScenario::BuildCloseQuestion()
         Screenshot("after-cancel");
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 void CWedTestScenario::AddEditMapName()
 {
-    Add("Level Settings", [this] {
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_LEVEL_SETTINGS); });
-        return true;
-    });
-    Add("the Level Properties dialog is up",
-        [this] { return HasKeyboard(dynamic_cast<CLevelPropertiesDialog*>(ModalDialog())); });
-    AddUntil(
-        "a new map name",
-        [this] {
-            wxWindow* dialog = ModalDialog();
-            if (!HasKeyboard(dialog))
-                return false;
-            PointAt(dialog->FindWindow(int(CLevelProperties::IDC_MAP_NAME)));
-            m_pSimulator->MouseClick();
-            Key('A', wxMOD_CONTROL);
-            m_pSimulator->Text("Edited Map");
-            return true;
-        },
-        [this] {
-            wxWindow* dialog = ModalDialog();
-            auto* name =
-                dialog ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(int(CLevelProperties::IDC_MAP_NAME)))
-                       : nullptr;
-            return name && name->GetValue() == "Edited Map";
-        });
+    AddCommand("Level Settings", ID_LEVEL_SETTINGS,
+               [this] { return HasKeyboard(dynamic_cast<CLevelPropertiesDialog*>(ModalDialog())); });
+    AddTypeInField("a new map name", int(CLevelProperties::IDC_MAP_NAME), "Edited Map");
     AddScreenshot("level-properties");
     AddClickInDialog("OK in Level Properties", wxID_OK);
 }
 
-void CWedTestScenario::AddDialogLook(int32_t command, const std::string& label, int closeKey)
+void CWedTestScenario::AddCommand(const std::string& what, int32_t command, std::function<bool()> done)
 {
     AddUntil(
-        "open " + label,
+        what,
         [this, command] {
             if (!FrameHasKeyboard())
                 return false;
             m_pFrame->CallAfter([frame = m_pFrame, command] { frame->RunCommand(command); });
             return true;
         },
-        [this] { return HasKeyboard(ModalDialog()); });
+        std::move(done));
+}
+
+void CWedTestScenario::AddDialogLook(int32_t command, const std::string& label, int closeKey)
+{
+    AddCommand("open " + label, command, [this] { return HasKeyboard(ModalDialog()); });
     Add("picture of " + label, [this, label] {
         wxWindow* dialog = ModalDialog();
         if (!dialog)
@@ -790,25 +863,18 @@ void CWedTestScenario::AddDialogLook(int32_t command, const std::string& label, 
 
 void CWedTestScenario::BuildDialogs()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     AddDialogLook(ID_APP_ABOUT, "about", WXK_ESCAPE);
     AddDialogLook(ID_LEVEL_SETTINGS, "level-properties", WXK_ESCAPE);
     AddDialogLook(ID_PLAYER_SETTINGS, "player-properties", WXK_ESCAPE);
-    AddUntil(
-        "a tool by its key",
-        [this] {
-            if (!FrameHasKeyboard())
-                return false;
-            m_pFormBefore = m_pFrame->GetForm();
-            PointAt(m_pFrame);
-            Key(WXK_F7);
-            return true;
-        },
-        [this] {
-            return m_pFrame->GetCurrentTool() == ID_TOOL_PAINT_TEXTURES && m_pFrame->GetForm() &&
-                   m_pFrame->GetForm()->IsShownOnScreen();
-        });
+    Add("the form before", [this] {
+        m_pFormBefore = m_pFrame->GetForm();
+        return true;
+    });
+    AddKeyInFrame("a tool by its key", WXK_F7, 0, [this] {
+        return m_pFrame->GetCurrentTool() == ID_TOOL_PAINT_TEXTURES && m_pFrame->GetForm() &&
+               m_pFrame->GetForm()->IsShownOnScreen();
+    });
     Add("picture after choosing a tool", [this] {
         Record("form_replaced", m_pFrame->GetForm() && m_pFrame->GetForm() != m_pFormBefore ? "1" : "0");
         Record("tool_checked", m_pFrame->IsToolChecked(ID_TOOL_PAINT_TEXTURES) ? "1" : "0");
@@ -816,8 +882,7 @@ void CWedTestScenario::BuildDialogs()
         Screenshot("paint-textures-chosen");
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 // --- the tool forms ---
@@ -841,18 +906,10 @@ size_t CWedTestScenario::CountRisen(const std::vector<float>& before, const std:
 
 void CWedTestScenario::AddChooseTool(int command, const std::string& label)
 {
-    AddUntil(
-        "choose " + label,
-        [this, command] {
-            if (!FrameHasKeyboard())
-                return false;
-            m_pFrame->CallAfter([frame = m_pFrame, command] { frame->RunCommand(command); });
-            return true;
-        },
-        [this, command] {
-            return m_pFrame->GetCurrentTool() == command && m_pFrame->GetForm() &&
-                   m_pFrame->GetForm()->IsShownOnScreen() && FrameHasKeyboard();
-        });
+    AddCommand("choose " + label, command, [this, command] {
+        return m_pFrame->GetCurrentTool() == command && m_pFrame->GetForm() &&
+               m_pFrame->GetForm()->IsShownOnScreen() && FrameHasKeyboard();
+    });
 }
 
 void CWedTestScenario::AddClickPaletteCell(uint32_t cell, bool twice)
@@ -879,12 +936,7 @@ void CWedTestScenario::AddClickPaletteCell(uint32_t cell, bool twice)
             const wxPoint at =
                 palette->ClientToScreen(wxPoint(CBrushPaletteCtrl::kFrame + int(cell % 4) * size + size / 2,
                                                 CBrushPaletteCtrl::kFrame + int(cell / 4) * size + size / 2));
-            m_pSimulator->MouseMove(at);
-            wxYield();
-            if (twice)
-                m_pSimulator->MouseDblClick();
-            else
-                m_pSimulator->MouseClick();
+            ClickAt(at, twice);
             return true;
         },
         done);
@@ -892,8 +944,7 @@ void CWedTestScenario::AddClickPaletteCell(uint32_t cell, bool twice)
 
 void CWedTestScenario::BuildForms()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     const std::pair<int, const char*> tools[] = {
         {ID_TOOL_SELECT_VERTICES, "select"}, {ID_TOOL_PUSH_PULL_HEIGHT, "move"},
         {ID_TOOL_PAINT_HEIGHT, "height"},    {ID_TOOL_SMOOTH_HEIGHT, "smooth"},
@@ -919,33 +970,17 @@ void CWedTestScenario::BuildForms()
                 return true;
             });
             AddClickPaletteCell(5, true);
-            AddUntil(
-                "picture of Brush Options, then Cancel",
-                [this] {
-                    auto* dialog = dynamic_cast<CBrushOptionsDlg*>(ModalDialog());
-                    if (!HasKeyboard(dialog))
-                        return false;
-                    Record("options_title", dialog->GetTitle().utf8_string());
-                    Screenshot("brush-options");
-                    PointAt(dialog->FindWindow(wxID_CANCEL));
-                    m_pSimulator->MouseClick();
-                    return true;
-                },
-                [this] { return FrameHasKeyboard(); });
+            AddPictureThenCancel("Brush Options", "brush-options", [this](wxWindow& window) {
+                auto* dialog = dynamic_cast<CBrushOptionsDlg*>(&window);
+                if (!dialog)
+                    return false;
+                Record("options_title", dialog->GetTitle().utf8_string());
+                return true;
+            });
         }
         if (name == "flatten") {
-            AddUntil(
-                "tick Constrain to specific height",
-                [this] {
-                    wxWindow* box = m_pFrame->GetForm()->FindWindow(CFlattenViewValues::IDC_CONSTRAIN);
-                    if (!box || !FrameHasKeyboard())
-                        return false;
-                    PointAt(box);
-                    wxYield();
-                    m_pSimulator->MouseClick();
-                    return true;
-                },
-                [this] { return m_pDoc->m_bFlattenFixed != 0; });
+            AddClickFormControl(CFlattenViewValues::IDC_CONSTRAIN, "Constrain to specific height",
+                                [this] { return m_pDoc->m_bFlattenFixed != 0; });
             Add("the fixed height", [this] {
                 wxWindow* trackbar = m_pFrame->GetForm()->FindWindow(ToolForms::IDC_TRACKBAR);
                 Record("flatten_fixed", std::to_string(m_pDoc->m_bFlattenFixed));
@@ -955,14 +990,22 @@ void CWedTestScenario::BuildForms()
             });
         }
     }
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
+}
+
+void CWedTestScenario::AddBrushTool(int command, const std::string& label)
+{
+    AddChooseTool(command, label);
+    AddClickPaletteCell(4, false); // 12 x 12 cells
+    Add("the brush", [this] {
+        Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
+        return true;
+    });
 }
 
 void CWedTestScenario::AddRaiseStroke()
 {
-    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
-    AddClickPaletteCell(4, false); // 12 x 12 cells
+    AddBrushTool(ID_TOOL_PAINT_HEIGHT, "paint height");
     Add("the heights before", [this] {
         m_HeightsBefore = Heights();
         return true;
@@ -973,10 +1016,11 @@ void CWedTestScenario::AddRaiseStroke()
 
 void CWedTestScenario::AddPointAtView()
 {
+    // The view takes the keyboard while the mouse rests on it.
     AddUntil(
         "point at the 3D view",
         [this] {
-            if (!FrameHasKeyboard())
+            if (!NoModalDialog())
                 return false;
             PointAt(m_pFrame->GetRasterView());
             return true;
@@ -1027,25 +1071,15 @@ void CWedTestScenario::AddHoldKeyUntil(const std::string& what, int keyCode, int
 
 void CWedTestScenario::AddStroke(const std::vector<wxPoint>& offsets, double fx, double fy)
 {
-    AddUntil(
-        "press the left button",
-        [this] {
-            if (!ViewIsReady())
-                return false;
-            NoteHistory();
-            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
-            return true;
-        },
-        [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
-    for (const wxPoint& offset : offsets)
-        AddUntil(
-            "drag",
-            [this, offset, fx, fy] {
-                MoveInView(ViewPoint(fx, fy) + offset);
-                return true;
-            },
-            [this] { return ViewSawTheMove(); });
+    AddPressLeft("press the left button");
+    AddDragThrough("drag", int(offsets.size()),
+                   [this, offsets, fx, fy](int k) { return ViewPoint(fx, fy) + offsets[size_t(k - 1)]; });
     AddReleaseEndingAStep();
+}
+
+void CWedTestScenario::AddUndoByKey()
+{
+    AddKeyInView("Undo by its key", 'Z', wxMOD_CONTROL, [this] { return m_pDoc->CanRedo(); });
 }
 
 void CWedTestScenario::AddStroke()
@@ -1057,17 +1091,8 @@ void CWedTestScenario::AddStroke()
 
 void CWedTestScenario::BuildRaiseStroke()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
-    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
-    AddClickPaletteCell(4, false); // 12 x 12 cells
-    Add("the heights before", [this] {
-        m_HeightsBefore = Heights();
-        Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
-        return true;
-    });
-    AddPointAtView();
-    AddStroke();
+    AddStartAndNewMap();
+    AddRaiseStroke();
     Add("the heights rose under the stroke", [this] {
         const std::vector<float> after = Heights();
         Record("risen", std::to_string(CountRisen(m_HeightsBefore, after)));
@@ -1081,15 +1106,7 @@ void CWedTestScenario::BuildRaiseStroke()
         SaveViewPicture();
         return true;
     });
-    AddUntil(
-        "Undo by its key",
-        [this] {
-            if (!ViewIsReady())
-                return false;
-            Key('Z', wxMOD_CONTROL);
-            return true;
-        },
-        [this] { return m_pDoc->CanRedo(); });
+    AddUndoByKey();
     Add("the heights are back", [this] {
         const std::vector<float> after = Heights();
         Record("undone_same", after == m_HeightsBefore ? "1" : "0");
@@ -1097,8 +1114,7 @@ void CWedTestScenario::BuildRaiseStroke()
         Screenshot("undone");
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 void CWedTestScenario::AddViewRests(const std::string& key)
@@ -1234,12 +1250,8 @@ bool CWedTestScenario::FindOffMap()
 
 void CWedTestScenario::BuildSecondStroke()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
-    AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
-    AddClickPaletteCell(4, false); // 12 x 12 cells
-    AddPointAtView();
-    AddStroke();
+    AddStartAndNewMap();
+    AddRaiseStroke();
     Add("the first stroke is one step", [this] {
         m_HeightsBefore = Heights();
         Record("first_steps", std::to_string(m_pDoc->m_History.count - 1));
@@ -1263,16 +1275,7 @@ void CWedTestScenario::BuildSecondStroke()
             return true;
         },
         [this] { return ViewSawTheMove(); });
-    AddUntil(
-        "press the left button off the map",
-        [this] {
-            if (!ViewIsReady())
-                return false;
-            NoteHistory();
-            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
-            return true;
-        },
-        [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
+    AddPressLeft("press the left button off the map");
     Add("the press made no step", [this] {
         Record("press_steps", std::to_string(m_pDoc->m_History.count - 1));
         return true;
@@ -1288,13 +1291,7 @@ void CWedTestScenario::BuildSecondStroke()
                 MoveInView(m_DragTo);
                 return true;
             },
-            [this] {
-                CRasterView* view = m_pFrame->GetRasterView();
-                const double scale = view->GetContentScaleFactor();
-                const wxPoint client = view->ScreenToClient(m_DragTo);
-                return view->GetInput().GetCursorX() == int32_t(client.x * scale) &&
-                       view->GetInput().GetCursorY() == int32_t(client.y * scale);
-            });
+            [this] { return ViewSawCursorAt(m_DragTo); });
     AddReleaseEndingAStep();
     Add("the second stroke raised the ground", [this] {
         Record("second_risen", std::to_string(CountRisen(m_HeightsBefore, Heights())));
@@ -1302,29 +1299,19 @@ void CWedTestScenario::BuildSecondStroke()
         Screenshot("second");
         return true;
     });
-    AddUntil(
-        "Undo by its key",
-        [this] {
-            if (!ViewIsReady())
-                return false;
-            Key('Z', wxMOD_CONTROL);
-            return true;
-        },
-        [this] { return m_pDoc->CanRedo(); });
+    AddUndoByKey();
     Add("only the second stroke went back", [this] {
         Record("undone_to_first", Heights() == m_HeightsBefore ? "1" : "0");
         Record("can_undo", m_pDoc->CanUndo() ? "1" : "0");
         Screenshot("undone");
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 void CWedTestScenario::BuildSignalEdit()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     AddRaiseStroke();
     Add("the stroke raised the ground", [this] { return CountRisen(m_HeightsBefore, Heights()) > 0; });
     AddMakePlayable();
@@ -1337,15 +1324,10 @@ void CWedTestScenario::BuildSignalEdit()
 
 void CWedTestScenario::BuildSignalDialog()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     AddRecordLevel("new_");
-    Add("Level Settings", [this] {
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_LEVEL_SETTINGS); });
-        return true;
-    });
-    Add("the Level Properties dialog is up",
-        [this] { return HasKeyboard(dynamic_cast<CLevelPropertiesDialog*>(ModalDialog())); });
+    AddCommand("Level Settings", ID_LEVEL_SETTINGS,
+               [this] { return HasKeyboard(dynamic_cast<CLevelPropertiesDialog*>(ModalDialog())); });
     AddScreenshot("level-properties");
     AddWaitToBeEnded();
 }
@@ -1368,18 +1350,26 @@ void CWedTestScenario::BuildRecovery()
     AddRecordAndCloseUnsaved("recovered_", "recovered");
 }
 
-void CWedTestScenario::BuildDrop()
+void CWedTestScenario::AddDropLevel(const std::string& what)
 {
-    AddStart();
-    Add("drop the level on the frame", [this] {
+    Add(what, [this] {
         auto* target = dynamic_cast<wxFileDropTarget*>(m_pFrame->GetDropTarget());
         if (!target)
             return false;
         wxArrayString files;
         files.Add(wxString::FromUTF8(m_strLevel));
-        Record("drop_accepted", target->OnDropFiles(10, 10, files) ? "1" : "0");
+        // After this tick: the open may show a box of its own.
+        m_pFrame->CallAfter([this, target, files] {
+            Record("drop_accepted", target->OnDropFiles(10, 10, files) ? "1" : "0");
+        });
         return true;
     });
+}
+
+void CWedTestScenario::BuildDrop()
+{
+    AddStart();
+    AddDropLevel("drop the level on the frame");
     Add("the dropped level opened", [this] { return FrameHasKeyboard() && m_pDoc->HasMap(); });
     AddRecordAndCloseUnsaved("dropped_", "dropped");
 }
@@ -1410,10 +1400,7 @@ void CWedTestScenario::AddClickHistoryRow(int row, std::function<bool()> done)
             if (rect.IsEmpty())
                 return false;
             history->Raise();
-            m_pSimulator->MouseMove(
-                list->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
-            wxYield();
-            m_pSimulator->MouseClick();
+            ClickAt(list->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
             return true;
         },
         std::move(done));
@@ -1421,8 +1408,7 @@ void CWedTestScenario::AddClickHistoryRow(int row, std::function<bool()> done)
 
 void CWedTestScenario::BuildHistory()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     AddRaiseStroke();
     Add("the stroke raised the ground", [this] {
         m_HeightsAfter = Heights();
@@ -1441,15 +1427,7 @@ void CWedTestScenario::BuildHistory()
         Record("title_after_undo", m_pFrame->GetTitle().utf8_string());
         return true;
     });
-    AddUntil(
-        "Redo by its key",
-        [this] {
-            if (!ViewIsReady())
-                return false;
-            Key('Y', wxMOD_CONTROL);
-            return true;
-        },
-        [this] { return !m_pDoc->CanRedo(); });
+    AddKeyInView("Redo by its key", 'Y', wxMOD_CONTROL, [this] { return !m_pDoc->CanRedo(); });
     AddUntil(
         "Redo raised it again; the History window",
         [this] {
@@ -1485,16 +1463,14 @@ void CWedTestScenario::BuildHistory()
         Screenshot("history-jumped-to-last");
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 void CWedTestScenario::BuildBatch()
 {
     // Two levels and a damaged one in a folder beside the test's level.
     const std::string folder = m_strLevel + ".batch";
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     AddMakePlayable();
     Add("a folder for the levels to check, and a damaged one in it", [this, folder] {
         wxFileName::Mkdir(wxString::FromUTF8(folder + "/sub"), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
@@ -1511,15 +1487,8 @@ void CWedTestScenario::BuildBatch()
                    : "0");
         return true;
     });
-    AddUntil(
-        "open the batch map checker from the File menu",
-        [this] {
-            if (!FrameHasKeyboard())
-                return false;
-            m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_BATCH_MAP_CHECKER); });
-            return true;
-        },
-        [] { return CWedTestProbe::IsBoxShown(); });
+    AddCommand("open the batch map checker from the File menu", ID_BATCH_MAP_CHECKER,
+               [] { return CWedTestProbe::IsBoxShown(); });
     // The checker first looks in the current folder, the demo data's, which
     // holds no level: it says so.
     AddUntil(
@@ -1534,25 +1503,7 @@ void CWedTestScenario::BuildBatch()
             return !CWedTestProbe::IsBoxShown() &&
                    HasKeyboard(dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog()));
         });
-    AddUntil(
-        "type the folder",
-        [this, folder] {
-            auto* dialog = dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog());
-            if (!HasKeyboard(dialog))
-                return false;
-            PointAt(dialog->FindWindow(CBatchMapCheckerDlg::IDC_SOURCE_PATH));
-            m_pSimulator->MouseClick();
-            Key('A', wxMOD_CONTROL);
-            m_pSimulator->Text(folder.c_str());
-            return true;
-        },
-        [this, folder] {
-            auto* dialog = dynamic_cast<CBatchMapCheckerDlg*>(ModalDialog());
-            auto* path =
-                dialog ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(CBatchMapCheckerDlg::IDC_SOURCE_PATH))
-                       : nullptr;
-            return path && path->GetValue().utf8_string() == folder;
-        });
+    AddTypeInField("type the folder", CBatchMapCheckerDlg::IDC_SOURCE_PATH, folder);
     AddUntil(
         "press Update !",
         [this] {
@@ -1581,8 +1532,7 @@ void CWedTestScenario::BuildBatch()
     });
     AddClickInDialog("close the checker", wxID_CANCEL);
     AddRecordLevel("after_");
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 // --- the object tool ---
@@ -1606,6 +1556,41 @@ wxPoint CWedTestScenario::ViewPoint(double fx, double fy) const
     return wxPoint(rect.x + int(rect.width * fx), rect.y + int(rect.height * fy));
 }
 
+void CWedTestScenario::AddClickSignpost(
+    std::function<void(wxTreeCtrl&, const wxTreeItemId&, const std::string&)> look)
+{
+    AddUntil(
+        "click the signpost in the Objects form's tree",
+        [this, look] {
+            auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("ObjectTree", m_pFrame));
+            if (!tree || !tree->IsShownOnScreen() || !FrameHasKeyboard())
+                return false;
+            wxTreeItemIdValue cookie;
+            wxTreeItemId category = tree->GetFirstChild(tree->GetRootItem(), cookie);
+            std::string categories;
+            while (category.IsOk() && tree->GetItemText(category) != "Objects") {
+                categories += tree->GetItemText(category).utf8_string() + ";";
+                category = tree->GetNextChild(tree->GetRootItem(), cookie);
+            }
+            if (!category.IsOk())
+                return false;
+            tree->Expand(category);
+            wxTreeItemIdValue inner;
+            wxTreeItemId item = tree->GetFirstChild(category, inner);
+            while (item.IsOk() && tree->GetItemText(item) != "Signpost")
+                item = tree->GetNextChild(category, inner);
+            wxRect box;
+            if (!item.IsOk() || !tree->GetBoundingRect(item, box, true))
+                return false;
+            if (look)
+                look(*tree, item, categories);
+            m_pFrame->Raise();
+            ClickAt(tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
+            return true;
+        },
+        [this] { return m_pDoc->m_nSelectedObjectType >= 0; });
+}
+
 std::string CWedTestScenario::TreeItemTip(wxTreeCtrl& tree, const wxTreeItemId& item)
 {
     wxTreeEvent event(wxEVT_TREE_ITEM_GETTOOLTIP, &tree, item);
@@ -1616,43 +1601,19 @@ std::string CWedTestScenario::TreeItemTip(wxTreeCtrl& tree, const wxTreeItemId& 
 
 void CWedTestScenario::BuildObjects()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     // The Objects form is the pane's form at start; its "Objects" category
     // holds the signpost.
-    Add("click the signpost in the Objects form's tree", [this] {
-        auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("ObjectTree", m_pFrame));
-        if (!tree || !tree->IsShownOnScreen() || !FrameHasKeyboard())
-            return false;
-        wxTreeItemIdValue cookie;
-        wxTreeItemId category = tree->GetFirstChild(tree->GetRootItem(), cookie);
-        std::string categories;
-        while (category.IsOk() && tree->GetItemText(category) != "Objects") {
-            categories += tree->GetItemText(category).utf8_string() + ";";
-            category = tree->GetNextChild(tree->GetRootItem(), cookie);
-        }
-        if (!category.IsOk())
-            return false;
+    AddClickSignpost([this](wxTreeCtrl& tree, const wxTreeItemId& item, const std::string& categories) {
         Record("categories", categories + "Objects");
-        tree->Expand(category);
-        wxTreeItemIdValue inner;
-        wxTreeItemId item = tree->GetFirstChild(category, inner);
-        while (item.IsOk() && tree->GetItemText(item) != "Signpost")
-            item = tree->GetNextChild(category, inner);
-        wxRect box;
-        if (!item.IsOk() || !tree->GetBoundingRect(item, box, true))
-            return false;
-        Record("tip", TreeItemTip(*tree, item));
+        Record("tip", TreeItemTip(tree, item));
         // Narrowed until the name is cut off, the item shows its whole name.
-        const wxSize size = tree->GetSize();
-        tree->SetSize(box.x + box.width / 2, size.y);
-        Record("narrow_tip", TreeItemTip(*tree, item));
-        tree->SetSize(size);
-        m_pSimulator->MouseMove(
-            tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
-        wxYield();
-        m_pSimulator->MouseClick();
-        return true;
+        wxRect box;
+        tree.GetBoundingRect(item, box, true);
+        const wxSize size = tree.GetSize();
+        tree.SetSize(box.x + box.width / 2, size.y);
+        Record("narrow_tip", TreeItemTip(tree, item));
+        tree.SetSize(size);
     });
     Add("the signpost is the chosen type", [this] {
         const int32_t chosen = m_pDoc->m_nSelectedObjectType;
@@ -1675,29 +1636,14 @@ void CWedTestScenario::BuildObjects()
     });
     // Drag the first one down the view.
     AddPressOnViewPoint(0.4, 0.5);
-    for (int k = 1; k <= 4; ++k)
-        AddUntil(
-            "drag",
-            [this, k] {
-                MoveInView(ViewPoint(0.4, 0.5 + 0.05 * k));
-                return true;
-            },
-            [this] { return ViewSawTheMove(); });
+    AddDragThrough("drag", 4, [this](int k) { return ViewPoint(0.4, 0.5 + 0.05 * k); });
     AddReleaseEndingAStep();
     Add("the first object moved", [this] {
         Record("dragged", PlacedObjects());
         Screenshot("dragged");
         return true;
     });
-    AddUntil(
-        "Undo by its key",
-        [this] {
-            if (!ViewIsReady())
-                return false;
-            Key('Z', wxMOD_CONTROL);
-            return true;
-        },
-        [this] { return m_pDoc->CanRedo(); });
+    AddUndoByKey();
     Add("the drag is undone", [this] {
         Record("undone", PlacedObjects());
         Screenshot("undone");
@@ -1733,14 +1679,8 @@ void CWedTestScenario::AddRecordLakes(const std::string& prefix)
 
 void CWedTestScenario::BuildLakes()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
-    AddChooseTool(ID_TOOL_PAINT_LAKES, "paint lakes");
-    AddClickPaletteCell(4, false); // 12 x 12 cells
-    Add("the brush", [this] {
-        Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
-        return true;
-    });
+    AddStartAndNewMap();
+    AddBrushTool(ID_TOOL_PAINT_LAKES, "paint lakes");
     AddPointAtView();
     AddStroke();
     AddRecordLakes("painted_");
@@ -1778,27 +1718,43 @@ std::string CWedTestScenario::TileTypeCounts() const
     return out;
 }
 
+CTextureSwatch* CWedTestScenario::Swatch(const std::function<bool(uint8_t)>& which) const
+{
+    wxWindow* form = m_pFrame->GetForm();
+    for (int i = 0; form && i < PaintTextures::kSwatchCount; ++i) {
+        auto* swatch = dynamic_cast<CTextureSwatch*>(form->FindWindow(PaintTextures::IDC_SWATCH_FIRST + i));
+        if (swatch && swatch->IsShown() && swatch->GetTile() && which(uint8_t(swatch->GetTile()->m_nKey)))
+            return swatch;
+    }
+    return nullptr;
+}
+
+void CWedTestScenario::AddClickSwatch(const std::string& what, std::function<bool(uint8_t)> which,
+                                      std::function<bool()> done)
+{
+    AddUntil(
+        "click " + what,
+        [this, which] {
+            CTextureSwatch* swatch = Swatch(which);
+            if (!swatch)
+                return false;
+            ClickOn(swatch);
+            return true;
+        },
+        std::move(done));
+}
+
 void CWedTestScenario::BuildPaintTextures()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     AddRecordLevel("new_");
     AddChooseTool(ID_TOOL_PAINT_TEXTURES, "paint textures");
     // The swatch of the type the new level is not filled with.
-    auto otherSwatch = [this]() -> CTextureSwatch* {
-        wxWindow* form = m_pFrame->GetForm();
+    const auto other = [this](uint8_t key) {
         const Q_Terrain* terrain = m_pDoc->GetTerrain();
-        if (!form || !terrain)
-            return nullptr;
-        for (int i = 0; i < PaintTextures::kSwatchCount; ++i) {
-            auto* swatch =
-                dynamic_cast<CTextureSwatch*>(form->FindWindow(PaintTextures::IDC_SWATCH_FIRST + i));
-            if (swatch && swatch->IsShown() && swatch->GetTile() &&
-                uint8_t(swatch->GetTile()->m_nKey) != terrain->m_pTileCodes[0])
-                return swatch;
-        }
-        return nullptr;
+        return terrain && key != terrain->m_pTileCodes[0];
     };
+    auto otherSwatch = [this, other] { return Swatch(other); };
     Add("the swatches are up", [this, otherSwatch] {
         wxWindow* form = m_pFrame->GetForm();
         if (!otherSwatch())
@@ -1812,22 +1768,10 @@ void CWedTestScenario::BuildPaintTextures()
         Record("first_chosen", std::string(1, char(m_pDoc->m_nSelectedTerrainType)));
         return true;
     });
-    AddUntil(
-        "click the other type's swatch",
-        [this, otherSwatch] {
-            CTextureSwatch* swatch = otherSwatch();
-            if (!swatch)
-                return false;
-            const wxRect rect = swatch->GetScreenRect();
-            m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
-            wxYield();
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [otherSwatch] {
-            CTextureSwatch* swatch = otherSwatch();
-            return swatch && swatch->IsChosen();
-        });
+    AddClickSwatch("the other type's swatch", other, [otherSwatch] {
+        CTextureSwatch* swatch = otherSwatch();
+        return swatch && swatch->IsChosen();
+    });
     // (The click is sent once the swatch is there.)
     Add("the other type is chosen", [this, otherSwatch] {
         CTextureSwatch* swatch = otherSwatch();

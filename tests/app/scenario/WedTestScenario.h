@@ -81,6 +81,7 @@
 #include <wx/gdicmn.h>
 #include <wx/image.h>
 #include <wx/timer.h>
+#include <wx/window.h>
 
 #include "Q_Vec3.h"
 
@@ -92,6 +93,7 @@
 
 class CHistoryDlg;
 class CMainFrame;
+class CTextureSwatch;
 class CWedDoc;
 class CWedDocTemplate;
 class wxUIActionSimulator;
@@ -128,7 +130,18 @@ class CWedTestScenario : public wxEvtHandler {
     // The 3D view's last frame as it drew it, into "<name>-view.png".
     void SaveViewPicture() const;
     void PointAt(wxWindow* window);
+    // The cursor to the screen point, then a click (a double click when
+    // `twice`) once the toolkit has seen it arrive.
+    void ClickAt(const wxPoint& point, bool twice = false);
+    // The cursor onto the middle of the window (PointAt), then a click.
+    void ClickOn(wxWindow* window);
     wxWindow* ModalDialog() const;
+    // The control of the modal dialog that is up, of that type, or null.
+    template <class TControl> TControl* ModalControl(int id) const
+    {
+        wxWindow* dialog = ModalDialog();
+        return dialog ? dynamic_cast<TControl*>(dialog->FindWindow(id)) : nullptr;
+    }
     bool NoModalDialog() const;
     // No dialog is up and the frame holds the keyboard (the window manager
     // gave it back after the last dialog).
@@ -141,8 +154,11 @@ class CWedTestScenario : public wxEvtHandler {
     // The 3D view holds the keyboard and reads the buttons at its input tick
     // (the tick after it took the keyboard ignores them).
     bool ViewIsReady() const;
-    // The 3D view's mouse tick has seen the cursor move since MoveInView.
+    // The 3D view's mouse tick has seen the cursor move since MoveInView (or
+    // sees it at the point it was moved to).
     bool ViewSawTheMove() const;
+    // The 3D view's mouse tick has read the cursor at the screen point.
+    bool ViewSawCursorAt(const wxPoint& point) const;
     // Moves the cursor to the screen point, noting where the view saw it.
     void MoveInView(const wxPoint& point);
     // The 3D view has drawn a picture other than `before` since.
@@ -166,6 +182,9 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildCloseQuestion();
     void BuildDialogs();
     void BuildDrop();
+    // The level ZOLMARK_TEST_LEVEL dropped on the frame as a file manager
+    // drops it; whether the frame took it is recorded ("drop_accepted").
+    void AddDropLevel(const std::string& what);
     void BuildForms();
     void BuildRaiseStroke();
     void BuildSignalEdit();
@@ -193,6 +212,11 @@ class CWedTestScenario : public wxEvtHandler {
     // The Paint Height tool with the 12-cell brush, the heights noted in
     // m_HeightsBefore, a stroke across the 3D view's middle.
     void AddRaiseStroke();
+    // The tool chosen from the menu and the 12-cell brush of its palette
+    // (its width recorded as "brush_width").
+    void AddBrushTool(int command, const std::string& label);
+    // Ctrl+Z with the 3D view ready, until there is a step to redo.
+    void AddUndoByKey();
     // Points at the 3D view and waits until it is ready for the buttons.
     void AddPointAtView();
     // With the 3D view ready: the frame's picture into m_Before (labelled
@@ -224,9 +248,6 @@ class CWedTestScenario : public wxEvtHandler {
     bool m_bZoomedOut = false;
     void BuildLevel();
     void BuildKeys();
-    // The mouse onto the 3D view (unless the view has the keyboard), then
-    // wait until the view has the keyboard.
-    void AddViewHasKeyboard();
     // A key pressed with the mouse over the 3D view until the tool is chosen.
     void AddToolByKey(int keyCode, int modifiers, int command, const std::string& label);
     // A click on the control of the current form, until `done`.
@@ -236,12 +257,34 @@ class CWedTestScenario : public wxEvtHandler {
     // A stroke of the left button across the view around the point: the
     // cursor from beside it, the button down, four drags, the stroke's step.
     void AddStrokeAt(double fx, double fy);
+    // Moves the cursor to the point (fx, fy) of the view moved by `offset`
+    // pixels, until the view's input tick has read it there.
+    void AddMoveInView(const std::string& what, double fx, double fy, const wxPoint& offset = wxPoint());
+    // With the left or middle button down: the cursor to point(1), ...,
+    // point(count), each move read by the view's input tick.
+    void AddDragThrough(const std::string& what, int count, std::function<wxPoint(int)> point);
+    // Shift pressed (or let go), until the view's keys show it.
+    void AddShift(bool down, const std::string& what);
+    // Clicks the signpost in the Objects form's tree (its category opened),
+    // until it is the chosen type; `look` sees the tree, the row and the
+    // names of the categories before "Objects" first.
+    void AddClickSignpost(
+        std::function<void(wxTreeCtrl&, const wxTreeItemId&, const std::string&)> look = nullptr);
     // Points beside (fx, fy) of the view, onto it, and presses the left
     // button there: the press that begins a drag of what stands there.
     void AddPressOnViewPoint(double fx, double fy);
+    // With the 3D view ready, notes where the history stands and presses
+    // the left button, until the view's input tick has read it down.
+    void AddPressLeft(const std::string& what);
+    // Releases the left button and waits until the view has let the mouse
+    // go (and, with `endsAStep`, the stroke has added a step to the history).
+    void AddReleaseLeft(const std::string& what, bool endsAStep);
     // Releases the left button and waits until the stroke has ended with a
     // new step in the history.
     void AddReleaseEndingAStep();
+    // AddStrokeAt, then waits until `count` (of what the stroke makes) has
+    // grown.
+    void AddStrokeMaking(const std::string& what, double fx, double fy, std::function<size_t()> count);
     // The tag points (start, spawn with its creature, water, defensive) as
     // "kind name@x,y;...", the rice as "plants:cell,cell,..." and every light
     // as "type name@x,y,z;...".
@@ -257,6 +300,12 @@ class CWedTestScenario : public wxEvtHandler {
     // WedTestScenarioPoints.cpp: the point tools' forms and dialogs.
     void BuildLights();
     void BuildPaintTextures();
+    // The first swatch of the texture form shown whose type's key `which`
+    // takes, or null.
+    CTextureSwatch* Swatch(const std::function<bool(uint8_t)>& which) const;
+    // Clicks that swatch once it is there, then waits until `done`.
+    void AddClickSwatch(const std::string& what, std::function<bool(uint8_t)> which,
+                        std::function<bool()> done);
     // Each terrain type's vertex count, as "D=…;G=…".
     std::string TileTypeCounts() const;
     void BuildPointForms();
@@ -284,9 +333,14 @@ class CWedTestScenario : public wxEvtHandler {
     // The terrain's heights, and how many rose since `before`.
     std::vector<float> Heights() const;
     static size_t CountRisen(const std::vector<float>& before, const std::vector<float>& after);
+    // The frame's command run (as its menu item runs it) once the frame has
+    // the keyboard, then waits until `done`.
+    void AddCommand(const std::string& what, int32_t command, std::function<bool()> done);
     void AddDialogLook(int32_t command, const std::string& label, int closeKey);
     void AddStart();
     void AddNewLevelThroughDialog();
+    // The frame up, then a new map through the New Level dialog.
+    void AddStartAndNewMap();
     // The level as it stands, its lakes too, recorded under keys that start
     // with `prefix`.
     void AddRecordLevel(const std::string& prefix);
@@ -295,13 +349,28 @@ class CWedTestScenario : public wxEvtHandler {
     // then the saved level is recorded ("saved_").
     void AddSaveByKey();
     void AddScreenshot(const std::string& label);
-    // Clicks the button of the modal dialog once it holds the keyboard, then
-    // waits until no modal dialog is up.
-    void AddClickInDialog(const std::string& what, int buttonId);
+    // Once the modal dialog holds the keyboard and `look` (false: not the
+    // dialog awaited) has recorded it: its picture, then Cancel clicked,
+    // until the frame has the keyboard again.
+    void AddPictureThenCancel(const std::string& label, const std::string& picture,
+                              std::function<bool(wxWindow&)> look);
+    // Clicks the button of the modal dialog once it holds the keyboard and
+    // the button is enabled, then waits until `done` (null: the frame has
+    // the keyboard again).
+    void AddClickInDialog(const std::string& what, int buttonId, std::function<bool()> done = nullptr);
+    // With the frame holding the keyboard, the cursor onto the frame (onto
+    // the form with `awayFromView`) and the key pressed, then waits until
+    // `done`.
+    void AddKeyInFrame(const std::string& what, int keyCode, int modifiers, std::function<bool()> done,
+                       bool awayFromView = false);
+    // With the 3D view ready, the key pressed, then waits until `done`.
+    void AddKeyInView(const std::string& what, int keyCode, int modifiers, std::function<bool()> done);
     // The level recorded under `prefix` and pictured, then the frame closed
     // with No to the save question.
     void AddRecordAndCloseUnsaved(const std::string& prefix, const std::string& picture);
     void AddClose();
+    // The frame closed with No to the save question.
+    void AddCloseAnsweringNo();
     void AddAnswer(const std::string& answer, int keyCode, int modifiers);
     // WedTestScenarioCommands.cpp: frame commands and the mouse bindings;
     // Help and a damaged level that cannot be opened.
@@ -340,6 +409,7 @@ class CWedTestScenario : public wxEvtHandler {
     // A point of the 3D view (screen pixels) where the view shows no map.
     wxPoint m_OffMap;
     wxPoint m_DragTo;
+    wxPoint m_MoveTarget; // where MoveInView moved the cursor last
     std::vector<float> m_HeightsAfter;
     wxWindow* m_pFormBefore = nullptr;
     wxTimer m_Timer;

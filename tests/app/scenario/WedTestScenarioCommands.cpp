@@ -97,24 +97,12 @@ void CWedTestScenario::AddTypeInField(const std::string& what, int fieldId, cons
 
 void CWedTestScenario::BuildCommands()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
 
     // --- Create Random Terrain through its dialog ---
-    AddUntil(
-        "Create Random Terrain",
-        [this] {
-            if (!FrameHasKeyboard())
-                return false;
-            m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_RANDOM_TERRAIN); });
-            return true;
-        },
-        [this] { return HasKeyboard(dynamic_cast<CRandomTerrainDialog*>(ModalDialog())); });
-    auto sizeChoice = [this]() -> wxChoice* {
-        wxWindow* dialog = ModalDialog();
-        return dialog ? dynamic_cast<wxChoice*>(dialog->FindWindow(int(CRandomTerrainValues::IDC_MAP_SIZE)))
-                      : nullptr;
-    };
+    AddCommand("Create Random Terrain", ID_RANDOM_TERRAIN,
+               [this] { return HasKeyboard(dynamic_cast<CRandomTerrainDialog*>(ModalDialog())); });
+    auto sizeChoice = [this] { return ModalControl<wxChoice>(int(CRandomTerrainValues::IDC_MAP_SIZE)); };
     AddUntil(
         "choose the second size by its key",
         [this, sizeChoice] {
@@ -136,40 +124,23 @@ void CWedTestScenario::BuildCommands()
         [this, sizeChoice] { return sizeChoice() && sizeChoice()->GetSelection() != m_nChoiceBefore; });
     AddTypeInField("the height range", int(CRandomTerrainValues::IDC_HEIGHT_RANGE), "40");
     AddTypeInField("the detail", int(CRandomTerrainValues::IDC_DETAIL), "60");
-    auto seedField = [this]() -> wxTextCtrl* {
-        wxWindow* dialog = ModalDialog();
-        return dialog ? dynamic_cast<wxTextCtrl*>(dialog->FindWindow(int(CRandomTerrainValues::IDC_SEED)))
-                      : nullptr;
-    };
-    AddUntil(
-        "a random seed",
-        [this, seedField] {
-            wxWindow* dialog = ModalDialog();
-            wxWindow* button =
-                dialog ? dialog->FindWindow(int(CRandomTerrainValues::IDC_RANDOM_SEED)) : nullptr;
-            if (!button || !HasKeyboard(dialog))
-                return false;
-            m_strFieldBefore = seedField() ? seedField()->GetValue().utf8_string() : "";
-            PointAt(button);
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this, seedField] {
-            return !seedField() || seedField()->GetValue().utf8_string() != m_strFieldBefore;
-        });
+    auto seedField = [this] { return ModalControl<wxTextCtrl>(int(CRandomTerrainValues::IDC_SEED)); };
+    Add("the seed before", [this, seedField] {
+        if (!seedField())
+            return false;
+        m_strFieldBefore = seedField()->GetValue().utf8_string();
+        return true;
+    });
+    AddClickInDialog("a random seed", int(CRandomTerrainValues::IDC_RANDOM_SEED), [this, seedField] {
+        return !seedField() || seedField()->GetValue().utf8_string() != m_strFieldBefore;
+    });
     AddScreenshot("random-terrain-dialog");
-    AddUntil(
-        "OK in the dialog",
-        [this] {
-            wxWindow* dialog = ModalDialog();
-            if (!HasKeyboard(dialog))
-                return false;
-            m_Boxes.clear();
-            PointAt(dialog->FindWindow(wxID_OK));
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] { return !m_Boxes.empty() && ToolkitDialogHasKeyboard(); });
+    Add("no box yet", [this] {
+        m_Boxes.clear();
+        return true;
+    });
+    AddClickInDialog("OK in the dialog", wxID_OK,
+                     [this] { return !m_Boxes.empty() && ToolkitDialogHasKeyboard(); });
     AddScreenshot("random-terrain-warning");
     AddUntil(
         "OK to the warning",
@@ -222,30 +193,13 @@ void CWedTestScenario::BuildCommands()
         [this] { return ViewDrewAnew(m_ViewBefore); });
 
     // --- a selection box in the Objects tool ---
-    AddUntil(
-        "point at the view",
-        [this] {
-            m_pFrame->Raise();
-            MoveInView(ViewPoint(0.3, 0.35));
-            return true;
-        },
-        [this] { return ViewIsReady() && ViewSawTheMove(); });
-    AddUntil(
-        "the view before the box",
-        [this] {
-            m_Before = m_pFrame->GetRasterView()->GetPicture();
-            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
-            return true;
-        },
-        [this] { return m_pFrame->GetRasterView()->GetInput().IsStrokeRunning(); });
-    for (int k = 1; k <= 4; ++k)
-        AddUntil(
-            "drag the box",
-            [this, k] {
-                MoveInView(ViewPoint(0.3 + 0.075 * k, 0.35 + 0.075 * k));
-                return true;
-            },
-            [this] { return ViewSawTheMove(); });
+    AddMoveInView("point at the view", 0.3, 0.35);
+    Add("the view before the box", [this] {
+        m_Before = m_pFrame->GetRasterView()->GetPicture();
+        return true;
+    });
+    AddPressLeft("press the left button for the box");
+    AddDragThrough("drag the box", 4, [this](int k) { return ViewPoint(0.3 + 0.075 * k, 0.35 + 0.075 * k); });
     Add("the box is up", [this] {
         if (!m_pFrame->GetRasterView()->GetInput().IsBoxActive())
             return false;
@@ -287,31 +241,7 @@ void CWedTestScenario::BuildCommands()
     });
 
     // --- an object placed, then turned with Shift ---
-    Add("click the signpost in the Objects form's tree", [this] {
-        auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("ObjectTree", m_pFrame));
-        if (!tree || !tree->IsShownOnScreen() || !NoModalDialog() || !m_pFrame->IsActive())
-            return false;
-        wxTreeItemIdValue cookie;
-        wxTreeItemId category = tree->GetFirstChild(tree->GetRootItem(), cookie);
-        while (category.IsOk() && tree->GetItemText(category) != "Objects")
-            category = tree->GetNextChild(tree->GetRootItem(), cookie);
-        if (!category.IsOk())
-            return false;
-        tree->Expand(category);
-        wxTreeItemIdValue inner;
-        wxTreeItemId item = tree->GetFirstChild(category, inner);
-        while (item.IsOk() && tree->GetItemText(item) != "Signpost")
-            item = tree->GetNextChild(category, inner);
-        wxRect box;
-        if (!item.IsOk() || !tree->GetBoundingRect(item, box, true))
-            return false;
-        m_pSimulator->MouseMove(
-            tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
-        wxYield();
-        m_pSimulator->MouseClick();
-        return true;
-    });
-    Add("the signpost is the chosen type", [this] { return m_pDoc->m_nSelectedObjectType >= 0; });
+    AddClickSignpost();
     AddClickInView(0.5, 0.5, [this] { return m_pDoc->m_Objects.count == 1; });
     Add("one object stands", [this] {
         if (!m_pDoc->m_Objects.head)
@@ -322,38 +252,10 @@ void CWedTestScenario::BuildCommands()
         return true;
     });
     AddPressOnViewPoint(0.5, 0.5);
-    AddUntil(
-        "hold Shift",
-        [this] {
-            m_pSimulator->KeyDown(WXK_SHIFT);
-            return true;
-        },
-        [this] { return ViewHoldsShift(); });
-    for (int k = 1; k <= 4; ++k)
-        AddUntil(
-            "drag round",
-            [this, k] {
-                MoveInView(ViewPoint(0.5 + 0.05 * k, 0.5 - 0.04 * k));
-                return true;
-            },
-            [this] { return ViewSawTheMove(); });
-    AddUntil(
-        "release",
-        [this] {
-            m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
-            return true;
-        },
-        [this] {
-            CRasterView* view = m_pFrame->GetRasterView();
-            return !view->GetInput().IsStrokeRunning() && !view->HasCapture();
-        });
-    AddUntil(
-        "let Shift go",
-        [this] {
-            m_pSimulator->KeyUp(WXK_SHIFT);
-            return true;
-        },
-        [this] { return !ViewHoldsShift(); });
+    AddShift(true, "hold Shift");
+    AddDragThrough("drag round", 4, [this](int k) { return ViewPoint(0.5 + 0.05 * k, 0.5 - 0.04 * k); });
+    AddReleaseLeft("release", false);
+    AddShift(false, "let Shift go");
     Add("the object turned where it stood", [this] {
         const CMapObject* object = m_pDoc->m_Objects.head ? m_pDoc->m_Objects.head->item : nullptr;
         if (!object)
@@ -370,17 +272,10 @@ void CWedTestScenario::BuildCommands()
         float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
         m_pFrame->GetRasterView()->GetCamera().GetOrbitDegrees(distance, yaw, pitch);
         Record("orbit_before", Number(yaw) + "," + Number(pitch) + "," + Number(distance));
-        MoveInView(ViewPoint(0.5, 0.7));
         return true;
     });
-    Add("the view saw the cursor there", [this] { return ViewSawTheMove() && ViewIsReady(); });
-    AddUntil(
-        "hold Shift for the orbit",
-        [this] {
-            m_pSimulator->KeyDown(WXK_SHIFT);
-            return true;
-        },
-        [this] { return ViewHoldsShift(); });
+    AddMoveInView("point where the orbit starts", 0.5, 0.7);
+    AddShift(true, "hold Shift for the orbit");
     AddUntil(
         "press the middle button",
         [this] {
@@ -388,14 +283,7 @@ void CWedTestScenario::BuildCommands()
             return true;
         },
         [this] { return m_pFrame->GetRasterView()->HasCapture(); });
-    for (int k = 1; k <= 4; ++k)
-        AddUntil(
-            "orbit",
-            [this, k] {
-                MoveInView(ViewPoint(0.5 + 0.05 * k, 0.7 - 0.03 * k));
-                return true;
-            },
-            [this] { return ViewSawTheMove(); });
+    AddDragThrough("orbit", 4, [this](int k) { return ViewPoint(0.5 + 0.05 * k, 0.7 - 0.03 * k); });
     AddUntil(
         "release the middle button",
         [this] {
@@ -403,13 +291,7 @@ void CWedTestScenario::BuildCommands()
             return true;
         },
         [this] { return !m_pFrame->GetRasterView()->HasCapture(); });
-    AddUntil(
-        "let Shift go after the orbit",
-        [this] {
-            m_pSimulator->KeyUp(WXK_SHIFT);
-            return true;
-        },
-        [this] { return !ViewHoldsShift(); });
+    AddShift(false, "let Shift go after the orbit");
     Add("the camera orbited", [this] {
         float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
         m_pFrame->GetRasterView()->GetCamera().GetOrbitDegrees(distance, yaw, pitch);
@@ -418,8 +300,7 @@ void CWedTestScenario::BuildCommands()
         SaveViewPicture();
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 void CWedTestScenario::AddAnswerBox(const std::string& key)
@@ -458,15 +339,7 @@ void CWedTestScenario::BuildOpenErrors()
         return true;
     });
     AddAnswerBox("help_box");
-    Add("drop the damaged level on the frame", [this] {
-        auto* target = dynamic_cast<wxFileDropTarget*>(m_pFrame->GetDropTarget());
-        if (!target)
-            return false;
-        wxArrayString files;
-        files.Add(wxString::FromUTF8(m_strLevel));
-        m_pFrame->CallAfter([target, files] { target->OnDropFiles(10, 10, files); });
-        return true;
-    });
+    AddDropLevel("drop the damaged level on the frame");
     AddAnswerBox("open_box");
     Add("no map after the failed open", [this] {
         Record("map_after_open", m_pDoc->HasMap() ? "1" : "0");

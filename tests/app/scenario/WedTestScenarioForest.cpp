@@ -46,14 +46,11 @@ std::string CWedTestScenario::PlantedTrees() const
 
 void CWedTestScenario::BuildForest()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
-    AddChooseTool(ID_TOOL_PAINT_FOREST, "paint forest");
-    AddClickPaletteCell(4, false); // 12 x 12 cells
-    Add("the forest type and the brush", [this] {
+    AddStartAndNewMap();
+    AddBrushTool(ID_TOOL_PAINT_FOREST, "paint forest");
+    Add("the forest type", [this] {
         const CForestType* type = m_pDoc->m_Forest.GetForestType();
         Record("forest_type", type && type->strName.GetAnsi() ? type->strName.GetAnsi() : "none");
-        Record("brush_width", std::to_string(m_pDoc->m_CurrentBrush.m_nWidth));
         return true;
     });
     AddPointAtView();
@@ -66,15 +63,8 @@ void CWedTestScenario::BuildForest()
         m_Before = m_pFrame->GetRasterView()->GetPicture();
         return true;
     });
-    AddUntil(
-        "Map Statistics by its key",
-        [this] {
-            if (!NoModalDialog() || !m_pFrame->IsActive())
-                return false;
-            Key('S', wxMOD_ALT);
-            return true;
-        },
-        [this] { return HasKeyboard(dynamic_cast<CStatsSheet*>(ModalDialog())); });
+    AddKeyInFrame("Map Statistics by its key", 'S', wxMOD_ALT,
+                  [this] { return HasKeyboard(dynamic_cast<CStatsSheet*>(ModalDialog())); });
     AddUntil(
         "picture of the sheet over the trees, then Escape",
         [this] {

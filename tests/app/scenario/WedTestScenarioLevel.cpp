@@ -118,24 +118,9 @@ std::string CWedTestScenario::PlacedLights() const
 
 // --- building blocks ---
 
-void CWedTestScenario::AddViewHasKeyboard()
-{
-    // The view takes the keyboard while the mouse rests on it.
-    AddUntil(
-        "the 3D view has the keyboard",
-        [this] {
-            if (!NoModalDialog())
-                return false;
-            if (wxWindow::FindFocus() != m_pFrame->GetRasterView())
-                PointAt(m_pFrame->GetRasterView());
-            return true;
-        },
-        [this] { return NoModalDialog() && wxWindow::FindFocus() == m_pFrame->GetRasterView(); });
-}
-
 void CWedTestScenario::AddToolByKey(int keyCode, int modifiers, int command, const std::string& label)
 {
-    AddViewHasKeyboard();
+    AddPointAtView();
     AddUntil(
         "choose " + label + " by its key",
         [this, keyCode, modifiers] {
@@ -156,9 +141,7 @@ void CWedTestScenario::AddClickFormControl(int id, const std::string& label, std
             wxWindow* control = form ? form->FindWindow(id) : nullptr;
             if (!control || !control->IsShownOnScreen() || !NoModalDialog())
                 return false;
-            PointAt(control);
-            wxYield();
-            m_pSimulator->MouseClick();
+            ClickOn(control);
             return true;
         },
         std::move(done));
@@ -179,17 +162,20 @@ void CWedTestScenario::AddPlaceTag(int radioId, int32_t kind, double fx, double 
 
 void CWedTestScenario::AddStrokeAt(double fx, double fy)
 {
-    AddUntil(
-        "point at the stroke's start",
-        [this, fx, fy] {
-            if (!NoModalDialog())
-                return false;
-            m_pFrame->Raise();
-            MoveInView(ViewPoint(fx, fy) - wxPoint(40, 0));
-            return true;
-        },
-        [this] { return ViewIsReady() && ViewSawTheMove(); });
+    AddMoveInView("point at the stroke's start", fx, fy, wxPoint(-40, 0));
     AddStroke({{-20, 0}, {0, 0}, {20, 0}, {40, 0}}, fx, fy);
+}
+
+void CWedTestScenario::AddStrokeMaking(const std::string& what, double fx, double fy,
+                                       std::function<size_t()> count)
+{
+    auto before = std::make_shared<size_t>(0);
+    Add("count " + what, [before, count] {
+        *before = count();
+        return true;
+    });
+    AddStrokeAt(fx, fy);
+    Add(what + " made", [before, count] { return count() > *before; });
 }
 
 void CWedTestScenario::AddSaveAsByMenu(const std::string& level)
@@ -216,9 +202,7 @@ void CWedTestScenario::AddNewLightByKey()
         *before = m_pDoc->m_Lights.count;
         const wxRect rect = tree->GetScreenRect();
         m_pFrame->Raise();
-        m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4);
-        wxYield();
-        m_pSimulator->MouseClick();
+        ClickAt(wxPoint(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4));
         return true;
     });
     Add("the keyboard is in the form", [this] {
@@ -267,7 +251,7 @@ void CWedTestScenario::AddZoomOut()
     // Ctrl+Down held in the 3D view moves the camera away from the map's
     // middle, where it looks, until it is far enough that the lower half of
     // the view reaches from the middle to the nearest sixth of the map.
-    AddViewHasKeyboard();
+    AddPointAtView();
     AddHoldKeyUntil("Ctrl+Down until the camera is far enough", WXK_DOWN, wxMOD_CONTROL, DIK_DOWN, [this] {
         float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
         m_pFrame->GetRasterView()->GetCamera().GetOrbitDegrees(distance, yaw, pitch);
@@ -291,9 +275,7 @@ void CWedTestScenario::AddMakePlayable(bool paintLake)
                 wxWindow* edit = form ? form->FindWindow(CEditLakeViewValues::IDC_MAX_DEPTH) : nullptr;
                 if (!edit || !edit->IsShownOnScreen() || !NoModalDialog())
                     return false;
-                PointAt(edit);
-                wxYield();
-                m_pSimulator->MouseClick();
+                ClickOn(edit);
                 wxYield();
                 Key('A', wxMOD_CONTROL);
                 m_pSimulator->Text("1");
@@ -301,13 +283,7 @@ void CWedTestScenario::AddMakePlayable(bool paintLake)
             },
             [this] { return m_pDoc->m_fMaxLakeDepth == 1.0f; });
         AddClickPaletteCell(4, false);
-        auto lakes = std::make_shared<uint32_t>(0);
-        Add("count the lakes", [this, lakes] {
-            *lakes = m_pDoc->m_Lakes.GetCount();
-            return true;
-        });
-        AddStrokeAt(0.35, 0.62);
-        Add("a lake is there", [this, lakes] { return m_pDoc->m_Lakes.GetCount() > *lakes; });
+        AddStrokeMaking("a lake", 0.35, 0.62, [this] { return size_t(m_pDoc->m_Lakes.GetCount()); });
     }
     AddClickFormControl(CEditLakeViewValues::IDC_GENERATE, "Generate Water Points",
                         [this] { return m_pDoc->m_WaterGathers.count > 0; });
@@ -339,10 +315,7 @@ void CWedTestScenario::AddMakePlayable(bool paintLake)
         },
         [this] { return HasKeyboard(dynamic_cast<CCreatureSpawnPointsDlg*>(ModalDialog())); });
     Add("the creature type shown", [this] {
-        wxWindow* dialog = ModalDialog();
-        auto* choice = dialog
-                           ? dynamic_cast<wxChoice*>(dialog->FindWindow(CCreatureSpawnValues::IDC_CREATURE))
-                           : nullptr;
+        auto* choice = ModalControl<wxChoice>(CCreatureSpawnValues::IDC_CREATURE);
         if (!choice)
             return false;
         Record("spawn_creature", choice->GetStringSelection().utf8_string());
@@ -359,49 +332,22 @@ void CWedTestScenario::AddMakePlayable(bool paintLake)
     // Rice: a stroke of the rice tool with a small brush.
     AddToolByKey(WXK_F11, 0, ID_TOOL_PAINT_RICE, "paint rice");
     AddClickPaletteCell(1, false);
-    auto before = std::make_shared<uint32_t>(0);
-    Add("count the rice", [this, before] {
-        *before = m_pDoc->m_Rice.GetPlantCount();
-        return true;
-    });
-    AddStrokeAt(0.75, 0.65);
-    Add("rice is planted", [this, before] { return m_pDoc->m_Rice.GetPlantCount() > *before; });
+    AddStrokeMaking("rice", 0.75, 0.65, [this] { return size_t(m_pDoc->m_Rice.GetPlantCount()); });
 }
 
 // --- a whole level ---
 
 void CWedTestScenario::BuildLevel()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     AddZoomOut();
     AddScreenshot("level-new");
 
     // Rice-paddy ground with the texture tool, then its rice by the rice
     // form's Fill.
     AddToolByKey(WXK_F7, 0, ID_TOOL_PAINT_TEXTURES, "paint textures");
-    auto paddy = [this]() -> CTextureSwatch* {
-        wxWindow* form = m_pFrame->GetForm();
-        for (int i = 0; form && i < PaintTextures::kSwatchCount; ++i) {
-            auto* swatch =
-                dynamic_cast<CTextureSwatch*>(form->FindWindow(PaintTextures::IDC_SWATCH_FIRST + i));
-            if (swatch && swatch->IsShown() && swatch->GetTile() &&
-                uint8_t(swatch->GetTile()->m_nKey) == CRiceField::kRiceCode)
-                return swatch;
-        }
-        return nullptr;
-    };
-    AddUntil(
-        "click the rice paddy's swatch",
-        [this, paddy] {
-            CTextureSwatch* swatch = paddy();
-            if (!swatch)
-                return false;
-            PointAt(swatch);
-            wxYield();
-            m_pSimulator->MouseClick();
-            return true;
-        },
+    AddClickSwatch(
+        "the rice paddy's swatch", [](uint8_t key) { return key == CRiceField::kRiceCode; },
         [this] { return m_pDoc->m_nSelectedTerrainType == CRiceField::kRiceCode; });
     AddClickPaletteCell(4, false);
     AddStrokeAt(0.7, 0.55);
@@ -422,34 +368,7 @@ void CWedTestScenario::BuildLevel()
 
     // An object: the signpost of the Objects form's tree, then a click.
     AddToolByKey(WXK_F12, 0, ID_TOOL_PLACE_OBJECTS, "place objects");
-    AddUntil(
-        "click the signpost in the Objects form's tree",
-        [this] {
-            auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("ObjectTree", m_pFrame));
-            if (!tree || !tree->IsShownOnScreen() || !NoModalDialog())
-                return false;
-            wxTreeItemIdValue cookie;
-            wxTreeItemId category = tree->GetFirstChild(tree->GetRootItem(), cookie);
-            while (category.IsOk() && tree->GetItemText(category) != "Objects")
-                category = tree->GetNextChild(tree->GetRootItem(), cookie);
-            if (!category.IsOk())
-                return false;
-            tree->Expand(category);
-            wxTreeItemIdValue inner;
-            wxTreeItemId item = tree->GetFirstChild(category, inner);
-            while (item.IsOk() && tree->GetItemText(item) != "Signpost")
-                item = tree->GetNextChild(category, inner);
-            wxRect box;
-            if (!item.IsOk() || !tree->GetBoundingRect(item, box, true))
-                return false;
-            m_pFrame->Raise();
-            m_pSimulator->MouseMove(
-                tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
-            wxYield();
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] { return m_pDoc->m_nSelectedObjectType >= 0; });
+    AddClickSignpost();
     AddClickInView(0.65, 0.78, [this] { return m_pDoc->m_Objects.count >= 1; });
 
     // A light, made with I in the light form.
@@ -523,8 +442,7 @@ CCountingWaitCursor g_WaitCursor;
 
 void CWedTestScenario::BuildKeys()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     // Three strokes to undo and redo.
     AddToolByKey(WXK_F3, 0, ID_TOOL_PAINT_HEIGHT, "paint height");
     AddClickPaletteCell(4, false);
@@ -644,12 +562,12 @@ void CWedTestScenario::BuildKeys()
             if (c.panFirst) {
                 // The camera panned off the map's centre, so that going back
                 // shows: Up held in the 3D view.
-                AddViewHasKeyboard();
+                AddPointAtView();
                 AddHoldKeyUntil("Up before " + record + " until the camera moved", WXK_UP, 0, DIK_UP,
                                 [this] { return CameraMoved(); });
             }
             if (pass == "view") {
-                AddViewHasKeyboard();
+                AddPointAtView();
             } else {
                 AddUntil(
                     "the keyboard in the form for " + record,
@@ -667,12 +585,8 @@ void CWedTestScenario::BuildKeys()
                         wxWindow* tree = form->FindWindow(CLightViewValues::IDC_TREE);
                         m_pFrame->Raise();
                         const wxRect rect = (tree ? tree : form)->GetScreenRect();
-                        if (tree)
-                            m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4);
-                        else
-                            m_pSimulator->MouseMove(rect.x + 2, rect.y + 2);
-                        wxYield();
-                        m_pSimulator->MouseClick();
+                        ClickAt(tree ? wxPoint(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4)
+                                     : wxPoint(rect.x + 2, rect.y + 2));
                         return true;
                     },
                     [this, inForm] { return NoModalDialog() && inForm(); });
@@ -706,6 +620,5 @@ void CWedTestScenario::BuildKeys()
         m_pDoc->SetWaitCursor(g_WaitCursor.m_pInner);
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }

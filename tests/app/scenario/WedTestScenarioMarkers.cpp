@@ -53,22 +53,8 @@ void CWedTestScenario::AddClickInView(double fx, double fy, std::function<bool()
 {
     // The cursor comes from beside the place so the tool sees it move there;
     // the view takes the keyboard when the cursor rests on it.
-    AddUntil(
-        "point beside the place",
-        [this, fx, fy] {
-            if (!FrameHasKeyboard() && !ViewIsReady())
-                return false;
-            MoveInView(ViewPoint(fx, fy) - wxPoint(4, 4));
-            return true;
-        },
-        [this] { return ViewIsReady() && ViewSawTheMove(); });
-    AddUntil(
-        "move onto it",
-        [this, fx, fy] {
-            MoveInView(ViewPoint(fx, fy));
-            return true;
-        },
-        [this] { return ViewIsReady() && ViewSawTheMove(); });
+    AddMoveInView("point beside the place", fx, fy, wxPoint(-4, -4));
+    AddMoveInView("move onto it", fx, fy);
     AddUntil(
         "click",
         [this] {
@@ -95,8 +81,7 @@ void CWedTestScenario::AddChooseToolMode(int command, uint32_t mode, const std::
 
 void CWedTestScenario::BuildPoints()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
 
     // A light, made as the Help guide says: I with the light form active.
     AddNewLightByKey();
@@ -112,9 +97,7 @@ void CWedTestScenario::BuildPoints()
                 return false;
             const wxRect rect = list->GetScreenRect();
             m_pFrame->Raise();
-            m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + 8);
-            wxYield();
-            m_pSimulator->MouseClick();
+            ClickAt(wxPoint(rect.x + rect.width / 2, rect.y + 8));
             return true;
         },
         [this] { return m_pDoc->m_nSelectedSoundEvent >= 0; });

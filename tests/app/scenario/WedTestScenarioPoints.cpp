@@ -62,8 +62,7 @@ wxTreeItemId FindRow(const wxTreeCtrl& tree, const wxTreeItemId& parent, const w
 
 void CWedTestScenario::BuildLights()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     AddChooseTool(ID_TOOL_PLACE_LIGHTS, "lights");
     Add("picture of the light form", [this] {
         wxTreeCtrl* tree = LightTree(m_pFrame);
@@ -98,30 +97,21 @@ void CWedTestScenario::BuildLights()
             if (!light.IsOk() || !tree->GetBoundingRect(light, rect, true))
                 return false;
             m_pFrame->Raise();
-            m_pSimulator->MouseMove(
-                tree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
-            wxYield();
-            m_pSimulator->MouseDblClick();
+            ClickAt(tree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)), true);
             return true;
         },
         [this] { return HasKeyboard(dynamic_cast<CLightPropsDlg*>(ModalDialog())); });
-    AddUntil(
-        "picture of Light Props, then Cancel",
-        [this] {
-            auto* dialog = dynamic_cast<CLightPropsDlg*>(ModalDialog());
-            if (!HasKeyboard(dialog))
-                return false;
-            Record("props_title", dialog->GetTitle().utf8_string());
-            wxWindow* type = dialog->FindWindow(CLightPropsValues::IDC_TYPE);
-            wxWindow* range = dialog->FindWindow(CLightPropsValues::IDC_RANGE);
-            Record("props_type_enabled", type && type->IsEnabled() ? "1" : "0");
-            Record("props_range_enabled", range && range->IsEnabled() ? "1" : "0");
-            Screenshot("light-props");
-            PointAt(dialog->FindWindow(wxID_CANCEL));
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] { return FrameHasKeyboard(); });
+    AddPictureThenCancel("Light Props", "light-props", [this](wxWindow& window) {
+        auto* dialog = dynamic_cast<CLightPropsDlg*>(&window);
+        if (!dialog)
+            return false;
+        Record("props_title", dialog->GetTitle().utf8_string());
+        wxWindow* type = dialog->FindWindow(CLightPropsValues::IDC_TYPE);
+        wxWindow* range = dialog->FindWindow(CLightPropsValues::IDC_RANGE);
+        Record("props_type_enabled", type && type->IsEnabled() ? "1" : "0");
+        Record("props_range_enabled", range && range->IsEnabled() ? "1" : "0");
+        return true;
+    });
     Add("the light is as it was", [this] {
         for (const Q_ListNode<CEditorLight*>* node = m_pDoc->m_Lights.head; node; node = node->next)
             if (node->item->m_nGroup == CLightGroup::kTerrain) {
@@ -141,10 +131,7 @@ void CWedTestScenario::BuildLights()
             wxRect rect;
             if (!terrain.IsOk() || !FrameHasKeyboard() || !tree->GetBoundingRect(terrain, rect, true))
                 return false;
-            m_pSimulator->MouseMove(
-                tree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
-            wxYield();
-            m_pSimulator->MouseClick();
+            ClickAt(tree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
             wxYield();
             Key(WXK_LEFT);
             return true;
@@ -174,19 +161,18 @@ void CWedTestScenario::BuildLights()
         Record("terrain_open_after", tree->IsExpanded(terrain) ? "1" : "0");
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }
 
 void CWedTestScenario::BuildPointForms()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     AddChooseTool(ID_TOOL_PLACE_TAG_POINTS, "tags");
     Add("picture of the tag form", [this] {
         wxWindow* form = m_pFrame->GetForm();
-        auto* start = form ? dynamic_cast<wxRadioButton*>(form->FindWindow(CPlaceTagsViewValues::IDC_START_POINT))
-                           : nullptr;
+        auto* start =
+            form ? dynamic_cast<wxRadioButton*>(form->FindWindow(CPlaceTagsViewValues::IDC_START_POINT))
+                 : nullptr;
         wxWindow* waypoint = form ? form->FindWindow(CPlaceTagsViewValues::IDC_WAYPOINT) : nullptr;
         if (!start || !waypoint)
             return false;
@@ -196,40 +182,21 @@ void CWedTestScenario::BuildPointForms()
         Screenshot("form-tags");
         return true;
     });
-    AddUntil(
-        "choose creature spawn points",
-        [this] {
-            wxWindow* spawn = m_pFrame->GetForm()->FindWindow(CPlaceTagsViewValues::IDC_SPAWN_POINT);
-            if (!spawn || !FrameHasKeyboard())
-                return false;
-            m_nTagKindBefore = m_pDoc->m_nTagKind;
-            PointAt(spawn);
-            wxYield();
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] { return m_pDoc->m_nTagKind != m_nTagKindBefore; });
+    Add("the kind to place before", [this] {
+        m_nTagKindBefore = m_pDoc->m_nTagKind;
+        return true;
+    });
+    AddClickFormControl(CPlaceTagsViewValues::IDC_SPAWN_POINT, "creature spawn points",
+                        [this] { return m_pDoc->m_nTagKind != m_nTagKindBefore; });
     Add("the kind to place", [this] {
         Record("tag_kind_clicked", std::to_string(m_pDoc->m_nTagKind));
         return true;
     });
     AddChooseTool(ID_TOOL_CINEMATICS, "camera");
-    AddUntil(
-        "place a camera point",
-        [this] {
-            wxWindow* place = m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_PLACE);
-            if (!place || !FrameHasKeyboard())
-                return false;
-            PointAt(place);
-            wxYield();
-            m_pSimulator->MouseClick();
-            return true;
-        },
-        [this] {
-            auto* list =
-                dynamic_cast<wxListCtrl*>(m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_LIST));
-            return m_pDoc->m_CameraPoints.count == 1 && list && list->GetItemCount() == 1;
-        });
+    AddClickFormControl(CCameraViewValues::IDC_PLACE, "Place Camera Point", [this] {
+        auto* list = dynamic_cast<wxListCtrl*>(m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_LIST));
+        return m_pDoc->m_CameraPoints.count == 1 && list && list->GetItemCount() == 1;
+    });
     Add("picture of the camera form", [this] {
         auto* list = dynamic_cast<wxListCtrl*>(m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_LIST));
         wxWindow* eye = m_pFrame->GetForm()->FindWindow(CCameraViewValues::IDC_EYE_TEXT);
@@ -252,6 +219,5 @@ void CWedTestScenario::BuildPointForms()
         Screenshot("form-sounds");
         return true;
     });
-    AddClose();
-    AddAnswer("No", 'N', wxMOD_ALT);
+    AddCloseAnsweringNo();
 }

@@ -32,3 +32,29 @@ inline void Wed_AddNames(Q_Array<Q_String>& names, std::initializer_list<const Q
         if (!name->IsEmpty())
             names.AddUnique(*name);
 }
+
+// The three names a tree or a rice plant keeps (its type's, its object's and
+// its script's, strTypeName, strObjectName and strSecondName): they join the
+// table ...
+template <class Item> void Wed_AddItemNames(Q_Array<Q_String>& names, const Item& item)
+{
+    Wed_AddNames(names, {&item.strTypeName, &item.strSecondName, &item.strObjectName});
+}
+
+// ... go into its record as indices ...
+template <class Record, class Item>
+void Wed_BakeItemNames(Record& record, const Item& item, const Q_StringArray& names)
+{
+    record.typeName = Wed_NameIndex(names, item.strTypeName);
+    record.objectName = Wed_NameIndex(names, item.strObjectName);
+    record.scriptName = Wed_NameIndex(names, item.strSecondName);
+}
+
+// ... and come back from it.
+template <class Item, class Record>
+void Wed_LoadItemNames(Item& item, const Record& record, const Q_StringArray& names)
+{
+    item.strTypeName = Wed_NameAt(names, record.typeName);
+    item.strObjectName = Wed_NameAt(names, record.objectName);
+    item.strSecondName = Wed_NameAt(names, record.scriptName);
+}

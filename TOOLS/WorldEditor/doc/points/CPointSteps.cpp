@@ -352,13 +352,36 @@ int32_t CDeleteLightsStep::GetSize() const
 
 // --- Move ---
 
-CMovePointStep::CMovePointStep(CWedDoc* doc, const CMapMarker& marker, const Q_Vec3& from, const Q_Vec3& to,
-                               const char* name, int32_t icon)
-    : m_nKind(marker.m_nKind), m_nId(marker.m_nId), m_vOld(from), m_vNew(to)
+CMoveStep::CMoveStep(CWedDoc* doc, int32_t id, const Q_Vec3& from, const Q_Vec3& to, const char* name,
+                     int32_t icon)
+    : m_nId(id), m_vOld(from), m_vNew(to)
 {
     m_pDoc = doc;
     m_strName = name;
     m_nIcon = icon;
+}
+
+int32_t CMoveStep::RedoOwn()
+{
+    return MoveTo(m_vNew) ? 1 : 0;
+}
+
+int32_t CMoveStep::UndoOwn()
+{
+    if (!Ready(m_pDoc))
+        return 0;
+    return MoveTo(m_vOld);
+}
+
+int32_t CMoveStep::GetSize() const
+{
+    return CHistoryStep::GetSize() + 28;
+}
+
+CMovePointStep::CMovePointStep(CWedDoc* doc, const CMapMarker& marker, const Q_Vec3& from, const Q_Vec3& to,
+                               const char* name, int32_t icon)
+    : CMoveStep(doc, marker.m_nId, from, to, name, icon), m_nKind(marker.m_nKind)
+{
 }
 
 int32_t CMovePointStep::MoveTo(const Q_Vec3& position)
@@ -372,23 +395,6 @@ int32_t CMovePointStep::MoveTo(const Q_Vec3& position)
     if (auto* sound = dynamic_cast<CSoundMarker*>(marker))
         sound->UpdateSound();
     return 1;
-}
-
-int32_t CMovePointStep::RedoOwn()
-{
-    return MoveTo(m_vNew) ? 1 : 0;
-}
-
-int32_t CMovePointStep::UndoOwn()
-{
-    if (!Ready(m_pDoc))
-        return 0;
-    return MoveTo(m_vOld);
-}
-
-int32_t CMovePointStep::GetSize() const
-{
-    return CHistoryStep::GetSize() + 28;
 }
 
 CMoveTagPointStep::CMoveTagPointStep(CWedDoc* doc, const CMapMarker& marker, const Q_Vec3& from,
@@ -405,11 +411,8 @@ CMoveSoundStep::CMoveSoundStep(CWedDoc* doc, const CMapMarker& marker, const Q_V
 }
 
 CMoveLightStep::CMoveLightStep(CWedDoc* doc, const CEditorLight& light, const Q_Vec3& from, const Q_Vec3& to)
-    : m_nId(light.m_nId), m_vOld(from), m_vNew(to)
+    : CMoveStep(doc, light.m_nId, from, to, "Move Light", WedStepIcon::kLight)
 {
-    m_pDoc = doc;
-    m_strName = "Move Light";
-    m_nIcon = WedStepIcon::kLight;
 }
 
 int32_t CMoveLightStep::MoveTo(const Q_Vec3& position)
@@ -421,23 +424,6 @@ int32_t CMoveLightStep::MoveTo(const Q_Vec3& position)
         return 0;
     light->SetPosition(position);
     return 1;
-}
-
-int32_t CMoveLightStep::RedoOwn()
-{
-    return MoveTo(m_vNew) ? 1 : 0;
-}
-
-int32_t CMoveLightStep::UndoOwn()
-{
-    if (!Ready(m_pDoc))
-        return 0;
-    return MoveTo(m_vOld);
-}
-
-int32_t CMoveLightStep::GetSize() const
-{
-    return CHistoryStep::GetSize() + 28;
 }
 
 // --- Place ---

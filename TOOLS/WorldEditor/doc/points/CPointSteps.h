@@ -134,22 +134,33 @@ class CDeleteLightsStep : public CHistoryStep {
     uint32_t m_bWasSwitchedOff = 0;
 };
 
-// Moves a marker of the kind between two positions.
-class CMovePointStep : public CHistoryStep {
+// Moves a placed thing between two positions.
+class CMoveStep : public CHistoryStep {
   public:
+    // Redo puts the thing at the new position, Undo back at the old one.
     int32_t RedoOwn() override;
     int32_t UndoOwn() override;
     int32_t GetSize() const override;
 
-    CMarkerKind m_nKind;
     int32_t m_nId = 0;
     Q_Vec3 m_vOld;
     Q_Vec3 m_vNew;
 
   protected:
+    CMoveStep(CWedDoc* doc, int32_t id, const Q_Vec3& from, const Q_Vec3& to, const char* name, int32_t icon);
+    // Puts the thing at the position: 0 when it is not there.
+    virtual int32_t MoveTo(const Q_Vec3& position) = 0;
+};
+
+// Moves a marker of the kind between two positions.
+class CMovePointStep : public CMoveStep {
+  public:
+    CMarkerKind m_nKind;
+
+  protected:
     CMovePointStep(CWedDoc* doc, const CMapMarker& marker, const Q_Vec3& from, const Q_Vec3& to,
                    const char* name, int32_t icon);
-    int32_t MoveTo(const Q_Vec3& position);
+    int32_t MoveTo(const Q_Vec3& position) override;
 };
 class CMoveTagPointStep : public CMovePointStep {
   public:
@@ -161,19 +172,12 @@ class CMoveSoundStep : public CMovePointStep {
     CMoveSoundStep(CWedDoc* doc, const CMapMarker& marker, const Q_Vec3& from, const Q_Vec3& to);
 };
 
-class CMoveLightStep : public CHistoryStep {
+class CMoveLightStep : public CMoveStep {
   public:
     CMoveLightStep(CWedDoc* doc, const CEditorLight& light, const Q_Vec3& from, const Q_Vec3& to);
-    int32_t RedoOwn() override;
-    int32_t UndoOwn() override;
-    int32_t GetSize() const override;
-
-    int32_t m_nId = 0;
-    Q_Vec3 m_vOld;
-    Q_Vec3 m_vNew;
 
   private:
-    int32_t MoveTo(const Q_Vec3& position);
+    int32_t MoveTo(const Q_Vec3& position) override;
 };
 
 // Makes a point at a position; Undo destroys it again.

@@ -57,8 +57,7 @@ void CPaintStepBase::CaptureFootprint(CWedDoc* doc)
     m_pDoc = doc;
     if (!doc)
         return;
-    m_nCount = std::clamp(doc->m_nFootprintCount, 0, int32_t(CWedDoc::kFootprintMax));
-    std::copy(doc->m_Footprint, doc->m_Footprint + m_nCount, m_Footprint);
+    Wed_TakeFootprint(*doc, m_Footprint, m_nCount);
 }
 
 // --- Paint Vertex Color ---
@@ -84,10 +83,7 @@ int32_t CPaintVertexColorStep::RedoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
-    Wed_ClearDirtyPatches(doc);
-    doc.m_ChangedVertices.Clear();
-    m_SavedColors.Clear();
-    m_SavedIndices.Clear();
+    Wed_BeginVertexEdit(doc, m_SavedColors, m_SavedIndices);
 
     // With a vertex selection the colour tool paints nothing (the step still
     // counts as an edit).
@@ -114,9 +110,7 @@ int32_t CPaintVertexColorStep::RedoOwn()
             Wed_MarkVertexPatches(doc, uint32_t(entry.index));
         }
     }
-    m_PatchBits = doc.m_DirtyPatchBits;
-    m_DirtyPatches = doc.m_DirtyPatches;
-    m_ChangedVertices = doc.m_ChangedVertices;
+    Wed_KeepDirtyState(doc, m_PatchBits, m_DirtyPatches, m_ChangedVertices);
     // Relit, so that the colour shows while the stroke runs and after a Redo.
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
     return 1;
@@ -128,8 +122,7 @@ int32_t CPaintVertexColorStep::UndoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
-    std::copy(m_Footprint, m_Footprint + m_nCount, doc.m_Footprint);
-    doc.m_nFootprintCount = m_nCount;
+    Wed_PutFootprintBack(doc, m_Footprint, m_nCount);
     const uint32_t vertices = terrain.m_nVertexColumns * terrain.m_nVertexRows;
     // Last saved first, so a vertex painted twice gets its first colour back.
     const Q_ListNode<uint32_t>* color = m_SavedColors.tail;
@@ -137,9 +130,7 @@ int32_t CPaintVertexColorStep::UndoOwn()
          index = index->prev, color = color->prev)
         if (index->item >= 0 && uint32_t(index->item) < vertices)
             terrain.m_pVertices[index->item].color = color->item;
-    doc.m_DirtyPatchBits = m_PatchBits;
-    doc.m_DirtyPatches = m_DirtyPatches;
-    doc.m_ChangedVertices = m_ChangedVertices;
+    Wed_GiveBackDirtyState(doc, m_PatchBits, m_DirtyPatches, m_ChangedVertices);
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
     doc.m_dwPaintColor = m_dwPaintColor;
     doc.m_CurrentBrush.Copy(m_Brush);
@@ -185,8 +176,7 @@ int32_t CPaintPassabilityStep::RedoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     const Q_Terrain& terrain = *doc.GetTerrain();
-    Wed_ClearDirtyPatches(doc);
-    doc.m_ChangedVertices.Clear();
+    Wed_BeginVertexEdit(doc);
     Q_BitSet* mask = doc.m_World.GetPathMask(m_nCategory);
     if (!mask)
         return 0;
@@ -219,8 +209,7 @@ int32_t CPaintPassabilityStep::UndoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     const Q_Terrain& terrain = *doc.GetTerrain();
-    Wed_ClearDirtyPatches(doc);
-    doc.m_ChangedVertices.Clear();
+    Wed_BeginVertexEdit(doc);
     Q_BitSet* mask = doc.m_World.GetPathMask(m_nCategory);
     if (!mask)
         return 0;

@@ -153,8 +153,7 @@ void CTerrainStep::CaptureFootprint(CWedDoc* doc)
     m_pDoc = doc;
     if (!doc)
         return;
-    m_nCount = std::clamp(doc->m_nFootprintCount, 0, int32_t(CWedDoc::kFootprintMax));
-    std::copy(doc->m_Footprint, doc->m_Footprint + m_nCount, m_Footprint);
+    Wed_TakeFootprint(*doc, m_Footprint, m_nCount);
     m_AffectedLakes.Clear();
     m_AffectedLakes2.Clear();
     if (IWedViewServices* view = doc->GetViewServices()) {
@@ -171,10 +170,7 @@ int32_t CTerrainStep::RedoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
-    Wed_ClearDirtyPatches(doc);
-    doc.m_ChangedVertices.Clear();
-    m_SavedVertices.Clear();
-    m_SavedIndices.Clear();
+    Wed_BeginVertexEdit(doc, m_SavedVertices, m_SavedIndices);
     // Every Redo lists the vertices it changes afresh.
     m_ChangedVertices.Clear();
 
@@ -250,8 +246,7 @@ int32_t CTerrainStep::UndoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
-    std::copy(m_Footprint, m_Footprint + m_nCount, doc.m_Footprint);
-    doc.m_nFootprintCount = m_nCount;
+    Wed_PutFootprintBack(doc, m_Footprint, m_nCount);
     Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
 
     RestoreSavedVertices(terrain);

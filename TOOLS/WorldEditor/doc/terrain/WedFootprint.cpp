@@ -4,6 +4,7 @@
 
 #include "Q_Terrain.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -203,4 +204,38 @@ void Wed_SelectFootprintVertices(CWedDoc& doc, bool add)
             selected = 1;
         }
     }
+}
+
+void Wed_KeepDirtyState(const CWedDoc& doc, Q_BitSet& patchBits, Q_List<Q_TerrainPatch*>& patches,
+                        Q_List<CBrushVertex>& vertices)
+{
+    patchBits = doc.m_DirtyPatchBits;
+    patches = doc.m_DirtyPatches;
+    vertices = doc.m_ChangedVertices;
+}
+
+void Wed_GiveBackDirtyState(CWedDoc& doc, const Q_BitSet& patchBits, const Q_List<Q_TerrainPatch*>& patches,
+                            const Q_List<CBrushVertex>& vertices)
+{
+    doc.m_DirtyPatchBits = patchBits;
+    doc.m_DirtyPatches = patches;
+    doc.m_ChangedVertices = vertices;
+}
+
+void Wed_BeginVertexEdit(CWedDoc& doc)
+{
+    Wed_ClearDirtyPatches(doc);
+    doc.m_ChangedVertices.Clear();
+}
+
+void Wed_TakeFootprint(const CWedDoc& doc, CBrushVertex* footprint, int32_t& count)
+{
+    count = std::clamp(doc.m_nFootprintCount, 0, int32_t(CWedDoc::kFootprintMax));
+    std::copy(doc.m_Footprint, doc.m_Footprint + count, footprint);
+}
+
+void Wed_PutFootprintBack(CWedDoc& doc, const CBrushVertex* footprint, int32_t count)
+{
+    std::copy(footprint, footprint + count, doc.m_Footprint);
+    doc.m_nFootprintCount = count;
 }

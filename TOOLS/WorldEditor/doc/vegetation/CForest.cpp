@@ -53,7 +53,8 @@ uint32_t ShadeByte(float level)
 
 // --- CForestType ---
 
-void CForestType::AddTree(int32_t modelType, int32_t treeType, const Q_String& objectName, const Q_String& typeName)
+void CForestType::AddTree(int32_t modelType, int32_t treeType, const Q_String& objectName,
+                          const Q_String& typeName)
 {
     const uint32_t k = uint32_t(m_nTreeCount);
     *m_ModelTypes.ElementAt(k) = modelType;
@@ -104,7 +105,9 @@ void CForest::Init(CWedDoc* doc, CModelCatalog* catalog, uint32_t cells)
 
 bool CForest::CellQualifies(const Q_Terrain& t, uint32_t c, uint32_t r, Ranges& ranges) const
 {
-    const auto forest = [&t](uint32_t col, uint32_t row) { return t.GetTileKindAtVertex(col, row) == kForestKind; };
+    const auto forest = [&t](uint32_t col, uint32_t row) {
+        return t.GetTileKindAtVertex(col, row) == kForestKind;
+    };
     const bool k00 = forest(c, r), k01 = forest(c, r + 2), k11 = forest(c + 2, r + 2), k10 = forest(c + 2, r);
     ranges = Ranges();
     if (k00 && k01 && k11 && k10)
@@ -214,8 +217,8 @@ void CForest::Fill(Q_Terrain* terrain, int32_t health, int32_t spare)
 bool CForest::AddTree(CWedDoc* doc, int32_t row, int32_t column, int32_t health, int32_t spare)
 {
     Q_Terrain* terrain = doc ? doc->GetTerrain() : nullptr;
-    if (!terrain || !terrain->m_pVertices || m_Cells.empty() || !m_bHasType || m_ForestType.m_nTreeCount <= 0 ||
-        !m_pCatalog)
+    if (!terrain || !terrain->m_pVertices || m_Cells.empty() || !m_bHasType ||
+        m_ForestType.m_nTreeCount <= 0 || !m_pCatalog)
         return false;
     const int32_t cell = CellIndexOf(*terrain, row, column);
     if (cell < 0 || m_Cells[size_t(cell)])
@@ -348,7 +351,8 @@ void CForest::Draw(CWedDoc* doc)
     }
     for (TreeNode* node = m_Visible.head; node; node = node->next) {
         const CForestTree& tree = *node->item;
-        if (tree.nModelIndex < 0 || size_t(tree.nModelIndex) >= m_Models.size() || !m_Models[size_t(tree.nModelIndex)])
+        if (tree.nModelIndex < 0 || size_t(tree.nModelIndex) >= m_Models.size() ||
+            !m_Models[size_t(tree.nModelIndex)])
             continue;
         Q_Matrix4 world;
         world.SetRotation(tree.orientation);
@@ -381,7 +385,8 @@ void CForest::ShadeVertex(Q_Terrain& terrain, CForestTree& tree, uint32_t vertex
 {
     amount = std::clamp(amount, 0.0f, 1.0f);
     float& shade = m_Shades.try_emplace(vertex, 0.0f).first->second;
-    if (std::find(tree.shadedVertices.begin(), tree.shadedVertices.end(), vertex) != tree.shadedVertices.end())
+    if (std::find(tree.shadedVertices.begin(), tree.shadedVertices.end(), vertex) !=
+        tree.shadedVertices.end())
         return;
     tree.shadedVertices.push_back(vertex);
     shade -= amount;
@@ -483,7 +488,7 @@ void CForest::UpdateShadows(Q_Terrain* terrain)
 void CForest::CollectNames(Q_Array<Q_String>& names) const
 {
     for (const TreeNode* node = m_Trees.head; node; node = node->next)
-        Wed_AddNames(names, {&node->item->strTypeName, &node->item->strSecondName, &node->item->strObjectName});
+        Wed_AddItemNames(names, *node->item);
 }
 
 void CForest::BakeToWorld(Q_World& world, const Q_StringArray& names) const
@@ -498,9 +503,7 @@ void CForest::BakeToWorld(Q_World& world, const Q_StringArray& names) const
         record.orientation = tree.orientation;
         record.position = tree.vPosition;
         record.typeId = uint32_t(tree.nTreeType);
-        record.typeName = Wed_NameIndex(names, tree.strTypeName);
-        record.objectName = Wed_NameIndex(names, tree.strObjectName);
-        record.scriptName = Wed_NameIndex(names, tree.strSecondName);
+        Wed_BakeItemNames(record, tree, names);
         record.scale = tree.vScale;
         record.color = tree.color.packed;
         record.cell = uint32_t(tree.nCell);
@@ -511,8 +514,7 @@ uint32_t CForest::LoadFromWorld(CWedDoc* doc)
 {
     Q_World& world = doc->m_World;
     Q_Terrain* terrain = world.m_pTerrain;
-    Init(doc, &doc->m_ModelCatalog,
-         terrain ? CellCountOf(terrain->m_nWidth, terrain->m_nHeight) : 0);
+    Init(doc, &doc->m_ModelCatalog, terrain ? CellCountOf(terrain->m_nWidth, terrain->m_nHeight) : 0);
     m_pTerrain = terrain;
     uint32_t dropped = 0;
     for (uint32_t i = 0; i < world.m_nTreeCount && world.m_pTrees; ++i) {
@@ -532,9 +534,7 @@ uint32_t CForest::LoadFromWorld(CWedDoc* doc)
         tree->vScale = record.scale;
         tree->color.SetARGB(record.color);
         tree->nCell = int32_t(record.cell);
-        tree->strTypeName = typeName;
-        tree->strObjectName = Wed_NameAt(world.m_names, record.objectName);
-        tree->strSecondName = Wed_NameAt(world.m_names, record.scriptName);
+        Wed_LoadItemNames(*tree, record, world.m_names);
         tree->nTreeType = objectType.m_nTypeValue;
         tree->nModelType = objectType.m_nModelType;
         tree->nModelIndex = ModelIndexOf(tree->nModelType);

@@ -267,7 +267,7 @@ void CRiceField::Draw(CWedDoc* doc)
 void CRiceField::CollectNames(Q_Array<Q_String>& names) const
 {
     for (const PlantNode* node = m_Plants.head; node; node = node->next)
-        Wed_AddNames(names, {&node->item->strTypeName, &node->item->strSecondName, &node->item->strObjectName});
+        Wed_AddItemNames(names, *node->item);
 }
 
 void CRiceField::BakeToWorld(Q_World& world, const Q_StringArray& names) const
@@ -282,9 +282,7 @@ void CRiceField::BakeToWorld(Q_World& world, const Q_StringArray& names) const
         record.orientation = plant.orientation;
         record.position = plant.vFirst;
         record.typeId = uint32_t(m_RiceType.m_nTypeValue);
-        record.typeName = Wed_NameIndex(names, plant.strTypeName);
-        record.objectName = Wed_NameIndex(names, plant.strObjectName);
-        record.scriptName = Wed_NameIndex(names, plant.strSecondName);
+        Wed_BakeItemNames(record, plant, names);
         record.scale = plant.vSecond;
         record.value = uint32_t(plant.nCell);
     }
@@ -317,9 +315,7 @@ uint32_t CRiceField::LoadFromWorld(CWedDoc* doc)
         plant->vFirst = record.position;
         plant->vSecond = record.scale;
         plant->nCell = int32_t(record.value);
-        plant->strTypeName = typeName;
-        plant->strObjectName = Wed_NameAt(world.m_names, record.objectName);
-        plant->strSecondName = Wed_NameAt(world.m_names, record.scriptName);
+        Wed_LoadItemNames(*plant, record, world.m_names);
         Link(plant);
     }
     world.ReleaseRiceRecords();

@@ -59,6 +59,25 @@ int32_t PickIn(Q_List<T*>& visible, bool shift, bool ctrl, Hits hits, T** active
     return any ? 1 : 0;
 }
 
+// A pick of the list's points under the ray: the one picked last becomes
+// the document's choice (`choose`) and `active`, and the forms hear of the
+// new selection (`hint`).
+template <class T, class Choose>
+int32_t PickAndTell(CWedDoc& doc, Q_List<T*>& visible, const Q_Vec3& origin, const Q_Vec3& direction,
+                    bool shift, bool ctrl, T** active, WedHint hint, Choose choose)
+{
+    T* last = nullptr;
+    const int32_t result = PickIn<T>(
+        visible, shift, ctrl, [&](T& item) { return item.Pick(origin, direction); }, &last);
+    if (last)
+        choose(*last);
+    if (active)
+        *active = last;
+    if (!(shift && ctrl))
+        Wed_NotifyFromView(doc, hint);
+    return result;
+}
+
 template <class T, class Centre>
 int32_t BoxSelectIn(Q_List<T*>& visible, const Q_Frustum& frustum, bool shift, bool ctrl, Centre sphere)
 {
@@ -98,46 +117,27 @@ float Clamp(float value, float low, float high)
 int32_t PickLight(CWedDoc& doc, const Q_Vec3& origin, const Q_Vec3& direction, bool shift, bool ctrl,
                   CEditorLight** active)
 {
-    CEditorLight* last = nullptr;
-    const int32_t result = PickIn<CEditorLight>(
-        doc.m_VisibleLights, shift, ctrl, [&](CEditorLight& light) { return light.Pick(origin, direction); }, &last);
-    if (last)
-        doc.m_pSelectedLight = last;
-    if (active)
-        *active = last;
-    if (!(shift && ctrl))
-        Wed_NotifyFromView(doc, WedHint::kLightsChanged);
-    return result;
+    return PickAndTell(doc, doc.m_VisibleLights, origin, direction, shift, ctrl, active,
+                       WedHint::kLightsChanged,
+                       [&doc](CEditorLight& light) { doc.m_pSelectedLight = &light; });
 }
 
 int32_t PickSound(CWedDoc& doc, const Q_Vec3& origin, const Q_Vec3& direction, bool shift, bool ctrl,
                   CMapMarker** active)
 {
-    CMapMarker* last = nullptr;
-    const int32_t result = PickIn<CMapMarker>(
-        doc.m_VisibleSounds, shift, ctrl, [&](CMapMarker& m) { return m.Pick(origin, direction); }, &last);
-    if (last)
-        doc.m_pSelectedSound = last;
-    if (active)
-        *active = last;
-    if (!(shift && ctrl))
-        Wed_NotifyFromView(doc, WedHint::kSoundPointsPicked);
-    return result;
+    return PickAndTell(doc, doc.m_VisibleSounds, origin, direction, shift, ctrl, active,
+                       WedHint::kSoundPointsPicked,
+                       [&doc](CMapMarker& sound) { doc.m_pSelectedSound = &sound; });
 }
 
 int32_t PickTag(CWedDoc& doc, const Q_Vec3& origin, const Q_Vec3& direction, bool shift, bool ctrl,
                 CMapMarker** active)
 {
-    CMapMarker* last = nullptr;
-    const int32_t result = PickIn<CMapMarker>(
-        doc.m_TagDrawList, shift, ctrl, [&](CMapMarker& m) { return m.Pick(origin, direction); }, &last);
-    if (last && last->m_nKind == CMarkerKind::kCameraPoint)
-        doc.m_pSelectedCameraPoint = last;
-    if (active)
-        *active = last;
-    if (!(shift && ctrl))
-        Wed_NotifyFromView(doc, WedHint::kTagSelectionChanged);
-    return result;
+    return PickAndTell(doc, doc.m_TagDrawList, origin, direction, shift, ctrl, active,
+                       WedHint::kTagSelectionChanged, [&doc](CMapMarker& tag) {
+                           if (tag.m_nKind == CMarkerKind::kCameraPoint)
+                               doc.m_pSelectedCameraPoint = &tag;
+                       });
 }
 
 // --- deselect, delete ---
@@ -207,11 +207,11 @@ void DeleteSelectedTags(CWedDoc& doc)
 
 int32_t BoxSelectLights(CWedDoc& doc, const Q_Frustum& frustum, bool shift, bool ctrl)
 {
-    const int32_t result =
-        BoxSelectIn<CEditorLight>(doc.m_VisibleLights, frustum, shift, ctrl, [](CEditorLight& l, Q_Vec3& c, float& r) {
-            c = l.m_vPosition;
-            r = l.GetRange();
-        });
+    const int32_t result = BoxSelectIn<CEditorLight>(doc.m_VisibleLights, frustum, shift, ctrl,
+                                                     [](CEditorLight& l, Q_Vec3& c, float& r) {
+                                                         c = l.m_vPosition;
+                                                         r = l.GetRange();
+                                                     });
     Wed_NotifyFromView(doc, WedHint::kLightsBoxSelected);
     return result;
 }
@@ -457,11 +457,13 @@ void CViewPointTools::Release(CPointTool tool, const CPointToolInput& in)
     if (tool == CPointTool::kLights) {
         if (CEditorLight* light = GetActiveLight(); light && Moved(light->m_vPosition, m_vDragStart[t]))
             Wed_ApplyStep(m_doc, new CMoveLightStep(&m_doc, *light, m_vDragStart[t], light->m_vPosition));
-    } else if (CMapMarker* marker = GetActiveMarker(tool); marker && Moved(marker->m_vPosition, m_vDragStart[t])) {
+    } else if (CMapMarker* marker = GetActiveMarker(tool);
+               marker && Moved(marker->m_vPosition, m_vDragStart[t])) {
         if (tool == CPointTool::kSounds)
             Wed_ApplyStep(m_doc, new CMoveSoundStep(&m_doc, *marker, m_vDragStart[t], marker->m_vPosition));
         else
-            Wed_ApplyStep(m_doc, new CMoveTagPointStep(&m_doc, *marker, m_vDragStart[t], marker->m_vPosition));
+            Wed_ApplyStep(m_doc,
+                          new CMoveTagPointStep(&m_doc, *marker, m_vDragStart[t], marker->m_vPosition));
     }
 }
 
@@ -599,8 +601,8 @@ void CViewPointTools::DragTag(const CPointToolInput& in)
     } else if (in.bControl && !onGround) {
         marker->m_fHeightAboveGround -= float(in.dy) / height * kHeightPerScreen;
     } else if (onGround) {
-        marker->m_vPosition = Q_Vec3(in.hit.x, in.hit.y,
-                                     terrain->GetGroundHeight(in.hit.x, in.hit.y) + marker->GetSphereRadius());
+        marker->m_vPosition = Q_Vec3(
+            in.hit.x, in.hit.y, terrain->GetGroundHeight(in.hit.x, in.hit.y) + marker->GetSphereRadius());
         if (marker->m_nKind == CMarkerKind::kWaterGather) {
             Q_Vec3 found;
             if (m_doc.FindWaterGatherPosition(marker->m_vPosition, found)) {

@@ -17,18 +17,6 @@ bool HasVertices(const CWedDoc* doc)
     return doc && doc->GetViewServices() && doc->GetTerrain() && doc->GetTerrain()->m_pVertices;
 }
 
-void CopyFootprint(CWedDoc& doc, CBrushVertex* footprint, int32_t& count)
-{
-    count = std::clamp(doc.m_nFootprintCount, 0, int32_t(CWedDoc::kFootprintMax));
-    std::copy(doc.m_Footprint, doc.m_Footprint + count, footprint);
-}
-
-void PutFootprintBack(CWedDoc& doc, const CBrushVertex* footprint, int32_t count)
-{
-    std::copy(footprint, footprint + count, doc.m_Footprint);
-    doc.m_nFootprintCount = count;
-}
-
 // Writes the saved vertices back, last saved first.
 void RestoreVertices(Q_Terrain& terrain, const Q_List<Q_TerrainVertex>& vertices,
                      const Q_List<int32_t>& indices)
@@ -61,7 +49,7 @@ void CPaintLakesStep::Capture(CWedDoc* doc, CLakeStrokeGround* stroke)
     m_pDoc = doc;
     if (!doc)
         return;
-    CopyFootprint(*doc, m_Footprint, m_nCount);
+    Wed_TakeFootprint(*doc, m_Footprint, m_nCount);
     const Q_Terrain* terrain = doc->GetTerrain();
     const uint32_t vertexCount =
         terrain && terrain->m_pVertices ? terrain->m_nVertexColumns * terrain->m_nVertexRows : 0;
@@ -107,10 +95,7 @@ int32_t CPaintLakesStep::RedoOwn()
     if (!target && !lakes.GetFreeCount())
         return 0;
 
-    Wed_ClearDirtyPatches(doc);
-    doc.m_ChangedVertices.Clear();
-    m_SavedVertices.Clear();
-    m_SavedIndices.Clear();
+    Wed_BeginVertexEdit(doc, m_SavedVertices, m_SavedIndices);
     lakes.GetWaterLevels(m_LevelsBefore);
     CLakeUndo undo(terrain, m_SavedVertices, m_SavedIndices);
 
@@ -155,9 +140,7 @@ int32_t CPaintLakesStep::RedoOwn()
         Wed_MarkVertexPatches(doc, uint32_t(index->item));
     m_LakeStep.Configure(&doc, 0, m_Footprint, m_nCount, &m_AffectedLakes);
     Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
-    m_PatchBits = doc.m_DirtyPatchBits;
-    m_DirtyPatches = doc.m_DirtyPatches;
-    m_ChangedVertices = doc.m_ChangedVertices;
+    Wed_KeepDirtyState(doc, m_PatchBits, m_DirtyPatches, m_ChangedVertices);
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
     m_AdjustStep.Set(&doc);
     m_AdjustStep.Redo();
@@ -170,14 +153,12 @@ int32_t CPaintLakesStep::UndoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
-    PutFootprintBack(doc, m_Footprint, m_nCount);
+    Wed_PutFootprintBack(doc, m_Footprint, m_nCount);
     Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
     if (m_SavedVertices.count != m_SavedIndices.count)
         return 0;
     RestoreVertices(terrain, m_SavedVertices, m_SavedIndices);
-    doc.m_DirtyPatchBits = m_PatchBits;
-    doc.m_DirtyPatches = m_DirtyPatches;
-    doc.m_ChangedVertices = m_ChangedVertices;
+    Wed_GiveBackDirtyState(doc, m_PatchBits, m_DirtyPatches, m_ChangedVertices);
     Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
 
     doc.m_CurrentBrush.Copy(m_Brush);
@@ -214,7 +195,7 @@ void CPaintWaterTranslucencyStep::Capture(CWedDoc* doc, int32_t direction)
     m_pDoc = doc;
     if (!doc)
         return;
-    CopyFootprint(*doc, m_Footprint, m_nCount);
+    Wed_TakeFootprint(*doc, m_Footprint, m_nCount);
     m_nDirection = direction;
     m_Brush.Copy(doc->m_CurrentBrush);
     m_bUseFixed = doc->m_nLakeToolValue;
@@ -227,10 +208,7 @@ int32_t CPaintWaterTranslucencyStep::RedoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
-    Wed_ClearDirtyPatches(doc);
-    doc.m_ChangedVertices.Clear();
-    m_SavedVertices.Clear();
-    m_SavedIndices.Clear();
+    Wed_BeginVertexEdit(doc, m_SavedVertices, m_SavedIndices);
     if (!m_nCount)
         return 0;
 
@@ -255,9 +233,7 @@ int32_t CPaintWaterTranslucencyStep::RedoOwn()
         vertex.SetTranslucency(uint32_t(std::clamp<int64_t>(stored, 1, 255)));
         Wed_MarkVertexPatches(doc, uint32_t(entry.index));
     }
-    m_PatchBits = doc.m_DirtyPatchBits;
-    m_DirtyPatches = doc.m_DirtyPatches;
-    m_ChangedVertices = doc.m_ChangedVertices;
+    Wed_KeepDirtyState(doc, m_PatchBits, m_DirtyPatches, m_ChangedVertices);
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
     return 1;
 }
@@ -268,11 +244,9 @@ int32_t CPaintWaterTranslucencyStep::UndoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
-    PutFootprintBack(doc, m_Footprint, m_nCount);
+    Wed_PutFootprintBack(doc, m_Footprint, m_nCount);
     RestoreVertices(terrain, m_SavedVertices, m_SavedIndices);
-    doc.m_DirtyPatchBits = m_PatchBits;
-    doc.m_DirtyPatches = m_DirtyPatches;
-    doc.m_ChangedVertices = m_ChangedVertices;
+    Wed_GiveBackDirtyState(doc, m_PatchBits, m_DirtyPatches, m_ChangedVertices);
     doc.m_CurrentBrush.Copy(m_Brush);
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
     return 1;
