@@ -848,6 +848,11 @@ void CWedTestScenario::AddDialogLook(int32_t command, const std::string& label, 
         Screenshot(label);
         return true;
     });
+    AddCloseDialogByKey(label, closeKey);
+}
+
+void CWedTestScenario::AddCloseDialogByKey(const std::string& label, int closeKey)
+{
     AddUntil(
         "close " + label,
         [this, closeKey] {
@@ -1129,20 +1134,11 @@ void CWedTestScenario::AddViewRests(const std::string& key)
 
 void CWedTestScenario::BuildStillView()
 {
-    AddStart();
-    AddNewLevelThroughDialog();
+    AddStartAndNewMap();
     AddChooseTool(ID_TOOL_PAINT_HEIGHT, "paint height");
     AddClickPaletteCell(4, false);
     AddPointAtView();
-    AddUntil(
-        "Animate World off by its key",
-        [this] {
-            if (!ViewIsReady())
-                return false;
-            Key('A');
-            return true;
-        },
-        [this] { return m_pDoc->m_bAnimate == 0; });
+    AddKeyInView("Animate World off by its key", 'A', 0, [this] { return m_pDoc->m_bAnimate == 0; });
     AddViewRests("rests_unchanged");
     Add("the picture before the edit", [this] {
         m_ViewBefore = m_pFrame->GetRasterView()->GetPicture();
@@ -1192,31 +1188,13 @@ void CWedTestScenario::BuildStillView()
         Record("runs_animated", "1");
         return true;
     });
-    AddUntil(
-        "open Level Properties",
-        [this] {
-            if (!FrameHasKeyboard())
-                return false;
-            m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_LEVEL_SETTINGS); });
-            return true;
-        },
-        [this] { return HasKeyboard(ModalDialog()); });
+    AddCommand("open Level Properties", ID_LEVEL_SETTINGS, [this] { return HasKeyboard(ModalDialog()); });
     Add("the view rests under the dialog", [this] {
         Record("rests_under_dialog", m_pFrame->IsViewResting() ? "1" : "0");
         Screenshot("dialog");
         return true;
     });
-    AddUntil(
-        "close Level Properties",
-        [this] {
-            wxWindow* dialog = ModalDialog();
-            if (!HasKeyboard(dialog))
-                return false;
-            PointAt(dialog);
-            Key(WXK_ESCAPE);
-            return true;
-        },
-        [this] { return FrameHasKeyboard(); });
+    AddCloseDialogByKey("Level Properties", WXK_ESCAPE);
     AddPointAtView();
     Add("the view runs again", [this] {
         if (m_pFrame->IsViewResting())

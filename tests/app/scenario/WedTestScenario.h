@@ -337,6 +337,9 @@ class CWedTestScenario : public wxEvtHandler {
     // the keyboard, then waits until `done`.
     void AddCommand(const std::string& what, int32_t command, std::function<bool()> done);
     void AddDialogLook(int32_t command, const std::string& label, int closeKey);
+    // The key pressed in the modal dialog once it holds the keyboard, until
+    // the frame has the keyboard again.
+    void AddCloseDialogByKey(const std::string& label, int closeKey);
     void AddStart();
     void AddNewLevelThroughDialog();
     // The frame up, then a new map through the New Level dialog.
