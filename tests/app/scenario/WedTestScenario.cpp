@@ -1173,15 +1173,7 @@ void CWedTestScenario::BuildStillView()
         return true;
     });
     AddViewRests("rests_after_undo");
-    AddUntil(
-        "Animate World on by its key",
-        [this] {
-            if (!ViewIsReady())
-                return false;
-            Key('A');
-            return true;
-        },
-        [this] { return m_pDoc->m_bAnimate != 0; });
+    AddKeyInView("Animate World on by its key", 'A', 0, [this] { return m_pDoc->m_bAnimate != 0; });
     Add("the view runs animated", [this] {
         if (m_pFrame->IsViewResting())
             return false;
