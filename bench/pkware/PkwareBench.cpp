@@ -159,12 +159,12 @@ using ExplodeCall = unsigned int (*)(PK_ReadFunc, PK_WriteFunc, char*, void*);
 // Work buffers large enough for either codec.
 constexpr std::size_t kWorkSize = 1u << 20;
 
-std::vector<uint8_t> Implode(ImplodeCall call, const std::vector<uint8_t>& data, char* work)
+std::vector<uint8_t> Implode(ImplodeCall call, const std::vector<uint8_t>& data, char* work,
+                             unsigned type = PK_BINARY, unsigned dictSize = PK_DICT_1024)
 {
     std::vector<uint8_t> out;
     out.reserve(data.size() + data.size() / 8 + 16);
     Streams s{data.data(), data.size(), 0, &out};
-    unsigned type = PK_BINARY, dictSize = PK_DICT_1024;
     call(Read, Write, work, &s, &type, &dictSize);
     return out;
 }
@@ -216,7 +216,8 @@ void ImplodeKindLoop(benchmark::State& state, ImplodeCall call)
 }
 
 // Explodes the stream `packer` made of `data`.
-void ExplodeLoop(benchmark::State& state, const std::vector<uint8_t>& data, ImplodeCall packer, ExplodeCall call)
+void ExplodeLoop(benchmark::State& state, const std::vector<uint8_t>& data, ImplodeCall packer,
+                 ExplodeCall call)
 {
     auto work = std::make_unique<char[]>(kWorkSize);
     const std::vector<uint8_t> packed = Implode(packer, data, work.get());
@@ -287,23 +288,65 @@ bool CrossCheck()
     const bool theirsDecodes = Explode(PK_Explode, theirs, out, work.get()) && out == data;
     std::printf("sizes: ours %zu, peer %zu (ours / peer %.4f); ours decodes with the peer: %s; the peer's "
                 "with ours: %s\n",
-                ours.size(), theirs.size(), static_cast<double>(ours.size()) / static_cast<double>(theirs.size()),
+                ours.size(), theirs.size(),
+                static_cast<double>(ours.size()) / static_cast<double>(theirs.size()),
                 oursDecodes ? "yes" : "NO", theirsDecodes ? "yes" : "NO");
-    return oursDecodes && theirsDecodes;
+    bool decodes = oursDecodes && theirsDecodes;
+    // Each kind alone, in both types and every dictionary size: the sizes
+    // of both codecs, and each stream decoded by the other codec.
+    std::printf("%-8s %-6s %5s %10s %10s %8s\n", "kind", "type", "dict", "ours", "peer", "ours/peer");
+    bool noLarger = true;
+    for (unsigned type : {PK_BINARY, PK_ASCII})
+        for (unsigned dict : {PK_DICT_1024, PK_DICT_2048, PK_DICT_4096})
+            for (int k = 0; k < 4; ++k) {
+                const std::vector<uint8_t>& kind = Kinds()[static_cast<std::size_t>(k)];
+                const std::vector<uint8_t> a = Implode(PK_Implode, kind, work.get(), type, dict);
+                const std::vector<uint8_t> b = Implode(implode, kind, work.get(), type, dict);
+                const bool aDecodes = Explode(explode, a, out, work.get()) && out == kind;
+                const bool bDecodes = Explode(PK_Explode, b, out, work.get()) && out == kind;
+                decodes = decodes && aDecodes && bDecodes;
+                noLarger = noLarger && a.size() <= b.size();
+                std::printf("%-8s %-6s %5u %10zu %10zu %8.4f%s\n", kKindNames[k],
+                            type == PK_BINARY ? "binary" : "ascii", dict, a.size(), b.size(),
+                            static_cast<double>(a.size()) / static_cast<double>(b.size()),
+                            aDecodes && bDecodes ? "" : "  (cross-decoding FAILED)");
+            }
+    std::printf("ours no larger than the peer's on every kind: %s\n", noLarger ? "yes" : "NO");
+    return decodes;
 }
 #endif
 
 } // namespace
 
 BENCHMARK(BM_Implode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_ImplodeKind)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ImplodeKind)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->UseRealTime();
 BENCHMARK(BM_Explode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_ExplodeKind)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_ExplodeKind)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->UseRealTime();
 #ifdef ZOLMARK_PEER_DCL
 BENCHMARK(BM_PeerImplode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_PeerImplodeKind)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_PeerImplodeKind)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->UseRealTime();
 BENCHMARK(BM_PeerExplode)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
-BENCHMARK(BM_PeerExplodeKind)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_PeerExplodeKind)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5)
+    ->UseRealTime();
 #endif
 
 int main(int argc, char** argv)
@@ -313,13 +356,13 @@ int main(int argc, char** argv)
     reporter.AddRatio("MB per second of implode", "BM_Implode", "ours", "BM_PeerImplode", "peer");
     for (int k = 0; k < 4; ++k)
         reporter.AddRatio(std::string("MB per second of implode, ") + kKindNames[k],
-                          "BM_ImplodeKind/" + std::to_string(k), "ours", "BM_PeerImplodeKind/" + std::to_string(k),
-                          "peer");
+                          "BM_ImplodeKind/" + std::to_string(k), "ours",
+                          "BM_PeerImplodeKind/" + std::to_string(k), "peer");
     reporter.AddRatio("MB per second of explode", "BM_Explode", "ours", "BM_PeerExplode", "peer");
     for (int k = 0; k < 4; ++k)
         reporter.AddRatio(std::string("MB per second of explode, ") + kKindNames[k],
-                          "BM_ExplodeKind/" + std::to_string(k), "ours", "BM_PeerExplodeKind/" + std::to_string(k),
-                          "peer");
+                          "BM_ExplodeKind/" + std::to_string(k), "ours",
+                          "BM_PeerExplodeKind/" + std::to_string(k), "peer");
     const bool checked = CrossCheck();
 #endif
     RunInterleaved(argc, argv, reporter);

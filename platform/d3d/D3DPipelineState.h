@@ -120,12 +120,14 @@ struct D3DPipelineState {
         bool setUpKept = false;
         DWORD setUpFvf = 0;
         uint32_t clientUnit = 0; // the client-active texture unit (glClientActiveTexture)
-        // The Direct3D projection GL's projection matrix was made from, valid
-        // while projectionKept and the framebuffer count of D3DEgl is still
-        // projectionChanges (nothing else of this layer loaded one since).
+        // The Direct3D projection and viewport size GL's projection matrix
+        // was made from, valid while projectionKept and the framebuffer count
+        // of D3DEgl is still projectionChanges (nothing else of this layer
+        // loaded one since).
         bool projectionKept = false;
         uint64_t projectionChanges = 0;
         D3DMATRIX projectionFor;
+        DWORD projectionWidth = 0, projectionHeight = 0;
         // The current (constant) values stand for what a draw without that array
         // reads: normal 0, colour white, specular black, coordinates 0.  A draw
         // with the array enabled leaves the value undefined.  Same bits as arrays.

@@ -122,12 +122,23 @@ void IDirect3DDevice7::ApplyTransforms()
     // GL keeps it unless Direct3D's changed or the layer loaded another since
     // (a pre-transformed draw, another context or framebuffer in between).
     D3DPipelineState::GL& gl = m_pipeline.gl;
+    const DWORD viewportWidth = std::max<DWORD>(m_viewport.dwWidth, 1);
+    const DWORD viewportHeight = std::max<DWORD>(m_viewport.dwHeight, 1);
     if (!gl.projectionKept || gl.projectionChanges != D3DEgl::GetFramebufferChanges() ||
+        gl.projectionWidth != viewportWidth || gl.projectionHeight != viewportHeight ||
         std::memcmp(&gl.projectionFor, &m_projection, sizeof(m_projection)) != 0) {
-        // Direct3D's depth 0..w becomes GL's -w..w: z' = 2z - w.
+        // Direct3D's depth 0..w becomes GL's -w..w: z' = 2z - w.  Direct3D
+        // puts a pixel's centre on whole screen coordinates, GL half a pixel
+        // further on: the picture moves by that much (all but a 256th of a
+        // pixel, so that an edge at a whole coordinate falls on no GL pixel
+        // centre), and a vertex on a pixel's centre shows its own colour
+        // there, as under Direct3D, not a blend of it and its neighbours'.
+        constexpr float kPixelCentre = 0.5f - 1.0f / 256.0f;
         D3DMATRIX depth = Identity();
         depth.m[2][2] = 2.0f;
         depth.m[3][2] = -1.0f;
+        depth.m[3][0] = 2.0f * kPixelCentre / static_cast<float>(viewportWidth);
+        depth.m[3][1] = -2.0f * kPixelCentre / static_cast<float>(viewportHeight);
         D3DMATRIX projection;
         Multiply(m_projection, depth, projection);
         glMatrixMode(GL_PROJECTION);
@@ -135,6 +146,8 @@ void IDirect3DDevice7::ApplyTransforms()
         gl.projectionKept = true;
         gl.projectionChanges = D3DEgl::GetFramebufferChanges();
         gl.projectionFor = m_projection;
+        gl.projectionWidth = viewportWidth;
+        gl.projectionHeight = viewportHeight;
     }
     D3DMATRIX modelView;
     Multiply(m_world, m_view, modelView);
@@ -311,8 +324,10 @@ HRESULT IDirect3DDevice7::SetViewport(const D3DVIEWPORT7* viewport)
           viewport->dvMaxZ <= 1.0f))
         return DDERR_INVALIDPARAMS;
     m_viewport = *viewport;
-    if (Bind())
+    if (Bind()) {
         ApplyViewport();
+        ApplyTransforms(); // the pixel centres' offset is in the viewport's pixels
+    }
     return D3D_OK;
 }
 
@@ -347,6 +362,7 @@ HRESULT IDirect3DDevice7::SetRenderTarget(IDirectDrawSurface7* target, DWORD fla
         if (m_target->GetZBuffer())
             glEnable(GL_DEPTH_TEST);
         ApplyViewport();
+        ApplyTransforms();
     }
     return D3D_OK;
 }

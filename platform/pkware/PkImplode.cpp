@@ -13,7 +13,8 @@ namespace {
 
 using namespace PkCodes;
 
-static_assert(std::endian::native == std::endian::little, "the bit writer stores its buffer as a little-endian word");
+static_assert(std::endian::native == std::endian::little,
+              "the bit writer stores its buffer as a little-endian word");
 
 // How the stream is parsed.  Where the input repeats only in short pieces
 // (pixels, small records) the choice between literals and 2- and 3-byte
@@ -35,28 +36,31 @@ constexpr unsigned kWindowSlack = 8; // words are loaded a little past the last 
 // positions whose next three bytes hash alike: one chain head per hash value,
 // one link per position.  Positions are kept modulo 2^16, which is far more
 // than any distance; an entry that has gone stale is harmless, since every
-// candidate is checked against the bytes really in the window.  A position
-// is its own link's index, so that following a chain is one load a step.
-// A link is read only for a position that has been entered (or for position
-// 0, the heads' starting value, which is always entered first), and its link
-// was written then: the links need no clearing.  Matches of two bytes, which
-// only pay when near, come from the last position of each byte pair (pairs
-// hashed into a small table; a slot taken by another pair is simply no
-// match).
+// candidate is checked against the bytes really in the window.  A position's
+// link sits at the position modulo 2^kLinkBits, so that following a chain is
+// one load a step: a chain is followed only as far as a dictionary reaches
+// back, and no later position has taken the place of a link that near.  A
+// link is read only for a position that has been entered (or for position 0,
+// the heads' starting value, which is always entered first), and its link was
+// written then: the links need no clearing.  Matches of two bytes, which only
+// pay when near, come from the last position of each byte pair, one slot per
+// pair: even in data that does not repeat, a pair recurs within reach of a
+// 2-byte match at one position in 256, and every one found saves bits.
 constexpr unsigned kHashBits = 14;
 constexpr unsigned kHeadCount = 1u << kHashBits;
-constexpr unsigned kPairBits = 12;
-constexpr unsigned kPairCount = 1u << kPairBits;
+constexpr unsigned kPairCount = 1u << 16;
+constexpr unsigned kLinkBits = 13;
+constexpr unsigned kLinkMask = (1u << kLinkBits) - 1;
+static_assert((1u << kLinkBits) >= 2 * kMaxDict, "a link within a dictionary's reach is never overwritten");
 
 // How hard the search tries: candidates looked at per position, and the
 // length from which a match is taken without looking further.
 constexpr unsigned kMaxChain = 24;
 constexpr unsigned kNiceLength = 32;
 // Where nothing has matched for kMissRun positions in a row (data that does
-// not repeat), only some positions are looked at: one more is passed over for
-// every further kMissRun misses, up to kMaxSkip, until something matches.
+// not repeat), the input goes out as literals without working out a path,
+// every position still looked at, until something matches.
 constexpr unsigned kMissRun = 48;
-constexpr unsigned kMaxSkip = 3;
 
 constexpr unsigned kOutputSize = 0x1000;
 constexpr unsigned kTokenShift = 26;
@@ -79,11 +83,11 @@ struct ImplodeState {
     uint64_t bitBuffer;  // bits not yet stored, first in bit 0
     unsigned bitCount;
     unsigned outPos;
-    uint16_t heads[kHeadCount]; // stream positions, modulo 2^16
-    uint16_t links[1u << 16]; // by position
+    uint16_t heads[kHeadCount];      // stream positions, modulo 2^16
+    uint16_t links[1u << kLinkBits]; // by position
     uint16_t pairs[kPairCount];
-    uint8_t literalBits[256];           // bits of each literal, flag included
-    uint16_t literalCodes[256];         // each literal as it is sent, flag included
+    uint8_t literalBits[256];   // bits of each literal, flag included
+    uint16_t literalCodes[256]; // each literal as it is sent, flag included
     // Whole steps along the path (see Way), to be added to the node they
     // start from: a literal by its byte, and 2- and 3-byte matches by their
     // distance, where distance 0 (no match) is priced so high that a
@@ -93,7 +97,6 @@ struct ImplodeState {
     uint64_t threeSteps[kMaxDict + 1];
     unsigned misses; // positions in a row where nothing matched
     unsigned repeat; // the distance of the last long match taken
-    unsigned skip;   // positions still to pass over without looking
     // The cheapest known way to reach each position of the stretch: its price
     // in bits from the stretch's start above the last token on the way
     // (distance, then length; length 1 is a literal).  Once the path is
@@ -209,7 +212,7 @@ inline uint32_t Load32(const uint8_t* p)
 // The slot of the pair that starts `word` (the next bytes, little-endian).
 inline unsigned PairSlot(uint32_t word)
 {
-    return (((word & 0xFFFFu) * 40503u) & 0xFFFFu) >> (16 - kPairBits);
+    return word & 0xFFFFu;
 }
 
 inline unsigned PairKey(const uint8_t* p)
@@ -244,7 +247,7 @@ inline void Insert(ImplodeState& s, unsigned pos)
     }
     s.pairs[PairKey(s.window + pos)] = streamPos;
     uint16_t& head = s.heads[HashKey(s.window + pos)];
-    s.links[streamPos] = head;
+    s.links[streamPos & kLinkMask] = head;
     head = streamPos;
 }
 
@@ -262,7 +265,7 @@ inline void Insert(ImplodeState& s, unsigned pos)
         const uint8_t* p = s.window + pos;
         s.pairs[PairKey(p)] = streamPos;
         uint16_t& head = s.heads[HashKey(p)];
-        s.links[streamPos] = head;
+        s.links[streamPos & kLinkMask] = head;
         head = streamPos;
     }
     for (; pos < end; ++pos)
@@ -318,7 +321,8 @@ template <bool Open, bool Quick = false>
     // is out of reach compares here with itself.
     const uint32_t here4 = Load32(here);
     uint16_t& pair = s.pairs[PairSlot(here4)];
-    static_assert(kShortMatchMaxDistance <= PK_DICT_1024, "every dictionary reaches as far as a 2-byte match");
+    static_assert(kShortMatchMaxDistance <= PK_DICT_1024,
+                  "every dictionary reaches as far as a 2-byte match");
     const unsigned shortReach = Open || reach >= kShortMatchMaxDistance ? kShortMatchMaxDistance : reach;
     const unsigned pairDistance = static_cast<uint16_t>(streamPos - pair);
     const unsigned inReach = pairDistance & (0u - static_cast<unsigned>(pairDistance - 1 < shortReach));
@@ -329,7 +333,7 @@ template <bool Open, bool Quick = false>
 
     uint16_t& head = s.heads[HashSlot(here4)];
     unsigned candidate = head;
-    s.links[streamPos] = head;
+    s.links[streamPos & kLinkMask] = head;
     head = streamPos;
 
     // The nearest candidate is checked without a branch on its bytes, as
@@ -362,7 +366,7 @@ template <bool Open, bool Quick = false>
         return;
     }
     unsigned previous = distance;
-    candidate = s.links[candidate];
+    candidate = s.links[candidate & kLinkMask];
     for (unsigned chain = kMaxChain - 1; chain > 0; --chain) {
         distance = static_cast<uint16_t>(streamPos - candidate);
         if (distance <= previous || distance > reach)
@@ -380,7 +384,7 @@ template <bool Open, bool Quick = false>
             }
         }
         previous = distance;
-        candidate = s.links[candidate];
+        candidate = s.links[candidate & kLinkMask];
     }
 }
 
@@ -416,7 +420,8 @@ constexpr unsigned kStepShift = 32;
 
 inline uint64_t Way(uint32_t price, unsigned length, uint32_t token)
 {
-    return (static_cast<uint64_t>(price) << kPriceShift) | (static_cast<uint64_t>(length) << kStepShift) | token;
+    return (static_cast<uint64_t>(price) << kPriceShift) | (static_cast<uint64_t>(length) << kStepShift) |
+           token;
 }
 
 constexpr uint64_t kNoStep = uint64_t{1} << 62;
@@ -448,23 +453,12 @@ struct LiteralRun {
     }
 };
 
-// Counts a position where nothing matched; after kMissRun of them in a row,
-// positions start to be passed over.
-inline void Missed(ImplodeState& s)
-{
-    if (++s.misses >= kMissRun) {
-        const unsigned skip = (s.misses - kMissRun) / kMissRun;
-        s.skip = skip < kMaxSkip ? skip : kMaxSkip;
-    }
-}
-
 // Sends the input from window position `pos` as literals for as long as
 // nothing matches (data that does not repeat), without working out any
 // path.  Stops at the first position where something matches, with its
 // matches in `found`, or after a stretch's length; returns the position.
 // `Open` as for FindMatches, for every position of the run.
-template <bool Open>
-unsigned SendLiterals(ImplodeState& s, unsigned pos, Found& found, bool& matched)
+template <bool Open> unsigned SendLiterals(ImplodeState& s, unsigned pos, Found& found, bool& matched)
 {
     // A match found here starts a stretch with a whole lookahead ahead of
     // it, as every other stretch has: the literals stop where the window is
@@ -476,17 +470,13 @@ unsigned SendLiterals(ImplodeState& s, unsigned pos, Found& found, bool& matched
     LiteralRun run;
     matched = false;
     for (; pos < end; ++pos) {
-        if (s.skip) {
-            --s.skip;
-        } else {
-            FindMatches<Open>(s, pos, found);
-            if (found.shortDistance | found.threeDistance | found.longest.length) {
-                matched = true;
-                s.misses = 0;
-                break;
-            }
-            Missed(s);
+        FindMatches<Open>(s, pos, found);
+        if (found.shortDistance | found.threeDistance | found.longest.length) {
+            matched = true;
+            s.misses = 0;
+            break;
         }
+        ++s.misses;
         run.Add(s, s.window[pos]);
     }
     run.Flush(s);
@@ -513,8 +503,7 @@ unsigned SendLiterals(ImplodeState& s, unsigned pos, Found& found, bool& matched
 // follow one another here for as long as a whole lookahead remains and
 // `Open` holds, so that long matches in a row (text, records) go out one
 // after another without leaving the loop; otherwise after the first.
-template <bool Open>
-unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
+template <bool Open> unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
 {
     uint64_t* const nodes = s.nodes;
     constexpr uint64_t kUnreached = ~uint64_t{0};
@@ -541,8 +530,6 @@ unsigned CodeStretch(ImplodeState& s, unsigned pos, const Found* first)
         Match taken{0, 0}; // the long match that ends the stretch
         // The stretch ends at the first position kMissRun after the last one
         // where something matched: no match from before reaches that far.
-        // Positions are passed over only in SendLiterals: before misses could
-        // mount up to that, the stretch has ended.
         unsigned quietFrom = kMissRun - s.misses; // never 0: a stretch starts with fewer misses
         unsigned k = 0;
         for (;;) {
@@ -632,7 +619,8 @@ void SetPrices(ImplodeState& s)
         s.literalCodes[b] = static_cast<uint16_t>((s.ascii ? kLiteralCodes[b].bits : b) << 1);
     }
     for (unsigned b = 0; b < 256; ++b)
-        s.literalSteps[b] = Way(s.literalBits[b], 1, s.literalCodes[b] | static_cast<uint32_t>(s.literalBits[b]) << kTokenShift);
+        s.literalSteps[b] = Way(s.literalBits[b], 1,
+                                s.literalCodes[b] | static_cast<uint32_t>(s.literalBits[b]) << kTokenShift);
     s.shortSteps[0] = kNoStep;
     for (unsigned d = 1; d <= kShortMatchMaxDistance; ++d) {
         const Bits b = MatchBits(2, d, s.dictBits);
@@ -687,7 +675,6 @@ unsigned int PK_Implode(PK_ReadFunc read, PK_WriteFunc write, char* work, void* 
     s.bitCount = 0;
     s.outPos = 0;
     s.misses = 0;
-    s.skip = 0;
     s.repeat = 0;
     // The tables start from a fixed state so that equal input always gives
     // equal output.

@@ -33,7 +33,7 @@ constexpr unsigned int PK_BAD_DATA = 3;         // the compressed stream is dama
 constexpr unsigned int PK_ABORT = 4;            // a null callback or buffer
 
 // Sizes of the work buffers (any alignment will do).
-constexpr std::size_t PK_IMPLODE_WORK_SIZE = 0x41000;
+constexpr std::size_t PK_IMPLODE_WORK_SIZE = 0x42000;
 constexpr std::size_t PK_EXPLODE_WORK_SIZE = 0x7000;
 constexpr std::size_t PK_WORK_SIZE =
     PK_IMPLODE_WORK_SIZE > PK_EXPLODE_WORK_SIZE ? PK_IMPLODE_WORK_SIZE : PK_EXPLODE_WORK_SIZE;

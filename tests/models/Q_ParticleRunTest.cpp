@@ -697,5 +697,7 @@ TEST_F(Q_ParticleDrawTest, DrawsAParticleThroughItsTexturesRoundAlphaFade)
     // Fading all the way out from the centre.
     for (int x = 33; x < 46; ++x)
         EXPECT_LE(grey(x, 32), grey(x - 1, 32)) << x;
-    EXPECT_LT(grey(44, 32), grey(32, 32) / 4);
+    // The window's centre is pixel (32, 32)'s centre: 13 of the particle's
+    // 16 pixels out, under a quarter of the alpha is left.
+    EXPECT_LT(grey(45, 32), grey(32, 32) / 4);
 }

@@ -447,4 +447,140 @@ TEST_F(D3DLightingProgramTest, LitDrawsGenerateCoordinatesAndFogAsUnlitOnesDo)
     EXPECT_LE(brightest, 0xFF / 2 + 2); // half of every colour is the fog's
 }
 
+// A grid of 1-unit cells drawn as triangles and lit per vertex, one vertex
+// over each pixel's centre (Direct3D puts a pixel's centre on whole screen
+// coordinates): each pixel over a vertex shows that vertex's colour, also
+// where a light's range or its outer cone ends between two vertices and the
+// colour changes all at once from one to the next.
+class D3DLightingGridTest : public D3DDrawFixture {
+  protected:
+    struct GridVertex {
+        float x, y, z, nx, ny, nz;
+    };
+
+    void SetUp() override
+    {
+        D3DDrawFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        D3DMATRIX projection = D3DMATRIX{};
+        projection.m[0][0] = 2.0f / kSize;
+        projection.m[1][1] = 2.0f / kSize;
+        projection.m[2][2] = 1.0f / 99.0f;
+        projection.m[3][2] = -1.0f / 99.0f;
+        projection.m[3][3] = 1.0f;
+        D3DMATRIX view = IDirect3DDevice7::Identity();
+        view.m[3][2] = -kEyeZ;
+        device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
+        device->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+        device->SetRenderState(D3DRENDERSTATE_LIGHTING, 1);
+        // Vertex (column, row) at the screen position (column, row); x to the
+        // right and y up in world space, facing the camera.
+        for (int32_t row = 0; row < kSize; ++row)
+            for (int32_t column = 0; column < kSize; ++column)
+                grid.push_back(GridVertex{static_cast<float>(column - kSize / 2),
+                                          static_cast<float>(kSize / 2 - row), kPlane, 0.0f, 0.0f, -1.0f});
+        for (int32_t row = 0; row + 1 < kSize; ++row)
+            for (int32_t column = 0; column + 1 < kSize; ++column) {
+                const auto at = [](int32_t c, int32_t r) { return static_cast<uint16_t>(r * kSize + c); };
+                for (uint16_t i : {at(column, row), at(column + 1, row), at(column, row + 1),
+                                   at(column + 1, row), at(column + 1, row + 1), at(column, row + 1)})
+                    indices.push_back(i);
+            }
+    }
+
+    // The screen after drawing the grid lit by `light` alone, white material.
+    std::vector<uint32_t> Draw(const D3DLIGHT7& light)
+    {
+        for (DWORD i = 0; i < 8; ++i)
+            device->LightEnable(i, 0);
+        EXPECT_EQ(device->SetLight(0, &light), D3D_OK);
+        device->LightEnable(0, 1);
+        const D3DMATERIAL7 material = White();
+        device->SetMaterial(&material);
+        device->SetRenderState(D3DRENDERSTATE_AMBIENT, 0);
+        Clear(0xFF000000);
+        device->BeginScene();
+        EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_NORMAL, grid.data(),
+                                               static_cast<DWORD>(grid.size()), indices.data(),
+                                               static_cast<DWORD>(indices.size()), 0),
+                  D3D_OK);
+        device->EndScene();
+        return Pixels();
+    }
+
+    // Direct3D's value of the vertex (column, row) in 1/255.
+    int Formula(const D3DLIGHT7& light, int32_t column, int32_t row) const
+    {
+        Scene s;
+        s.material = White();
+        s.lights = {light};
+        const GridVertex& v = grid[static_cast<size_t>(row * kSize + column)];
+        return static_cast<int>(
+            std::lround(Expected(s, {v.x, v.y, v.z}, {v.nx, v.ny, v.nz}, 0, 0).r * 255.0f));
+    }
+
+    std::vector<GridVertex> grid;
+    std::vector<uint16_t> indices;
+};
+
+// Screen positions of the vertex `right` columns right of and `down` rows
+// under the one at the window's centre, world (0, 0).
+struct GridSample {
+    const char* name;
+    int32_t right, down;
+    int value; // Direct3D's, in 1/255
+};
+
+TEST_F(D3DLightingGridTest, PixelsOverTheVerticesShowTheVertexColoursWhereLightsEnd)
+{
+    // A point light of range 10, 4 units in front of the centre vertex.
+    D3DLIGHT7 point = Point({0.0f, 0.0f, kPlane - 4.0f}, 10.0f, 1.0f, 0.0f, 0.0f);
+    // A spot light (theta 30 degrees, phi 60) 10 units in front, pointing at it.
+    D3DLIGHT7 spot = Spot({0.0f, 0.0f, kPlane - 10.0f}, {0.0f, 0.0f, 1.0f}, 0.5235988f, 1.0471976f, 1.0f);
+    // A new light's range of 1, 0.95 units in front.
+    D3DLIGHT7 small = Point({0.0f, 0.0f, kPlane - 0.95f}, 1.0f, 1.0f, 0.0f, 0.0f);
+    struct Case {
+        const char* name;
+        const D3DLIGHT7* light;
+        GridSample sample;
+    };
+    const Case cases[] = {
+        {"point, 9 units away, inside the range", &point, {"(7, 4)", 7, 4, 113}},
+        {"point, 9.5 units away", &point, {"(7, 5)", 7, 5, 108}},
+        {"point, 9.8 units away", &point, {"(8, 4)", 8, 4, 104}},
+        {"point, 10.2 units away, past the range", &point, {"(8, 5)", 8, 5, 0}},
+        {"point, 10.3 units away", &point, {"(9, 3)", 9, 3, 0}},
+        {"spot, 11.3 degrees off its axis, inside theta / 2", &spot, {"(2, 0)", 2, 0, 250}},
+        {"spot, 16.7 degrees off its axis, between the cones", &spot, {"(3, 0)", 3, 0, 224}},
+        {"spot, 26.6 degrees off its axis, near phi / 2", &spot, {"(5, 0)", 5, 0, 65}},
+        {"spot, 31 degrees off its axis, past phi / 2", &spot, {"(6, 0)", 6, 0, 0}},
+        {"spot, 35 degrees off its axis", &spot, {"(7, 0)", 7, 0, 0}},
+        {"range 1, 0.95 units away", &small, {"(0, 0)", 0, 0, 255}},
+        {"range 1, 1.4 units away", &small, {"(1, 0)", 1, 0, 0}},
+        {"range 1, 1.7 units away", &small, {"(1, 1)", 1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> shown = Draw(*c.light);
+        ASSERT_EQ(shown.size(), grid.size());
+        const int32_t column = kSize / 2 + c.sample.right, row = kSize / 2 + c.sample.down;
+        EXPECT_EQ(Formula(*c.light, column, row), c.sample.value) << c.sample.name;
+        EXPECT_NEAR(Red(shown[static_cast<size_t>(row * kSize + column)]), c.sample.value, 2)
+            << c.sample.name;
+        // And every other vertex of the grid, on both sides of the edge.
+        int wrong = 0;
+        for (int32_t r = 0; r < kSize && wrong < 5; ++r)
+            for (int32_t col = 0; col < kSize && wrong < 5; ++col) {
+                const int want = Formula(*c.light, col, r);
+                const int got = Red(shown[static_cast<size_t>(r * kSize + col)]);
+                if (std::abs(got - want) > 2) {
+                    ++wrong;
+                    ADD_FAILURE() << "vertex (" << col - kSize / 2 << ", " << r - kSize / 2 << "): shows "
+                                  << got << ", Direct3D gives " << want;
+                }
+            }
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <random>
 
@@ -60,10 +61,30 @@ std::vector<uint8_t> Records(std::size_t size, uint32_t seed)
     std::vector<uint8_t> v;
     v.reserve(size + 24);
     while (v.size() < size) {
-        const uint8_t record[24] = {static_cast<uint8_t>(rng() % 5), 0x40, 0,    0,    0x00, 0xF0,
+        const uint8_t record[24] = {static_cast<uint8_t>(rng() % 5),
+                                    0x40,
+                                    0,
+                                    0,
+                                    0x00,
+                                    0xF0,
                                     static_cast<uint8_t>(0x6F | (rng() % 8 == 0 ? 0x10 : 0)),
-                                    0x06, 0x7F, 0x7F, 0x7F, 0xFF, static_cast<uint8_t>(rng() % 3), 0xCC,
-                                    0xCC, 0x3D, 0,    0,    0,    0,    0,    0,    0x80, 0x3F};
+                                    0x06,
+                                    0x7F,
+                                    0x7F,
+                                    0x7F,
+                                    0xFF,
+                                    static_cast<uint8_t>(rng() % 3),
+                                    0xCC,
+                                    0xCC,
+                                    0x3D,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0x80,
+                                    0x3F};
         v.insert(v.end(), record, record + 24);
     }
     v.resize(size);
@@ -241,8 +262,8 @@ TEST(PkImplode, RefusesBadParameters)
 // output pieces, with data that matches across those boundaries.
 TEST(PkImplode, RoundTripsAcrossItsBufferSizes)
 {
-    const std::size_t sizes[] = {3, 4, 519, 520, 2047, 2048, 2049, 4095, 4096, 4097, 16383, 16384, 16385,
-                                 22000, 23047, 23048, 23049, 40000, 70000};
+    const std::size_t sizes[] = {3,     4,     519,   520,   2047,  2048,  2049,  4095,  4096, 4097,
+                                 16383, 16384, 16385, 22000, 23047, 23048, 23049, 40000, 70000};
     struct Kind {
         const char* name;
         std::vector<uint8_t> (*make)(std::size_t size);
@@ -298,8 +319,36 @@ TEST(PkImplode, CodesNearPairsAsShortMatches)
     EXPECT_LT(stream.size(), data.size() * 9 / 8 * 9 / 10);
 }
 
-// A stretch of data that does not repeat makes the coder look at fewer
-// positions; repeats that follow are still found, as soon as they start.
+// In bytes that do not repeat, a pair recurs within reach of a 2-byte match
+// at about one position in 256, and each such pair coded as a match takes at
+// most 14 bits in place of two literals' 18: however long the noise has gone
+// on, every one of them is found.
+TEST(PkImplode, CodesEveryNearPairInNoiseAsAMatch)
+{
+    const std::vector<uint8_t> noise = RandomBytes(200000, 41);
+    // The pairs a scan from the front can take, none overlapping the last.
+    std::size_t pairs = 0;
+    std::vector<std::size_t> last(1u << 16, SIZE_MAX);
+    for (std::size_t i = 0, next = 0; i + 1 < noise.size(); ++i) {
+        const unsigned pair = noise[i] | noise[i + 1] << 8;
+        if (i >= next && last[pair] != SIZE_MAX && i - last[pair] <= 256) {
+            ++pairs;
+            next = i + 2;
+        }
+        last[pair] = i;
+    }
+    ASSERT_GT(pairs, 500u);
+    const std::size_t headerAndEndBits = 16 + 16;
+    const std::size_t atMostBits = headerAndEndBits + 9 * noise.size() - 4 * pairs;
+    for (const Mode& m : {kModes[0], kModes[1], kModes[2]}) {
+        const std::vector<uint8_t> stream = ImplodeBytes(noise, m.type, m.dictSize);
+        EXPECT_LE(stream.size(), (atMostBits + 7) / 8) << Describe(m);
+    }
+}
+
+// A stretch of data that does not repeat goes out as literals without a
+// path worked out; repeats that follow are still found, as soon as they
+// start.
 TEST(PkImplode, FindsRepeatsRightAfterDataThatDoesNotRepeat)
 {
     for (const Mode& m : kModes) {
@@ -333,8 +382,8 @@ TEST(PkImplode, CodesPixelRowsAlongTheirCheapestPath)
 
 // Noise with a short repeat planted every so often: the coder passes between
 // sending literals and working out paths at every gap, including gaps just
-// short of and past the point where it starts to pass positions over, and
-// the repeats it finds make the stream smaller.
+// short of and past the point where it stops working out paths, and the
+// repeats it finds make the stream smaller.
 TEST(PkImplode, RoundTripsNoiseWithRepeatsPlantedAtEveryGap)
 {
     struct Case {
@@ -359,7 +408,8 @@ TEST(PkImplode, RoundTripsNoiseWithRepeatsPlantedAtEveryGap)
         for (const Mode& m : kModes) {
             ExpectRoundTrip(data, m, std::string(c.name) + ", " + Describe(m));
             // Each planted repeat found saves bits; none may cost any.
-            EXPECT_LT(ImplodeBytes(data, m.type, m.dictSize).size(), ImplodeBytes(noise, m.type, m.dictSize).size())
+            EXPECT_LT(ImplodeBytes(data, m.type, m.dictSize).size(),
+                      ImplodeBytes(noise, m.type, m.dictSize).size())
                 << c.name << ", " << Describe(m);
         }
     }
