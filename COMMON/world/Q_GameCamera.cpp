@@ -48,6 +48,8 @@ void Q_GameCamera::Reset()
 {
     delete[] m_pHeightGrid;
     m_pHeightGrid = nullptr;
+    m_partialGrid.clear();
+    m_partialKnown.clear();
     m_nGridColumns = 0;
     m_nGridRows = 0;
     m_fGridCellSize = 0.0f;
@@ -88,7 +90,7 @@ HRESULT Q_GameCamera::Attach(Q_Terrain* terrain)
     if (!terrain)
         return 0;
     m_pTerrain = terrain;
-    BuildHeightGrid();
+    SizeHeightGrid();
 
     m_bEnabled = 0;
     m_bInputEnabled = 1;
@@ -142,6 +144,11 @@ void Q_GameCamera::ClampToMap(float& x, float& y) const
 // The ground under the target, smoothed twice: a 13 x 13-vertex mean per
 // vertex (lakes counted at their surface), then halved to a grid of twice the
 // spacing by the mean of each point's 3 x 3 neighbours.
+//
+// The whole grid is worked out only when the camera is used for more than a
+// look at the map (HeightGrid, which the game view calls as it attaches);
+// until then each point read is worked out alone, with the same sums in the
+// same order (GridPoint), so a point has the same bits either way.
 void Q_GameCamera::BuildHeightGrid()
 {
     Q_Terrain& terrain = *m_pTerrain;
@@ -152,15 +159,9 @@ void Q_GameCamera::BuildHeightGrid()
 
     // The surface at every vertex: its ground, or the lake's level over it.
     float* surface = new float[static_cast<size_t>(columns) * rows];
-    for (int32_t r = 0; r < rows; ++r) {
-        for (int32_t c = 0; c < columns; ++c) {
-            float value = terrain.m_pVertices[c + r * columns].height;
-            float depth = 0.0f;
-            if (terrain.GetWaterDepth(2.0f * static_cast<float>(c), 2.0f * static_cast<float>(r), &depth))
-                value += depth;
-            surface[c + r * columns] = value;
-        }
-    }
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c)
+            surface[c + r * columns] = SurfaceAt(c, r);
 
     float* grid = new float[static_cast<size_t>(columns) * rows];
     for (int32_t r = 0; r < rows; ++r) {
@@ -177,6 +178,7 @@ void Q_GameCamera::BuildHeightGrid()
         }
     }
     delete[] surface;
+    delete[] m_pHeightGrid;
     m_pHeightGrid = grid;
     m_nGridColumns = static_cast<uint32_t>(columns);
     m_nGridRows = static_cast<uint32_t>(rows);
@@ -211,9 +213,98 @@ void Q_GameCamera::BuildHeightGrid()
     m_fGridCellSize = 4.0f;
 }
 
+void Q_GameCamera::SizeHeightGrid()
+{
+    const Q_Terrain& terrain = *m_pTerrain;
+    const int32_t columns = static_cast<int32_t>(terrain.m_nVertexColumns);
+    const int32_t rows = static_cast<int32_t>(terrain.m_nVertexRows);
+    if (!terrain.m_pVertices || columns <= 0 || rows <= 0)
+        return;
+    if (columns < 3 || rows < 3) {
+        m_nGridColumns = static_cast<uint32_t>(columns);
+        m_nGridRows = static_cast<uint32_t>(rows);
+        m_fGridCellSize = 2.0f;
+    } else {
+        m_nGridColumns = static_cast<uint32_t>(columns / 2 + 1);
+        m_nGridRows = static_cast<uint32_t>(rows / 2 + 1);
+        m_fGridCellSize = 4.0f;
+    }
+    const size_t points = static_cast<size_t>(m_nGridColumns) * m_nGridRows;
+    m_partialGrid.assign(points, 0.0f);
+    m_partialKnown.assign(points, 0);
+}
+
+float* Q_GameCamera::HeightGrid()
+{
+    if (!m_pHeightGrid && m_pTerrain && !m_partialKnown.empty()) {
+        BuildHeightGrid();
+        m_partialGrid.clear();
+        m_partialKnown.clear();
+    }
+    return m_pHeightGrid;
+}
+
+float Q_GameCamera::SurfaceAt(int32_t column, int32_t row) const
+{
+    Q_Terrain& terrain = *m_pTerrain;
+    float value = terrain.m_pVertices[column + row * static_cast<int32_t>(terrain.m_nVertexColumns)].height;
+    float depth = 0.0f;
+    if (terrain.GetWaterDepth(2.0f * static_cast<float>(column), 2.0f * static_cast<float>(row), &depth))
+        value += depth;
+    return value;
+}
+
+float Q_GameCamera::SmoothedSurface(int32_t c, int32_t r) const
+{
+    const int32_t columns = static_cast<int32_t>(m_pTerrain->m_nVertexColumns);
+    const int32_t rows = static_cast<int32_t>(m_pTerrain->m_nVertexRows);
+    const int32_t r0 = r - kSmoothRadius < 0 ? 0 : r - kSmoothRadius;
+    const int32_t r1 = r + kSmoothRadius >= rows ? rows - 1 : r + kSmoothRadius;
+    const int32_t c0 = c - kSmoothRadius < 0 ? 0 : c - kSmoothRadius;
+    const int32_t c1 = c + kSmoothRadius >= columns ? columns - 1 : c + kSmoothRadius;
+    float sum = 0.0f;
+    for (int32_t j = r0; j <= r1; ++j)
+        for (int32_t i = c0; i <= c1; ++i)
+            sum += SurfaceAt(i, j);
+    return sum / static_cast<float>((r1 - r0 + 1) * (c1 - c0 + 1));
+}
+
+float Q_GameCamera::GridPoint(uint32_t column, uint32_t row) const
+{
+    const size_t at = column + static_cast<size_t>(row) * m_nGridColumns;
+    if (m_pHeightGrid)
+        return m_pHeightGrid[at];
+    if (m_partialKnown[at])
+        return m_partialGrid[at];
+    float value;
+    if (m_fGridCellSize == 2.0f) {
+        value = SmoothedSurface(static_cast<int32_t>(column), static_cast<int32_t>(row));
+    } else {
+        const int32_t columns = static_cast<int32_t>(m_pTerrain->m_nVertexColumns);
+        const int32_t rows = static_cast<int32_t>(m_pTerrain->m_nVertexRows);
+        const int32_t c = static_cast<int32_t>(column), r = static_cast<int32_t>(row);
+        float sum = 0.0f;
+        int32_t count = 0;
+        for (int32_t j = 2 * r - 1; j <= 2 * r + 1; ++j) {
+            if (j < 0 || j >= rows)
+                continue;
+            for (int32_t i = 2 * c - 1; i <= 2 * c + 1; ++i) {
+                if (i < 0 || i >= columns)
+                    continue;
+                sum += SmoothedSurface(i, j);
+                ++count;
+            }
+        }
+        value = sum / static_cast<float>(count);
+    }
+    m_partialGrid[at] = value;
+    m_partialKnown[at] = 1;
+    return value;
+}
+
 float Q_GameCamera::GetSurfaceHeight(float x, float y) const
 {
-    if (!m_pTerrain || !m_pHeightGrid)
+    if (!m_pTerrain || (!m_pHeightGrid && m_partialKnown.empty()))
         return 0.0f;
     x = ClampFloat(x, 0.0f, WorldWidth() - 0.1f);
     y = ClampFloat(y, 0.0f, WorldHeight() - 0.1f);
@@ -232,10 +323,10 @@ float Q_GameCamera::GetSurfaceHeight(float x, float y) const
         column = lastColumn;
     if (row > lastRow)
         row = lastRow;
-    const float a = m_pHeightGrid[column + row * m_nGridColumns];
-    const float b = m_pHeightGrid[nextColumn + row * m_nGridColumns];
-    const float c = m_pHeightGrid[column + nextRow * m_nGridColumns];
-    const float d = m_pHeightGrid[nextColumn + nextRow * m_nGridColumns];
+    const float a = GridPoint(column, row);
+    const float b = GridPoint(nextColumn, row);
+    const float c = GridPoint(column, nextRow);
+    const float d = GridPoint(nextColumn, nextRow);
 
     // The cell is split along the diagonal from b to c.
     const float t = fy / cell;

@@ -17,6 +17,7 @@
 #include "Q_Vec3.h"
 
 #include <cstdint>
+#include <vector>
 
 class Q_Terrain;
 
@@ -59,9 +60,11 @@ class Q_GameCamera {
     // Frees the height grid and clears everything; distance, view width and
     // angles become 0 until the next Attach.
     void Reset();
-    // Resets, keeps the terrain, smooths its surface into the height grid and
-    // puts the camera at the centre of the map with the default orbit; sets the
-    // projection and the view.  Returns the result of setting the view (0 when
+    // Resets, keeps the terrain, sizes the height grid of its smoothed surface
+    // and puts the camera at the centre of the map with the default orbit;
+    // sets the projection and the view.  The grid's points are worked out as
+    // they are first read (HeightGrid works out the rest), each as the whole
+    // grid's smoothing gives it.  Returns the result of setting the view (0 when
     // the rasterizer is not installed).  A null terrain only resets (0).
     HRESULT Attach(Q_Terrain* terrain);
     // Lets Update run; 1.
@@ -79,6 +82,11 @@ class Q_GameCamera {
     float GetSurfaceHeight(float x, float y) const;
     // The eye's orbit around the target.
     Q_SphericalCoord GetOrbit() const;
+    // The whole height grid, m_nGridColumns x m_nGridRows, worked out now
+    // where it was not yet; null without a terrain.  A user of the camera
+    // beyond one look at the map calls it as it attaches, so the grid is the
+    // ground of that moment, whatever is edited while the camera runs.
+    float* HeightGrid();
 
     int32_t m_bEnabled = 0;
     int32_t m_bInputEnabled = 1;
@@ -97,7 +105,7 @@ class Q_GameCamera {
     uint32_t m_nGridColumns = 0;
     uint32_t m_nGridRows = 0;
     float m_fGridCellSize = 0.0f;
-    float* m_pHeightGrid = nullptr; // smoothed heights, row-major; owned
+    float* m_pHeightGrid = nullptr; // smoothed heights, row-major, once worked out; owned
     int32_t m_bPendingTarget = 0;
     int32_t m_bPendingPitch = 0;
     int32_t m_bPendingYaw = 0;
@@ -116,6 +124,17 @@ class Q_GameCamera {
 
   private:
     void BuildHeightGrid();
+    // The grid's size for the terrain, nothing worked out.
+    void SizeHeightGrid();
+    // The grid's point, worked out (and kept) if it was not yet.
+    float GridPoint(uint32_t column, uint32_t row) const;
+    // The 13 x 13-vertex mean of the surface at the vertex.
+    float SmoothedSurface(int32_t column, int32_t row) const;
+    float SurfaceAt(int32_t column, int32_t row) const;
+
+    // The points read before the whole grid was worked out, and which.
+    mutable std::vector<float> m_partialGrid;
+    mutable std::vector<uint8_t> m_partialKnown;
     void ClearFilters();
     // The terrain's size in world units; 0 x 0 without one.
     float WorldWidth() const;

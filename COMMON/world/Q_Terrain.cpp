@@ -505,18 +505,74 @@ void Q_Terrain::ReleaseTextures()
     ReleaseVertexTextures(false);
 }
 
+namespace {
+
+// The distinct texture handles met on a walk, each kept once: a map holds
+// few (its tile set's tiles) but a painted one changes texture every few
+// vertices, so the handles are not listed and sorted but looked up in a small
+// open-addressed table as they are met.
+class DistinctTextures {
+  public:
+    DistinctTextures() : m_slots(64, nullptr) {}
+    void Add(Q_TextureHandle texture)
+    {
+        size_t at = Slot(texture);
+        while (m_slots[at]) {
+            if (m_slots[at] == texture)
+                return;
+            at = (at + 1) & (m_slots.size() - 1);
+        }
+        m_slots[at] = texture;
+        if (++m_count * 2 > m_slots.size())
+            Grow();
+    }
+    void AddAll(const DistinctTextures& other)
+    {
+        for (Q_TextureHandle texture : other.m_slots)
+            if (texture)
+                Add(texture);
+    }
+    template <class F> void ForEach(F&& f) const
+    {
+        for (Q_TextureHandle texture : m_slots)
+            if (texture)
+                f(texture);
+    }
+
+  private:
+    size_t Slot(Q_TextureHandle texture) const
+    {
+        const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(texture)) * 0x9E3779B97F4A7C15ull;
+        return size_t(key >> 32) & (m_slots.size() - 1);
+    }
+    void Grow()
+    {
+        std::vector<Q_TextureHandle> old(m_slots.size() * 2, nullptr);
+        old.swap(m_slots);
+        m_count = 0;
+        for (Q_TextureHandle texture : old)
+            if (texture)
+                Add(texture);
+    }
+
+    std::vector<Q_TextureHandle> m_slots;
+    size_t m_count = 0;
+};
+
+} // namespace
+
 void Q_Terrain::ReleaseVertexTextures(bool clearing)
 {
     if (m_pVertices) {
         // Many vertices share a handle, mostly in runs: each distinct one is
         // given up once.  The walk over a map's vertices waits on memory
         // (much of it last written by the refresh's threads), so a large one
-        // is shared out over a few threads, each listing the handles of its
-        // own range; the releases stay on this thread.
-        std::vector<Q_TextureHandle> held;
+        // is shared out over a few threads, each collecting the handles of
+        // its own range; the releases stay on this thread.
+        DistinctTextures held;
         std::mutex heldLock;
         Q_ParallelFor(VertexCount(), kVerticesPerReleaseThread, [&](uint32_t begin, uint32_t end) {
-            std::vector<Q_TextureHandle> found;
+            DistinctTextures found;
             Q_TextureHandle last = nullptr;
             for (uint32_t i = begin; i < end; ++i) {
                 Q_TerrainVertex& vertex = m_pVertices[i];
@@ -524,18 +580,17 @@ void Q_Terrain::ReleaseVertexTextures(bool clearing)
                     continue;
                 if (vertex.texture != last) {
                     last = vertex.texture;
-                    found.push_back(last);
+                    found.Add(last);
                 }
                 vertex.texture = nullptr;
             }
             const std::lock_guard<std::mutex> hold(heldLock);
-            held.insert(held.end(), found.begin(), found.end());
+            held.AddAll(found);
         });
-        std::sort(held.begin(), held.end());
-        held.erase(std::unique(held.begin(), held.end()), held.end());
-        for (Q_TextureHandle texture : held)
+        held.ForEach([](Q_TextureHandle texture) {
             while (!Q_TextureMgr::ReleaseTexture(texture)) {
             }
+        });
     }
     if (m_pPatches && !clearing)
         for (uint32_t i = 0; i < m_nPatchColumns * m_nPatchRows; ++i)

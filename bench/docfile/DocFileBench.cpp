@@ -7,8 +7,14 @@
 // Beside them, in the same run, the raw side of the same file: its bytes
 // written with fwrite beside the target, made durable and renamed over it,
 // with the vertex block packed; and read with fread, with the block unpacked.
+// Also File New of each size on the demo tile set with the view's camera fit
+// that follows it, beside the raw side of a new map: its vertex, tile-code,
+// per-vertex and passability arrays made and filled.
 // Each benchmark takes the level's side in tiles as its argument; the medians
 // of each pair and their ratios are printed.
+//
+// --write-level=<file.vmp> saves the 256-tile level and copies it there (for
+// opening it in the editor on a demo data folder), then ends.
 #include "CMapMarker.h"
 #include "CMapObject.h"
 #include "CObjectSteps.h"
@@ -16,12 +22,15 @@
 #include "DemoDocument.h"
 #include "GLBench.h"
 #include "LevelBench.h"
+#include "ViewCamera.h"
 #include "WedVegetation.h"
 
+#include "Q_Camera.h"
 #include "Q_Terrain.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -263,6 +272,60 @@ void BM_RawLoad(benchmark::State& state)
     Count(state, *level);
 }
 
+void BM_DocumentNew(benchmark::State& state)
+{
+    // File New of the level's size on the demo tile set, and what the view
+    // does on hearing of the new map: fit its camera (through the game
+    // camera's look at the map's centre).
+    const LevelFile* level = LevelOrSkip(state, false);
+    if (!level)
+        return;
+    DocLevels& levels = *TheLevels();
+    levels.open = nullptr;
+    Q_Camera camera;
+    for (auto _ : state) {
+        if (!levels.demo.NewLevel(level->spec.sizeChoice, level->spec.tiles)) {
+            state.SkipWithError("New failed");
+            break;
+        }
+        CViewFit fit;
+        fit.pTerrain = levels.doc->GetTerrain();
+        fit.nClientWidth = 640;
+        fit.nClientHeight = 480;
+        fit.fNearPlane = levels.doc->m_fNearPlane;
+        fit.fBackClip = levels.doc->m_fBackClip;
+        fit.bReset = true;
+        CViewCamera::Fit(camera, levels.doc->m_GameCamera, fit);
+        benchmark::DoNotOptimize(camera);
+    }
+    levels.doc->m_GameCamera.Reset();
+    SetRateCounter(state, 1, "levels");
+}
+
+// The raw side of a New: the arrays of a new map of that size made and
+// filled: the vertices (flat, one texture), the tile codes, the per-vertex
+// values, the passability bits of the display and of the six pathing
+// categories' grids.
+void BM_RawNew(benchmark::State& state)
+{
+    const uint32_t tiles = uint32_t(state.range(0));
+    const size_t vertices = size_t(tiles + 1) * (tiles + 1), cells = size_t(2 * tiles) * (2 * tiles);
+    Q_TextureHandle texture = reinterpret_cast<Q_TextureHandle>(uintptr_t(0x1000));
+    for (auto _ : state) {
+        std::vector<Q_TerrainVertex> grid(vertices);
+        for (Q_TerrainVertex& vertex : grid)
+            vertex.texture = texture;
+        std::vector<uint8_t> codes(size_t(tiles) * tiles, 1);
+        std::vector<int32_t> values(vertices, 0);
+        std::vector<uint64_t> bits((cells * 8 + 63) / 64, ~uint64_t(0));
+        benchmark::DoNotOptimize(grid.data());
+        benchmark::DoNotOptimize(codes.data());
+        benchmark::DoNotOptimize(values.data());
+        benchmark::DoNotOptimize(bits.data());
+    }
+    SetRateCounter(state, 1, "levels");
+}
+
 void Sizes(benchmark::internal::Benchmark* bench)
 {
     for (const LevelSpec& spec : kLevels)
@@ -276,12 +339,26 @@ BENCHMARK(BM_DocumentWriteOnly)->Apply(Sizes)->MinTime(0.5);
 BENCHMARK(BM_RawSave)->Apply(Sizes)->MinTime(0.3);
 BENCHMARK(BM_DocumentOpen)->Apply(Sizes)->MinTime(0.5);
 BENCHMARK(BM_RawLoad)->Apply(Sizes)->MinTime(0.3);
+BENCHMARK(BM_DocumentNew)->Apply(Sizes)->MinTime(0.5);
+BENCHMARK(BM_RawNew)->Apply(Sizes)->MinTime(0.3);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    RatioReporter reporter({"files"});
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--write-level=", 14) == 0) {
+            const std::filesystem::path target = std::filesystem::absolute(argv[i] + 14);
+            DocLevels* levels = TheLevels();
+            const LevelFile* level = levels ? levels->Find(256) : nullptr;
+            std::error_code error;
+            const bool copied =
+                level && std::filesystem::copy_file(level->file, target,
+                                                    std::filesystem::copy_options::overwrite_existing, error);
+            delete levels;
+            return copied ? 0 : 1;
+        }
+    RatioReporter reporter({"files", "levels"});
     for (const LevelSpec& spec : kLevels) {
         const std::string tiles = std::to_string(spec.tiles);
         const std::string of = " of the " + tiles + "-tile level";
@@ -293,6 +370,8 @@ int main(int argc, char** argv)
                           "BM_RawSave/" + tiles, "raw");
         reporter.AddRatio("opens per second" + of, "BM_DocumentOpen/" + tiles, "editor",
                           "BM_RawLoad/" + tiles, "raw");
+        reporter.AddRatio("News per second" + of, "BM_DocumentNew/" + tiles, "editor", "BM_RawNew/" + tiles,
+                          "raw");
     }
     RunInterleaved(argc, argv, reporter);
     delete TheLevels();

@@ -7,6 +7,7 @@
 #include "TgaWriter.h"
 
 #include <cmath>
+#include <vector>
 
 using effects::EffectDesc;
 using effects::EffectEmitter;
@@ -457,6 +458,146 @@ TEST_F(Q_ParticleRunTest, PoolKeepsRefusedEffectsOnTheFreeList)
     EXPECT_EQ(pool.GetFreeCount(), 2u);
 }
 
+namespace {
+
+// Where the live particles of every emitter of the instance are, in order.
+std::vector<Q_Vec3> ParticlePlaces(const Q_ParticleSystem& instance)
+{
+    std::vector<Q_Vec3> places;
+    for (auto* emitter = instance.emitterInstances.head; emitter; emitter = emitter->next)
+        for (auto* particle = emitter->item.particles.head; particle; particle = particle->next)
+            places.push_back(particle->item->position);
+    return places;
+}
+
+void ExpectSameRun(const Q_ParticleSystem& eager, const Q_ParticleSystem& late)
+{
+    EXPECT_EQ(late.started, eager.started);
+    EXPECT_EQ(late.lastTick, eager.lastTick);
+    EXPECT_EQ(late.previousTick, eager.previousTick);
+    EXPECT_EQ(late.particleLimit, eager.particleLimit);
+    EXPECT_EQ(late.GetFreeCount(), eager.GetFreeCount());
+    EXPECT_EQ(late.emitterInstances.count, eager.emitterInstances.count);
+    const std::vector<Q_Vec3> a = ParticlePlaces(eager), b = ParticlePlaces(late);
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(b[i].x, a[i].x) << i;
+        EXPECT_EQ(b[i].y, a[i].y) << i;
+        EXPECT_EQ(b[i].z, a[i].z) << i;
+    }
+}
+
+} // namespace
+
+TEST_F(Q_ParticleRunTest, AHeldInstanceStartedLateRunsAsOneAcquiredAtTheHoldsTick)
+{
+    EffectEmitter spray = Continuous(40.0f);
+    spray.speed = 3.0f;
+    Q_ParticleSystemHandle handle = Q_ParticleSystem::Load(WriteEffect("held.eff", OneEmitter(spray)), 0);
+    Q_EffectPool eagerPool, latePool;
+    eagerPool.Init(4);
+    latePool.Init(4);
+    Q_ParticleSystem* eager = nullptr;
+    Q_ParticleSystem* late = nullptr;
+    eagerPool.startTick = 1000;
+    eager = eagerPool.Acquire(handle, &eager);
+    ASSERT_NE(eager, nullptr);
+    Q_EffectHold hold;
+    ASSERT_TRUE(latePool.Hold(handle, hold));
+    EXPECT_EQ(latePool.GetActiveCount(), 1u);
+    EXPECT_EQ(latePool.GetStartedCount(), 0u);
+    EXPECT_EQ(latePool.GetFreeCount(), 3u);
+
+    // Other work between the hold and the first draw leaves the start as it was.
+    latePool.startTick = 5;
+    late = latePool.StartHeld(hold, &late, 1000);
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(hold.handle, nullptr);
+    EXPECT_EQ(latePool.GetStartedCount(), 1u);
+    EXPECT_EQ(latePool.GetActiveCount(), 1u);
+    ExpectSameRun(*eager, *late);
+
+    // The first drawn frames: the same particles in the same places.
+    for (uint32_t tick : {1700u, 1733u, 2400u}) {
+        SCOPED_TRACE(tick);
+        Q_ParticleSystem::GetRandom().Seed(7);
+        eager->Update(view, matrix, tick);
+        Q_ParticleSystem::GetRandom().Seed(7);
+        late->Update(view, matrix, tick);
+        ExpectSameRun(*eager, *late);
+    }
+    EXPECT_FALSE(ParticlePlaces(*late).empty());
+    Q_ParticleSystem::RenderAll();
+}
+
+TEST_F(Q_ParticleRunTest, PoolHoldsPlacesAsItHandsOutInstancesAndVoidsThemWhenCleared)
+{
+    Q_ParticleSystemHandle handle =
+        Q_ParticleSystem::Load(WriteEffect("holds.eff", OneEmitter(Continuous(1.0f))), 0);
+    Q_EffectPool pool;
+    pool.Init(3);
+    Q_EffectHold first, second, third, fourth;
+    ASSERT_TRUE(pool.Hold(handle, first));
+    ASSERT_TRUE(pool.Hold(handle, second));
+    Q_ParticleSystem* slot = nullptr;
+    slot = pool.Acquire(handle, &slot);
+    ASSERT_NE(slot, nullptr);
+    // Every instance is promised: neither a hold nor an acquire gets one.
+    EXPECT_FALSE(pool.Hold(handle, third));
+    EXPECT_EQ(third.handle, nullptr);
+    Q_ParticleSystem* none = nullptr;
+    EXPECT_EQ(pool.Acquire(handle, &none), nullptr);
+    EXPECT_EQ(pool.GetActiveCount(), 3u);
+    EXPECT_EQ(pool.GetFreeCount(), 0u);
+
+    // A dropped place is free again.
+    pool.Drop(first);
+    EXPECT_FALSE(pool.IsHeld(first));
+    EXPECT_EQ(pool.GetFreeCount(), 1u);
+    EXPECT_TRUE(pool.Hold(handle, third));
+    EXPECT_FALSE(pool.Hold(nullptr, fourth));
+
+    // The admission test refuses holds as it refuses acquires.
+    Q_ParticleSystem::FromHandle(handle)->level = 300;
+    pool.Drop(third);
+    EXPECT_FALSE(pool.Hold(handle, fourth));
+    Q_ParticleSystem::FromHandle(handle)->level = 0;
+
+    // Clearing the pool voids the holds it gave: they start nothing.
+    pool.Clear();
+    pool.Init(3);
+    EXPECT_FALSE(pool.IsHeld(second));
+    Q_ParticleSystem* held = nullptr;
+    EXPECT_EQ(pool.StartHeld(second, &held, 0), nullptr);
+    EXPECT_EQ(pool.GetActiveCount(), 0u);
+    EXPECT_EQ(pool.GetFreeCount(), 3u);
+    EXPECT_EQ(slot, nullptr);
+}
+
+TEST_F(Q_ParticleRunTest, PoolTakesBackOnlyItsOwnHandedOutInstances)
+{
+    Q_ParticleSystemHandle handle =
+        Q_ParticleSystem::Load(WriteEffect("own.eff", OneEmitter(Continuous(1.0f))), 0);
+    Q_EffectPool pool, other;
+    pool.Init(2);
+    other.Init(2);
+    Q_ParticleSystem* mine = nullptr;
+    Q_ParticleSystem* theirs = nullptr;
+    mine = pool.Acquire(handle, &mine);
+    theirs = other.Acquire(handle, &theirs);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    Q_ParticleSystem loose;
+    pool.Release(theirs);
+    pool.Release(&loose);
+    pool.Release(nullptr);
+    EXPECT_EQ(pool.GetActiveCount(), 1u);
+    EXPECT_NE(theirs, nullptr);
+    pool.Release(mine);
+    EXPECT_EQ(mine, nullptr);
+    EXPECT_EQ(pool.GetActiveCount(), 0u);
+}
+
 // ---- drawing ----
 
 class Q_ParticleDrawTest : public Q_ParticleRunTest {};
@@ -529,7 +670,8 @@ TEST_F(Q_ParticleDrawTest, DrawsAParticleThroughItsTexturesRoundAlphaFade)
     Run(effect);
 
     Rasterizer_SetProjection(nullptr, 1.5707964f, 1.0f, 1.0f, 100.0f);
-    Rasterizer_SetView(nullptr, Q_Vec3(0.0f, -4.0f, 0.0f), Q_Vec3(0.0f, 0.0f, 0.0f), Q_Vec3(0.0f, 0.0f, 1.0f));
+    Rasterizer_SetView(nullptr, Q_Vec3(0.0f, -4.0f, 0.0f), Q_Vec3(0.0f, 0.0f, 0.0f),
+                       Q_Vec3(0.0f, 0.0f, 1.0f));
     view = Rasterizer_CurrentLookAt;
     matrix = Rasterizer_ViewMatrix;
     UpdateTo(1000);
@@ -541,7 +683,9 @@ TEST_F(Q_ParticleDrawTest, DrawsAParticleThroughItsTexturesRoundAlphaFade)
     Rast_Present();
     // White over black through the texture's alpha: the grey level is the alpha.
     const std::vector<uint32_t> shown = device.ReadPixels();
-    auto grey = [&](int x, int y) { return static_cast<int>((shown[static_cast<size_t>(y) * 64 + x] >> 8) & 0xFF); };
+    auto grey = [&](int x, int y) {
+        return static_cast<int>((shown[static_cast<size_t>(y) * 64 + x] >> 8) & 0xFF);
+    };
     // The particle covers about 30 pixels around the window's centre.
     EXPECT_GE(grey(32, 32), 200);
     EXPECT_EQ(grey(19, 19), 0); // a corner of the square, outside the circle

@@ -57,9 +57,9 @@ class Q_GameCameraTest : public TerrainFixture {
         RefreshPlanes();
     }
 
-    float GridAt(uint32_t column, uint32_t row) const
+    float GridAt(uint32_t column, uint32_t row)
     {
-        return camera.m_pHeightGrid[column + row * camera.m_nGridColumns];
+        return camera.HeightGrid()[column + row * camera.m_nGridColumns];
     }
 
     void Keys(std::vector<uint8_t> down)
@@ -260,14 +260,62 @@ TEST_F(Q_GameCameraTest, LakesCountAtTheirSurfaceLevel)
     EXPECT_NEAR(5.0f, camera.GetSurfaceHeight(1.0f, 30.0f), 1e-5f);
 }
 
+TEST_F(Q_GameCameraTest, TheGroundReadBeforeTheGridIsWorkedOutIsTheWholeGridsGround)
+{
+    const struct {
+        uint32_t w, h;
+    } cases[] = {{64, 64}, {32, 48}, {2, 2}, {3, 6}, {256, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        Make(c.w, c.h);
+        SetHeights([](uint32_t column, uint32_t row) {
+            return 4.0f * std::sin(0.37f * float(column)) * std::cos(0.23f * float(row)) +
+                   0.01f * float(column);
+        });
+        // A lake over the lower ground of the map's first half.
+        Q_WaterBody lake;
+        lake.id = 3;
+        lake.level = 1.5f;
+        terrain->m_waterBodies.AddTail(lake);
+        for (uint32_t r = 0; r < terrain->m_nVertexRows; ++r)
+            for (uint32_t col = 0; col < terrain->m_nVertexColumns / 2 + 1; ++col)
+                At(col, r).waterBody = 3;
+
+        Q_GameCamera eager, lazy;
+        eager.Attach(terrain.get());
+        const float* whole = eager.HeightGrid();
+        ASSERT_NE(whole, nullptr);
+        lazy.Attach(terrain.get());
+        EXPECT_EQ(lazy.m_pHeightGrid, nullptr); // nothing worked out yet beyond the look
+        EXPECT_EQ(lazy.m_nGridColumns, eager.m_nGridColumns);
+        EXPECT_EQ(lazy.m_nGridRows, eager.m_nGridRows);
+        EXPECT_EQ(lazy.m_fGridCellSize, eager.m_fGridCellSize);
+        // Points across the map and past its edges, read first from the
+        // points worked out one by one, have the whole grid's bits.
+        const float width = float(terrain->m_nWorldWidth), height = float(terrain->m_nWorldHeight);
+        for (float y = -1.0f; y <= height + 1.0f; y += height / 7.0f + 0.37f)
+            for (float x = -1.0f; x <= width + 1.0f; x += width / 9.0f + 0.61f)
+                ASSERT_EQ(lazy.GetSurfaceHeight(x, y), eager.GetSurfaceHeight(x, y)) << x << ", " << y;
+        // Then the whole grid: the same as the eager one, point for point.
+        const float* rest = lazy.HeightGrid();
+        ASSERT_NE(rest, nullptr);
+        for (uint32_t i = 0; i < eager.m_nGridColumns * eager.m_nGridRows; ++i)
+            ASSERT_EQ(rest[i], whole[i]) << i;
+        for (float y = 0.5f; y < height; y += 3.3f)
+            ASSERT_EQ(lazy.GetSurfaceHeight(0.7f * width, y), eager.GetSurfaceHeight(0.7f * width, y));
+        terrain->m_waterBodies.RemoveAll();
+    }
+}
+
 TEST_F(Q_GameCameraTest, TheSurfaceIsInterpolatedOnTheTwoTrianglesOfACell)
 {
     Start();
+    float* grid = camera.HeightGrid();
+    ASSERT_NE(grid, nullptr);
     // A tilted plane in the grid is read back exactly anywhere.
     for (uint32_t r = 0; r < camera.m_nGridRows; ++r)
         for (uint32_t c = 0; c < camera.m_nGridColumns; ++c)
-            camera.m_pHeightGrid[c + r * camera.m_nGridColumns] =
-                1.0f + 0.5f * (4.0f * c) + 0.25f * (4.0f * r);
+            grid[c + r * camera.m_nGridColumns] = 1.0f + 0.5f * (4.0f * c) + 0.25f * (4.0f * r);
     auto plane = [](float x, float y) { return 1.0f + 0.5f * x + 0.25f * y; };
     const float points[][2] = {{0, 0}, {1, 1}, {3, 3}, {2, 2}, {6.5f, 9.25f}, {63.9f, 12.1f}, {127, 0.5f}};
     for (const auto& p : points)
@@ -280,14 +328,14 @@ TEST_F(Q_GameCameraTest, TheSurfaceIsInterpolatedOnTheTwoTrianglesOfACell)
     // One raised corner shows which triangle a point falls in; the cell's
     // diagonal runs from its upper-right to its lower-left corner.
     for (uint32_t i = 0; i < camera.m_nGridColumns * camera.m_nGridRows; ++i)
-        camera.m_pHeightGrid[i] = 0.0f;
-    camera.m_pHeightGrid[1 + 1 * camera.m_nGridColumns] = 8.0f; // d of the first cell
+        grid[i] = 0.0f;
+    grid[1 + 1 * camera.m_nGridColumns] = 8.0f; // d of the first cell
     EXPECT_NEAR(4.0f, camera.GetSurfaceHeight(3.0f, 3.0f), 1e-5f);
     EXPECT_NEAR(0.0f, camera.GetSurfaceHeight(1.0f, 1.0f), 1e-5f);
     EXPECT_NEAR(0.0f, camera.GetSurfaceHeight(2.0f, 2.0f), 1e-5f); // on the diagonal
     EXPECT_NEAR(1.0f, camera.GetSurfaceHeight(3.5f, 1.0f), 1e-5f);
-    camera.m_pHeightGrid[1 + 1 * camera.m_nGridColumns] = 0.0f;
-    camera.m_pHeightGrid[0] = 8.0f; // a of the first cell
+    grid[1 + 1 * camera.m_nGridColumns] = 0.0f;
+    grid[0] = 8.0f; // a of the first cell
     EXPECT_NEAR(4.0f, camera.GetSurfaceHeight(1.0f, 1.0f), 1e-5f);
     EXPECT_NEAR(0.0f, camera.GetSurfaceHeight(3.0f, 3.0f), 1e-5f);
     EXPECT_NEAR(0.0f, camera.GetSurfaceHeight(1.0f, 3.0f), 1e-5f); // on the diagonal

@@ -242,6 +242,32 @@ TEST_F(Q_TerrainTest, DeletingTheTerrainGivesUpEveryGroundTextureHowManyVertices
     EXPECT_EQ(t.m_pPatches[0].m_pBlocks[0].texture, nullptr);
 }
 
+TEST_F(Q_TerrainTest, ReleasingTheTexturesOfAPaintedMapGivesUpEachOfItsManyTexturesEveryReference)
+{
+    uint32_t pixels[4] = {0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u};
+    Q_Terrain& t = Make(64, 64);
+    const uint32_t before = Q_TextureMgr::GetTextureCount();
+    // 150 textures, some held twice, changing every few vertices.
+    std::vector<Q_TextureHandle> textures;
+    for (uint32_t i = 0; i < 150; ++i) {
+        textures.push_back(Q_TextureMgr::CreateTexture(Q_String("paint%u", i), &FillTwoByTwo, pixels, 0));
+        ASSERT_NE(textures.back(), nullptr);
+        if (i % 7 == 0)
+            Q_TextureMgr::CreateTexture(Q_String("paint%u", i), &FillTwoByTwo, pixels, 0);
+    }
+    uint32_t state = 12345;
+    for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i) {
+        state = state * 1664525u + 1013904223u;
+        t.m_pVertices[i].texture = (state >> 28) == 0 ? nullptr : textures[(state >> 8) % textures.size()];
+    }
+    t.ReleaseTextures();
+    for (Q_TextureHandle texture : textures)
+        EXPECT_EQ(Q_TextureMgr::IsValidHandle(texture), 0);
+    EXPECT_EQ(Q_TextureMgr::GetTextureCount(), before);
+    for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i)
+        ASSERT_EQ(t.m_pVertices[i].texture, nullptr);
+}
+
 TEST_F(Q_TerrainTest, TopTreeLeavesHoldThePatchesOfTheirSlots)
 {
     Q_Terrain& t = Make(100, 48); // 4 x 2 patches

@@ -273,6 +273,36 @@ TEST_F(CWedDocFile, ALevelOfTheSameTileSetSharesTheTileTexturesOfTheLevelBefore)
         EXPECT_EQ(Q_TextureMgr::IsValidHandle(texture), 0);
 }
 
+TEST_F(CWedDocFile, ANewLevelOfTheSameTileSetSharesTheTileTexturesOfTheLevelBefore)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    const std::vector<Q_TextureHandle> tiles = TileTextures(), vertices = VertexTextures();
+    ASSERT_FALSE(tiles.empty());
+    ASSERT_NE(vertices[0], nullptr);
+    const uint32_t textureCount = Q_TextureMgr::GetTextureCount();
+
+    // A New again: the very same tile textures, its ground (laid with new
+    // variants) drawn from them, and no reference more or less.
+    ASSERT_EQ(NewLevel(0), 1);
+    EXPECT_EQ(TileTextures(), tiles);
+    ASSERT_NE(VertexTextures()[0], nullptr);
+    for (Q_TextureHandle texture : VertexTextures()) {
+        if (texture) {
+            ASSERT_EQ(std::count(tiles.begin(), tiles.end(), texture), 1);
+        }
+    }
+    EXPECT_EQ(Q_TextureMgr::GetTextureCount(), textureCount);
+
+    // Another tile set's new level takes none of them.
+    CopyDemoTileSet("Heath");
+    ASSERT_EQ(NewLevelOfTileSet("Heath"), 1);
+    for (Q_TextureHandle texture : tiles)
+        EXPECT_EQ(Q_TextureMgr::IsValidHandle(texture), 0);
+    for (Q_TextureHandle texture : TileTextures())
+        EXPECT_EQ(std::count(tiles.begin(), tiles.end(), texture), 0);
+    Doc().OnCloseDocument();
+}
+
 TEST_F(CWedDocFile, ALevelOfAnotherTileSetGetsThatSetsOwnTextures)
 {
     CopyDemoTileSet("Heath");

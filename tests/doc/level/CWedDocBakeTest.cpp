@@ -121,17 +121,21 @@ TEST_F(CWedDocBake, EveryTagPointKindRoundTripsFieldForField)
 {
     CWedDoc& doc = *m_doc;
     Add(doc.m_Waypoints, CMarkerKind::kWaypoint, "Waypoint 1", Q_Vec3(10, 12, 0.5f))->m_fRadius = 7.0f;
-    auto* defence = Add<CDefensivePointMarker>(doc.m_DefensivePoints, CMarkerKind::kDefensivePoint, "Gate", Q_Vec3(20, 22, 0.5f));
+    auto* defence = Add<CDefensivePointMarker>(doc.m_DefensivePoints, CMarkerKind::kDefensivePoint, "Gate",
+                                               Q_Vec3(20, 22, 0.5f));
     defence->m_nValue = 40;
     defence->m_fRadius = 30.0f;
-    auto* spawn = Add<CSpawnPointMarker>(doc.m_SpawnPoints, CMarkerKind::kSpawnPoint, "Horses", Q_Vec3(30, 32, 1.0f));
+    auto* spawn =
+        Add<CSpawnPointMarker>(doc.m_SpawnPoints, CMarkerKind::kSpawnPoint, "Horses", Q_Vec3(30, 32, 1.0f));
     spawn->m_strCreatureType = "CREATURE_HORSE";
     spawn->m_nCreatureType = 79;
     spawn->m_nStartSpawnCount = 5;
-    auto* start = Add<CStartPointMarker>(doc.m_StartPoints, CMarkerKind::kStartPoint, "Team_Start_Point_1", Q_Vec3(40, 42, 0.5f));
+    auto* start = Add<CStartPointMarker>(doc.m_StartPoints, CMarkerKind::kStartPoint, "Team_Start_Point_1",
+                                         Q_Vec3(40, 42, 0.5f));
     start->m_nPlayer = 3;
     Add(doc.m_WaterGathers, CMarkerKind::kWaterGather, "Well", Q_Vec3(50, 52, 0.5f));
-    auto* camera = Add<CCameraPointMarker>(doc.m_CameraPoints, CMarkerKind::kCameraPoint, "CamWayPt 1", Q_Vec3(60, 62, 3.0f));
+    auto* camera = Add<CCameraPointMarker>(doc.m_CameraPoints, CMarkerKind::kCameraPoint, "CamWayPt 1",
+                                           Q_Vec3(60, 62, 3.0f));
     camera->m_vEye = Q_Vec3(61, 63, 20.0f);
 
     SaveAndReopen();
@@ -229,8 +233,8 @@ TEST_F(CWedDocBake, LightsOfEveryTypeAndGroupRoundTripFieldForField)
     CWedDoc& doc = *m_doc;
     doc.DeleteLights();
     static const LightCase kCases[] = {
-        {Q_LIGHT_POINT, 1, "Torch"},     {Q_LIGHT_SPOT, 2, ""},       {Q_LIGHT_DIRECTIONAL, 3, "Sun"},
-        {Q_LIGHT_AMBIENT, 4, "Glow"},    {Q_LIGHT_POINT, 5, "Forge"}, {Q_LIGHT_DIRECTIONAL, 6, ""},
+        {Q_LIGHT_POINT, 1, "Torch"},   {Q_LIGHT_SPOT, 2, ""},       {Q_LIGHT_DIRECTIONAL, 3, "Sun"},
+        {Q_LIGHT_AMBIENT, 4, "Glow"},  {Q_LIGHT_POINT, 5, "Forge"}, {Q_LIGHT_DIRECTIONAL, 6, ""},
         {Q_LIGHT_POINT, 7, "Lantern"},
     };
     float k = 1.0f;
@@ -574,7 +578,7 @@ TEST_F(CWedDocBake, ObjectsOfEveryCategoryRoundTripFieldForField)
         }
         x += 7.0f;
     }
-    EXPECT_NE(FindByType("EFFECT_CAMPFIRE")->m_pEffect, nullptr);
+    EXPECT_TRUE(FindByType("EFFECT_CAMPFIRE")->HasEffect());
     EXPECT_NE(FindByType("UNIT_PEASANT")->m_pModel, nullptr);
     EXPECT_TRUE(m_boxes->Texts().empty());
 }
@@ -586,8 +590,11 @@ TEST_F(CWedDocBake, AnObjectStoredAboveTheGroundComesBackLiftedAndBakesToTheSame
         const char* name;
         float lift;
         bool onGround;
-    } cases[] = {{"0.15 above", 0.15f, true}, {"0.3 above", 0.3f, false}, {"0.3 below", -0.3f, false},
-                 {"0.2 above", 0.2f, false}, {"on it", 0.0f, true}};
+    } cases[] = {{"0.15 above", 0.15f, true},
+                 {"0.3 above", 0.3f, false},
+                 {"0.3 below", -0.3f, false},
+                 {"0.2 above", 0.2f, false},
+                 {"on it", 0.0f, true}};
     float x = 8.0f;
     for (const auto& c : cases) {
         CMapObject* object = AddObject("STATIC_ROCK", x, 30.0f, c.name);
@@ -612,8 +619,8 @@ TEST_F(CWedDocBake, AnObjectStoredAboveTheGroundComesBackLiftedAndBakesToTheSame
     }
     doc.BakeObjects();
     ASSERT_EQ(doc.m_World.m_nStaticObjectCount, 5u);
-    EXPECT_NEAR(doc.m_World.m_pStaticObjects[1].position.z, doc.GetTerrain()->GetGroundHeight(14.0f, 30.0f) + 0.3f,
-                1e-5f);
+    EXPECT_NEAR(doc.m_World.m_pStaticObjects[1].position.z,
+                doc.GetTerrain()->GetGroundHeight(14.0f, 30.0f) + 0.3f, 1e-5f);
     doc.m_World.ReleaseRecords();
 }
 
@@ -629,7 +636,7 @@ TEST_F(CWedDocBake, DamagedObjectAndPlayerRecordsOpenWithSafeValuesOrAreDropped)
     doc.Bake();
     ASSERT_EQ(doc.m_World.m_nUnitCount, 4u);
     Q_WorldObject* units = doc.m_World.m_pUnits;
-    units[0].player = 50;    // past the ten slots
+    units[0].player = 50; // past the ten slots
     units[0].fire = 0xFFFFFFFFu;
     units[0].health = 250;
     units[1].orientation = Q_Quaternion(NAN, 0.0f, 0.0f, 0.0f);

@@ -71,7 +71,7 @@ TEST_F(CMapObjectOnMap, CreateSetsUpEachCategoryFromItsType)
         EXPECT_GT(object->m_nId, 1);
         EXPECT_EQ(object->m_nCategory, c.category);
         EXPECT_EQ(object->m_pModel != nullptr, c.model);
-        EXPECT_EQ(object->m_pEffect != nullptr, c.effect);
+        EXPECT_EQ(object->HasEffect(), c.effect);
         EXPECT_EQ(object->m_fShadowSize, c.shadowSize);
         EXPECT_EQ(object->m_nAlphaBlend, c.alphaBlend);
         EXPECT_EQ(object->m_vPosition.x, 10.0f);
@@ -157,7 +157,8 @@ TEST_F(CMapObjectAlone, ShadowDecalsAndHorsesGoByTypeValue)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         CMapObject object;
-        object.SetType(doc, AddType(doc, "Units", ("VALUE_TEST_" + std::to_string(c.value)).c_str(), c.value));
+        object.SetType(doc,
+                       AddType(doc, "Units", ("VALUE_TEST_" + std::to_string(c.value)).c_str(), c.value));
         EXPECT_EQ(object.HasShadowDecal(), c.shadow);
         EXPECT_EQ(object.IsHorse(), c.horse);
     }
@@ -233,7 +234,8 @@ TEST(CMapObject, ABuildingIsPickedOneUnitOutsideItsBoxInXAndYOnly)
             if (category == CMapObject::kStaticObject)
                 object.m_vScale = Q_Vec3(1.0f, 1.0f, 1.0f);
             object.SetPosition(10.0f, 10.0f, 0.0f);
-            EXPECT_EQ(object.Pick(c.origin, c.direction), category == CMapObject::kBuilding ? c.building : c.statics);
+            EXPECT_EQ(object.Pick(c.origin, c.direction),
+                      category == CMapObject::kBuilding ? c.building : c.statics);
         }
     }
 }
@@ -246,7 +248,8 @@ TEST(CMapObject, AnObjectLiftedOffTheGroundIsPickedAtItsLiftedHeight)
     object.SetPosition(10.0f, 10.0f, 2.0f);
     object.m_fHeightAboveGround = 3.0f;
     const Q_Vec3 across(1.0f, 0.0f, 0.0f);
-    EXPECT_TRUE(object.Pick(Q_Vec3(0.0f, 10.0f, 2.5f), across)); // kept on the ground: the height does not count
+    EXPECT_TRUE(
+        object.Pick(Q_Vec3(0.0f, 10.0f, 2.5f), across)); // kept on the ground: the height does not count
     object.m_bAlwaysOnGround = 0;
     EXPECT_EQ(object.GetWorldPosition().z, 5.0f);
     EXPECT_FALSE(object.Pick(Q_Vec3(0.0f, 10.0f, 2.5f), across));
@@ -262,7 +265,8 @@ TEST(CMapObject, OutOfRangeGameValuesFallBackToTheirDefaults)
     const struct {
         int32_t value;
         int32_t player, fire, health;
-    } cases[] = {{0, 0, 0, 0}, {9, 9, 9, 9}, {50, 0, 50, 50}, {100, 0, 100, 100}, {101, 0, 0, 100}, {-1, 0, 0, 100}};
+    } cases[] = {{0, 0, 0, 0},       {9, 9, 9, 9},     {50, 0, 50, 50},
+                 {100, 0, 100, 100}, {101, 0, 0, 100}, {-1, 0, 0, 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         CMapObject object;
@@ -283,8 +287,8 @@ TEST_F(CMapObjectOnMap, UnitsAndBuildingsWithAMaskWearTheirPlayersTeamTexture)
         const char* type;
         bool teamTexture;
     };
-    for (const Case& c : {Case{"BUILDING_HOUSE", true}, Case{"UNIT_PEASANT", true}, Case{"UNIT_HORSEMAN", false},
-                          Case{"STATIC_ROCK", false}}) {
+    for (const Case& c : {Case{"BUILDING_HOUSE", true}, Case{"UNIT_PEASANT", true},
+                          Case{"UNIT_HORSEMAN", false}, Case{"STATIC_ROCK", false}}) {
         SCOPED_TRACE(c.type);
         CMapObject* object = Place(c.type, Q_Vec3(20.0f, 20.0f, 0.0f));
         ASSERT_NE(object, nullptr);
@@ -340,7 +344,7 @@ TEST_F(CMapObjectOnMap, AnEffectsInstanceGoesBackToThePoolWhenTheObjectGoes)
         ASSERT_TRUE(effect.Create(*m_doc));
         EXPECT_EQ(ActiveEffects(), start + 1);
         effect.ReleaseEffect();
-        EXPECT_EQ(effect.m_pEffect, nullptr);
+        EXPECT_FALSE(effect.HasEffect());
         EXPECT_EQ(ActiveEffects(), start);
         EXPECT_TRUE(effect.RestoreEffect(*m_doc));
         EXPECT_EQ(ActiveEffects(), start + 1);
@@ -378,6 +382,55 @@ TEST_F(CMapObjectOnMap, VisibilityTestsASphereOfTheBoxsFullDiagonalAtTheLiftedPo
         EXPECT_EQ(object.UpdateVisibility(), c.visible);
         EXPECT_EQ(object.m_bVisible, c.visible);
     }
+}
+
+TEST_F(CMapObjectOnMap, APlacedEffectStartsAtItsFirstDrawAsItWouldHaveStartedWhenPlaced)
+{
+    CWedDoc& doc = *m_doc;
+    const Q_EffectPool& pool = doc.m_EffectCatalog.GetEffectPool();
+    const uint32_t started = pool.GetStartedCount();
+    CMapObject* effect = Place("EFFECT_CAMPFIRE", Q_Vec3(20.0f, 20.0f, 0.0f));
+    ASSERT_NE(effect, nullptr);
+    // Placed and not yet drawn: its instance is promised, not made.
+    EXPECT_TRUE(effect->HasEffect());
+    EXPECT_EQ(effect->m_pEffect, nullptr);
+    EXPECT_EQ(pool.GetStartedCount(), started);
+
+    // The instance an eager start would have made when the effect was placed.
+    Q_ParticleSystem* eager = nullptr;
+    ASSERT_NE(doc.m_EffectCatalog.CreateEffect(effect->GetTypeId(), &eager, effect->m_nEffectStartTick),
+              nullptr);
+    EXPECT_EQ(effect->m_qEffectOrientation.x, eager->orientation.x);
+    EXPECT_EQ(effect->m_qEffectOrientation.w, eager->orientation.w);
+
+    // Hidden effects are not drawn, and so not started.
+    doc.m_bShowEffects = 0;
+    effect->m_bVisible = 1;
+    effect->Draw(doc);
+    EXPECT_EQ(effect->m_pEffect, nullptr);
+    doc.m_bShowEffects = 1;
+    effect->SetAnimationTime(effect->m_nEffectStartTick + 400);
+    effect->Draw(doc);
+    ASSERT_NE(effect->m_pEffect, nullptr);
+    EXPECT_EQ(pool.GetStartedCount(), started + 2);
+
+    // Its first drawn frame is the eager instance's frame of the same moment.
+    eager->scale = effect->m_pEffect->scale;
+    eager->SetPosition(effect->GetWorldPosition());
+    Q_Quaternion orientation = effect->m_qEffectOrientation;
+    orientation *= effect->m_qOrientation;
+    eager->SetOrientation(orientation);
+    eager->Update(Rasterizer_CurrentLookAt, Rasterizer_ViewMatrix, effect->m_nAnimTick);
+    const Q_ParticleSystem& late = *effect->m_pEffect;
+    EXPECT_EQ(late.lastTick, eager->lastTick);
+    EXPECT_EQ(late.previousTick, eager->previousTick);
+    EXPECT_EQ(late.emitterInstances.count, eager->emitterInstances.count);
+    EXPECT_EQ(late.GetFreeCount(), eager->GetFreeCount());
+    EXPECT_EQ(late.emissionPoint.x, eager->emissionPoint.x);
+    EXPECT_EQ(late.emissionPoint.y, eager->emissionPoint.y);
+    EXPECT_EQ(late.emissionPoint.z, eager->emissionPoint.z);
+    doc.m_EffectCatalog.ReleaseEffect(eager);
+    Q_ParticleSystem::RenderAll();
 }
 
 TEST_F(CMapObjectOnMap, AVisibleUnitShowsTheMomentOfItsAnimation)

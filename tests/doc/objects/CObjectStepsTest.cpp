@@ -135,7 +135,8 @@ TEST_F(CObjectSteps, StepsWhoseObjectIsGoneFailAndChangeNothing)
     CMapObject* object = Place("UNIT_PEASANT", Q_Vec3(10.0f, 10.0f, 0.0f));
     ASSERT_NE(object, nullptr);
     const int32_t id = object->m_nId;
-    CMoveRotateObjectStep move(&doc, id + 100, Q_Vec3(), Q_Vec3(1.0f, 1.0f, 1.0f), Q_Quaternion(), Q_Quaternion());
+    CMoveRotateObjectStep move(&doc, id + 100, Q_Vec3(), Q_Vec3(1.0f, 1.0f, 1.0f), Q_Quaternion(),
+                               Q_Quaternion());
     EXPECT_EQ(move.Redo(), 0);
     EXPECT_EQ(move.Undo(), 0);
     CDeleteObjectsStep remove(&doc, id + 100);
@@ -154,12 +155,12 @@ TEST_F(CObjectSteps, EffectInstancesGoBackToThePoolThroughThousandsOfPlacesDelet
     for (int i = 0; i < 3000; ++i) {
         CMapObject* effect = Place("EFFECT_CAMPFIRE", Q_Vec3(20.0f, 20.0f, 0.0f));
         ASSERT_NE(effect, nullptr) << "round " << i;
-        ASSERT_NE(effect->m_pEffect, nullptr);
+        ASSERT_TRUE(effect->HasEffect());
         ASSERT_TRUE(Wed_DeleteObjects(doc, {effect->m_nId}));
         ASSERT_EQ(ActiveEffects(), start);
         doc.Undo(); // the effect comes back with an instance
         ASSERT_EQ(ActiveEffects(), start + 1);
-        ASSERT_NE(doc.m_Objects.head->item->m_pEffect, nullptr);
+        ASSERT_TRUE(doc.m_Objects.head->item->HasEffect());
         doc.Undo(); // and goes with the place
         ASSERT_EQ(ActiveEffects(), start);
         doc.Redo();

@@ -40,6 +40,10 @@ CWedDocTemplate::~CWedDocTemplate()
 
 void CWedDocTemplate::SetFrame(CMainFrame* frame)
 {
+    if (frame != m_pFrame && m_pOpenDialog) {
+        m_pOpenDialog->Destroy();
+        m_pOpenDialog = nullptr;
+    }
     m_pFrame = frame;
     RecentFilesChanged();
 }
@@ -75,8 +79,14 @@ bool CWedDocTemplate::NewDocument()
 
 void CWedDocTemplate::OnFileOpen()
 {
-    const wxString folder = m_strPath.empty() ? wxGetCwd() : wxFileName(wxString::FromUTF8(m_strPath)).GetPath();
-    wxFileDialog dialog(m_pFrame, "Open", folder, wxEmptyString, FileFilter(), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    const wxString folder =
+        m_strPath.empty() ? wxGetCwd() : wxFileName(wxString::FromUTF8(m_strPath)).GetPath();
+    if (!m_pOpenDialog)
+        m_pOpenDialog = new wxFileDialog(m_pFrame, "Open", folder, wxEmptyString, FileFilter(),
+                                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog& dialog = *m_pOpenDialog;
+    dialog.SetDirectory(folder);
+    dialog.SetFilename(wxEmptyString);
     const int answer = Zolmark_ShowFileDialog(dialog);
     if (answer != wxID_OK)
         return;
@@ -195,7 +205,8 @@ bool CWedDocTemplate::DoSave(const std::string& givenPath)
         const wxString folder = wxString::FromUTF8(Wed_SaveAsFolder(m_strPath, wxGetCwd().utf8_string()));
         const wxString name = m_strPath.empty() ? wxString::FromUTF8(Wed_DefaultSaveName(m_pDoc->GetTitle()))
                                                 : wxFileName(wxString::FromUTF8(m_strPath)).GetFullName();
-        wxFileDialog dialog(m_pFrame, "Save As", folder, name, FileFilter(), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        wxFileDialog dialog(m_pFrame, "Save As", folder, name, FileFilter(),
+                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         const int answer = Zolmark_ShowFileDialog(dialog);
         if (answer != wxID_OK)
             return false;
@@ -227,7 +238,8 @@ bool CWedDocTemplate::SaveModified()
     if (!m_pDoc->IsModified())
         return true;
     const std::string prompt = Wed_SaveChangesPrompt(m_strPath, m_pDoc->GetTitle());
-    switch (Zolmark_MessageBox(wxString::FromUTF8(prompt), kZolmarkBoxCaption, MB_YESNOCANCEL | MB_ICONWARNING)) {
+    switch (
+        Zolmark_MessageBox(wxString::FromUTF8(prompt), kZolmarkBoxCaption, MB_YESNOCANCEL | MB_ICONWARNING)) {
     case IDYES:
         return DoSave(m_strPath);
     case IDNO:
@@ -253,7 +265,8 @@ bool CWedDocTemplate::KeepRecoveryCopy()
     bool kept = false;
     // The copy holds the level as it stands, checked or not: it is the
     // user's work, not a level for the game yet.
-    for (const std::string& copy : CWedRecovery::CopyPathsFor(m_strPath, CWedRecovery::FallbackFolderFor(profile.Path()))) {
+    for (const std::string& copy :
+         CWedRecovery::CopyPathsFor(m_strPath, CWedRecovery::FallbackFolderFor(profile.Path()))) {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(copy).parent_path(), error);
         const Q_String enginePath = Zolmark_ToEnginePath(copy);
@@ -278,8 +291,8 @@ void CWedDocTemplate::OfferRecoveryCopy()
             CWedRecovery::Forget(profile);
         return;
     }
-    const int answer = Zolmark_MessageBox(wxString::FromUTF8(CWedRecovery::OfferText(*copy)), kZolmarkBoxCaption,
-                                          MB_YESNO | MB_ICONQUESTION);
+    const int answer = Zolmark_MessageBox(wxString::FromUTF8(CWedRecovery::OfferText(*copy)),
+                                          kZolmarkBoxCaption, MB_YESNO | MB_ICONQUESTION);
     // A box closed without an answer (the editor ended from outside again)
     // offers the copy at the next start.
     if (answer != IDYES && answer != IDNO)

@@ -13,6 +13,9 @@
 
 #include <string>
 
+#include <wx/filedlg.h>
+#include <wx/weakref.h>
+
 class CMainFrame;
 class CWedDoc;
 
@@ -81,6 +84,12 @@ class CWedDocTemplate : public IWedTitleSink {
 
     CWedDoc* m_pDoc;
     CMainFrame* m_pFrame = nullptr;
+    // File Open's dialog, made at the first Open and shown again at every
+    // later one: taking the toolkit's file chooser down took longer than
+    // opening the largest level, between the user's choice and the level
+    // drawn.  A child of the frame, which destroys it (the reference then
+    // reads null).
+    wxWeakRef<wxFileDialog> m_pOpenDialog;
     CWedRecentFiles m_RecentFiles;
     std::string m_strPath;
     // The file of an open that waits for the engine (absolute POSIX path).

@@ -251,6 +251,15 @@ void CRasterView::ResizeDevice()
         return;
     if (!MakeContextCurrent())
         return;
+    // A drawing device of the view's size stays: every New and Open asks,
+    // and a rebuilt one costs the driver all its objects and the next frame
+    // their uploads, for the same picture.
+    int32_t deviceWidth = 0, deviceHeight = 0;
+    Rast_GetScreenSize(&deviceWidth, &deviceHeight);
+    if (m_bDeviceReady && Rast_IsDeviceReady() && deviceWidth == width && deviceHeight == height) {
+        FitCamera(false);
+        return;
+    }
     m_bResizing = true;
     m_bDeviceReady = CViewEngine::ResizeDevice(width, height);
     m_bResizing = false;

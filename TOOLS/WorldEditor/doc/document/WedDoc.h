@@ -683,12 +683,17 @@ class CWedDoc {
     void CopyWorldColorsIn();
     void ClearViewWorkLists();
     void ClearSelectionAndFootprint();
-    // An object of the record's type at the position, created; null when the
-    // name, the type or the creation fails (and why, when asked).
+    // An object of the record's type at the position (of the player, for
+    // units and buildings), created; null when the name, the type or the
+    // creation fails (and why, when asked).
     // Why a stored object could not be made again.
     enum class UnbakeFailure { kNone, kDamaged, kUnknownType, kNoModel, kNoEffect };
-    CMapObject* UnbakeObjectRecord(int32_t typeName, const Q_Vec3& position,
-                                   UnbakeFailure* failure = nullptr);
+    CMapObject* UnbakeObjectRecord(int32_t typeName, const Q_Vec3& position, UnbakeFailure* failure = nullptr,
+                                   int32_t player = 0);
+    // The type index of the level's name at that index (FindObjectType of
+    // the name), each name looked up once per unbake.
+    int32_t ObjectTypeOfName(int32_t typeName, const Q_String& name);
+    std::vector<int32_t> m_UnbakeTypeOfName; // -2: not looked up yet
     // The ground rule and the script name, then the object joins the list.
     void KeepUnbakedObject(CMapObject* object, int32_t scriptName);
     void FreePassabilityDisplay();

@@ -217,6 +217,10 @@ int32_t CWedDoc::MakeMap(int32_t width, int32_t height, const Q_String& tileSet,
                          const std::vector<float>* heights)
 {
     CWedWaitScope wait(m_pWaitCursor);
+    // A new map of the tile set the old one had shares its textures, and the
+    // folders the tile set is looked up in are listed once.
+    Q_FolderListingScope listings;
+    HeldTileSet heldTiles(m_pTileSet, GetTerrain());
     DeleteContents();
     m_strPathName.Clear();
     ClearViewWorkLists();

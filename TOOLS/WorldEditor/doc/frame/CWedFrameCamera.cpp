@@ -39,16 +39,20 @@ void CWedFrameCamera::ShowGameView(Q_GameCamera& gameCamera, Q_Terrain& terrain,
     Q_Vec3 target;
     camera.GetTarget(target);
     gameCamera.Attach(&terrain);
+    // The game view follows the smoothed ground wherever it goes.
+    gameCamera.HeightGrid();
     gameCamera.SetTargetPosition(target.x, target.y);
     gameCamera.Activate();
     gameCamera.Update();
 }
 
-void CWedFrameCamera::TakeGameView(Q_Camera& camera, Q_GameCamera& gameCamera, float nearPlane, float backClip)
+void CWedFrameCamera::TakeGameView(Q_Camera& camera, Q_GameCamera& gameCamera, float nearPlane,
+                                   float backClip)
 {
     const Q_LookAt view = Rasterizer_CurrentLookAt;
     camera.SetLookAt(view.eye, view.target, view.up);
     gameCamera.Reset();
-    camera.SetProjection(Rasterizer_CurrentProjection.fov, Rasterizer_CurrentProjection.aspect, nearPlane, backClip);
+    camera.SetProjection(Rasterizer_CurrentProjection.fov, Rasterizer_CurrentProjection.aspect, nearPlane,
+                         backClip);
     camera.Apply();
 }

@@ -19,7 +19,7 @@ bool CEffectCatalog::Load(CDataTables& tables)
     return true;
 }
 
-Q_ParticleSystem* CEffectCatalog::CreateEffect(int32_t type, Q_ParticleSystem** ownerSlot, uint32_t tick)
+Q_ParticleSystemHandle CEffectCatalog::EffectOf(int32_t type)
 {
     Entry* entry = nullptr;
     for (uint32_t i = 0; i < m_nCount && !entry; ++i)
@@ -32,10 +32,35 @@ Q_ParticleSystem* CEffectCatalog::CreateEffect(int32_t type, Q_ParticleSystem** 
         entry->hEffect = nullptr;
     if (!entry->hEffect)
         entry->hEffect = Q_ParticleSystem::Load(entry->strFileName, 1);
-    if (!entry->hEffect)
+    return entry->hEffect;
+}
+
+Q_ParticleSystem* CEffectCatalog::CreateEffect(int32_t type, Q_ParticleSystem** ownerSlot, uint32_t tick)
+{
+    const Q_ParticleSystemHandle effect = EffectOf(type);
+    if (!effect)
         return nullptr;
     m_Pool.startTick = tick;
-    Q_ParticleSystem* instance = m_Pool.Acquire(entry->hEffect, ownerSlot);
+    Q_ParticleSystem* instance = m_Pool.Acquire(effect, ownerSlot);
+    if (instance && ownerSlot)
+        *ownerSlot = instance;
+    return instance;
+}
+
+bool CEffectCatalog::HoldEffect(int32_t type, Q_EffectHold& hold)
+{
+    const Q_ParticleSystemHandle effect = EffectOf(type);
+    if (!effect) {
+        hold = Q_EffectHold{};
+        return false;
+    }
+    return m_Pool.Hold(effect, hold);
+}
+
+Q_ParticleSystem* CEffectCatalog::StartHeldEffect(Q_EffectHold& hold, Q_ParticleSystem** ownerSlot,
+                                                  uint32_t tick)
+{
+    Q_ParticleSystem* instance = m_Pool.StartHeld(hold, ownerSlot, tick);
     if (instance && ownerSlot)
         *ownerSlot = instance;
     return instance;

@@ -39,6 +39,14 @@ class CEffectCatalog {
     // takes the instance back).  Null when no entry lists the type, its file
     // does not load (the next call tries again) or the pool is exhausted.
     Q_ParticleSystem* CreateEffect(int32_t type, Q_ParticleSystem** ownerSlot, uint32_t tick);
+    // Holds a place in the pool for an instance of the first entry with that
+    // type value, started later (StartHeldEffect) as CreateEffect would have
+    // started it; false where CreateEffect would give null.
+    bool HoldEffect(int32_t type, Q_EffectHold& hold);
+    // The held instance, started at the tick and held through ownerSlot.
+    Q_ParticleSystem* StartHeldEffect(Q_EffectHold& hold, Q_ParticleSystem** ownerSlot, uint32_t tick);
+    // Gives a held place back; an empty hold does nothing.
+    void DropHeldEffect(Q_EffectHold& hold) { m_Pool.Drop(hold); }
     // Gives an instance back to the pool; null does nothing.
     void ReleaseEffect(Q_ParticleSystem* instance);
     // The entries dropped and every instance given back.
@@ -50,6 +58,10 @@ class CEffectCatalog {
     const Q_EffectPool& GetEffectPool() const { return m_Pool; }
 
   private:
+    // The loaded effect of the first entry with that type value; null when
+    // none lists it or its file does not load (the next call tries again).
+    Q_ParticleSystemHandle EffectOf(int32_t type);
+
     Entry* m_pEntries = nullptr;
     uint32_t m_nCount = 0;
     Q_EffectPool m_Pool;

@@ -110,6 +110,8 @@ void CMapObject::Reset()
     m_hModelTexture = nullptr;
     m_hTeamTexture = nullptr;
     m_Decal.Release();
+    m_fDecalRadius = 0.0f;
+    m_fDecalLift = 0.0f;
 }
 
 // --- type and creation ---
@@ -134,15 +136,15 @@ void CMapObject::SetCategoryFromType()
     if (!type)
         return;
     static const struct {
-        const char* name;
+        Q_String name;
         int32_t category;
-    } kCategories[] = {{"Buildings", kBuilding},
-                       {"Units", kUnit},
-                       {"Effects", kEffect},
-                       {"Static Objects", kStaticObject},
-                       {"Objects", kObject}};
+    } kCategories[] = {{Q_String("Buildings"), kBuilding},
+                       {Q_String("Units"), kUnit},
+                       {Q_String("Effects"), kEffect},
+                       {Q_String("Static Objects"), kStaticObject},
+                       {Q_String("Objects"), kObject}};
     for (const auto& c : kCategories)
-        if (Wed_SameKey(type->m_strCategoryName, Q_String(c.name)))
+        if (Wed_SameKey(type->m_strCategoryName, c.name))
             m_nCategory = c.category;
 }
 
@@ -184,21 +186,18 @@ bool CMapObject::Create(CWedDoc& doc)
 
     switch (m_nCategory) {
     case kBuilding:
-        m_Decal.Create(0, kBuildingDecalRadius, 0);
+        PlanDecal(kBuildingDecalRadius, Q_TerrainDecal::kDefaultHeightOffset);
         model->PlayAnimation(kBuildingAnimation, 0, 0, 1);
         model->SetAnimationPosition(0.0f, 0, 1, 1);
         model->Advance(0, 0, 0, -1);
         model->UpdatePose(0, Q_Matrix4());
         break;
     case kObject:
-        if (HasShadowDecal()) {
-            m_Decal.Create(0, kShadowDecalRadius, 0);
-            m_Decal.SetHeightOffset(kShadowDecalLift);
-        }
+        if (HasShadowDecal())
+            PlanDecal(kShadowDecalRadius, kShadowDecalLift);
         break;
     case kUnit: {
-        m_Decal.Create(0, kShadowDecalRadius, 0);
-        m_Decal.SetHeightOffset(kShadowDecalLift);
+        PlanDecal(kShadowDecalRadius, kShadowDecalLift);
         for (uint32_t i = 0; i < doc.m_UnitShadows.count; ++i)
             if (Wed_SameKey(doc.m_UnitShadows[i].strUnitType, type->m_strTypeName)) {
                 m_fShadowSize = doc.m_UnitShadows[i].fShadowSize;
@@ -212,8 +211,28 @@ bool CMapObject::Create(CWedDoc& doc)
     default:
         break;
     }
-    m_Decal.SetColor(Q_Color(0.0f, 0.0f, 0.0f, 0.8f));
     return true;
+}
+
+void CMapObject::PlanDecal(float radius, float lift)
+{
+    m_Decal.Release();
+    m_fDecalRadius = radius;
+    m_fDecalLift = lift;
+}
+
+Q_TerrainDecal* CMapObject::Decal()
+{
+    // The arrays of the decal are made for its first draw: most placed
+    // things of a large level are never drawn near enough, or not at all.
+    if (!m_Decal.m_nVertexCapacity) {
+        if (!(m_fDecalRadius > 0.0f))
+            return nullptr;
+        m_Decal.Create(0, m_fDecalRadius, 0);
+        m_Decal.SetHeightOffset(m_fDecalLift);
+        m_Decal.SetColor(Q_Color(0.0f, 0.0f, 0.0f, 0.8f));
+    }
+    return &m_Decal;
 }
 
 bool CMapObject::CreateModelless(CWedDoc& doc)
@@ -239,25 +258,43 @@ bool CMapObject::CreateEffect(CWedDoc& doc)
 
 bool CMapObject::RestoreEffect(CWedDoc& doc)
 {
-    if (m_pEffect)
+    if (HasEffect())
         return true;
     const CObjectType* type = GetType();
     if (!type || m_nCategory != kEffect)
         return false;
     const uint32_t tick = Win32_TimeGetTime();
-    if (!doc.m_EffectCatalog.CreateEffect(type->m_nTypeValue, &m_pEffect, tick))
+    if (!doc.m_EffectCatalog.HoldEffect(type->m_nTypeValue, m_EffectHold))
         return false;
-    m_qEffectOrientation = m_pEffect->orientation;
+    // What the instance takes from its template when it is made.
+    m_qEffectOrientation = Q_ParticleSystem::FromHandle(m_EffectHold.handle)->orientation;
+    m_nEffectStartTick = tick;
     m_nAnimTick = tick;
     return true;
+}
+
+bool CMapObject::HasEffect() const
+{
+    return m_pEffect || (m_pDoc && m_pDoc->m_EffectCatalog.GetEffectPool().IsHeld(m_EffectHold));
+}
+
+Q_ParticleSystem* CMapObject::StartedEffect()
+{
+    if (!m_pEffect && m_EffectHold.handle && m_pDoc)
+        m_pDoc->m_EffectCatalog.StartHeldEffect(m_EffectHold, &m_pEffect, m_nEffectStartTick);
+    return m_pEffect;
 }
 
 void CMapObject::ReleaseEffect()
 {
     // The pool writes null into m_pEffect as it takes the instance back.
-    if (m_pEffect && m_pDoc)
-        m_pDoc->m_EffectCatalog.ReleaseEffect(m_pEffect);
+    if (m_pDoc) {
+        if (m_pEffect)
+            m_pDoc->m_EffectCatalog.ReleaseEffect(m_pEffect);
+        m_pDoc->m_EffectCatalog.DropHeldEffect(m_EffectHold);
+    }
     m_pEffect = nullptr;
+    m_EffectHold = Q_EffectHold{};
 }
 
 bool CMapObject::CreateForestAlert()
@@ -362,7 +399,7 @@ uint32_t CMapObject::GetAlphaBlend(CWedDoc& doc) const
 
 void CMapObject::SetAnimationTime(uint32_t tick)
 {
-    if (m_bVisible && ((m_nCategory == kUnit && m_pModel) || m_pEffect))
+    if (m_bVisible && ((m_nCategory == kUnit && m_pModel) || HasEffect()))
         m_nAnimTick = tick;
 }
 
@@ -477,7 +514,7 @@ void CMapObject::Draw(CWedDoc& doc)
         return;
     }
 
-    if (!m_pEffect) {
+    if (!HasEffect()) {
         Rasterizer_SetWorld(matrix);
         Q_RUTDrawWireSphere(1.0f, kCyan, 5, 4);
         if (m_bSelected)
@@ -494,14 +531,17 @@ void CMapObject::Draw(CWedDoc& doc)
         Q_RUTDrawWireSphere(0.5f, m_bSelected ? kWhite : kGreen, 5, 4);
         Q_RUTDrawAxis(1.0f, 1.0f);
     }
+    Q_ParticleSystem* effect = StartedEffect();
+    if (!effect)
+        return;
     if (m_vScale.x > 0.0f)
-        m_pEffect->scale = m_vScale.x;
-    m_pEffect->SetPosition(GetWorldPosition());
+        effect->scale = m_vScale.x;
+    effect->SetPosition(GetWorldPosition());
     Q_Quaternion orientation = m_qEffectOrientation;
     orientation *= m_qOrientation;
-    m_pEffect->SetOrientation(orientation);
+    effect->SetOrientation(orientation);
     const Q_Matrix4 view = Rasterizer_ViewMatrix;
-    m_pEffect->Update(Rasterizer_CurrentLookAt, view, m_nAnimTick);
+    effect->Update(Rasterizer_CurrentLookAt, view, m_nAnimTick);
 }
 
 void CMapObject::DrawBox()
@@ -533,24 +573,27 @@ void CMapObject::DrawShadow(CWedDoc& doc)
     Q_Matrix4 matrix;
     GetObjectMatrix(matrix);
     box.Transform(matrix);
-    m_Decal.SetColor(Q_Color(0.0f, 0.0f, 0.0f, 1.0f));
+    Q_TerrainDecal* decal = Decal();
+    if (!decal)
+        return;
+    decal->SetColor(Q_Color(0.0f, 0.0f, 0.0f, 1.0f));
 
     float width = 0.0f, height = 0.0f, angle = 0.0f;
     if (m_nCategory == kUnit && IsHorse()) {
-        m_Decal.SetMaterial(Q_HandleToObject(doc.m_hHorseShadowMaterial));
+        decal->SetMaterial(Q_HandleToObject(doc.m_hHorseShadowMaterial));
         width = height = kHorseShadowSize;
         angle = GetYaw();
     } else if (m_nCategory == kUnit) {
-        m_Decal.SetMaterial(Q_HandleToObject(doc.m_hShadowMaterial));
+        decal->SetMaterial(Q_HandleToObject(doc.m_hShadowMaterial));
         width = height = m_fShadowSize;
     } else if (HasShadowDecal()) {
-        m_Decal.SetMaterial(Q_HandleToObject(doc.m_hShadowMaterial));
+        decal->SetMaterial(Q_HandleToObject(doc.m_hShadowMaterial));
         width = height = m_ModelBox.halfExtents.z;
     } else {
         return;
     }
-    m_Decal.Build(*terrain, box.centre.x, box.centre.y, width, height, angle);
-    m_Decal.Draw();
+    decal->Build(*terrain, box.centre.x, box.centre.y, width, height, angle);
+    decal->Draw();
 }
 
 const Q_String* CMapObject::GetBuildingDecalName(const CWedDoc& doc) const
@@ -604,10 +647,13 @@ void CMapObject::DrawBuildingDecal(CWedDoc& doc)
     Q_Vec3 centre = middle;
     centre.Transform(Q_Matrix4(m_qOrientation));
     centre = Add(centre, m_vPosition);
-    m_Decal.SetMaterial(Q_HandleToObject(m_hDecalMaterial));
-    m_Decal.SetColor(Q_Color(1.0f, 1.0f, 1.0f, 1.0f));
-    m_Decal.Build(*terrain, centre.x, centre.y, std::fabs(a.x - b.x), std::fabs(a.y - b.y), GetYaw());
-    m_Decal.Draw();
+    Q_TerrainDecal* decal = Decal();
+    if (!decal)
+        return;
+    decal->SetMaterial(Q_HandleToObject(m_hDecalMaterial));
+    decal->SetColor(Q_Color(1.0f, 1.0f, 1.0f, 1.0f));
+    decal->Build(*terrain, centre.x, centre.y, std::fabs(a.x - b.x), std::fabs(a.y - b.y), GetYaw());
+    decal->Draw();
 }
 
 void CMapObject::LoadTeamMask(CWedDoc& doc)

@@ -12,6 +12,7 @@
 // document it was created for; neither is owned.
 #pragma once
 
+#include "Q_EffectPool.h"
 #include "Q_MaterialMgr.h"
 #include "Q_OBBox.h"
 #include "Q_Quaternion.h"
@@ -32,7 +33,14 @@ class Q_ParticleSystem;
 class CMapObject {
   public:
     // The categories of placed things.
-    enum Category : int32_t { kNone = 0, kBuilding = 1, kEffect = 2, kObject = 3, kStaticObject = 4, kUnit = 5 };
+    enum Category : int32_t {
+        kNone = 0,
+        kBuilding = 1,
+        kEffect = 2,
+        kObject = 3,
+        kStaticObject = 4,
+        kUnit = 5
+    };
 
     // Decal radii and lifts of Create.
     static constexpr float kBuildingDecalRadius = 40.0f;
@@ -80,8 +88,15 @@ class CMapObject {
     bool CreateForestAlert();
     // An effect object leaving the document gives its instance back to the
     // pool; one coming back takes a new one (false when none is to be had).
+    // The instance is held in the pool and started when the effect is first
+    // drawn, at the tick of its making, as if it had been started then.
     void ReleaseEffect();
     bool RestoreEffect(CWedDoc& doc);
+    // Whether the object has its effect's instance, started or held.
+    bool HasEffect() const;
+    // The effect's instance, started now (at the tick of its making) if it
+    // was held; null without one.
+    Q_ParticleSystem* StartedEffect();
 
     // --- queries ---
 
@@ -143,6 +158,9 @@ class CMapObject {
     // one); null when the type has none listed.
     const Q_String* GetBuildingDecalName(const CWedDoc& doc) const;
     void LoadTeamMask(CWedDoc& doc);
+    // The decal the object lays, made now if this is its first use; null
+    // for an object that lays none.
+    Q_TerrainDecal* Decal();
     bool ApplyTeamColors(CWedDoc& doc);
 
     // ===== fields =====
@@ -152,15 +170,19 @@ class CMapObject {
     Q_Vec3 m_vPosition;
     Q_Quaternion m_qEffectOrientation; // effects: the instance's orientation at creation
     Q_Quaternion m_qOrientation;
-    int32_t m_nPlayer = 0;   // index into the document's player slots
-    int32_t m_nFire = 0;     // 0..100
-    int32_t m_nHealth = 100; // 0..100 percent
-    Q_Model* m_pModel = nullptr;         // the catalogue's shared model, not owned
+    int32_t m_nPlayer = 0;                 // index into the document's player slots
+    int32_t m_nFire = 0;                   // 0..100
+    int32_t m_nHealth = 100;               // 0..100 percent
+    Q_Model* m_pModel = nullptr;           // the catalogue's shared model, not owned
     Q_ParticleSystem* m_pEffect = nullptr; // held from the effect pool (the pool nulls it)
+    Q_EffectHold m_EffectHold;             // the pool's place until the first draw starts it
+    uint32_t m_nEffectStartTick = 0;       // the tick a held instance starts at
     int32_t m_nCategory = kNone;
     int32_t m_nForestAlertType = -1; // index into the document's forest alerts
     uint32_t m_bForestAlert = 0;
-    Q_TerrainDecal m_Decal;
+    Q_TerrainDecal m_Decal;      // made at its first draw (Decal) to the planned size
+    float m_fDecalRadius = 0.0f; // 0: the object lays no decal
+    float m_fDecalLift = 0.0f;
     float m_fShadowSize = 0.0f;
     Q_Vec3 m_vScale{1.0f, 1.0f, 1.0f};
     float m_fRootHeight = 0.0f;
@@ -180,6 +202,8 @@ class CMapObject {
 
   private:
     int32_t TeamColorOfPlayer() const;
+    // The decal's size and lift, for the first draw to make it.
+    void PlanDecal(float radius, float lift);
 
     CWedDoc* m_pDoc = nullptr;
     int32_t m_nTypeIndex = -1;

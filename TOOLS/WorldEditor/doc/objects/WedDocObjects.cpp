@@ -107,12 +107,18 @@ void CWedDoc::BakePlacedObjects(const Q_StringArray& names)
     uint32_t counts[6] = {}; // buildings, effects, objects, forest alerts, static objects, units
     const auto kindOf = [](const CMapObject& object) -> int {
         switch (object.m_nCategory) {
-        case CMapObject::kBuilding: return 0;
-        case CMapObject::kEffect: return 1;
-        case CMapObject::kObject: return object.m_bForestAlert ? 3 : 2;
-        case CMapObject::kStaticObject: return 4;
-        case CMapObject::kUnit: return 5;
-        default: return -1; // no record kind: not written
+        case CMapObject::kBuilding:
+            return 0;
+        case CMapObject::kEffect:
+            return 1;
+        case CMapObject::kObject:
+            return object.m_bForestAlert ? 3 : 2;
+        case CMapObject::kStaticObject:
+            return 4;
+        case CMapObject::kUnit:
+            return 5;
+        default:
+            return -1; // no record kind: not written
         }
     };
     for (const Q_ListNode<CMapObject*>* node = m_Objects.head; node; node = node->next) {
@@ -125,6 +131,7 @@ void CWedDoc::BakePlacedObjects(const Q_StringArray& names)
     m_World.ReleaseEffectRecords();
     m_World.ReleaseObjectRecords();
     m_World.ReleaseForestAlertRecords();
+    m_UnbakeTypeOfName.clear();
     m_World.ReleaseStaticObjectRecords();
     m_World.ReleaseUnitRecords();
     m_World.m_nBuildingCount = counts[0];
@@ -177,8 +184,9 @@ void CWedDoc::BakePlacedObjects(const Q_StringArray& names)
                 record.alertName = kNoName;
             }
         } else {
-            Q_ScaledWorldObject* array =
-                kind == 1 ? m_World.m_pEffects : kind == 2 ? m_World.m_pObjects : m_World.m_pStaticObjects;
+            Q_ScaledWorldObject* array = kind == 1   ? m_World.m_pEffects
+                                         : kind == 2 ? m_World.m_pObjects
+                                                     : m_World.m_pStaticObjects;
             Q_ScaledWorldObject& record = array[next[kind]++];
             common(record);
             record.orientation = object.m_qOrientation;
@@ -202,7 +210,18 @@ void CWedDoc::AddObjectNames(Q_Array<Q_String>& names) const
     }
 }
 
-CMapObject* CWedDoc::UnbakeObjectRecord(int32_t typeName, const Q_Vec3& position, UnbakeFailure* failure)
+int32_t CWedDoc::ObjectTypeOfName(int32_t typeName, const Q_String& name)
+{
+    if (typeName < 0 || uint32_t(typeName) >= m_UnbakeTypeOfName.size())
+        return FindObjectType(name);
+    int32_t& type = m_UnbakeTypeOfName[uint32_t(typeName)];
+    if (type == -2)
+        type = FindObjectType(name);
+    return type;
+}
+
+CMapObject* CWedDoc::UnbakeObjectRecord(int32_t typeName, const Q_Vec3& position, UnbakeFailure* failure,
+                                        int32_t player)
 {
     UnbakeFailure scratch;
     UnbakeFailure& why = failure ? *failure : scratch;
@@ -211,12 +230,14 @@ CMapObject* CWedDoc::UnbakeObjectRecord(int32_t typeName, const Q_Vec3& position
     if (!name || name->IsEmpty() || !IsFinite(position))
         return nullptr;
     why = UnbakeFailure::kUnknownType;
-    const int32_t typeIndex = FindObjectType(*name);
+    const int32_t typeIndex = ObjectTypeOfName(typeName, *name);
     if (typeIndex < 0)
         return nullptr;
     auto* object = new CMapObject;
     object->SetType(*this, typeIndex);
     object->SetCategoryFromType();
+    // The team colour the creation takes is the player's.
+    object->SetPlayer(player);
     if (!object->Create(*this)) {
         // A listed type whose model (or effect) the archives did not give.
         const CObjectType* type = object->GetType();
@@ -261,18 +282,14 @@ void CWedDoc::UnbakeObjects()
     const auto players = [&](const Q_WorldObject* records, uint32_t count) {
         for (uint32_t i = 0; i < count && records; ++i) {
             const Q_WorldObject& r = records[i];
-            CMapObject* object = UnbakeObjectRecord(r.typeName, r.position, &why);
+            CMapObject* object = UnbakeObjectRecord(r.typeName, r.position, &why, int32_t(r.player));
             if (!object) {
                 drop();
                 continue;
             }
             object->SetOrientation(ValidOrientation(r.orientation));
-            object->SetPlayer(int32_t(r.player));
             object->SetFire(int32_t(r.fire));
             object->SetHealth(int32_t(r.health));
-            // The team colour is the player's, now that the player is known.
-            object->m_hTeamTexture = nullptr;
-            object->LoadTeamMask(*this);
             KeepUnbakedObject(object, r.scriptName);
         }
     };
@@ -292,6 +309,8 @@ void CWedDoc::UnbakeObjects()
         }
     };
 
+    // Most records share a few type names: each is looked up once.
+    m_UnbakeTypeOfName.assign(m_World.m_names.GetCount(), -2);
     players(m_World.m_pUnits, m_World.m_nUnitCount);
     m_World.ReleaseUnitRecords();
     players(m_World.m_pBuildings, m_World.m_nBuildingCount);

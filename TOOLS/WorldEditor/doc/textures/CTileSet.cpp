@@ -267,10 +267,21 @@ bool CTileSet::Open(const Q_String& name)
     // tiles of the terrain's blocks.  The rest come when painting asks.
     for (const CTileSetTerrain& t : m_TerrainTypes)
         FindTile(uint32_t(t.nCode) * 0x01010101u);
-    if (m_pTerrain && m_pTerrain->m_pTileCodes)
+    // Neighbouring blocks mostly share their codes (a new map's all do): a
+    // key is looked up once per run of blocks.
+    if (m_pTerrain && m_pTerrain->m_pTileCodes) {
+        bool looked = false;
+        uint32_t last = 0;
         for (uint32_t row = 0; row + 2 <= m_pTerrain->m_nHeight; row += 2)
-            for (uint32_t column = 0; column + 2 <= m_pTerrain->m_nWidth; column += 2)
-                FindTile(m_pTerrain->GetBlockTileCodes(column, row));
+            for (uint32_t column = 0; column + 2 <= m_pTerrain->m_nWidth; column += 2) {
+                const uint32_t key = m_pTerrain->GetBlockTileCodes(column, row);
+                if (looked && key == last)
+                    continue;
+                FindTile(key);
+                looked = true;
+                last = key;
+            }
+    }
     return true;
 }
 
