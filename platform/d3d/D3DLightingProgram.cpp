@@ -1,6 +1,7 @@
 #include "D3DLightingProgram.h"
 
 #include "D3DGL.h"
+#include "D3DVertexProgram.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,58 +126,15 @@ void Send(int location, const D3DCOLORVALUE& colour)
     glUniform4f(location, colour.r, colour.g, colour.b, colour.a);
 }
 
-bool Compiled(GLuint shader)
-{
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    return ok == GL_TRUE;
-}
-
 } // namespace
 
 bool D3DLightingProgram::Create(uint32_t units)
 {
     Destroy();
-    // "major.minor..." (the minor number has two digits).
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
-    if (!version || version[0] < '0' || version[0] > '9' || version[1] != '.')
-        return false;
-    const int major = version[0] - '0';
-    const int minor = (version[2] >= '0' && version[2] <= '9') ? version[2] - '0' : 0;
-    if (major * 10 + minor < 12)
-        return false;
     m_units = std::min<uint32_t>(units, D3D_MAX_TEXTURE_STAGES);
-    std::string source = "#version 120\n";
-    source += "uniform int texGen[" + std::to_string(std::max<uint32_t>(m_units, 1)) + "];\n";
-    source += kLighting;
-    for (uint32_t unit = 0; unit < m_units; ++unit) {
-        const std::string u = std::to_string(unit);
-        // The unit's texture matrix holds the stage's texture transform (the identity without one).
-        source += "    gl_TexCoord[" + u + "] = gl_TextureMatrix[" + u + "] * Generated(texGen[" + u +
-                  "], gl_MultiTexCoord" + u + ", eye, normal);\n";
-    }
-    source += "}\n";
-
-    const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    if (!Compiled(shader)) {
-        glDeleteShader(shader);
-        glGetError();
+    const GLuint program = D3DBuildVertexProgram(kLighting, m_units);
+    if (!program)
         return false;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, shader);
-    glLinkProgram(program);
-    glDeleteShader(shader); // goes with the program
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        glDeleteProgram(program);
-        glGetError();
-        return false;
-    }
     m_program = program;
     m_lightCount = Location("lightCount");
     m_lightPosition = Location("lightPosition");

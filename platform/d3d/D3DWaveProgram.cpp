@@ -1,6 +1,7 @@
 #include "D3DWaveProgram.h"
 
 #include "D3DGL.h"
+#include "D3DVertexProgram.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,57 +51,15 @@ void main()
     gl_FogFragCoord = abs(eye.z / eye.w);
 )";
 
-bool Compiled(GLuint shader)
-{
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    return ok == GL_TRUE;
-}
-
 } // namespace
 
 bool D3DWaveProgram::Create(uint32_t units)
 {
     Destroy();
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
-    if (!version || version[0] < '0' || version[0] > '9' || version[1] != '.')
-        return false;
-    const int major = version[0] - '0';
-    const int minor = (version[2] >= '0' && version[2] <= '9') ? version[2] - '0' : 0;
-    if (major * 10 + minor < 12)
-        return false;
     m_units = std::min<uint32_t>(units, D3D_MAX_TEXTURE_STAGES);
-    std::string source = "#version 120\n";
-    source += "uniform int texGen[" + std::to_string(std::max<uint32_t>(m_units, 1)) + "];\n";
-    source += kWave;
-    for (uint32_t unit = 0; unit < m_units; ++unit) {
-        const std::string u = std::to_string(unit);
-        source += "    gl_TexCoord[" + u + "] = gl_TextureMatrix[" + u + "] * Generated(texGen[" + u +
-                  "], gl_MultiTexCoord" + u + ", eye, normal);\n";
-    }
-    source += "}\n";
-
-    const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    if (!Compiled(shader)) {
-        glDeleteShader(shader);
-        glGetError();
+    const GLuint program = D3DBuildVertexProgram(kWave, m_units, "waveWeight", kWeightAttribute);
+    if (!program)
         return false;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, shader);
-    glBindAttribLocation(program, kWeightAttribute, "waveWeight");
-    glLinkProgram(program);
-    glDeleteShader(shader); // goes with the program
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        glDeleteProgram(program);
-        glGetError();
-        return false;
-    }
     m_program = program;
     m_wave = glGetUniformLocation(program, "wave");
     m_texGen = glGetUniformLocation(program, "texGen");

@@ -1,0 +1,61 @@
+#include "D3DVertexProgram.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// "major.minor..." (the minor number has two digits).
+bool HasGlsl120()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+    if (!version || version[0] < '0' || version[0] > '9' || version[1] != '.')
+        return false;
+    const int major = version[0] - '0';
+    const int minor = (version[2] >= '0' && version[2] <= '9') ? version[2] - '0' : 0;
+    return major * 10 + minor >= 12;
+}
+
+} // namespace
+
+GLuint D3DBuildVertexProgram(const char* body, uint32_t units, const char* attribute,
+                             GLuint attributeLocation)
+{
+    if (!HasGlsl120())
+        return 0;
+    std::string source = "#version 120\n";
+    source += "uniform int texGen[" + std::to_string(std::max<uint32_t>(units, 1)) + "];\n";
+    source += body;
+    for (uint32_t unit = 0; unit < units; ++unit) {
+        const std::string u = std::to_string(unit);
+        source += "    gl_TexCoord[" + u + "] = gl_TextureMatrix[" + u + "] * Generated(texGen[" + u +
+                  "], gl_MultiTexCoord" + u + ", eye, normal);\n";
+    }
+    source += "}\n";
+
+    const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE) {
+        glDeleteShader(shader);
+        glGetError();
+        return 0;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, shader);
+    if (attribute)
+        glBindAttribLocation(program, attributeLocation, attribute);
+    glLinkProgram(program);
+    glDeleteShader(shader); // goes with the program
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        glDeleteProgram(program);
+        glGetError();
+        return 0;
+    }
+    return program;
+}
