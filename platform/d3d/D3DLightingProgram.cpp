@@ -48,17 +48,6 @@ vec4 Source(int source, vec4 material)
     return material;
 }
 
-vec4 Generated(int mode, vec4 given, vec4 eye, vec3 normal)
-{
-    if (mode == 1)
-        return vec4(normal, 1.0);
-    if (mode == 2)
-        return eye;
-    if (mode == 3)
-        return vec4(reflect(normalize(eye.xyz), normal), 1.0);
-    return given;
-}
-
 void main()
 {
     gl_Position = ftransform();

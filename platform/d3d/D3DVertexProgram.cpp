@@ -5,6 +5,21 @@
 
 namespace {
 
+// A unit's coordinates by its D3DTSS_TEXCOORDINDEX mode: given, camera-space
+// normal, camera-space position or camera-space reflection vector.
+const char* const kGenerated = R"(
+vec4 Generated(int mode, vec4 given, vec4 eye, vec3 normal)
+{
+    if (mode == 1)
+        return vec4(normal, 1.0);
+    if (mode == 2)
+        return eye;
+    if (mode == 3)
+        return vec4(reflect(normalize(eye.xyz), normal), 1.0);
+    return given;
+}
+)";
+
 // "major.minor..." (the minor number has two digits).
 bool HasGlsl120()
 {
@@ -25,6 +40,7 @@ GLuint D3DBuildVertexProgram(const char* body, uint32_t units, const char* attri
         return 0;
     std::string source = "#version 120\n";
     source += "uniform int texGen[" + std::to_string(std::max<uint32_t>(units, 1)) + "];\n";
+    source += kGenerated;
     source += body;
     for (uint32_t unit = 0; unit < units; ++unit) {
         const std::string u = std::to_string(unit);

@@ -1,5 +1,7 @@
 // The build of the layer's GLSL 1.20 vertex programs.  A program's text is
-// its own declarations and the start of its main(); the build closes main()
+// its own declarations and the start of its main(), which sets `eye` (the
+// camera-space position) and `normal`; the build puts the units' coordinate
+// generation (`Generated`) ahead of it and closes main()
 // with one line per texture unit that hands on the unit's coordinates (the
 // given or generated ones, through the unit's texture matrix, which holds the
 // stage's texture transform).

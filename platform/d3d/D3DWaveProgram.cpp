@@ -23,17 +23,6 @@ float Turn(float angle)
     return kTurn * fract(angle / kTurn);
 }
 
-vec4 Generated(int mode, vec4 given, vec4 eye, vec3 normal)
-{
-    if (mode == 1)
-        return vec4(normal, 1.0);
-    if (mode == 2)
-        return eye;
-    if (mode == 3)
-        return vec4(reflect(normalize(eye.xyz), normal), 1.0);
-    return given;
-}
-
 void main()
 {
     vec4 position = gl_Vertex;
