@@ -9,6 +9,25 @@
 
 namespace {
 
+// A cell of the half-resolution grid: the mean of the fine grid's cells
+// around (2c, 2r) that lie inside it, summed row by row.
+template <class Height> float HalvedCell(int32_t c, int32_t r, int32_t columns, int32_t rows, Height height)
+{
+    float sum = 0.0f;
+    int32_t count = 0;
+    for (int32_t j = 2 * r - 1; j <= 2 * r + 1; ++j) {
+        if (j < 0 || j >= rows)
+            continue;
+        for (int32_t i = 2 * c - 1; i <= 2 * c + 1; ++i) {
+            if (i < 0 || i >= columns)
+                continue;
+            sum += height(i, j);
+            ++count;
+        }
+    }
+    return sum / static_cast<float>(count);
+}
+
 constexpr uint32_t kShiftBits = INPUT_MOD_LSHIFT | INPUT_MOD_RSHIFT;
 constexpr uint32_t kAltBits = INPUT_MOD_LALT | INPUT_MOD_RALT;
 
@@ -191,19 +210,8 @@ void Q_GameCamera::BuildHeightGrid()
     float* half = new float[static_cast<size_t>(halfColumns) * halfRows];
     for (int32_t r = 0; r < halfRows; ++r) {
         for (int32_t c = 0; c < halfColumns; ++c) {
-            float sum = 0.0f;
-            int32_t count = 0;
-            for (int32_t j = 2 * r - 1; j <= 2 * r + 1; ++j) {
-                if (j < 0 || j >= rows)
-                    continue;
-                for (int32_t i = 2 * c - 1; i <= 2 * c + 1; ++i) {
-                    if (i < 0 || i >= columns)
-                        continue;
-                    sum += grid[i + j * columns];
-                    ++count;
-                }
-            }
-            half[c + r * halfColumns] = sum / static_cast<float>(count);
+            half[c + r * halfColumns] =
+                HalvedCell(c, r, columns, rows, [&](int32_t i, int32_t j) { return grid[i + j * columns]; });
         }
     }
     delete[] grid;
@@ -283,19 +291,7 @@ float Q_GameCamera::GridPoint(uint32_t column, uint32_t row) const
         const int32_t columns = static_cast<int32_t>(m_pTerrain->m_nVertexColumns);
         const int32_t rows = static_cast<int32_t>(m_pTerrain->m_nVertexRows);
         const int32_t c = static_cast<int32_t>(column), r = static_cast<int32_t>(row);
-        float sum = 0.0f;
-        int32_t count = 0;
-        for (int32_t j = 2 * r - 1; j <= 2 * r + 1; ++j) {
-            if (j < 0 || j >= rows)
-                continue;
-            for (int32_t i = 2 * c - 1; i <= 2 * c + 1; ++i) {
-                if (i < 0 || i >= columns)
-                    continue;
-                sum += SmoothedSurface(i, j);
-                ++count;
-            }
-        }
-        value = sum / static_cast<float>(count);
+        value = HalvedCell(c, r, columns, rows, [&](int32_t i, int32_t j) { return SmoothedSurface(i, j); });
     }
     m_partialGrid[at] = value;
     m_partialKnown[at] = 1;
