@@ -24,6 +24,14 @@ static_assert(std::endian::native == std::endian::little,
 // it stands, the longest found, so long repeats cost no search inside them.
 constexpr unsigned kBlock = 2048; // the longest stretch
 constexpr unsigned kLongMatch = 4;
+constexpr unsigned kLazy = 1;
+constexpr unsigned kLazyGain = 0;
+constexpr unsigned kTail = 2;
+constexpr unsigned kCutGain = 0;
+constexpr unsigned kPerByte = 8; // in quarter bits
+constexpr unsigned kLongerChain = 2;
+constexpr unsigned kTailBelow = 1000;
+constexpr unsigned kLazyBelow = 1000;
 
 // The input window: a dictionary's worth of history, then the bytes read
 // ahead.  When fewer than kLookahead bytes remain ahead, the window slides.
@@ -70,6 +78,12 @@ struct Match {
     unsigned distance;
 };
 
+struct Found {
+    unsigned shortDistance;
+    unsigned threeDistance;
+    Match longest;
+};
+
 struct ImplodeState {
     PK_ReadFunc read;
     PK_WriteFunc write;
@@ -97,11 +111,13 @@ struct ImplodeState {
     uint64_t threeSteps[kMaxDict + 1];
     unsigned misses; // positions in a row where nothing matched
     unsigned repeat; // the distance of the last long match taken
+    bool nextValid;  // whether `next` holds the matches at the position coding goes on from
     // The cheapest known way to reach each position of the stretch: its price
     // in bits from the stretch's start above the last token on the way
     // (distance, then length; length 1 is a literal).  Once the path is
     // traced back, the price's place holds the next position on it.
     uint64_t nodes[kBlock + kLongMatch];
+    Found next;
     uint32_t path[kBlock]; // the tokens of a path, filled from its end
     uint8_t window[kWindowSize + kWindowSlack];
     uint8_t output[kOutputSize + 8];
@@ -294,11 +310,6 @@ inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit)
 // below four when none).  `Open` tells that a whole dictionary lies behind
 // `pos` and the longest match ahead of it, which spares the bounds; `Quick`
 // that the position lies inside a stretch (see below).
-struct Found {
-    unsigned shortDistance;
-    unsigned threeDistance;
-    Match longest;
-};
 
 template <bool Open, bool Quick = false>
 [[gnu::always_inline]] inline void FindMatches(ImplodeState& s, unsigned pos, Found& found)
@@ -483,15 +494,178 @@ template <bool Open> unsigned SendLiterals(ImplodeState& s, unsigned pos, Found&
     return pos;
 }
 
-// Takes the long match `m` at window position `pos`; returns the position
-// after it.
-[[gnu::always_inline]] inline unsigned TakeMatch(ImplodeState& s, unsigned pos, Match m)
+// Enters window position `pos` into the tables and returns the nearest of
+// its longest matches if that is `atLeast` bytes long or longer (a length 0
+// when not): only candidates that go on past `atLeast` - 1 bytes are
+// measured, along at most kLongerChain of them.
+inline Match FindLonger(ImplodeState& s, unsigned pos, unsigned atLeast)
 {
-    PutMatch(s, m);
-    s.repeat = m.distance;
-    InsertMatch(s, pos, m.length);
-    s.misses = 0;
-    return pos + m.length;
+    Match found{0, 0};
+    const unsigned ahead = s.filled - pos;
+    if (ahead < 3 || atLeast > ahead) {
+        Insert(s, pos);
+        return found;
+    }
+    const uint16_t streamPos = static_cast<uint16_t>(s.windowBase + pos);
+    const uint8_t* here = s.window + pos;
+    const uint32_t here4 = Load32(here);
+    s.pairs[PairSlot(here4)] = streamPos;
+    uint16_t& head = s.heads[HashSlot(here4)];
+    unsigned candidate = head;
+    s.links[streamPos & kLinkMask] = head;
+    head = streamPos;
+    const unsigned limit = ahead >= kMaxMatch ? kMaxMatch : ahead;
+    const unsigned reach = pos >= s.dictSize ? s.dictSize : pos;
+    const uint32_t first3 = here4 & 0xFFFFFFu;
+    unsigned best = atLeast - 1;
+    unsigned previous = 0;
+    for (unsigned chain = kLongerChain; chain > 0; --chain) {
+        const unsigned distance = static_cast<uint16_t>(streamPos - candidate);
+        if (distance <= previous || distance > reach)
+            break;
+        const uint8_t* there = here - distance;
+        if (there[best] == here[best] && (Load32(there) & 0xFFFFFFu) == first3) {
+            const unsigned length = CommonLength(there + 3, here + 3, limit - 3) + 3;
+            if (length > best) {
+                best = length;
+                found = Match{length, distance};
+                if (length >= kNiceLength || length >= limit)
+                    break;
+            }
+        }
+        previous = distance;
+        candidate = s.links[candidate & kLinkMask];
+    }
+    return found;
+}
+
+// The same for a position entered already, along the chain it was entered
+// into.
+inline Match FindLongerEntered(ImplodeState& s, unsigned pos, unsigned atLeast)
+{
+    Match found{0, 0};
+    const unsigned ahead = s.filled - pos;
+    if (ahead < 3 || atLeast > ahead)
+        return found;
+    const uint16_t streamPos = static_cast<uint16_t>(s.windowBase + pos);
+    const uint8_t* here = s.window + pos;
+    const uint32_t here4 = Load32(here);
+    unsigned candidate = s.links[streamPos & kLinkMask];
+    const unsigned limit = ahead >= kMaxMatch ? kMaxMatch : ahead;
+    const unsigned reach = pos >= s.dictSize ? s.dictSize : pos;
+    const uint32_t first3 = here4 & 0xFFFFFFu;
+    unsigned best = atLeast - 1;
+    unsigned previous = 0;
+    for (unsigned chain = kLongerChain; chain > 0; --chain) {
+        const unsigned distance = static_cast<uint16_t>(streamPos - candidate);
+        if (distance <= previous || distance > reach)
+            break;
+        const uint8_t* there = here - distance;
+        if (there[best] == here[best] && (Load32(there) & 0xFFFFFFu) == first3) {
+            const unsigned length = CommonLength(there + 3, here + 3, limit - 3) + 3;
+            if (length > best) {
+                best = length;
+                found = Match{length, distance};
+                if (length >= kNiceLength || length >= limit)
+                    break;
+            }
+        }
+        previous = distance;
+        candidate = s.links[candidate & kLinkMask];
+    }
+    return found;
+}
+
+// FindMatches at `pos`, without bounds where none are needed.
+inline void FindMatchesAt(ImplodeState& s, unsigned pos, Found& found)
+{
+    if (pos >= s.dictSize && s.filled - pos >= kMaxMatch + kWindowSlack)
+        FindMatches<true>(s, pos, found);
+    else
+        FindMatches<false>(s, pos, found);
+}
+
+// Enters window positions [from, to) into the tables.
+inline void InsertRange(ImplodeState& s, unsigned from, unsigned to)
+{
+    if (to > from)
+        InsertMatch(s, from - 1, to - from + 1);
+}
+
+// Takes the long match `m` at window position `pos` (searched already), or
+// a literal and a longer match from the next position; then, where a match
+// from one of the last positions of the one taken reaches further than what
+// follows it, cuts the one taken short there and goes on with that one.
+// Returns the position after the last match taken, whose matches are left
+// in s.next when they were looked for.
+unsigned TakeMatch(ImplodeState& s, unsigned pos, Match m)
+{
+    unsigned entered = pos; // the last position entered into the tables
+    if (kLazy && m.length < kLazyBelow) {
+        const Match later = FindLonger(s, pos + 1, m.length + 1 + kLazyGain);
+        entered = pos + 1;
+        if (later.length) {
+            PutBits(s, s.literalCodes[s.window[pos]], s.literalBits[s.window[pos]]);
+            ++pos;
+            m = later;
+        }
+    }
+    for (;;) {
+        const unsigned end = pos + m.length;
+        const unsigned tailFrom = std::max(end > pos + 3 + kTail ? end - kTail : pos + 3, entered + 1);
+        InsertRange(s, entered + 1, end);
+        entered = end - 1;
+        s.nextValid = false;
+        unsigned reach = end;
+        unsigned cost = MatchBits(m.length, m.distance, s.dictBits).count * 4;
+        if (end < s.filled) {
+            FindMatchesAt(s, end, s.next);
+            s.nextValid = true;
+            entered = end;
+            if (s.next.longest.length >= kLongMatch) {
+                reach += s.next.longest.length;
+                cost += MatchBits(s.next.longest.length, s.next.longest.distance, s.dictBits).count * 4;
+            }
+        }
+        unsigned cutAt[kTail + 1];
+        Match cutMatch[kTail + 1];
+        unsigned cuts = 0;
+        if (s.next.longest.length < kTailBelow || !s.nextValid)
+            for (unsigned q = tailFrom; q < end; ++q) {
+                const Match longer = FindLongerEntered(s, q, std::max(kLongMatch, end - q + 1));
+                if (longer.length) {
+                    cutAt[cuts] = q;
+                    cutMatch[cuts++] = longer;
+                }
+            }
+        if (cuts) {
+            unsigned farthest = reach;
+            for (unsigned c = 0; c < cuts; ++c)
+                farthest = std::max(farthest, cutAt[c] + cutMatch[c].length);
+            unsigned best = cost + kPerByte * (farthest - reach);
+            unsigned chosen = cuts;
+            for (unsigned c = 0; c < cuts; ++c) {
+                const unsigned price = (MatchBits(cutAt[c] - pos, m.distance, s.dictBits).count +
+                                        MatchBits(cutMatch[c].length, cutMatch[c].distance, s.dictBits).count) *
+                                           4 +
+                                       kPerByte * (farthest - cutAt[c] - cutMatch[c].length);
+                if (price < best) {
+                    best = price;
+                    chosen = c;
+                }
+            }
+            if (chosen < cuts) {
+                PutMatch(s, Match{cutAt[chosen] - pos, m.distance});
+                pos = cutAt[chosen];
+                m = cutMatch[chosen];
+                continue;
+            }
+        }
+        PutMatch(s, m);
+        s.repeat = m.distance;
+        s.misses = 0;
+        return end;
+    }
 }
 
 // Codes the input from window position `pos`: each stretch along its
@@ -507,17 +681,20 @@ template <bool Open> unsigned CodeStretch(ImplodeState& s, unsigned pos, const F
 {
     uint64_t* const nodes = s.nodes;
     constexpr uint64_t kUnreached = ~uint64_t{0};
-    for (;; first = nullptr) {
+    for (;;) {
         Found found;
         if (first)
             found = *first;
         else
             FindMatches<Open>(s, pos, found);
+        first = nullptr;
         if (found.longest.length >= kLongMatch) {
             // Another long match at once: no stretch to code before it.
             pos = TakeMatch(s, pos, found.longest);
-            if (!Open || s.filled - pos < kLookahead)
+            if (!Open || s.filled - pos < kLookahead || !s.nextValid)
                 return pos;
+            s.nextValid = false;
+            first = &s.next;
             continue;
         }
 
@@ -571,8 +748,10 @@ template <bool Open> unsigned CodeStretch(ImplodeState& s, unsigned pos, const F
             return pos + stop;
 
         pos = TakeMatch(s, pos + stop, taken);
-        if (!Open || s.filled - pos < kLookahead)
+        if (!Open || s.filled - pos < kLookahead || !s.nextValid)
             return pos;
+        s.nextValid = false;
+        first = &s.next;
     }
 }
 
@@ -602,6 +781,10 @@ void Compress(ImplodeState& s)
                                                      : SendLiterals<false>(s, pos, found, matched);
             if (matched)
                 pos = CodeStretchAt(s, pos, &found);
+        } else if (s.nextValid) {
+            s.nextValid = false;
+            const Found next = s.next;
+            pos = CodeStretchAt(s, pos, &next);
         } else {
             pos = CodeStretchAt(s, pos, nullptr);
         }
@@ -676,6 +859,7 @@ unsigned int PK_Implode(PK_ReadFunc read, PK_WriteFunc write, char* work, void* 
     s.outPos = 0;
     s.misses = 0;
     s.repeat = 0;
+    s.nextValid = false;
     // The tables start from a fixed state so that equal input always gives
     // equal output.
     std::memset(s.heads, 0, sizeof(s.heads));
