@@ -24,14 +24,34 @@ static_assert(std::endian::native == std::endian::little,
 // it stands, the longest found, so long repeats cost no search inside them.
 constexpr unsigned kBlock = 2048; // the longest stretch
 constexpr unsigned kLongMatch = 4;
-constexpr unsigned kLazy = 1;
-constexpr unsigned kLazyGain = 0;
-constexpr unsigned kTail = 2;
-constexpr unsigned kCutGain = 0;
-constexpr unsigned kPerByte = 8; // in quarter bits
-constexpr unsigned kLongerChain = 2;
-constexpr unsigned kTailBelow = 1000;
-constexpr unsigned kLazyBelow = 1000;
+#ifndef K_LAZY
+#define K_LAZY 1
+#endif
+#ifndef K_LAZYCHAIN
+#define K_LAZYCHAIN 2
+#endif
+#ifndef K_PERBYTE
+#define K_PERBYTE 8
+#endif
+#ifndef K_BACK
+#define K_BACK 64
+#endif
+#ifndef K_BACKOTHER
+#define K_BACKOTHER 2
+#endif
+#ifndef K_ZERO
+#define K_ZERO 1
+#endif
+#ifndef K_CANDS
+#define K_CANDS 8
+#endif
+constexpr unsigned kLazy = K_LAZY;
+constexpr unsigned kPerByte = K_PERBYTE; // in quarter bits
+constexpr unsigned kLongerChain = K_LAZYCHAIN;
+constexpr unsigned kBack = K_BACK;
+constexpr unsigned kBackOther = K_BACKOTHER;
+constexpr bool kZero = K_ZERO;
+constexpr unsigned kCands = K_CANDS;
 
 // The input window: a dictionary's worth of history, then the bytes read
 // ahead.  When fewer than kLookahead bytes remain ahead, the window slides.
@@ -109,6 +129,9 @@ struct ImplodeState {
     uint64_t literalSteps[256];
     uint64_t shortSteps[kShortMatchMaxDistance + 1];
     uint64_t threeSteps[kMaxDict + 1];
+    // Bits of a match of 3 bytes or more: its flag and length, and its distance.
+    uint8_t lengthBits[kMaxMatch + 1];
+    uint8_t distanceBits[64]; // by the distance's high bits
     unsigned misses; // positions in a row where nothing matched
     unsigned repeat; // the distance of the last long match taken
     bool nextValid;  // whether `next` holds the matches at the position coding goes on from
@@ -311,8 +334,22 @@ inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit)
 // `pos` and the longest match ahead of it, which spares the bounds; `Quick`
 // that the position lies inside a stretch (see below).
 
-template <bool Open, bool Quick = false>
-[[gnu::always_inline]] inline void FindMatches(ImplodeState& s, unsigned pos, Found& found)
+// The lengths and distances a search found one after another, each longer
+// and farther than the one before: the last is the longest.
+struct Candidates {
+    unsigned count;
+    Match matches[kCands];
+
+    void Add(Match m)
+    {
+        count += count < kCands;
+        matches[count - 1] = m;
+    }
+};
+
+template <bool Open, bool Quick = false, bool Record = false>
+[[gnu::always_inline]] inline void FindMatches(ImplodeState& s, unsigned pos, Found& found,
+                                               Candidates* candidates = nullptr)
 {
     found.shortDistance = 0;
     found.threeDistance = 0;
@@ -362,8 +399,12 @@ template <bool Open, bool Quick = false>
     if (there4 == here4 && (Open || limit >= 4)) {
         best = CommonLength(there + 4, here + 4, limit - 4) + 4;
         found.longest = Match{best, distance};
+        if (Record)
+            candidates->Add(found.longest);
         if (best >= kNiceLength || best >= limit)
             return;
+    } else if (Record && three) {
+        candidates->Add(Match{3, distance});
     }
     // Inside a stretch, a nearest candidate of three bytes ends the search
     // but for one look at the distance of the last long match: where the
@@ -390,6 +431,8 @@ template <bool Open, bool Quick = false>
                     found.threeDistance = distance;
                 best = length;
                 found.longest = Match{length, distance};
+                if (Record)
+                    candidates->Add(found.longest);
                 if (length >= kNiceLength || length >= limit)
                     break;
             }
@@ -539,50 +582,14 @@ inline Match FindLonger(ImplodeState& s, unsigned pos, unsigned atLeast)
     return found;
 }
 
-// The same for a position entered already, along the chain it was entered
-// into.
-inline Match FindLongerEntered(ImplodeState& s, unsigned pos, unsigned atLeast)
-{
-    Match found{0, 0};
-    const unsigned ahead = s.filled - pos;
-    if (ahead < 3 || atLeast > ahead)
-        return found;
-    const uint16_t streamPos = static_cast<uint16_t>(s.windowBase + pos);
-    const uint8_t* here = s.window + pos;
-    const uint32_t here4 = Load32(here);
-    unsigned candidate = s.links[streamPos & kLinkMask];
-    const unsigned limit = ahead >= kMaxMatch ? kMaxMatch : ahead;
-    const unsigned reach = pos >= s.dictSize ? s.dictSize : pos;
-    const uint32_t first3 = here4 & 0xFFFFFFu;
-    unsigned best = atLeast - 1;
-    unsigned previous = 0;
-    for (unsigned chain = kLongerChain; chain > 0; --chain) {
-        const unsigned distance = static_cast<uint16_t>(streamPos - candidate);
-        if (distance <= previous || distance > reach)
-            break;
-        const uint8_t* there = here - distance;
-        if (there[best] == here[best] && (Load32(there) & 0xFFFFFFu) == first3) {
-            const unsigned length = CommonLength(there + 3, here + 3, limit - 3) + 3;
-            if (length > best) {
-                best = length;
-                found = Match{length, distance};
-                if (length >= kNiceLength || length >= limit)
-                    break;
-            }
-        }
-        previous = distance;
-        candidate = s.links[candidate & kLinkMask];
-    }
-    return found;
-}
-
 // FindMatches at `pos`, without bounds where none are needed.
-inline void FindMatchesAt(ImplodeState& s, unsigned pos, Found& found)
+inline void FindMatchesAt(ImplodeState& s, unsigned pos, Found& found, Candidates& candidates)
 {
+    candidates.count = 0;
     if (pos >= s.dictSize && s.filled - pos >= kMaxMatch + kWindowSlack)
-        FindMatches<true>(s, pos, found);
+        FindMatches<true, false, true>(s, pos, found, &candidates);
     else
-        FindMatches<false>(s, pos, found);
+        FindMatches<false, false, true>(s, pos, found, &candidates);
 }
 
 // Enters window positions [from, to) into the tables.
@@ -592,17 +599,26 @@ inline void InsertRange(ImplodeState& s, unsigned from, unsigned to)
         InsertMatch(s, from - 1, to - from + 1);
 }
 
+// The bits of the distance of a match of 3 bytes or more.
+inline unsigned DistanceBits(const ImplodeState& s, unsigned distance)
+{
+    return s.distanceBits[(distance - 1) >> s.dictBits];
+}
+
 // Takes the long match `m` at window position `pos` (searched already), or
-// a literal and a longer match from the next position; then, where a match
-// from one of the last positions of the one taken reaches further than what
-// follows it, cuts the one taken short there and goes on with that one.
-// Returns the position after the last match taken, whose matches are left
-// in s.next when they were looked for.
+// a literal and a longer match from the next position.  Then, where the
+// match after it is long, the border between the two may move back: the
+// following match (or a nearer, shorter one found on the way to it) starts
+// a few bytes earlier when its bytes there repeat at its own distance too,
+// and the one taken is cut short there, when that costs fewer code bits
+// (the bytes a shorter following match leaves uncovered priced at kPerByte
+// quarter bits each).  Returns the position after the last match taken,
+// whose matches are left in s.next when they were looked for.
 unsigned TakeMatch(ImplodeState& s, unsigned pos, Match m)
 {
     unsigned entered = pos; // the last position entered into the tables
-    if (kLazy && m.length < kLazyBelow) {
-        const Match later = FindLonger(s, pos + 1, m.length + 1 + kLazyGain);
+    if (kLazy) {
+        const Match later = FindLonger(s, pos + 1, m.length + 1);
         entered = pos + 1;
         if (later.length) {
             PutBits(s, s.literalCodes[s.window[pos]], s.literalBits[s.window[pos]]);
@@ -610,62 +626,75 @@ unsigned TakeMatch(ImplodeState& s, unsigned pos, Match m)
             m = later;
         }
     }
+    const uint8_t* const w = s.window;
     for (;;) {
         const unsigned end = pos + m.length;
-        const unsigned tailFrom = std::max(end > pos + 3 + kTail ? end - kTail : pos + 3, entered + 1);
         InsertRange(s, entered + 1, end);
-        entered = end - 1;
-        s.nextValid = false;
-        unsigned reach = end;
-        unsigned cost = MatchBits(m.length, m.distance, s.dictBits).count * 4;
-        if (end < s.filled) {
-            FindMatchesAt(s, end, s.next);
+        if (end >= s.filled || (!s.inputEnded && s.filled - end < kLookahead)) {
+            s.nextValid = false;
+            break;
+        }
+        Candidates candidates;
+        Found found;
+        FindMatchesAt(s, end, found, candidates);
+        entered = end;
+        const Match next = found.longest;
+        if (next.length < kLongMatch) {
+            s.next = found;
             s.nextValid = true;
-            entered = end;
-            if (s.next.longest.length >= kLongMatch) {
-                reach += s.next.longest.length;
-                cost += MatchBits(s.next.longest.length, s.next.longest.distance, s.dictBits).count * 4;
+            break;
+        }
+        const unsigned lengthBits = s.lengthBits[m.length];
+        unsigned bestPrice = (lengthBits + s.lengthBits[next.length] + DistanceBits(s, next.distance)) * 4;
+        unsigned bestBack = 0;
+        Match chosen = next;
+        // Any shorter match keeps at least three bytes of the one taken.
+        const unsigned room = m.length - 3;
+        for (unsigned c = 0; c < candidates.count; ++c) {
+            const Match other = candidates.matches[c];
+            const bool longest = c + 1 == candidates.count;
+            const unsigned uncovered = (next.length - other.length) * kPerByte;
+            const unsigned distancePrice = DistanceBits(s, other.distance);
+            if (!longest && kZero && other.length >= kLongMatch) {
+                const unsigned price = (lengthBits + s.lengthBits[other.length] + distancePrice) * 4 + uncovered;
+                bestBack = price < bestPrice ? 0 : bestBack;
+                chosen = price < bestPrice ? other : chosen;
+                bestPrice = price < bestPrice ? price : bestPrice;
+            }
+            const unsigned most = std::min(std::min(room, longest ? kBack : kBackOther),
+                                           std::min(end - other.distance, kMaxMatch - other.length));
+            unsigned back = 0;
+            if (end >= other.distance + 8) {
+                uint64_t a, b;
+                std::memcpy(&a, w + end - 8, 8);
+                std::memcpy(&b, w + end - 8 - other.distance, 8);
+                const uint64_t x = a ^ b;
+                back = x ? static_cast<unsigned>(__builtin_clzll(x)) >> 3 : 8;
+                if (back == 8)
+                    while (back < most && w[end - back - 1] == w[end - back - 1 - other.distance])
+                        ++back;
+            } else {
+                while (back < most && w[end - back - 1] == w[end - back - 1 - other.distance])
+                    ++back;
+            }
+            back = std::min(back, most);
+            for (unsigned k = 1; k <= back; ++k) {
+                const unsigned price =
+                    (s.lengthBits[m.length - k] + s.lengthBits[other.length + k] + distancePrice) * 4 + uncovered;
+                const bool better = price < bestPrice;
+                bestBack = better ? k : bestBack;
+                chosen = better ? Match{other.length + k, other.distance} : chosen;
+                bestPrice = better ? price : bestPrice;
             }
         }
-        unsigned cutAt[kTail + 1];
-        Match cutMatch[kTail + 1];
-        unsigned cuts = 0;
-        if (s.next.longest.length < kTailBelow || !s.nextValid)
-            for (unsigned q = tailFrom; q < end; ++q) {
-                const Match longer = FindLongerEntered(s, q, std::max(kLongMatch, end - q + 1));
-                if (longer.length) {
-                    cutAt[cuts] = q;
-                    cutMatch[cuts++] = longer;
-                }
-            }
-        if (cuts) {
-            unsigned farthest = reach;
-            for (unsigned c = 0; c < cuts; ++c)
-                farthest = std::max(farthest, cutAt[c] + cutMatch[c].length);
-            unsigned best = cost + kPerByte * (farthest - reach);
-            unsigned chosen = cuts;
-            for (unsigned c = 0; c < cuts; ++c) {
-                const unsigned price = (MatchBits(cutAt[c] - pos, m.distance, s.dictBits).count +
-                                        MatchBits(cutMatch[c].length, cutMatch[c].distance, s.dictBits).count) *
-                                           4 +
-                                       kPerByte * (farthest - cutAt[c] - cutMatch[c].length);
-                if (price < best) {
-                    best = price;
-                    chosen = c;
-                }
-            }
-            if (chosen < cuts) {
-                PutMatch(s, Match{cutAt[chosen] - pos, m.distance});
-                pos = cutAt[chosen];
-                m = cutMatch[chosen];
-                continue;
-            }
-        }
-        PutMatch(s, m);
-        s.repeat = m.distance;
-        s.misses = 0;
-        return end;
+        PutMatch(s, Match{m.length - bestBack, m.distance});
+        pos = end - bestBack;
+        m = chosen;
     }
+    PutMatch(s, m);
+    s.repeat = m.distance;
+    s.misses = 0;
+    return pos + m.length;
 }
 
 // Codes the input from window position `pos`: each stretch along its
@@ -815,6 +844,10 @@ void SetPrices(ImplodeState& s)
         s.threeSteps[d] = Way(b.count, 3, b.code | b.count << kTokenShift);
     }
     std::fill(s.threeSteps + s.dictSize + 1, std::end(s.threeSteps), kNoStep); // never found
+    for (unsigned length = kMinMatch; length <= kMaxMatch; ++length)
+        s.lengthBits[length] = static_cast<uint8_t>(LengthBits(length).count);
+    for (unsigned high = 0; high < 64; ++high)
+        s.distanceBits[high] = static_cast<uint8_t>(kDistanceCodes[high].length + s.dictBits);
 }
 
 } // namespace
