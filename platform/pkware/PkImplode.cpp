@@ -25,7 +25,7 @@ static_assert(std::endian::native == std::endian::little,
 constexpr unsigned kBlock = 2048; // the longest stretch
 constexpr unsigned kLongMatch = 4;
 #ifndef K_LAZY
-#define K_LAZY 1
+#define K_LAZY 0
 #endif
 #ifndef K_LAZYCHAIN
 #define K_LAZYCHAIN 2
@@ -41,6 +41,9 @@ constexpr unsigned kLongMatch = 4;
 #endif
 #ifndef K_ZERO
 #define K_ZERO 1
+#endif
+#ifndef K_OTHER
+#define K_OTHER 1
 #endif
 #ifndef K_CANDS
 #define K_CANDS 8
@@ -129,8 +132,7 @@ struct ImplodeState {
     uint64_t literalSteps[256];
     uint64_t shortSteps[kShortMatchMaxDistance + 1];
     uint64_t threeSteps[kMaxDict + 1];
-    // Bits of a match of 3 bytes or more: its flag and length, and its distance.
-    uint8_t lengthBits[kMaxMatch + 1];
+    // Bits of the distance of a match of 3 bytes or more.
     uint8_t distanceBits[64]; // by the distance's high bits
     unsigned misses; // positions in a row where nothing matched
     unsigned repeat; // the distance of the last long match taken
@@ -599,10 +601,53 @@ inline void InsertRange(ImplodeState& s, unsigned from, unsigned to)
         InsertMatch(s, from - 1, to - from + 1);
 }
 
+// The bits of a match's flag and length, and by how many bytes a match must
+// be shorter for fewer of them (0 for none).
+constexpr std::array<uint8_t, kMaxMatch + 1> MakeLengthPrices()
+{
+    std::array<uint8_t, kMaxMatch + 1> prices{};
+    for (unsigned length = kMinMatch; length <= kMaxMatch; ++length) {
+        const unsigned symbol = kLengthSymbols[length];
+        prices[length] = static_cast<uint8_t>(1 + kLengthCodeBits[symbol] + kLengthExtra[symbol]);
+    }
+    return prices;
+}
+constexpr std::array<uint8_t, kMaxMatch + 1> kLengthPrice = MakeLengthPrices();
+
+constexpr std::array<uint8_t, kMaxMatch + 1> MakeShorterBy()
+{
+    std::array<uint8_t, kMaxMatch + 1> by{};
+    for (unsigned length = kMinMatch + 1; length <= kMaxMatch; ++length)
+        for (unsigned shorter = length - 1; shorter > kMinMatch; --shorter)
+            if (kLengthPrice[shorter] < kLengthPrice[length]) {
+                by[length] = static_cast<uint8_t>(length - shorter);
+                break;
+            }
+    return by;
+}
+constexpr std::array<uint8_t, kMaxMatch + 1> kShorterBy = MakeShorterBy();
+
 // The bits of the distance of a match of 3 bytes or more.
 inline unsigned DistanceBits(const ImplodeState& s, unsigned distance)
 {
     return s.distanceBits[(distance - 1) >> s.dictBits];
+}
+
+// How many of the bytes before window position `end`, up to 8, repeat at
+// `distance` before them.
+[[gnu::always_inline]] inline unsigned BackLength(const uint8_t* w, unsigned end, unsigned distance)
+{
+    if (end >= distance + 8) [[likely]] {
+        uint64_t a, b;
+        std::memcpy(&a, w + end - 8, 8);
+        std::memcpy(&b, w + end - 8 - distance, 8);
+        const uint64_t x = a ^ b;
+        return x ? static_cast<unsigned>(__builtin_clzll(x)) >> 3 : 8;
+    }
+    unsigned back = 0;
+    while (back < 8 && back < end - distance && w[end - back - 1] == w[end - back - 1 - distance])
+        ++back;
+    return back;
 }
 
 // Takes the long match `m` at window position `pos` (searched already), or
@@ -627,8 +672,11 @@ unsigned TakeMatch(ImplodeState& s, unsigned pos, Match m)
         }
     }
     const uint8_t* const w = s.window;
+    // `m` ends at `end`; the border with the match after it is still to be
+    // placed.  Where it goes does not move the end of that one, so the next
+    // search never waits for the pricing.
+    unsigned end = pos + m.length;
     for (;;) {
-        const unsigned end = pos + m.length;
         InsertRange(s, entered + 1, end);
         if (end >= s.filled || (!s.inputEnded && s.filled - end < kLookahead)) {
             s.nextValid = false;
@@ -644,57 +692,74 @@ unsigned TakeMatch(ImplodeState& s, unsigned pos, Match m)
             s.nextValid = true;
             break;
         }
-        const unsigned lengthBits = s.lengthBits[m.length];
-        unsigned bestPrice = (lengthBits + s.lengthBits[next.length] + DistanceBits(s, next.distance)) * 4;
+        // The prices of the ways to go on, all but the one taken's distance,
+        // in quarter bits: the match found, and the same or the one found
+        // before it (nearer, shorter) starting up to a few bytes earlier.
+        // The one taken costs fewer bits only where it drops into a shorter
+        // length's code, and a match never costs fewer for being longer, so
+        // each is priced at its nearest such cut: `shorter` bytes back, or
+        // one byte for a 3-byte match, which must grow to be taken.
+        const unsigned length = m.length;
+        const unsigned room = std::min(length - 3, kMaxMatch - next.length); // keeps 3 bytes of it
+        const unsigned shorter = kShorterBy[length];
+        const unsigned nextBits = DistanceBits(s, next.distance);
+        unsigned bestPrice = (kLengthPrice[length] + kLengthPrice[next.length] + nextBits) * 4;
         unsigned bestBack = 0;
-        Match chosen = next;
-        // Any shorter match keeps at least three bytes of the one taken.
-        const unsigned room = m.length - 3;
-        for (unsigned c = 0; c < candidates.count; ++c) {
-            const Match other = candidates.matches[c];
-            const bool longest = c + 1 == candidates.count;
+        unsigned bestIndex = candidates.count - 1;
+        const auto Take = [&](unsigned price, unsigned back, unsigned index) {
+            const bool better = price < bestPrice;
+            bestBack = better ? back : bestBack;
+            bestIndex = better ? index : bestIndex;
+            bestPrice = better ? price : bestPrice;
+        };
+        const unsigned back = BackLength(w, end, next.distance);
+        if (back < 8 || room <= 8) [[likely]] {
+            if (shorter <= std::min(back, room))
+                Take((kLengthPrice[length - shorter] + kLengthPrice[next.length + shorter] + nextBits) * 4, shorter,
+                     candidates.count - 1);
+        } else {
+            // Records that repeat whole: every cut of the longest within reach.
+            unsigned most = std::min(std::min(room, kBack), end - next.distance);
+            unsigned k = 8;
+            while (k < most && w[end - k - 1] == w[end - k - 1 - next.distance])
+                ++k;
+            most = k;
+            for (k = shorter; k <= most; ++k)
+                Take((kLengthPrice[length - k] + kLengthPrice[next.length + k] + nextBits) * 4, k,
+                     candidates.count - 1);
+        }
+        if (K_OTHER && candidates.count >= 2) {
+            const unsigned index = candidates.count - 2;
+            const Match other = candidates.matches[index];
+            const unsigned otherBits = DistanceBits(s, other.distance);
             const unsigned uncovered = (next.length - other.length) * kPerByte;
-            const unsigned distancePrice = DistanceBits(s, other.distance);
-            if (!longest && kZero && other.length >= kLongMatch) {
-                const unsigned price = (lengthBits + s.lengthBits[other.length] + distancePrice) * 4 + uncovered;
-                bestBack = price < bestPrice ? 0 : bestBack;
-                chosen = price < bestPrice ? other : chosen;
-                bestPrice = price < bestPrice ? price : bestPrice;
+            const unsigned otherBack = std::min(BackLength(w, end, other.distance), room);
+            if (other.length >= kLongMatch) {
+                if (kZero)
+                    Take((kLengthPrice[length] + kLengthPrice[other.length] + otherBits) * 4 + uncovered, 0, index);
+            } else if (otherBack >= 1) {
+                Take((kLengthPrice[length - 1] + kLengthPrice[other.length + 1] + otherBits) * 4 + uncovered, 1,
+                     index);
             }
-            const unsigned most = std::min(std::min(room, longest ? kBack : kBackOther),
-                                           std::min(end - other.distance, kMaxMatch - other.length));
-            unsigned back = 0;
-            if (end >= other.distance + 8) {
-                uint64_t a, b;
-                std::memcpy(&a, w + end - 8, 8);
-                std::memcpy(&b, w + end - 8 - other.distance, 8);
-                const uint64_t x = a ^ b;
-                back = x ? static_cast<unsigned>(__builtin_clzll(x)) >> 3 : 8;
-                if (back == 8)
-                    while (back < most && w[end - back - 1] == w[end - back - 1 - other.distance])
-                        ++back;
-            } else {
-                while (back < most && w[end - back - 1] == w[end - back - 1 - other.distance])
-                    ++back;
-            }
-            back = std::min(back, most);
-            for (unsigned k = 1; k <= back; ++k) {
-                const unsigned price =
-                    (s.lengthBits[m.length - k] + s.lengthBits[other.length + k] + distancePrice) * 4 + uncovered;
-                const bool better = price < bestPrice;
-                bestBack = better ? k : bestBack;
-                chosen = better ? Match{other.length + k, other.distance} : chosen;
-                bestPrice = better ? price : bestPrice;
-            }
+            if (shorter <= otherBack && kBackOther)
+                Take((kLengthPrice[length - shorter] + kLengthPrice[other.length + shorter] + otherBits) * 4 +
+                         uncovered,
+                     shorter, index);
         }
         PutMatch(s, Match{m.length - bestBack, m.distance});
-        pos = end - bestBack;
-        m = chosen;
+        if (bestIndex + 1 == candidates.count) [[likely]] {
+            m = Match{next.length + bestBack, next.distance};
+            end += next.length;
+        } else {
+            const Match other = candidates.matches[bestIndex];
+            m = Match{other.length + bestBack, other.distance};
+            end += other.length;
+        }
     }
     PutMatch(s, m);
     s.repeat = m.distance;
     s.misses = 0;
-    return pos + m.length;
+    return end;
 }
 
 // Codes the input from window position `pos`: each stretch along its
@@ -844,8 +909,6 @@ void SetPrices(ImplodeState& s)
         s.threeSteps[d] = Way(b.count, 3, b.code | b.count << kTokenShift);
     }
     std::fill(s.threeSteps + s.dictSize + 1, std::end(s.threeSteps), kNoStep); // never found
-    for (unsigned length = kMinMatch; length <= kMaxMatch; ++length)
-        s.lengthBits[length] = static_cast<uint8_t>(LengthBits(length).count);
     for (unsigned high = 0; high < 64; ++high)
         s.distanceBits[high] = static_cast<uint8_t>(kDistanceCodes[high].length + s.dictBits);
 }
