@@ -24,37 +24,12 @@ static_assert(std::endian::native == std::endian::little,
 // it stands, the longest found, so long repeats cost no search inside them.
 constexpr unsigned kBlock = 2048; // the longest stretch
 constexpr unsigned kLongMatch = 4;
-#ifndef K_LAZY
-#define K_LAZY 0
-#endif
-#ifndef K_LAZYCHAIN
-#define K_LAZYCHAIN 2
-#endif
-#ifndef K_PERBYTE
-#define K_PERBYTE 8
-#endif
-#ifndef K_BACK
-#define K_BACK 64
-#endif
-#ifndef K_BACKOTHER
-#define K_BACKOTHER 2
-#endif
-#ifndef K_ZERO
-#define K_ZERO 1
-#endif
-#ifndef K_OTHER
-#define K_OTHER 1
-#endif
-#ifndef K_CANDS
-#define K_CANDS 8
-#endif
-constexpr unsigned kLazy = K_LAZY;
-constexpr unsigned kPerByte = K_PERBYTE; // in quarter bits
-constexpr unsigned kLongerChain = K_LAZYCHAIN;
-constexpr unsigned kBack = K_BACK;
-constexpr unsigned kBackOther = K_BACKOTHER;
-constexpr bool kZero = K_ZERO;
-constexpr unsigned kCands = K_CANDS;
+// Where a long match follows the one taken, the border between them may
+// move back by up to kBackMost bytes (see TakeMatch); a byte that a nearer,
+// shorter following match leaves to the match after it is priced at
+// kUncoveredPrice quarter bits.
+constexpr unsigned kBackMost = 64;
+constexpr unsigned kUncoveredPrice = 8;
 
 // The input window: a dictionary's worth of history, then the bytes read
 // ahead.  When fewer than kLookahead bytes remain ahead, the window slides.
@@ -134,9 +109,9 @@ struct ImplodeState {
     uint64_t threeSteps[kMaxDict + 1];
     // Bits of the distance of a match of 3 bytes or more.
     uint8_t distanceBits[64]; // by the distance's high bits
-    unsigned misses; // positions in a row where nothing matched
-    unsigned repeat; // the distance of the last long match taken
-    bool nextValid;  // whether `next` holds the matches at the position coding goes on from
+    unsigned misses;          // positions in a row where nothing matched
+    unsigned repeat;          // the distance of the last long match taken
+    bool nextValid;           // whether `next` holds the matches at the position coding goes on from
     // The cheapest known way to reach each position of the stretch: its price
     // in bits from the stretch's start above the last token on the way
     // (distance, then length; length 1 is a literal).  Once the path is
@@ -336,22 +311,12 @@ inline unsigned CommonLength(const uint8_t* a, const uint8_t* b, unsigned limit)
 // `pos` and the longest match ahead of it, which spares the bounds; `Quick`
 // that the position lies inside a stretch (see below).
 
-// The lengths and distances a search found one after another, each longer
-// and farther than the one before: the last is the longest.
-struct Candidates {
-    unsigned count;
-    Match matches[kCands];
-
-    void Add(Match m)
-    {
-        count += count < kCands;
-        matches[count - 1] = m;
-    }
-};
-
+// With `Record`, `before` receives the match of three bytes or more that the
+// search held before it found the longest (nearer and shorter; a length 0
+// when none).
 template <bool Open, bool Quick = false, bool Record = false>
 [[gnu::always_inline]] inline void FindMatches(ImplodeState& s, unsigned pos, Found& found,
-                                               Candidates* candidates = nullptr)
+                                               Match* before = nullptr)
 {
     found.shortDistance = 0;
     found.threeDistance = 0;
@@ -401,13 +366,10 @@ template <bool Open, bool Quick = false, bool Record = false>
     if (there4 == here4 && (Open || limit >= 4)) {
         best = CommonLength(there + 4, here + 4, limit - 4) + 4;
         found.longest = Match{best, distance};
-        if (Record)
-            candidates->Add(found.longest);
         if (best >= kNiceLength || best >= limit)
             return;
-    } else if (Record && three) {
-        candidates->Add(Match{3, distance});
     }
+    unsigned bestDistance = distance;
     // Inside a stretch, a nearest candidate of three bytes ends the search
     // but for one look at the distance of the last long match: where the
     // input repeats in short pieces the rest of the chain seldom holds more,
@@ -431,10 +393,11 @@ template <bool Open, bool Quick = false, bool Record = false>
             if (length > best) {
                 if (best == 2)
                     found.threeDistance = distance;
+                if (Record)
+                    *before = Match{best >= 3 ? best : 0, bestDistance};
+                bestDistance = distance;
                 best = length;
                 found.longest = Match{length, distance};
-                if (Record)
-                    candidates->Add(found.longest);
                 if (length >= kNiceLength || length >= limit)
                     break;
             }
@@ -539,59 +502,14 @@ template <bool Open> unsigned SendLiterals(ImplodeState& s, unsigned pos, Found&
     return pos;
 }
 
-// Enters window position `pos` into the tables and returns the nearest of
-// its longest matches if that is `atLeast` bytes long or longer (a length 0
-// when not): only candidates that go on past `atLeast` - 1 bytes are
-// measured, along at most kLongerChain of them.
-inline Match FindLonger(ImplodeState& s, unsigned pos, unsigned atLeast)
-{
-    Match found{0, 0};
-    const unsigned ahead = s.filled - pos;
-    if (ahead < 3 || atLeast > ahead) {
-        Insert(s, pos);
-        return found;
-    }
-    const uint16_t streamPos = static_cast<uint16_t>(s.windowBase + pos);
-    const uint8_t* here = s.window + pos;
-    const uint32_t here4 = Load32(here);
-    s.pairs[PairSlot(here4)] = streamPos;
-    uint16_t& head = s.heads[HashSlot(here4)];
-    unsigned candidate = head;
-    s.links[streamPos & kLinkMask] = head;
-    head = streamPos;
-    const unsigned limit = ahead >= kMaxMatch ? kMaxMatch : ahead;
-    const unsigned reach = pos >= s.dictSize ? s.dictSize : pos;
-    const uint32_t first3 = here4 & 0xFFFFFFu;
-    unsigned best = atLeast - 1;
-    unsigned previous = 0;
-    for (unsigned chain = kLongerChain; chain > 0; --chain) {
-        const unsigned distance = static_cast<uint16_t>(streamPos - candidate);
-        if (distance <= previous || distance > reach)
-            break;
-        const uint8_t* there = here - distance;
-        if (there[best] == here[best] && (Load32(there) & 0xFFFFFFu) == first3) {
-            const unsigned length = CommonLength(there + 3, here + 3, limit - 3) + 3;
-            if (length > best) {
-                best = length;
-                found = Match{length, distance};
-                if (length >= kNiceLength || length >= limit)
-                    break;
-            }
-        }
-        previous = distance;
-        candidate = s.links[candidate & kLinkMask];
-    }
-    return found;
-}
-
 // FindMatches at `pos`, without bounds where none are needed.
-inline void FindMatchesAt(ImplodeState& s, unsigned pos, Found& found, Candidates& candidates)
+inline void FindMatchesAt(ImplodeState& s, unsigned pos, Found& found, Match& before)
 {
-    candidates.count = 0;
+    before = Match{0, 0};
     if (pos >= s.dictSize && s.filled - pos >= kMaxMatch + kWindowSlack)
-        FindMatches<true, false, true>(s, pos, found, &candidates);
+        FindMatches<true, false, true>(s, pos, found, &before);
     else
-        FindMatches<false, false, true>(s, pos, found, &candidates);
+        FindMatches<false, false, true>(s, pos, found, &before);
 }
 
 // Enters window positions [from, to) into the tables.
@@ -650,31 +568,21 @@ inline unsigned DistanceBits(const ImplodeState& s, unsigned distance)
     return back;
 }
 
-// Takes the long match `m` at window position `pos` (searched already), or
-// a literal and a longer match from the next position.  Then, where the
-// match after it is long, the border between the two may move back: the
-// following match (or a nearer, shorter one found on the way to it) starts
-// a few bytes earlier when its bytes there repeat at its own distance too,
-// and the one taken is cut short there, when that costs fewer code bits
-// (the bytes a shorter following match leaves uncovered priced at kPerByte
-// quarter bits each).  Returns the position after the last match taken,
-// whose matches are left in s.next when they were looked for.
+// Takes the long match `m` at window position `pos` (searched already) and
+// the long matches that follow it, each searched at the end of the one
+// before.  The border between two of them may move back: the following
+// match (or a nearer, shorter one its search found first) starts a few bytes
+// earlier where its bytes there repeat at its own distance too, and the one
+// before is cut short there, when that costs fewer code bits (the bytes a
+// shorter following match leaves to the one after it priced at
+// kUncoveredPrice).  A border moved back never moves the end of the match
+// after it, so the next search does not wait for the pricing.  Returns the
+// position after the last match taken; the matches there are left in s.next
+// when they were looked for.
 unsigned TakeMatch(ImplodeState& s, unsigned pos, Match m)
 {
-    unsigned entered = pos; // the last position entered into the tables
-    if (kLazy) {
-        const Match later = FindLonger(s, pos + 1, m.length + 1);
-        entered = pos + 1;
-        if (later.length) {
-            PutBits(s, s.literalCodes[s.window[pos]], s.literalBits[s.window[pos]]);
-            ++pos;
-            m = later;
-        }
-    }
     const uint8_t* const w = s.window;
-    // `m` ends at `end`; the border with the match after it is still to be
-    // placed.  Where it goes does not move the end of that one, so the next
-    // search never waits for the pricing.
+    unsigned entered = pos; // the last position entered into the tables
     unsigned end = pos + m.length;
     for (;;) {
         InsertRange(s, entered + 1, end);
@@ -682,9 +590,9 @@ unsigned TakeMatch(ImplodeState& s, unsigned pos, Match m)
             s.nextValid = false;
             break;
         }
-        Candidates candidates;
         Found found;
-        FindMatchesAt(s, end, found, candidates);
+        Match other;
+        FindMatchesAt(s, end, found, other);
         entered = end;
         const Match next = found.longest;
         if (next.length < kLongMatch) {
@@ -692,66 +600,61 @@ unsigned TakeMatch(ImplodeState& s, unsigned pos, Match m)
             s.nextValid = true;
             break;
         }
-        // The prices of the ways to go on, all but the one taken's distance,
-        // in quarter bits: the match found, and the same or the one found
-        // before it (nearer, shorter) starting up to a few bytes earlier.
-        // The one taken costs fewer bits only where it drops into a shorter
-        // length's code, and a match never costs fewer for being longer, so
-        // each is priced at its nearest such cut: `shorter` bytes back, or
-        // one byte for a 3-byte match, which must grow to be taken.
+        // The prices of the ways on, in quarter bits, all but that of the
+        // distance of `m`: the one taken costs fewer bits only where it
+        // drops into a shorter length's code, and a match never costs fewer
+        // for being longer, so the following match is priced where it must
+        // start for that (`shorter` bytes earlier), and a 3-byte one also a
+        // byte earlier, where it grows long enough to be taken.
         const unsigned length = m.length;
-        const unsigned room = std::min(length - 3, kMaxMatch - next.length); // keeps 3 bytes of it
+        const unsigned room = std::min(length - 3, kMaxMatch - next.length); // keeps 3 bytes of `m`
         const unsigned shorter = kShorterBy[length];
         const unsigned nextBits = DistanceBits(s, next.distance);
         unsigned bestPrice = (kLengthPrice[length] + kLengthPrice[next.length] + nextBits) * 4;
         unsigned bestBack = 0;
-        unsigned bestIndex = candidates.count - 1;
-        const auto Take = [&](unsigned price, unsigned back, unsigned index) {
+        bool takeOther = false;
+        const auto Weigh = [&](unsigned price, unsigned back, bool isOther) {
             const bool better = price < bestPrice;
             bestBack = better ? back : bestBack;
-            bestIndex = better ? index : bestIndex;
+            takeOther = better ? isOther : takeOther;
             bestPrice = better ? price : bestPrice;
         };
         const unsigned back = BackLength(w, end, next.distance);
         if (back < 8 || room <= 8) [[likely]] {
             if (shorter <= std::min(back, room))
-                Take((kLengthPrice[length - shorter] + kLengthPrice[next.length + shorter] + nextBits) * 4, shorter,
-                     candidates.count - 1);
+                Weigh((kLengthPrice[length - shorter] + kLengthPrice[next.length + shorter] + nextBits) * 4,
+                      shorter, false);
         } else {
-            // Records that repeat whole: every cut of the longest within reach.
-            unsigned most = std::min(std::min(room, kBack), end - next.distance);
+            // Records that repeat whole: every cut within reach.
+            unsigned most = std::min(std::min(room, kBackMost), end - next.distance);
             unsigned k = 8;
             while (k < most && w[end - k - 1] == w[end - k - 1 - next.distance])
                 ++k;
             most = k;
             for (k = shorter; k <= most; ++k)
-                Take((kLengthPrice[length - k] + kLengthPrice[next.length + k] + nextBits) * 4, k,
-                     candidates.count - 1);
+                Weigh((kLengthPrice[length - k] + kLengthPrice[next.length + k] + nextBits) * 4, k, false);
         }
-        if (K_OTHER && candidates.count >= 2) {
-            const unsigned index = candidates.count - 2;
-            const Match other = candidates.matches[index];
+        if (other.length != 0) {
             const unsigned otherBits = DistanceBits(s, other.distance);
-            const unsigned uncovered = (next.length - other.length) * kPerByte;
+            const unsigned uncovered = (next.length - other.length) * kUncoveredPrice;
             const unsigned otherBack = std::min(BackLength(w, end, other.distance), room);
-            if (other.length >= kLongMatch) {
-                if (kZero)
-                    Take((kLengthPrice[length] + kLengthPrice[other.length] + otherBits) * 4 + uncovered, 0, index);
-            } else if (otherBack >= 1) {
-                Take((kLengthPrice[length - 1] + kLengthPrice[other.length + 1] + otherBits) * 4 + uncovered, 1,
-                     index);
-            }
-            if (shorter <= otherBack && kBackOther)
-                Take((kLengthPrice[length - shorter] + kLengthPrice[other.length + shorter] + otherBits) * 4 +
-                         uncovered,
-                     shorter, index);
+            if (other.length >= kLongMatch)
+                Weigh((kLengthPrice[length] + kLengthPrice[other.length] + otherBits) * 4 + uncovered, 0,
+                      true);
+            else if (otherBack >= 1)
+                Weigh((kLengthPrice[length - 1] + kLengthPrice[other.length + 1] + otherBits) * 4 + uncovered,
+                      1, true);
+            if (shorter <= otherBack)
+                Weigh((kLengthPrice[length - shorter] + kLengthPrice[other.length + shorter] + otherBits) *
+                              4 +
+                          uncovered,
+                      shorter, true);
         }
-        PutMatch(s, Match{m.length - bestBack, m.distance});
-        if (bestIndex + 1 == candidates.count) [[likely]] {
+        PutMatch(s, Match{length - bestBack, m.distance});
+        if (!takeOther) [[likely]] {
             m = Match{next.length + bestBack, next.distance};
             end += next.length;
         } else {
-            const Match other = candidates.matches[bestIndex];
             m = Match{other.length + bestBack, other.distance};
             end += other.length;
         }

@@ -414,3 +414,53 @@ TEST(PkImplode, RoundTripsNoiseWithRepeatsPlantedAtEveryGap)
         }
     }
 }
+
+// Where one long match follows another and the bytes just before the second
+// repeat at its distance too, the border between them goes where their
+// lengths take the fewest bits: a match of 10 bytes takes one bit more than
+// one of 9, while 20 and 21 take the same.
+TEST(PkImplode, MovesTheBorderBetweenTwoMatchesWhereThatSavesBits)
+{
+    struct Case {
+        const char* name;
+        unsigned first, second;           // the lengths of the two repeats
+        unsigned firstCoded, secondCoded; // as the stream codes them
+    };
+    const Case cases[] = {
+        {"10 then 20: a byte moves", 10, 20, 9, 21},
+        {"16 then 20: a byte moves", 16, 20, 15, 21},
+        {"24 then 7: a byte moves", 24, 7, 23, 8},
+        {"8 then 20: nothing to save", 8, 20, 8, 20},
+    };
+    constexpr std::size_t kFirstFrom = 100, kSecondFrom = 300, kAt = 600;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data = RandomBytes(kAt, 91);
+        // The byte before the second repeat's source is the first's last,
+        // the one before that is not the first's last but one, and neither
+        // repeat can go on.
+        data[kSecondFrom - 1] = data[kFirstFrom + c.first - 1];
+        data[kSecondFrom - 2] = static_cast<uint8_t>(data[kFirstFrom + c.first - 2] ^ 0x5A);
+        data[kFirstFrom + c.first] = static_cast<uint8_t>(data[kSecondFrom] ^ 0x33);
+        data.insert(data.end(), data.begin() + kFirstFrom, data.begin() + kFirstFrom + c.first);
+        data.insert(data.end(), data.begin() + kSecondFrom, data.begin() + kSecondFrom + c.second);
+        std::vector<uint8_t> tail = RandomBytes(100, 92);
+        tail[0] = static_cast<uint8_t>(data[kSecondFrom + c.second] ^ 0x77);
+        data.insert(data.end(), tail.begin(), tail.end());
+
+        for (const Mode& m : kModes) {
+            const std::string what = std::string(c.name) + ", " + Describe(m);
+            ExpectRoundTrip(data, m, what);
+            const ReferenceResult r = ReferenceDecode(ImplodeBytes(data, m.type, m.dictSize));
+            ASSERT_TRUE(r.ok) << what;
+            const auto first = std::find_if(r.matchList.begin(), r.matchList.end(),
+                                            [&](const ReferenceMatch& match) { return match.at == kAt; });
+            ASSERT_NE(first, r.matchList.end()) << what;
+            ASSERT_NE(first + 1, r.matchList.end()) << what;
+            EXPECT_EQ(first->length, c.firstCoded) << what;
+            EXPECT_EQ(first->distance, kAt - kFirstFrom) << what;
+            EXPECT_EQ((first + 1)->at, kAt + c.firstCoded) << what;
+            EXPECT_EQ((first + 1)->length, c.secondCoded) << what;
+            EXPECT_EQ((first + 1)->distance, kAt + c.first - kSecondFrom) << what;
+        }
+    }
+}

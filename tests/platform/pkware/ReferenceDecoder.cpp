@@ -202,6 +202,7 @@ ReferenceResult ReferenceDecode(const std::vector<uint8_t>& stream)
             r.error = "distance before the start";
             return r;
         }
+        r.matchList.push_back(ReferenceMatch{r.data.size(), length, distance});
         for (unsigned i = 0; i < length; ++i)
             r.data.push_back(r.data[r.data.size() - distance]);
         ++r.matches;

@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+// One match as the stream holds it: where its bytes start in the data.
+struct ReferenceMatch {
+    std::size_t at;
+    unsigned length;
+    unsigned distance;
+};
+
 struct ReferenceResult {
     bool ok = false;
     std::string error;
@@ -20,6 +27,7 @@ struct ReferenceResult {
     std::size_t matches = 0;
     unsigned longestMatch = 0;
     unsigned farthestDistance = 0;
+    std::vector<ReferenceMatch> matchList;
     std::size_t bytesUsed = 0; // bytes of the stream up to and including the end marker
 };
 
