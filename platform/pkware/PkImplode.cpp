@@ -545,6 +545,19 @@ constexpr std::array<uint8_t, kMaxMatch + 1> MakeShorterBy()
 }
 constexpr std::array<uint8_t, kMaxMatch + 1> kShorterBy = MakeShorterBy();
 
+// The longest length of each length code's price, bar the last.
+constexpr std::array<uint16_t, 11> MakeLengthTops()
+{
+    std::array<uint16_t, 11> tops{};
+    unsigned n = 0;
+    for (unsigned length = kMinMatch + 1; length < kMaxMatch; ++length)
+        if (kLengthPrice[length] < kLengthPrice[length + 1])
+            tops[n++] = static_cast<uint16_t>(length);
+    return n == tops.size() ? tops : std::array<uint16_t, 11>{};
+}
+constexpr std::array<uint16_t, 11> kLengthTops = MakeLengthTops();
+static_assert(kLengthTops[0] == 3 && kLengthTops[10] == 263);
+
 // The bits of the distance of a match of 3 bytes or more.
 inline unsigned DistanceBits(const ImplodeState& s, unsigned distance)
 {
@@ -584,9 +597,11 @@ unsigned TakeMatch(ImplodeState& s, unsigned pos, Match m)
     const uint8_t* const w = s.window;
     unsigned entered = pos; // the last position entered into the tables
     unsigned end = pos + m.length;
+    // Matches follow one another until the input ends or a lookahead is left.
+    const unsigned stopAt = s.inputEnded ? s.filled : s.filled - kLookahead + 1;
     for (;;) {
         InsertRange(s, entered + 1, end);
-        if (end >= s.filled || (!s.inputEnded && s.filled - end < kLookahead)) {
+        if (end >= stopAt) {
             s.nextValid = false;
             break;
         }
@@ -625,14 +640,27 @@ unsigned TakeMatch(ImplodeState& s, unsigned pos, Match m)
                 Weigh((kLengthPrice[length - shorter] + kLengthPrice[next.length + shorter] + nextBits) * 4,
                       shorter, false);
         } else {
-            // Records that repeat whole: every cut within reach.
-            unsigned most = std::min(std::min(room, kBackMost), end - next.distance);
+            // Records that repeat whole: each cut into a shorter length's
+            // code within reach.
+            const unsigned most = std::min(std::min(room, kBackMost), end - next.distance);
             unsigned k = 8;
+            while (k + 8 <= most) {
+                uint64_t a, b;
+                std::memcpy(&a, w + end - k - 8, 8);
+                std::memcpy(&b, w + end - k - 8 - next.distance, 8);
+                if (a != b) {
+                    k += static_cast<unsigned>(__builtin_clzll(a ^ b)) >> 3;
+                    break;
+                }
+                k += 8;
+            }
             while (k < most && w[end - k - 1] == w[end - k - 1 - next.distance])
                 ++k;
-            most = k;
-            for (k = shorter; k <= most; ++k)
-                Weigh((kLengthPrice[length - k] + kLengthPrice[next.length + k] + nextBits) * 4, k, false);
+            for (const unsigned top : kLengthTops) {
+                const unsigned cut = length - top;
+                if (top < length && cut <= k)
+                    Weigh((kLengthPrice[top] + kLengthPrice[next.length + cut] + nextBits) * 4, cut, false);
+            }
         }
         if (other.length != 0) {
             const unsigned otherBits = DistanceBits(s, other.distance);
