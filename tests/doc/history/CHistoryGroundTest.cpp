@@ -38,6 +38,18 @@ class CHistoryGround : public LakeFixture {
             m_tools = std::make_unique<CViewTerrainTools>(Doc());
         ASSERT_TRUE(m_tools->Run(action, tick));
     }
+    // What the 3D view does when the button of a height tool is let go:
+    // every category's passability rebuilt.
+    void ReleaseRefresh()
+    {
+        const int32_t shown = Doc().m_nPassabilityCategory;
+        for (int32_t category : {3, 1, 2, 0}) {
+            Doc().m_nPassabilityCategory = category;
+            Doc().RecomputePassability();
+        }
+        Doc().m_nPassabilityCategory = shown;
+        Doc().RecomputePassability();
+    }
     // The end of a stroke, as the 3D view's tools do it.
     void EndStroke()
     {
@@ -337,4 +349,29 @@ TEST_F(CHistoryGround, AnUndoRightAfterTheLevelWasMadeLeavesWhatAWholeRelightLea
     Doc().Redo();
     drawn = Drawn();
     EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+}
+
+TEST_F(CHistoryGround, AWaterGatherPointTheUndoOfAStrokeBroughtBackStaysThroughLaterUndosAndRedos)
+{
+    ASSERT_TRUE(BuildLake(10, 10, 12));
+    // The 3D view rebuilds every category's passability when a stroke ends.
+    ReleaseRefresh();
+    ASSERT_TRUE(Wed_ApplyStep(Doc(), new CPlaceWaterGatherPointStep(&Doc(), Q_Vec3(32.0f, 32.0f, 0.0f))));
+    ASSERT_EQ(Doc().m_WaterGathers.count, 1u);
+    const int32_t id = Doc().m_WaterGathers.head->item->m_nId;
+    SetBrush(16, 16, 1.0f);
+    Tick(CViewToolAction::PaintHeight, 16, 16, true);
+    for (int k = 0; k < 8; ++k)
+        Tick(CViewToolAction::PaintHeight, 16, 16, false);
+    EndStroke();
+    ReleaseRefresh();
+    ASSERT_EQ(Doc().m_WaterGathers.count, 0u);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        // The lake's bed put back: the point stands in its water again.
+        Doc().Undo();
+        ASSERT_EQ(Doc().m_WaterGathers.count, 1u) << "after Undo " << cycle;
+        EXPECT_EQ(Doc().m_WaterGathers.head->item->m_nId, id);
+        Doc().Redo();
+        EXPECT_EQ(Doc().m_WaterGathers.count, 0u) << "after Redo " << cycle;
+    }
 }
