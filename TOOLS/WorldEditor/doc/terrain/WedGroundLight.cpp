@@ -153,7 +153,8 @@ bool LightWhole(const Q_TerrainGrid& grid, Lighting& lit, bool sideBySide, const
         lit.smoothed[k].resize(vertices);
         lit.written[k].resize(vertices);
     }
-    const Q_Vec3 towards[2] = {Wed_TowardsLight(lit.lightDirections[0]), Wed_TowardsLight(lit.lightDirections[1])};
+    const Q_Vec3 towards[2] = {Wed_TowardsLight(lit.lightDirections[0]),
+                               Wed_TowardsLight(lit.lightDirections[1])};
     // Every vertex casts its own shadows.
     const auto castRows = [&](uint32_t begin, uint32_t end) {
         for (uint32_t row = begin; row < end; ++row) {
@@ -177,8 +178,8 @@ bool LightWhole(const Q_TerrainGrid& grid, Lighting& lit, bool sideBySide, const
         for (uint32_t column = 0; column < columns; ++column) {
             const size_t i = column + size_t(row) * columns;
             for (int k = 0; k < 2; ++k)
-                lit.smoothed[k][i] =
-                    Wed_SmoothedShade(lit.smoothed[k].data(), lit.cast[k].data(), columns, rows, column, row, 0);
+                lit.smoothed[k][i] = Wed_SmoothedShade(lit.smoothed[k].data(), lit.cast[k].data(), columns,
+                                                       rows, column, row, 0);
         }
     const auto finishRows = [&](uint32_t begin, uint32_t end) {
         for (uint32_t row = begin; row < end; ++row)
@@ -425,8 +426,9 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                 const size_t i = size_t(column) + size_t(row) * size_t(columns);
                 uint8_t smoothed[2];
                 for (int k = 0; k < 2; ++k)
-                    smoothed[k] = Wed_SmoothedShade(m_lit.smoothed[k].data(), m_lit.cast[k].data(), uint32_t(columns),
-                                                    uint32_t(rows), uint32_t(column), uint32_t(row), 0);
+                    smoothed[k] =
+                        Wed_SmoothedShade(m_lit.smoothed[k].data(), m_lit.cast[k].data(), uint32_t(columns),
+                                          uint32_t(rows), uint32_t(column), uint32_t(row), 0);
                 if (smoothed[0] == m_lit.smoothed[0][i] && smoothed[1] == m_lit.smoothed[1][i])
                     continue;
                 m_lit.smoothed[0][i] = smoothed[0];

@@ -126,8 +126,8 @@ void Wed_ShadowBounds(const Q_Terrain& terrain, float& bottom, float& top)
 uint8_t Wed_CastShade(Q_Terrain& terrain, uint32_t column, uint32_t row, const Q_Vec3& towardsLight,
                       float bottom, float top)
 {
-    return Wed_CastShade(Q_TerrainGrid(terrain), terrain.m_fShadowBrightness, terrain.m_fLightOffset, column, row,
-                         towardsLight, bottom, top);
+    return Wed_CastShade(Q_TerrainGrid(terrain), terrain.m_fShadowBrightness, terrain.m_fLightOffset, column,
+                         row, towardsLight, bottom, top);
 }
 
 uint8_t Wed_CastShade(const Q_TerrainGrid& grid, float shadowBrightness, float lightOffset, uint32_t column,
