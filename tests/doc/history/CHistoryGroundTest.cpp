@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -368,6 +369,37 @@ TEST_F(CHistoryGround, AWaterGatherPointTheUndoOfAStrokeBroughtBackStaysThroughL
     ASSERT_EQ(Doc().m_WaterGathers.count, 0u);
     for (int cycle = 0; cycle < 2; ++cycle) {
         // The lake's bed put back: the point stands in its water again.
+        Doc().Undo();
+        ASSERT_EQ(Doc().m_WaterGathers.count, 1u) << "after Undo " << cycle;
+        EXPECT_EQ(Doc().m_WaterGathers.head->item->m_nId, id);
+        Doc().Redo();
+        EXPECT_EQ(Doc().m_WaterGathers.count, 0u) << "after Redo " << cycle;
+    }
+}
+
+TEST_F(CHistoryGround, AWaterGatherPointALakeStrokeLeftTooDeepComesBackWithThatStrokesUndo)
+{
+    ASSERT_TRUE(BuildLake(10, 10, 12));
+    ReleaseRefresh();
+    ASSERT_TRUE(Wed_ApplyStep(Doc(), new CPlaceWaterGatherPointStep(&Doc(), Q_Vec3(32.0f, 32.0f, 0.0f))));
+    ASSERT_EQ(Doc().m_WaterGathers.count, 1u);
+    const int32_t id = Doc().m_WaterGathers.head->item->m_nId;
+    // Paint Lakes strokes over the point carve its lake ever deeper, until
+    // the point has no water shallow enough near it and goes.
+    SetBrush(16, 16, 1.0f);
+    for (int k = 0; k < 12 && Doc().m_WaterGathers.count; ++k) {
+        Wed_StampBrushFootprint(Doc(), Q_Vec3(32.0f + float(k % 3), 32.0f, 0.0f),
+                                &m_view->lakes.m_AffectedLakes, &m_view->lakes.m_AffectedLakes2);
+        auto* lake = new CPaintLakesStep;
+        lake->Capture(&Doc());
+        ASSERT_TRUE(lake->Redo());
+        Doc().AddHistoryStep(lake);
+        EndStroke();
+        ReleaseRefresh();
+    }
+    ASSERT_EQ(Doc().m_WaterGathers.count, 0u);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        // The Undo of the stroke that took it away brings it back.
         Doc().Undo();
         ASSERT_EQ(Doc().m_WaterGathers.count, 1u) << "after Undo " << cycle;
         EXPECT_EQ(Doc().m_WaterGathers.head->item->m_nId, id);

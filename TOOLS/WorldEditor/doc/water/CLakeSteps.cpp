@@ -95,6 +95,10 @@ int32_t CPaintLakesStep::RedoOwn()
     if (!target && !lakes.GetFreeCount())
         return 0;
 
+    // Where everything stands before the step, taken before anything moves:
+    // the carving below settles what stands on the ground, and a water
+    // gather point it removes comes back with the step's Undo.
+    m_AdjustStep.Set(&doc);
     Wed_BeginVertexEdit(doc, m_SavedVertices, m_SavedIndices);
     lakes.GetWaterLevels(m_LevelsBefore);
     CLakeUndo undo(terrain, m_SavedVertices, m_SavedIndices);
@@ -142,7 +146,6 @@ int32_t CPaintLakesStep::RedoOwn()
     Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
     Wed_KeepDirtyState(doc, m_PatchBits, m_DirtyPatches, m_ChangedVertices);
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
-    m_AdjustStep.Set(&doc);
     m_AdjustStep.Redo();
     return 1;
 }
