@@ -549,3 +549,13 @@ bool CLakeList::RestoreFromSummary(CWedDoc& doc, Q_Terrain& terrain, const Q_Lis
     SetTerrainWaterBodies(terrain);
     return true;
 }
+
+CWedTileArea CLakeList::TilesAround(const Q_Terrain& terrain, int32_t id) const
+{
+    CWedTileArea area;
+    if (const CLake* lake = FindLake(id)) {
+        area.Add(Wed_TilesAroundRecords(terrain, lake->m_UnderWater.Head()));
+        area.Add(Wed_TilesAroundRecords(terrain, lake->m_Shore.Head()));
+    }
+    return area;
+}
