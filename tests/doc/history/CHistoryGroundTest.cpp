@@ -475,8 +475,8 @@ class CHistoryGroundLake : public CHistoryGround, public ::testing::WithParamInt
             }
             break;
         case LakeStepKind::kPaintLakes: {
-            Wed_StampBrushFootprint(Doc(), Q_Vec3(lake.x * 2.0f, lake.y * 2.0f, 0.0f), &m_view->lakes.m_AffectedLakes,
-                                    &m_view->lakes.m_AffectedLakes2);
+            Wed_StampBrushFootprint(Doc(), Q_Vec3(lake.x * 2.0f, lake.y * 2.0f, 0.0f),
+                                    &m_view->lakes.m_AffectedLakes, &m_view->lakes.m_AffectedLakes2);
             auto* step = new CPaintLakesStep;
             step->Capture(&Doc());
             ASSERT_TRUE(step->Redo());
@@ -484,8 +484,8 @@ class CHistoryGroundLake : public CHistoryGround, public ::testing::WithParamInt
             break;
         }
         case LakeStepKind::kTranslucency: {
-            Wed_StampBrushFootprint(Doc(), Q_Vec3(lake.x * 2.0f, lake.y * 2.0f, 0.0f), &m_view->lakes.m_AffectedLakes,
-                                    &m_view->lakes.m_AffectedLakes2);
+            Wed_StampBrushFootprint(Doc(), Q_Vec3(lake.x * 2.0f, lake.y * 2.0f, 0.0f),
+                                    &m_view->lakes.m_AffectedLakes, &m_view->lakes.m_AffectedLakes2);
             auto* step = new CPaintWaterTranslucencyStep;
             step->Capture(&Doc(), 1);
             ASSERT_TRUE(step->Redo());
@@ -505,7 +505,8 @@ class CHistoryGroundLake : public CHistoryGround, public ::testing::WithParamInt
         for (uint32_t p = 0; p < terrain.m_nPatchColumns * terrain.m_nPatchRows; ++p) {
             const Q_TerrainPatch& patch = terrain.m_pPatches[p];
             ground.push_back(patch.m_waterPieces.count);
-            for (const Q_ListNode<Q_WaterPiece>* piece = patch.m_waterPieces.head; piece; piece = piece->next) {
+            for (const Q_ListNode<Q_WaterPiece>* piece = patch.m_waterPieces.head; piece;
+                 piece = piece->next) {
                 ground.push_back(piece->item.node);
                 ground.push_back(piece->item.vertexCount);
                 for (uint32_t k = 0; k < piece->item.vertexCount; ++k) {

@@ -201,7 +201,8 @@ void CLake::TryAddShoreVertex(CWedDoc& doc, uint32_t ux, uint32_t uy, uint32_t d
     Q_TerrainVertex& diagonal = vertices[dx + dy * columns];
     const Q_TerrainVertex& side1 = vertices[dx + uy * columns];
     const Q_TerrainVertex& side2 = vertices[ux + dy * columns];
-    if ((diagonal.flags & kWaterBits) || !(side1.flags & kShore) || !(side2.flags & kShore) || !(under.flags & kLake))
+    if ((diagonal.flags & kWaterBits) || !(side1.flags & kShore) || !(side2.flags & kShore) ||
+        !(under.flags & kLake))
         return;
     if (undo)
         undo->Save(diagonal);
