@@ -102,6 +102,7 @@ class IWedHistoryListener {
 };
 
 class WedColumnLookups;
+class WedTypeFacts;
 class CWedDoc {
   public:
     static constexpr uint32_t kFootprintMax = 900;
@@ -597,6 +598,9 @@ class CWedDoc {
     // While the level's objects are unbaked: what their database lookups
     // have read, so that each table is read once (null otherwise).
     WedColumnLookups* m_pColumnLookups = nullptr;
+    // While the level's objects are unbaked: what their creation looked up
+    // about each type (null otherwise).
+    WedTypeFacts* m_pTypeFacts = nullptr;
     int32_t m_nRandomTerrain[4] = {0, 0, 1, 70};
     Q_TeamColors m_TeamColors;
     CPlayerSlot m_Players[kPlayerCount];

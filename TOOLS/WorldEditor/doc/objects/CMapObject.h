@@ -202,6 +202,11 @@ class CMapObject {
 
   private:
     int32_t TeamColorOfPlayer() const;
+    // While a level is unbaked: whether the shared model already stands as
+    // the pose of this object's category would leave it (see WedTypeFacts).
+    bool PoseRepeats(CWedDoc& doc, const Q_Model& model) const;
+    // A unit's shadow size: its type's entry in the unit shadows, if listed.
+    void TakeShadowSize(CWedDoc& doc, const CObjectType& type);
     // The decal's size and lift, for the first draw to make it.
     void PlanDecal(float radius, float lift);
 
