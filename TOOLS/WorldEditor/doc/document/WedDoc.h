@@ -505,7 +505,7 @@ class CWedDoc {
     // The water gather points removed while the reports are held.
     bool m_bHoldRemovalReports = false;
     std::vector<std::string> m_HeldRemovals;
-    IWedViewServices* m_pView = nullptr;                 // the 3D view, null until it attaches
+    IWedViewServices* m_pView = nullptr; // the 3D view, null until it attaches
     Q_GameCamera m_GameCamera;
     Q_Random m_Random;
 
@@ -634,6 +634,10 @@ class CWedDoc {
     const Q_Terrain* m_pPassabilityShownTerrain = nullptr;
     CModelCatalog m_ModelCatalog;
     CEffectCatalog m_EffectCatalog;
+    // The ring offsets of the map's vertex grid, as New and Open built them,
+    // built at their first use after either (New and Open only drop the
+    // last map's).
+    Q_RingOffsetTable& RingOffsets();
     Q_RingOffsetTable m_RingOffsets;
     // The last saved mini-map and what it was drawn from.
     Q_MiniMapMemo m_MiniMapMemo;
