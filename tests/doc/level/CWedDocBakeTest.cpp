@@ -708,6 +708,38 @@ TEST_F(CWedDocBake, ObjectsSharingTheirTypesOpenAsEachMadeOnItsOwnWouldBe)
     EXPECT_TRUE(m_boxes->Texts().empty());
 }
 
+TEST_F(CWedDocBake, ASecondOpenMakesItsObjectsInTheMemoryOfTheFirstOpensObjects)
+{
+    CWedDoc& doc = *m_doc;
+    for (int i = 0; i < 12; ++i)
+        ASSERT_NE(AddObject(i % 2 ? "UNIT_PEASANT" : "STATIC_ROCK", 10.0f + 4.0f * float(i), 30.0f), nullptr);
+    const auto addresses = [&] {
+        std::vector<const void*> list;
+        for (const Q_ListNode<CMapObject*>* node = doc.m_Objects.head; node; node = node->next)
+            list.push_back(node->item);
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    SaveAndReopen();
+    const std::vector<const void*> first = addresses();
+    ASSERT_EQ(first.size(), 12u);
+    SaveAndReopen();
+    const std::vector<const void*> second = addresses();
+    ASSERT_EQ(second.size(), 12u);
+    EXPECT_EQ(second, first);
+    // Deleting the objects keeps their memory for the next ones.
+    const uint32_t kept = CMapObject::KeptMemories();
+    doc.DeleteObjects();
+    EXPECT_EQ(CMapObject::KeptMemories(), std::min(kept + 12u, CMapObject::kKeptMemories));
+    // And what is made there is a new object.
+    auto* object = new CMapObject;
+    EXPECT_NE(std::find(first.begin(), first.end(), object), first.end());
+    EXPECT_EQ(object->m_nId, 0);
+    EXPECT_EQ(object->m_pModel, nullptr);
+    EXPECT_EQ(object->m_nHealth, 100);
+    delete object;
+}
+
 TEST_F(CWedDocBake, AnObjectStoredAboveTheGroundComesBackLiftedAndBakesToTheSameHeight)
 {
     CWedDoc& doc = *m_doc;

@@ -21,7 +21,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -85,7 +90,65 @@ const Q_String* BuildingDecalName(const CWedDoc& doc, const Q_String& typeName, 
     return nullptr;
 }
 
+// The memory of objects that went, for the next ones: a list through the
+// blocks themselves (poisoned while kept, in a build that checks addresses).
+struct KeptMemory {
+    KeptMemory* next;
+};
+std::mutex g_keptLock;
+KeptMemory* g_kept = nullptr;
+uint32_t g_keptCount = 0;
+
+void Poison([[maybe_unused]] void* memory, [[maybe_unused]] bool poisoned)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    char* rest = static_cast<char*>(memory) + sizeof(KeptMemory);
+    if (poisoned)
+        ASAN_POISON_MEMORY_REGION(rest, sizeof(CMapObject) - sizeof(KeptMemory));
+    else
+        ASAN_UNPOISON_MEMORY_REGION(rest, sizeof(CMapObject) - sizeof(KeptMemory));
+#endif
+}
+
 } // namespace
+
+void* CMapObject::operator new(std::size_t size)
+{
+    if (size == sizeof(CMapObject)) {
+        const std::lock_guard<std::mutex> hold(g_keptLock);
+        if (KeptMemory* kept = g_kept) {
+            g_kept = kept->next;
+            --g_keptCount;
+            Poison(kept, false);
+            return kept;
+        }
+    }
+    return ::operator new(size);
+}
+
+void CMapObject::operator delete(void* memory, std::size_t size)
+{
+    if (!memory)
+        return;
+    if (size == sizeof(CMapObject)) {
+        const std::lock_guard<std::mutex> hold(g_keptLock);
+        if (g_keptCount < kKeptMemories) {
+            auto* kept = static_cast<KeptMemory*>(memory);
+            kept->next = g_kept;
+            g_kept = kept;
+            ++g_keptCount;
+            Poison(kept, true);
+            return;
+        }
+    }
+    ::operator delete(memory);
+}
+
+uint32_t CMapObject::KeptMemories()
+{
+    const std::lock_guard<std::mutex> hold(g_keptLock);
+    return g_keptCount;
+}
 
 CMapObject::CMapObject() = default;
 
