@@ -232,7 +232,12 @@ bool CMapObject::Create(CWedDoc& doc)
     if (type->m_nModelType == -1)
         return CreateModelless(doc);
 
-    Q_Model* model = doc.m_ModelCatalog.GetModel(type->m_nModelType);
+    Q_Model* model = doc.m_pTypeFacts ? doc.m_pTypeFacts->Of(m_nTypeIndex)->model : nullptr;
+    if (!model) {
+        model = doc.m_ModelCatalog.GetModel(type->m_nModelType);
+        if (model && doc.m_pTypeFacts)
+            doc.m_pTypeFacts->Of(m_nTypeIndex)->model = model;
+    }
     if (!model || !model->GetDefinition())
         return false;
     m_pModel = model;
@@ -779,6 +784,12 @@ void CMapObject::LoadTeamMask(CWedDoc& doc)
     if (m_nCategory != kBuilding && m_nCategory != kUnit)
         return;
     WedTypeFacts::Facts* facts = doc.m_pTypeFacts ? doc.m_pTypeFacts->Of(m_nTypeIndex) : nullptr;
+    const int32_t colour = TeamColorOfPlayer();
+    if (facts && facts->hasTeamMask && facts->hasTeamTexture[colour]) {
+        if (!facts->teamMask.IsEmpty())
+            m_hTeamTexture = facts->teamTexture[colour];
+        return;
+    }
     Q_String mask;
     if (facts && facts->hasTeamMask)
         mask = facts->teamMask;
@@ -792,20 +803,15 @@ void CMapObject::LoadTeamMask(CWedDoc& doc)
             facts->teamMask = mask;
         }
     }
-    if (mask.IsEmpty())
-        return;
-    const int32_t colour = TeamColorOfPlayer();
-    if (!facts) {
-        m_hTeamTexture = doc.m_TeamColors.GetTeamTexture(mask, colour);
-        return;
-    }
     // The team colours keep each texture they made: the same mask and colour
     // give the same texture again.
-    if (!facts->hasTeamTexture[colour]) {
+    const Q_TextureHandle texture = mask.IsEmpty() ? nullptr : doc.m_TeamColors.GetTeamTexture(mask, colour);
+    if (facts) {
         facts->hasTeamTexture[colour] = true;
-        facts->teamTexture[colour] = doc.m_TeamColors.GetTeamTexture(mask, colour);
+        facts->teamTexture[colour] = texture;
     }
-    m_hTeamTexture = facts->teamTexture[colour];
+    if (!mask.IsEmpty())
+        m_hTeamTexture = texture;
 }
 
 bool CMapObject::ApplyTeamColors(CWedDoc& doc)

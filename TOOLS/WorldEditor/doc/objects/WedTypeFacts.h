@@ -1,12 +1,12 @@
-// What the creation of a placed object looks up about its type: its category
-// (from the category name), its model's blending ("AlphaBlend" of
-// "Data_Models"), its team mask and the team texture of each team colour,
-// a unit's shadow size.  A WedTypeFacts keeps each answer of one type the
-// first time an object of that type asks, for the objects of a level being
-// unbaked (1,600 things of a few dozen types): the answers are those the
-// object's own lookups give as long as the database, the team colours and
-// the unit shadows stay as they are, so it is made for one unbake and
-// dropped after.
+// What the creation of a placed object looks up about its type: its model in
+// the catalogue, its category (from the category name), its model's blending
+// ("AlphaBlend" of "Data_Models"), its team mask and the team texture of each
+// team colour, a unit's shadow size.  A WedTypeFacts keeps each answer of one
+// type the first time an object of that type asks, for the objects of a level
+// being unbaked (1,600 things of a few dozen types): the answers are those the
+// object's own lookups give as long as the catalogue, the database, the team
+// colours and the unit shadows stay as they are, so it is made for one unbake
+// and dropped after.
 //
 // It also follows the poses the creation gives each shared model (a
 // building's or a unit's first moment): the same pose at the same ticks
@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
+
+class Q_Model;
 
 class WedTypeFacts {
   public:
@@ -38,6 +40,7 @@ class WedTypeFacts {
         bool hasShadowSize = false;
         bool shadowListed = false; // the unit shadows list the type
         float shadowSize = 0.0f;
+        Q_Model* model = nullptr; // the catalogue's model of the type, once it gave one
     };
 
     // The facts of the type at that index of the document's object-type
