@@ -616,6 +616,12 @@ TEST_F(ZolmarkWindow, EveryKeyOfTheFrameWorksInThe3DViewAndInAForm)
     for (const char* where : {"view_", "form_"})
         for (const char* key : keys)
             EXPECT_EQ(One(records, where + std::string(key)), "1") << where << key;
+    // Open shows the levels of the data folder (the map has no file yet).
+    const std::string levels = (m_Temp / "demo" / "Levels").string();
+    EXPECT_EQ(One(records, "view_Ctrl+O_folder"), levels);
+    EXPECT_EQ(One(records, "form_Ctrl+O_folder"), levels);
+    EXPECT_EQ(One(records, "view_Ctrl+O_picked"), "");
+    EXPECT_EQ(One(records, "form_Ctrl+O_picked"), "");
 }
 
 TEST_F(ZolmarkWindow, EndedBySigtermTheEditorKeepsTheEditInARecoveryCopyThatTheNextStartOffers)
