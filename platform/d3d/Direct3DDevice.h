@@ -12,6 +12,7 @@
 // - clears: Direct3D clears only inside the viewport (GL's scissor does that here).
 #pragma once
 
+#include "D3DIndexCache.h"
 #include "D3DLightingProgram.h"
 #include "D3DPipelineState.h"
 #include "D3DSlab.h"
@@ -160,6 +161,7 @@ class IDirect3DDevice7 : public D3DUnknown {
     D3DPipelineState m_pipeline;
     D3DLightingProgram m_lightingProgram; // Direct3D's lighting where fixed function falls short
     D3DWaveProgram m_waveProgram;         // the vertex wave
+    D3DIndexCache m_indexCache;           // the index arrays of buffer draws, in GL buffers
     D3DVERTEXWAVE m_wave;
     bool m_waveSet = false;
     bool m_waving = false; // the wave program is in use

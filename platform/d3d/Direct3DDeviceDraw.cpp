@@ -191,11 +191,18 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
         return D3DERR_INVALIDPRIMITIVETYPE;
     if (!m_inScene)
         return D3DERR_NOTINBEGIN;
+    // A buffer draw's indices may be in a GL buffer already (the cache
+    // compares them with what it holds there and knows their largest).
+    D3DIndexCache::Entry* cached = nullptr;
     if (indices && indexCount) {
-        // The largest index in one pass the compiler can vectorise.
         uint16_t largest = 0;
-        for (DWORD i = 0; i < indexCount; ++i)
-            largest = std::max(largest, indices[i]);
+        if (buffer) {
+            cached = m_indexCache.Look(indices, indexCount, largest);
+        } else {
+            // The largest index in one pass the compiler can vectorise.
+            for (DWORD i = 0; i < indexCount; ++i)
+                largest = std::max(largest, indices[i]);
+        }
         if (largest >= vertexCount)
             return DDERR_INVALIDPARAMS;
     }
@@ -207,6 +214,7 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     D3DPipelineState& p = m_pipeline;
     if (!p.gl.ready)
         CreatePipelineObjects();
+    m_indexCache.SweepIfDue(); // a deletion is seen just below
     if (p.gl.framebufferChanges != D3DEgl::GetFramebufferChanges() ||
         p.gl.objectDeletions != D3DEgl::GetObjectDeletions()) {
         // Another context was current in between, or an object went: what
@@ -260,11 +268,11 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     }
     if (buffer) {
         // The arrays start at the GL buffer's start, so that draws of other
-        // buffers sharing it keep the pointers: a list draw names its first
-        // vertex, an indexed one (whose indices count from the first vertex)
-        // moves the pointers there.
+        // buffers sharing it keep the pointers: a draw names its first vertex
+        // (an indexed one as the base its indices count from, or, where GL
+        // has no base for indices, by moving the pointers there).
         const uint32_t from = buffer->GetFirstVertex() + startVertex;
-        if (indices)
+        if (indices && !p.gl.baseVertex)
             base = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(from) * format.stride);
         else
             first = static_cast<GLint>(from);
@@ -324,12 +332,22 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     }
     if (!buffer)
         D3DTraffic::AddVertexBytes(static_cast<uint64_t>(vertexCount) * format.stride);
-    if (indices)
-        D3DTraffic::AddIndexBytes(static_cast<uint64_t>(indexCount) * sizeof(uint16_t));
-    if (indices)
-        glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, indices);
-    else
+    if (indices) {
+        const uint32_t elements = cached ? m_indexCache.Buffer(*cached, p.gl.elementBuffer) : 0;
+        if (p.gl.elementBuffer != elements) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
+            p.gl.elementBuffer = elements;
+        }
+        if (!elements)
+            D3DTraffic::AddIndexBytes(static_cast<uint64_t>(indexCount) * sizeof(uint16_t));
+        const void* from = elements ? nullptr : indices;
+        if (first)
+            glDrawElementsBaseVertex(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, from, first);
+        else
+            glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, from);
+    } else {
         glDrawArrays(mode, first, static_cast<GLsizei>(vertexCount));
+    }
     ForgetConstants(p.gl.constants, p.gl.arrays);
     if (format.preTransformed)
         ApplyTransforms();
@@ -383,7 +401,7 @@ void IDirect3DDevice7::ApplyWave(const D3DVertexFormat& format, const uint8_t* b
     if (wave != m_waving) {
         m_waving = wave;
         if (wave) {
-            glUseProgram(m_waveProgram.Name());
+            m_waveProgram.ForgetCurrent(); // Set below makes the units' program current
             glEnableVertexAttribArray(D3DWaveProgram::kWeightAttribute);
         } else {
             glDisableVertexAttribArray(D3DWaveProgram::kWeightAttribute);
