@@ -9,9 +9,17 @@
 // its shadow reaches) only, so Undo and Redo should cost the same on every
 // map: the ratios of the 256-tile times to the 64-tile ones and to the floor
 // are printed at the end.
+//
+// The first Undo after a level was made: the lighting of the ground is
+// worked out in the background when the level is made (the designer's first
+// stroke comes after it is done), so that Undo relights only what the stroke
+// changed; beside it the same Undo with nothing remembered, which relights
+// the whole map, as every first Undo did before.
 #include "DemoDocument.h"
 #include "GLBench.h"
+#include "CLakeSteps.h"
 #include "CTerrainSteps.h"
+#include "ViewLakes.h"
 #include "ViewTerrainTools.h"
 #include "WedFootprint.h"
 #include "WedTerrainOps.h"
@@ -29,12 +37,26 @@ namespace {
 constexpr uint32_t kBrushSize = 30;
 constexpr int kTicks = 8;
 
-enum class Kind { kPaintHeight, kSmooth };
+enum class Kind { kPaintHeight, kSmooth, kLakeShore };
+
+// The 3D view's lake work done for real, for the stroke over a lake.
+class LakeBenchView : public CBenchViewServices {
+  public:
+    Q_List<int32_t>* GetAffectedLakes() override { return &lakes.m_AffectedLakes; }
+    Q_List<int32_t>* GetAffectedLakes2() override { return &lakes.m_AffectedLakes2; }
+    void ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* footprint, int32_t count,
+                     CLakeUndo* undo) override
+    {
+        lakes.ReflowLakes(doc, selectionMode, footprint, count, undo);
+    }
+    CViewLakes lakes;
+};
 
 struct UndoLevel {
     DemoDocument demo;
     CWedDoc* doc = nullptr;
     std::unique_ptr<CViewTerrainTools> tools;
+    std::unique_ptr<LakeBenchView> lakeView;
     uint32_t tiles = 0;
     Kind kind = Kind::kPaintHeight;
     bool stroked = false;
@@ -47,7 +69,12 @@ struct UndoLevel {
         return true;
     }
 
-    ~UndoLevel() { tools.reset(); }
+    ~UndoLevel()
+    {
+        tools.reset();
+        if (doc)
+            doc->SetViewServices(&demo.view);
+    }
 
     // A new level of the size with one stroke of the kind on it, undone and
     // redone once, unless that is what the document holds.
@@ -57,6 +84,8 @@ struct UndoLevel {
             return true;
         stroked = false;
         tools.reset();
+        doc->SetViewServices(&demo.view);
+        lakeView.reset();
         const int32_t choice = size == 64    ? CWedDoc::kSizeSmall
                                : size == 128 ? CWedDoc::kSizeMedium
                                              : CWedDoc::kSizeVeryLarge;
@@ -74,9 +103,34 @@ struct UndoLevel {
             Stroke(CViewToolAction::PaintHeight);
             Stroke(CViewToolAction::PaintHeight);
         }
+        if (kind == Kind::kLakeShore) {
+            // A lake whose shore the stroke crosses, made with the lake tool.
+            lakeView = std::make_unique<LakeBenchView>();
+            doc->SetViewServices(lakeView.get());
+            doc->m_fMaxLakeDepth = 3.0f;
+            const float x = float(terrain.m_nWorldWidth) / 2.0f - 30.0f;
+            const float y = float(terrain.m_nWorldHeight) / 2.0f;
+            for (int n = 0; n < 3; ++n) {
+                Wed_StampBrushFootprint(*doc, Q_Vec3(x + 4.0f * float(n), y, 0.0f),
+                                        &lakeView->lakes.m_AffectedLakes, &lakeView->lakes.m_AffectedLakes2);
+                auto* lake = new CPaintLakesStep;
+                lake->Capture(doc);
+                if (!lake->Redo()) {
+                    delete lake;
+                    return false;
+                }
+                doc->AddHistoryStep(lake);
+            }
+        }
         terrain.RefreshAllPatches(1, 0);
         Wed_RecalculateLighting(terrain);
         Stroke(kind == Kind::kSmooth ? CViewToolAction::Smooth : CViewToolAction::PaintHeight);
+        if (kind == Kind::kLakeShore) {
+            // The stroke has the lake in play.
+            const auto* step = dynamic_cast<const CTerrainStep*>(doc->GetCurrentStep());
+            if (!step || !step->m_AffectedLakes.count)
+                return false;
+        }
         terrain.RefreshAllPatches(1, 1);
         doc->SettleObjectsOnTerrain();
         doc->Undo();
@@ -95,7 +149,8 @@ struct UndoLevel {
             tick.hit = Q_Vec3(x, y, 0.0f);
             tick.bHit = tick.bLeft = true;
             tick.bFirst = n == 0;
-            Wed_StampBrushFootprint(*doc, tick.hit, nullptr, nullptr);
+            Wed_StampBrushFootprint(*doc, tick.hit, lakeView ? &lakeView->lakes.m_AffectedLakes : nullptr,
+                                    lakeView ? &lakeView->lakes.m_AffectedLakes2 : nullptr);
             tools->Run(action, tick);
         }
     }
@@ -145,6 +200,79 @@ bool HaveLevel(benchmark::State& state, uint32_t tiles, Kind kind)
 
 using Clock = std::chrono::steady_clock;
 
+// A new level with nothing on it but one Paint Height stroke; the lighting
+// worked out in the background first (remembered), or forgotten.
+bool FreshLevelWithStroke(benchmark::State& state, uint32_t tiles, bool remembered)
+{
+    if (!LevelOrNull()) {
+        state.SkipWithError("no level of that size (no EGL or no demo data)");
+        return false;
+    }
+    UndoLevel& level = *g_level;
+    level.stroked = false;
+    level.tools.reset();
+    const int32_t choice = tiles == 64    ? CWedDoc::kSizeSmall
+                           : tiles == 128 ? CWedDoc::kSizeMedium
+                                          : CWedDoc::kSizeVeryLarge;
+    if (!level.demo.NewLevel(choice, tiles)) {
+        state.SkipWithError("no level of that size (no EGL or no demo data)");
+        return false;
+    }
+    CWedDoc& doc = *level.doc;
+    level.tools = std::make_unique<CViewTerrainTools>(doc);
+    doc.m_CurrentBrush.m_nWidth = doc.m_CurrentBrush.m_nHeight = kBrushSize;
+    doc.m_CurrentBrush.m_fStrength = 1.0f;
+    doc.m_CurrentBrush.BuildFalloffMap();
+    if (remembered)
+        doc.GetGroundLight().FinishPreparing();
+    else
+        doc.GetGroundLight().Forget();
+    level.Stroke(CViewToolAction::PaintHeight);
+    doc.GetTerrain()->RefreshAllPatches(1, 1);
+    doc.SettleObjectsOnTerrain();
+    return true;
+}
+
+void FirstUndo(benchmark::State& state, bool remembered)
+{
+    const uint32_t tiles = uint32_t(state.range(0));
+    for (auto _ : state) {
+        if (!FreshLevelWithStroke(state, tiles, remembered))
+            return;
+        CWedDoc& doc = *g_level->doc;
+        const Clock::time_point start = Clock::now();
+        doc.Undo();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    SetRateCounter(state, 1.0, "steps");
+}
+
+void BM_FirstUndoAfterNew(benchmark::State& state)
+{
+    FirstUndo(state, true);
+}
+void BM_FirstUndoNothingRemembered(benchmark::State& state)
+{
+    FirstUndo(state, false);
+}
+
+// The background work itself: the lighting of a new level worked out on one
+// thread from a copy of its vertices.
+void BM_PrepareGroundLight(benchmark::State& state)
+{
+    const uint32_t tiles = uint32_t(state.range(0));
+    if (!HaveLevel(state, tiles, Kind::kPaintHeight))
+        return;
+    CWedDoc& doc = *g_level->doc;
+    for (auto _ : state) {
+        doc.GetGroundLight().Forget();
+        doc.PrepareGroundLight();
+        doc.GetGroundLight().FinishPreparing();
+    }
+    g_level->stroked = false;
+    SetRateCounter(state, 1.0, "steps");
+}
+
 // Undo (undo set) or Redo timed alone; the other one of the pair runs
 // between the timed ones, untimed.
 void UndoOrRedo(benchmark::State& state, Kind kind, bool undo)
@@ -185,11 +313,50 @@ void BM_RedoSmooth(benchmark::State& state)
     UndoOrRedo(state, Kind::kSmooth, false);
 }
 
+// A Paint Height stroke over a lake's shore (the lake in play), its Undo
+// alone and, in the same run, the refresh of the whole map after it that
+// every such Undo did before, and the stroke's saved vertices written back.
+void BM_UndoLakeShore(benchmark::State& state)
+{
+    UndoOrRedo(state, Kind::kLakeShore, true);
+}
+void BM_RedoLakeShore(benchmark::State& state)
+{
+    UndoOrRedo(state, Kind::kLakeShore, false);
+}
+void BM_WholeMapRefreshAfterLakeShoreUndo(benchmark::State& state)
+{
+    const uint32_t tiles = uint32_t(state.range(0));
+    if (!HaveLevel(state, tiles, Kind::kLakeShore))
+        return;
+    CWedDoc& doc = *g_level->doc;
+    for (auto _ : state) {
+        doc.Undo();
+        const Clock::time_point start = Clock::now();
+        doc.RefreshGroundAfterSteps(CWedTileArea(), false);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        doc.Redo();
+    }
+    SetRateCounter(state, 1.0, "steps");
+}
+
+void CopySavedVertices(benchmark::State& state, Kind kind);
+
+void BM_CopyLakeShoreVertices(benchmark::State& state)
+{
+    CopySavedVertices(state, Kind::kLakeShore);
+}
+
 // The floor: the stroke's saved vertices written back, as plain copies.
 void BM_CopySavedVertices(benchmark::State& state)
 {
+    CopySavedVertices(state, Kind::kPaintHeight);
+}
+
+void CopySavedVertices(benchmark::State& state, Kind kind)
+{
     const uint32_t tiles = uint32_t(state.range(0));
-    if (!HaveLevel(state, tiles, Kind::kPaintHeight))
+    if (!HaveLevel(state, tiles, kind))
         return;
     std::vector<int32_t> indices;
     std::vector<Q_TerrainVertex> saved;
@@ -243,8 +410,61 @@ BENCHMARK(BM_RedoPaintHeight)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
     ->Repetitions(kRepetitions);
+BENCHMARK(BM_FirstUndoAfterNew)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_FirstUndoNothingRemembered)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_PrepareGroundLight)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->UseRealTime();
 BENCHMARK(BM_CopySavedVertices)
     ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2)
+    ->Repetitions(kRepetitions)
+    ->UseRealTime();
+BENCHMARK(BM_UndoLakeShore)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_RedoLakeShore)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_WholeMapRefreshAfterLakeShoreUndo)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_CopyLakeShoreVertices)
     ->Arg(256)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.2)
@@ -290,6 +510,20 @@ int main(int argc, char** argv)
                       "BM_UndoPaintHeight/256", "Paint Height Undo");
     reporter.AddRatio("256 tiles, per second", "BM_StrokeTicks/256", "the stroke's ticks",
                       "BM_UndoPaintHeight/256", "Paint Height Undo");
+    reporter.AddRatio("First Undo after New per second", "BM_FirstUndoAfterNew/64", "64 tiles",
+                      "BM_FirstUndoAfterNew/256", "256 tiles");
+    reporter.AddRatio("256 tiles, first Undo per second", "BM_FirstUndoNothingRemembered/256",
+                      "nothing remembered", "BM_FirstUndoAfterNew/256", "lighting prepared");
+    reporter.AddRatio("256 tiles, per second", "BM_CopySavedVertices/256", "vertices written back",
+                      "BM_FirstUndoAfterNew/256", "first Undo after New");
+    reporter.AddRatio("256 tiles, per second", "BM_FirstUndoAfterNew/256", "first Undo after New",
+                      "BM_UndoPaintHeight/256", "a later Undo");
+    reporter.AddRatio("Lake shore Undo per second", "BM_UndoLakeShore/64", "64 tiles", "BM_UndoLakeShore/256",
+                      "256 tiles");
+    reporter.AddRatio("256 tiles, per second", "BM_WholeMapRefreshAfterLakeShoreUndo/256",
+                      "the whole map's refresh alone", "BM_UndoLakeShore/256", "lake shore Undo");
+    reporter.AddRatio("256 tiles, per second", "BM_CopyLakeShoreVertices/256", "vertices written back",
+                      "BM_UndoLakeShore/256", "lake shore Undo");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

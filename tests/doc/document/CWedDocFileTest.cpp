@@ -3,11 +3,13 @@
 #include "DocFixture.h"
 #include "DocRecorders.h"
 #include "FileSizeLimit.h"
+#include "ViewDocScene.h"
 #include "WedStrings.h"
 
 #include "CTileSet.h"
 #include "Q_LevelVersion.h"
 #include "Q_PathGrid.h"
+#include "Q_RingOffsetTable.h"
 #include "Q_Terrain.h"
 #include "Q_TerrainVertex.h"
 #include "Q_TextureMgr.h"
@@ -247,6 +249,44 @@ TEST_F(CWedDocFile, ASavedLevelOpensAgainWithItsSettingsAndHeights)
     for (uint32_t i : {0u, 70u, 4224u})
         EXPECT_EQ(Doc().GetTerrain()->m_pVertices[i].height, heights[i == 0 ? 0 : i == 70 ? 1 : 2]) << i;
     EXPECT_STREQ(Doc().GetPathName().GetAnsi(), LevelPath("first.vmp").GetAnsi());
+}
+
+TEST_F(CWedDocFile, TheRingOffsetsAfterANewOrAnOpenAreThoseBuiltForTheMapsVertexGrid)
+{
+    // Built at their first use, as New and Open built them.
+    const auto expectBuiltFor = [&](int32_t vertexColumns, int32_t vertexRows, const char* when) {
+        SCOPED_TRACE(when);
+        Q_RingOffsetTable built;
+        built.Build(vertexColumns, vertexRows);
+        const Q_RingOffsetTable& offsets = Doc().RingOffsets();
+        ASSERT_TRUE(offsets.IsBuilt());
+        EXPECT_EQ(offsets.GetMapWidth(), uint32_t(vertexColumns));
+        EXPECT_EQ(offsets.GetMapHeight(), uint32_t(vertexRows));
+        ASSERT_EQ(offsets.GetRingCount(), built.GetRingCount());
+        EXPECT_EQ(std::memcmp(offsets.GetEntries(), built.GetEntries(),
+                              sizeof(Q_RingOffsetEntry) * Q_RingOffsetTable::kPoints),
+                  0);
+        for (uint32_t ring = 0; ring < built.GetRingCount(); ++ring)
+            EXPECT_EQ(offsets.GetRingStart(ring) - offsets.GetEntries(),
+                      built.GetRingStart(ring) - built.GetEntries());
+        EXPECT_EQ(
+            std::memcmp(offsets.GetScratch(), built.GetScratch(), sizeof(float) * Q_RingOffsetTable::kPoints),
+            0);
+    };
+    ASSERT_EQ(NewLevel(0), 1);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("rings.vmp")), 1);
+    expectBuiltFor(65, 65, "a New of 64 tiles");
+    Doc().RingOffsets().GetScratch()[3] = 7.0f; // a use of the scratch row
+    ASSERT_EQ(NewLevel(1), 1);
+    ASSERT_NE(Doc().GetTerrain()->m_nWidth, 64u);
+    expectBuiltFor(int32_t(Doc().GetTerrain()->m_nWidth) + 1, int32_t(Doc().GetTerrain()->m_nHeight) + 1,
+                   "a New of another size");
+    Doc().RingOffsets().GetScratch()[3] = 7.0f;
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("rings.vmp")), 1);
+    expectBuiltFor(65, 65, "an open");
+    Doc().RingOffsets().GetScratch()[3] = 7.0f;
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("rings.vmp")), 1);
+    expectBuiltFor(65, 65, "a second open");
 }
 
 TEST_F(CWedDocFile, ALevelOfTheSameTileSetSharesTheTileTexturesOfTheLevelBefore)
@@ -729,14 +769,20 @@ TEST_F(CWedDocFile, AnOpenedLevelShowsItsOwnPassabilityAtOnce)
 
     Doc().m_nPassabilityCategory = 3;
     ASSERT_EQ(Doc().OnOpenDocument(path), 1);
+    // What the 3D view's display draws from its first frame.
+    CWedDocSceneHost shown(&Doc());
+    const uint32_t width = Doc().GetTerrain()->m_nWidth, tiles = width * Doc().GetTerrain()->m_nHeight;
+    std::vector<int32_t> classes(tiles);
+    for (uint32_t i = 0; i < tiles; ++i)
+        classes[i] = shown.GetPassabilityClass(i % width, i / width);
     const Q_PathGrid* grid = Doc().m_World.GetPathGrid(3);
     ASSERT_NE(grid, nullptr);
-    const uint32_t tiles = Doc().GetTerrain()->m_nWidth * Doc().GetTerrain()->m_nHeight;
     ASSERT_EQ(Doc().m_PassableBits.bitCount, tiles);
     uint32_t blocked = 0;
     for (uint32_t i = 0; i < tiles; ++i) {
+        EXPECT_EQ(classes[i] != 1, grid->GetCells().TestBit(i) != 0) << i;
         EXPECT_EQ(Doc().m_PassableBits.TestBit(i) != 0, grid->GetCells().TestBit(i) != 0) << i;
-        blocked += Doc().m_PassableBits.TestBit(i) == 0;
+        blocked += classes[i] == 1;
     }
     // The hill and the map's border ring.
     EXPECT_GT(blocked, 4 * 63u);

@@ -12,11 +12,15 @@
 #include "LakeFixture.h"
 
 #include "Q_Terrain.h"
+#include "Q_PathGrid.h"
 #include "Q_TerrainPatch.h"
+#include "Q_WaterPiece.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,6 +41,18 @@ class CHistoryGround : public LakeFixture {
         if (!m_tools)
             m_tools = std::make_unique<CViewTerrainTools>(Doc());
         ASSERT_TRUE(m_tools->Run(action, tick));
+    }
+    // What the 3D view does when the button of a height tool is let go:
+    // every category's passability rebuilt.
+    void ReleaseRefresh()
+    {
+        const int32_t shown = Doc().m_nPassabilityCategory;
+        for (int32_t category : {3, 1, 2, 0}) {
+            Doc().m_nPassabilityCategory = category;
+            Doc().RecomputePassability();
+        }
+        Doc().m_nPassabilityCategory = shown;
+        Doc().RecomputePassability();
     }
     // The end of a stroke, as the 3D view's tools do it.
     void EndStroke()
@@ -253,3 +269,299 @@ TEST_P(CHistoryGroundHill, UndoRelightsTooTheGroundAnEarlierStrokeLeftUnlit)
 
 INSTANTIATE_TEST_SUITE_P(Hills, CHistoryGroundHill, ::testing::ValuesIn(kHills),
                          [](const ::testing::TestParamInfo<HillCase>& info) { return info.param.name; });
+
+// The first Undo after the level was opened or made, or after the lights
+// changed, finds the lighting of the ground worked out beforehand (in the
+// background, from a copy of the vertices): it relights only the hill and
+// its shadow, and what it leaves is what Light Terrain of the whole map
+// leaves, shades the level had from elsewhere included.
+TEST_P(CHistoryGroundHill, TheFirstUndoAfterTheLevelWasOpenedRelightsOnlyTheHillAsAWholeRelightDoes)
+{
+    Hill(GetParam().x, GetParam().y);
+    ASSERT_EQ(Doc().WriteLevel(LevelPath("lit.vmp")), 1);
+    m_tools.reset();
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("lit.vmp")), 1);
+    EXPECT_TRUE(Doc().GetGroundLight().IsPreparing());
+    // The designer's first stroke comes after the background work is done.
+    Doc().GetGroundLight().FinishPreparing();
+    Hill(32.0f, 32.0f);
+    Doc().Undo();
+    EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Undo";
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+    Doc().Redo();
+    EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Redo";
+    drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+}
+
+TEST_P(CHistoryGroundHill, TheFirstUndoAfterTheLightsChangedRelightsOnlyTheHillAsAWholeRelightDoes)
+{
+    Hill(GetParam().x, GetParam().y);
+    // The lights turned, the map not lit again: the editor's idle time works
+    // out the lighting for the new lights.
+    Terrain().m_lights[1].direction = Q_Vec3(-0.4f, 1.0f, -0.6f);
+    Terrain().m_lights[1].direction.Normalize();
+    Doc().PrepareGroundLight();
+    Doc().GetGroundLight().FinishPreparing();
+    Doc().Undo();
+    EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Undo";
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+    Doc().Redo();
+    drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+}
+
+TEST_P(CHistoryGroundHill, AStrokeAfterTheLightsChangedWorksOutTheLightingForItsOwnUndo)
+{
+    Terrain().m_lights[1].direction = Q_Vec3(-0.4f, 1.0f, -0.6f);
+    Terrain().m_lights[1].direction.Normalize();
+    // No idle time between: the stroke's first tick starts the work, from
+    // the heights before the stroke.
+    Hill(GetParam().x, GetParam().y);
+    Doc().GetGroundLight().FinishPreparing();
+    Doc().Undo();
+    EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Undo";
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+}
+
+TEST_F(CHistoryGround, TheFirstUndoAfterANewLevelRelightsOnlyTheStrokesGround)
+{
+    const uint32_t vertices = Terrain().m_nVertexColumns * Terrain().m_nVertexRows;
+    Doc().GetGroundLight().FinishPreparing();
+    SetBrush(12, 12, 1.0f);
+    Tick(CViewToolAction::PaintHeight, 30, 30, true);
+    for (int k = 0; k < 6; ++k)
+        Tick(CViewToolAction::PaintHeight, 30.0f + float(k) * 0.5f, 30, false);
+    EndStroke();
+    Doc().Undo();
+    EXPECT_LT(Doc().GetGroundLight().LastCastCount(), vertices);
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+}
+
+TEST_F(CHistoryGround, AnUndoRightAfterTheLevelWasMadeLeavesWhatAWholeRelightLeaves)
+{
+    SetBrush(12, 12, 1.0f);
+    Tick(CViewToolAction::PaintHeight, 30, 30, true);
+    EndStroke();
+    Doc().Undo();
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+    Doc().Redo();
+    drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+}
+
+TEST_F(CHistoryGround, AWaterGatherPointTheUndoOfAStrokeBroughtBackStaysThroughLaterUndosAndRedos)
+{
+    ASSERT_TRUE(BuildLake(10, 10, 12));
+    // The 3D view rebuilds every category's passability when a stroke ends.
+    ReleaseRefresh();
+    ASSERT_TRUE(Wed_ApplyStep(Doc(), new CPlaceWaterGatherPointStep(&Doc(), Q_Vec3(32.0f, 32.0f, 0.0f))));
+    ASSERT_EQ(Doc().m_WaterGathers.count, 1u);
+    const int32_t id = Doc().m_WaterGathers.head->item->m_nId;
+    SetBrush(16, 16, 1.0f);
+    Tick(CViewToolAction::PaintHeight, 16, 16, true);
+    for (int k = 0; k < 8; ++k)
+        Tick(CViewToolAction::PaintHeight, 16, 16, false);
+    EndStroke();
+    ReleaseRefresh();
+    ASSERT_EQ(Doc().m_WaterGathers.count, 0u);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        // The lake's bed put back: the point stands in its water again.
+        Doc().Undo();
+        ASSERT_EQ(Doc().m_WaterGathers.count, 1u) << "after Undo " << cycle;
+        EXPECT_EQ(Doc().m_WaterGathers.head->item->m_nId, id);
+        Doc().Redo();
+        EXPECT_EQ(Doc().m_WaterGathers.count, 0u) << "after Redo " << cycle;
+    }
+}
+
+TEST_F(CHistoryGround, AWaterGatherPointALakeStrokeLeftTooDeepComesBackWithThatStrokesUndo)
+{
+    ASSERT_TRUE(BuildLake(10, 10, 12));
+    ReleaseRefresh();
+    ASSERT_TRUE(Wed_ApplyStep(Doc(), new CPlaceWaterGatherPointStep(&Doc(), Q_Vec3(32.0f, 32.0f, 0.0f))));
+    ASSERT_EQ(Doc().m_WaterGathers.count, 1u);
+    const int32_t id = Doc().m_WaterGathers.head->item->m_nId;
+    // Paint Lakes strokes over the point carve its lake ever deeper, until
+    // the point has no water shallow enough near it and goes.
+    SetBrush(16, 16, 1.0f);
+    for (int k = 0; k < 12 && Doc().m_WaterGathers.count; ++k) {
+        Wed_StampBrushFootprint(Doc(), Q_Vec3(32.0f + float(k % 3), 32.0f, 0.0f),
+                                &m_view->lakes.m_AffectedLakes, &m_view->lakes.m_AffectedLakes2);
+        auto* lake = new CPaintLakesStep;
+        lake->Capture(&Doc());
+        ASSERT_TRUE(lake->Redo());
+        Doc().AddHistoryStep(lake);
+        EndStroke();
+        ReleaseRefresh();
+    }
+    ASSERT_EQ(Doc().m_WaterGathers.count, 0u);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        // The Undo of the stroke that took it away brings it back.
+        Doc().Undo();
+        ASSERT_EQ(Doc().m_WaterGathers.count, 1u) << "after Undo " << cycle;
+        EXPECT_EQ(Doc().m_WaterGathers.head->item->m_nId, id);
+        Doc().Redo();
+        EXPECT_EQ(Doc().m_WaterGathers.count, 0u) << "after Redo " << cycle;
+    }
+}
+
+namespace {
+
+// A step with a lake in play, made on a map with a lake of 12 x 12 vertices
+// from (10, 10).
+enum class LakeStepKind { kRaise, kLower, kPaintLakes, kTranslucency };
+
+struct LakeStepCase {
+    const char* name;
+    LakeStepKind kind;
+    // Where the stroke's ticks hit (vertices), and the brush.
+    float x, y;
+    uint32_t brush;
+};
+
+void PrintTo(const LakeStepCase& lake, std::ostream* out)
+{
+    *out << lake.name;
+}
+
+const LakeStepCase kLakeSteps[] = {
+    {"APaintHeightStrokeOverALakesShore", LakeStepKind::kRaise, 10.0f, 16.0f, 8},
+    {"APaintHeightStrokeThatDriesTheLake", LakeStepKind::kRaise, 16.0f, 16.0f, 16},
+    {"ALoweringStrokeBesideTheLake", LakeStepKind::kLower, 24.0f, 16.0f, 8},
+    {"APaintLakesStrokeThatGrowsTheLake", LakeStepKind::kPaintLakes, 22.0f, 16.0f, 8},
+    {"APaintLakesStrokeThatMakesALake", LakeStepKind::kPaintLakes, 44.0f, 44.0f, 8},
+    {"APaintWaterTranslucencyStroke", LakeStepKind::kTranslucency, 16.0f, 16.0f, 8},
+};
+
+class CHistoryGroundLake : public CHistoryGround, public ::testing::WithParamInterface<LakeStepCase> {
+  protected:
+    void SetUp() override
+    {
+        CHistoryGround::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The gathering category on display: its passability is the one
+        // rebuilt after Undo and Redo.
+        Doc().m_nPassabilityCategory = 3;
+        ASSERT_TRUE(BuildLake(10, 10, 12));
+        EndStroke();
+        ReleaseRefresh();
+        Doc().LightTerrain();
+    }
+    void MakeStep()
+    {
+        const LakeStepCase& lake = GetParam();
+        SetBrush(lake.brush, lake.brush, 1.0f);
+        switch (lake.kind) {
+        case LakeStepKind::kRaise:
+        case LakeStepKind::kLower:
+            for (int k = 0; k < 6; ++k) {
+                CViewToolTick tick;
+                tick.hit = Q_Vec3((lake.x + 0.5f * float(k)) * 2.0f, lake.y * 2.0f, 0.0f);
+                tick.bHit = tick.bLeft = true;
+                tick.bFirst = k == 0;
+                tick.bControl = lake.kind == LakeStepKind::kLower;
+                Wed_StampBrushFootprint(Doc(), tick.hit, &m_view->lakes.m_AffectedLakes,
+                                        &m_view->lakes.m_AffectedLakes2);
+                if (!m_tools)
+                    m_tools = std::make_unique<CViewTerrainTools>(Doc());
+                ASSERT_TRUE(m_tools->Run(CViewToolAction::PaintHeight, tick));
+            }
+            break;
+        case LakeStepKind::kPaintLakes: {
+            Wed_StampBrushFootprint(Doc(), Q_Vec3(lake.x * 2.0f, lake.y * 2.0f, 0.0f),
+                                    &m_view->lakes.m_AffectedLakes, &m_view->lakes.m_AffectedLakes2);
+            auto* step = new CPaintLakesStep;
+            step->Capture(&Doc());
+            ASSERT_TRUE(step->Redo());
+            Doc().AddHistoryStep(step);
+            break;
+        }
+        case LakeStepKind::kTranslucency: {
+            Wed_StampBrushFootprint(Doc(), Q_Vec3(lake.x * 2.0f, lake.y * 2.0f, 0.0f),
+                                    &m_view->lakes.m_AffectedLakes, &m_view->lakes.m_AffectedLakes2);
+            auto* step = new CPaintWaterTranslucencyStep;
+            step->Capture(&Doc(), 1);
+            ASSERT_TRUE(step->Redo());
+            Doc().AddHistoryStep(step);
+            break;
+        }
+        }
+        EndStroke();
+        ReleaseRefresh();
+    }
+    // What is drawn (the ground and its water), the shown passability and
+    // the gathering category's grid, the lakes and their vertices' water.
+    std::vector<uint32_t> Ground()
+    {
+        std::vector<uint32_t> ground = Drawn();
+        const Q_Terrain& terrain = Terrain();
+        for (uint32_t p = 0; p < terrain.m_nPatchColumns * terrain.m_nPatchRows; ++p) {
+            const Q_TerrainPatch& patch = terrain.m_pPatches[p];
+            ground.push_back(patch.m_waterPieces.count);
+            for (const Q_ListNode<Q_WaterPiece>* piece = patch.m_waterPieces.head; piece;
+                 piece = piece->next) {
+                ground.push_back(piece->item.node);
+                ground.push_back(piece->item.vertexCount);
+                for (uint32_t k = 0; k < piece->item.vertexCount; ++k) {
+                    uint32_t words[8];
+                    std::memcpy(words, &patch.m_pWaterVertices[piece->item.firstVertex + k], sizeof words);
+                    ground.insert(ground.end(), words, words + 8);
+                }
+            }
+        }
+        for (uint32_t k = 0; k < terrain.m_nVertexColumns * terrain.m_nVertexRows; ++k) {
+            ground.push_back(terrain.m_pVertices[k].flags);
+            ground.push_back(uint32_t(terrain.m_pVertices[k].waterBody));
+        }
+        for (uint32_t i = 0; i < Doc().m_PassableBits.bitCount; ++i)
+            ground.push_back(uint32_t(Doc().m_PassableBits.TestBit(i) | Doc().m_MaskBits.TestBit(i) << 1));
+        if (const Q_PathGrid* grid = Doc().m_World.GetPathGrid(3))
+            for (uint32_t y = 0; y < grid->GetHeight(); ++y)
+                for (uint32_t x = 0; x < grid->GetWidth(); ++x)
+                    ground.push_back(grid->IsPassable(x, y));
+        Q_List<Q_WaterLevel> levels;
+        Lakes().GetWaterLevels(levels);
+        for (const Q_ListNode<Q_WaterLevel>* level = levels.head; level; level = level->next) {
+            ground.push_back(uint32_t(level->item.id));
+            uint32_t bits;
+            std::memcpy(&bits, &level->item.level, sizeof bits);
+            ground.push_back(bits);
+        }
+        return ground;
+    }
+    // What the refresh of the whole map after Undo and Redo gives.
+    std::vector<uint32_t> WholeMapRefreshed()
+    {
+        Doc().RefreshGroundAfterSteps(CWedTileArea(), false);
+        return Ground();
+    }
+};
+
+} // namespace
+
+TEST_P(CHistoryGroundLake, UndoAndRedoOfALakeStepRefreshTheLakesGroundAsARefreshOfTheWholeMapDoes)
+{
+    const uint32_t vertices = Terrain().m_nVertexColumns * Terrain().m_nVertexRows;
+    MakeStep();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        Doc().Undo();
+        // Only the ground near the step was lit again.
+        EXPECT_LT(Doc().GetGroundLight().LastCastCount(), vertices) << "after Undo";
+        std::vector<uint32_t> ground = Ground();
+        EXPECT_EQ(ground, WholeMapRefreshed()) << "after Undo";
+        Doc().Redo();
+        EXPECT_LT(Doc().GetGroundLight().LastCastCount(), vertices) << "after Redo";
+        ground = Ground();
+        EXPECT_EQ(ground, WholeMapRefreshed()) << "after Redo";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LakeSteps, CHistoryGroundLake, ::testing::ValuesIn(kLakeSteps),
+                         [](const ::testing::TestParamInfo<LakeStepCase>& info) { return info.param.name; });

@@ -102,6 +102,7 @@ class IWedHistoryListener {
 };
 
 class WedColumnLookups;
+class WedTypeFacts;
 class CWedDoc {
   public:
     static constexpr uint32_t kFootprintMax = 900;
@@ -329,6 +330,12 @@ class CWedDoc {
     // Light Terrain: the whole map's lighting, remembered for the relights
     // of later Undos and Redos.
     void LightTerrain();
+    // What Light Terrain would remember of the ground as it is now, worked
+    // out in the background unless it is remembered for these lights: when
+    // a level is opened or made, when the lights change and before a step
+    // first changes the heights, so that the first Undo after them relights
+    // only what the step changed.
+    void PrepareGroundLight();
     CWedGroundLight& GetGroundLight() { return m_GroundLight; }
     bool CanUndo() const;
     bool CanRedo() const;
@@ -398,6 +405,13 @@ class CWedDoc {
     // and nowhere else since the last rebuild of the same category on the
     // same terrain; otherwise the whole display is rebuilt.
     void RecomputePassability(const CWedTileArea& changed);
+    // The display an open left for its first use (m_bPassabilityPending),
+    // made as the open would have made it: RecomputePassability, the
+    // "built" state kept.  Nothing when it is made already.
+    void MakePendingPassability();
+    // The pathing data an open left for its first use (the display and the
+    // grids), made before an edit changes what they are made from.
+    void MakePendingPathing();
 
     // --- placed objects ---
 
@@ -504,7 +518,7 @@ class CWedDoc {
     // The water gather points removed while the reports are held.
     bool m_bHoldRemovalReports = false;
     std::vector<std::string> m_HeldRemovals;
-    IWedViewServices* m_pView = nullptr;                 // the 3D view, null until it attaches
+    IWedViewServices* m_pView = nullptr; // the 3D view, null until it attaches
     Q_GameCamera m_GameCamera;
     Q_Random m_Random;
 
@@ -597,6 +611,9 @@ class CWedDoc {
     // While the level's objects are unbaked: what their database lookups
     // have read, so that each table is read once (null otherwise).
     WedColumnLookups* m_pColumnLookups = nullptr;
+    // While the level's objects are unbaked: what their creation looked up
+    // about each type (null otherwise).
+    WedTypeFacts* m_pTypeFacts = nullptr;
     int32_t m_nRandomTerrain[4] = {0, 0, 1, 70};
     Q_TeamColors m_TeamColors;
     CPlayerSlot m_Players[kPlayerCount];
@@ -625,11 +642,18 @@ class CWedDoc {
     int32_t m_bGenerateRegions = 1;
     Q_BitSet m_PassableBits;
     Q_BitSet m_MaskBits;
+    // The display's bits are still to be made for the selected category (an
+    // open leaves them while the display is off; MakePendingPassability).
+    int32_t m_bPassabilityPending = 0;
     // What the display was last rebuilt whole for (an area rebuild needs it).
     int32_t m_nPassabilityShownCategory = -1;
     const Q_Terrain* m_pPassabilityShownTerrain = nullptr;
     CModelCatalog m_ModelCatalog;
     CEffectCatalog m_EffectCatalog;
+    // The ring offsets of the map's vertex grid, as New and Open built them,
+    // built at their first use after either (New and Open only drop the
+    // last map's).
+    Q_RingOffsetTable& RingOffsets();
     Q_RingOffsetTable m_RingOffsets;
     // The last saved mini-map and what it was drawn from.
     Q_MiniMapMemo m_MiniMapMemo;

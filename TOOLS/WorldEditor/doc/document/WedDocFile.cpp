@@ -260,12 +260,13 @@ int32_t CWedDoc::MakeMap(int32_t width, int32_t height, const Q_String& tileSet,
     ResetPlayers();
     m_Forest.Init(this, &m_ModelCatalog, CForest::CellCountOf(uint32_t(width), uint32_t(height)));
     m_Rice.Init(this, &m_ModelCatalog, uint32_t(width) * uint32_t(height), &m_RiceType);
-    m_RingOffsets.Build(width + 1, height + 1);
+    m_RingOffsets.Release();
 
     DeletePlacedThings();
     ResetHistory();
 
     uint32_t cells = uint32_t(2 * width) * uint32_t(2 * height);
+    m_bPassabilityPending = 0;
     m_PassableBits.Init(cells);
     m_PassableBits.SetAll();
     m_MaskBits.Init(cells);
@@ -299,6 +300,7 @@ int32_t CWedDoc::MakeMap(int32_t width, int32_t height, const Q_String& tileSet,
 
     SetModifiedFlag(true);
     SetTitle(m_strBaseTitle);
+    PrepareGroundLight();
     UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kMapCreatedOrOpened);
     return 1;
 }
@@ -369,6 +371,13 @@ std::string CWedDoc::OpenFailureMessage(const std::string& path, OpenFailure fai
     return Wed_FormatStringId(IDS_OPEN_FAILED, {path, Wed_GetString(reason)});
 }
 
+Q_RingOffsetTable& CWedDoc::RingOffsets()
+{
+    if (!m_RingOffsets.IsBuilt() && GetTerrain())
+        m_RingOffsets.Build(int32_t(GetTerrain()->m_nWidth) + 1, int32_t(GetTerrain()->m_nHeight) + 1);
+    return m_RingOffsets;
+}
+
 int32_t CWedDoc::OnOpenDocument(const Q_String& path)
 {
     m_nOpenFailure = OpenFailure::kNone;
@@ -393,6 +402,7 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
     SetModifiedFlag(true);
     RemoveMapAndPlacedThings();
     ResetHistory();
+    m_bPassabilityPending = 0;
 
     m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount,
                                  sizeof(CPathingCategoryRecord));
@@ -416,8 +426,7 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
 
     int32_t result = 1;
     Q_Terrain* terrain = GetTerrain();
-    if (terrain)
-        m_RingOffsets.Build(int32_t(terrain->m_nWidth) + 1, int32_t(terrain->m_nHeight) + 1);
+    m_RingOffsets.Release();
     Unbake();
     CopyWorldColorsIn();
 
@@ -448,15 +457,22 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
         m_PassableBits.SetAll();
         m_MaskBits.Init(cells);
         m_MaskBits.SetAll();
-        m_World.RebuildPathGrids(0);
-        // The display shows the level's own passability from the start.
-        RecomputePassability();
+        // The grids and the display's bits are built as the pathing data
+        // is first used (the display shows the level's own passability from
+        // the start): a first frame that shows the display makes them now.
+        m_World.LeavePathGridsForFirstUse();
+        if (m_bShowPassability)
+            RecomputePassability();
+        else
+            m_bPassabilityPending = 1;
         if (m_pView)
             m_pView->SetCloudHumidity(terrain->m_fInitialHumidity / 100.0f);
         terrain->SetWindSpeed(WindSpeedOf(*terrain));
         if (!m_bBatchMode && m_pView)
             m_pView->ResizeDevice();
         m_bPassabilityBuilt = 0;
+        if (!m_bBatchMode)
+            PrepareGroundLight();
     } else {
         m_bMapLoaded = 0;
     }
@@ -552,6 +568,8 @@ int32_t CWedDoc::WriteLevel(const Q_String& path)
 
 void CWedDoc::DeleteContents()
 {
+    // What the old map's lighting left is no use to the next one.
+    m_GroundLight.Forget();
     delete[] m_pVertexValues;
     m_pVertexValues = nullptr;
     ClearSelectionAndFootprint();

@@ -162,6 +162,7 @@ void CWedDoc::JumpToHistoryStep(Q_ListNode<CHistoryStep*>* target)
     if (!target || target == m_pCurrentStep || !IsInHistory(target))
         return;
     CWedWaitScope wait(m_pWaitCursor);
+    MakePendingPathing();
     bool terrainChanged = false;
     bool bounded = true;
     CWedTileArea area;
@@ -251,6 +252,12 @@ void CWedDoc::LightTerrain()
 {
     if (Q_Terrain* terrain = GetTerrain())
         m_GroundLight.RelightAll(*terrain);
+}
+
+void CWedDoc::PrepareGroundLight()
+{
+    if (Q_Terrain* terrain = GetTerrain())
+        m_GroundLight.Prepare(*terrain);
 }
 
 bool CWedDoc::CanUndo() const

@@ -2,6 +2,7 @@
 
 #include "Q_Segment.h"
 #include "Q_Terrain.h"
+#include "Q_TerrainGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,20 +38,19 @@ float Dot(const Q_Vec3& a, const Q_Vec3& b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-Q_Vec3 Position(const Q_Terrain& terrain, uint32_t column, uint32_t row)
+Q_Vec3 Position(const Q_TerrainGrid& grid, uint32_t column, uint32_t row)
 {
     Q_Vec3 p;
-    terrain.GetVertexPos(p, column, row);
+    grid.GetVertexPos(p, column, row);
     return p;
 }
 
 // How much light a vertex gets from a light whose ray first met the ground
 // at `hit`: the facing of the hit triangle when that is (near) the vertex,
 // else the least light.
-float LightFrom(const Q_Terrain& terrain, const Q_Vec3& vertex, const Q_Vec3& hit, const Q_Vec3& normal,
+float LightFrom(float least, float lightOffset, const Q_Vec3& vertex, const Q_Vec3& hit, const Q_Vec3& normal,
                 const Q_Vec3& towardsLight)
 {
-    const float least = terrain.m_fShadowBrightness;
     const bool seesLight = std::fabs(hit.x - vertex.x) <= kCreaseThreshold ||
                            std::fabs(hit.y - vertex.y) <= kCreaseThreshold ||
                            std::fabs(hit.z - vertex.z) <= kCreaseThreshold;
@@ -59,7 +59,7 @@ float LightFrom(const Q_Terrain& terrain, const Q_Vec3& vertex, const Q_Vec3& hi
     const float s = Dot(towardsLight, normal);
     if (s < 0.0f)
         return least;
-    return std::min(std::max(s + terrain.m_fLightOffset, least), 1.0f);
+    return std::min(std::max(s + lightOffset, least), 1.0f);
 }
 
 // The cosine of the angle at p1 between p0 and p2, the factor of a crease.
@@ -126,7 +126,14 @@ void Wed_ShadowBounds(const Q_Terrain& terrain, float& bottom, float& top)
 uint8_t Wed_CastShade(Q_Terrain& terrain, uint32_t column, uint32_t row, const Q_Vec3& towardsLight,
                       float bottom, float top)
 {
-    const Q_Vec3 p = Position(terrain, column, row);
+    return Wed_CastShade(Q_TerrainGrid(terrain), terrain.m_fShadowBrightness, terrain.m_fLightOffset, column,
+                         row, towardsLight, bottom, top);
+}
+
+uint8_t Wed_CastShade(const Q_TerrainGrid& grid, float shadowBrightness, float lightOffset, uint32_t column,
+                      uint32_t row, const Q_Vec3& towardsLight, float bottom, float top)
+{
+    const Q_Vec3 p = Position(grid, column, row);
     // The segment starts where it comes down to (or up to) the bounds of the
     // ground: beyond them it meets nothing, and the walk over the tiles is
     // as long as the ground is high, not as the map is wide.
@@ -140,29 +147,57 @@ uint8_t Wed_CastShade(Q_Terrain& terrain, uint32_t column, uint32_t row, const Q
     const Q_Vec3 a(p.x + length * towardsLight.x, p.y + length * towardsLight.y,
                    p.z + length * towardsLight.z);
     Q_Vec3 hit, normal;
-    const bool hits = terrain.IntersectSegment(Q_Segment(a, p), &hit, &normal) != 0;
-    const float s = hits ? LightFrom(terrain, p, hit, normal, towardsLight) : 1.0f;
+    const bool hits = grid.IntersectSegment(Q_Segment(a, p), &hit, &normal) != 0;
+    const float s = hits ? LightFrom(shadowBrightness, lightOffset, p, hit, normal, towardsLight) : 1.0f;
     return uint8_t(uint32_t(s * 255.0f));
 }
 
 uint8_t Wed_SmoothedShade(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns, uint32_t rows,
                           uint32_t column, uint32_t row, int32_t preset)
 {
-    int32_t kernel[5][5];
-    const int32_t sum = KernelOf(preset, kernel);
+    // Every tap's term, kernel weight times shade over 255, for each of the
+    // 256 shades: the very floats the sum below would compute term by term.
+    struct Terms {
+        float term[3][5][5][256];
+        int32_t sum[3];
+        Terms()
+        {
+            for (int32_t p = 0; p < 3; ++p) {
+                int32_t kernel[5][5];
+                sum[p] = KernelOf(p, kernel);
+                for (int r = 0; r < 5; ++r)
+                    for (int c = 0; c < 5; ++c)
+                        for (int v = 0; v < 256; ++v)
+                            term[p][r][c][v] = float(kernel[r][c]) * float(v) / 255.0f;
+            }
+        }
+    };
+    static const Terms terms;
+    const int32_t p = (preset == 0 || preset == 1) ? preset : 2;
+    const int32_t sum = terms.sum[p];
     const int32_t c0 = int32_t(column), r0 = int32_t(row);
     const int32_t w = int32_t(columns), h = int32_t(rows);
     const int32_t self = c0 + r0 * w;
     float s = 0.0f;
-    for (int dr = -2; dr <= 2; ++dr)
-        for (int dc = -2; dc <= 2; ++dc) {
-            const int32_t c = c0 + dc, r = r0 + dr;
-            const int32_t at = (c < 0 || r < 0 || c >= w || r >= h) ? self : c + r * w;
-            // Vertices before this one are read smoothed, the rest (this one
-            // too) as cast: the pass runs in place in index order.
-            const uint8_t value = at < self ? smoothed[at] : cast[at];
-            s += float(kernel[dr + 2][dc + 2]) * float(value) / 255.0f;
-        }
+    if (c0 >= 2 && r0 >= 2 && c0 + 2 < w && r0 + 2 < h) {
+        // Inside the map every tap is a neighbour of its own.
+        for (int dr = -2; dr <= 2; ++dr)
+            for (int dc = -2; dc <= 2; ++dc) {
+                const int32_t at = self + dc + dr * w;
+                const uint8_t value = at < self ? smoothed[at] : cast[at];
+                s += terms.term[p][dr + 2][dc + 2][value];
+            }
+    } else {
+        for (int dr = -2; dr <= 2; ++dr)
+            for (int dc = -2; dc <= 2; ++dc) {
+                const int32_t c = c0 + dc, r = r0 + dr;
+                const int32_t at = (c < 0 || r < 0 || c >= w || r >= h) ? self : c + r * w;
+                // Vertices before this one are read smoothed, the rest (this
+                // one too) as cast: the pass runs in place in index order.
+                const uint8_t value = at < self ? smoothed[at] : cast[at];
+                s += terms.term[p][dr + 2][dc + 2][value];
+            }
+    }
     if (sum != 0)
         s /= float(sum);
     return uint8_t(uint32_t(std::clamp(s, 0.0f, 1.0f) * 255.0f));
@@ -170,12 +205,17 @@ uint8_t Wed_SmoothedShade(const uint8_t* smoothed, const uint8_t* cast, uint32_t
 
 float Wed_CreaseFactorAt(const Q_Terrain& terrain, uint32_t column, uint32_t row)
 {
-    const uint32_t columns = terrain.m_nVertexColumns, rows = terrain.m_nVertexRows;
+    return Wed_CreaseFactorAt(Q_TerrainGrid(terrain), column, row);
+}
+
+float Wed_CreaseFactorAt(const Q_TerrainGrid& grid, uint32_t column, uint32_t row)
+{
+    const uint32_t columns = grid.vertexColumns, rows = grid.vertexRows;
     const bool firstRow = row == 0, lastRow = row + 1 == rows;
     const bool firstColumn = column == 0, lastColumn = column + 1 == columns;
     const bool border = firstRow || lastRow || firstColumn || lastColumn;
-    const Q_Vec3 p = Position(terrain, column, row);
-    const auto at = [&](int dc, int dr) { return Position(terrain, column + dc, row + dr); };
+    const Q_Vec3 p = Position(grid, column, row);
+    const auto at = [&](int dc, int dr) { return Position(grid, column + dc, row + dr); };
     const float vertical = (firstRow || lastRow) ? 1.0f : CreaseFactor(at(0, 1), p, at(0, -1));
     const float rising = border ? 1.0f : CreaseFactor(at(-1, 1), p, at(1, -1));
     const float horizontal = (firstColumn || lastColumn) ? 1.0f : CreaseFactor(at(-1, 0), p, at(1, 0));
