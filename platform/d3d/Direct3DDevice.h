@@ -132,6 +132,14 @@ class IDirect3DDevice7 : public D3DUnknown {
     bool IsSteadyFor(const D3DVertexFormat& format) const;
     HRESULT DrawSteady(uint32_t mode, const D3DVertexFormat& format, IDirect3DVertexBuffer7* buffer,
                        DWORD startVertex, DWORD vertexCount);
+    // The same for an indexed draw (its indices checked here).
+    HRESULT DrawSteadyIndexed(uint32_t mode, const D3DVertexFormat& format, IDirect3DVertexBuffer7* buffer,
+                              DWORD startVertex, DWORD vertexCount, const uint16_t* indices,
+                              DWORD indexCount);
+    // The draw call of indices from `cached`'s element buffer (filled now if
+    // need be) or from memory, counting from vertex `first`.
+    void DrawIndices(uint32_t mode, D3DIndexCache::Entry* cached, const uint16_t* indices, DWORD indexCount,
+                     int32_t first);
     // The pointer calls of the last SetArrays again, for `base`.
     void SetArrayPointers(const D3DVertexFormat& format, const uint8_t* base);
     HRESULT Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& format, const uint8_t* vertices,

@@ -333,18 +333,7 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     if (!buffer)
         D3DTraffic::AddVertexBytes(static_cast<uint64_t>(vertexCount) * format.stride);
     if (indices) {
-        const uint32_t elements = cached ? m_indexCache.Buffer(*cached, p.gl.elementBuffer) : 0;
-        if (p.gl.elementBuffer != elements) {
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
-            p.gl.elementBuffer = elements;
-        }
-        if (!elements)
-            D3DTraffic::AddIndexBytes(static_cast<uint64_t>(indexCount) * sizeof(uint16_t));
-        const void* from = elements ? nullptr : indices;
-        if (first)
-            glDrawElementsBaseVertex(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, from, first);
-        else
-            glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, from);
+        DrawIndices(mode, cached, indices, indexCount, first);
     } else {
         glDrawArrays(mode, first, static_cast<GLsizei>(vertexCount));
     }
@@ -366,6 +355,24 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
         m_steady.format = nullptr;
     }
     return D3D_OK;
+}
+
+void IDirect3DDevice7::DrawIndices(uint32_t mode, D3DIndexCache::Entry* cached, const uint16_t* indices,
+                                   DWORD indexCount, int32_t first)
+{
+    D3DPipelineState::GL& gl = m_pipeline.gl;
+    const uint32_t elements = cached ? m_indexCache.Buffer(*cached, gl.elementBuffer) : 0;
+    if (gl.elementBuffer != elements) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
+        gl.elementBuffer = elements;
+    }
+    if (!elements)
+        D3DTraffic::AddIndexBytes(static_cast<uint64_t>(indexCount) * sizeof(uint16_t));
+    const void* from = elements ? nullptr : indices;
+    if (first)
+        glDrawElementsBaseVertex(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, from, first);
+    else
+        glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, from);
 }
 
 HRESULT IDirect3DDevice7::SetVertexWave(const D3DVERTEXWAVE* wave)
@@ -459,6 +466,39 @@ HRESULT IDirect3DDevice7::DrawSteady(uint32_t mode, const D3DVertexFormat& forma
     return D3D_OK;
 }
 
+// DrawSteady's for an indexed draw: the indices checked (by the cache, which
+// holds them in a GL buffer while they stay the same), the buffer and the
+// pointers when they differ, the draw call naming the buffer's first vertex.
+HRESULT IDirect3DDevice7::DrawSteadyIndexed(uint32_t mode, const D3DVertexFormat& format,
+                                            IDirect3DVertexBuffer7* buffer, DWORD startVertex,
+                                            DWORD vertexCount, const uint16_t* indices, DWORD indexCount)
+{
+    if (indexCount == 0)
+        return D3D_OK;
+    uint16_t largest = 0;
+    D3DIndexCache::Entry* cached = m_indexCache.Look(indices, indexCount, largest);
+    if (largest >= vertexCount)
+        return DDERR_INVALIDPARAMS;
+    D3DPipelineState::GL& gl = m_pipeline.gl;
+    const uint32_t object = buffer->GetBufferObject();
+    if (gl.arrayBuffer != object) {
+        glBindBuffer(GL_ARRAY_BUFFER, object);
+        gl.arrayBuffer = object;
+    }
+    const uint32_t from = buffer->GetFirstVertex() + startVertex;
+    const uint8_t* base =
+        gl.baseVertex ? nullptr
+                      : reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(from) * format.stride);
+    if (gl.arraysFor.buffer != object || gl.arraysFor.base != base) {
+        SetArrayPointers(format, base);
+        gl.arraysFor.buffer = object;
+        gl.arraysFor.base = base;
+    }
+    DrawIndices(mode, cached, indices, indexCount, gl.baseVertex ? static_cast<int32_t>(from) : 0);
+    ForgetConstants(gl.constants, gl.arrays);
+    return D3D_OK;
+}
+
 HRESULT IDirect3DDevice7::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices,
                                         DWORD vertexCount, DWORD flags)
 {
@@ -545,5 +585,9 @@ HRESULT IDirect3DDevice7::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3
     if (HRESULT hr = CheckBuffer(buffer, startVertex, vertexCount, m_target); FAILED(hr))
         return hr;
     buffer->NoteDrawn();
-    return Draw(type, buffer->GetFormat(), nullptr, buffer, startVertex, vertexCount, indices, indexCount);
+    const D3DVertexFormat& format = buffer->GetFormat();
+    GLenum mode = 0;
+    if (IsSteadyFor(format) && ModeOf(type, mode))
+        return DrawSteadyIndexed(mode, format, buffer, startVertex, vertexCount, indices, indexCount);
+    return Draw(type, format, nullptr, buffer, startVertex, vertexCount, indices, indexCount);
 }
