@@ -394,7 +394,7 @@ TEST_F(ZolmarkWindow, ObjectsChosenInTheTreeArePlacedDraggedUndoneSavedAndReopen
     ExpectSavedAndReopenedAs(made, {{"objects", placed}});
 }
 
-TEST_F(ZolmarkWindow, UndoFromTheMenuRedoAndJumpsInTheHistoryWindowMoveTheGroundBetweenItsStates)
+TEST_F(ZolmarkWindow, UndoRedoAndJumpsInTheHistoryWindowMoveTheGroundAndTheKeysWorkBesideThatWindow)
 {
     const auto records = RunScenario("history");
     ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
@@ -405,6 +405,12 @@ TEST_F(ZolmarkWindow, UndoFromTheMenuRedoAndJumpsInTheHistoryWindowMoveTheGround
     EXPECT_EQ(One(records, "jump_root_same"), "1");
     EXPECT_EQ(One(records, "can_redo_after_jump"), "1");
     EXPECT_EQ(One(records, "jump_last_same"), "1");
+    // The frame's keys with the History window up: in that window, and in
+    // the 3D view once the cursor rests on it (the view takes the keyboard
+    // back); an arrow key there moves the camera, not the window's row.
+    EXPECT_EQ(One(records, "history_key_undo_same"), "1");
+    EXPECT_EQ(One(records, "view_redo_same"), "1");
+    EXPECT_EQ(One(records, "arrow_kept_history"), "1");
 }
 
 TEST_F(ZolmarkWindow, TheBatchMapCheckerUpdatesEveryLevelOfAFolderAndKeepsTheLastOneOpen)
@@ -610,6 +616,12 @@ TEST_F(ZolmarkWindow, EveryKeyOfTheFrameWorksInThe3DViewAndInAForm)
     for (const char* where : {"view_", "form_"})
         for (const char* key : keys)
             EXPECT_EQ(One(records, where + std::string(key)), "1") << where << key;
+    // Open shows the levels of the data folder (the map has no file yet).
+    const std::string levels = (m_Temp / "demo" / "Levels").string();
+    EXPECT_EQ(One(records, "view_Ctrl+O_folder"), levels);
+    EXPECT_EQ(One(records, "form_Ctrl+O_folder"), levels);
+    EXPECT_EQ(One(records, "view_Ctrl+O_picked"), "");
+    EXPECT_EQ(One(records, "form_Ctrl+O_picked"), "");
 }
 
 TEST_F(ZolmarkWindow, EndedBySigtermTheEditorKeepsTheEditInARecoveryCopyThatTheNextStartOffers)

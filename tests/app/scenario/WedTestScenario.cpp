@@ -1398,20 +1398,17 @@ void CWedTestScenario::BuildHistory()
         return true;
     });
     AddKeyInView("Redo by its key", 'Y', wxMOD_CONTROL, [this] { return !m_pDoc->CanRedo(); });
-    AddUntil(
-        "Redo raised it again; the History window",
-        [this] {
-            Record("redo_same", Heights() == m_HeightsAfter ? "1" : "0");
-            m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_SHOW_HISTORY); });
-            return true;
-        },
-        [this] {
-            CHistoryDlg* history = HistoryWindow();
-            auto* list =
-                history ? dynamic_cast<CHistoryListBox*>(history->FindWindow(CHistoryDlg::IDC_HISTORY_LIST))
-                        : nullptr;
-            return list && list->IsShownOnScreen() && list->GetItemCount() > 0;
-        });
+    Add("Redo raised it again", [this] {
+        Record("redo_same", Heights() == m_HeightsAfter ? "1" : "0");
+        return true;
+    });
+    AddKeyInView("the History window by its key", 'H', 0, [this] {
+        CHistoryDlg* history = HistoryWindow();
+        auto* list = history
+                         ? dynamic_cast<CHistoryListBox*>(history->FindWindow(CHistoryDlg::IDC_HISTORY_LIST))
+                         : nullptr;
+        return list && list->IsShownOnScreen() && list->GetItemCount() > 0;
+    });
     Add("picture of the History window", [this] {
         Record("history_title", HistoryWindow()->GetTitle().utf8_string());
         if (auto* list =
@@ -1433,7 +1430,64 @@ void CWedTestScenario::BuildHistory()
         Screenshot("history-jumped-to-last");
         return true;
     });
+    AddHistoryWindowKeys();
     AddCloseAnsweringNo();
+}
+
+void CWedTestScenario::AddHistoryWindowKeys()
+{
+    // The keyboard is in the History window since its row was clicked: the
+    // frame's keys work there too.
+    AddUntil(
+        "Ctrl+Z with the keyboard in the History window",
+        [this] {
+            if (!HasKeyboard(HistoryWindow()))
+                return false;
+            Key('Z', wxMOD_CONTROL);
+            return true;
+        },
+        [this] { return m_pDoc->CanRedo(); });
+    Add("the key in the History window undid the stroke", [this] {
+        Record("history_key_undo_same", Heights() == m_HeightsBefore ? "1" : "0");
+        return true;
+    });
+    // The cursor moved (no click) onto a part of the 3D view that the History
+    // window leaves free: the view takes the keyboard back.
+    AddUntil(
+        "the cursor onto the 3D view beside the History window",
+        [this] {
+            CHistoryDlg* history = HistoryWindow();
+            if (!history || !NoModalDialog())
+                return false;
+            const wxRect view = m_pFrame->GetRasterView()->GetScreenRect();
+            const wxRect covered = history->GetScreenRect();
+            const wxPoint corners[] = {
+                wxPoint(view.x + view.width / 8, view.y + view.height / 8),
+                wxPoint(view.GetRight() - view.width / 8, view.GetBottom() - view.height / 8)};
+            for (const wxPoint& point : corners)
+                if (!covered.Contains(point)) {
+                    m_pSimulator->MouseMove(point);
+                    return true;
+                }
+            return false;
+        },
+        [this] { return ViewIsReady(); });
+    AddKeyInView("Redo by its key with the History window up", 'Y', wxMOD_CONTROL,
+                 [this] { return !m_pDoc->CanRedo(); });
+    Add("the view's Redo raised it again", [this] {
+        Record("view_redo_same", Heights() == m_HeightsAfter ? "1" : "0");
+        return true;
+    });
+    // The arrow keys move the camera, never the History window's row.
+    AddHoldKeyUntil("Up with the History window up until the camera moved", WXK_UP, 0, DIK_UP,
+                    [this] { return CameraMoved(); });
+    Add("the arrow key left the history as it was", [this] {
+        Record("arrow_kept_history",
+               Heights() == m_HeightsAfter && m_pDoc->CanUndo() && !m_pDoc->CanRedo() ? "1" : "0");
+        Screenshot("history-beside-the-view");
+        return true;
+    });
+    AddKeyInView("H hides the History window again", 'H', 0, [this] { return HistoryWindow() == nullptr; });
 }
 
 void CWedTestScenario::BuildBatch()

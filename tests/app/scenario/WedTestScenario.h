@@ -47,6 +47,11 @@
 //                 rice, a lake and a water gather point beside it, two team
 //                 start points, a spawn point of horses, trees, an object and a
 //                 light, Save As into ZOLMARK_TEST_LEVEL, close.
+//   history       a map, a Paint Height stroke, Undo from the Edit menu, Redo
+//                 by its key, the History window by H, jumps to its first and
+//                 last rows; then Ctrl+Z with the keyboard in the History
+//                 window, the cursor onto the 3D view beside it, Ctrl+Y, Up
+//                 and H there.
 //   keys          every key of the frame's tables pressed with the mouse over
 //                 the 3D view, then with the keyboard in a form; each key's
 //                 effect recorded.
@@ -190,6 +195,9 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildSignalEdit();
     void BuildSignalDialog();
     void AddWaitToBeEnded();
+    // With the History window up: Ctrl+Z with the keyboard in it, then the
+    // cursor onto the 3D view beside it, Ctrl+Y, Up and H there.
+    void AddHistoryWindowKeys();
     // A new map name ("Edited Map") typed into Level Properties, OK.
     void AddEditMapName();
     void BuildRecovery();

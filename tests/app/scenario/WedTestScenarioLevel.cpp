@@ -33,6 +33,7 @@
 #include "Q_Terrain.h"
 
 #include <wx/choice.h>
+#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
@@ -603,6 +604,17 @@ void CWedTestScenario::BuildKeys()
                     if (c.probe() == *before)
                         return false;
                     Record(record, "1");
+                    return true;
+                });
+            if (std::string(c.name) == "Ctrl+O")
+                Add("the folder the Open dialog shows for " + record, [this, record] {
+                    wxFileDialog* dialog = CWedTestProbe::GetFileDialog();
+                    if (!dialog || !ToolkitDialogHasKeyboard())
+                        return false;
+                    Record(record + "_folder", dialog->GetDirectory().utf8_string());
+                    // What it shows picked before anything was clicked.
+                    Record(record + "_picked", dialog->GetCurrentlySelectedFilename().utf8_string());
+                    Screenshot("open-dialog");
                     return true;
                 });
             if (c.opensWindow)

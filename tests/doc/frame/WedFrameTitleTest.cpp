@@ -44,13 +44,13 @@ TEST(WedFrameTitle, AChosenNameWithoutExtensionGetsTheLevelExtension)
     EXPECT_EQ(Wed_WithLevelExtension("/levels.v2/Duel"), "/levels.v2/Duel.vmp");
 }
 
-TEST(WedFrameTitle, SaveAsOpensInTheLevelsFolderUntilTheLevelHasAFolderOfItsOwn)
+TEST(WedFrameTitle, OpenAndSaveAsOpenInTheLevelsFolderUntilTheLevelHasAFolderOfItsOwn)
 {
     TempDir start;
-    EXPECT_EQ(Wed_SaveAsFolder("", start.Path().string()), start.Path().string()); // no levels yet
+    EXPECT_EQ(Wed_LevelDialogFolder("", start.Path().string()), start.Path().string()); // no levels yet
     std::filesystem::create_directories(start / "Levels");
-    EXPECT_EQ(Wed_SaveAsFolder("", start.Path().string()), (start / "Levels").string());
-    EXPECT_EQ(Wed_SaveAsFolder("/maps/duel/Duel.vmp", start.Path().string()), "/maps/duel");
+    EXPECT_EQ(Wed_LevelDialogFolder("", start.Path().string()), (start / "Levels").string());
+    EXPECT_EQ(Wed_LevelDialogFolder("/maps/duel/Duel.vmp", start.Path().string()), "/maps/duel");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "MainFrm.h"
 
 #include "FixedSplitterWnd.h"
+#include "HistoryDlg.h"
 #include "RasterView.h"
 #include "ToolFormView.h"
 #include "WedAppSupport.h"
@@ -383,18 +384,36 @@ void CMainFrame::OnModalExit()
     }
 }
 
+bool CMainFrame::IsModelessWindow(const wxWindow* window) const
+{
+    return window && ((m_pHistoryDlg && window == static_cast<const wxWindow*>(m_pHistoryDlg)) ||
+                      (m_pView && window == m_pView->FindInfoWindow()));
+}
+
 void CMainFrame::ActivateViewUnderCursor()
 {
-    // The 3D view takes the keyboard when the cursor rests on it, but never
-    // from behind a dialog (the toolkit's file dialog leaves the frame
-    // enabled, so the frame must be the active window) or from another of the
-    // editor's windows.
+    // The 3D view takes the keyboard when the cursor rests on it, also from
+    // the History and Info windows (the frame becomes the active window
+    // again, those windows stay above it), but never from behind a dialog
+    // (the toolkit's file dialog leaves the frame enabled, so the frame or
+    // one of those windows must be the active window).
     wxWindow* focus = wxWindow::FindFocus();
-    if (!IsActive() || !IsEnabled() || focus == m_pView || (focus && wxGetTopLevelParent(focus) != this))
+    auto* focusTop = focus ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(focus)) : nullptr;
+    const bool fromModeless = !IsActive() && IsModelessWindow(focusTop) && focusTop->IsActive();
+    if ((!IsActive() && !fromModeless) || !IsEnabled() || focus == m_pView ||
+        (focusTop && focusTop != this && !fromModeless))
         return;
-    const wxPoint cursor = m_pView->ScreenToClient(wxGetMousePosition());
-    if (!wxRect(m_pView->GetClientSize()).Contains(cursor))
+    const wxPoint mouse = wxGetMousePosition();
+    if (!wxRect(m_pView->GetClientSize()).Contains(m_pView->ScreenToClient(mouse)))
         return;
+    // The History and Info windows stand above the frame: a cursor on one of
+    // them is not on the view.
+    const wxWindow* const modeless[] = {m_pHistoryDlg, m_pView->FindInfoWindow()};
+    for (const wxWindow* window : modeless)
+        if (window && window->IsShown() && window->GetScreenRect().Contains(mouse))
+            return;
+    if (fromModeless)
+        Raise();
     m_pView->SetFocus();
     m_pView->SetIgnoreButtons();
 }

@@ -84,6 +84,9 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     // A modal dialog begins or ends (the toolkit's dialogs too).
     void OnModalEnter();
     void OnModalExit();
+    // The History window or the Info window (the modeless windows whose
+    // keys are the frame's).
+    bool IsModelessWindow(const wxWindow* window) const;
     void ActivateViewUnderCursor();
     void OnActivate(wxActivateEvent& event);
     void OnActivateApp(wxActivateEvent& event);
@@ -170,6 +173,7 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     int m_nImageSize = 42;
     bool m_bAnimateChecked = true;
     bool m_bInMenuLoop = false;
+    bool m_bInfoKeysBound = false; // the Info window passes the frame's keys on
     bool m_bAppActive = true;
     int32_t m_nFillMode = kWedFillSolid;
     wxString m_strStartFolder; // the working folder at start-up

@@ -351,6 +351,11 @@ void CMainFrame::OnShowInfo(wxCommandEvent&)
     if (!m_pView || !m_pView->GetInfoWindow())
         return;
     wxDialog* info = m_pView->GetInfoWindow();
+    if (!m_bInfoKeysBound) {
+        // The frame's keys work while the keyboard is in the Info window.
+        info->Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+        m_bInfoKeysBound = true;
+    }
     info->Show(!info->IsShown());
 }
 
@@ -387,8 +392,11 @@ void CMainFrame::OnShowHistory(wxCommandEvent&)
         m_pHistoryDlg->Hide();
         return;
     }
-    if (!m_pHistoryDlg)
+    if (!m_pHistoryDlg) {
         m_pHistoryDlg = new CHistoryDlg(this, m_pDoc);
+        // The frame's keys work while the keyboard is in the History window.
+        m_pHistoryDlg->Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    }
     m_pHistoryDlg->Refresh(m_pDoc);
     m_pHistoryDlg->Show();
     m_pHistoryDlg->Raise();

@@ -79,14 +79,14 @@ bool CWedDocTemplate::NewDocument()
 
 void CWedDocTemplate::OnFileOpen()
 {
-    const wxString folder =
-        m_strPath.empty() ? wxGetCwd() : wxFileName(wxString::FromUTF8(m_strPath)).GetPath();
+    // The dialog shows the folder's levels (an empty file name given to the
+    // toolkit's open dialog would select the folder itself in its parent).
+    const wxString folder = wxString::FromUTF8(Wed_LevelDialogFolder(m_strPath, wxGetCwd().utf8_string()));
     if (!m_pOpenDialog)
         m_pOpenDialog = new wxFileDialog(m_pFrame, "Open", folder, wxEmptyString, FileFilter(),
                                          wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     wxFileDialog& dialog = *m_pOpenDialog;
     dialog.SetDirectory(folder);
-    dialog.SetFilename(wxEmptyString);
     const int answer = Zolmark_ShowFileDialog(dialog);
     if (answer != wxID_OK)
         return;
@@ -202,7 +202,8 @@ bool CWedDocTemplate::DoSave(const std::string& givenPath)
 {
     std::string path = givenPath;
     if (path.empty()) {
-        const wxString folder = wxString::FromUTF8(Wed_SaveAsFolder(m_strPath, wxGetCwd().utf8_string()));
+        const wxString folder =
+            wxString::FromUTF8(Wed_LevelDialogFolder(m_strPath, wxGetCwd().utf8_string()));
         const wxString name = m_strPath.empty() ? wxString::FromUTF8(Wed_DefaultSaveName(m_pDoc->GetTitle()))
                                                 : wxFileName(wxString::FromUTF8(m_strPath)).GetFullName();
         wxFileDialog dialog(m_pFrame, "Save As", folder, name, FileFilter(),

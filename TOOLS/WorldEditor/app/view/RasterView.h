@@ -140,6 +140,8 @@ class CRasterView : public wxGLCanvas,
     // The modeless Info window (hidden until shown by the frame), made on the
     // first call once the engine runs; none before.
     wxDialog* GetInfoWindow();
+    // The Info window when it has been made, or null.
+    const wxDialog* FindInfoWindow() const { return m_pInfo; }
 
     // The last picture drawn (the device's back buffer), for window tests and
     // screenshots: a screen capture does not see a GL window's contents on

@@ -40,7 +40,7 @@ std::string Wed_WithLevelExtension(const std::string& path)
     return path + kWedFileExtension;
 }
 
-std::string Wed_SaveAsFolder(const std::string& levelPath, const std::string& startFolder)
+std::string Wed_LevelDialogFolder(const std::string& levelPath, const std::string& startFolder)
 {
     if (!levelPath.empty())
         return std::filesystem::path(levelPath).parent_path().string();

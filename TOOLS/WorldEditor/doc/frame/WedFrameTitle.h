@@ -29,7 +29,7 @@ std::string Wed_SaveChangesPrompt(const std::string& path, const std::string& do
 std::string Wed_DefaultSaveName(const std::string& documentTitle);
 // A chosen file name without an extension gets ".vmp".
 std::string Wed_WithLevelExtension(const std::string& path);
-// The folder Save As opens in: the level's own folder, or for a level
-// without a file the program's "Levels" folder (the start folder when it has
-// none).
-std::string Wed_SaveAsFolder(const std::string& levelPath, const std::string& startFolder);
+// The folder Open and Save As open in: the level's own folder, or for a
+// level without a file the program's "Levels" folder (the start folder when
+// it has none).
+std::string Wed_LevelDialogFolder(const std::string& levelPath, const std::string& startFolder);

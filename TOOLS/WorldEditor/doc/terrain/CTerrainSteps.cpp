@@ -14,11 +14,6 @@ namespace {
 constexpr float kMinHeight = -60.0f;
 constexpr float kMaxHeight = 60.0f;
 
-bool HasVertices(const CWedDoc* doc)
-{
-    return doc && doc->GetViewServices() && doc->GetTerrain() && doc->GetTerrain()->m_pVertices;
-}
-
 // Whether the terrain's lakes still have the ids and levels of the list.
 bool SameWaterBodies(const Q_List<Q_WaterBody>& before, const Q_Terrain& terrain)
 {
@@ -64,6 +59,21 @@ void Wed_CopyLakesToView(CWedDoc& doc, const Q_List<int32_t>& lakes, const Q_Lis
         *target = lakes;
     if (Q_List<int32_t>* target = view->GetAffectedLakes2())
         *target = lakes2;
+}
+
+bool Wed_StepHasVertices(const CWedDoc* doc)
+{
+    return doc && doc->GetViewServices() && doc->GetTerrain() && doc->GetTerrain()->m_pVertices;
+}
+
+bool Wed_BeginVertexUndo(CWedDoc* doc, const CBrushVertex* footprint, int32_t count,
+                         const Q_List<int32_t>& lakes, const Q_List<int32_t>& lakes2)
+{
+    if (!Wed_StepHasVertices(doc))
+        return false;
+    Wed_PutFootprintBack(*doc, footprint, count);
+    Wed_CopyLakesToView(*doc, lakes, lakes2);
+    return true;
 }
 
 CWedTileArea Wed_TilesOfLakeStep(const CWedDoc& doc, const Q_List<int32_t>& savedIndices,
@@ -212,7 +222,7 @@ void CTerrainStep::CaptureFootprint(CWedDoc* doc)
 
 int32_t CTerrainStep::RedoOwn()
 {
-    if (!HasVertices(m_pDoc))
+    if (!Wed_StepHasVertices(m_pDoc))
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
@@ -300,12 +310,10 @@ int32_t CTerrainStep::RedoOwn()
 
 int32_t CTerrainStep::UndoOwn()
 {
-    if (!HasVertices(m_pDoc))
+    if (!Wed_BeginVertexUndo(m_pDoc, m_Footprint, m_nCount, m_AffectedLakes, m_AffectedLakes2))
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
-    Wed_PutFootprintBack(doc, m_Footprint, m_nCount);
-    Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
 
     RestoreSavedVertices(terrain);
 

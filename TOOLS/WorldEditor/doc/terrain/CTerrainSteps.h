@@ -38,6 +38,16 @@ constexpr int32_t kLakes = 7;
 // Gives the 3D view the affected-lake lists of a step.
 void Wed_CopyLakesToView(CWedDoc& doc, const Q_List<int32_t>& lakes, const Q_List<int32_t>& lakes2);
 
+// Whether a step may touch the terrain's vertices: the document, its 3D
+// view and the vertices are there.
+bool Wed_StepHasVertices(const CWedDoc* doc);
+
+// The start of the Undo of a brush step that may reach lakes: false when the
+// step may not touch the vertices; else the step's footprint and the lakes it
+// touched are back with the document and its 3D view.
+bool Wed_BeginVertexUndo(CWedDoc* doc, const CBrushVertex* footprint, int32_t count,
+                         const Q_List<int32_t>& lakes, const Q_List<int32_t>& lakes2);
+
 // The tiles a step with lakes in play changed the ground of: around the
 // vertices it saved (every vertex it or the lakes' refresh changed) and
 // around every listed lake as it is now (its water drawn at a new level, or

@@ -12,11 +12,6 @@
 
 namespace {
 
-bool HasVertices(const CWedDoc* doc)
-{
-    return doc && doc->GetViewServices() && doc->GetTerrain() && doc->GetTerrain()->m_pVertices;
-}
-
 // Writes the saved vertices back, last saved first.
 void RestoreVertices(Q_Terrain& terrain, const Q_List<Q_TerrainVertex>& vertices,
                      const Q_List<int32_t>& indices)
@@ -80,7 +75,7 @@ void CPaintLakesStep::Capture(CWedDoc* doc, CLakeStrokeGround* stroke)
 
 int32_t CPaintLakesStep::RedoOwn()
 {
-    if (!HasVertices(m_pDoc) || !m_nCount)
+    if (!Wed_StepHasVertices(m_pDoc) || !m_nCount)
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
@@ -169,12 +164,10 @@ bool CPaintLakesStep::AddGroundArea(CWedTileArea& area) const
 
 int32_t CPaintLakesStep::UndoOwn()
 {
-    if (!HasVertices(m_pDoc))
+    if (!Wed_BeginVertexUndo(m_pDoc, m_Footprint, m_nCount, m_AffectedLakes, m_AffectedLakes2))
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
-    Wed_PutFootprintBack(doc, m_Footprint, m_nCount);
-    Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
     if (m_SavedVertices.count != m_SavedIndices.count)
         return 0;
     RestoreVertices(terrain, m_SavedVertices, m_SavedIndices);
@@ -224,7 +217,7 @@ void CPaintWaterTranslucencyStep::Capture(CWedDoc* doc, int32_t direction)
 
 int32_t CPaintWaterTranslucencyStep::RedoOwn()
 {
-    if (!HasVertices(m_pDoc))
+    if (!Wed_StepHasVertices(m_pDoc))
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
@@ -260,7 +253,7 @@ int32_t CPaintWaterTranslucencyStep::RedoOwn()
 
 int32_t CPaintWaterTranslucencyStep::UndoOwn()
 {
-    if (!HasVertices(m_pDoc))
+    if (!Wed_StepHasVertices(m_pDoc))
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
