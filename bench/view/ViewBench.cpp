@@ -267,7 +267,8 @@ struct RawTriangles {
     // With `groundOnly`, the ground alone with the view's two stages: the
     // tile texture modulating the vertex colour, the cloud shadows
     // modulating that twice over through a texture matrix that drifts them
-    // (`cloudShift`, the offset added to their coordinates).
+    // (`cloudShift`, the offset added to their coordinates); no specular
+    // colour added, as the view's ground pass adds none.
     uint32_t Draw(const Q_Camera& camera, bool groundOnly = false, const float* cloudShift = nullptr) const
     {
         glMatrixMode(GL_PROJECTION);
@@ -294,10 +295,12 @@ struct RawTriangles {
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
-        glEnable(GL_COLOR_SUM);
+        if (!groundOnly) {
+            glEnable(GL_COLOR_SUM);
+            glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+        }
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_COLOR_ARRAY);
-        glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
         const GLsizei stride = sizeof(Q_GroundVertex);
         glBindBuffer(GL_ARRAY_BUFFER, groundBuffer);
         glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<const void*>(0));

@@ -85,12 +85,14 @@ struct D3DPipelineState {
         uint32_t lightsSent = 0;
         int32_t maxLights = -1; // GL_MAX_LIGHTS, asked once
         bool colourSum = false;
+        bool baseVertex = false; // indexed draws name their first vertex (GL 3.2 or its extension)
         bool fog = false;
         bool fogSuspended = false; // fog off for a pre-transformed draw
         bool depthOffset = false;
         // Client arrays enabled: vertex, normal, colour, secondary colour, one bit per texture unit.
         uint32_t arrays = 0;
-        uint32_t arrayBuffer = kUnknown; // bound to GL_ARRAY_BUFFER
+        uint32_t arrayBuffer = kUnknown;   // bound to GL_ARRAY_BUFFER
+        uint32_t elementBuffer = kUnknown; // bound to GL_ELEMENT_ARRAY_BUFFER
         // What the array pointers were last set up for; valid only while arraysSet.
         struct Arrays {
             uint32_t buffer = 0;

@@ -1,8 +1,9 @@
 // What the layer has handed GL for the draws since the program started:
 // vertex bytes (every fill of a vertex buffer's GL store, and the vertices a
-// draw from memory sends) and index bytes (draws take their indices from
-// memory).  For tests and benchmarks that check what a frame sends; counted
-// from any thread.
+// draw from memory sends) and index bytes (the indices a draw sends from
+// memory, and every fill of an element buffer holding a buffer draw's
+// indices, D3DIndexCache).  For tests and benchmarks that check what a frame
+// sends; counted from any thread.
 #pragma once
 
 #include <atomic>

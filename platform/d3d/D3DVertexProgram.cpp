@@ -34,18 +34,26 @@ bool HasGlsl120()
 } // namespace
 
 GLuint D3DBuildVertexProgram(const char* body, uint32_t units, const char* attribute,
-                             GLuint attributeLocation)
+                             GLuint attributeLocation, const uint32_t* modes)
 {
     if (!HasGlsl120())
         return 0;
     std::string source = "#version 120\n";
-    source += "uniform int texGen[" + std::to_string(std::max<uint32_t>(units, 1)) + "];\n";
+    if (!modes)
+        source += "uniform int texGen[" + std::to_string(std::max<uint32_t>(units, 1)) + "];\n";
     source += kGenerated;
     source += body;
     for (uint32_t unit = 0; unit < units; ++unit) {
         const std::string u = std::to_string(unit);
-        source += "    gl_TexCoord[" + u + "] = gl_TextureMatrix[" + u + "] * Generated(texGen[" + u +
-                  "], gl_MultiTexCoord" + u + ", eye, normal);\n";
+        const std::string given = "gl_MultiTexCoord" + u;
+        std::string coordinates;
+        if (!modes)
+            coordinates = "Generated(texGen[" + u + "], " + given + ", eye, normal)";
+        else if (modes[unit] == 0)
+            coordinates = given;
+        else
+            coordinates = "Generated(" + std::to_string(modes[unit]) + ", " + given + ", eye, normal)";
+        source += "    gl_TexCoord[" + u + "] = gl_TextureMatrix[" + u + "] * " + coordinates + ";\n";
     }
     source += "}\n";
 

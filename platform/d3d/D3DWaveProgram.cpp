@@ -50,9 +50,10 @@ bool D3DWaveProgram::Create(uint32_t units)
     if (!program)
         return false;
     m_program = program;
-    m_wave = glGetUniformLocation(program, "wave");
-    m_texGen = glGetUniformLocation(program, "texGen");
-    m_known = false;
+    m_general = Variant{};
+    m_general.program = program;
+    m_general.wave = glGetUniformLocation(program, "wave");
+    m_general.texGen = glGetUniformLocation(program, "texGen");
     return true;
 }
 
@@ -60,32 +61,72 @@ void D3DWaveProgram::Destroy()
 {
     if (m_program)
         glDeleteProgram(m_program);
+    for (const Variant& variant : m_variants)
+        if (variant.program)
+            glDeleteProgram(variant.program);
     m_program = 0;
+    m_current = 0;
+    m_general = Variant{};
+    m_variants.clear();
+}
+
+D3DWaveProgram::Variant& D3DWaveProgram::VariantFor(const uint32_t* modes, uint32_t count)
+{
+    // Modes past the reflection vector pass the coordinates on, as in the
+    // general program.
+    uint32_t fixed[D3D_MAX_TEXTURE_STAGES] = {};
+    uint32_t key = count;
+    for (uint32_t unit = 0; unit < count; ++unit) {
+        fixed[unit] = modes[unit] <= 3 ? modes[unit] : 0;
+        key |= fixed[unit] << (4 + 2 * unit);
+    }
+    for (Variant& variant : m_variants)
+        if (variant.key == key)
+            return variant.program ? variant : m_general;
+    Variant variant;
+    variant.key = key;
+    variant.program = D3DBuildVertexProgram(kWave, count, "waveWeight", kWeightAttribute, fixed);
+    if (variant.program)
+        variant.wave = glGetUniformLocation(variant.program, "wave");
+    m_variants.push_back(variant);
+    return variant.program ? m_variants.back() : m_general;
 }
 
 void D3DWaveProgram::Set(const D3DVERTEXWAVE& wave, const uint32_t* modes, uint32_t count)
 {
+    count = std::min(count, m_units);
+    Variant& variant = VariantFor(modes, count);
+    if (m_current != variant.program) {
+        glUseProgram(variant.program);
+        m_current = variant.program;
+    }
     // The phase within one turn, so that a long-running wave keeps its precision.
     const float turn = 6.2831853f;
     float phase = std::fmod(wave.phase, turn);
     if (!std::isfinite(phase))
         phase = 0.0f;
     const float values[4] = {wave.amplitude.x, wave.amplitude.y, wave.amplitude.z, phase};
-    if (!m_known || std::memcmp(values, m_waveSent, sizeof values) != 0) {
-        glUniform4fv(m_wave, 1, values);
-        std::memcpy(m_waveSent, values, sizeof values);
+    SetUniforms(variant, values, modes, variant.texGen >= 0 ? m_units : 0, count);
+}
+
+void D3DWaveProgram::SetUniforms(Variant& variant, const float* values, const uint32_t* modes, uint32_t units,
+                                 uint32_t count)
+{
+    if (!variant.known || std::memcmp(values, variant.waveSent, sizeof variant.waveSent) != 0) {
+        glUniform4fv(variant.wave, 1, values);
+        std::memcpy(variant.waveSent, values, sizeof variant.waveSent);
     }
-    const uint32_t units = std::min<uint32_t>(m_units, D3D_MAX_TEXTURE_STAGES);
-    count = std::min(count, units);
+    // The general program's modes (a variant has its own written in).
+    units = std::min<uint32_t>(units, D3D_MAX_TEXTURE_STAGES);
     GLint sent[D3D_MAX_TEXTURE_STAGES] = {};
-    bool same = m_known;
+    bool same = variant.known;
     for (uint32_t unit = 0; unit < units; ++unit) {
         const uint32_t mode = unit < count ? modes[unit] : 0;
-        same = same && m_texGenSent[unit] == mode;
-        m_texGenSent[unit] = mode;
+        same = same && variant.texGenSent[unit] == mode;
+        variant.texGenSent[unit] = mode;
         sent[unit] = static_cast<GLint>(mode);
     }
     if (!same && units)
-        glUniform1iv(m_texGen, static_cast<GLsizei>(units), sent);
-    m_known = true;
+        glUniform1iv(variant.texGen, static_cast<GLsizei>(units), sent);
+    variant.known = true;
 }

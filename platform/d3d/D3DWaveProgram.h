@@ -10,11 +10,14 @@
 // vertices.  The fragment side stays fixed function: the program hands on the
 // two colours, the units' coordinates through their texture matrices
 // (generated ones included) and the fog distance as fixed function would.
+// Each set of units in use and their coordinate modes has a program of its
+// own, built at its first draw, that hands on those units' coordinates alone.
 #pragma once
 
 #include "D3DDrawTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 // A wave: its amplitudes, its phase in radians and the texture coordinate
 // set (1 float or more, the first read) holding each vertex's weight.
@@ -35,17 +38,34 @@ class D3DWaveProgram {
     bool Create(uint32_t units);
     void Destroy();
     bool IsReady() const { return m_program != 0; }
+    // The program for any units and modes (their modes in uniforms).
     uint32_t Name() const { return m_program; }
 
-    // The wave's uniforms, and the coordinate generation of each unit (the
-    // D3DTSS_TCI_* bits of TEXCOORDINDEX shifted down); the program current.
+    // Makes current the program for the first `count` units with the
+    // coordinate generation of each (the D3DTSS_TCI_* bits of TEXCOORDINDEX
+    // shifted down), built now if it is the first draw of those, and gives it
+    // the wave's uniforms.
     void Set(const D3DVERTEXWAVE& wave, const uint32_t* modes, uint32_t count);
+    // Another program was made current: the next Set makes its own current again.
+    void ForgetCurrent() { m_current = 0; }
 
   private:
+    // A program and the uniforms it was last given.
+    struct Variant {
+        uint32_t key = 0; // the units' count and modes
+        uint32_t program = 0;
+        int wave = -1, texGen = -1;
+        float waveSent[4] = {};
+        uint32_t texGenSent[D3D_MAX_TEXTURE_STAGES] = {};
+        bool known = false;
+    };
+    Variant& VariantFor(const uint32_t* modes, uint32_t count);
+    static void SetUniforms(Variant& variant, const float* values, const uint32_t* modes, uint32_t units,
+                            uint32_t count);
+
     uint32_t m_program = 0;
     uint32_t m_units = 0;
-    int m_wave = -1, m_texGen = -1;
-    float m_waveSent[4] = {};
-    uint32_t m_texGenSent[D3D_MAX_TEXTURE_STAGES] = {};
-    bool m_known = false;
+    uint32_t m_current = 0; // the program made current by the last Set
+    Variant m_general;      // m_program's
+    std::vector<Variant> m_variants;
 };

@@ -184,6 +184,7 @@ HRESULT IDirect3DDevice7::EndScene()
     if (!m_inScene)
         return D3DERR_SCENE_NOT_IN_SCENE;
     m_inScene = false;
+    m_indexCache.EndScene();
     return D3D_OK;
 }
 

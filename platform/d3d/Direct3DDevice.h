@@ -12,6 +12,7 @@
 // - clears: Direct3D clears only inside the viewport (GL's scissor does that here).
 #pragma once
 
+#include "D3DIndexCache.h"
 #include "D3DLightingProgram.h"
 #include "D3DPipelineState.h"
 #include "D3DSlab.h"
@@ -131,6 +132,14 @@ class IDirect3DDevice7 : public D3DUnknown {
     bool IsSteadyFor(const D3DVertexFormat& format) const;
     HRESULT DrawSteady(uint32_t mode, const D3DVertexFormat& format, IDirect3DVertexBuffer7* buffer,
                        DWORD startVertex, DWORD vertexCount);
+    // The same for an indexed draw (its indices checked here).
+    HRESULT DrawSteadyIndexed(uint32_t mode, const D3DVertexFormat& format, IDirect3DVertexBuffer7* buffer,
+                              DWORD startVertex, DWORD vertexCount, const uint16_t* indices,
+                              DWORD indexCount);
+    // The draw call of indices from `cached`'s element buffer (filled now if
+    // need be) or from memory, counting from vertex `first`.
+    void DrawIndices(uint32_t mode, D3DIndexCache::Entry* cached, const uint16_t* indices, DWORD indexCount,
+                     int32_t first);
     // The pointer calls of the last SetArrays again, for `base`.
     void SetArrayPointers(const D3DVertexFormat& format, const uint8_t* base);
     HRESULT Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& format, const uint8_t* vertices,
@@ -160,6 +169,7 @@ class IDirect3DDevice7 : public D3DUnknown {
     D3DPipelineState m_pipeline;
     D3DLightingProgram m_lightingProgram; // Direct3D's lighting where fixed function falls short
     D3DWaveProgram m_waveProgram;         // the vertex wave
+    D3DIndexCache m_indexCache;           // the index arrays of buffer draws, in GL buffers
     D3DVERTEXWAVE m_wave;
     bool m_waveSet = false;
     bool m_waving = false; // the wave program is in use

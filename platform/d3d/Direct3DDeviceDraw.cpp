@@ -191,11 +191,18 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
         return D3DERR_INVALIDPRIMITIVETYPE;
     if (!m_inScene)
         return D3DERR_NOTINBEGIN;
+    // A buffer draw's indices may be in a GL buffer already (the cache
+    // compares them with what it holds there and knows their largest).
+    D3DIndexCache::Entry* cached = nullptr;
     if (indices && indexCount) {
-        // The largest index in one pass the compiler can vectorise.
         uint16_t largest = 0;
-        for (DWORD i = 0; i < indexCount; ++i)
-            largest = std::max(largest, indices[i]);
+        if (buffer) {
+            cached = m_indexCache.Look(indices, indexCount, largest);
+        } else {
+            // The largest index in one pass the compiler can vectorise.
+            for (DWORD i = 0; i < indexCount; ++i)
+                largest = std::max(largest, indices[i]);
+        }
         if (largest >= vertexCount)
             return DDERR_INVALIDPARAMS;
     }
@@ -207,6 +214,7 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     D3DPipelineState& p = m_pipeline;
     if (!p.gl.ready)
         CreatePipelineObjects();
+    m_indexCache.SweepIfDue(); // a deletion is seen just below
     if (p.gl.framebufferChanges != D3DEgl::GetFramebufferChanges() ||
         p.gl.objectDeletions != D3DEgl::GetObjectDeletions()) {
         // Another context was current in between, or an object went: what
@@ -260,11 +268,11 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     }
     if (buffer) {
         // The arrays start at the GL buffer's start, so that draws of other
-        // buffers sharing it keep the pointers: a list draw names its first
-        // vertex, an indexed one (whose indices count from the first vertex)
-        // moves the pointers there.
+        // buffers sharing it keep the pointers: a draw names its first vertex
+        // (an indexed one as the base its indices count from, or, where GL
+        // has no base for indices, by moving the pointers there).
         const uint32_t from = buffer->GetFirstVertex() + startVertex;
-        if (indices)
+        if (indices && !p.gl.baseVertex)
             base = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(from) * format.stride);
         else
             first = static_cast<GLint>(from);
@@ -324,12 +332,11 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     }
     if (!buffer)
         D3DTraffic::AddVertexBytes(static_cast<uint64_t>(vertexCount) * format.stride);
-    if (indices)
-        D3DTraffic::AddIndexBytes(static_cast<uint64_t>(indexCount) * sizeof(uint16_t));
-    if (indices)
-        glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, indices);
-    else
+    if (indices) {
+        DrawIndices(mode, cached, indices, indexCount, first);
+    } else {
         glDrawArrays(mode, first, static_cast<GLsizei>(vertexCount));
+    }
     ForgetConstants(p.gl.constants, p.gl.arrays);
     if (format.preTransformed)
         ApplyTransforms();
@@ -348,6 +355,24 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
         m_steady.format = nullptr;
     }
     return D3D_OK;
+}
+
+void IDirect3DDevice7::DrawIndices(uint32_t mode, D3DIndexCache::Entry* cached, const uint16_t* indices,
+                                   DWORD indexCount, int32_t first)
+{
+    D3DPipelineState::GL& gl = m_pipeline.gl;
+    const uint32_t elements = cached ? m_indexCache.Buffer(*cached, gl.elementBuffer) : 0;
+    if (gl.elementBuffer != elements) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
+        gl.elementBuffer = elements;
+    }
+    if (!elements)
+        D3DTraffic::AddIndexBytes(static_cast<uint64_t>(indexCount) * sizeof(uint16_t));
+    const void* from = elements ? nullptr : indices;
+    if (first)
+        glDrawElementsBaseVertex(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, from, first);
+    else
+        glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, from);
 }
 
 HRESULT IDirect3DDevice7::SetVertexWave(const D3DVERTEXWAVE* wave)
@@ -383,7 +408,7 @@ void IDirect3DDevice7::ApplyWave(const D3DVertexFormat& format, const uint8_t* b
     if (wave != m_waving) {
         m_waving = wave;
         if (wave) {
-            glUseProgram(m_waveProgram.Name());
+            m_waveProgram.ForgetCurrent(); // Set below makes the units' program current
             glEnableVertexAttribArray(D3DWaveProgram::kWeightAttribute);
         } else {
             glDisableVertexAttribArray(D3DWaveProgram::kWeightAttribute);
@@ -437,6 +462,39 @@ HRESULT IDirect3DDevice7::DrawSteady(uint32_t mode, const D3DVertexFormat& forma
     }
     glDrawArrays(mode, static_cast<GLint>(buffer->GetFirstVertex() + startVertex),
                  static_cast<GLsizei>(vertexCount));
+    ForgetConstants(gl.constants, gl.arrays);
+    return D3D_OK;
+}
+
+// DrawSteady's for an indexed draw: the indices checked (by the cache, which
+// holds them in a GL buffer while they stay the same), the buffer and the
+// pointers when they differ, the draw call naming the buffer's first vertex.
+HRESULT IDirect3DDevice7::DrawSteadyIndexed(uint32_t mode, const D3DVertexFormat& format,
+                                            IDirect3DVertexBuffer7* buffer, DWORD startVertex,
+                                            DWORD vertexCount, const uint16_t* indices, DWORD indexCount)
+{
+    if (indexCount == 0)
+        return D3D_OK;
+    uint16_t largest = 0;
+    D3DIndexCache::Entry* cached = m_indexCache.Look(indices, indexCount, largest);
+    if (largest >= vertexCount)
+        return DDERR_INVALIDPARAMS;
+    D3DPipelineState::GL& gl = m_pipeline.gl;
+    const uint32_t object = buffer->GetBufferObject();
+    if (gl.arrayBuffer != object) {
+        glBindBuffer(GL_ARRAY_BUFFER, object);
+        gl.arrayBuffer = object;
+    }
+    const uint32_t from = buffer->GetFirstVertex() + startVertex;
+    const uint8_t* base =
+        gl.baseVertex ? nullptr
+                      : reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(from) * format.stride);
+    if (gl.arraysFor.buffer != object || gl.arraysFor.base != base) {
+        SetArrayPointers(format, base);
+        gl.arraysFor.buffer = object;
+        gl.arraysFor.base = base;
+    }
+    DrawIndices(mode, cached, indices, indexCount, gl.baseVertex ? static_cast<int32_t>(from) : 0);
     ForgetConstants(gl.constants, gl.arrays);
     return D3D_OK;
 }
@@ -527,5 +585,9 @@ HRESULT IDirect3DDevice7::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3
     if (HRESULT hr = CheckBuffer(buffer, startVertex, vertexCount, m_target); FAILED(hr))
         return hr;
     buffer->NoteDrawn();
-    return Draw(type, buffer->GetFormat(), nullptr, buffer, startVertex, vertexCount, indices, indexCount);
+    const D3DVertexFormat& format = buffer->GetFormat();
+    GLenum mode = 0;
+    if (IsSteadyFor(format) && ModeOf(type, mode))
+        return DrawSteadyIndexed(mode, format, buffer, startVertex, vertexCount, indices, indexCount);
+    return Draw(type, format, nullptr, buffer, startVertex, vertexCount, indices, indexCount);
 }

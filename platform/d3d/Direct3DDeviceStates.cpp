@@ -230,6 +230,7 @@ void D3DPipelineState::ForgetBindings()
 {
     std::fill(std::begin(gl.unitTexture), std::end(gl.unitTexture), kUnknown);
     gl.arrayBuffer = kUnknown;
+    gl.elementBuffer = kUnknown;
     gl.arraysSet = false;
     gl.setUpKept = false;
 }
@@ -305,7 +306,10 @@ void IDirect3DDevice7::ReleasePipeline()
 {
     m_pipeline.ReleaseTextures();
     D3DPipelineState::GL& gl = m_pipeline.gl;
-    if (gl.ready && m_target->MakeCurrent()) {
+    const bool current = gl.ready && m_target->MakeCurrent();
+    // The element buffers went with the context where it is gone.
+    m_indexCache.Clear(current);
+    if (current) {
         if (gl.whiteTexture) {
             glDeleteTextures(1, &gl.whiteTexture);
             D3DEgl::NoteObjectDeleted();
@@ -339,6 +343,7 @@ void IDirect3DDevice7::CreatePipelineObjects()
     gl.units = std::min<uint32_t>(gl.units, std::max<uint32_t>(1, m_desc.wMaxTextureBlendStages));
     gl.samplers = version >= 33 || D3DGLInfo::HasExtension("GL_ARB_sampler_objects");
     gl.modulateAdd = D3DGLInfo::HasExtension("GL_ATI_texture_env_combine3");
+    gl.baseVertex = version >= 32 || D3DGLInfo::HasExtension("GL_ARB_draw_elements_base_vertex");
     if (version >= 32 || D3DGLInfo::HasExtension("GL_ARB_provoking_vertex") ||
         D3DGLInfo::HasExtension("GL_EXT_provoking_vertex")) {
         // Flat shading takes the first vertex's colour, as in Direct3D.

@@ -19,6 +19,8 @@
 struct D3DVertexPool {
     D3DWindow* window = nullptr;
     uint32_t stride = 0;
+    bool large = false;  // holds the larger buffers' runs
+    bool zeroed = false; // made holding zeros (the larger buffers write their own)
     GLuint name = 0;
     uint32_t capacity = 0;  // vertices
     uint32_t end = 0;       // vertices handed out from the front
@@ -30,9 +32,13 @@ struct D3DVertexPool {
 
 namespace {
 
-// The GL storage of one pool, and the largest buffer that takes a run of one.
+// The GL storage of one pool, and the largest buffer that takes a run of
+// one; the larger buffers (a terrain patch's, a model's) share pools of their
+// own, so that the small buffers made in a row still lie in a row.
 constexpr size_t kPoolBytes = size_t(256) << 10;
 constexpr size_t kMaxPooledBytes = 4096;
+constexpr size_t kLargePoolBytes = size_t(4) << 20;
+constexpr size_t kMaxLargePooledBytes = size_t(128) << 10;
 
 // Never destroyed: windows and buffers may still give theirs back while the
 // program's statics are torn down.
@@ -93,20 +99,31 @@ void GiveBackRun(D3DVertexPool& pool, uint32_t first, uint32_t count)
 // window and stride, or from a new one.  Null when GL refused a new pool.
 D3DVertexPool* PoolRun(D3DWindow* window, uint32_t stride, uint32_t count, uint32_t& first, bool& fresh)
 {
+    const bool large = static_cast<size_t>(stride) * count > kMaxPooledBytes;
     for (const auto& pool : Pools())
-        if (pool->window == window && pool->stride == stride && TakeRun(*pool, count, first, fresh))
+        if (pool->window == window && pool->stride == stride && pool->large == large &&
+            TakeRun(*pool, count, first, fresh))
             return pool.get();
     auto pool = std::make_unique<D3DVertexPool>();
     pool->window = window;
     pool->stride = stride;
-    pool->capacity = static_cast<uint32_t>(kPoolBytes / stride);
+    pool->large = large;
+    pool->capacity = static_cast<uint32_t>((large ? kLargePoolBytes : kPoolBytes) / stride);
     pool->mapRanges = D3DGLInfo::Version() >= 30 || D3DGLInfo::HasExtension("GL_ARB_map_buffer_range");
-    // Zeros, which a new buffer holds until it is filled.
-    const std::vector<uint8_t> zeros(static_cast<size_t>(pool->capacity) * stride);
     glGenBuffers(1, &pool->name);
     glBindBuffer(GL_ARRAY_BUFFER, pool->name);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(zeros.size()), zeros.data(), GL_DYNAMIC_DRAW);
-    D3DTraffic::AddVertexBytes(zeros.size());
+    const size_t bytes = static_cast<size_t>(pool->capacity) * stride;
+    if (large) {
+        // A larger buffer writes its zeros into its run when it is made, as
+        // a buffer of its own would into its store.
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_DYNAMIC_DRAW);
+    } else {
+        // Zeros, which a new buffer holds until it is filled.
+        const std::vector<uint8_t> zeros(bytes);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), zeros.data(), GL_DYNAMIC_DRAW);
+        D3DTraffic::AddVertexBytes(bytes);
+        pool->zeroed = true;
+    }
     if (glGetError() != GL_NO_ERROR) {
         glDeleteBuffers(1, &pool->name);
         D3DEgl::NoteObjectDeleted();
@@ -228,14 +245,16 @@ bool IDirect3DVertexBuffer7::Initialise()
     GLint bound = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     const GLsizeiptr size = static_cast<GLsizeiptr>(m_vertices.size());
-    if (!m_format->preTransformed && m_vertices.size() <= kMaxPooledBytes) {
+    if (!m_format->preTransformed && m_vertices.size() <= kMaxLargePooledBytes) {
         m_pool = PoolRun(m_window, m_format->stride, m_desc.dwNumVertices, m_first, m_freshRun);
         if (m_pool) {
             m_buffer = m_pool->name;
-            if (!m_freshRun) {
-                // Another buffer's vertices: zeros in their place.
+            if (!m_freshRun || !m_pool->zeroed) {
+                // Another buffer's vertices (or nothing yet): zeros in their
+                // place, without waiting for the pool's draws in a run never
+                // handed out before.
                 glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
-                WriteRun(*m_pool, m_first, size, m_vertices.data(), false);
+                WriteRun(*m_pool, m_first, size, m_vertices.data(), m_freshRun);
             }
             // A new pool was left bound too: the device's draws take the
             // binding they cached as GL's.
@@ -338,7 +357,7 @@ HRESULT IDirect3DVertexBuffer7::UnlockRanges(const Range* ranges, DWORD count)
     m_locked = false;
     if (m_lockReadOnly)
         return D3D_OK;
-    if (!m_filled || m_pool || m_format->preTransformed) {
+    if (!m_filled || m_format->preTransformed) {
         Upload();
         return D3D_OK;
     }
@@ -347,13 +366,15 @@ HRESULT IDirect3DVertexBuffer7::UnlockRanges(const Range* ranges, DWORD count)
     GLint bound = 0;
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
     glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+    // A buffer in a pool keeps its run there: its ranges are written in place.
     const size_t stride = m_format->stride;
+    const size_t start = static_cast<size_t>(m_first) * stride;
     for (DWORD i = 0; i < count; ++i) {
         if (!ranges[i].count)
             continue;
         const size_t offset = static_cast<size_t>(ranges[i].first) * stride;
         const size_t size = static_cast<size_t>(ranges[i].count) * stride;
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(start + offset), static_cast<GLsizeiptr>(size),
                         m_vertices.data() + offset);
         D3DTraffic::AddVertexBytes(size);
     }

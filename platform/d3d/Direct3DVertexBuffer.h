@@ -1,13 +1,16 @@
 // A Direct3D 7 vertex buffer on an OpenGL buffer object.  The vertices live
 // twice: in memory, where Lock hands them out (so a buffer can be read back
 // and refilled in parts as Direct3D allows), and in the GL buffer that draws
-// read, written from memory at Unlock.  Small buffers share GL buffers: each
-// holds a run of vertices of a pool of its window and vertex size, so that a
-// frame drawing many of them one after another binds no buffer and sets no
-// array pointers between draws, only the first vertex of each.  A small
-// buffer filled a second time moves to a GL buffer of its own (a new store at
-// every fill, as larger buffers have), so that a refill never waits for draws
-// still reading a pool.  A pre-transformed buffer (XYZRHW)
+// read, written from memory at Unlock.  Buffers up to 128 KiB share GL
+// buffers: each holds a run of vertices of a pool of its window and vertex
+// size (the small ones, up to 4 KiB, in pools of their own), so that a frame
+// drawing many of them one after another binds no buffer and sets no array
+// pointers between draws, only the first vertex of each (indexed draws too,
+// where GL takes a base vertex).  A pooled buffer filled whole a second time
+// moves to a GL buffer of its own (a new store at every fill, as the largest
+// buffers have), so that a refill never waits for draws still reading a
+// pool; one refilled in ranges keeps its run and has them written there.  A
+// pre-transformed buffer (XYZRHW)
 // keeps screen x, y, depth z and 1 / w in memory as the caller wrote them; its
 // GL copy holds the homogeneous point (x w, y w, z w, w), which the device
 // maps onto the viewport with a matrix, so that texture coordinates and
@@ -69,8 +72,9 @@ class IDirect3DVertexBuffer7 : public D3DUnknown {
     HRESULT Unlock();
     // The layer's own: Unlock for a caller that changed only the vertices of
     // `count` ranges ({first vertex, vertex count} each) since the buffer's
-    // last fill: GL receives only those.  A buffer never filled, sharing a
-    // pool or pre-transformed receives all of its vertices as at Unlock.
+    // last fill: GL receives only those (in its run, for a buffer sharing a
+    // pool).  A buffer never filled or pre-transformed receives all of its
+    // vertices as at Unlock.
     struct Range {
         DWORD first, count;
     };

@@ -724,6 +724,54 @@ TEST_F(Q_TerrainDrawTest, AnUnchangedFrameOfTheTerrainSendsNoVertexBytesWhileThe
     DrySinkedBlocks(t.m_pPatches[0]);
 }
 
+TEST_F(Q_TerrainDrawTest, AnUnchangedFrameSendsNoIndexBytesAndANewViewSendsItsDrawsIndicesOnce)
+{
+    Q_Terrain& t = Make(64, 64);
+    for (uint32_t r = 4; r <= 20; ++r)
+        for (uint32_t c = 4; c <= 20; ++c)
+            At(c, r).flags |= Q_TerrainVertexFlags::kLake;
+    t.RefreshAllPatches(1, 1);
+    SinkBlocks(t.m_pPatches[0]);
+    LookDown(64.0f, 64.0f, 70.0f);
+    t.CollectVisiblePatches();
+    const std::vector<uint32_t> first = DrawFrame(); // the draws' index lists go to GL once
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool sends; // the frame sends its draws' indices
+    };
+    uint32_t now = 0;
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"the water swaying and the cloud shadows drifting", [&] { t.UpdateAnimation(now += 100); }, false},
+        {"the view moving close over one corner",
+         [&] { LookDown(16.0f, 16.0f, 12.0f), t.CollectVisiblePatches(); }, true},
+        {"nothing after the view moved", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t visible = Visible().size();
+        c.change();
+        if (c.sends) {
+            EXPECT_LT(Visible().size(), visible);
+        }
+        const uint64_t before = D3DTraffic::IndexBytes();
+        DrawFrame();
+        if (c.sends) {
+            EXPECT_GT(D3DTraffic::IndexBytes() - before, 0u);
+        } else {
+            EXPECT_EQ(D3DTraffic::IndexBytes() - before, 0u);
+        }
+    }
+    // Back where it started, the frame shows what it showed then.
+    LookDown(64.0f, 64.0f, 70.0f);
+    t.CollectVisiblePatches();
+    t.UpdateAnimation(0);
+    DrawFrame();
+    EXPECT_EQ(DrawFrame(), first);
+    DrySinkedBlocks(t.m_pPatches[0]);
+}
+
 TEST_F(Q_TerrainDrawTest, AnEditedBlockSendsOnlyItsOwnVerticesAndAnEditThatChangesNothingSendsNone)
 {
     Q_Terrain& t = Make(64, 64); // four patches of 32 x 32 tiles, 256 blocks each

@@ -224,13 +224,115 @@ TEST_F(Direct3DVertexBuffer, TheLayerCountsTheVertexBytesItSendsAndDrawsOfFilled
     buffer->Release();
 }
 
+TEST_F(Direct3DVertexBuffer, IndexedDrawsSendTheirIndicesOnceWhileTheyStayTheSameAndDrawWhatTheyHoldNow)
+{
+    // A quad over the whole window: indices 0, 1, 2 give its lower left
+    // half, 1, 3, 2 its upper right half.
+    const ColourVertex quad[4] = {{-1.0f, -1.0f, 0.5f, 0xFFFFFFFFu},
+                                  {1.0f, -1.0f, 0.5f, 0xFFFFFFFFu},
+                                  {-1.0f, 1.0f, 0.5f, 0xFFFFFFFFu},
+                                  {1.0f, 1.0f, 0.5f, 0xFFFFFFFFu}};
+    IDirect3DVertexBuffer7* buffer = Make(kColourFvf, 4);
+    ASSERT_NE(buffer, nullptr);
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(DDLOCK_WAIT, &data, nullptr), D3D_OK);
+    std::memcpy(data, quad, sizeof quad);
+    ASSERT_EQ(buffer->Unlock(), D3D_OK);
+    constexpr uint16_t kLowerLeft[3] = {0, 1, 2}, kUpperRight[3] = {1, 3, 2};
+    uint16_t indices[3] = {}; // one address, its content changed between draws
+    struct Case {
+        const char* what;
+        const uint16_t* content;
+        uint64_t bytes; // index bytes the draw sends
+    };
+    const Case cases[] = {
+        {"a first draw sends its indices", kLowerLeft, sizeof indices},
+        {"the same indices again send nothing", kLowerLeft, 0},
+        {"other indices at the same address are sent", kUpperRight, sizeof indices},
+        {"indices changed again are sent with the draw", kLowerLeft, sizeof indices},
+        {"and again while they keep changing", kUpperRight, sizeof indices},
+        {"indices held still are sent once more", kUpperRight, sizeof indices},
+        {"and then no more", kUpperRight, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memcpy(indices, c.content, sizeof indices);
+        Clear(0xFF000000);
+        device->BeginScene();
+        const uint64_t before = D3DTraffic::IndexBytes();
+        ASSERT_EQ(device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 0, 4, indices, 3, 0), D3D_OK);
+        EXPECT_EQ(D3DTraffic::IndexBytes() - before, c.bytes);
+        device->EndScene();
+        const bool lowerLeft = c.content == kLowerLeft;
+        EXPECT_EQ(Pixel(2, kSize - 3), lowerLeft ? 0xFFFFFFFFu : 0xFF000000u);
+        EXPECT_EQ(Pixel(kSize - 3, 2), lowerLeft ? 0xFF000000u : 0xFFFFFFFFu);
+    }
+    // An index past the vertices is refused at the same address too.
+    indices[2] = 4;
+    device->BeginScene();
+    EXPECT_EQ(device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 0, 4, indices, 3, 0),
+              DDERR_INVALIDPARAMS);
+    device->EndScene();
+    buffer->Release();
+}
+
+TEST_F(Direct3DVertexBuffer, LargerBuffersMadeInARowDrawTheirOwnVerticesAndTakeTheirRangesInPlace)
+{
+    // Two buffers of a few kilobytes each, a triangle over the whole window
+    // at their start: the second's vertices lie after the first's wherever
+    // GL keeps them, and its indices count from its own first vertex.
+    constexpr DWORD kCount = 400;
+    IDirect3DVertexBuffer7* buffers[2] = {Make(kColourFvf, kCount), Make(kColourFvf, kCount)};
+    ASSERT_NE(buffers[0], nullptr);
+    ASSERT_NE(buffers[1], nullptr);
+    auto fill = [&](IDirect3DVertexBuffer7* buffer, uint32_t colour,
+                    const IDirect3DVertexBuffer7::Range* range) {
+        void* data = nullptr;
+        ASSERT_EQ(buffer->Lock(DDLOCK_WAIT, &data, nullptr), D3D_OK);
+        ColourVertex* vertices = static_cast<ColourVertex*>(data);
+        vertices[0] = {-3.0f, -1.0f, 0.5f, colour};
+        vertices[1] = {3.0f, -1.0f, 0.5f, colour};
+        vertices[2] = {0.0f, 5.0f, 0.5f, colour};
+        ASSERT_EQ(range ? buffer->UnlockRanges(range, 1) : buffer->Unlock(), D3D_OK);
+    };
+    const uint16_t indices[3] = {0, 1, 2};
+    auto shown = [&](IDirect3DVertexBuffer7* buffer, bool indexed) {
+        Clear(0xFF000000);
+        device->BeginScene();
+        EXPECT_EQ(indexed ? device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 0, 3, indices, 3, 0)
+                          : device->DrawPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 0, 3, 0),
+                  D3D_OK);
+        device->EndScene();
+        return Pixel(kSize / 2, kSize / 2);
+    };
+    fill(buffers[0], 0xFFFF0000u, nullptr);
+    fill(buffers[1], 0xFF00FF00u, nullptr);
+    for (bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "a list");
+        EXPECT_EQ(shown(buffers[0], indexed), 0xFFFF0000u);
+        EXPECT_EQ(shown(buffers[1], indexed), 0xFF00FF00u);
+    }
+    // A range of the second buffer refilled: that buffer changes, the first does not.
+    const IDirect3DVertexBuffer7::Range all{0, 3};
+    const uint64_t before = D3DTraffic::VertexBytes();
+    fill(buffers[1], 0xFF0000FFu, &all);
+    EXPECT_EQ(D3DTraffic::VertexBytes() - before, 3 * sizeof(ColourVertex));
+    for (bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed, after the refill" : "a list, after the refill");
+        EXPECT_EQ(shown(buffers[0], indexed), 0xFFFF0000u);
+        EXPECT_EQ(shown(buffers[1], indexed), 0xFF0000FFu);
+    }
+    buffers[0]->Release();
+    buffers[1]->Release();
+}
+
 TEST_F(Direct3DVertexBuffer, AnUnlockOfRangesSendsOnlyThoseVerticesOnceTheBufferWasFilled)
 {
     // A triangle over the whole window: the centre shows vertex 2's colour
     // blended with the others'.
     const ColourVertex white[3] = {
         {-3.0f, -1.0f, 0.5f, 0xFFFFFFFFu}, {3.0f, -1.0f, 0.5f, 0xFFFFFFFFu}, {0.0f, 5.0f, 0.5f, 0xFFFFFFFFu}};
-    // Larger than a pool's runs: a buffer of its own from the start.
+    // Larger than a small buffer: the first fill is not a pool's zeroed run.
     constexpr DWORD kCount = 400;
     IDirect3DVertexBuffer7* buffer = Make(kColourFvf, kCount);
     ASSERT_NE(buffer, nullptr);
