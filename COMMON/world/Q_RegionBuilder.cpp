@@ -14,7 +14,8 @@ struct BySortKey {
 } // namespace
 
 Q_RegionBuilder::Q_RegionBuilder()
-    : m_nHistogramLength(0), m_nWidth(0), m_nHeight(0), m_pRegionIds(nullptr), m_pTerrain(nullptr), m_pPathGrid(nullptr), m_bSquareMode(0)
+    : m_nHistogramLength(0), m_nWidth(0), m_nHeight(0), m_pRegionIds(nullptr), m_pTerrain(nullptr),
+      m_pPathGrid(nullptr), m_bSquareMode(0)
 {
 }
 
@@ -325,15 +326,19 @@ void Q_RegionBuilder::ComputeRegionStats()
         region.maxY = maxY;
         if (!count)
             continue;
-        // The world position of the mean tile centre.
-        const float fCount = static_cast<float>(count);
-        const float half = fCount * 0.5f;
-        const float cx = (static_cast<float>(sumX) + half) * 2.0f / fCount;
-        const float cy = (static_cast<float>(sumY) + half) * 2.0f / fCount;
+        const float cx = CentreOf(sumX, count);
+        const float cy = CentreOf(sumY, count);
         region.centroid.x = cx;
         region.centroid.y = cy;
         region.centroid.z = m_pTerrain->GetGroundHeight(cx, cy) + 0.075f;
     }
+}
+
+float Q_RegionBuilder::CentreOf(uint32_t sum, uint32_t count)
+{
+    const float fCount = static_cast<float>(count);
+    const float half = fCount * 0.5f;
+    return (static_cast<float>(sum) + half) * 2.0f / fCount;
 }
 
 // Colours from a palette of eight, each region taking one none of its

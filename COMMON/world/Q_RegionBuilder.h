@@ -29,6 +29,10 @@ class Q_RegionBuilder {
   public:
     static constexpr uint16_t kNoRegion = 0xffff;
     static constexpr uint32_t kSquareSide = 10;
+    // The world coordinate of the mean tile centre of `count` tiles whose
+    // x (or y) coordinates add up to `sum`, as a built region's centroid has
+    // it (every step in single precision).
+    static float CentreOf(uint32_t sum, uint32_t count);
 
     // An inclusive rectangle of tiles.
     struct Rectangle {
@@ -74,7 +78,7 @@ class Q_RegionBuilder {
     };
     // What one column's sweep found among the rectangles whose left edge it is.
     struct ColumnCandidates {
-        bool found = false;    // any free tile in the column
+        bool found = false;     // any free tile in the column
         bool hasSquare = false; // square mode: a candidate cut on both sides
         Rectangle square;       // the first such one
         uint32_t bestScore = 0; // the first candidate of the highest score

@@ -5,6 +5,9 @@
 #include "Q_Region.h"
 #include "Q_RegionBuilder.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -77,9 +80,13 @@ bool Q_RegionMap::Describes(const Q_PathGrid& grid) const
             i = parent[i] = parent[parent[i]];
         return i;
     };
+    // Every pair of regions whose tiles touch, both ways round.
+    std::vector<uint64_t> touching;
     const auto join = [&](uint32_t a, uint32_t b) {
         if (a == kNone || b == kNone || a == b)
             return;
+        touching.push_back(uint64_t{a} << 32 | b);
+        touching.push_back(uint64_t{b} << 32 | a);
         a = root(a);
         b = root(b);
         if (a != b)
@@ -154,16 +161,87 @@ bool Q_RegionMap::Describes(const Q_PathGrid& grid) const
             uint64_t{tiles[i]} != uint64_t{sector.maxX - sector.minX + 1} * (sector.maxY - sector.minY + 1))
             return false;
     }
-    // The groups name the pieces one to one.
+    // The groups name the pieces one to one, numbered from 0 in the order
+    // of their lowest region.
     std::unordered_map<uint32_t, uint32_t> groupOfPiece, pieceOfGroup;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t piece = root(i), group = m_pSectors[i].group;
+        if (group > pieceOfGroup.size())
+            return false;
         const auto g = groupOfPiece.emplace(piece, group).first;
         const auto p = pieceOfGroup.emplace(group, piece).first;
         if (g->second != group || p->second != piece)
             return false;
     }
-    return true;
+    std::sort(touching.begin(), touching.end());
+    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+    return HoldsTheBuildsDetails(touching);
+}
+
+bool Q_RegionMap::HoldsTheBuildsDetails(const std::vector<uint64_t>& touching) const
+{
+    const uint32_t w = m_nWidth, n = m_nSectorCount;
+    const auto finite = [](float value) { return std::isfinite(value); };
+    const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    // Which neighbour entry last marked a tile: a border tile listed twice.
+    std::vector<uint32_t> marks(size_t{w} * m_nHeight, 0);
+    uint32_t mark = 0;
+    std::vector<uint64_t> listed;
+    for (uint32_t i = 0; i < n; ++i) {
+        const Q_Sector& sector = m_pSectors[i];
+        const uint32_t columns = sector.maxX - sector.minX + 1, rows = sector.maxY - sector.minY + 1;
+        if (sector.id != i || sector.cellCount != columns * rows)
+            return false;
+        // The x coordinates of the tiles add up to rows x the sum of the
+        // columns, and the other way round.
+        const uint32_t sumX = rows * ((sector.minX + sector.maxX) * columns / 2);
+        const uint32_t sumY = columns * ((sector.minY + sector.maxY) * rows / 2);
+        if (!same(sector.centroid.x, Q_RegionBuilder::CentreOf(sumX, sector.cellCount)) ||
+            !same(sector.centroid.y, Q_RegionBuilder::CentreOf(sumY, sector.cellCount)) ||
+            !finite(sector.centroid.z))
+            return false;
+        const Q_Color& colour = sector.color;
+        if (!finite(colour.r) || !finite(colour.g) || !finite(colour.b) || !finite(colour.a))
+            return false;
+        if (sector.neighborCount > n || (sector.neighborCount && !sector.neighbors))
+            return false;
+        for (uint32_t k = 0; k < sector.neighborCount; ++k) {
+            const Q_SectorNeighbor& neighbor = sector.neighbors[k];
+            if (neighbor.id >= n || neighbor.id == i)
+                return false;
+            listed.push_back(uint64_t{i} << 32 | neighbor.id);
+            const Q_Sector& other = m_pSectors[neighbor.id];
+            if (!same(neighbor.distance, sector.centroid.Distance(other.centroid)) ||
+                !finite(neighbor.distance))
+                return false;
+            // The neighbour's tiles within one tile of this region.
+            const uint32_t bx0 = std::max(other.minX, sector.minX ? sector.minX - 1 : 0);
+            const uint32_t bx1 = std::min(other.maxX, sector.maxX + 1);
+            const uint32_t by0 = std::max(other.minY, sector.minY ? sector.minY - 1 : 0);
+            const uint32_t by1 = std::min(other.maxY, sector.maxY + 1);
+            if (bx0 > bx1 || by0 > by1 || neighbor.cellCount != (bx1 - bx0 + 1) * (by1 - by0 + 1) ||
+                !neighbor.cells)
+                return false;
+            ++mark;
+            for (uint32_t c = 0; c < neighbor.cellCount; ++c) {
+                const uint32_t cell = neighbor.cells[c], x = cell % w, y = cell / w;
+                if (x < bx0 || x > bx1 || y < by0 || y > by1 || marks[cell] == mark)
+                    return false;
+                marks[cell] = mark;
+            }
+            if (sector.portals) {
+                const Q_SectorPortal want = sector.PortalTo(neighbor.id, bx0, bx1, by0, by1);
+                const Q_SectorPortal& portal = sector.portals[k];
+                if (portal.id != want.id || !same(portal.ax, want.ax) || !same(portal.ay, want.ay) ||
+                    !same(portal.bx, want.bx) || !same(portal.by, want.by))
+                    return false;
+            }
+        }
+    }
+    // Each region lists the regions touching it, each once: the pairs named
+    // are the touching pairs, so each pair of neighbours names each other.
+    std::sort(listed.begin(), listed.end());
+    return listed == touching;
 }
 
 uint32_t Q_RegionMap::GetRegionAt(float x, float y) const

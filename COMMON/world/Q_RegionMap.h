@@ -12,6 +12,7 @@
 #include "Q_Sector.h"
 
 #include <cstdint>
+#include <vector>
 
 class Q_File;
 class Q_PathGrid;
@@ -39,8 +40,15 @@ class Q_RegionMap {
     // that grid would: of the grid's size, every passable tile in a region
     // and no other tile in one, each region exactly the rectangle of its
     // bounds, and two regions in one group exactly when a chain of regions
-    // touching at sides or corners joins them.  (A map read from a file is
-    // held to this before it stands in for a build.)
+    // touching at sides or corners joins them, the groups numbered in the
+    // order of their lowest region.  And each region as the build leaves
+    // it: its own index as id, its tile count, its centre that of its tiles
+    // (and a finite height), finite colours; as neighbours exactly the
+    // regions touching it, each once, the lists of two neighbours naming
+    // each other, each with the distance between the two centres and the
+    // neighbour's tiles along the border, each once; and the portal to each
+    // as the build draws it (a sector of the older form has none).  (A map
+    // read from a file is held to this before it stands in for a build.)
     bool Describes(const Q_PathGrid& grid) const;
     // 0 when there is no sector array.
     uint32_t GetSectorCount() const;
@@ -72,6 +80,10 @@ class Q_RegionMap {
     Q_RegionGrid m_Grid;     // region id per tile
 
   private:
+    // The checks of Describes past the partition and the groups, given
+    // every pair of touching regions both ways round, sorted.
+    bool HoldsTheBuildsDetails(const std::vector<uint64_t>& touching) const;
+
     // The one block that the arrays of every read sector lie in (null for a
     // built map, whose sectors own theirs, and when no sector has any).
     uint8_t* m_pSectorStore = nullptr;

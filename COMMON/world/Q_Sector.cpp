@@ -123,32 +123,39 @@ void Q_Sector::SetFromRegion(const Q_Region& region, uint32_t width)
             by0 = Min(by0, y);
             by1 = Max(by1, y);
         }
-        // The grid line between the two regions, over the overlap of their
-        // extents (empty, and so backwards, for a corner neighbour).
-        Q_SectorPortal& portal = portals[k];
-        portal.id = entry.id;
-        if (by1 < minY) { // at lower y
-            portal.ax = World(Max(minX, bx0));
-            portal.ay = World(by1 + 1);
-            portal.bx = World(Min(maxX, bx1) + 1);
-            portal.by = World(by1 + 1);
-        } else if (by0 > maxY) { // at higher y
-            portal.ax = World(Max(minX, bx0));
-            portal.ay = World(by0);
-            portal.bx = World(Min(maxX, bx1) + 1);
-            portal.by = World(by0);
-        } else if (bx1 < minX) { // at lower x
-            portal.ax = World(bx1 + 1);
-            portal.ay = World(Min(maxY, by1) + 1);
-            portal.bx = World(bx1 + 1);
-            portal.by = World(Max(minY, by0));
-        } else { // at higher x
-            portal.ax = World(bx0);
-            portal.ay = World(Min(maxY, by1) + 1);
-            portal.bx = World(bx0);
-            portal.by = World(Max(minY, by0));
-        }
+        portals[k] = PortalTo(entry.id, bx0, bx1, by0, by1);
     }
+}
+
+Q_SectorPortal Q_Sector::PortalTo(uint32_t neighborId, uint32_t bx0, uint32_t bx1, uint32_t by0,
+                                  uint32_t by1) const
+{
+    // The grid line between the two regions, over the overlap of their
+    // extents (empty, and so backwards, for a corner neighbour).
+    Q_SectorPortal portal;
+    portal.id = neighborId;
+    if (by1 < minY) { // at lower y
+        portal.ax = World(Max(minX, bx0));
+        portal.ay = World(by1 + 1);
+        portal.bx = World(Min(maxX, bx1) + 1);
+        portal.by = World(by1 + 1);
+    } else if (by0 > maxY) { // at higher y
+        portal.ax = World(Max(minX, bx0));
+        portal.ay = World(by0);
+        portal.bx = World(Min(maxX, bx1) + 1);
+        portal.by = World(by0);
+    } else if (bx1 < minX) { // at lower x
+        portal.ax = World(bx1 + 1);
+        portal.ay = World(Min(maxY, by1) + 1);
+        portal.bx = World(bx1 + 1);
+        portal.by = World(Max(minY, by0));
+    } else { // at higher x
+        portal.ax = World(bx0);
+        portal.ay = World(Min(maxY, by1) + 1);
+        portal.bx = World(bx0);
+        portal.by = World(Max(minY, by0));
+    }
+    return portal;
 }
 
 namespace {
@@ -220,7 +227,10 @@ class FileSource {
     explicit FileSource(Q_File& file) : m_file(file) {}
     bool Take(void* out, uint32_t itemSize, uint32_t count) { return m_file.Read(out, itemSize, count) != 0; }
     // The next `size` bytes, read into `local`; null at a short read.
-    const uint8_t* Bytes(uint8_t* local, uint32_t size) { return m_file.Read(local, size, 1) ? local : nullptr; }
+    const uint8_t* Bytes(uint8_t* local, uint32_t size)
+    {
+        return m_file.Read(local, size, 1) ? local : nullptr;
+    }
     bool Has(uint64_t itemSize, uint64_t count) { return m_file.HasRemaining(itemSize, count) != 0; }
     void Done() {}
 

@@ -62,6 +62,12 @@ class Q_Sector {
     // portal to each of them. The width turns tiles into indices.
     void SetFromRegion(const Q_Region& region, uint32_t width);
 
+    // The portal to neighbour `id` whose tiles along the border lie within
+    // [bx0, bx1] x [by0, by1], as SetFromRegion makes it from this sector's
+    // bounds.
+    Q_SectorPortal PortalTo(uint32_t neighborId, uint32_t bx0, uint32_t bx1, uint32_t by0,
+                            uint32_t by1) const;
+
     // One record; 1 when every transfer succeeded, 0 at the first failure.
     // Read resets first; counts are checked against the bytes left before
     // anything is allocated. A sector without portals (read from the older

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,16 @@ class Q_RegionMapTest : public ::testing::Test {
         DrawGrid(grid, rows);
         builder.Build(terrain->terrain, grid);
         map.BuildFromRegions(builder);
+    }
+
+    // The first region with a neighbour.
+    Q_Sector& Touching()
+    {
+        for (uint32_t i = 0; i < map.m_nSectorCount; ++i)
+            if (map.m_pSectors[i].neighborCount && map.m_pSectors[i].portals)
+                return map.m_pSectors[i];
+        ADD_FAILURE() << "no region with a neighbour";
+        return map.m_pSectors[0];
     }
 
     // Two groups: a ring of regions around a pillar, and a pocket apart.
@@ -305,6 +317,45 @@ TEST_F(Q_RegionMapTest, DescribesTheGridItWasBuiltFromAndNoGridItDoesNotPartitio
          }},
         {"a region's bounds that it does not fill", [](Q_RegionMapTest& t) { ++t.map.m_pSectors[0].maxY; }},
         {"a tile of a region outside its bounds", [](Q_RegionMapTest& t) { --t.map.m_pSectors[0].maxX; }},
+        {"the groups numbered from the last region",
+         [](Q_RegionMapTest& t) {
+             for (uint32_t i = 0; i < t.map.m_nSectorCount; ++i)
+                 t.map.m_pSectors[i].group ^= 1;
+         }},
+        {"a region holding another's id", [](Q_RegionMapTest& t) { t.map.m_pSectors[0].id = 1; }},
+        {"a tile count that is not the region's",
+         [](Q_RegionMapTest& t) { ++t.map.m_pSectors[0].cellCount; }},
+        {"a centre off the region's", [](Q_RegionMapTest& t) { t.map.m_pSectors[0].centroid.y += 0.5f; }},
+        {"a centre at an infinite height",
+         [](Q_RegionMapTest& t) { t.map.m_pSectors[0].centroid.z = std::numeric_limits<float>::infinity(); }},
+        {"a colour that is no number",
+         [](Q_RegionMapTest& t) { t.map.m_pSectors[0].color.g = std::nanf(""); }},
+        {"a neighbour past the last region",
+         [](Q_RegionMapTest& t) { t.Touching().neighbors[0].id = t.map.m_nSectorCount; }},
+        {"a region its own neighbour",
+         [](Q_RegionMapTest& t) {
+             Q_Sector& s = t.Touching();
+             s.neighbors[0].id = s.id;
+         }},
+        {"a neighbour that does not name the region back",
+         [](Q_RegionMapTest& t) { --t.Touching().neighborCount; }},
+        {"a neighbour that does not touch the region",
+         [](Q_RegionMapTest& t) {
+             // Another group's region.
+             Q_Sector& s = t.Touching();
+             for (uint32_t i = 0; i < t.map.m_nSectorCount; ++i)
+                 if (t.map.m_pSectors[i].group != s.group)
+                     s.neighbors[0].id = i;
+         }},
+        {"a distance that is not the centres'",
+         [](Q_RegionMapTest& t) { t.Touching().neighbors[0].distance *= 2.0f; }},
+        {"a border tile of the region itself",
+         [](Q_RegionMapTest& t) {
+             Q_Sector& s = t.Touching();
+             s.neighbors[0].cells[0] = uint16_t(s.minX + s.minY * t.map.m_nWidth);
+         }},
+        {"a portal moved", [](Q_RegionMapTest& t) { t.Touching().portals[0].by += 2.0f; }},
+        {"a portal to another region", [](Q_RegionMapTest& t) { ++t.Touching().portals[0].id; }},
     };
     for (const Spoil& s : spoils) {
         SCOPED_TRACE(s.name);

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -56,12 +58,32 @@ class CWedDocSave : public NewLevelFixture {
     // Everything a region map holds that the file stores, as text.
     static std::string Describe(const Q_RegionMap& map)
     {
+        const auto number = [](float value) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%a", double(value));
+            return std::string(text);
+        };
         std::string text = std::to_string(map.GetWidth()) + "x" + std::to_string(map.GetHeight()) + ":";
         for (uint32_t i = 0; i < map.GetSectorCount(); ++i) {
             const Q_Sector& s = map.m_pSectors[i];
-            text += " [" + std::to_string(s.group) + " " + std::to_string(s.minX) + "-" +
-                    std::to_string(s.maxX) + "," + std::to_string(s.minY) + "-" + std::to_string(s.maxY) +
-                    " " + std::to_string(s.neighborCount) + " " + std::to_string(s.cellCount) + "]";
+            text += " [" + std::to_string(s.id) + " " + std::to_string(s.group) + " " +
+                    std::to_string(s.minX) + "-" + std::to_string(s.maxX) + "," + std::to_string(s.minY) +
+                    "-" + std::to_string(s.maxY) + " " + std::to_string(s.neighborCount) + " " +
+                    std::to_string(s.cellCount) + " at " + number(s.centroid.x) + "," + number(s.centroid.y) +
+                    "," + number(s.centroid.z) + " colour " + std::to_string(s.color.packed);
+            for (uint32_t k = 0; k < s.neighborCount; ++k) {
+                const Q_SectorNeighbor& neighbor = s.neighbors[k];
+                text += " (" + std::to_string(neighbor.id) + " " + number(neighbor.distance) + ":";
+                for (uint32_t c = 0; c < neighbor.cellCount; ++c)
+                    text += " " + std::to_string(neighbor.cells[c]);
+                if (s.portals) {
+                    const Q_SectorPortal& portal = s.portals[k];
+                    text += " portal " + std::to_string(portal.id) + " " + number(portal.ax) + "," +
+                            number(portal.ay) + "," + number(portal.bx) + "," + number(portal.by);
+                }
+                text += ")";
+            }
+            text += "]";
         }
         for (uint16_t id : RegionIds(map))
             text += " " + std::to_string(id);
@@ -125,17 +147,17 @@ TEST_F(CWedDocSave, TheFirstSaveAfterAnOpenKeepsTheRegionMapsTheLevelHeld)
     for (int32_t i : {0, 2, 3})
         sectors[i] = m_doc->m_World.GetRegionMap(i)->m_pSectors;
     const std::vector<std::string> stored = Regions();
-    // A detail no check reads, changed by hand, shows whether the map was
-    // kept or built again.
-    uint32_t& marked = m_doc->m_World.GetRegionMap(3)->m_pSectors[0].cellCount;
-    const uint32_t cells = marked;
-    marked = cells + 1000;
+    // A detail no check reads (a region's display colour, any finite one),
+    // changed by hand, shows whether the map was kept or built again.
+    Q_Color& marked = m_doc->m_World.GetRegionMap(3)->m_pSectors[0].color;
+    const Q_Color colour = marked;
+    marked = Q_Color(0.25f, 0.75f, 0.125f, 0.5f);
     ASSERT_EQ(m_doc->OnSaveDocument(LevelPath("marked.vmp")), 1);
     EXPECT_TRUE(m_boxes->Texts().empty());
     for (int32_t i : {0, 2, 3})
         EXPECT_EQ(m_doc->m_World.GetRegionMap(i)->m_pSectors, sectors[i]) << "category " << i;
-    EXPECT_EQ(m_doc->m_World.GetRegionMap(3)->m_pSectors[0].cellCount, cells + 1000);
-    m_doc->m_World.GetRegionMap(3)->m_pSectors[0].cellCount = cells;
+    EXPECT_EQ(m_doc->m_World.GetRegionMap(3)->m_pSectors[0].color.r, 0.25f);
+    m_doc->m_World.GetRegionMap(3)->m_pSectors[0].color = colour;
     ASSERT_EQ(m_doc->OnSaveDocument(LevelPath("second.vmp")), 1);
     EXPECT_EQ(Regions(), stored);
 
@@ -192,6 +214,59 @@ TEST_F(CWedDocSave, StoredRegionMapsThatDoNotDescribeTheirGridAreBuiltAgain)
             Q_RegionMap& map = *m_doc->m_World.GetRegionMap(category);
             ASSERT_GT(map.m_nSectorCount, 0u);
             c.spoil(map, *m_doc->m_World.GetPathGrid(category));
+            ASSERT_NE(Regions(), built);
+            ASSERT_EQ(m_doc->OnSaveDocument(LevelPath("rebuilt.vmp")), 1);
+            EXPECT_EQ(Regions(), built);
+        }
+    }
+}
+
+// A level whose stored region maps still partition its grids as a build
+// would, but whose neighbour lists, portals or centres were damaged (written
+// so into the file): the first save builds those maps again.
+TEST_F(CWedDocSave, StoredRegionMapsWithDamagedNeighboursPortalsOrCentresAreBuiltAgain)
+{
+    struct Case {
+        const char* name;
+        void (*spoil)(Q_Sector&, uint32_t sectorCount);
+    };
+    const Case cases[] = {
+        {"a neighbour past the last region",
+         [](Q_Sector& s, uint32_t count) { s.neighbors[0].id = count + 3; }},
+        {"a neighbour that does not name the region back", [](Q_Sector& s, uint32_t) { --s.neighborCount; }},
+        {"a portal moved", [](Q_Sector& s, uint32_t) { s.portals[0].ax += 2.0f; }},
+        {"a centre moved", [](Q_Sector& s, uint32_t) { s.centroid.x += 1.0f; }},
+        {"a centre at no height", [](Q_Sector& s, uint32_t) { s.centroid.z = std::nanf(""); }},
+        {"a distance that is no number",
+         [](Q_Sector& s, uint32_t) { s.neighbors[0].distance = std::nanf(""); }},
+        {"a distance that is not the centres'",
+         [](Q_Sector& s, uint32_t) { s.neighbors[0].distance += 0.5f; }},
+        {"a border tile listed twice",
+         [](Q_Sector& s, uint32_t) { s.neighbors[0].cells[1] = s.neighbors[0].cells[0]; }},
+        {"a tile count that is not the region's", [](Q_Sector& s, uint32_t) { s.cellCount += 1000; }},
+        {"another region's id", [](Q_Sector& s, uint32_t) { s.id = s.neighbors[0].id; }},
+    };
+    SaveAndOpen();
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(m_doc->OnSaveDocument(LevelPath("kept.vmp")), 1);
+    const std::vector<std::string> built = Regions();
+    for (const Case& c : cases) {
+        for (int32_t category : {0, 2, 3}) {
+            SCOPED_TRACE(std::string(c.name) + ", category " + std::to_string(category));
+            ASSERT_EQ(m_doc->OnOpenDocument(LevelPath("first.vmp")), 1);
+            Q_RegionMap& map = *m_doc->m_World.GetRegionMap(category);
+            // A region with two neighbours or more, the first with two
+            // border tiles or more.
+            Q_Sector* sector = nullptr;
+            for (uint32_t i = 0; i < map.m_nSectorCount && !sector; ++i)
+                if (map.m_pSectors[i].neighborCount > 1 && map.m_pSectors[i].portals &&
+                    map.m_pSectors[i].neighbors[0].cellCount > 1)
+                    sector = &map.m_pSectors[i];
+            ASSERT_NE(sector, nullptr);
+            c.spoil(*sector, map.m_nSectorCount);
+            ASSERT_EQ(m_doc->WriteLevel(LevelPath("damaged.vmp")), 1);
+            ASSERT_EQ(m_doc->OnOpenDocument(LevelPath("damaged.vmp")), 1);
             ASSERT_NE(Regions(), built);
             ASSERT_EQ(m_doc->OnSaveDocument(LevelPath("rebuilt.vmp")), 1);
             EXPECT_EQ(Regions(), built);
