@@ -4,6 +4,7 @@
 #include "WedGroundLight.h"
 #include "WedTerrainOps.h"
 
+#include "AllocationWatch.h"
 #include "DocFixture.h"
 
 #include "Q_Terrain.h"
@@ -216,6 +217,19 @@ TEST_P(WedGroundLight, APreparationForOtherLightsIsDropped)
     light.Prepare(*terrain);
     light.FinishPreparing();
     RelightAndCompare(light, "prepared for these lights");
+}
+
+TEST_P(WedGroundLight, APreparationAfterAnotherCopiesTheVerticesIntoTheMemoryOfTheFirstOnesCopy)
+{
+    CWedGroundLight light;
+    light.Prepare(*terrain);
+    light.FinishPreparing();
+    light.Forget();
+    const AllocationStats asked = Measure([&] { light.Prepare(*terrain); });
+    light.FinishPreparing();
+    EXPECT_LT(asked.largest, sizeof(Q_TerrainVertex) * kVertices);
+    Bump(1.0f);
+    RelightAndCompare(light, "prepared again");
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, WedGroundLight, ::testing::ValuesIn(kEdits),

@@ -226,6 +226,7 @@ void CWedGroundLight::Cancel()
     m_pJob->stop.store(true, std::memory_order_relaxed);
     if (m_pJob->thread.joinable())
         m_pJob->thread.join();
+    m_spareVertices = std::move(m_pJob->vertices);
     m_pJob.reset();
 }
 
@@ -237,6 +238,7 @@ void CWedGroundLight::Adopt()
         m_pJob->thread.join();
     if (m_pJob->done)
         m_lit = std::move(m_pJob->lit);
+    m_spareVertices = std::move(m_pJob->vertices);
     m_pJob.reset();
 }
 
@@ -254,6 +256,7 @@ void CWedGroundLight::Prepare(const Q_Terrain& terrain)
         return;
     Cancel();
     auto job = std::make_unique<Job>();
+    job->vertices = std::move(m_spareVertices);
     job->vertices.assign(terrain.m_pVertices, terrain.m_pVertices + vertices);
     job->grid = Q_TerrainGrid(terrain, job->vertices.data());
     RememberSettings(job->lit, terrain);
