@@ -232,5 +232,30 @@ TEST_P(WedGroundLight, APreparationAfterAnotherCopiesTheVerticesIntoTheMemoryOfT
     RelightAndCompare(light, "prepared again");
 }
 
+using WedGroundLightOfALargeMap = DocEngineFixture;
+
+TEST_F(WedGroundLightOfALargeMap, APreparationCastsWithinTheHeightsOfTheWholeMap)
+{
+    // Ground beyond the tools' range widens where the shadows are cast: the
+    // preparation finds the heights of every part of the map (it copies a
+    // large one part by part), as the relight after it does.
+    Q_Terrain large;
+    ASSERT_TRUE(large.Create(128, 128, nullptr));
+    const uint32_t count = large.m_nVertexColumns * large.m_nVertexRows;
+    const std::vector<float> heights = Wed_RandomHeights(128, 60, 8.0f, 3);
+    for (uint32_t i = 0; i < count; ++i)
+        large.m_pVertices[i].height = heights[i];
+    large.m_pVertices[count - 5].height = 180.5f; // the last part
+    large.m_pVertices[count / 2].height = -97.25f;
+    large.m_pVertices[count / 2 + 1].height = -0.0f;
+    large.RefreshAllPatches(1, 0);
+    CWedGroundLight light;
+    light.Prepare(large);
+    light.FinishPreparing();
+    std::vector<uint8_t> marks;
+    EXPECT_TRUE(light.RelightChanged(large, marks));
+    EXPECT_EQ(light.LastCastCount(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Edits, WedGroundLight, ::testing::ValuesIn(kEdits),
                          [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.name; });
