@@ -4,6 +4,7 @@
 #include "WedGroundLight.h"
 #include "WedTerrainOps.h"
 
+#include "AllocationWatch.h"
 #include "DocFixture.h"
 
 #include "Q_Terrain.h"
@@ -216,6 +217,44 @@ TEST_P(WedGroundLight, APreparationForOtherLightsIsDropped)
     light.Prepare(*terrain);
     light.FinishPreparing();
     RelightAndCompare(light, "prepared for these lights");
+}
+
+TEST_P(WedGroundLight, APreparationAfterAnotherCopiesTheVerticesIntoTheMemoryOfTheFirstOnesCopy)
+{
+    CWedGroundLight light;
+    light.Prepare(*terrain);
+    light.FinishPreparing();
+    light.Forget();
+    const AllocationStats asked = Measure([&] { light.Prepare(*terrain); });
+    light.FinishPreparing();
+    EXPECT_LT(asked.largest, sizeof(Q_TerrainVertex) * kVertices);
+    Bump(1.0f);
+    RelightAndCompare(light, "prepared again");
+}
+
+using WedGroundLightOfALargeMap = DocEngineFixture;
+
+TEST_F(WedGroundLightOfALargeMap, APreparationCastsWithinTheHeightsOfTheWholeMap)
+{
+    // Ground beyond the tools' range widens where the shadows are cast: the
+    // preparation finds the heights of every part of the map (it copies a
+    // large one part by part), as the relight after it does.
+    Q_Terrain large;
+    ASSERT_TRUE(large.Create(128, 128, nullptr));
+    const uint32_t count = large.m_nVertexColumns * large.m_nVertexRows;
+    const std::vector<float> heights = Wed_RandomHeights(128, 60, 8.0f, 3);
+    for (uint32_t i = 0; i < count; ++i)
+        large.m_pVertices[i].height = heights[i];
+    large.m_pVertices[count - 5].height = 180.5f; // the last part
+    large.m_pVertices[count / 2].height = -97.25f;
+    large.m_pVertices[count / 2 + 1].height = -0.0f;
+    large.RefreshAllPatches(1, 0);
+    CWedGroundLight light;
+    light.Prepare(large);
+    light.FinishPreparing();
+    std::vector<uint8_t> marks;
+    EXPECT_TRUE(light.RelightChanged(large, marks));
+    EXPECT_EQ(light.LastCastCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, WedGroundLight, ::testing::ValuesIn(kEdits),

@@ -13,6 +13,8 @@
 #include <limits>
 #include <system_error>
 #include <thread>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -113,6 +115,17 @@ VertexBox ShadowReach(const Q_Vec3& towards, const VertexBox& tiles, float low, 
 
 using Lighting = CWedGroundLight::Lighting;
 
+void RememberSettings(Lighting& lit, const Q_Terrain& terrain, float lowest, float highest)
+{
+    lit.columns = terrain.m_nVertexColumns;
+    lit.rows = terrain.m_nVertexRows;
+    lit.lightDirections[0] = terrain.m_lights[0].direction;
+    lit.lightDirections[1] = terrain.m_lights[1].direction;
+    lit.shadowBrightness = terrain.m_fShadowBrightness;
+    lit.lightOffset = terrain.m_fLightOffset;
+    Wed_ShadowBounds(lowest, highest, lit.bottom, lit.top);
+}
+
 void RememberSettings(Lighting& lit, const Q_Terrain& terrain)
 {
     lit.columns = terrain.m_nVertexColumns;
@@ -122,6 +135,63 @@ void RememberSettings(Lighting& lit, const Q_Terrain& terrain)
     lit.shadowBrightness = terrain.m_fShadowBrightness;
     lit.lightOffset = terrain.m_fLightOffset;
     Wed_ShadowBounds(terrain, lit.bottom, lit.top);
+}
+
+// The lowest and highest height of a run of vertices as a scan from its
+// first vertex finds them (a value replaces the one found only when it is
+// lower, or higher: of equal values the first stays; a height that is not a
+// number replaces nothing); none when the run holds no number.
+struct HeightRange {
+    bool any = false;
+    float lowest = 0.0f;
+    float highest = 0.0f;
+    void Take(float height)
+    {
+        if (!any) {
+            if (height == height) {
+                any = true;
+                lowest = highest = height;
+            }
+            return;
+        }
+        lowest = std::min(lowest, height);
+        highest = std::max(highest, height);
+    }
+};
+
+// The vertices copied, and their height range as Wed_ShadowBounds's scan of
+// them gives it, band by band on the helpers (the copy of a large map is
+// megabytes, made on every open).
+static_assert(std::is_trivially_copyable_v<Q_TerrainVertex>);
+
+void CopyVertices(const Q_TerrainVertex* from, uint32_t count, std::vector<Q_TerrainVertex>& to,
+                  float& lowest, float& highest)
+{
+    to.resize(count);
+    constexpr uint32_t kBandVertices = 8192;
+    const uint32_t bands = (count + kBandVertices - 1) / kBandVertices;
+    std::vector<HeightRange> ranges(bands);
+    Q_TerrainVertex* const copy = to.data();
+    Q_ParallelFor(bands, 1, [&](uint32_t firstBand, uint32_t endBand) {
+        for (uint32_t band = firstBand; band < endBand; ++band) {
+            const uint32_t begin = band * kBandVertices, end = std::min(count, begin + kBandVertices);
+            std::memcpy(static_cast<void*>(copy + begin), from + begin,
+                        sizeof(Q_TerrainVertex) * (end - begin));
+            HeightRange& range = ranges[band];
+            for (uint32_t i = begin; i < end; ++i)
+                range.Take(copy[i].height);
+        }
+    });
+    // The scan over all of them: the bands in order; a first height that is
+    // not a number stays both ends, as the scan leaves it.
+    HeightRange all;
+    for (const HeightRange& range : ranges)
+        if (range.any) {
+            all.Take(range.lowest);
+            all.Take(range.highest);
+        }
+    lowest = count && !(from[0].height == from[0].height) ? from[0].height : all.lowest;
+    highest = count && !(from[0].height == from[0].height) ? from[0].height : all.highest;
 }
 
 // Whether the lighting is for a map of the terrain's size lit by its lights.
@@ -226,6 +296,7 @@ void CWedGroundLight::Cancel()
     m_pJob->stop.store(true, std::memory_order_relaxed);
     if (m_pJob->thread.joinable())
         m_pJob->thread.join();
+    m_spareVertices = std::move(m_pJob->vertices);
     m_pJob.reset();
 }
 
@@ -237,6 +308,7 @@ void CWedGroundLight::Adopt()
         m_pJob->thread.join();
     if (m_pJob->done)
         m_lit = std::move(m_pJob->lit);
+    m_spareVertices = std::move(m_pJob->vertices);
     m_pJob.reset();
 }
 
@@ -254,9 +326,11 @@ void CWedGroundLight::Prepare(const Q_Terrain& terrain)
         return;
     Cancel();
     auto job = std::make_unique<Job>();
-    job->vertices.assign(terrain.m_pVertices, terrain.m_pVertices + vertices);
+    job->vertices = std::move(m_spareVertices);
+    float lowest = 0.0f, highest = 0.0f;
+    CopyVertices(terrain.m_pVertices, uint32_t(vertices), job->vertices, lowest, highest);
     job->grid = Q_TerrainGrid(terrain, job->vertices.data());
-    RememberSettings(job->lit, terrain);
+    RememberSettings(job->lit, terrain, lowest, highest);
     Job& work = *job;
     try {
         job->thread = std::thread([&work] {

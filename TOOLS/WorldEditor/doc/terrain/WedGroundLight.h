@@ -27,6 +27,7 @@
 #include <vector>
 
 class Q_Terrain;
+struct Q_TerrainVertex;
 
 class CWedGroundLight {
   public:
@@ -86,5 +87,8 @@ class CWedGroundLight {
 
     Lighting m_lit;
     std::unique_ptr<Job> m_pJob;
+    // The memory of the last preparation's copy of the vertices, for the
+    // next one's (a level's 5 MB are not faulted in afresh on every open).
+    std::vector<Q_TerrainVertex> m_spareVertices;
     uint32_t m_nLastCast = 0;
 };

@@ -2,9 +2,11 @@
 
 #include "WedDoc.h"
 
+#include "Q_ParallelFor.h"
 #include "Q_Terrain.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -491,24 +493,37 @@ void CLakeList::ListVertices(Q_Terrain& terrain, const std::unordered_map<int32_
 {
     m_nRepaired = 0;
     const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
-    for (uint32_t k = 0; k < vertexCount; ++k) {
-        Q_TerrainVertex& vertex = terrain.m_pVertices[k];
-        if (vertex.waterBody == 0 && !(vertex.flags & kWaterBits))
-            continue;
-        auto at = vertex.waterBody ? lakes.find(vertex.waterBody) : lakes.end();
-        if (at == lakes.end() || !(vertex.flags & kWaterBits)) {
-            // Water of no known lake, or an id without water: dry ground.
-            Dry(vertex);
-            ++m_nRepaired;
-            continue;
+    // The vertices with water or a water body, found band by band on the
+    // helpers (a large map's are megabytes to read, and most are dry), then
+    // taken in index order.
+    constexpr uint32_t kBandVertices = 8192;
+    const uint32_t bands = (vertexCount + kBandVertices - 1) / kBandVertices;
+    std::vector<std::vector<uint32_t>> wet(bands);
+    const Q_TerrainVertex* const all = terrain.m_pVertices;
+    Q_ParallelFor(bands, 1, [&](uint32_t firstBand, uint32_t endBand) {
+        for (uint32_t band = firstBand; band < endBand; ++band)
+            for (uint32_t k = band * kBandVertices, end = std::min(vertexCount, k + kBandVertices); k < end;
+                 ++k)
+                if (all[k].waterBody != 0 || (all[k].flags & kWaterBits))
+                    wet[band].push_back(k);
+    });
+    for (const std::vector<uint32_t>& band : wet)
+        for (uint32_t k : band) {
+            Q_TerrainVertex& vertex = terrain.m_pVertices[k];
+            auto at = vertex.waterBody ? lakes.find(vertex.waterBody) : lakes.end();
+            if (at == lakes.end() || !(vertex.flags & kWaterBits)) {
+                // Water of no known lake, or an id without water: dry ground.
+                Dry(vertex);
+                ++m_nRepaired;
+                continue;
+            }
+            CLake& lake = *at->second;
+            vertex.waterBody = lake.m_nWaterId;
+            if (vertex.flags & kLake)
+                lake.m_UnderWater.Add(&vertex);
+            else
+                lake.m_Shore.Add(&vertex);
         }
-        CLake& lake = *at->second;
-        vertex.waterBody = lake.m_nWaterId;
-        if (vertex.flags & kLake)
-            lake.m_UnderWater.Add(&vertex);
-        else
-            lake.m_Shore.Add(&vertex);
-    }
 }
 
 bool CLakeList::RebuildFromTerrain(CWedDoc& doc, Q_Terrain& terrain)
