@@ -1,10 +1,16 @@
 // The editor's start to its first drawn frame, next to a minimal wxWidgets GL
-// window of the same size, in one run: both programs are started in turn,
-// round by round (the order alternating), with the swap timestamps of
+// window of the same size, in one run: the programs are started in turn,
+// round by round (the order turning), with the swap timestamps of
 // libswaptime.so, each on the X server of $DISPLAY.  A round's time is from
 // just before the program is started to its first buffer swap; the program
-// ends right after that swap.  Run it on a private X server with a window
-// manager, as the window tests run the editor:
+// ends right after that swap.  Each round starts the editor twice: with no
+// level (its first New) and with the largest level of the benchmarks
+// (256 x 256 tiles, 1,600 placed objects) named on its command line, which it
+// opens before it draws, so that its first swap shows the level.  The second
+// start less the first is what the open of that level adds between the start
+// and the drawn level; beside it, in the same run, the raw read of the same
+// file with its vertex block unpacked.  Run it on a private X server with a
+// window manager, as the window tests run the editor:
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" tests/app/with-window-manager.sh
 //       build-rel/bench/startup/startup_bench [--rounds=N]
@@ -13,8 +19,12 @@
 // builds of either side; the environment passes to both programs.
 //
 // It prints the medians of each side (start to the first swap, and start to
-// the libraries loaded and relocated) and the ratio editor / window.
+// the libraries loaded and relocated), the ratio editor / window, and the
+// open's part with the raw read.
+#include "DemoDocument.h"
 #include "DemoLayout.h"
+#include "LargestLevel.h"
+#include "LevelBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,11 +70,13 @@ struct BenchFolder {
     BenchFolder()
     {
         root = fs::temp_directory_path() /
-               ("zolmark_startup_bench_" + std::to_string(static_cast<long>(getpid())));
+               ("zolmark_startup_runs_" + std::to_string(static_cast<long>(getpid())));
         fs::create_directories(root / "config");
         fs::create_directories(root / "data");
         demo::WriteDemoFolder(root / "demo");
     }
+
+    fs::path Level() const { return root / "demo" / "Levels" / "Largest.vmp"; }
     ~BenchFolder()
     {
         std::error_code ignored;
@@ -81,7 +93,7 @@ struct Launch {
 
 // Starts `program` in `folder` with the swap timestamps, waits until it ends
 // (after its first swap) and reads the stamps.
-Launch Run(const std::string& program, const BenchFolder& folder)
+Launch Run(const std::string& program, const BenchFolder& folder, const std::string& argument = std::string())
 {
     Launch launch;
     const fs::path stamps = folder.root / "swaps";
@@ -114,7 +126,10 @@ Launch Run(const std::string& program, const BenchFolder& folder)
             dup2(null, 1);
             dup2(null, 2);
         }
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        if (argument.empty())
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -162,6 +177,35 @@ Launch Run(const std::string& program, const BenchFolder& folder)
     return launch;
 }
 
+// The largest level, made by the editor's document on an offscreen engine of
+// its own and saved to `file`; the raw side of it in `raw`.
+bool WriteLargestLevel(const fs::path& file, RawLevelFile& raw)
+{
+    DemoDocument demo;
+    if (!demo.Start("startup") || !demo.NewLevel(CWedDoc::kSizeVeryLarge, 256))
+        return false;
+    MakeLargestLevel(*demo.doc);
+    const fs::path made = demo.folder / "Levels" / "Largest.vmp";
+    std::error_code error;
+    return demo.doc->OnSaveDocument(EnginePath(made)) && raw.Take(made, *demo.doc->GetTerrain()) &&
+           fs::copy_file(made, file, fs::copy_options::overwrite_existing, error);
+}
+
+// The median time of a raw read of `file` with its vertex block unpacked.
+double RawOpenSeconds(const RawLevelFile& raw, const fs::path& file, int times)
+{
+    std::vector<uint8_t> bytes, records;
+    std::vector<double> seconds;
+    for (int i = 0; i < times; ++i) {
+        const int64_t start = MonotonicNs();
+        if (!raw.Load(file, bytes, records))
+            return 0.0;
+        seconds.push_back(static_cast<double>(MonotonicNs() - start) * 1e-9);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
 double Median(std::vector<double> values)
 {
     if (values.empty())
@@ -178,11 +222,18 @@ void BM_StartToFirstSwap(benchmark::State& state)
         return;
     }
     const BenchFolder folder;
-    std::vector<double> editor, window, editorLoaded, windowLoaded, ratios;
+    RawLevelFile raw;
+    if (!WriteLargestLevel(folder.Level(), raw)) {
+        state.SkipWithError("the largest level was not made (no EGL or no demo data)");
+        return;
+    }
+    const std::string level = folder.Level().string();
+    std::vector<double> editor, window, opened, editorLoaded, windowLoaded, ratios, openParts;
+    std::vector<double> unused;
     int round = 0;
-    auto one = [&](const std::string& program, std::vector<double>& swaps, std::vector<double>& loads,
-                   bool keep) {
-        const Launch launch = Run(program, folder);
+    auto one = [&](const std::string& program, const std::string& argument, std::vector<double>& swaps,
+                   std::vector<double>& loads, bool keep) {
+        const Launch launch = Run(program, folder, argument);
         if (!launch.ok) {
             state.SkipWithError(launch.failure.c_str());
             return -1.0;
@@ -194,31 +245,44 @@ void BM_StartToFirstSwap(benchmark::State& state)
         return launch.toFirstSwap;
     };
     for (int warm = 0; warm < kWarmUpRounds; ++warm)
-        if (one(g_editor, editor, editorLoaded, false) < 0 || one(g_window, window, windowLoaded, false) < 0)
+        if (one(g_editor, "", editor, editorLoaded, false) < 0 ||
+            one(g_window, "", window, windowLoaded, false) < 0 ||
+            one(g_editor, level, opened, unused, false) < 0)
             return;
     for (auto _ : state) {
-        double a = 0.0, b = 0.0;
-        if (round++ % 2 == 0) {
-            a = one(g_editor, editor, editorLoaded, true);
-            b = one(g_window, window, windowLoaded, true);
-        } else {
-            b = one(g_window, window, windowLoaded, true);
-            a = one(g_editor, editor, editorLoaded, true);
+        // Each side in each place of the order in turn.
+        double times[3] = {0.0, 0.0, 0.0};
+        for (int i = 0; i < 3; ++i) {
+            const int side = (round + i) % 3;
+            if (side == 0)
+                times[0] = one(g_editor, "", editor, editorLoaded, true);
+            else if (side == 1)
+                times[1] = one(g_window, "", window, windowLoaded, true);
+            else
+                times[2] = one(g_editor, level, opened, unused, true);
+            if (times[side] < 0.0)
+                return;
         }
-        if (a < 0.0 || b < 0.0)
-            return;
-        ratios.push_back(a / b);
-        state.SetIterationTime(a);
+        ++round;
+        ratios.push_back(times[0] / times[1]);
+        openParts.push_back(times[2] - times[0]);
+        state.SetIterationTime(times[0]);
     }
-    const double e = Median(editor), w = Median(window);
+    const double e = Median(editor), w = Median(window), o = Median(opened);
+    const double rawOpen = RawOpenSeconds(raw, folder.Level(), 21);
     state.counters["editor_ms"] = e * 1e3;
     state.counters["window_ms"] = w * 1e3;
     state.counters["ratio"] = Median(ratios);
+    state.counters["open_part_ms"] = Median(openParts) * 1e3;
     std::printf("median start to first swap: editor %.1f ms, minimal GL window %.1f ms, ratio %.3f "
                 "(median of the rounds' ratios %.3f, %zu rounds)\n",
                 e * 1e3, w * 1e3, w > 0.0 ? e / w : 0.0, Median(ratios), ratios.size());
     std::printf("median start to libraries loaded: editor %.1f ms, minimal GL window %.1f ms\n",
                 Median(editorLoaded) * 1e3, Median(windowLoaded) * 1e3);
+    std::printf("median start to first swap with the largest level on the command line: %.1f ms; the open's "
+                "part (that less the start without a level, median of the rounds): %.1f ms; raw read of the "
+                "file with its vertex block unpacked: %.2f ms\n",
+                o * 1e3, Median(openParts) * 1e3, rawOpen * 1e3);
     std::fflush(stdout);
 }
 
