@@ -160,6 +160,13 @@ class IDirect3DDevice7 : public D3DUnknown {
     D3DPipelineState m_pipeline;
     D3DLightingProgram m_lightingProgram; // Direct3D's lighting where fixed function falls short
     D3DWaveProgram m_waveProgram;         // the vertex wave
+    // The two programs are built when a draw first needs them (a GLSL build
+    // costs the driver milliseconds, and most frames need neither): whether
+    // the build of each was tried since the pipeline objects were made.
+    bool m_lightingProgramTried = false;
+    bool m_waveProgramTried = false;
+    bool LightingProgramReady();
+    bool WaveProgramReady();
     D3DVERTEXWAVE m_wave;
     bool m_waveSet = false;
     bool m_waving = false; // the wave program is in use
