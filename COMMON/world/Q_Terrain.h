@@ -556,8 +556,6 @@ class Q_Terrain {
     void NumberCullOrder(uint32_t node, uint32_t& order);
     void ListVisibleBlock(Q_PatchBlock& block);
     void UnlistVisibleBlock(Q_PatchBlock& block);
-    int32_t TestTile(uint32_t column, uint32_t row, const Q_Segment& segment, int32_t firstFirst, Q_Vec3* hit,
-                     Q_Vec3* normal) const;
     void ComputeTopSphere(uint32_t node);
     uint32_t VertexCount() const { return m_nVertexColumns * m_nVertexRows; }
 };

@@ -3,6 +3,7 @@
 // tile by tile along its major axis, so a long ray costs one row or column
 // walk across the map and stops at the first triangle it hits.
 #include "Q_Terrain.h"
+#include "Q_TerrainGrid.h"
 
 #include "Q_Geometry.h"
 
@@ -31,14 +32,46 @@ int32_t Q_Terrain::PickRay(const Q_Vec3& origin, const Q_Vec3& direction, Q_Vec3
     return IntersectSegment(Q_Segment(origin, end), hit, normal);
 }
 
-int32_t Q_Terrain::TestTile(uint32_t column, uint32_t row, const Q_Segment& segment, int32_t firstFirst,
-                            Q_Vec3* hit, Q_Vec3* normal) const
+Q_TerrainGrid::Q_TerrainGrid(const Q_Terrain& terrain) : Q_TerrainGrid(terrain, terrain.m_pVertices) {}
+
+Q_TerrainGrid::Q_TerrainGrid(const Q_Terrain& terrain, const Q_TerrainVertex* vertexCopy)
+    : vertices(vertexCopy), width(terrain.m_nWidth), height(terrain.m_nHeight),
+      vertexColumns(terrain.m_nVertexColumns), vertexRows(terrain.m_nVertexRows),
+      worldWidth(terrain.m_nWorldWidth), worldHeight(terrain.m_nWorldHeight)
 {
-    const uint32_t columns = m_nVertexColumns;
-    const Q_TerrainVertex& v00 = m_pVertices[column + row * columns];
-    const Q_TerrainVertex& v10 = m_pVertices[column + 1 + row * columns];
-    const Q_TerrainVertex& v01 = m_pVertices[column + (row + 1) * columns];
-    const Q_TerrainVertex& v11 = m_pVertices[column + 1 + (row + 1) * columns];
+}
+
+int32_t Q_Terrain::IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q_Vec3* normal)
+{
+    return Q_TerrainGrid(*this).IntersectSegment(segment, hit, normal);
+}
+
+float Q_TerrainGrid::GetGroundHeight(float x, float y) const
+{
+    // Truncated as the terrain's own height query does (what is not a
+    // number or below the map lands past it).
+    const auto truncated = [](float tiles) {
+        if (!(std::fabs(tiles) < 2147483648.0f))
+            return UINT32_MAX;
+        return static_cast<uint32_t>(static_cast<int32_t>(tiles));
+    };
+    const uint32_t c = truncated(0.5f * x);
+    const uint32_t r = truncated(0.5f * y);
+    if (!vertices || c > width || r > height)
+        return 0.0f;
+    const Q_TerrainVertex& v = vertices[c + r * vertexColumns];
+    const Q_Plane& plane = std::fmod(x, 2.0f) + std::fmod(y, 2.0f) < 2.0f ? v.plane1 : v.plane2;
+    return plane.GetHeight(x, y);
+}
+
+int32_t Q_TerrainGrid::TestTile(uint32_t column, uint32_t row, const Q_Segment& segment, int32_t firstFirst,
+                                Q_Vec3* hit, Q_Vec3* normal) const
+{
+    const uint32_t columns = vertexColumns;
+    const Q_TerrainVertex& v00 = vertices[column + row * columns];
+    const Q_TerrainVertex& v10 = vertices[column + 1 + row * columns];
+    const Q_TerrainVertex& v01 = vertices[column + (row + 1) * columns];
+    const Q_TerrainVertex& v11 = vertices[column + 1 + (row + 1) * columns];
     const float x = static_cast<float>(2 * column);
     const float y = static_cast<float>(2 * row);
     const Q_Vec3 a(x, y, v00.height);
@@ -63,14 +96,15 @@ int32_t Q_Terrain::TestTile(uint32_t column, uint32_t row, const Q_Segment& segm
     return 0;
 }
 
-int32_t Q_Terrain::IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q_Vec3* normal)
+int32_t Q_TerrainGrid::IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q_Vec3* normal) const
 {
-    if (!m_pVertices || m_nWidth == 0 || m_nHeight == 0)
+    if (!vertices || width == 0 || height == 0)
         return 0;
+    const uint32_t m_nWidth = width, m_nHeight = height;
     Q_Segment s = segment;
-    if (!s.ClipX(0.0f, static_cast<float>(m_nWorldWidth) - 0.01f))
+    if (!s.ClipX(0.0f, static_cast<float>(worldWidth) - 0.01f))
         return 0;
-    if (!s.ClipY(0.0f, static_cast<float>(m_nWorldHeight) - 0.01f))
+    if (!s.ClipY(0.0f, static_cast<float>(worldHeight) - 0.01f))
         return 0;
     const float x0 = s.start.x, y0 = s.start.y, z0 = s.start.z;
     const float x1 = s.end.x, y1 = s.end.y, z1 = s.end.z;
@@ -83,7 +117,7 @@ int32_t Q_Terrain::IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q_Vec
 
     if (dx == 0.0f && dy == 0.0f) {
         // Straight down (or up): the plane the height query uses at the point.
-        const Q_TerrainVertex& v = m_pVertices[c0 + r0 * m_nVertexColumns];
+        const Q_TerrainVertex& v = vertices[c0 + r0 * vertexColumns];
         const Q_Plane& plane = std::fmod(x0, 2.0f) + std::fmod(y0, 2.0f) < 2.0f ? v.plane1 : v.plane2;
         const float h = GetGroundHeight(x0, y0);
         if (!((h >= z0 && h <= z1) || (h >= z1 && h <= z0)))

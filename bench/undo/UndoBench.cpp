@@ -9,6 +9,12 @@
 // its shadow reaches) only, so Undo and Redo should cost the same on every
 // map: the ratios of the 256-tile times to the 64-tile ones and to the floor
 // are printed at the end.
+//
+// The first Undo after a level was made: the lighting of the ground is
+// worked out in the background when the level is made (the designer's first
+// stroke comes after it is done), so that Undo relights only what the stroke
+// changed; beside it the same Undo with nothing remembered, which relights
+// the whole map, as every first Undo did before.
 #include "DemoDocument.h"
 #include "GLBench.h"
 #include "CTerrainSteps.h"
@@ -145,6 +151,79 @@ bool HaveLevel(benchmark::State& state, uint32_t tiles, Kind kind)
 
 using Clock = std::chrono::steady_clock;
 
+// A new level with nothing on it but one Paint Height stroke; the lighting
+// worked out in the background first (remembered), or forgotten.
+bool FreshLevelWithStroke(benchmark::State& state, uint32_t tiles, bool remembered)
+{
+    if (!LevelOrNull()) {
+        state.SkipWithError("no level of that size (no EGL or no demo data)");
+        return false;
+    }
+    UndoLevel& level = *g_level;
+    level.stroked = false;
+    level.tools.reset();
+    const int32_t choice = tiles == 64    ? CWedDoc::kSizeSmall
+                           : tiles == 128 ? CWedDoc::kSizeMedium
+                                          : CWedDoc::kSizeVeryLarge;
+    if (!level.demo.NewLevel(choice, tiles)) {
+        state.SkipWithError("no level of that size (no EGL or no demo data)");
+        return false;
+    }
+    CWedDoc& doc = *level.doc;
+    level.tools = std::make_unique<CViewTerrainTools>(doc);
+    doc.m_CurrentBrush.m_nWidth = doc.m_CurrentBrush.m_nHeight = kBrushSize;
+    doc.m_CurrentBrush.m_fStrength = 1.0f;
+    doc.m_CurrentBrush.BuildFalloffMap();
+    if (remembered)
+        doc.GetGroundLight().FinishPreparing();
+    else
+        doc.GetGroundLight().Forget();
+    level.Stroke(CViewToolAction::PaintHeight);
+    doc.GetTerrain()->RefreshAllPatches(1, 1);
+    doc.SettleObjectsOnTerrain();
+    return true;
+}
+
+void FirstUndo(benchmark::State& state, bool remembered)
+{
+    const uint32_t tiles = uint32_t(state.range(0));
+    for (auto _ : state) {
+        if (!FreshLevelWithStroke(state, tiles, remembered))
+            return;
+        CWedDoc& doc = *g_level->doc;
+        const Clock::time_point start = Clock::now();
+        doc.Undo();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    SetRateCounter(state, 1.0, "steps");
+}
+
+void BM_FirstUndoAfterNew(benchmark::State& state)
+{
+    FirstUndo(state, true);
+}
+void BM_FirstUndoNothingRemembered(benchmark::State& state)
+{
+    FirstUndo(state, false);
+}
+
+// The background work itself: the lighting of a new level worked out on one
+// thread from a copy of its vertices.
+void BM_PrepareGroundLight(benchmark::State& state)
+{
+    const uint32_t tiles = uint32_t(state.range(0));
+    if (!HaveLevel(state, tiles, Kind::kPaintHeight))
+        return;
+    CWedDoc& doc = *g_level->doc;
+    for (auto _ : state) {
+        doc.GetGroundLight().Forget();
+        doc.PrepareGroundLight();
+        doc.GetGroundLight().FinishPreparing();
+    }
+    g_level->stroked = false;
+    SetRateCounter(state, 1.0, "steps");
+}
+
 // Undo (undo set) or Redo timed alone; the other one of the pair runs
 // between the timed ones, untimed.
 void UndoOrRedo(benchmark::State& state, Kind kind, bool undo)
@@ -243,8 +322,31 @@ BENCHMARK(BM_RedoPaintHeight)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
     ->Repetitions(kRepetitions);
+BENCHMARK(BM_FirstUndoAfterNew)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_FirstUndoNothingRemembered)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_PrepareGroundLight)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->UseRealTime();
 BENCHMARK(BM_CopySavedVertices)
     ->Arg(64)
+    ->Arg(128)
     ->Arg(256)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.2)
@@ -290,6 +392,14 @@ int main(int argc, char** argv)
                       "BM_UndoPaintHeight/256", "Paint Height Undo");
     reporter.AddRatio("256 tiles, per second", "BM_StrokeTicks/256", "the stroke's ticks",
                       "BM_UndoPaintHeight/256", "Paint Height Undo");
+    reporter.AddRatio("First Undo after New per second", "BM_FirstUndoAfterNew/64", "64 tiles",
+                      "BM_FirstUndoAfterNew/256", "256 tiles");
+    reporter.AddRatio("256 tiles, first Undo per second", "BM_FirstUndoNothingRemembered/256",
+                      "nothing remembered", "BM_FirstUndoAfterNew/256", "lighting prepared");
+    reporter.AddRatio("256 tiles, per second", "BM_CopySavedVertices/256", "vertices written back",
+                      "BM_FirstUndoAfterNew/256", "first Undo after New");
+    reporter.AddRatio("256 tiles, per second", "BM_FirstUndoAfterNew/256", "first Undo after New",
+                      "BM_UndoPaintHeight/256", "a later Undo");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

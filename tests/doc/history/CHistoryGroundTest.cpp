@@ -38,6 +38,18 @@ class CHistoryGround : public LakeFixture {
             m_tools = std::make_unique<CViewTerrainTools>(Doc());
         ASSERT_TRUE(m_tools->Run(action, tick));
     }
+    // What the 3D view does when the button of a height tool is let go:
+    // every category's passability rebuilt.
+    void ReleaseRefresh()
+    {
+        const int32_t shown = Doc().m_nPassabilityCategory;
+        for (int32_t category : {3, 1, 2, 0}) {
+            Doc().m_nPassabilityCategory = category;
+            Doc().RecomputePassability();
+        }
+        Doc().m_nPassabilityCategory = shown;
+        Doc().RecomputePassability();
+    }
     // The end of a stroke, as the 3D view's tools do it.
     void EndStroke()
     {
@@ -253,3 +265,113 @@ TEST_P(CHistoryGroundHill, UndoRelightsTooTheGroundAnEarlierStrokeLeftUnlit)
 
 INSTANTIATE_TEST_SUITE_P(Hills, CHistoryGroundHill, ::testing::ValuesIn(kHills),
                          [](const ::testing::TestParamInfo<HillCase>& info) { return info.param.name; });
+
+// The first Undo after the level was opened or made, or after the lights
+// changed, finds the lighting of the ground worked out beforehand (in the
+// background, from a copy of the vertices): it relights only the hill and
+// its shadow, and what it leaves is what Light Terrain of the whole map
+// leaves, shades the level had from elsewhere included.
+TEST_P(CHistoryGroundHill, TheFirstUndoAfterTheLevelWasOpenedRelightsOnlyTheHillAsAWholeRelightDoes)
+{
+    Hill(GetParam().x, GetParam().y);
+    ASSERT_EQ(Doc().WriteLevel(LevelPath("lit.vmp")), 1);
+    m_tools.reset();
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("lit.vmp")), 1);
+    EXPECT_TRUE(Doc().GetGroundLight().IsPreparing());
+    // The designer's first stroke comes after the background work is done.
+    Doc().GetGroundLight().FinishPreparing();
+    Hill(32.0f, 32.0f);
+    Doc().Undo();
+    EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Undo";
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+    Doc().Redo();
+    EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Redo";
+    drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+}
+
+TEST_P(CHistoryGroundHill, TheFirstUndoAfterTheLightsChangedRelightsOnlyTheHillAsAWholeRelightDoes)
+{
+    Hill(GetParam().x, GetParam().y);
+    // The lights turned, the map not lit again: the editor's idle time works
+    // out the lighting for the new lights.
+    Terrain().m_lights[1].direction = Q_Vec3(-0.4f, 1.0f, -0.6f);
+    Terrain().m_lights[1].direction.Normalize();
+    Doc().PrepareGroundLight();
+    Doc().GetGroundLight().FinishPreparing();
+    Doc().Undo();
+    EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Undo";
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+    Doc().Redo();
+    drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+}
+
+TEST_P(CHistoryGroundHill, AStrokeAfterTheLightsChangedWorksOutTheLightingForItsOwnUndo)
+{
+    Terrain().m_lights[1].direction = Q_Vec3(-0.4f, 1.0f, -0.6f);
+    Terrain().m_lights[1].direction.Normalize();
+    // No idle time between: the stroke's first tick starts the work, from
+    // the heights before the stroke.
+    Hill(GetParam().x, GetParam().y);
+    Doc().GetGroundLight().FinishPreparing();
+    Doc().Undo();
+    EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Undo";
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+}
+
+TEST_F(CHistoryGround, TheFirstUndoAfterANewLevelRelightsOnlyTheStrokesGround)
+{
+    const uint32_t vertices = Terrain().m_nVertexColumns * Terrain().m_nVertexRows;
+    Doc().GetGroundLight().FinishPreparing();
+    SetBrush(12, 12, 1.0f);
+    Tick(CViewToolAction::PaintHeight, 30, 30, true);
+    for (int k = 0; k < 6; ++k)
+        Tick(CViewToolAction::PaintHeight, 30.0f + float(k) * 0.5f, 30, false);
+    EndStroke();
+    Doc().Undo();
+    EXPECT_LT(Doc().GetGroundLight().LastCastCount(), vertices);
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+}
+
+TEST_F(CHistoryGround, AnUndoRightAfterTheLevelWasMadeLeavesWhatAWholeRelightLeaves)
+{
+    SetBrush(12, 12, 1.0f);
+    Tick(CViewToolAction::PaintHeight, 30, 30, true);
+    EndStroke();
+    Doc().Undo();
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+    Doc().Redo();
+    drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+}
+
+TEST_F(CHistoryGround, AWaterGatherPointTheUndoOfAStrokeBroughtBackStaysThroughLaterUndosAndRedos)
+{
+    ASSERT_TRUE(BuildLake(10, 10, 12));
+    // The 3D view rebuilds every category's passability when a stroke ends.
+    ReleaseRefresh();
+    ASSERT_TRUE(Wed_ApplyStep(Doc(), new CPlaceWaterGatherPointStep(&Doc(), Q_Vec3(32.0f, 32.0f, 0.0f))));
+    ASSERT_EQ(Doc().m_WaterGathers.count, 1u);
+    const int32_t id = Doc().m_WaterGathers.head->item->m_nId;
+    SetBrush(16, 16, 1.0f);
+    Tick(CViewToolAction::PaintHeight, 16, 16, true);
+    for (int k = 0; k < 8; ++k)
+        Tick(CViewToolAction::PaintHeight, 16, 16, false);
+    EndStroke();
+    ReleaseRefresh();
+    ASSERT_EQ(Doc().m_WaterGathers.count, 0u);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        // The lake's bed put back: the point stands in its water again.
+        Doc().Undo();
+        ASSERT_EQ(Doc().m_WaterGathers.count, 1u) << "after Undo " << cycle;
+        EXPECT_EQ(Doc().m_WaterGathers.head->item->m_nId, id);
+        Doc().Redo();
+        EXPECT_EQ(Doc().m_WaterGathers.count, 0u) << "after Redo " << cycle;
+    }
+}

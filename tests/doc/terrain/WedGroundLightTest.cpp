@@ -173,5 +173,50 @@ TEST_P(WedGroundLight, NothingIsRememberedForOtherLights)
     EXPECT_TRUE(light.RelightChanged(*terrain, marks));
 }
 
+TEST_P(WedGroundLight, ALightingPreparedBeforeAnEditRelightsOnlyTheEditAsAWholeRelightDoes)
+{
+    // The level's shades as something else left them (a level read, lights
+    // changed since): preparing leaves them, the relight after the edit
+    // gives every vertex the whole relight's.
+    for (uint32_t i = 0; i < kVertices; i += 7)
+        terrain->m_pVertices[i].SetShades(uint16_t(0x2040 + i % 50));
+    const std::vector<uint16_t> read = Shades();
+    CWedGroundLight light;
+    light.Prepare(*terrain);
+    EXPECT_TRUE(light.Remembers());
+    light.FinishPreparing();
+    EXPECT_FALSE(light.IsPreparing());
+    EXPECT_EQ(Shades(), read) << "preparing changes no shade";
+    Bump(1.0f);
+    RelightAndCompare(light, "after the edit");
+    Bump(-1.0f);
+    RelightAndCompare(light, "after the edit was taken back");
+}
+
+TEST_P(WedGroundLight, ALightingPreparedForTheHeightsBeforeAnEditIsUnmovedByTheEdit)
+{
+    // The edit comes while the lighting is still being worked out: what is
+    // worked out is the lighting of the heights as they were.
+    CWedGroundLight light;
+    light.Prepare(*terrain);
+    Bump(1.0f);
+    light.FinishPreparing();
+    RelightAndCompare(light, "after the edit");
+}
+
+TEST_P(WedGroundLight, APreparationForOtherLightsIsDropped)
+{
+    CWedGroundLight light;
+    light.Prepare(*terrain);
+    terrain->m_lights[0].direction.x += 0.25f;
+    light.FinishPreparing();
+    std::vector<uint8_t> marks;
+    EXPECT_FALSE(light.RelightChanged(*terrain, marks));
+    // Prepared again for the lights as they are now.
+    light.Prepare(*terrain);
+    light.FinishPreparing();
+    RelightAndCompare(light, "prepared for these lights");
+}
+
 INSTANTIATE_TEST_SUITE_P(Edits, WedGroundLight, ::testing::ValuesIn(kEdits),
                          [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.name; });

@@ -318,6 +318,10 @@ void CMainFrame::OnTimer(wxTimerEvent&)
 void CMainFrame::OnIdle(wxIdleEvent& event)
 {
     m_Pacer.LoopIdle();
+    // Lights changed since the lighting was remembered: the lighting of the
+    // ground as it is, worked out in the background for the next Undo.
+    if (m_pDoc && !m_pDoc->m_bBatchMode && m_nModalDepth == 0)
+        m_pDoc->PrepareGroundLight();
     if (m_ViewTimer.IsRunning())
         ScheduleView();
     event.Skip();

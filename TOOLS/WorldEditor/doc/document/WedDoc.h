@@ -329,6 +329,12 @@ class CWedDoc {
     // Light Terrain: the whole map's lighting, remembered for the relights
     // of later Undos and Redos.
     void LightTerrain();
+    // What Light Terrain would remember of the ground as it is now, worked
+    // out in the background unless it is remembered for these lights: when
+    // a level is opened or made, when the lights change and before a step
+    // first changes the heights, so that the first Undo after them relights
+    // only what the step changed.
+    void PrepareGroundLight();
     CWedGroundLight& GetGroundLight() { return m_GroundLight; }
     bool CanUndo() const;
     bool CanRedo() const;

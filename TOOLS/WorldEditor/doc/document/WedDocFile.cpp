@@ -299,6 +299,7 @@ int32_t CWedDoc::MakeMap(int32_t width, int32_t height, const Q_String& tileSet,
 
     SetModifiedFlag(true);
     SetTitle(m_strBaseTitle);
+    PrepareGroundLight();
     UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kMapCreatedOrOpened);
     return 1;
 }
@@ -457,6 +458,8 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
         if (!m_bBatchMode && m_pView)
             m_pView->ResizeDevice();
         m_bPassabilityBuilt = 0;
+        if (!m_bBatchMode)
+            PrepareGroundLight();
     } else {
         m_bMapLoaded = 0;
     }
@@ -552,6 +555,8 @@ int32_t CWedDoc::WriteLevel(const Q_String& path)
 
 void CWedDoc::DeleteContents()
 {
+    // What the old map's lighting left is no use to the next one.
+    m_GroundLight.Forget();
     delete[] m_pVertexValues;
     m_pVertexValues = nullptr;
     ClearSelectionAndFootprint();

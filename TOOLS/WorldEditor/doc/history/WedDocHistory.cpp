@@ -253,6 +253,12 @@ void CWedDoc::LightTerrain()
         m_GroundLight.RelightAll(*terrain);
 }
 
+void CWedDoc::PrepareGroundLight()
+{
+    if (Q_Terrain* terrain = GetTerrain())
+        m_GroundLight.Prepare(*terrain);
+}
+
 bool CWedDoc::CanUndo() const
 {
     return m_pCurrentStep && m_pCurrentStep->prev && m_pCurrentStep->prev->item;

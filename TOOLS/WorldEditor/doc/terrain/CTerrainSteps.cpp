@@ -170,6 +170,9 @@ int32_t CTerrainStep::RedoOwn()
         return 0;
     CWedDoc& doc = *m_pDoc;
     Q_Terrain& terrain = *doc.GetTerrain();
+    // The lighting of the heights as they are before the step, unless it is
+    // remembered already: an Undo of the step then relights only its ground.
+    doc.PrepareGroundLight();
     Wed_BeginVertexEdit(doc, m_SavedVertices, m_SavedIndices);
     // Every Redo lists the vertices it changes afresh.
     m_ChangedVertices.Clear();

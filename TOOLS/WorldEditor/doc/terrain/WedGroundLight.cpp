@@ -4,11 +4,15 @@
 
 #include "Q_ParallelFor.h"
 #include "Q_Terrain.h"
+#include "Q_TerrainGrid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -107,87 +111,189 @@ VertexBox ShadowReach(const Q_Vec3& towards, const VertexBox& tiles, float low, 
         .Grown(kVertexMargin, columns, rows);
 }
 
+using Lighting = CWedGroundLight::Lighting;
+
+void RememberSettings(Lighting& lit, const Q_Terrain& terrain)
+{
+    lit.columns = terrain.m_nVertexColumns;
+    lit.rows = terrain.m_nVertexRows;
+    lit.lightDirections[0] = terrain.m_lights[0].direction;
+    lit.lightDirections[1] = terrain.m_lights[1].direction;
+    lit.shadowBrightness = terrain.m_fShadowBrightness;
+    lit.lightOffset = terrain.m_fLightOffset;
+    Wed_ShadowBounds(terrain, lit.bottom, lit.top);
+}
+
+// Whether the lighting is for a map of the terrain's size lit by its lights.
+bool SameSettings(const Lighting& lit, const Q_Terrain& terrain)
+{
+    return lit.columns == terrain.m_nVertexColumns && lit.rows == terrain.m_nVertexRows &&
+           Same(lit.lightDirections[0], terrain.m_lights[0].direction) &&
+           Same(lit.lightDirections[1], terrain.m_lights[1].direction) &&
+           Bits(lit.shadowBrightness) == Bits(terrain.m_fShadowBrightness) &&
+           Bits(lit.lightOffset) == Bits(terrain.m_fLightOffset);
+}
+
+bool Matches(const Lighting& lit, const Q_Terrain& terrain)
+{
+    const size_t vertices = size_t(terrain.m_nVertexColumns) * terrain.m_nVertexRows;
+    return terrain.m_pVertices && vertices && lit.heights.size() == vertices && SameSettings(lit, terrain);
+}
+
+// The whole relight of the grid (shadow pass, smoothing, crease pass) into
+// `lit`, whose settings are set: the casts side by side, or on this thread
+// alone, looking at `stop` between rows.  False when stopped.
+bool LightWhole(const Q_TerrainGrid& grid, Lighting& lit, bool sideBySide, const std::atomic<bool>* stop)
+{
+    const uint32_t columns = lit.columns, rows = lit.rows;
+    const size_t vertices = size_t(columns) * rows;
+    lit.heights.resize(vertices);
+    for (int k = 0; k < 2; ++k) {
+        lit.cast[k].resize(vertices);
+        lit.smoothed[k].resize(vertices);
+        lit.written[k].resize(vertices);
+    }
+    const Q_Vec3 towards[2] = {Wed_TowardsLight(lit.lightDirections[0]),
+                               Wed_TowardsLight(lit.lightDirections[1])};
+    // Every vertex casts its own shadows.
+    const auto castRows = [&](uint32_t begin, uint32_t end) {
+        for (uint32_t row = begin; row < end; ++row) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                return;
+            for (uint32_t column = 0; column < columns; ++column) {
+                const size_t i = column + size_t(row) * columns;
+                for (int k = 0; k < 2; ++k)
+                    lit.cast[k][i] = Wed_CastShade(grid, lit.shadowBrightness, lit.lightOffset, column, row,
+                                                   towards[k], lit.bottom, lit.top);
+            }
+        }
+    };
+    if (sideBySide)
+        Q_ParallelFor(rows, kRowsPerRange, castRows);
+    else
+        castRows(0, rows);
+    if (stop && stop->load(std::memory_order_relaxed))
+        return false;
+    for (uint32_t row = 0; row < rows; ++row)
+        for (uint32_t column = 0; column < columns; ++column) {
+            const size_t i = column + size_t(row) * columns;
+            for (int k = 0; k < 2; ++k)
+                lit.smoothed[k][i] = Wed_SmoothedShade(lit.smoothed[k].data(), lit.cast[k].data(), columns,
+                                                       rows, column, row, 0);
+        }
+    const auto finishRows = [&](uint32_t begin, uint32_t end) {
+        for (uint32_t row = begin; row < end; ++row)
+            for (uint32_t column = 0; column < columns; ++column) {
+                const size_t i = column + size_t(row) * columns;
+                lit.heights[i] = grid.vertices[i].height;
+                lit.written[0][i] = Wed_Creased(lit.smoothed[0][i], Wed_CreaseFactorAt(grid, column, row));
+                lit.written[1][i] = lit.smoothed[1][i];
+            }
+    };
+    if (sideBySide)
+        Q_ParallelFor(rows, kRowsPerRange, finishRows);
+    else
+        finishRows(0, rows);
+    return !(stop && stop->load(std::memory_order_relaxed));
+}
+
 } // namespace
+
+// The work of Prepare: a copy of the vertices and what a whole relight of
+// them remembers, made on a thread of its own.
+struct CWedGroundLight::Job {
+    std::vector<Q_TerrainVertex> vertices;
+    Q_TerrainGrid grid;
+    Lighting lit;
+    std::atomic<bool> stop{false};
+    // Set by the thread when it is through (done: not stopped).
+    std::atomic<bool> finished{false};
+    bool done = false;
+    std::thread thread;
+};
+
+CWedGroundLight::CWedGroundLight() = default;
+
+CWedGroundLight::~CWedGroundLight()
+{
+    Cancel();
+}
+
+void CWedGroundLight::Cancel()
+{
+    if (!m_pJob)
+        return;
+    m_pJob->stop.store(true, std::memory_order_relaxed);
+    if (m_pJob->thread.joinable())
+        m_pJob->thread.join();
+    m_pJob.reset();
+}
+
+void CWedGroundLight::Adopt()
+{
+    if (!m_pJob)
+        return;
+    if (m_pJob->thread.joinable())
+        m_pJob->thread.join();
+    if (m_pJob->done)
+        m_lit = std::move(m_pJob->lit);
+    m_pJob.reset();
+}
+
+void CWedGroundLight::FinishPreparing()
+{
+    Adopt();
+}
+
+void CWedGroundLight::Prepare(const Q_Terrain& terrain)
+{
+    const size_t vertices = size_t(terrain.m_nVertexColumns) * terrain.m_nVertexRows;
+    if (!terrain.m_pVertices || !vertices)
+        return;
+    if (m_pJob ? SameSettings(m_pJob->lit, terrain) : Matches(m_lit, terrain))
+        return;
+    Cancel();
+    auto job = std::make_unique<Job>();
+    job->vertices.assign(terrain.m_pVertices, terrain.m_pVertices + vertices);
+    job->grid = Q_TerrainGrid(terrain, job->vertices.data());
+    RememberSettings(job->lit, terrain);
+    Job& work = *job;
+    try {
+        job->thread = std::thread([&work] {
+            work.done = LightWhole(work.grid, work.lit, false, &work.stop);
+            work.finished.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the next relight is a whole one, as before.
+        return;
+    }
+    m_pJob = std::move(job);
+}
 
 void CWedGroundLight::Forget()
 {
-    m_heights.clear();
-    m_heights.shrink_to_fit();
-    for (int k = 0; k < 2; ++k) {
-        m_cast[k].clear();
-        m_smoothed[k].clear();
-        m_written[k].clear();
-    }
-    m_nColumns = m_nRows = 0;
-}
-
-void CWedGroundLight::RememberSettings(const Q_Terrain& terrain)
-{
-    m_nColumns = terrain.m_nVertexColumns;
-    m_nRows = terrain.m_nVertexRows;
-    m_lightDirections[0] = terrain.m_lights[0].direction;
-    m_lightDirections[1] = terrain.m_lights[1].direction;
-    m_fShadowBrightness = terrain.m_fShadowBrightness;
-    m_fLightOffset = terrain.m_fLightOffset;
-}
-
-bool CWedGroundLight::Matches(const Q_Terrain& terrain) const
-{
-    const size_t vertices = size_t(terrain.m_nVertexColumns) * terrain.m_nVertexRows;
-    return terrain.m_pVertices && vertices && m_heights.size() == vertices &&
-           m_nColumns == terrain.m_nVertexColumns && m_nRows == terrain.m_nVertexRows &&
-           Same(m_lightDirections[0], terrain.m_lights[0].direction) &&
-           Same(m_lightDirections[1], terrain.m_lights[1].direction) &&
-           Bits(m_fShadowBrightness) == Bits(terrain.m_fShadowBrightness) &&
-           Bits(m_fLightOffset) == Bits(terrain.m_fLightOffset);
+    Cancel();
+    m_lit = Lighting();
 }
 
 void CWedGroundLight::RelightAll(Q_Terrain& terrain)
 {
+    Cancel();
     const uint32_t columns = terrain.m_nVertexColumns, rows = terrain.m_nVertexRows;
     const size_t vertices = size_t(columns) * rows;
     if (!terrain.m_pVertices || !vertices) {
         Forget();
         return;
     }
-    RememberSettings(terrain);
-    Wed_ShadowBounds(terrain, m_fBottom, m_fTop);
-    m_heights.resize(vertices);
-    for (int k = 0; k < 2; ++k) {
-        m_cast[k].resize(vertices);
-        m_smoothed[k].resize(vertices);
-        m_written[k].resize(vertices);
-    }
-    const Q_Vec3 towards[2] = {Wed_TowardsLight(terrain.m_lights[0].direction),
-                               Wed_TowardsLight(terrain.m_lights[1].direction)};
-    // Every vertex casts its own shadows: the rows go side by side.
+    RememberSettings(m_lit, terrain);
+    LightWhole(Q_TerrainGrid(terrain), m_lit, true, nullptr);
     Q_ParallelFor(rows, kRowsPerRange, [&](uint32_t begin, uint32_t end) {
-        for (uint32_t row = begin; row < end; ++row)
-            for (uint32_t column = 0; column < columns; ++column) {
-                const size_t i = column + size_t(row) * columns;
-                m_cast[0][i] = Wed_CastShade(terrain, column, row, towards[0], m_fBottom, m_fTop);
-                m_cast[1][i] = Wed_CastShade(terrain, column, row, towards[1], m_fBottom, m_fTop);
-            }
-    });
-    for (uint32_t row = 0; row < rows; ++row)
-        for (uint32_t column = 0; column < columns; ++column) {
-            const size_t i = column + size_t(row) * columns;
-            for (int k = 0; k < 2; ++k)
-                m_smoothed[k][i] =
-                    Wed_SmoothedShade(m_smoothed[k].data(), m_cast[k].data(), columns, rows, column, row, 0);
+        for (size_t i = size_t(begin) * columns; i < size_t(end) * columns; ++i) {
+            Q_TerrainVertex& vertex = terrain.m_pVertices[i];
+            vertex.flags = (vertex.flags & ~Q_TerrainVertexFlags::kLightFactorMask) |
+                           (uint32_t(m_lit.written[0][i]) << Q_TerrainVertexFlags::kLightFactorShift);
+            vertex.shade[1] = m_lit.written[1][i];
         }
-    Q_ParallelFor(rows, kRowsPerRange, [&](uint32_t begin, uint32_t end) {
-        for (uint32_t row = begin; row < end; ++row)
-            for (uint32_t column = 0; column < columns; ++column) {
-                const size_t i = column + size_t(row) * columns;
-                Q_TerrainVertex& vertex = terrain.m_pVertices[i];
-                m_heights[i] = vertex.height;
-                m_written[0][i] = Wed_Creased(m_smoothed[0][i], Wed_CreaseFactorAt(terrain, column, row));
-                m_written[1][i] = m_smoothed[1][i];
-                vertex.flags = (vertex.flags & ~Q_TerrainVertexFlags::kLightFactorMask) |
-                               (uint32_t(m_written[0][i]) << Q_TerrainVertexFlags::kLightFactorShift);
-                vertex.shade[1] = m_written[1][i];
-            }
     });
     m_nLastCast = uint32_t(vertices);
     terrain.RefreshAllPatches(0, 1);
@@ -195,7 +301,14 @@ void CWedGroundLight::RelightAll(Q_Terrain& terrain)
 
 bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& patchMarks)
 {
-    if (!Matches(terrain))
+    // What is still being worked out would take longer to wait for than the
+    // whole relight, whose casts go side by side.
+    if (m_pJob && !m_pJob->finished.load(std::memory_order_acquire)) {
+        Cancel();
+        return false;
+    }
+    Adopt();
+    if (!Matches(m_lit, terrain))
         return false;
     Q_VertexPatchLinks* links = terrain.GetVertexPatchLinks();
     if (!links || !terrain.m_pPatches)
@@ -210,8 +323,8 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
     // Gives vertex i the shades (remembered as written) and has its patches
     // relit when they are new to it.
     const auto put = [&](size_t i, uint8_t first, uint8_t second) {
-        m_written[0][i] = first;
-        m_written[1][i] = second;
+        m_lit.written[0][i] = first;
+        m_lit.written[1][i] = second;
         Q_TerrainVertex& vertex = vertices[i];
         if (Shade1(vertex) == first && vertex.shade[1] == second)
             return;
@@ -237,16 +350,16 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
             const Q_TerrainVertex& vertex = vertices[i];
             lowest = std::min(lowest, vertex.height);
             highest = std::max(highest, vertex.height);
-            if (Bits(vertex.height) != Bits(m_heights[i]))
+            if (Bits(vertex.height) != Bits(m_lit.heights[i]))
                 changed.Add(column, row);
-            if (Shade1(vertex) != m_written[0][i] || vertex.shade[1] != m_written[1][i])
+            if (Shade1(vertex) != m_lit.written[0][i] || vertex.shade[1] != m_lit.written[1][i])
                 stray.push_back(uint32_t(i));
         }
 
     // Ground beyond the bounds the shadows were cast within: all again.
     float bottom, top;
     Wed_ShadowBounds(lowest, highest, bottom, top);
-    if (Bits(bottom) != Bits(m_fBottom) || Bits(top) != Bits(m_fTop))
+    if (Bits(bottom) != Bits(m_lit.bottom) || Bits(top) != Bits(m_lit.top))
         return false;
 
     if (!changed.IsEmpty() && columns > 1 && rows > 1) {
@@ -257,8 +370,8 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         for (int32_t row = tiles.r0; row <= tiles.r1 + 1; ++row)
             for (int32_t column = tiles.c0; column <= tiles.c1 + 1; ++column) {
                 const size_t i = size_t(column) + size_t(row) * size_t(columns);
-                low = std::min({low, vertices[i].height, m_heights[i]});
-                high = std::max({high, vertices[i].height, m_heights[i]});
+                low = std::min({low, vertices[i].height, m_lit.heights[i]});
+                high = std::max({high, vertices[i].height, m_lit.heights[i]});
             }
 
         // The smoothing to redo: a column range a row.
@@ -286,16 +399,16 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                     for (uint32_t x = 0; x < width; ++x)
                         cast[x + size_t(y) * width] =
                             Wed_CastShade(terrain, uint32_t(reach.c0) + x, uint32_t(reach.r0) + y, towards,
-                                          m_fBottom, m_fTop);
+                                          m_lit.bottom, m_lit.top);
             });
             m_nLastCast += width * height;
             for (int32_t row = reach.r0; row <= reach.r1; ++row)
                 for (int32_t column = reach.c0; column <= reach.c1; ++column) {
                     const size_t i = size_t(column) + size_t(row) * size_t(columns);
                     const uint8_t shade = cast[size_t(column - reach.c0) + size_t(row - reach.r0) * width];
-                    if (shade == m_cast[k][i])
+                    if (shade == m_lit.cast[k][i])
                         continue;
-                    m_cast[k][i] = shade;
+                    m_lit.cast[k][i] = shade;
                     // Read by the vertices around it, before and after it.
                     mark(column, row - 2, row + 2);
                 }
@@ -303,7 +416,7 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         for (int32_t row = changed.r0; row <= changed.r1; ++row)
             for (int32_t column = changed.c0; column <= changed.c1; ++column) {
                 const size_t i = size_t(column) + size_t(row) * size_t(columns);
-                m_heights[i] = vertices[i].height;
+                m_lit.heights[i] = vertices[i].height;
             }
 
         // The smoothing in index order, as the whole pass runs it: a vertex
@@ -313,12 +426,13 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                 const size_t i = size_t(column) + size_t(row) * size_t(columns);
                 uint8_t smoothed[2];
                 for (int k = 0; k < 2; ++k)
-                    smoothed[k] = Wed_SmoothedShade(m_smoothed[k].data(), m_cast[k].data(), uint32_t(columns),
-                                                    uint32_t(rows), uint32_t(column), uint32_t(row), 0);
-                if (smoothed[0] == m_smoothed[0][i] && smoothed[1] == m_smoothed[1][i])
+                    smoothed[k] =
+                        Wed_SmoothedShade(m_lit.smoothed[k].data(), m_lit.cast[k].data(), uint32_t(columns),
+                                          uint32_t(rows), uint32_t(column), uint32_t(row), 0);
+                if (smoothed[0] == m_lit.smoothed[0][i] && smoothed[1] == m_lit.smoothed[1][i])
                     continue;
-                m_smoothed[0][i] = smoothed[0];
-                m_smoothed[1][i] = smoothed[1];
+                m_lit.smoothed[0][i] = smoothed[0];
+                m_lit.smoothed[1][i] = smoothed[1];
                 mark(column, row, row + 2);
                 put(i, Wed_Creased(smoothed[0], Wed_CreaseFactorAt(terrain, uint32_t(column), uint32_t(row))),
                     smoothed[1]);
@@ -330,13 +444,13 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
             for (int32_t column = creases.c0; column <= creases.c1; ++column) {
                 const size_t i = size_t(column) + size_t(row) * size_t(columns);
                 put(i,
-                    Wed_Creased(m_smoothed[0][i],
+                    Wed_Creased(m_lit.smoothed[0][i],
                                 Wed_CreaseFactorAt(terrain, uint32_t(column), uint32_t(row))),
-                    m_smoothed[1][i]);
+                    m_lit.smoothed[1][i]);
             }
     }
 
     for (uint32_t i : stray)
-        put(i, m_written[0][i], m_written[1][i]);
+        put(i, m_lit.written[0][i], m_lit.written[1][i]);
     return true;
 }

@@ -12,17 +12,29 @@
 // shade or their neighbours' heights changed.  A vertex whose shades are no
 // longer the ones written (a restored vertex record, a level read) gets them
 // back.
+//
+// What a whole relight remembers can also be worked out beforehand, on a
+// thread of its own from a copy of the vertices, without touching the
+// shades the level has (Prepare: when a level is opened or made, when the
+// lights change, and before a step first changes the heights): the first
+// Undo after that is then as local as the later ones.
 #pragma once
 
 #include "Q_Vec3.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Q_Terrain;
 
 class CWedGroundLight {
   public:
+    CWedGroundLight();
+    ~CWedGroundLight();
+    CWedGroundLight(const CWedGroundLight&) = delete;
+    CWedGroundLight& operator=(const CWedGroundLight&) = delete;
+
     // The lighting of the whole map (shadow pass, smoothing, crease pass),
     // every patch relit, and all of it remembered.
     void RelightAll(Q_Terrain& terrain);
@@ -32,28 +44,47 @@ class CWedGroundLight {
     // row; sized to the terrain's patches).  False, and nothing done, when
     // nothing is remembered for a map of this size lit by these lights.
     bool RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& patchMarks);
+    // Starts working out, on another thread and from a copy of the
+    // vertices as they are now, what a whole relight would remember, unless
+    // what is remembered (or being worked out) is for a map of this size lit
+    // by these lights.  The terrain's shades are left as they are: the next
+    // RelightChanged gives every vertex the whole relight's.
+    void Prepare(const Q_Terrain& terrain);
+    // Waits for what Prepare started.
+    void FinishPreparing();
+    bool IsPreparing() const { return m_pJob != nullptr; }
     // Nothing remembered: the next relight is a whole one.
     void Forget();
-    bool Remembers() const { return !m_heights.empty(); }
+    bool Remembers() const { return !m_lit.heights.empty() || m_pJob; }
 
     // The vertices whose shadows the last relight cast (for tests).
     uint32_t LastCastCount() const { return m_nLastCast; }
 
-  private:
-    bool Matches(const Q_Terrain& terrain) const;
-    void RememberSettings(const Q_Terrain& terrain);
+    // What a relight remembers, and the settings it lit with.
+    struct Lighting {
+        uint32_t columns = 0;
+        uint32_t rows = 0;
+        Q_Vec3 lightDirections[2];
+        float shadowBrightness = 0.0f;
+        float lightOffset = 0.0f;
+        // The heights the shadows were cast within (Wed_ShadowBounds).
+        float bottom = 0.0f;
+        float top = 0.0f;
+        std::vector<float> heights;
+        std::vector<uint8_t> cast[2];
+        std::vector<uint8_t> smoothed[2];
+        std::vector<uint8_t> written[2];
+    };
 
-    uint32_t m_nColumns = 0;
-    uint32_t m_nRows = 0;
-    Q_Vec3 m_lightDirections[2];
-    float m_fShadowBrightness = 0.0f;
-    float m_fLightOffset = 0.0f;
-    // The heights the shadows were cast within (Wed_ShadowBounds).
-    float m_fBottom = 0.0f;
-    float m_fTop = 0.0f;
-    std::vector<float> m_heights;
-    std::vector<uint8_t> m_cast[2];
-    std::vector<uint8_t> m_smoothed[2];
-    std::vector<uint8_t> m_written[2];
+  private:
+    struct Job;
+
+    // Waits for the work Prepare started and takes what it remembered.
+    void Adopt();
+    // Stops the work Prepare started, dropping what it did.
+    void Cancel();
+
+    Lighting m_lit;
+    std::unique_ptr<Job> m_pJob;
     uint32_t m_nLastCast = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "Q_Segment.h"
 #include "Q_Terrain.h"
+#include "Q_TerrainGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,20 +38,19 @@ float Dot(const Q_Vec3& a, const Q_Vec3& b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-Q_Vec3 Position(const Q_Terrain& terrain, uint32_t column, uint32_t row)
+Q_Vec3 Position(const Q_TerrainGrid& grid, uint32_t column, uint32_t row)
 {
     Q_Vec3 p;
-    terrain.GetVertexPos(p, column, row);
+    grid.GetVertexPos(p, column, row);
     return p;
 }
 
 // How much light a vertex gets from a light whose ray first met the ground
 // at `hit`: the facing of the hit triangle when that is (near) the vertex,
 // else the least light.
-float LightFrom(const Q_Terrain& terrain, const Q_Vec3& vertex, const Q_Vec3& hit, const Q_Vec3& normal,
+float LightFrom(float least, float lightOffset, const Q_Vec3& vertex, const Q_Vec3& hit, const Q_Vec3& normal,
                 const Q_Vec3& towardsLight)
 {
-    const float least = terrain.m_fShadowBrightness;
     const bool seesLight = std::fabs(hit.x - vertex.x) <= kCreaseThreshold ||
                            std::fabs(hit.y - vertex.y) <= kCreaseThreshold ||
                            std::fabs(hit.z - vertex.z) <= kCreaseThreshold;
@@ -59,7 +59,7 @@ float LightFrom(const Q_Terrain& terrain, const Q_Vec3& vertex, const Q_Vec3& hi
     const float s = Dot(towardsLight, normal);
     if (s < 0.0f)
         return least;
-    return std::min(std::max(s + terrain.m_fLightOffset, least), 1.0f);
+    return std::min(std::max(s + lightOffset, least), 1.0f);
 }
 
 // The cosine of the angle at p1 between p0 and p2, the factor of a crease.
@@ -126,7 +126,14 @@ void Wed_ShadowBounds(const Q_Terrain& terrain, float& bottom, float& top)
 uint8_t Wed_CastShade(Q_Terrain& terrain, uint32_t column, uint32_t row, const Q_Vec3& towardsLight,
                       float bottom, float top)
 {
-    const Q_Vec3 p = Position(terrain, column, row);
+    return Wed_CastShade(Q_TerrainGrid(terrain), terrain.m_fShadowBrightness, terrain.m_fLightOffset, column,
+                         row, towardsLight, bottom, top);
+}
+
+uint8_t Wed_CastShade(const Q_TerrainGrid& grid, float shadowBrightness, float lightOffset, uint32_t column,
+                      uint32_t row, const Q_Vec3& towardsLight, float bottom, float top)
+{
+    const Q_Vec3 p = Position(grid, column, row);
     // The segment starts where it comes down to (or up to) the bounds of the
     // ground: beyond them it meets nothing, and the walk over the tiles is
     // as long as the ground is high, not as the map is wide.
@@ -140,8 +147,8 @@ uint8_t Wed_CastShade(Q_Terrain& terrain, uint32_t column, uint32_t row, const Q
     const Q_Vec3 a(p.x + length * towardsLight.x, p.y + length * towardsLight.y,
                    p.z + length * towardsLight.z);
     Q_Vec3 hit, normal;
-    const bool hits = terrain.IntersectSegment(Q_Segment(a, p), &hit, &normal) != 0;
-    const float s = hits ? LightFrom(terrain, p, hit, normal, towardsLight) : 1.0f;
+    const bool hits = grid.IntersectSegment(Q_Segment(a, p), &hit, &normal) != 0;
+    const float s = hits ? LightFrom(shadowBrightness, lightOffset, p, hit, normal, towardsLight) : 1.0f;
     return uint8_t(uint32_t(s * 255.0f));
 }
 
@@ -170,12 +177,17 @@ uint8_t Wed_SmoothedShade(const uint8_t* smoothed, const uint8_t* cast, uint32_t
 
 float Wed_CreaseFactorAt(const Q_Terrain& terrain, uint32_t column, uint32_t row)
 {
-    const uint32_t columns = terrain.m_nVertexColumns, rows = terrain.m_nVertexRows;
+    return Wed_CreaseFactorAt(Q_TerrainGrid(terrain), column, row);
+}
+
+float Wed_CreaseFactorAt(const Q_TerrainGrid& grid, uint32_t column, uint32_t row)
+{
+    const uint32_t columns = grid.vertexColumns, rows = grid.vertexRows;
     const bool firstRow = row == 0, lastRow = row + 1 == rows;
     const bool firstColumn = column == 0, lastColumn = column + 1 == columns;
     const bool border = firstRow || lastRow || firstColumn || lastColumn;
-    const Q_Vec3 p = Position(terrain, column, row);
-    const auto at = [&](int dc, int dr) { return Position(terrain, column + dc, row + dr); };
+    const Q_Vec3 p = Position(grid, column, row);
+    const auto at = [&](int dc, int dr) { return Position(grid, column + dc, row + dr); };
     const float vertical = (firstRow || lastRow) ? 1.0f : CreaseFactor(at(0, 1), p, at(0, -1));
     const float rising = border ? 1.0f : CreaseFactor(at(-1, 1), p, at(1, -1));
     const float horizontal = (firstColumn || lastColumn) ? 1.0f : CreaseFactor(at(-1, 0), p, at(1, 0));

@@ -10,6 +10,7 @@
 #include <vector>
 
 class Q_Terrain;
+struct Q_TerrainGrid;
 
 // The shadow pass, the smoothing with preset 0, the crease pass, then every
 // patch relit (not rebuilt).
@@ -39,6 +40,10 @@ void Wed_ShadowBounds(const Q_Terrain& terrain, float& bottom, float& top);
 // bounds (Wed_ShadowBounds).
 uint8_t Wed_CastShade(Q_Terrain& terrain, uint32_t column, uint32_t row, const Q_Vec3& towardsLight,
                       float bottom, float top);
+// The same over a grid of vertices laid out as the terrain's (a copy of
+// them), with the terrain's shadow brightness and light offset.
+uint8_t Wed_CastShade(const Q_TerrainGrid& grid, float shadowBrightness, float lightOffset, uint32_t column,
+                      uint32_t row, const Q_Vec3& towardsLight, float bottom, float top);
 // The shade the smoothing gives vertex (column, row) of a grid of columns x
 // rows: the pass runs in place in index order, so the vertices before it are
 // read from `smoothed` and it and those after it from `cast`.
@@ -47,6 +52,7 @@ uint8_t Wed_SmoothedShade(const uint8_t* smoothed, const uint8_t* cast, uint32_t
 // The crease pass's factor at a vertex (the mean of the four, 0.5..1), and
 // a shade darkened by it.
 float Wed_CreaseFactorAt(const Q_Terrain& terrain, uint32_t column, uint32_t row);
+float Wed_CreaseFactorAt(const Q_TerrainGrid& grid, uint32_t column, uint32_t row);
 uint8_t Wed_Creased(uint8_t shade, float factor);
 
 // Percentage of vertices under water or on a shore.

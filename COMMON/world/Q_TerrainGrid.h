@@ -1,0 +1,44 @@
+// The ground's vertex grid as picking reads it: the vertices (heights and
+// the planes of their two triangles) and the grid's size, without the rest
+// of the terrain.  A copy of the vertices can be picked against on another
+// thread while the terrain itself is edited.
+#pragma once
+
+#include "Q_Segment.h"
+#include "Q_TerrainVertex.h"
+#include "Q_Vec3.h"
+
+#include <cstdint>
+
+class Q_Terrain;
+
+struct Q_TerrainGrid {
+    const Q_TerrainVertex* vertices = nullptr;
+    uint32_t width = 0; // tiles
+    uint32_t height = 0;
+    uint32_t vertexColumns = 0;
+    uint32_t vertexRows = 0;
+    uint32_t worldWidth = 0; // world units
+    uint32_t worldHeight = 0;
+
+    Q_TerrainGrid() = default;
+    // The terrain's own vertices.
+    explicit Q_TerrainGrid(const Q_Terrain& terrain);
+    // Other vertices laid out as the terrain's are (a copy of them).
+    Q_TerrainGrid(const Q_Terrain& terrain, const Q_TerrainVertex* vertexCopy);
+
+    // 1 and the first ground point along the segment (and its triangle's
+    // normal when asked for); 0 when it misses the ground inside the map.
+    int32_t IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q_Vec3* normal) const;
+    // The height of the triangle under (x, y).
+    float GetGroundHeight(float x, float y) const;
+    void GetVertexPos(Q_Vec3& out, uint32_t column, uint32_t row) const
+    {
+        out.Set(static_cast<float>(2 * column), static_cast<float>(2 * row),
+                vertices[column + row * vertexColumns].height);
+    }
+
+  private:
+    int32_t TestTile(uint32_t column, uint32_t row, const Q_Segment& segment, int32_t firstFirst, Q_Vec3* hit,
+                     Q_Vec3* normal) const;
+};
