@@ -83,6 +83,12 @@ class IDirect3DDevice7 : public D3DUnknown {
     // has no vertex programs; DDERR_SURFACELOST when the target cannot be
     // made current to find out.
     HRESULT SetVertexWave(const D3DVERTEXWAVE* wave);
+    // Builds the vertex programs that the draws build when they first need
+    // them (lighting, wave), so that a caller with time to spare (the editor
+    // once its first frame is shown) takes that cost off a later frame.
+    // Nothing before the device's first draw or when the target cannot be
+    // made current.
+    void BuildProgramsNow();
 
     // ---- for the layer ----
     // Makes the target's window current and draws into the target; false when

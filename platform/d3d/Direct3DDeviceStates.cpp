@@ -349,6 +349,14 @@ bool IDirect3DDevice7::WaveProgramReady()
     return m_waveProgram.IsReady();
 }
 
+void IDirect3DDevice7::BuildProgramsNow()
+{
+    if (!m_pipeline.gl.ready || !m_target->MakeCurrent())
+        return;
+    LightingProgramReady();
+    WaveProgramReady();
+}
+
 void IDirect3DDevice7::CreatePipelineObjects()
 {
     D3DPipelineState::GL& gl = m_pipeline.gl;

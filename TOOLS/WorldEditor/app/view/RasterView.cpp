@@ -17,6 +17,7 @@
 #include "Q_Rasterizer.h"
 #include "Q_SinTable.h"
 #include "Q_Terrain.h"
+#include "d3d/Direct3DDevice.h"
 #include "d3d/DirectDrawSurface.h"
 #include "dinput/DInputKeys.h"
 
@@ -462,6 +463,15 @@ void CRasterView::OnDraw()
         Rast_FlipToGDISurface(1);
     else
         Rast_Present();
+    if (!m_bProgramsAsked) {
+        // What the first frame did not need is built once it is shown, before
+        // a later frame (the first lit one) would stop for it.
+        m_bProgramsAsked = true;
+        CallAfter([this] {
+            if (IDirect3DDevice7* device = D3D7_GetDevice(); device && MakeContextCurrent())
+                device->BuildProgramsNow();
+        });
+    }
 }
 
 wxImage CRasterView::GetPicture()

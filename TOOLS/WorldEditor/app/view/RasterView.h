@@ -210,6 +210,8 @@ class CRasterView : public wxGLCanvas,
     // An initial update asked for before the canvas could show GL.
     bool m_bInitialUpdatePending = false;
     bool m_bDeviceReady = false;
+    // Whether the device was asked to build its programs after the first frame.
+    bool m_bProgramsAsked = false;
     bool m_bResizing = false;
     bool m_bResizePending = false;
     bool m_bCaptured = false;
