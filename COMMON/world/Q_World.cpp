@@ -1,6 +1,7 @@
 #include "Q_World.h"
 
 #include "Q_BitSet.h"
+#include "Q_ParallelFor.h"
 #include "Q_PathGrid.h"
 #include "Q_RegionBuilder.h"
 #include "Q_RegionMap.h"
@@ -92,6 +93,7 @@ Q_World::~Q_World()
 void Q_World::Clear()
 {
     ForgetRegionBuilds();
+    m_nPendingGrids = 0;
     delete m_pTerrain;
     m_pTerrain = nullptr;
     ReleaseRecords();
@@ -264,6 +266,7 @@ void Q_World::AllocatePathingCategories()
 void Q_World::SetPathingCategories(const Q_PathingCategoryDesc* descs, uint32_t count, size_t stride)
 {
     AllocatePathingCategories();
+    m_nPendingGrids = 0;
     const uint32_t cells = m_pTerrain ? m_pTerrain->m_nWidth * m_pTerrain->m_nHeight : 0;
     // The array has four entries whatever the host describes.
     if (count > m_nPathingCategoryCount)
@@ -337,12 +340,50 @@ void Q_World::ApplyOldPathingCategories(uint32_t layout, const float (*limits)[2
     }
 }
 
-Q_PathingCategory* Q_World::GetPathingCategory(int32_t index) const
+Q_PathingCategory* Q_World::EntryOf(int32_t index) const
 {
     if (!m_pPathingCategories || index < 0 || static_cast<uint32_t>(index) >= kCategoryCount ||
         static_cast<uint32_t>(index) >= m_nPathingCategoryCount)
         return nullptr;
     return &m_pPathingCategories[index];
+}
+
+Q_PathingCategory* Q_World::GetPathingCategory(int32_t index) const
+{
+    Q_PathingCategory* entry = EntryOf(index);
+    if (entry)
+        MakePendingPathGrids();
+    return entry;
+}
+
+bool Q_World::HasPathGrid(int32_t index) const
+{
+    const Q_PathingCategory* entry = EntryOf(index);
+    return entry && entry->grid;
+}
+
+void Q_World::LeavePathGridsForFirstUse()
+{
+    m_nPendingGrids = 0;
+    if (!m_pPathingCategories || !m_pTerrain)
+        return;
+    for (uint32_t i = 0; i < m_nPathingCategoryCount && i < kCategoryCount; ++i)
+        if (m_pPathingCategories[i].grid)
+            m_nPendingGrids |= 1u << i;
+}
+
+void Q_World::MakePendingPathGrids() const
+{
+    if (!m_nPendingGrids)
+        return;
+    // In index order, as RebuildPathGrids builds them; each build takes its
+    // own bit off.  The world is never const itself: its grids are its
+    // entries', which a const accessor may hand out for changing anyway.
+    Q_World& world = const_cast<Q_World&>(*this);
+    for (uint32_t i = 0; i < kCategoryCount; ++i)
+        if (m_nPendingGrids & (1u << i))
+            world.RebuildPathGrid(i, 0);
+    m_nPendingGrids = 0;
 }
 
 Q_PathGrid* Q_World::GetPathGrid(int32_t index) const
@@ -367,6 +408,7 @@ void Q_World::SetPathingLimits(uint32_t index, float maxDepth, float maxSlope)
 {
     if (index > 3 || !m_pPathingCategories)
         return;
+    MakePendingPathGrids();
     m_pPathingCategories[index].maxDepth = maxDepth;
     m_pPathingCategories[index].maxSlope = maxSlope;
     RebuildPathGrid(index, 0);
@@ -398,11 +440,17 @@ int32_t Q_World::RebuildPathGridTiles(uint32_t index, int32_t ignoreMasks, const
     if (!m_pPathingCategories || !m_pTerrain || index >= m_nPathingCategoryCount)
         return 0;
     Q_PathingCategory& entry = m_pPathingCategories[index];
+    // A grid still to be made is made whole: its other tiles have no build
+    // to keep.
+    if (index < kCategoryCount && (m_nPendingGrids & (1u << index))) {
+        m_nPendingGrids &= ~(1u << index);
+        area = nullptr;
+    }
     if (!entry.grid)
         return 1;
     const Q_BitSet* mask = entry.mask;
     if (index == 0 || index == 1) {
-        const Q_PathingCategory* lender = GetPathingCategory(3);
+        const Q_PathingCategory* lender = EntryOf(3);
         // Entry 0 takes entry 3's limits for good.
         if (index == 0 && lender) {
             entry.maxSlope = lender->maxSlope;
@@ -592,8 +640,9 @@ void Q_World::ForgetRegionBuilds()
 {
     for (RegionBuildRecord& record : m_regionBuilds)
         record.valid = record.stored = false;
+    // The planes' storage stays for the next record (a level of the same
+    // size fills it again without a first touch of fresh memory).
     m_pRegionTerrain = nullptr;
-    m_regionPlanes.clear();
     m_regionHeightsBuilt.clear();
 }
 
@@ -616,15 +665,20 @@ bool Q_World::IsRegionGroundUnchanged() const
 void Q_World::RecordRegionGround()
 {
     m_pRegionTerrain = m_pTerrain;
-    m_regionPlanes.clear();
-    if (!m_pTerrain || !m_pTerrain->m_pVertices)
+    if (!m_pTerrain || !m_pTerrain->m_pVertices) {
+        m_regionPlanes.clear();
         return;
-    const size_t count = size_t{m_pTerrain->m_nVertexColumns} * m_pTerrain->m_nVertexRows;
-    m_regionPlanes.resize(2 * count);
-    for (size_t i = 0; i < count; ++i) {
-        m_regionPlanes[2 * i] = m_pTerrain->m_pVertices[i].plane1;
-        m_regionPlanes[2 * i + 1] = m_pTerrain->m_pVertices[i].plane2;
     }
+    const uint32_t rows = m_pTerrain->m_nVertexRows, columns = m_pTerrain->m_nVertexColumns;
+    m_regionPlanes.resize(2 * size_t{columns} * rows);
+    Q_Plane* planes = m_regionPlanes.data();
+    const Q_TerrainVertex* vertices = m_pTerrain->m_pVertices;
+    Q_ParallelFor(rows, 32, [=](uint32_t begin, uint32_t end) {
+        for (size_t i = size_t{begin} * columns, last = size_t{end} * columns; i < last; ++i) {
+            planes[2 * i] = vertices[i].plane1;
+            planes[2 * i + 1] = vertices[i].plane2;
+        }
+    });
 }
 
 void Q_World::ComputeRegionHeights(const Q_RegionMap* map)

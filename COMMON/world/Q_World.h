@@ -98,12 +98,34 @@ class Q_World {
     // the same names.
     void ApplyOldPathingCategories(uint32_t layout, const float (*limits)[2], uint32_t limitCount,
                                    const Q_BitSet* masks, uint32_t maskCount);
+    // The entry, grid, region map and mask of a category.  Each makes the
+    // grids left for their first use (LeavePathGridsForFirstUse) first, so
+    // that whatever is read or changed through them is what the builds at
+    // that point would have left.
     Q_PathingCategory* GetPathingCategory(int32_t index) const;
     Q_PathGrid* GetPathGrid(int32_t index) const;
     Q_RegionMap* GetRegionMap(int32_t index) const;
     Q_BitSet* GetPathMask(int32_t index) const;
+    // Whether the category has a grid, made or still to be made.
+    bool HasPathGrid(int32_t index) const;
+    // The entry as it stands, its grid perhaps still to be made (see
+    // GetPendingPathGrids): for a snapshot that puts it back as it was.
+    Q_PathingCategory* GetPathingCategoryAsIs(int32_t index) const { return EntryOf(index); }
     void SetPathingLimits(uint32_t index, float maxDepth, float maxSlope);
     int32_t RebuildPathGrids(int32_t ignoreMasks);
+    // RebuildPathGrids(0), left for the first use of the pathing data: the
+    // grids are built (each as that call builds it) when an accessor above,
+    // a build, BuildRegionMaps or Save first needs them.  An area build of a
+    // grid still to be made builds it whole.  The caller leaves the ground
+    // as it is until then, or asks for the grids first (MakePendingPathGrids):
+    // the builds read the terrain as it stands when they run.
+    void LeavePathGridsForFirstUse();
+    // Builds the grids still to be made; nothing when there are none.
+    void MakePendingPathGrids() const;
+    // The categories whose grid is still to be made, one bit per index; a
+    // snapshot of the pathing data keeps it with the grids' bits.
+    uint32_t GetPendingPathGrids() const { return m_nPendingGrids; }
+    void SetPendingPathGrids(uint32_t pending) { m_nPendingGrids = pending; }
     int32_t RebuildPathGrid(uint32_t index, int32_t ignoreMasks);
     // RebuildPathGrid for the tiles of [x0, x1) x [y0, y1) only, after an edit
     // that changed the ground there and nowhere else; the rest of the grid
@@ -213,6 +235,13 @@ class Q_World {
   private:
     // The grid rebuilt whole (no area) or over the area {x0, y0, x1, y1}.
     int32_t RebuildPathGridTiles(uint32_t index, int32_t ignoreMasks, const uint32_t* area);
+    // The entry without making the pending grids (for the builds themselves).
+    Q_PathingCategory* EntryOf(int32_t index) const;
+
+    // The categories whose grid is left for its first use (bit i: entry i).
+    // The grids are the entries' (not the world's own state): a const
+    // accessor that makes them changes what the world points to.
+    mutable uint32_t m_nPendingGrids = 0;
 
     // The tiles' slopes for the whole-map grid builds.
     Q_TileSlopes m_tileSlopes;

@@ -14,6 +14,7 @@ int32_t Q_World::Load(const Q_String& path)
     Q_FolderListingScope listings;
     // The region maps and the terrain are about to come from the file.
     ForgetRegionBuilds();
+    SetPendingPathGrids(0);
     ReleaseRecords();
 
     // A relative path names a file of the start folder's "Levels" folder.

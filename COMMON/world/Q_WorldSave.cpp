@@ -143,6 +143,8 @@ int WriteLevel(Q_World& world, Q_File& file)
 
 int32_t Q_World::Save(const Q_String& path)
 {
+    // The file holds every grid as the builds leave it.
+    MakePendingPathGrids();
     if (!m_File.OpenWrite(path, 0))
         return 0;
     if (!WriteLevel(*this, m_File)) {

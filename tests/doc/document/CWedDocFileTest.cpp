@@ -3,6 +3,7 @@
 #include "DocFixture.h"
 #include "DocRecorders.h"
 #include "FileSizeLimit.h"
+#include "ViewDocScene.h"
 #include "WedStrings.h"
 
 #include "CTileSet.h"
@@ -729,14 +730,20 @@ TEST_F(CWedDocFile, AnOpenedLevelShowsItsOwnPassabilityAtOnce)
 
     Doc().m_nPassabilityCategory = 3;
     ASSERT_EQ(Doc().OnOpenDocument(path), 1);
+    // What the 3D view's display draws from its first frame.
+    CWedDocSceneHost shown(&Doc());
+    const uint32_t width = Doc().GetTerrain()->m_nWidth, tiles = width * Doc().GetTerrain()->m_nHeight;
+    std::vector<int32_t> classes(tiles);
+    for (uint32_t i = 0; i < tiles; ++i)
+        classes[i] = shown.GetPassabilityClass(i % width, i / width);
     const Q_PathGrid* grid = Doc().m_World.GetPathGrid(3);
     ASSERT_NE(grid, nullptr);
-    const uint32_t tiles = Doc().GetTerrain()->m_nWidth * Doc().GetTerrain()->m_nHeight;
     ASSERT_EQ(Doc().m_PassableBits.bitCount, tiles);
     uint32_t blocked = 0;
     for (uint32_t i = 0; i < tiles; ++i) {
+        EXPECT_EQ(classes[i] != 1, grid->GetCells().TestBit(i) != 0) << i;
         EXPECT_EQ(Doc().m_PassableBits.TestBit(i) != 0, grid->GetCells().TestBit(i) != 0) << i;
-        blocked += Doc().m_PassableBits.TestBit(i) == 0;
+        blocked += classes[i] == 1;
     }
     // The hill and the map's border ring.
     EXPECT_GT(blocked, 4 * 63u);

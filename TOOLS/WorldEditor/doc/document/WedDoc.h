@@ -404,6 +404,13 @@ class CWedDoc {
     // and nowhere else since the last rebuild of the same category on the
     // same terrain; otherwise the whole display is rebuilt.
     void RecomputePassability(const CWedTileArea& changed);
+    // The display an open left for its first use (m_bPassabilityPending),
+    // made as the open would have made it: RecomputePassability, the
+    // "built" state kept.  Nothing when it is made already.
+    void MakePendingPassability();
+    // The pathing data an open left for its first use (the display and the
+    // grids), made before an edit changes what they are made from.
+    void MakePendingPathing();
 
     // --- placed objects ---
 
@@ -510,7 +517,7 @@ class CWedDoc {
     // The water gather points removed while the reports are held.
     bool m_bHoldRemovalReports = false;
     std::vector<std::string> m_HeldRemovals;
-    IWedViewServices* m_pView = nullptr;                 // the 3D view, null until it attaches
+    IWedViewServices* m_pView = nullptr; // the 3D view, null until it attaches
     Q_GameCamera m_GameCamera;
     Q_Random m_Random;
 
@@ -631,6 +638,9 @@ class CWedDoc {
     int32_t m_bGenerateRegions = 1;
     Q_BitSet m_PassableBits;
     Q_BitSet m_MaskBits;
+    // The display's bits are still to be made for the selected category (an
+    // open leaves them while the display is off; MakePendingPassability).
+    int32_t m_bPassabilityPending = 0;
     // What the display was last rebuilt whole for (an area rebuild needs it).
     int32_t m_nPassabilityShownCategory = -1;
     const Q_Terrain* m_pPassabilityShownTerrain = nullptr;

@@ -266,6 +266,7 @@ int32_t CWedDoc::MakeMap(int32_t width, int32_t height, const Q_String& tileSet,
     ResetHistory();
 
     uint32_t cells = uint32_t(2 * width) * uint32_t(2 * height);
+    m_bPassabilityPending = 0;
     m_PassableBits.Init(cells);
     m_PassableBits.SetAll();
     m_MaskBits.Init(cells);
@@ -394,6 +395,7 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
     SetModifiedFlag(true);
     RemoveMapAndPlacedThings();
     ResetHistory();
+    m_bPassabilityPending = 0;
 
     m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount,
                                  sizeof(CPathingCategoryRecord));
@@ -449,9 +451,14 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
         m_PassableBits.SetAll();
         m_MaskBits.Init(cells);
         m_MaskBits.SetAll();
-        m_World.RebuildPathGrids(0);
-        // The display shows the level's own passability from the start.
-        RecomputePassability();
+        // The grids and the display's bits are built as the pathing data
+        // is first used (the display shows the level's own passability from
+        // the start): a first frame that shows the display makes them now.
+        m_World.LeavePathGridsForFirstUse();
+        if (m_bShowPassability)
+            RecomputePassability();
+        else
+            m_bPassabilityPending = 1;
         if (m_pView)
             m_pView->SetCloudHumidity(terrain->m_fInitialHumidity / 100.0f);
         terrain->SetWindSpeed(WindSpeedOf(*terrain));

@@ -50,6 +50,7 @@ void CPathDataViewValues::UpdateClearEnabled()
 
 void CPathDataViewValues::OnCategoryChanged(CWedDoc& doc, int32_t index, IWedView* sender)
 {
+    doc.MakePendingPassability();
     m_nIndex = index;
     doc.m_nPassabilityCategory = CategoryOfIndex(index);
     if (index < 0) {
@@ -64,6 +65,8 @@ void CPathDataViewValues::OnCategoryChanged(CWedDoc& doc, int32_t index, IWedVie
 
 void CPathDataViewValues::OnDisplayClicked(CWedDoc& doc, int32_t index, bool display, IWedView* sender)
 {
+    // The display shows the bits made for the category it had.
+    doc.MakePendingPassability();
     m_nIndex = index;
     m_bDisplay = display ? 1 : 0;
     doc.m_nPassabilityCategory = CategoryOfIndex(index);

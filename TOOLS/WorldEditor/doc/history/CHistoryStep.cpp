@@ -1,5 +1,7 @@
 #include "CHistoryStep.h"
 
+#include "WedDoc.h"
+
 CHistoryStep::~CHistoryStep()
 {
     for (Q_ListNode<CHistoryStep*>* node = m_Children.head; node; node = node->next)
@@ -9,6 +11,10 @@ CHistoryStep::~CHistoryStep()
 
 int32_t CHistoryStep::Redo()
 {
+    // The pathing data an open left for its first use is made from the
+    // ground before this step changes it.
+    if (m_pDoc && ChangesTerrain())
+        m_pDoc->MakePendingPathing();
     if (!RedoOwn())
         return 0;
     return RedoChildren();
@@ -16,6 +22,8 @@ int32_t CHistoryStep::Redo()
 
 int32_t CHistoryStep::Undo()
 {
+    if (m_pDoc && ChangesTerrain())
+        m_pDoc->MakePendingPathing();
     const int32_t children = UndoChildren();
     const int32_t own = UndoOwn();
     return children && own ? 1 : 0;

@@ -162,6 +162,7 @@ void CWedDoc::JumpToHistoryStep(Q_ListNode<CHistoryStep*>* target)
     if (!target || target == m_pCurrentStep || !IsInHistory(target))
         return;
     CWedWaitScope wait(m_pWaitCursor);
+    MakePendingPathing();
     bool terrainChanged = false;
     bool bounded = true;
     CWedTileArea area;

@@ -14,12 +14,15 @@ class CWedPathingState {
     explicit CWedPathingState(CWedDoc& doc)
         : m_doc(doc), m_passable(doc.m_PassableBits), m_maskBits(doc.m_MaskBits),
           m_category(doc.m_nPassabilityCategory), m_show(doc.m_bShowPassability),
-          m_built(doc.m_bPassabilityBuilt), m_shownCategory(doc.m_nPassabilityShownCategory),
-          m_shownTerrain(doc.m_pPassabilityShownTerrain)
+          m_built(doc.m_bPassabilityBuilt), m_pending(doc.m_bPassabilityPending),
+          m_shownCategory(doc.m_nPassabilityShownCategory), m_shownTerrain(doc.m_pPassabilityShownTerrain),
+          m_pendingGrids(doc.m_World.GetPendingPathGrids())
     {
+        // What an open left for its first use stays left: the grids as they
+        // stand, with the bits of those still to be made.
         for (uint32_t i = 0; i < CWedDoc::kPathingCategoryCount; ++i) {
             Entry& entry = m_entries[i];
-            const Q_PathingCategory* category = doc.m_World.GetPathingCategory(int32_t(i));
+            const Q_PathingCategory* category = doc.m_World.GetPathingCategoryAsIs(int32_t(i));
             if (!category)
                 continue;
             entry.present = true;
@@ -39,7 +42,7 @@ class CWedPathingState {
     {
         for (uint32_t i = 0; i < CWedDoc::kPathingCategoryCount; ++i) {
             const Entry& entry = m_entries[i];
-            Q_PathingCategory* category = m_doc.m_World.GetPathingCategory(int32_t(i));
+            Q_PathingCategory* category = m_doc.m_World.GetPathingCategoryAsIs(int32_t(i));
             if (!entry.present || !category)
                 continue;
             category->maxSlope = entry.maxSlope;
@@ -57,8 +60,10 @@ class CWedPathingState {
         m_doc.m_nPassabilityCategory = m_category;
         m_doc.m_bShowPassability = m_show;
         m_doc.m_bPassabilityBuilt = m_built;
+        m_doc.m_bPassabilityPending = m_pending;
         m_doc.m_nPassabilityShownCategory = m_shownCategory;
         m_doc.m_pPassabilityShownTerrain = m_shownTerrain;
+        m_doc.m_World.SetPendingPathGrids(m_pendingGrids);
     }
 
   private:
@@ -72,6 +77,7 @@ class CWedPathingState {
     CWedDoc& m_doc;
     Entry m_entries[CWedDoc::kPathingCategoryCount];
     Q_BitSet m_passable, m_maskBits;
-    int32_t m_category, m_show, m_built, m_shownCategory;
+    int32_t m_category, m_show, m_built, m_pending, m_shownCategory;
     const Q_Terrain* m_shownTerrain;
+    uint32_t m_pendingGrids;
 };

@@ -284,10 +284,26 @@ void CWedDoc::RestorePositionSnapshot(Q_List<CPositionSnapshot>& snapshot)
     }
 }
 
+void CWedDoc::MakePendingPassability()
+{
+    if (!m_bPassabilityPending)
+        return;
+    const int32_t built = m_bPassabilityBuilt;
+    RecomputePassability();
+    m_bPassabilityBuilt = built;
+}
+
+void CWedDoc::MakePendingPathing()
+{
+    MakePendingPassability();
+    m_World.MakePendingPathGrids();
+}
+
 void CWedDoc::RecomputePassability()
 {
     const int32_t category = m_nPassabilityCategory;
     Q_Terrain* terrain = GetTerrain();
+    m_bPassabilityPending = 0;
     if (category < 0 || category >= int32_t(kPathingCategoryCount) || !terrain)
         return;
     m_PassableBits.SetAll();
@@ -326,8 +342,9 @@ void CWedDoc::RecomputePassability(const CWedTileArea& changed)
     Q_PathGrid* grid = m_World.GetPathGrid(category);
     // The tiles outside the area keep what the last whole rebuild gave them:
     // that must have been this category's on this terrain.
-    if (!grid || m_nPassabilityShownCategory != category || m_pPassabilityShownTerrain != terrain ||
-        grid->GetWidth() != w || grid->GetHeight() != h || m_PassableBits.bitCount != w * h) {
+    if (!grid || m_bPassabilityPending || m_nPassabilityShownCategory != category ||
+        m_pPassabilityShownTerrain != terrain || grid->GetWidth() != w || grid->GetHeight() != h ||
+        m_PassableBits.bitCount != w * h) {
         RecomputePassability();
         return;
     }

@@ -4,7 +4,7 @@
 
 bool CWedDocSceneHost::HasPassabilityGrid(int32_t category)
 {
-    return m_pDoc && m_pDoc->m_World.GetPathGrid(category) != nullptr;
+    return m_pDoc && m_pDoc->m_World.HasPathGrid(category);
 }
 
 int32_t CWedDocSceneHost::GetPassabilityClass(uint32_t column, uint32_t row)
@@ -12,6 +12,7 @@ int32_t CWedDocSceneHost::GetPassabilityClass(uint32_t column, uint32_t row)
     const Q_Terrain* terrain = m_pDoc ? m_pDoc->GetTerrain() : nullptr;
     if (!terrain || column >= terrain->m_nWidth || row >= terrain->m_nHeight)
         return 0;
+    m_pDoc->MakePendingPassability();
     // One bit per tile in both sets: passable by the ground, left open by the painted mask.
     const uint32_t tile = column + row * terrain->m_nWidth;
     auto set = [tile](const Q_BitSet& bits) { return tile < bits.bitCount && bits.TestBit(tile) != 0; };

@@ -177,6 +177,10 @@ void CViewToolHost::RecomputePassability()
 
 void CViewToolHost::BeginStroke()
 {
+    // A stroke may change the ground the pathing data of an open is still
+    // to be made from: it is made from the ground as it was opened.
+    if (m_pDoc)
+        m_pDoc->MakePendingPathing();
     if (m_pStroke)
         m_pStroke->Begin();
     // No message box cuts the stroke: what it removes is told at its end.
