@@ -170,6 +170,8 @@ class CRasterView : public wxGLCanvas,
     void WakeInput();
     void OnDraw();
     void RenderScene();
+    // The cursor's ground point and the passability mark of the scene drawn last.
+    void ShowSceneStatus();
     void SetStatus(int pane, const wxString& text);
     static void OnRasterViewChanged(void* view);
     // Mouse position and modifier state as the input layer's window takes them.
