@@ -1,7 +1,10 @@
 #include "Q_RUTSphere.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <mutex>
+#include <vector>
 
 #include "Q_Math.h"
 #include "Q_Matrix4.h"
@@ -136,6 +139,38 @@ uint16_t Q_RUTSphere::AddUniquePosition(Q_Array<Q_Vec3>& positions, const Q_Vec3
 }
 
 void Q_RUTSphere::Subdivide(int32_t level, Q_Array<Q_Vec3>& positions, Q_Array<uint16_t>& indexList)
+{
+    // Each level's sphere is worked out once (every placed light and marker
+    // makes spheres as it is made, the level's by the hundred as it opens)
+    // and copied from then on.
+    struct Made {
+        bool made = false;
+        std::vector<Q_Vec3> positions;
+        std::vector<uint16_t> indices;
+    };
+    static std::mutex lock;
+    static Made made[Q_RUTSPHERE_MAX_LEVEL + 1];
+    Made& sphere = made[std::clamp(level, 0, Q_RUTSPHERE_MAX_LEVEL)];
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!sphere.made) {
+            Q_Array<Q_Vec3> madePositions(4, 4);
+            Q_Array<uint16_t> madeIndices(4, 4);
+            WorkOutSphere(level, madePositions, madeIndices);
+            sphere.positions.assign(madePositions.items, madePositions.items + madePositions.GetCount());
+            sphere.indices.assign(madeIndices.items, madeIndices.items + madeIndices.GetCount());
+            sphere.made = true;
+        }
+    }
+    positions.Reset();
+    for (const Q_Vec3& position : sphere.positions)
+        positions.Add(position);
+    indexList.Reset();
+    for (uint16_t index : sphere.indices)
+        indexList.Add(index);
+}
+
+void Q_RUTSphere::WorkOutSphere(int32_t level, Q_Array<Q_Vec3>& positions, Q_Array<uint16_t>& indexList)
 {
     if (level > Q_RUTSPHERE_MAX_LEVEL)
         level = Q_RUTSPHERE_MAX_LEVEL;

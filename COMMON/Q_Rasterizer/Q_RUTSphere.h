@@ -55,6 +55,8 @@ class Q_RUTSphere {
     // icosahedron subdivided `level` times: every triangle split into four at
     // its edges' midpoints, pushed out onto the unit sphere.
     static void Subdivide(int32_t level, Q_Array<Q_Vec3>& positions, Q_Array<uint16_t>& indexList);
+    // What Subdivide gives, worked out from the icosahedron.
+    static void WorkOutSphere(int32_t level, Q_Array<Q_Vec3>& positions, Q_Array<uint16_t>& indexList);
     // The index of a position with exactly these coordinates, appended when
     // there is none.
     static uint16_t AddUniquePosition(Q_Array<Q_Vec3>& positions, const Q_Vec3& position);

@@ -669,6 +669,16 @@ int32_t Q_Model::FindDefaultAnimation() const
     return -1;
 }
 
+bool Q_Model::MayDrawVariants() const
+{
+    if (!m_bRepickVariants || !m_pDefinition || m_nCurrentAnimation < 0 ||
+        static_cast<uint32_t>(m_nCurrentAnimation) >= m_pDefinition->GetAnimationCount())
+        return false;
+    const Q_ModelAnimation* animation =
+        m_pDefinition->GetAnimation(static_cast<uint32_t>(m_nCurrentAnimation));
+    return animation && animation->ChoosesRandomVariant() && animation->variantCount > 1;
+}
+
 int32_t Q_Model::PlayAnimation(int32_t animation, uint32_t tick, int32_t rootOnly, int32_t skipIndependent)
 {
     if (!m_pDefinition)

@@ -119,6 +119,12 @@ class Q_Model {
     // between the previous position and this one are dispatched at once.
     void SetAnimationPosition(float position, int32_t evaluateRoot, int32_t skipIndependent, int32_t fire);
     void SetEventsEnabled(uint32_t on) { m_bEventsEnabled = on; }
+    // Whether an Advance may draw the current animation's next variant at
+    // random (as it wraps or ends): the animation chooses among more than one
+    // and the model repicks.  A model that does not, with no event handlers
+    // installed, is left by a second run of the same animation steps at the
+    // same ticks (play, position, advance, pose) as the first run left it.
+    bool MayDrawVariants() const;
     void SetRandomSource(uint32_t value) { m_nRandomSource = value; }
 
     int32_t GetStatus() const { return m_nStatus; }

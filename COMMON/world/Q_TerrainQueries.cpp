@@ -39,7 +39,13 @@ float Q_Terrain::GetGroundHeight(float x, float y) const
     if (!m_pVertices || c > m_nWidth || r > m_nHeight)
         return 0.0f;
     const Q_TerrainVertex& v = m_pVertices[c + r * m_nVertexColumns];
-    const Q_Plane& plane = std::fmod(x, 2.0f) + std::fmod(y, 2.0f) < 2.0f ? v.plane1 : v.plane2;
+    // The remainders of x and y by 2 (the tile's two triangles meet where
+    // they sum to 2), as std::fmod gives them but without its general loop:
+    // c and r are the truncated halves, doubling them is exact, and so is the
+    // difference, a multiple of the coordinate's last place below 2.
+    const float fx = x - 2.0f * static_cast<float>(c);
+    const float fy = y - 2.0f * static_cast<float>(r);
+    const Q_Plane& plane = fx + fy < 2.0f ? v.plane1 : v.plane2;
     return plane.GetHeight(x, y);
 }
 

@@ -17,7 +17,9 @@
 // the whole map, as every first Undo did before.
 #include "DemoDocument.h"
 #include "GLBench.h"
+#include "CLakeSteps.h"
 #include "CTerrainSteps.h"
+#include "ViewLakes.h"
 #include "ViewTerrainTools.h"
 #include "WedFootprint.h"
 #include "WedTerrainOps.h"
@@ -35,12 +37,26 @@ namespace {
 constexpr uint32_t kBrushSize = 30;
 constexpr int kTicks = 8;
 
-enum class Kind { kPaintHeight, kSmooth };
+enum class Kind { kPaintHeight, kSmooth, kLakeShore };
+
+// The 3D view's lake work done for real, for the stroke over a lake.
+class LakeBenchView : public CBenchViewServices {
+  public:
+    Q_List<int32_t>* GetAffectedLakes() override { return &lakes.m_AffectedLakes; }
+    Q_List<int32_t>* GetAffectedLakes2() override { return &lakes.m_AffectedLakes2; }
+    void ReflowLakes(CWedDoc& doc, bool selectionMode, const CBrushVertex* footprint, int32_t count,
+                     CLakeUndo* undo) override
+    {
+        lakes.ReflowLakes(doc, selectionMode, footprint, count, undo);
+    }
+    CViewLakes lakes;
+};
 
 struct UndoLevel {
     DemoDocument demo;
     CWedDoc* doc = nullptr;
     std::unique_ptr<CViewTerrainTools> tools;
+    std::unique_ptr<LakeBenchView> lakeView;
     uint32_t tiles = 0;
     Kind kind = Kind::kPaintHeight;
     bool stroked = false;
@@ -53,7 +69,12 @@ struct UndoLevel {
         return true;
     }
 
-    ~UndoLevel() { tools.reset(); }
+    ~UndoLevel()
+    {
+        tools.reset();
+        if (doc)
+            doc->SetViewServices(&demo.view);
+    }
 
     // A new level of the size with one stroke of the kind on it, undone and
     // redone once, unless that is what the document holds.
@@ -63,6 +84,8 @@ struct UndoLevel {
             return true;
         stroked = false;
         tools.reset();
+        doc->SetViewServices(&demo.view);
+        lakeView.reset();
         const int32_t choice = size == 64    ? CWedDoc::kSizeSmall
                                : size == 128 ? CWedDoc::kSizeMedium
                                              : CWedDoc::kSizeVeryLarge;
@@ -80,9 +103,34 @@ struct UndoLevel {
             Stroke(CViewToolAction::PaintHeight);
             Stroke(CViewToolAction::PaintHeight);
         }
+        if (kind == Kind::kLakeShore) {
+            // A lake whose shore the stroke crosses, made with the lake tool.
+            lakeView = std::make_unique<LakeBenchView>();
+            doc->SetViewServices(lakeView.get());
+            doc->m_fMaxLakeDepth = 3.0f;
+            const float x = float(terrain.m_nWorldWidth) / 2.0f - 30.0f;
+            const float y = float(terrain.m_nWorldHeight) / 2.0f;
+            for (int n = 0; n < 3; ++n) {
+                Wed_StampBrushFootprint(*doc, Q_Vec3(x + 4.0f * float(n), y, 0.0f),
+                                        &lakeView->lakes.m_AffectedLakes, &lakeView->lakes.m_AffectedLakes2);
+                auto* lake = new CPaintLakesStep;
+                lake->Capture(doc);
+                if (!lake->Redo()) {
+                    delete lake;
+                    return false;
+                }
+                doc->AddHistoryStep(lake);
+            }
+        }
         terrain.RefreshAllPatches(1, 0);
         Wed_RecalculateLighting(terrain);
         Stroke(kind == Kind::kSmooth ? CViewToolAction::Smooth : CViewToolAction::PaintHeight);
+        if (kind == Kind::kLakeShore) {
+            // The stroke has the lake in play.
+            const auto* step = dynamic_cast<const CTerrainStep*>(doc->GetCurrentStep());
+            if (!step || !step->m_AffectedLakes.count)
+                return false;
+        }
         terrain.RefreshAllPatches(1, 1);
         doc->SettleObjectsOnTerrain();
         doc->Undo();
@@ -101,7 +149,8 @@ struct UndoLevel {
             tick.hit = Q_Vec3(x, y, 0.0f);
             tick.bHit = tick.bLeft = true;
             tick.bFirst = n == 0;
-            Wed_StampBrushFootprint(*doc, tick.hit, nullptr, nullptr);
+            Wed_StampBrushFootprint(*doc, tick.hit, lakeView ? &lakeView->lakes.m_AffectedLakes : nullptr,
+                                    lakeView ? &lakeView->lakes.m_AffectedLakes2 : nullptr);
             tools->Run(action, tick);
         }
     }
@@ -264,11 +313,50 @@ void BM_RedoSmooth(benchmark::State& state)
     UndoOrRedo(state, Kind::kSmooth, false);
 }
 
+// A Paint Height stroke over a lake's shore (the lake in play), its Undo
+// alone and, in the same run, the refresh of the whole map after it that
+// every such Undo did before, and the stroke's saved vertices written back.
+void BM_UndoLakeShore(benchmark::State& state)
+{
+    UndoOrRedo(state, Kind::kLakeShore, true);
+}
+void BM_RedoLakeShore(benchmark::State& state)
+{
+    UndoOrRedo(state, Kind::kLakeShore, false);
+}
+void BM_WholeMapRefreshAfterLakeShoreUndo(benchmark::State& state)
+{
+    const uint32_t tiles = uint32_t(state.range(0));
+    if (!HaveLevel(state, tiles, Kind::kLakeShore))
+        return;
+    CWedDoc& doc = *g_level->doc;
+    for (auto _ : state) {
+        doc.Undo();
+        const Clock::time_point start = Clock::now();
+        doc.RefreshGroundAfterSteps(CWedTileArea(), false);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        doc.Redo();
+    }
+    SetRateCounter(state, 1.0, "steps");
+}
+
+void CopySavedVertices(benchmark::State& state, Kind kind);
+
+void BM_CopyLakeShoreVertices(benchmark::State& state)
+{
+    CopySavedVertices(state, Kind::kLakeShore);
+}
+
 // The floor: the stroke's saved vertices written back, as plain copies.
 void BM_CopySavedVertices(benchmark::State& state)
 {
+    CopySavedVertices(state, Kind::kPaintHeight);
+}
+
+void CopySavedVertices(benchmark::State& state, Kind kind)
+{
     const uint32_t tiles = uint32_t(state.range(0));
-    if (!HaveLevel(state, tiles, Kind::kPaintHeight))
+    if (!HaveLevel(state, tiles, kind))
         return;
     std::vector<int32_t> indices;
     std::vector<Q_TerrainVertex> saved;
@@ -352,6 +440,36 @@ BENCHMARK(BM_CopySavedVertices)
     ->MinTime(0.2)
     ->Repetitions(kRepetitions)
     ->UseRealTime();
+BENCHMARK(BM_UndoLakeShore)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_RedoLakeShore)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_WholeMapRefreshAfterLakeShoreUndo)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(kRepetitions);
+BENCHMARK(BM_CopyLakeShoreVertices)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2)
+    ->Repetitions(kRepetitions)
+    ->UseRealTime();
 BENCHMARK(BM_StrokeTicks)
     ->Arg(256)
     ->Unit(benchmark::kMillisecond)
@@ -400,6 +518,12 @@ int main(int argc, char** argv)
                       "BM_FirstUndoAfterNew/256", "first Undo after New");
     reporter.AddRatio("256 tiles, per second", "BM_FirstUndoAfterNew/256", "first Undo after New",
                       "BM_UndoPaintHeight/256", "a later Undo");
+    reporter.AddRatio("Lake shore Undo per second", "BM_UndoLakeShore/64", "64 tiles", "BM_UndoLakeShore/256",
+                      "256 tiles");
+    reporter.AddRatio("256 tiles, per second", "BM_WholeMapRefreshAfterLakeShoreUndo/256",
+                      "the whole map's refresh alone", "BM_UndoLakeShore/256", "lake shore Undo");
+    reporter.AddRatio("256 tiles, per second", "BM_CopyLakeShoreVertices/256", "vertices written back",
+                      "BM_UndoLakeShore/256", "lake shore Undo");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

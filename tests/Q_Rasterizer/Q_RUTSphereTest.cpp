@@ -90,6 +90,29 @@ TEST(Q_RUTSphere, SubdivisionKeepsTheIcosahedronFirstAndSplitsEachTriangleInFour
         EXPECT_EQ(indices[i], first[i]) << i;
 }
 
+TEST(Q_RUTSphere, ASphereSubdividedAgainIsTheOneWorkedOutFromTheIcosahedronBitForBit)
+{
+    // Subdivide works each level out once and copies it after.
+    for (int32_t level : {1, 0, 2, 1, -1, 3, 1}) {
+        SCOPED_TRACE(level);
+        Q_Array<Q_Vec3> positions(4, 4), workedPositions(4, 4);
+        Q_Array<uint16_t> indices(4, 4), workedIndices(4, 4);
+        positions.Add(Q_Vec3(9.0f, 9.0f, 9.0f)); // arrays that held something
+        indices.Add(7);
+        Q_RUTSphere::Subdivide(level, positions, indices);
+        Q_RUTSphere::WorkOutSphere(level, workedPositions, workedIndices);
+        ASSERT_EQ(positions.GetCount(), workedPositions.GetCount());
+        ASSERT_EQ(indices.GetCount(), workedIndices.GetCount());
+        for (uint32_t i = 0; i < positions.GetCount(); ++i) {
+            EXPECT_EQ(positions[i].x, workedPositions[i].x) << i;
+            EXPECT_EQ(positions[i].y, workedPositions[i].y) << i;
+            EXPECT_EQ(positions[i].z, workedPositions[i].z) << i;
+        }
+        for (uint32_t i = 0; i < indices.GetCount(); ++i)
+            EXPECT_EQ(indices[i], workedIndices[i]) << i;
+    }
+}
+
 TEST(Q_RUTSphere, AddUniquePositionFindsExactlyEqualPositionsOnly)
 {
     Q_Array<Q_Vec3> positions(4, 4);

@@ -49,6 +49,28 @@ TEST_F(Q_TerrainQueriesTest, FlatGroundIsItsHeightEverywhereOnTheMapAndZeroBeyon
     EXPECT_EQ(terrain->GetGroundHeight(-1.0f, 1.0f), 5.0f);
 }
 
+TEST_F(Q_TerrainQueriesTest, APointTakesThePlaneOfTheTriangleItsRemaindersByTwoFallIn)
+{
+    // Tiles whose two triangles differ: where the remainders of x and y by 2
+    // sum to less than 2 the first triangle's plane, else the second's,
+    // remainders as std::fmod gives them (also on the edges and just off them).
+    Make(8, 8);
+    SetHeights([](uint32_t c, uint32_t r) { return float((c * 7 + r * 3) % 5) + (c == r ? 0.5f : 0.0f); });
+    const float below2 = std::nextafter(2.0f, 0.0f), above0 = std::nextafter(0.0f, 1.0f);
+    const float points[][2] = {{0.0f, 0.0f},       {1.0f, 1.0f},        {1.0f, below2},  {below2, below2},
+                               {3.0f, 1.0f},       {2.0f, 2.0f},        {4.0f, 5.5f},    {5.25f, 4.75f},
+                               {15.9f, 15.9f},     {16.0f, 16.0f},      {-1.0f, 1.5f},   {-0.0f, 3.0f},
+                               {-above0, 7.0f},    {12.0f + below2, 3}, {7.0f, 9.0f},    {6.5f, 1.5f},
+                               {10.000001f, 9.5f}, {9.999999f, 10.5f},  {0.1f, 1.9f},    {13.3f, 2.7f},
+                               {1.0f, 0.995f},     {3.0f, 2.995f},      {0.5f, 1.4999f}, {5.995f, 7.0f}};
+    for (const auto& p : points) {
+        const float x = p[0], y = p[1];
+        const Q_TerrainVertex& v = At(uint32_t(int32_t(0.5f * x)), uint32_t(int32_t(0.5f * y)));
+        const Q_Plane& plane = std::fmod(x, 2.0f) + std::fmod(y, 2.0f) < 2.0f ? v.plane1 : v.plane2;
+        EXPECT_EQ(terrain->GetGroundHeight(x, y), plane.GetHeight(x, y)) << x << ", " << y;
+    }
+}
+
 TEST_F(Q_TerrainQueriesTest, TileCentreLiesOnTheSharedDiagonal)
 {
     Make(4, 4);

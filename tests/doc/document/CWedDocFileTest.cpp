@@ -9,6 +9,7 @@
 #include "CTileSet.h"
 #include "Q_LevelVersion.h"
 #include "Q_PathGrid.h"
+#include "Q_RingOffsetTable.h"
 #include "Q_Terrain.h"
 #include "Q_TerrainVertex.h"
 #include "Q_TextureMgr.h"
@@ -248,6 +249,44 @@ TEST_F(CWedDocFile, ASavedLevelOpensAgainWithItsSettingsAndHeights)
     for (uint32_t i : {0u, 70u, 4224u})
         EXPECT_EQ(Doc().GetTerrain()->m_pVertices[i].height, heights[i == 0 ? 0 : i == 70 ? 1 : 2]) << i;
     EXPECT_STREQ(Doc().GetPathName().GetAnsi(), LevelPath("first.vmp").GetAnsi());
+}
+
+TEST_F(CWedDocFile, TheRingOffsetsAfterANewOrAnOpenAreThoseBuiltForTheMapsVertexGrid)
+{
+    // Built at their first use, as New and Open built them.
+    const auto expectBuiltFor = [&](int32_t vertexColumns, int32_t vertexRows, const char* when) {
+        SCOPED_TRACE(when);
+        Q_RingOffsetTable built;
+        built.Build(vertexColumns, vertexRows);
+        const Q_RingOffsetTable& offsets = Doc().RingOffsets();
+        ASSERT_TRUE(offsets.IsBuilt());
+        EXPECT_EQ(offsets.GetMapWidth(), uint32_t(vertexColumns));
+        EXPECT_EQ(offsets.GetMapHeight(), uint32_t(vertexRows));
+        ASSERT_EQ(offsets.GetRingCount(), built.GetRingCount());
+        EXPECT_EQ(std::memcmp(offsets.GetEntries(), built.GetEntries(),
+                              sizeof(Q_RingOffsetEntry) * Q_RingOffsetTable::kPoints),
+                  0);
+        for (uint32_t ring = 0; ring < built.GetRingCount(); ++ring)
+            EXPECT_EQ(offsets.GetRingStart(ring) - offsets.GetEntries(),
+                      built.GetRingStart(ring) - built.GetEntries());
+        EXPECT_EQ(
+            std::memcmp(offsets.GetScratch(), built.GetScratch(), sizeof(float) * Q_RingOffsetTable::kPoints),
+            0);
+    };
+    ASSERT_EQ(NewLevel(0), 1);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("rings.vmp")), 1);
+    expectBuiltFor(65, 65, "a New of 64 tiles");
+    Doc().RingOffsets().GetScratch()[3] = 7.0f; // a use of the scratch row
+    ASSERT_EQ(NewLevel(1), 1);
+    ASSERT_NE(Doc().GetTerrain()->m_nWidth, 64u);
+    expectBuiltFor(int32_t(Doc().GetTerrain()->m_nWidth) + 1, int32_t(Doc().GetTerrain()->m_nHeight) + 1,
+                   "a New of another size");
+    Doc().RingOffsets().GetScratch()[3] = 7.0f;
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("rings.vmp")), 1);
+    expectBuiltFor(65, 65, "an open");
+    Doc().RingOffsets().GetScratch()[3] = 7.0f;
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("rings.vmp")), 1);
+    expectBuiltFor(65, 65, "a second open");
 }
 
 TEST_F(CWedDocFile, ALevelOfTheSameTileSetSharesTheTileTexturesOfTheLevelBefore)

@@ -12,11 +12,15 @@
 #include "LakeFixture.h"
 
 #include "Q_Terrain.h"
+#include "Q_PathGrid.h"
 #include "Q_TerrainPatch.h"
+#include "Q_WaterPiece.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -375,3 +379,189 @@ TEST_F(CHistoryGround, AWaterGatherPointTheUndoOfAStrokeBroughtBackStaysThroughL
         EXPECT_EQ(Doc().m_WaterGathers.count, 0u) << "after Redo " << cycle;
     }
 }
+
+TEST_F(CHistoryGround, AWaterGatherPointALakeStrokeLeftTooDeepComesBackWithThatStrokesUndo)
+{
+    ASSERT_TRUE(BuildLake(10, 10, 12));
+    ReleaseRefresh();
+    ASSERT_TRUE(Wed_ApplyStep(Doc(), new CPlaceWaterGatherPointStep(&Doc(), Q_Vec3(32.0f, 32.0f, 0.0f))));
+    ASSERT_EQ(Doc().m_WaterGathers.count, 1u);
+    const int32_t id = Doc().m_WaterGathers.head->item->m_nId;
+    // Paint Lakes strokes over the point carve its lake ever deeper, until
+    // the point has no water shallow enough near it and goes.
+    SetBrush(16, 16, 1.0f);
+    for (int k = 0; k < 12 && Doc().m_WaterGathers.count; ++k) {
+        Wed_StampBrushFootprint(Doc(), Q_Vec3(32.0f + float(k % 3), 32.0f, 0.0f),
+                                &m_view->lakes.m_AffectedLakes, &m_view->lakes.m_AffectedLakes2);
+        auto* lake = new CPaintLakesStep;
+        lake->Capture(&Doc());
+        ASSERT_TRUE(lake->Redo());
+        Doc().AddHistoryStep(lake);
+        EndStroke();
+        ReleaseRefresh();
+    }
+    ASSERT_EQ(Doc().m_WaterGathers.count, 0u);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        // The Undo of the stroke that took it away brings it back.
+        Doc().Undo();
+        ASSERT_EQ(Doc().m_WaterGathers.count, 1u) << "after Undo " << cycle;
+        EXPECT_EQ(Doc().m_WaterGathers.head->item->m_nId, id);
+        Doc().Redo();
+        EXPECT_EQ(Doc().m_WaterGathers.count, 0u) << "after Redo " << cycle;
+    }
+}
+
+namespace {
+
+// A step with a lake in play, made on a map with a lake of 12 x 12 vertices
+// from (10, 10).
+enum class LakeStepKind { kRaise, kLower, kPaintLakes, kTranslucency };
+
+struct LakeStepCase {
+    const char* name;
+    LakeStepKind kind;
+    // Where the stroke's ticks hit (vertices), and the brush.
+    float x, y;
+    uint32_t brush;
+};
+
+void PrintTo(const LakeStepCase& lake, std::ostream* out)
+{
+    *out << lake.name;
+}
+
+const LakeStepCase kLakeSteps[] = {
+    {"APaintHeightStrokeOverALakesShore", LakeStepKind::kRaise, 10.0f, 16.0f, 8},
+    {"APaintHeightStrokeThatDriesTheLake", LakeStepKind::kRaise, 16.0f, 16.0f, 16},
+    {"ALoweringStrokeBesideTheLake", LakeStepKind::kLower, 24.0f, 16.0f, 8},
+    {"APaintLakesStrokeThatGrowsTheLake", LakeStepKind::kPaintLakes, 22.0f, 16.0f, 8},
+    {"APaintLakesStrokeThatMakesALake", LakeStepKind::kPaintLakes, 44.0f, 44.0f, 8},
+    {"APaintWaterTranslucencyStroke", LakeStepKind::kTranslucency, 16.0f, 16.0f, 8},
+};
+
+class CHistoryGroundLake : public CHistoryGround, public ::testing::WithParamInterface<LakeStepCase> {
+  protected:
+    void SetUp() override
+    {
+        CHistoryGround::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The gathering category on display: its passability is the one
+        // rebuilt after Undo and Redo.
+        Doc().m_nPassabilityCategory = 3;
+        ASSERT_TRUE(BuildLake(10, 10, 12));
+        EndStroke();
+        ReleaseRefresh();
+        Doc().LightTerrain();
+    }
+    void MakeStep()
+    {
+        const LakeStepCase& lake = GetParam();
+        SetBrush(lake.brush, lake.brush, 1.0f);
+        switch (lake.kind) {
+        case LakeStepKind::kRaise:
+        case LakeStepKind::kLower:
+            for (int k = 0; k < 6; ++k) {
+                CViewToolTick tick;
+                tick.hit = Q_Vec3((lake.x + 0.5f * float(k)) * 2.0f, lake.y * 2.0f, 0.0f);
+                tick.bHit = tick.bLeft = true;
+                tick.bFirst = k == 0;
+                tick.bControl = lake.kind == LakeStepKind::kLower;
+                Wed_StampBrushFootprint(Doc(), tick.hit, &m_view->lakes.m_AffectedLakes,
+                                        &m_view->lakes.m_AffectedLakes2);
+                if (!m_tools)
+                    m_tools = std::make_unique<CViewTerrainTools>(Doc());
+                ASSERT_TRUE(m_tools->Run(CViewToolAction::PaintHeight, tick));
+            }
+            break;
+        case LakeStepKind::kPaintLakes: {
+            Wed_StampBrushFootprint(Doc(), Q_Vec3(lake.x * 2.0f, lake.y * 2.0f, 0.0f),
+                                    &m_view->lakes.m_AffectedLakes, &m_view->lakes.m_AffectedLakes2);
+            auto* step = new CPaintLakesStep;
+            step->Capture(&Doc());
+            ASSERT_TRUE(step->Redo());
+            Doc().AddHistoryStep(step);
+            break;
+        }
+        case LakeStepKind::kTranslucency: {
+            Wed_StampBrushFootprint(Doc(), Q_Vec3(lake.x * 2.0f, lake.y * 2.0f, 0.0f),
+                                    &m_view->lakes.m_AffectedLakes, &m_view->lakes.m_AffectedLakes2);
+            auto* step = new CPaintWaterTranslucencyStep;
+            step->Capture(&Doc(), 1);
+            ASSERT_TRUE(step->Redo());
+            Doc().AddHistoryStep(step);
+            break;
+        }
+        }
+        EndStroke();
+        ReleaseRefresh();
+    }
+    // What is drawn (the ground and its water), the shown passability and
+    // the gathering category's grid, the lakes and their vertices' water.
+    std::vector<uint32_t> Ground()
+    {
+        std::vector<uint32_t> ground = Drawn();
+        const Q_Terrain& terrain = Terrain();
+        for (uint32_t p = 0; p < terrain.m_nPatchColumns * terrain.m_nPatchRows; ++p) {
+            const Q_TerrainPatch& patch = terrain.m_pPatches[p];
+            ground.push_back(patch.m_waterPieces.count);
+            for (const Q_ListNode<Q_WaterPiece>* piece = patch.m_waterPieces.head; piece;
+                 piece = piece->next) {
+                ground.push_back(piece->item.node);
+                ground.push_back(piece->item.vertexCount);
+                for (uint32_t k = 0; k < piece->item.vertexCount; ++k) {
+                    uint32_t words[8];
+                    std::memcpy(words, &patch.m_pWaterVertices[piece->item.firstVertex + k], sizeof words);
+                    ground.insert(ground.end(), words, words + 8);
+                }
+            }
+        }
+        for (uint32_t k = 0; k < terrain.m_nVertexColumns * terrain.m_nVertexRows; ++k) {
+            ground.push_back(terrain.m_pVertices[k].flags);
+            ground.push_back(uint32_t(terrain.m_pVertices[k].waterBody));
+        }
+        for (uint32_t i = 0; i < Doc().m_PassableBits.bitCount; ++i)
+            ground.push_back(uint32_t(Doc().m_PassableBits.TestBit(i) | Doc().m_MaskBits.TestBit(i) << 1));
+        if (const Q_PathGrid* grid = Doc().m_World.GetPathGrid(3))
+            for (uint32_t y = 0; y < grid->GetHeight(); ++y)
+                for (uint32_t x = 0; x < grid->GetWidth(); ++x)
+                    ground.push_back(grid->IsPassable(x, y));
+        Q_List<Q_WaterLevel> levels;
+        Lakes().GetWaterLevels(levels);
+        for (const Q_ListNode<Q_WaterLevel>* level = levels.head; level; level = level->next) {
+            ground.push_back(uint32_t(level->item.id));
+            uint32_t bits;
+            std::memcpy(&bits, &level->item.level, sizeof bits);
+            ground.push_back(bits);
+        }
+        return ground;
+    }
+    // What the refresh of the whole map after Undo and Redo gives.
+    std::vector<uint32_t> WholeMapRefreshed()
+    {
+        Doc().RefreshGroundAfterSteps(CWedTileArea(), false);
+        return Ground();
+    }
+};
+
+} // namespace
+
+TEST_P(CHistoryGroundLake, UndoAndRedoOfALakeStepRefreshTheLakesGroundAsARefreshOfTheWholeMapDoes)
+{
+    const uint32_t vertices = Terrain().m_nVertexColumns * Terrain().m_nVertexRows;
+    MakeStep();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        Doc().Undo();
+        // Only the ground near the step was lit again.
+        EXPECT_LT(Doc().GetGroundLight().LastCastCount(), vertices) << "after Undo";
+        std::vector<uint32_t> ground = Ground();
+        EXPECT_EQ(ground, WholeMapRefreshed()) << "after Undo";
+        Doc().Redo();
+        EXPECT_LT(Doc().GetGroundLight().LastCastCount(), vertices) << "after Redo";
+        ground = Ground();
+        EXPECT_EQ(ground, WholeMapRefreshed()) << "after Redo";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LakeSteps, CHistoryGroundLake, ::testing::ValuesIn(kLakeSteps),
+                         [](const ::testing::TestParamInfo<LakeStepCase>& info) { return info.param.name; });

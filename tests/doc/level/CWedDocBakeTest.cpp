@@ -9,13 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "WedStrings.h"
+#include "Q_AnimatedMesh.h"
 #include "Q_Light.h"
+#include "Q_Model.h"
 #include "Q_Terrain.h"
+#include "Win32Time.h"
 
 namespace {
 
@@ -581,6 +585,159 @@ TEST_F(CWedDocBake, ObjectsOfEveryCategoryRoundTripFieldForField)
     EXPECT_TRUE(FindByType("EFFECT_CAMPFIRE")->HasEffect());
     EXPECT_NE(FindByType("UNIT_PEASANT")->m_pModel, nullptr);
     EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+namespace {
+
+// What a placed object took from its type and its shared model as it was made.
+struct MadeObject {
+    int32_t category;
+    uint32_t alphaBlend;
+    Q_TextureHandle modelTexture, teamTexture;
+    const Q_Model* model;
+    // The shadow size, root height, box centre and half extents, decal radius and lift.
+    std::vector<float> sizes;
+    bool operator==(const MadeObject&) const = default;
+};
+
+MadeObject MadeOf(const CMapObject& object)
+{
+    const Q_OBBox& box = object.m_ModelBox;
+    return {object.m_nCategory,
+            object.m_nAlphaBlend,
+            object.m_hModelTexture,
+            object.m_hTeamTexture,
+            object.m_pModel,
+            {object.m_fShadowSize, object.m_fRootHeight, box.centre.x, box.centre.y, box.centre.z,
+             box.halfExtents.x, box.halfExtents.y, box.halfExtents.z, object.m_fDecalRadius,
+             object.m_fDecalLift}};
+}
+
+// How a shared model stands: its animation, every bone and the skinned mesh.
+std::vector<float> StanceOf(const Q_Model& model)
+{
+    std::vector<float> stance = {float(model.GetCurrentAnimation()), float(model.GetCurrentVariant()),
+                                 float(model.GetNextVariant()), float(model.GetHold()),
+                                 model.GetRootHeight()};
+    for (uint32_t bone = 0; bone < model.GetBoneCount(); ++bone) {
+        Q_Vec3 position;
+        Q_Quaternion rotation;
+        model.GetBonePosition(bone, position);
+        model.GetBoneRotation(bone, rotation);
+        stance.insert(stance.end(),
+                      {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w});
+    }
+    if (const Q_AnimatedMesh* mesh = model.GetAnimatedMesh())
+        for (uint32_t v = 0; v < mesh->GetVertexCount(); ++v) {
+            const Q_Vec3& position = mesh->GetVertices()[v].position;
+            stance.insert(stance.end(), {position.x, position.y, position.z});
+        }
+    return stance;
+}
+
+} // namespace
+
+TEST_F(CWedDocBake, ObjectsSharingTheirTypesOpenAsEachMadeOnItsOwnWouldBe)
+{
+    // An open takes each type's lookups once and leaves out a shared model's
+    // pose once it repeats: every object, and every model as it stands after,
+    // is what making the objects one by one (as placing them does) gives.
+    CWedDoc& doc = *m_doc;
+    for (const auto& [slot, colour] : {std::pair{1, 2}, std::pair{2, 5}, std::pair{3, 7}}) {
+        doc.m_Players[slot].m_bEnabled = 1;
+        doc.m_Players[slot].m_nTeamColor = colour;
+    }
+    const char* const types[] = {"BUILDING_HOUSE", "UNIT_PEASANT", "STATIC_ROCK", "UNIT_HORSEMAN"};
+    for (int i = 0; i < 24; ++i) {
+        CMapObject* object = AddObject(types[i % 4], 10.0f + 4.0f * float(i), 30.0f);
+        ASSERT_NE(object, nullptr);
+        object->SetPlayer(1 + i % 3);
+    }
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open ? "the second open" : "the first open");
+        // The view drew the level's objects, each at its moment, before the
+        // open: the shared models stand as the last drawn of each.
+        uint32_t tick = Win32_TimeGetTime() + 300;
+        for (const Q_ListNode<CMapObject*>* node = doc.m_Objects.head; node; node = node->next) {
+            node->item->m_bVisible = 1;
+            node->item->SetAnimationTime(tick += 70);
+            node->item->Draw(doc);
+        }
+        // And something else played the houses' first animation.
+        Q_Model* house = const_cast<Q_Model*>(FindByType("BUILDING_HOUSE")->m_pModel);
+        ASSERT_NE(house->FindDefaultAnimation(), house->GetCurrentAnimation());
+        house->PlayAnimation(house->FindDefaultAnimation(), tick, 0, 1);
+        SaveAndReopen();
+        ASSERT_EQ(doc.m_Objects.count, 24u);
+        std::vector<const Q_Model*> models;
+        for (const Q_ListNode<CMapObject*>* node = doc.m_Objects.head; node; node = node->next)
+            if (node->item->m_pModel &&
+                std::find(models.begin(), models.end(), node->item->m_pModel) == models.end())
+                models.push_back(node->item->m_pModel);
+        ASSERT_EQ(models.size(), 4u);
+        std::vector<std::vector<float>> opened;
+        for (const Q_Model* model : models)
+            opened.push_back(StanceOf(*model));
+
+        // The same objects made one by one, in the order the open made them,
+        // from the models as the open left them.
+        for (const Q_ListNode<CMapObject*>* node = doc.m_Objects.head; node; node = node->next) {
+            const CMapObject& unbaked = *node->item;
+            Q_String typeName;
+            unbaked.GetTypeName(typeName);
+            SCOPED_TRACE(typeName.GetAnsi());
+            CMapObject made;
+            made.SetType(doc, doc.FindObjectType(typeName));
+            made.SetCategoryFromType();
+            made.SetPlayer(unbaked.m_nPlayer);
+            ASSERT_TRUE(made.Create(doc));
+            EXPECT_EQ(MadeOf(made), MadeOf(unbaked));
+        }
+        for (size_t m = 0; m < models.size(); ++m)
+            EXPECT_EQ(StanceOf(*models[m]), opened[m]) << "model " << m;
+    }
+    // Each player's houses wear the player's colour.
+    std::vector<Q_TextureHandle> houseTextures;
+    for (const Q_ListNode<CMapObject*>* node = doc.m_Objects.head; node; node = node->next)
+        if (node->item->m_nCategory == CMapObject::kBuilding &&
+            std::find(houseTextures.begin(), houseTextures.end(), node->item->m_hTeamTexture) ==
+                houseTextures.end())
+            houseTextures.push_back(node->item->m_hTeamTexture);
+    EXPECT_EQ(houseTextures.size(), 3u);
+    EXPECT_EQ(std::count(houseTextures.begin(), houseTextures.end(), nullptr), 0);
+    EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+TEST_F(CWedDocBake, ASecondOpenMakesItsObjectsInTheMemoryOfTheFirstOpensObjects)
+{
+    CWedDoc& doc = *m_doc;
+    for (int i = 0; i < 12; ++i)
+        ASSERT_NE(AddObject(i % 2 ? "UNIT_PEASANT" : "STATIC_ROCK", 10.0f + 4.0f * float(i), 30.0f), nullptr);
+    const auto addresses = [&] {
+        std::vector<const void*> list;
+        for (const Q_ListNode<CMapObject*>* node = doc.m_Objects.head; node; node = node->next)
+            list.push_back(node->item);
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    SaveAndReopen();
+    const std::vector<const void*> first = addresses();
+    ASSERT_EQ(first.size(), 12u);
+    SaveAndReopen();
+    const std::vector<const void*> second = addresses();
+    ASSERT_EQ(second.size(), 12u);
+    EXPECT_EQ(second, first);
+    // Deleting the objects keeps their memory for the next ones.
+    const uint32_t kept = CMapObject::KeptMemories();
+    doc.DeleteObjects();
+    EXPECT_EQ(CMapObject::KeptMemories(), std::min(kept + 12u, CMapObject::kKeptMemories));
+    // And what is made there is a new object.
+    auto* object = new CMapObject;
+    EXPECT_NE(std::find(first.begin(), first.end(), object), first.end());
+    EXPECT_EQ(object->m_nId, 0);
+    EXPECT_EQ(object->m_pModel, nullptr);
+    EXPECT_EQ(object->m_nHealth, 100);
+    delete object;
 }
 
 TEST_F(CWedDocBake, AnObjectStoredAboveTheGroundComesBackLiftedAndBakesToTheSameHeight)

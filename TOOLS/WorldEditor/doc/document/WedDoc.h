@@ -102,6 +102,7 @@ class IWedHistoryListener {
 };
 
 class WedColumnLookups;
+class WedTypeFacts;
 class CWedDoc {
   public:
     static constexpr uint32_t kFootprintMax = 900;
@@ -610,6 +611,9 @@ class CWedDoc {
     // While the level's objects are unbaked: what their database lookups
     // have read, so that each table is read once (null otherwise).
     WedColumnLookups* m_pColumnLookups = nullptr;
+    // While the level's objects are unbaked: what their creation looked up
+    // about each type (null otherwise).
+    WedTypeFacts* m_pTypeFacts = nullptr;
     int32_t m_nRandomTerrain[4] = {0, 0, 1, 70};
     Q_TeamColors m_TeamColors;
     CPlayerSlot m_Players[kPlayerCount];
@@ -646,6 +650,10 @@ class CWedDoc {
     const Q_Terrain* m_pPassabilityShownTerrain = nullptr;
     CModelCatalog m_ModelCatalog;
     CEffectCatalog m_EffectCatalog;
+    // The ring offsets of the map's vertex grid, as New and Open built them,
+    // built at their first use after either (New and Open only drop the
+    // last map's).
+    Q_RingOffsetTable& RingOffsets();
     Q_RingOffsetTable m_RingOffsets;
     // The last saved mini-map and what it was drawn from.
     Q_MiniMapMemo m_MiniMapMemo;

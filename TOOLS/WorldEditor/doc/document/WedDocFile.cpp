@@ -260,7 +260,7 @@ int32_t CWedDoc::MakeMap(int32_t width, int32_t height, const Q_String& tileSet,
     ResetPlayers();
     m_Forest.Init(this, &m_ModelCatalog, CForest::CellCountOf(uint32_t(width), uint32_t(height)));
     m_Rice.Init(this, &m_ModelCatalog, uint32_t(width) * uint32_t(height), &m_RiceType);
-    m_RingOffsets.Build(width + 1, height + 1);
+    m_RingOffsets.Release();
 
     DeletePlacedThings();
     ResetHistory();
@@ -371,6 +371,13 @@ std::string CWedDoc::OpenFailureMessage(const std::string& path, OpenFailure fai
     return Wed_FormatStringId(IDS_OPEN_FAILED, {path, Wed_GetString(reason)});
 }
 
+Q_RingOffsetTable& CWedDoc::RingOffsets()
+{
+    if (!m_RingOffsets.IsBuilt() && GetTerrain())
+        m_RingOffsets.Build(int32_t(GetTerrain()->m_nWidth) + 1, int32_t(GetTerrain()->m_nHeight) + 1);
+    return m_RingOffsets;
+}
+
 int32_t CWedDoc::OnOpenDocument(const Q_String& path)
 {
     m_nOpenFailure = OpenFailure::kNone;
@@ -419,8 +426,7 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
 
     int32_t result = 1;
     Q_Terrain* terrain = GetTerrain();
-    if (terrain)
-        m_RingOffsets.Build(int32_t(terrain->m_nWidth) + 1, int32_t(terrain->m_nHeight) + 1);
+    m_RingOffsets.Release();
     Unbake();
     CopyWorldColorsIn();
 

@@ -8,6 +8,7 @@
 #include "WedColumnLookups.h"
 #include "WedLevelNames.h"
 #include "WedStrings.h"
+#include "WedTypeFacts.h"
 #include "WedVegetation.h"
 
 #include "Q_Terrain.h"
@@ -277,12 +278,19 @@ void CWedDoc::UnbakePlayers()
 
 void CWedDoc::UnbakeAll()
 {
-    // Every object looks its type up in the same few tables.
+    // Every object looks its type up in the same few tables, and most
+    // objects share their type with others.
     WedColumnLookups lookups(m_DataTables);
+    WedTypeFacts typeFacts;
     m_pColumnLookups = &lookups;
+    m_pTypeFacts = &typeFacts;
     struct Forget {
         CWedDoc& doc;
-        ~Forget() { doc.m_pColumnLookups = nullptr; }
+        ~Forget()
+        {
+            doc.m_pColumnLookups = nullptr;
+            doc.m_pTypeFacts = nullptr;
+        }
     } forget{*this};
     DeleteTagPoints();
     DeleteSounds();

@@ -5,6 +5,7 @@
 #include "WedDoc.h"
 #include "WedStrings.h"
 #include "WedTableQuery.h"
+#include "WedTypeFacts.h"
 
 #include "Q_Material.h"
 #include "Q_MaterialMgr.h"
@@ -20,7 +21,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -28,6 +34,7 @@ constexpr uint32_t kCyan = 0xFF00FFFFu;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr int32_t kTeamColorCount = 8;
+static_assert(kTeamColorCount == WedTypeFacts::kTeamColorCount);
 
 // Bone flags that mark the corners of a building's ground decal.
 constexpr uint32_t kDecalCornerA = 0x2;
@@ -83,7 +90,65 @@ const Q_String* BuildingDecalName(const CWedDoc& doc, const Q_String& typeName, 
     return nullptr;
 }
 
+// The memory of objects that went, for the next ones: a list through the
+// blocks themselves (poisoned while kept, in a build that checks addresses).
+struct KeptMemory {
+    KeptMemory* next;
+};
+std::mutex g_keptLock;
+KeptMemory* g_kept = nullptr;
+uint32_t g_keptCount = 0;
+
+void Poison([[maybe_unused]] void* memory, [[maybe_unused]] bool poisoned)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    char* rest = static_cast<char*>(memory) + sizeof(KeptMemory);
+    if (poisoned)
+        ASAN_POISON_MEMORY_REGION(rest, sizeof(CMapObject) - sizeof(KeptMemory));
+    else
+        ASAN_UNPOISON_MEMORY_REGION(rest, sizeof(CMapObject) - sizeof(KeptMemory));
+#endif
+}
+
 } // namespace
+
+void* CMapObject::operator new(std::size_t size)
+{
+    if (size == sizeof(CMapObject)) {
+        const std::lock_guard<std::mutex> hold(g_keptLock);
+        if (KeptMemory* kept = g_kept) {
+            g_kept = kept->next;
+            --g_keptCount;
+            Poison(kept, false);
+            return kept;
+        }
+    }
+    return ::operator new(size);
+}
+
+void CMapObject::operator delete(void* memory, std::size_t size)
+{
+    if (!memory)
+        return;
+    if (size == sizeof(CMapObject)) {
+        const std::lock_guard<std::mutex> hold(g_keptLock);
+        if (g_keptCount < kKeptMemories) {
+            auto* kept = static_cast<KeptMemory*>(memory);
+            kept->next = g_kept;
+            g_kept = kept;
+            ++g_keptCount;
+            Poison(kept, true);
+            return;
+        }
+    }
+    ::operator delete(memory);
+}
+
+uint32_t CMapObject::KeptMemories()
+{
+    const std::lock_guard<std::mutex> hold(g_keptLock);
+    return g_keptCount;
+}
 
 CMapObject::CMapObject() = default;
 
@@ -135,6 +200,11 @@ void CMapObject::SetCategoryFromType()
     m_nCategory = kNone;
     if (!type)
         return;
+    WedTypeFacts::Facts* facts = m_pDoc->m_pTypeFacts ? m_pDoc->m_pTypeFacts->Of(m_nTypeIndex) : nullptr;
+    if (facts && facts->hasCategory) {
+        m_nCategory = facts->category;
+        return;
+    }
     static const struct {
         Q_String name;
         int32_t category;
@@ -146,6 +216,10 @@ void CMapObject::SetCategoryFromType()
     for (const auto& c : kCategories)
         if (Wed_SameKey(type->m_strCategoryName, c.name))
             m_nCategory = c.category;
+    if (facts) {
+        facts->hasCategory = true;
+        facts->category = m_nCategory;
+    }
 }
 
 bool CMapObject::Create(CWedDoc& doc)
@@ -158,7 +232,12 @@ bool CMapObject::Create(CWedDoc& doc)
     if (type->m_nModelType == -1)
         return CreateModelless(doc);
 
-    Q_Model* model = doc.m_ModelCatalog.GetModel(type->m_nModelType);
+    Q_Model* model = doc.m_pTypeFacts ? doc.m_pTypeFacts->Of(m_nTypeIndex)->model : nullptr;
+    if (!model) {
+        model = doc.m_ModelCatalog.GetModel(type->m_nModelType);
+        if (model && doc.m_pTypeFacts)
+            doc.m_pTypeFacts->Of(m_nTypeIndex)->model = model;
+    }
     if (!model || !model->GetDefinition())
         return false;
     m_pModel = model;
@@ -187,6 +266,8 @@ bool CMapObject::Create(CWedDoc& doc)
     switch (m_nCategory) {
     case kBuilding:
         PlanDecal(kBuildingDecalRadius, Q_TerrainDecal::kDefaultHeightOffset);
+        if (PoseRepeats(doc, *model))
+            break;
         model->PlayAnimation(kBuildingAnimation, 0, 0, 1);
         model->SetAnimationPosition(0.0f, 0, 1, 1);
         model->Advance(0, 0, 0, -1);
@@ -198,11 +279,9 @@ bool CMapObject::Create(CWedDoc& doc)
         break;
     case kUnit: {
         PlanDecal(kShadowDecalRadius, kShadowDecalLift);
-        for (uint32_t i = 0; i < doc.m_UnitShadows.count; ++i)
-            if (Wed_SameKey(doc.m_UnitShadows[i].strUnitType, type->m_strTypeName)) {
-                m_fShadowSize = doc.m_UnitShadows[i].fShadowSize;
-                break;
-            }
+        TakeShadowSize(doc, *type);
+        if (PoseRepeats(doc, *model))
+            break;
         model->PlayAnimation(kUnitAnimation, Win32_TimeGetTime(), 0, 1);
         model->Advance(0, 0, 0, -1);
         model->UpdatePose(0, Q_Matrix4());
@@ -212,6 +291,39 @@ bool CMapObject::Create(CWedDoc& doc)
         break;
     }
     return true;
+}
+
+bool CMapObject::PoseRepeats(CWedDoc& doc, const Q_Model& model) const
+{
+    // The pose of the category, which plays its animation from a moment that
+    // the following steps put back to tick 0.
+    return doc.m_pTypeFacts && doc.m_pTypeFacts->PoseRepeats(&model, m_nCategory) && !Q_ModelEventHandlers &&
+           !model.MayDrawVariants();
+}
+
+void CMapObject::TakeShadowSize(CWedDoc& doc, const CObjectType& type)
+{
+    WedTypeFacts::Facts* facts = doc.m_pTypeFacts ? doc.m_pTypeFacts->Of(m_nTypeIndex) : nullptr;
+    if (!facts || !facts->hasShadowSize) {
+        bool listed = false;
+        float size = 0.0f;
+        for (uint32_t i = 0; i < doc.m_UnitShadows.count; ++i)
+            if (Wed_SameKey(doc.m_UnitShadows[i].strUnitType, type.m_strTypeName)) {
+                size = doc.m_UnitShadows[i].fShadowSize;
+                listed = true;
+                break;
+            }
+        if (!facts) {
+            if (listed)
+                m_fShadowSize = size;
+            return;
+        }
+        facts->hasShadowSize = true;
+        facts->shadowListed = listed;
+        facts->shadowSize = size;
+    }
+    if (facts->shadowListed)
+        m_fShadowSize = facts->shadowSize;
 }
 
 void CMapObject::PlanDecal(float radius, float lift)
@@ -393,8 +505,16 @@ uint32_t CMapObject::GetAlphaBlend(CWedDoc& doc) const
     const CObjectType* type = GetType();
     if (!type)
         return 0;
+    WedTypeFacts::Facts* facts = doc.m_pTypeFacts ? doc.m_pTypeFacts->Of(m_nTypeIndex) : nullptr;
+    if (facts && facts->hasAlphaBlend)
+        return facts->alphaBlend;
     const Q_String text = LookUpColumn(doc, "Data_Models", "Type", "AlphaBlend", type->m_nModelType, true);
-    return text.IsEmpty() ? 0 : text.ToUInt();
+    const uint32_t blend = text.IsEmpty() ? 0 : text.ToUInt();
+    if (facts) {
+        facts->hasAlphaBlend = true;
+        facts->alphaBlend = blend;
+    }
+    return blend;
 }
 
 void CMapObject::SetAnimationTime(uint32_t tick)
@@ -661,15 +781,37 @@ void CMapObject::LoadTeamMask(CWedDoc& doc)
     const CObjectType* type = GetType();
     if (!type || !m_pModel || !m_pModel->GetMaterial())
         return;
-    Q_String mask;
-    if (m_nCategory == kBuilding)
-        mask = LookUpColumn(doc, "Data_Buildings", "Type", "TeamTextureMaskNormal", type->m_nTypeValue);
-    else if (m_nCategory == kUnit)
-        mask = LookUpColumn(doc, "Data_Units", "Type", "MaskTextureName", type->m_nTypeValue);
-    else
+    if (m_nCategory != kBuilding && m_nCategory != kUnit)
         return;
+    WedTypeFacts::Facts* facts = doc.m_pTypeFacts ? doc.m_pTypeFacts->Of(m_nTypeIndex) : nullptr;
+    const int32_t colour = TeamColorOfPlayer();
+    if (facts && facts->hasTeamMask && facts->hasTeamTexture[colour]) {
+        if (!facts->teamMask.IsEmpty())
+            m_hTeamTexture = facts->teamTexture[colour];
+        return;
+    }
+    Q_String mask;
+    if (facts && facts->hasTeamMask)
+        mask = facts->teamMask;
+    else {
+        if (m_nCategory == kBuilding)
+            mask = LookUpColumn(doc, "Data_Buildings", "Type", "TeamTextureMaskNormal", type->m_nTypeValue);
+        else
+            mask = LookUpColumn(doc, "Data_Units", "Type", "MaskTextureName", type->m_nTypeValue);
+        if (facts) {
+            facts->hasTeamMask = true;
+            facts->teamMask = mask;
+        }
+    }
+    // The team colours keep each texture they made: the same mask and colour
+    // give the same texture again.
+    const Q_TextureHandle texture = mask.IsEmpty() ? nullptr : doc.m_TeamColors.GetTeamTexture(mask, colour);
+    if (facts) {
+        facts->hasTeamTexture[colour] = true;
+        facts->teamTexture[colour] = texture;
+    }
     if (!mask.IsEmpty())
-        m_hTeamTexture = doc.m_TeamColors.GetTeamTexture(mask, TeamColorOfPlayer());
+        m_hTeamTexture = texture;
 }
 
 bool CMapObject::ApplyTeamColors(CWedDoc& doc)

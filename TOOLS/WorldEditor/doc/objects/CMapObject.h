@@ -21,6 +21,7 @@
 #include "Q_TextureMgr.h"
 #include "Q_Vec3.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class CObjectType;
@@ -58,6 +59,14 @@ class CMapObject {
 
     CMapObject();
     ~CMapObject();
+    // A level's placed things go and come by the thousand with each open:
+    // the memory of those that went is kept (up to kKeptMemories of them)
+    // for the next ones instead of going back to the heap.
+    static constexpr uint32_t kKeptMemories = 8192;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size);
+    // How many objects' memory is kept for the next ones.
+    static uint32_t KeptMemories();
     CMapObject(const CMapObject&) = delete;
     CMapObject& operator=(const CMapObject&) = delete;
 
@@ -202,6 +211,11 @@ class CMapObject {
 
   private:
     int32_t TeamColorOfPlayer() const;
+    // While a level is unbaked: whether the shared model already stands as
+    // the pose of this object's category would leave it (see WedTypeFacts).
+    bool PoseRepeats(CWedDoc& doc, const Q_Model& model) const;
+    // A unit's shadow size: its type's entry in the unit shadows, if listed.
+    void TakeShadowSize(CWedDoc& doc, const CObjectType& type);
     // The decal's size and lift, for the first draw to make it.
     void PlanDecal(float radius, float lift);
 

@@ -32,6 +32,22 @@ bool SameWaterBodies(const Q_List<Q_WaterBody>& before, const Q_Terrain& terrain
     return true;
 }
 
+Q_List<Q_WaterLevel> WaterLevelsOf(const Q_Terrain& terrain)
+{
+    Q_List<Q_WaterBody> bodies;
+    terrain.GetWaterBodies(bodies);
+    Q_List<Q_WaterLevel> levels;
+    for (const Q_ListNode<Q_WaterBody>* body = bodies.head; body; body = body->next)
+        levels.AddTail(Q_WaterLevel{body->item.id, body->item.level});
+    return levels;
+}
+
+void AddLakes(std::vector<int32_t>& ids, const Q_List<int32_t>& lakes)
+{
+    for (const Q_ListNode<int32_t>* lake = lakes.head; lake; lake = lake->next)
+        ids.push_back(lake->item);
+}
+
 int32_t BrushCopySize(const CTerrainBrush& brush)
 {
     return int32_t(60 + 4 * brush.m_nWidth * brush.m_nHeight);
@@ -48,6 +64,36 @@ void Wed_CopyLakesToView(CWedDoc& doc, const Q_List<int32_t>& lakes, const Q_Lis
         *target = lakes;
     if (Q_List<int32_t>* target = view->GetAffectedLakes2())
         *target = lakes2;
+}
+
+CWedTileArea Wed_TilesOfLakeStep(const CWedDoc& doc, const Q_List<int32_t>& savedIndices,
+                                 const std::vector<int32_t>& lakes)
+{
+    const Q_Terrain* terrain = doc.GetTerrain();
+    if (!terrain)
+        return CWedTileArea();
+    CWedTileArea area = Wed_TilesAroundIndices(*terrain, savedIndices);
+    for (int32_t id : lakes)
+        area.Add(doc.m_Lakes.TilesAround(*terrain, id));
+    return area;
+}
+
+std::vector<int32_t> Wed_ChangedLakes(const Q_List<Q_WaterLevel>& before, const Q_List<Q_WaterLevel>& after)
+{
+    std::vector<int32_t> changed;
+    const auto missing = [](const Q_List<Q_WaterLevel>& in, const Q_WaterLevel& lake) {
+        for (const Q_ListNode<Q_WaterLevel>* node = in.head; node; node = node->next)
+            if (node->item.id == lake.id)
+                return !(node->item.level == lake.level);
+        return true;
+    };
+    for (const Q_ListNode<Q_WaterLevel>* node = before.head; node; node = node->next)
+        if (missing(after, node->item))
+            changed.push_back(node->item.id);
+    for (const Q_ListNode<Q_WaterLevel>* node = after.head; node; node = node->next)
+        if (missing(before, node->item))
+            changed.push_back(node->item.id);
+    return changed;
 }
 
 // --- CAdjustHeightsStep ---
@@ -219,6 +265,7 @@ int32_t CTerrainStep::RedoOwn()
     m_LakeStep.SetUndoLists(&m_SavedVertices, &m_SavedIndices);
     Q_List<Q_WaterBody> lakesBefore;
     terrain.GetWaterBodies(lakesBefore);
+    const Q_List<Q_WaterLevel> levelsBefore = WaterLevelsOf(terrain);
     const uint32_t savedBeforeReflow = m_SavedIndices.count;
     if (!m_LakeStep.Redo()) {
         // A step that fails is thrown away: leave no change it could not undo.
@@ -236,9 +283,17 @@ int32_t CTerrainStep::RedoOwn()
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 0);
     m_AdjustStep.Set(&doc);
     // Without lakes in play the ground changed under the edited vertices
-    // only, and the passability needs redoing there alone.
-    if (!m_AffectedLakes.count && SameWaterBodies(lakesBefore, terrain))
-        m_AdjustStep.SetChangedArea(Wed_TilesAroundVertices(terrain, doc.m_ChangedVertices));
+    // only; with them also where the lakes' refresh changed vertices (it
+    // saved them) and over the lakes the stroke touched or whose level it
+    // changed.  The passability needs redoing there alone.
+    CWedTileArea changed = Wed_TilesAroundVertices(terrain, doc.m_ChangedVertices);
+    if (m_AffectedLakes.count || !SameWaterBodies(lakesBefore, terrain)) {
+        std::vector<int32_t> lakes = Wed_ChangedLakes(levelsBefore, WaterLevelsOf(terrain));
+        AddLakes(lakes, m_AffectedLakes);
+        AddLakes(lakes, m_AffectedLakes2);
+        changed.Add(Wed_TilesOfLakeStep(doc, m_SavedIndices, lakes));
+    }
+    m_AdjustStep.SetChangedArea(changed);
     m_AdjustStep.Redo();
     return 1;
 }
@@ -276,8 +331,7 @@ int32_t CTerrainStep::UndoOwn()
 
 bool CTerrainStep::AddGroundArea(CWedTileArea& area) const
 {
-    // The Redo bounded the passability's rebuild to these tiles exactly when
-    // the lakes stayed out of it.
+    // The tiles the Redo bounded the passability's rebuild to.
     if (m_AdjustStep.m_ChangedArea.IsEmpty())
         return false;
     area.Add(m_AdjustStep.m_ChangedArea);

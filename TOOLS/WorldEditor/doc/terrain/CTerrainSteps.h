@@ -18,6 +18,7 @@
 #include "Q_TerrainVertex.h"
 
 #include <cstdint>
+#include <vector>
 
 class CWedDoc;
 class Q_Terrain;
@@ -36,6 +37,16 @@ constexpr int32_t kLakes = 7;
 
 // Gives the 3D view the affected-lake lists of a step.
 void Wed_CopyLakesToView(CWedDoc& doc, const Q_List<int32_t>& lakes, const Q_List<int32_t>& lakes2);
+
+// The tiles a step with lakes in play changed the ground of: around the
+// vertices it saved (every vertex it or the lakes' refresh changed) and
+// around every listed lake as it is now (its water drawn at a new level, or
+// its vertices listed afresh).
+CWedTileArea Wed_TilesOfLakeStep(const CWedDoc& doc, const Q_List<int32_t>& savedIndices,
+                                 const std::vector<int32_t>& lakes);
+// The ids of the lakes that are in one list and not in the other, or at
+// another level.
+std::vector<int32_t> Wed_ChangedLakes(const Q_List<Q_WaterLevel>& before, const Q_List<Q_WaterLevel>& after);
 
 // Puts placed things back where a height edit found them.
 class CAdjustHeightsStep : public CHistoryStep {
@@ -91,8 +102,8 @@ class CTerrainStep : public CHistoryStep {
     // The step changes the terrain's vertices: after an Undo or Redo the
     // terrain is drawn and lit again and placed things settle.
     bool ChangesTerrain() const override { return true; }
-    // The tiles around the vertices the last Redo changed, when no lake was
-    // in play (the water may have spread anywhere else).
+    // The tiles around the vertices the last Redo changed, and with lakes in
+    // play around every lake it touched or whose level it changed.
     bool AddGroundArea(CWedTileArea& area) const override;
 
     CBrushVertex m_Footprint[900];

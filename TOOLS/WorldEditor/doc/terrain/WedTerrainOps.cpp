@@ -155,21 +155,49 @@ uint8_t Wed_CastShade(const Q_TerrainGrid& grid, float shadowBrightness, float l
 uint8_t Wed_SmoothedShade(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns, uint32_t rows,
                           uint32_t column, uint32_t row, int32_t preset)
 {
-    int32_t kernel[5][5];
-    const int32_t sum = KernelOf(preset, kernel);
+    // Every tap's term, kernel weight times shade over 255, for each of the
+    // 256 shades: the very floats the sum below would compute term by term.
+    struct Terms {
+        float term[3][5][5][256];
+        int32_t sum[3];
+        Terms()
+        {
+            for (int32_t p = 0; p < 3; ++p) {
+                int32_t kernel[5][5];
+                sum[p] = KernelOf(p, kernel);
+                for (int r = 0; r < 5; ++r)
+                    for (int c = 0; c < 5; ++c)
+                        for (int v = 0; v < 256; ++v)
+                            term[p][r][c][v] = float(kernel[r][c]) * float(v) / 255.0f;
+            }
+        }
+    };
+    static const Terms terms;
+    const int32_t p = (preset == 0 || preset == 1) ? preset : 2;
+    const int32_t sum = terms.sum[p];
     const int32_t c0 = int32_t(column), r0 = int32_t(row);
     const int32_t w = int32_t(columns), h = int32_t(rows);
     const int32_t self = c0 + r0 * w;
     float s = 0.0f;
-    for (int dr = -2; dr <= 2; ++dr)
-        for (int dc = -2; dc <= 2; ++dc) {
-            const int32_t c = c0 + dc, r = r0 + dr;
-            const int32_t at = (c < 0 || r < 0 || c >= w || r >= h) ? self : c + r * w;
-            // Vertices before this one are read smoothed, the rest (this one
-            // too) as cast: the pass runs in place in index order.
-            const uint8_t value = at < self ? smoothed[at] : cast[at];
-            s += float(kernel[dr + 2][dc + 2]) * float(value) / 255.0f;
-        }
+    if (c0 >= 2 && r0 >= 2 && c0 + 2 < w && r0 + 2 < h) {
+        // Inside the map every tap is a neighbour of its own.
+        for (int dr = -2; dr <= 2; ++dr)
+            for (int dc = -2; dc <= 2; ++dc) {
+                const int32_t at = self + dc + dr * w;
+                const uint8_t value = at < self ? smoothed[at] : cast[at];
+                s += terms.term[p][dr + 2][dc + 2][value];
+            }
+    } else {
+        for (int dr = -2; dr <= 2; ++dr)
+            for (int dc = -2; dc <= 2; ++dc) {
+                const int32_t c = c0 + dc, r = r0 + dr;
+                const int32_t at = (c < 0 || r < 0 || c >= w || r >= h) ? self : c + r * w;
+                // Vertices before this one are read smoothed, the rest (this
+                // one too) as cast: the pass runs in place in index order.
+                const uint8_t value = at < self ? smoothed[at] : cast[at];
+                s += terms.term[p][dr + 2][dc + 2][value];
+            }
+    }
     if (sum != 0)
         s /= float(sum);
     return uint8_t(uint32_t(std::clamp(s, 0.0f, 1.0f) * 255.0f));

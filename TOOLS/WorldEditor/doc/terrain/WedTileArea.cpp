@@ -4,7 +4,11 @@
 
 #include <algorithm>
 
-CWedTileArea Wed_TilesAroundVertices(const Q_Terrain& terrain, const Q_List<CBrushVertex>& vertices)
+namespace {
+
+// The box of the vertices whose indices `next` gives (false when done),
+// grown to the tiles they are corners of.
+template <typename Next> CWedTileArea TilesAround(const Q_Terrain& terrain, Next next)
 {
     CWedTileArea area;
     const uint32_t columns = terrain.m_nVertexColumns;
@@ -12,9 +16,8 @@ CWedTileArea Wed_TilesAroundVertices(const Q_Terrain& terrain, const Q_List<CBru
     if (!columns)
         return area;
     uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
-    for (const Q_ListNode<CBrushVertex>* node = vertices.head; node; node = node->next) {
-        const int32_t index = node->item.index;
-        if (index < 0 || uint32_t(index) >= count)
+    for (int64_t index; next(index);) {
+        if (index < 0 || uint64_t(index) >= count)
             continue;
         const uint32_t column = uint32_t(index) % columns, row = uint32_t(index) / columns;
         left = std::min(left, column);
@@ -30,4 +33,43 @@ CWedTileArea Wed_TilesAroundVertices(const Q_Terrain& terrain, const Q_List<CBru
     area.x1 = std::min(right + 1, terrain.m_nWidth);
     area.y1 = std::min(bottom + 1, terrain.m_nHeight);
     return area;
+}
+
+} // namespace
+
+CWedTileArea Wed_TilesAroundVertices(const Q_Terrain& terrain, const Q_List<CBrushVertex>& vertices)
+{
+    const Q_ListNode<CBrushVertex>* node = vertices.head;
+    return TilesAround(terrain, [&](int64_t& index) {
+        if (!node)
+            return false;
+        index = node->item.index;
+        node = node->next;
+        return true;
+    });
+}
+
+CWedTileArea Wed_TilesAroundIndices(const Q_Terrain& terrain, const Q_List<int32_t>& indices)
+{
+    const Q_ListNode<int32_t>* node = indices.head;
+    return TilesAround(terrain, [&](int64_t& index) {
+        if (!node)
+            return false;
+        index = node->item;
+        node = node->next;
+        return true;
+    });
+}
+
+CWedTileArea Wed_TilesAroundRecords(const Q_Terrain& terrain, const Q_ListNode<Q_TerrainVertex*>* first)
+{
+    const Q_ListNode<Q_TerrainVertex*>* node = first;
+    return TilesAround(terrain, [&](int64_t& index) {
+        if (!node)
+            return false;
+        // A record that is not one of the terrain's own lies off the map.
+        index = terrain.m_pVertices ? int64_t(node->item - terrain.m_pVertices) : -1;
+        node = node->next;
+        return true;
+    });
 }

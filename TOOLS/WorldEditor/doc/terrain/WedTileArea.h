@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class Q_Terrain;
+struct Q_TerrainVertex;
 
 struct CWedTileArea {
     uint32_t x0 = 0;
@@ -36,3 +37,7 @@ struct CWedTileArea {
 // The tiles that touch any of the vertices (a vertex is a corner of up to four
 // tiles), clipped to the terrain; empty for no vertices or entries off the map.
 CWedTileArea Wed_TilesAroundVertices(const Q_Terrain& terrain, const Q_List<CBrushVertex>& vertices);
+// The same for vertices given by their indices.
+CWedTileArea Wed_TilesAroundIndices(const Q_Terrain& terrain, const Q_List<int32_t>& indices);
+// The same for a list of the terrain's own vertex records, from its first node.
+CWedTileArea Wed_TilesAroundRecords(const Q_Terrain& terrain, const Q_ListNode<Q_TerrainVertex*>* first);

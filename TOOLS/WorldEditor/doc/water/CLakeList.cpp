@@ -201,7 +201,8 @@ void CLake::TryAddShoreVertex(CWedDoc& doc, uint32_t ux, uint32_t uy, uint32_t d
     Q_TerrainVertex& diagonal = vertices[dx + dy * columns];
     const Q_TerrainVertex& side1 = vertices[dx + uy * columns];
     const Q_TerrainVertex& side2 = vertices[ux + dy * columns];
-    if ((diagonal.flags & kWaterBits) || !(side1.flags & kShore) || !(side2.flags & kShore) || !(under.flags & kLake))
+    if ((diagonal.flags & kWaterBits) || !(side1.flags & kShore) || !(side2.flags & kShore) ||
+        !(under.flags & kLake))
         return;
     if (undo)
         undo->Save(diagonal);
@@ -538,6 +539,10 @@ bool CLakeList::RestoreFromSummary(CWedDoc& doc, Q_Terrain& terrain, const Q_Lis
     (void)lakes, (void)lakes2;
     if (!terrain.m_pVertices || !m_pRecords || levels.count > kRecordCount)
         return false;
+    // No lakes then and none now: no vertex carries a lake's id or bits, and
+    // there is nothing to list (a walk over the whole map spared).
+    if (!levels.count && m_ById.empty() && !terrain.m_waterBodies.count)
+        return true;
     RemoveAll();
     std::unordered_map<int32_t, CLake*> byId;
     for (const Q_ListNode<Q_WaterLevel>* node = levels.head; node; node = node->next)
@@ -548,4 +553,14 @@ bool CLakeList::RestoreFromSummary(CWedDoc& doc, Q_Terrain& terrain, const Q_Lis
     ColorAll(doc);
     SetTerrainWaterBodies(terrain);
     return true;
+}
+
+CWedTileArea CLakeList::TilesAround(const Q_Terrain& terrain, int32_t id) const
+{
+    CWedTileArea area;
+    if (const CLake* lake = FindLake(id)) {
+        area.Add(Wed_TilesAroundRecords(terrain, lake->m_UnderWater.Head()));
+        area.Add(Wed_TilesAroundRecords(terrain, lake->m_Shore.Head()));
+    }
+    return area;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "CBrushVertex.h"
+#include "WedTileArea.h"
 
 #include "Q_Color.h"
 #include "Q_List.h"
@@ -152,6 +153,9 @@ class CLakeList {
     // A new lake with the given id; null without a free record.
     CLake* AddLake(int32_t kind, float level, int32_t id);
     CLake* FindLake(int32_t id) const;
+    // The tiles that touch the lake's vertices, under its water and on its
+    // shore; empty when there is no such lake.
+    CWedTileArea TilesAround(const Q_Terrain& terrain, int32_t id) const;
     // Frees the lake.  Vertices still carrying its id leave the water (their
     // water bits and id cleared, saved to `undo` first), so no vertex names a
     // lake that is gone.

@@ -95,6 +95,10 @@ int32_t CPaintLakesStep::RedoOwn()
     if (!target && !lakes.GetFreeCount())
         return 0;
 
+    // Where everything stands before the step, taken before anything moves:
+    // the carving below settles what stands on the ground, and a water
+    // gather point it removes comes back with the step's Undo.
+    m_AdjustStep.Set(&doc);
     Wed_BeginVertexEdit(doc, m_SavedVertices, m_SavedIndices);
     lakes.GetWaterLevels(m_LevelsBefore);
     CLakeUndo undo(terrain, m_SavedVertices, m_SavedIndices);
@@ -142,9 +146,25 @@ int32_t CPaintLakesStep::RedoOwn()
     Wed_CopyLakesToView(doc, m_AffectedLakes, m_AffectedLakes2);
     Wed_KeepDirtyState(doc, m_PatchBits, m_DirtyPatches, m_ChangedVertices);
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
-    m_AdjustStep.Set(&doc);
+    Q_List<Q_WaterLevel> levelsAfter;
+    lakes.GetWaterLevels(levelsAfter);
+    std::vector<int32_t> touched = Wed_ChangedLakes(m_LevelsBefore, levelsAfter);
+    for (const Q_List<int32_t>* list : {&m_AffectedLakes, &m_AffectedLakes2})
+        for (const Q_ListNode<int32_t>* node = list->head; node; node = node->next)
+            touched.push_back(node->item);
+    touched.push_back(m_nMadeLakeId);
+    m_GroundArea = Wed_TilesOfLakeStep(doc, m_SavedIndices, touched);
+    m_AdjustStep.SetChangedArea(m_GroundArea);
     m_AdjustStep.Redo();
     return 1;
+}
+
+bool CPaintLakesStep::AddGroundArea(CWedTileArea& area) const
+{
+    if (m_GroundArea.IsEmpty())
+        return false;
+    area.Add(m_GroundArea);
+    return true;
 }
 
 int32_t CPaintLakesStep::UndoOwn()
@@ -250,6 +270,14 @@ int32_t CPaintWaterTranslucencyStep::UndoOwn()
     doc.m_CurrentBrush.Copy(m_Brush);
     terrain.RefreshPatches(doc.m_DirtyPatches, 0, 1);
     return 1;
+}
+
+bool CPaintWaterTranslucencyStep::AddGroundArea(CWedTileArea& area) const
+{
+    // Only the water's colour changed, at these vertices.
+    if (const Q_Terrain* terrain = m_pDoc ? m_pDoc->GetTerrain() : nullptr)
+        area.Add(Wed_TilesAroundIndices(*terrain, m_SavedIndices));
+    return true;
 }
 
 int32_t CPaintWaterTranslucencyStep::GetSize() const

@@ -43,6 +43,9 @@ class CPaintLakesStep : public CHistoryStep {
     // The step changes the terrain's vertices: after an Undo or Redo the
     // terrain is drawn and lit again and placed things settle.
     bool ChangesTerrain() const override { return true; }
+    // The tiles around the vertices the last Redo saved and around the
+    // lakes it touched, made or changed the level of.
+    bool AddGroundArea(CWedTileArea& area) const override;
     int32_t GetSize() const override;
 
     CBrushVertex m_Footprint[900];
@@ -68,6 +71,8 @@ class CPaintLakesStep : public CHistoryStep {
     // The lake the first Redo made: a later Redo makes it again with the same
     // id, so the stroke's later ticks find the lake they extended.
     int32_t m_nMadeLakeId = 0;
+    // What the last Redo changed the ground of.
+    CWedTileArea m_GroundArea;
 };
 
 class CPaintWaterTranslucencyStep : public CHistoryStep {
@@ -83,6 +88,8 @@ class CPaintWaterTranslucencyStep : public CHistoryStep {
     // The step changes the terrain's vertices: after an Undo or Redo the
     // terrain is drawn and lit again and placed things settle.
     bool ChangesTerrain() const override { return true; }
+    // The tiles around the water vertices it changed.
+    bool AddGroundArea(CWedTileArea& area) const override;
 
     CBrushVertex m_Footprint[900];
     int32_t m_nCount = 0;
