@@ -16,7 +16,9 @@
 //       build-rel/bench/startup/startup_bench [--rounds=N]
 //
 // (one command line).  --editor=PROGRAM and --window=PROGRAM time other
-// builds of either side; the environment passes to both programs.
+// builds of either side; --before=PROGRAM also times an earlier build of the
+// editor in every round, with and without the level, for its figures of the
+// same run; the environment passes to every program.
 //
 // It prints the medians of each side (start to the first swap, and start to
 // the libraries loaded and relocated), the ratio editor / window, and the
@@ -44,6 +46,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -53,6 +56,7 @@ namespace {
 int g_rounds = 15;
 std::string g_editor = EDITOR_PROGRAM;
 std::string g_window = WINDOW_PROGRAM;
+std::string g_before; // an earlier build of the editor, timed beside it (--before)
 constexpr int kWarmUpRounds = 2;
 
 int64_t MonotonicNs()
@@ -71,8 +75,10 @@ struct BenchFolder {
     {
         root = fs::temp_directory_path() /
                ("zolmark_startup_runs_" + std::to_string(static_cast<long>(getpid())));
-        fs::create_directories(root / "config");
-        fs::create_directories(root / "data");
+        for (const char* home : {"editor", "window", "before"}) {
+            fs::create_directories(root / home / "config");
+            fs::create_directories(root / home / "data");
+        }
         demo::WriteDemoFolder(root / "demo");
     }
 
@@ -93,7 +99,11 @@ struct Launch {
 
 // Starts `program` in `folder` with the swap timestamps, waits until it ends
 // (after its first swap) and reads the stamps.
-Launch Run(const std::string& program, const BenchFolder& folder, const std::string& argument = std::string())
+// `home` names the settings and desktop folders of the program's user: each
+// build of the editor has its own (the editor rewrites its desktop entry, and
+// starts the desktop's cache tools, when the entry names another program).
+Launch Run(const std::string& program, const BenchFolder& folder, const std::string& home,
+           const std::string& argument)
 {
     Launch launch;
     const fs::path stamps = folder.root / "swaps";
@@ -105,8 +115,8 @@ Launch Run(const std::string& program, const BenchFolder& folder, const std::str
         "LD_PRELOAD=" + preload,
         "SWAPTIME_FILE=" + stamps.string(),
         "SWAPTIME_EXIT_AFTER=1",
-        "XDG_CONFIG_HOME=" + (folder.root / "config").string(),
-        "XDG_DATA_HOME=" + (folder.root / "data").string(),
+        "XDG_CONFIG_HOME=" + (folder.root / home / "config").string(),
+        "XDG_DATA_HOME=" + (folder.root / home / "data").string(),
     };
     const std::string work = (folder.root / "demo").string();
 
@@ -228,47 +238,61 @@ void BM_StartToFirstSwap(benchmark::State& state)
         return;
     }
     const std::string level = folder.Level().string();
-    std::vector<double> editor, window, opened, editorLoaded, windowLoaded, ratios, openParts;
-    std::vector<double> unused;
-    int round = 0;
-    auto one = [&](const std::string& program, const std::string& argument, std::vector<double>& swaps,
-                   std::vector<double>& loads, bool keep) {
-        const Launch launch = Run(program, folder, argument);
+
+    // The starts of a round: the editor and the window, the editor with the
+    // level, and the same two of the earlier build when one is named.
+    struct Side {
+        Side(std::string programName, std::string homeName, std::string programArgument)
+            : program(std::move(programName)), home(std::move(homeName)), argument(std::move(programArgument))
+        {
+        }
+        std::string program, home, argument;
+        std::vector<double> swaps, loads;
+        double last = 0.0;
+    };
+    std::vector<Side> sides;
+    sides.emplace_back(g_editor, "editor", "");
+    sides.emplace_back(g_window, "window", "");
+    sides.emplace_back(g_editor, "editor", level);
+    if (!g_before.empty()) {
+        sides.emplace_back(g_before, "before", "");
+        sides.emplace_back(g_before, "before", level);
+    }
+    const size_t kEditor = 0, kWindow = 1, kOpened = 2, kBefore = 3, kBeforeOpened = 4;
+    std::vector<double> ratios, openParts, beforeRatios, beforeOpenParts;
+    auto start = [&](Side& side, bool keep) {
+        const Launch launch = Run(side.program, folder, side.home, side.argument);
         if (!launch.ok) {
             state.SkipWithError(launch.failure.c_str());
-            return -1.0;
+            return false;
         }
+        side.last = launch.toFirstSwap;
         if (keep) {
-            swaps.push_back(launch.toFirstSwap);
-            loads.push_back(launch.toLoaded);
+            side.swaps.push_back(launch.toFirstSwap);
+            side.loads.push_back(launch.toLoaded);
         }
-        return launch.toFirstSwap;
+        return true;
     };
     for (int warm = 0; warm < kWarmUpRounds; ++warm)
-        if (one(g_editor, "", editor, editorLoaded, false) < 0 ||
-            one(g_window, "", window, windowLoaded, false) < 0 ||
-            one(g_editor, level, opened, unused, false) < 0)
-            return;
+        for (Side& side : sides)
+            if (!start(side, false))
+                return;
+    int round = 0;
     for (auto _ : state) {
         // Each side in each place of the order in turn.
-        double times[3] = {0.0, 0.0, 0.0};
-        for (int i = 0; i < 3; ++i) {
-            const int side = (round + i) % 3;
-            if (side == 0)
-                times[0] = one(g_editor, "", editor, editorLoaded, true);
-            else if (side == 1)
-                times[1] = one(g_window, "", window, windowLoaded, true);
-            else
-                times[2] = one(g_editor, level, opened, unused, true);
-            if (times[side] < 0.0)
+        for (size_t i = 0; i < sides.size(); ++i)
+            if (!start(sides[(static_cast<size_t>(round) + i) % sides.size()], true))
                 return;
-        }
         ++round;
-        ratios.push_back(times[0] / times[1]);
-        openParts.push_back(times[2] - times[0]);
-        state.SetIterationTime(times[0]);
+        ratios.push_back(sides[kEditor].last / sides[kWindow].last);
+        openParts.push_back(sides[kOpened].last - sides[kEditor].last);
+        if (sides.size() > kBeforeOpened) {
+            beforeRatios.push_back(sides[kBefore].last / sides[kWindow].last);
+            beforeOpenParts.push_back(sides[kBeforeOpened].last - sides[kBefore].last);
+        }
+        state.SetIterationTime(sides[kEditor].last);
     }
-    const double e = Median(editor), w = Median(window), o = Median(opened);
+    const double e = Median(sides[kEditor].swaps), w = Median(sides[kWindow].swaps);
     const double rawOpen = RawOpenSeconds(raw, folder.Level(), 21);
     state.counters["editor_ms"] = e * 1e3;
     state.counters["window_ms"] = w * 1e3;
@@ -278,11 +302,18 @@ void BM_StartToFirstSwap(benchmark::State& state)
                 "(median of the rounds' ratios %.3f, %zu rounds)\n",
                 e * 1e3, w * 1e3, w > 0.0 ? e / w : 0.0, Median(ratios), ratios.size());
     std::printf("median start to libraries loaded: editor %.1f ms, minimal GL window %.1f ms\n",
-                Median(editorLoaded) * 1e3, Median(windowLoaded) * 1e3);
+                Median(sides[kEditor].loads) * 1e3, Median(sides[kWindow].loads) * 1e3);
     std::printf("median start to first swap with the largest level on the command line: %.1f ms; the open's "
                 "part (that less the start without a level, median of the rounds): %.1f ms; raw read of the "
                 "file with its vertex block unpacked: %.2f ms\n",
-                o * 1e3, Median(openParts) * 1e3, rawOpen * 1e3);
+                Median(sides[kOpened].swaps) * 1e3, Median(openParts) * 1e3, rawOpen * 1e3);
+    if (sides.size() > kBeforeOpened) {
+        const double b = Median(sides[kBefore].swaps);
+        std::printf("the earlier build: start to first swap %.1f ms, ratio %.3f to the window (median of the "
+                    "rounds' ratios %.3f); with the level %.1f ms, the open's part %.1f ms\n",
+                    b * 1e3, w > 0.0 ? b / w : 0.0, Median(beforeRatios),
+                    Median(sides[kBeforeOpened].swaps) * 1e3, Median(beforeOpenParts) * 1e3);
+    }
     std::fflush(stdout);
 }
 
@@ -302,6 +333,10 @@ int main(int argc, char** argv)
         }
         if (std::strncmp(argv[i], "--window=", 9) == 0) {
             g_window = argv[i] + 9;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--before=", 9) == 0) {
+            g_before = argv[i] + 9;
             continue;
         }
         args.push_back(argv[i]);
