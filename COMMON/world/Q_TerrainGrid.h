@@ -20,6 +20,12 @@ struct Q_TerrainGrid {
     uint32_t vertexRows = 0;
     uint32_t worldWidth = 0; // world units
     uint32_t worldHeight = 0;
+    // The vertices' planes are those of their heights, as a refresh makes
+    // them: a segment that stays above a tile's corners cannot meet its
+    // triangles, and the walk passes over such tiles without testing them
+    // (the same answer, sooner).  Off, every tile along the walk is tested,
+    // as picking needs while an edit has left planes behind the heights.
+    bool planesFitHeights = false;
 
     Q_TerrainGrid() = default;
     // The terrain's own vertices.

@@ -7,6 +7,7 @@
 
 #include "Q_Geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -129,7 +130,32 @@ int32_t Q_TerrainGrid::IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q
         return 1;
     }
 
-    if (std::fabs(dx) > std::fabs(dy)) {
+    // Where the planes fit the heights, a triangle's plane is met within the
+    // triangle (within the test's tolerance and the rounding of the
+    // crossing, far below the margin) only where the segment comes down to
+    // the triangle's corners: a tile whose highest corner lies below the
+    // segment all along the tile's stretch of the major axis (and the margin
+    // on both sides) is passed over.  What is not a number is never passed.
+    const bool xMajor = std::fabs(dx) > std::fabs(dy);
+    const float along0 = xMajor ? x0 : y0, along1 = xMajor ? x1 : y1;
+    const float lowest = along0 < along1 ? along0 : along1, highest = along0 < along1 ? along1 : along0;
+    const float rise = (z1 - z0) / (along1 - along0);
+    const auto stays_above = [&](uint32_t c, uint32_t r) {
+        constexpr float kMargin = 0.05f;
+        const float begin = static_cast<float>(2 * (xMajor ? c : r)) - kMargin;
+        const float end = begin + 2.0f + 2.0f * kMargin;
+        const float a = begin < lowest ? lowest : (begin > highest ? highest : begin);
+        const float b = end < lowest ? lowest : (end > highest ? highest : end);
+        const float za = z0 + (a - along0) * rise, zb = z0 + (b - along0) * rise;
+        const uint32_t i = c + r * vertexColumns;
+        const float h =
+            std::max(std::max(vertices[i].height, vertices[i + 1].height),
+                     std::max(vertices[i + vertexColumns].height, vertices[i + vertexColumns + 1].height)) +
+            kMargin;
+        return za > h && zb > h;
+    };
+
+    if (xMajor) {
         // x-major: row by row, the columns the segment crosses within each.
         float xs = x0;
         float xe = x1;
@@ -146,7 +172,7 @@ int32_t Q_TerrainGrid::IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q
                 xe = x1;
             const uint32_t cs = CellOf(xs, m_nWidth), ce = CellOf(xe, m_nWidth);
             for (uint32_t c = cs; c < m_nWidth; c += static_cast<uint32_t>(sx)) {
-                if (TestTile(c, r, s, dx > 0.0f, hit, normal))
+                if (!(planesFitHeights && stays_above(c, r)) && TestTile(c, r, s, dx > 0.0f, hit, normal))
                     return 1;
                 if (c == ce)
                     break;
@@ -173,7 +199,7 @@ int32_t Q_TerrainGrid::IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q
             ye = y1;
         const uint32_t rs = CellOf(ys, m_nHeight), re = CellOf(ye, m_nHeight);
         for (uint32_t r = rs; r < m_nHeight; r += static_cast<uint32_t>(sy)) {
-            if (TestTile(c, r, s, dy > 0.0f, hit, normal))
+            if (!(planesFitHeights && stays_above(c, r)) && TestTile(c, r, s, dy > 0.0f, hit, normal))
                 return 1;
             if (r == re)
                 break;

@@ -147,7 +147,10 @@ uint8_t Wed_CastShade(const Q_TerrainGrid& grid, float shadowBrightness, float l
     const Q_Vec3 a(p.x + length * towardsLight.x, p.y + length * towardsLight.y,
                    p.z + length * towardsLight.z);
     Q_Vec3 hit, normal;
-    const bool hits = grid.IntersectSegment(Q_Segment(a, p), &hit, &normal) != 0;
+    // The lighting runs on ground refreshed since its heights last changed.
+    Q_TerrainGrid fitted = grid;
+    fitted.planesFitHeights = true;
+    const bool hits = fitted.IntersectSegment(Q_Segment(a, p), &hit, &normal) != 0;
     const float s = hits ? LightFrom(shadowBrightness, lightOffset, p, hit, normal, towardsLight) : 1.0f;
     return uint8_t(uint32_t(s * 255.0f));
 }
