@@ -1,20 +1,32 @@
 // The editor's start to its first drawn frame, next to a minimal wxWidgets GL
-// window of the same size, in one run: both programs are started in turn,
-// round by round (the order alternating), with the swap timestamps of
+// window of the same size, in one run: the programs are started in turn,
+// round by round (the order turning), with the swap timestamps of
 // libswaptime.so, each on the X server of $DISPLAY.  A round's time is from
 // just before the program is started to its first buffer swap; the program
-// ends right after that swap.  Run it on a private X server with a window
-// manager, as the window tests run the editor:
+// ends right after that swap.  Each round starts the editor twice: with no
+// level (its first New) and with the largest level of the benchmarks
+// (256 x 256 tiles, 1,600 placed objects) named on its command line, which it
+// opens before it draws, so that its first swap shows the level.  The second
+// start less the first is what the open of that level adds between the start
+// and the drawn level; beside it, in the same run, the raw read of the same
+// file with its vertex block unpacked.  Run it on a private X server with a
+// window manager, as the window tests run the editor:
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" tests/app/with-window-manager.sh
 //       build-rel/bench/startup/startup_bench [--rounds=N]
 //
 // (one command line).  --editor=PROGRAM and --window=PROGRAM time other
-// builds of either side; the environment passes to both programs.
+// builds of either side; --before=PROGRAM also times an earlier build of the
+// editor in every round, with and without the level, for its figures of the
+// same run; the environment passes to every program.
 //
 // It prints the medians of each side (start to the first swap, and start to
-// the libraries loaded and relocated) and the ratio editor / window.
+// the libraries loaded and relocated), the ratio editor / window, and the
+// open's part with the raw read.
+#include "DemoDocument.h"
 #include "DemoLayout.h"
+#include "LargestLevel.h"
+#include "LevelBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +46,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -43,6 +56,7 @@ namespace {
 int g_rounds = 15;
 std::string g_editor = EDITOR_PROGRAM;
 std::string g_window = WINDOW_PROGRAM;
+std::string g_before; // an earlier build of the editor, timed beside it (--before)
 constexpr int kWarmUpRounds = 2;
 
 int64_t MonotonicNs()
@@ -60,11 +74,15 @@ struct BenchFolder {
     BenchFolder()
     {
         root = fs::temp_directory_path() /
-               ("zolmark_startup_bench_" + std::to_string(static_cast<long>(getpid())));
-        fs::create_directories(root / "config");
-        fs::create_directories(root / "data");
+               ("zolmark_startup_runs_" + std::to_string(static_cast<long>(getpid())));
+        for (const char* home : {"editor", "window", "before"}) {
+            fs::create_directories(root / home / "config");
+            fs::create_directories(root / home / "data");
+        }
         demo::WriteDemoFolder(root / "demo");
     }
+
+    fs::path Level() const { return root / "demo" / "Levels" / "Largest.vmp"; }
     ~BenchFolder()
     {
         std::error_code ignored;
@@ -81,7 +99,11 @@ struct Launch {
 
 // Starts `program` in `folder` with the swap timestamps, waits until it ends
 // (after its first swap) and reads the stamps.
-Launch Run(const std::string& program, const BenchFolder& folder)
+// `home` names the settings and desktop folders of the program's user: each
+// build of the editor has its own (the editor rewrites its desktop entry, and
+// starts the desktop's cache tools, when the entry names another program).
+Launch Run(const std::string& program, const BenchFolder& folder, const std::string& home,
+           const std::string& argument)
 {
     Launch launch;
     const fs::path stamps = folder.root / "swaps";
@@ -93,8 +115,8 @@ Launch Run(const std::string& program, const BenchFolder& folder)
         "LD_PRELOAD=" + preload,
         "SWAPTIME_FILE=" + stamps.string(),
         "SWAPTIME_EXIT_AFTER=1",
-        "XDG_CONFIG_HOME=" + (folder.root / "config").string(),
-        "XDG_DATA_HOME=" + (folder.root / "data").string(),
+        "XDG_CONFIG_HOME=" + (folder.root / home / "config").string(),
+        "XDG_DATA_HOME=" + (folder.root / home / "data").string(),
     };
     const std::string work = (folder.root / "demo").string();
 
@@ -114,7 +136,10 @@ Launch Run(const std::string& program, const BenchFolder& folder)
             dup2(null, 1);
             dup2(null, 2);
         }
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        if (argument.empty())
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -162,6 +187,35 @@ Launch Run(const std::string& program, const BenchFolder& folder)
     return launch;
 }
 
+// The largest level, made by the editor's document on an offscreen engine of
+// its own and saved to `file`; the raw side of it in `raw`.
+bool WriteLargestLevel(const fs::path& file, RawLevelFile& raw)
+{
+    DemoDocument demo;
+    if (!demo.Start("startup") || !demo.NewLevel(CWedDoc::kSizeVeryLarge, 256))
+        return false;
+    MakeLargestLevel(*demo.doc);
+    const fs::path made = demo.folder / "Levels" / "Largest.vmp";
+    std::error_code error;
+    return demo.doc->OnSaveDocument(EnginePath(made)) && raw.Take(made, *demo.doc->GetTerrain()) &&
+           fs::copy_file(made, file, fs::copy_options::overwrite_existing, error);
+}
+
+// The median time of a raw read of `file` with its vertex block unpacked.
+double RawOpenSeconds(const RawLevelFile& raw, const fs::path& file, int times)
+{
+    std::vector<uint8_t> bytes, records;
+    std::vector<double> seconds;
+    for (int i = 0; i < times; ++i) {
+        const int64_t start = MonotonicNs();
+        if (!raw.Load(file, bytes, records))
+            return 0.0;
+        seconds.push_back(static_cast<double>(MonotonicNs() - start) * 1e-9);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
 double Median(std::vector<double> values)
 {
     if (values.empty())
@@ -178,47 +232,88 @@ void BM_StartToFirstSwap(benchmark::State& state)
         return;
     }
     const BenchFolder folder;
-    std::vector<double> editor, window, editorLoaded, windowLoaded, ratios;
-    int round = 0;
-    auto one = [&](const std::string& program, std::vector<double>& swaps, std::vector<double>& loads,
-                   bool keep) {
-        const Launch launch = Run(program, folder);
+    RawLevelFile raw;
+    if (!WriteLargestLevel(folder.Level(), raw)) {
+        state.SkipWithError("the largest level was not made (no EGL or no demo data)");
+        return;
+    }
+    const std::string level = folder.Level().string();
+
+    // The starts of a round: the editor and the window, the editor with the
+    // level, and the same two of the earlier build when one is named.
+    struct Side {
+        Side(std::string programName, std::string homeName, std::string programArgument)
+            : program(std::move(programName)), home(std::move(homeName)), argument(std::move(programArgument))
+        {
+        }
+        std::string program, home, argument;
+        std::vector<double> swaps, loads;
+        double last = 0.0;
+    };
+    std::vector<Side> sides;
+    sides.emplace_back(g_editor, "editor", "");
+    sides.emplace_back(g_window, "window", "");
+    sides.emplace_back(g_editor, "editor", level);
+    if (!g_before.empty()) {
+        sides.emplace_back(g_before, "before", "");
+        sides.emplace_back(g_before, "before", level);
+    }
+    const size_t kEditor = 0, kWindow = 1, kOpened = 2, kBefore = 3, kBeforeOpened = 4;
+    std::vector<double> ratios, openParts, beforeRatios, beforeOpenParts;
+    auto start = [&](Side& side, bool keep) {
+        const Launch launch = Run(side.program, folder, side.home, side.argument);
         if (!launch.ok) {
             state.SkipWithError(launch.failure.c_str());
-            return -1.0;
+            return false;
         }
+        side.last = launch.toFirstSwap;
         if (keep) {
-            swaps.push_back(launch.toFirstSwap);
-            loads.push_back(launch.toLoaded);
+            side.swaps.push_back(launch.toFirstSwap);
+            side.loads.push_back(launch.toLoaded);
         }
-        return launch.toFirstSwap;
+        return true;
     };
     for (int warm = 0; warm < kWarmUpRounds; ++warm)
-        if (one(g_editor, editor, editorLoaded, false) < 0 || one(g_window, window, windowLoaded, false) < 0)
-            return;
+        for (Side& side : sides)
+            if (!start(side, false))
+                return;
+    int round = 0;
     for (auto _ : state) {
-        double a = 0.0, b = 0.0;
-        if (round++ % 2 == 0) {
-            a = one(g_editor, editor, editorLoaded, true);
-            b = one(g_window, window, windowLoaded, true);
-        } else {
-            b = one(g_window, window, windowLoaded, true);
-            a = one(g_editor, editor, editorLoaded, true);
+        // Each side in each place of the order in turn.
+        for (size_t i = 0; i < sides.size(); ++i)
+            if (!start(sides[(static_cast<size_t>(round) + i) % sides.size()], true))
+                return;
+        ++round;
+        ratios.push_back(sides[kEditor].last / sides[kWindow].last);
+        openParts.push_back(sides[kOpened].last - sides[kEditor].last);
+        if (sides.size() > kBeforeOpened) {
+            beforeRatios.push_back(sides[kBefore].last / sides[kWindow].last);
+            beforeOpenParts.push_back(sides[kBeforeOpened].last - sides[kBefore].last);
         }
-        if (a < 0.0 || b < 0.0)
-            return;
-        ratios.push_back(a / b);
-        state.SetIterationTime(a);
+        state.SetIterationTime(sides[kEditor].last);
     }
-    const double e = Median(editor), w = Median(window);
+    const double e = Median(sides[kEditor].swaps), w = Median(sides[kWindow].swaps);
+    const double rawOpen = RawOpenSeconds(raw, folder.Level(), 21);
     state.counters["editor_ms"] = e * 1e3;
     state.counters["window_ms"] = w * 1e3;
     state.counters["ratio"] = Median(ratios);
+    state.counters["open_part_ms"] = Median(openParts) * 1e3;
     std::printf("median start to first swap: editor %.1f ms, minimal GL window %.1f ms, ratio %.3f "
                 "(median of the rounds' ratios %.3f, %zu rounds)\n",
                 e * 1e3, w * 1e3, w > 0.0 ? e / w : 0.0, Median(ratios), ratios.size());
     std::printf("median start to libraries loaded: editor %.1f ms, minimal GL window %.1f ms\n",
-                Median(editorLoaded) * 1e3, Median(windowLoaded) * 1e3);
+                Median(sides[kEditor].loads) * 1e3, Median(sides[kWindow].loads) * 1e3);
+    std::printf("median start to first swap with the largest level on the command line: %.1f ms; the open's "
+                "part (that less the start without a level, median of the rounds): %.1f ms; raw read of the "
+                "file with its vertex block unpacked: %.2f ms\n",
+                Median(sides[kOpened].swaps) * 1e3, Median(openParts) * 1e3, rawOpen * 1e3);
+    if (sides.size() > kBeforeOpened) {
+        const double b = Median(sides[kBefore].swaps);
+        std::printf("the earlier build: start to first swap %.1f ms, ratio %.3f to the window (median of the "
+                    "rounds' ratios %.3f); with the level %.1f ms, the open's part %.1f ms\n",
+                    b * 1e3, w > 0.0 ? b / w : 0.0, Median(beforeRatios),
+                    Median(sides[kBeforeOpened].swaps) * 1e3, Median(beforeOpenParts) * 1e3);
+    }
     std::fflush(stdout);
 }
 
@@ -238,6 +333,10 @@ int main(int argc, char** argv)
         }
         if (std::strncmp(argv[i], "--window=", 9) == 0) {
             g_window = argv[i] + 9;
+            continue;
+        }
+        if (std::strncmp(argv[i], "--before=", 9) == 0) {
+            g_before = argv[i] + 9;
             continue;
         }
         args.push_back(argv[i]);

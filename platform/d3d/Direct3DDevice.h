@@ -84,6 +84,12 @@ class IDirect3DDevice7 : public D3DUnknown {
     // has no vertex programs; DDERR_SURFACELOST when the target cannot be
     // made current to find out.
     HRESULT SetVertexWave(const D3DVERTEXWAVE* wave);
+    // Builds the vertex programs that the draws build when they first need
+    // them (lighting, wave), so that a caller with time to spare (the editor
+    // once its first frame is shown) takes that cost off a later frame.
+    // Nothing before the device's first draw or when the target cannot be
+    // made current.
+    void BuildProgramsNow();
 
     // ---- for the layer ----
     // Makes the target's window current and draws into the target; false when
@@ -170,6 +176,13 @@ class IDirect3DDevice7 : public D3DUnknown {
     D3DLightingProgram m_lightingProgram; // Direct3D's lighting where fixed function falls short
     D3DWaveProgram m_waveProgram;         // the vertex wave
     D3DIndexCache m_indexCache;           // the index arrays of buffer draws, in GL buffers
+    // The two programs are built when a draw first needs them (a GLSL build
+    // costs the driver milliseconds, and most frames need neither): whether
+    // the build of each was tried since the pipeline objects were made.
+    bool m_lightingProgramTried = false;
+    bool m_waveProgramTried = false;
+    bool LightingProgramReady();
+    bool WaveProgramReady();
     D3DVERTEXWAVE m_wave;
     bool m_waveSet = false;
     bool m_waving = false; // the wave program is in use

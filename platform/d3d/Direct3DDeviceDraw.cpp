@@ -391,7 +391,7 @@ HRESULT IDirect3DDevice7::SetVertexWave(const D3DVERTEXWAVE* wave)
             return DDERR_SURFACELOST;
         CreatePipelineObjects();
     }
-    if (!m_waveProgram.IsReady()) {
+    if (!WaveProgramReady()) {
         m_waveSet = false;
         return E_NOTIMPL;
     }

@@ -204,10 +204,11 @@ void IDirect3DDevice7::ApplyLighting(const D3DVertexFormat& format)
     const DWORD* rs = p.renderStates;
     const bool lit = rs[D3DRENDERSTATE_LIGHTING] != 0 && !format.preTransformed;
     bool program = false;
-    if (lit && m_lightingProgram.IsReady()) {
+    if (lit) {
         if (p.dirty & D3DGROUP_LIGHTS)
             p.gl.localLights = HasLocalLights(p.lights);
-        program = p.gl.localLights || !FixedFunctionFollows(rs, SourcesOf(rs, format));
+        program =
+            (p.gl.localLights || !FixedFunctionFollows(rs, SourcesOf(rs, format))) && LightingProgramReady();
     }
     const uint32_t key = (lit ? 1u : 0u) | (format.hasDiffuse ? 2u : 0u) | (format.hasSpecular ? 4u : 0u) |
                          (program ? 8u : 0u);
@@ -257,10 +258,9 @@ void IDirect3DDevice7::ApplyLighting(const D3DVertexFormat& format)
             glEnable(GL_COLOR_SUM);
         else
             glDisable(GL_COLOR_SUM);
-        m_lightingProgram.SetMaterial(material, sources, rs[D3DRENDERSTATE_AMBIENT],
-                                      rs[D3DRENDERSTATE_SPECULARENABLE] != 0,
-                                      rs[D3DRENDERSTATE_LOCALVIEWER] != 0,
-                                      rs[D3DRENDERSTATE_NORMALIZENORMALS] != 0);
+        m_lightingProgram.SetMaterial(
+            material, sources, rs[D3DRENDERSTATE_AMBIENT], rs[D3DRENDERSTATE_SPECULARENABLE] != 0,
+            rs[D3DRENDERSTATE_LOCALVIEWER] != 0, rs[D3DRENDERSTATE_NORMALIZENORMALS] != 0);
         ApplyProgramTexGen();
         ApplyLightsIfStale();
         return;
@@ -341,7 +341,8 @@ void IDirect3DDevice7::ApplyProgramLights()
         l.specular = d.dcvSpecular;
         l.ambient = d.dcvAmbient;
         l.range = d.dvRange;
-        const bool noAttenuation = d.dvAttenuation0 == 0.0f && d.dvAttenuation1 == 0.0f && d.dvAttenuation2 == 0.0f;
+        const bool noAttenuation =
+            d.dvAttenuation0 == 0.0f && d.dvAttenuation1 == 0.0f && d.dvAttenuation2 == 0.0f;
         l.attenuation[0] = noAttenuation ? 1.0f : d.dvAttenuation0;
         l.attenuation[1] = d.dvAttenuation1;
         l.attenuation[2] = d.dvAttenuation2;

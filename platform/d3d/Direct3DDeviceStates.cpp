@@ -330,6 +330,35 @@ void IDirect3DDevice7::ReleasePipeline()
     }
     gl = D3DPipelineState::GL{};
     m_waving = false;
+    m_lightingProgramTried = false;
+    m_waveProgramTried = false;
+}
+
+bool IDirect3DDevice7::LightingProgramReady()
+{
+    // Without GLSL the lighting stays fixed function throughout.
+    if (!m_lightingProgramTried) {
+        m_lightingProgramTried = true;
+        m_lightingProgram.Create(m_pipeline.gl.units);
+    }
+    return m_lightingProgram.IsReady();
+}
+
+bool IDirect3DDevice7::WaveProgramReady()
+{
+    if (!m_waveProgramTried) {
+        m_waveProgramTried = true;
+        m_waveProgram.Create(m_pipeline.gl.units);
+    }
+    return m_waveProgram.IsReady();
+}
+
+void IDirect3DDevice7::BuildProgramsNow()
+{
+    if (!m_pipeline.gl.ready || !m_target->MakeCurrent())
+        return;
+    LightingProgramReady();
+    WaveProgramReady();
 }
 
 void IDirect3DDevice7::CreatePipelineObjects()
@@ -387,9 +416,9 @@ void IDirect3DDevice7::CreatePipelineObjects()
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
     glDisable(GL_COLOR_MATERIAL);
-    // Without GLSL the lighting stays fixed function throughout.
-    m_lightingProgram.Create(gl.units);
-    m_waveProgram.Create(gl.units);
+    // The programs wait for the first draw that needs them.
+    m_lightingProgramTried = false;
+    m_waveProgramTried = false;
     m_waving = false;
     glUseProgram(0);
     gl.ready = true;

@@ -4,6 +4,7 @@
 
 #include "D3DFaults.h"
 #include "D3DGL.h"
+#include "D3DGLInfo.h"
 #include "D3DWindow.h"
 #include "DirectDrawClipper.h"
 #include "DirectDrawGammaControl.h"
@@ -54,6 +55,105 @@ void FillRgbFormat(DDPIXELFORMAT& format, DWORD bits)
         format.dwBBitMask = 0x000000FF;
         format.dwRGBAlphaBitMask = 0xFF000000;
     }
+}
+
+// Draws the rectangle (sx0, sy0)-(sx1, sy1) of `texture` (`width` x `height`
+// texels, GL's bottom-up rows) over the rectangle (dx0, dy0)-(dx1, dy1) of the
+// bound draw framebuffer, with the fixed-function pipeline and nothing but the
+// texture's colours: the same pixels as a colour blit of the two rectangles
+// (each fragment's centre falls on a texel's centre when the sizes match).
+// Drawn rather than blitted because a blit between a framebuffer object and a
+// window flips the rows, which software GL drivers do with programs of their
+// own that they compile anew in every process; the fixed-function pipeline's
+// programs are the ones a driver keeps in its shader cache from one start to
+// the next.  Every state it changes is put back.
+void DrawTexturedRectangle(GLuint texture, int32_t width, int32_t height, GLint sx0, GLint sy0, GLint sx1,
+                           GLint sy1, GLint dx0, GLint dy0, GLint dx1, GLint dy1, bool linear)
+{
+    GLint program = 0, units = 1, sampler = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    const bool samplers = D3DGLInfo::Version() >= 33 || D3DGLInfo::HasExtension("GL_ARB_sampler_objects");
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    if (program)
+        glUseProgram(0);
+    for (GLint unit = std::max<GLint>(units, 1) - 1; unit >= 0; --unit) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glDisable(GL_TEXTURE_1D);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_TEXTURE_3D);
+        glDisable(GL_TEXTURE_CUBE_MAP);
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glDisable(GL_TEXTURE_GEN_R);
+        glDisable(GL_TEXTURE_GEN_Q);
+    }
+    if (samplers) {
+        glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+        glBindSampler(0, 0);
+    }
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+    if (linear) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_COLOR_LOGIC_OP);
+    glDisable(GL_FOG);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_COLOR_SUM);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_STIPPLE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DITHER);
+    for (GLenum plane = 0; plane < 6; ++plane)
+        glDisable(GL_CLIP_PLANE0 + plane);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glViewport(dx0, dy0, dx1 - dx0, dy1 - dy0);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    const float u0 = static_cast<float>(sx0) / static_cast<float>(width);
+    const float u1 = static_cast<float>(sx1) / static_cast<float>(width);
+    const float v0 = static_cast<float>(sy0) / static_cast<float>(height);
+    const float v1 = static_cast<float>(sy1) / static_cast<float>(height);
+    glBegin(GL_TRIANGLE_STRIP);
+    glTexCoord2f(u0, v0);
+    glVertex2f(-1.0f, -1.0f);
+    glTexCoord2f(u1, v0);
+    glVertex2f(1.0f, -1.0f);
+    glTexCoord2f(u0, v1);
+    glVertex2f(-1.0f, 1.0f);
+    glTexCoord2f(u1, v1);
+    glVertex2f(1.0f, 1.0f);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    if (linear) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    if (samplers)
+        glBindSampler(0, static_cast<GLuint>(sampler));
+    glPopAttrib();
+    if (program)
+        glUseProgram(static_cast<GLuint>(program));
 }
 
 } // namespace
@@ -360,9 +460,10 @@ HRESULT IDirectDrawSurface7::DeleteAttachedSurface(DWORD flags, IDirectDrawSurfa
     return DD_OK;
 }
 
-void IDirectDrawSurface7::Present(uint32_t sourceFramebuffer, const RECT& source, int32_t sourceHeight,
-                                  const RECT& dest)
+void IDirectDrawSurface7::Present(const IDirectDrawSurface7& picture, const RECT& source, const RECT& dest)
 {
+    const uint32_t sourceFramebuffer = picture.m_framebuffer;
+    const int32_t sourceHeight = picture.m_height;
     int32_t windowWidth = 0, windowHeight = 0;
     m_window->GetClientSize(windowWidth, windowHeight);
     // Top-down rectangles to GL's bottom-up rows.
@@ -376,8 +477,8 @@ void IDirectDrawSurface7::Present(uint32_t sourceFramebuffer, const RECT& source
     D3DEgl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_window->GetFramebuffer());
     if (m_state->gammaIdentity) {
         bool sameSize = (sx1 - sx0) == (dx1 - dx0) && (sy1 - sy0) == (dy1 - dy0);
-        glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, GL_COLOR_BUFFER_BIT,
-                          sameSize ? GL_NEAREST : GL_LINEAR);
+        DrawTexturedRectangle(picture.m_texture, picture.m_width, picture.m_height, sx0, sy0, sx1, sy1, dx0,
+                              dy0, dx1, dy1, !sameSize);
     } else {
         // The ramp is applied to the pixels on their way to the window.
         GLsizei width = sx1 - sx0, height = sy1 - sy0;
@@ -440,7 +541,7 @@ HRESULT IDirectDrawSurface7::Blt(RECT* destRect, IDirectDrawSurface7* source, RE
         if (destRect)
             dest = RECT{destRect->left - origin.x, destRect->top - origin.y, destRect->right - origin.x,
                         destRect->bottom - origin.y};
-        Present(source->m_framebuffer, src, source->m_height, dest);
+        Present(*source, src, dest);
         return DD_OK;
     }
     if (!m_framebuffer)
@@ -470,7 +571,7 @@ HRESULT IDirectDrawSurface7::Flip(IDirectDrawSurface7* target, DWORD flags)
     int32_t width = 0, height = 0;
     m_window->GetClientSize(width, height);
     RECT whole{0, 0, m_backBuffer->m_width, m_backBuffer->m_height};
-    Present(m_backBuffer->m_framebuffer, whole, m_backBuffer->m_height, RECT{0, 0, width, height});
+    Present(*m_backBuffer, whole, RECT{0, 0, width, height});
     return DD_OK;
 }
 

@@ -86,7 +86,9 @@ class IDirectDrawSurface7 : public D3DUnknown {
     void AttachZ();
     HRESULT ReadPixels(std::vector<uint32_t>& pixels);
     void WritePixels(const std::vector<uint32_t>& pixels);
-    void Present(uint32_t sourceFramebuffer, const RECT& source, int32_t sourceHeight, const RECT& dest);
+    // Shows `source` of the colour surface `picture` over `dest` of the window
+    // (rectangles top-down, in the surface's and the window's pixels) and swaps.
+    void Present(const IDirectDrawSurface7& picture, const RECT& source, const RECT& dest);
 
     std::shared_ptr<DirectDrawState> m_state;
     D3DWindow* m_window = nullptr; // the window the GL objects live on

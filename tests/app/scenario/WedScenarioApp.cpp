@@ -8,6 +8,8 @@
 
 #include "win32/Win32Platform.h"
 
+#include <wx/uiaction.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -27,11 +29,14 @@ class CWedScenarioApp : public CWedApp {
     bool OnInit() override
     {
         CWedTestProbe::Install();
+        // Made before the windows (see CWedTestScenario).
+        const char* scenario = std::getenv("ZOLMARK_TEST_SCENARIO");
+        auto simulator = scenario ? std::make_unique<wxUIActionSimulator>() : nullptr;
         if (!CWedApp::OnInit())
             return false;
-        if (const char* scenario = std::getenv("ZOLMARK_TEST_SCENARIO"))
-            m_pScenario =
-                std::make_unique<CWedTestScenario>(GetFrame(), GetDocTemplate(), GetDoc(), scenario);
+        if (scenario)
+            m_pScenario = std::make_unique<CWedTestScenario>(GetFrame(), GetDocTemplate(), GetDoc(), scenario,
+                                                             simulator.release());
         return true;
     }
 

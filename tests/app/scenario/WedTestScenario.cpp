@@ -79,10 +79,10 @@ std::string Env(const char* name)
 } // namespace
 
 CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTemplate, CWedDoc* doc,
-                                   const std::string& name)
+                                   const std::string& name, wxUIActionSimulator* simulator)
     : m_pFrame(frame), m_pTemplate(docTemplate), m_pDoc(doc), m_strName(name),
       m_strOutput(Env("ZOLMARK_TEST_OUTPUT")), m_strLevel(Env("ZOLMARK_TEST_LEVEL")), m_Timer(this),
-      m_pSimulator(new wxUIActionSimulator)
+      m_pSimulator(simulator)
 {
     if (m_strOutput.empty())
         m_strOutput = ".";

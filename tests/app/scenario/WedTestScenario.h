@@ -108,7 +108,13 @@ class wxTreeItemId;
 
 class CWedTestScenario : public wxEvtHandler {
   public:
-    CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTemplate, CWedDoc* doc, const std::string& name);
+    // Takes `simulator` over.  It is made before the editor's windows: its
+    // construction lets the toolkit run what is pending, which once the frame
+    // is up can start the editor and its first message box (a failed open on
+    // the command line, the recovery copy's question) before this scenario
+    // could answer it.
+    CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTemplate, CWedDoc* doc, const std::string& name,
+                     wxUIActionSimulator* simulator);
     ~CWedTestScenario() override;
 
   private:

@@ -240,6 +240,44 @@ TEST_F(Direct3DDeviceDraw, TwoStagesModulateTextureDiffuseAndASecondTexture)
     second->Release();
 }
 
+TEST_F(Direct3DDeviceDraw, DrawsAfterAPresentComeOutAsTheyDidBeforeIt)
+{
+    // Two filtered texture stages blended over the clear colour, the states
+    // set once: a present between two such frames changes nothing of the
+    // second (it puts back whatever of GL's state it used).
+    IDirectDrawSurface7* first = MakeTexture(2, 2, {0xFF808080, 0xFF404040, 0xFFC0C0C0, 0xFFFFFFFF});
+    IDirectDrawSurface7* second = MakeTexture(1, 1, {0xFFFF8000});
+    ASSERT_TRUE(first && second);
+    device->SetTexture(0, first);
+    device->SetTexture(1, second);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    auto frame = [&] {
+        Clear(0xFF102030);
+        DrawQuad(4, 6, 27, 21, 0x80FFFF80);
+        return Pixels();
+    };
+    const std::vector<uint32_t> before = frame();
+    ASSERT_FALSE(before.empty());
+    ASSERT_NE(before[12 * kSize + 12], 0xFF102030u);
+    ASSERT_EQ(chain.Present(), D3D_OK);
+    EXPECT_EQ(frame(), before);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+    device->SetTexture(0, nullptr);
+    device->SetTexture(1, nullptr);
+    first->Release();
+    second->Release();
+}
+
 TEST_F(Direct3DDeviceDraw, StageOperationsCombineTheirArguments)
 {
     // Texture (0.25, 0.5, 1.0, alpha 0.5), diffuse (0.5, 0.5, 0.5, alpha 1), factor (1, 0, 0.5).

@@ -28,6 +28,34 @@ TEST_F(DirectDrawSurface, ClearedBackBufferReachesTheWindowOnPresent)
     EXPECT_EQ(PixelAt(shown, 64, 63, 63) & 0xFFFFFF, 0x20A040u);
 }
 
+TEST_F(DirectDrawSurface, PresentShowsEveryPixelOfTheBackBufferInItsPlace)
+{
+    D3D_REQUIRE_OFFSCREEN();
+    // Odd sizes, a colour of its own in every pixel.
+    constexpr int32_t kWidth = 37, kHeight = 23;
+    D3DTestChain chain;
+    ASSERT_TRUE(chain.Build(kWidth, kHeight));
+    DDSURFACEDESC2 desc;
+    ASSERT_EQ(chain.backBuffer->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    std::vector<uint32_t> drawn;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(desc.lpSurface) +
+                                                static_cast<size_t>(y) * static_cast<size_t>(desc.lPitch));
+        for (int32_t x = 0; x < kWidth; ++x) {
+            row[x] = 0xFF000000u | static_cast<uint32_t>(x * 7) << 16 | static_cast<uint32_t>(y * 11) << 8 |
+                     static_cast<uint32_t>((x * 5 + y * 3) & 0xFF);
+            drawn.push_back(row[x] & 0xFFFFFFu);
+        }
+    }
+    ASSERT_EQ(chain.backBuffer->Unlock(nullptr), DD_OK);
+    ASSERT_EQ(chain.Present(), DD_OK);
+    std::vector<uint32_t> shown = chain.window->ReadPixels();
+    ASSERT_EQ(shown.size(), drawn.size());
+    for (uint32_t& pixel : shown)
+        pixel &= 0xFFFFFFu;
+    EXPECT_EQ(shown, drawn);
+}
+
 TEST_F(DirectDrawSurface, DeviceContextHoldsTheBackBufferTopRowFirst)
 {
     D3D_REQUIRE_OFFSCREEN();

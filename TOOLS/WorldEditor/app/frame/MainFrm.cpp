@@ -104,10 +104,13 @@ CMainFrame::CMainFrame(CWedDoc* doc, CWedDocTemplate* docTemplate)
     }
     SetIcons(icons);
 
+    // The client first: the 3D view's canvas starts the GL driver, the
+    // longest step, while the toolkit's font set-up (a thread of its own)
+    // finishes, which the bars' and the forms' first texts would wait for.
+    CreateClient();
     CreateMenus();
     CreateStatusBar2();
     CreateToolBar2();
-    CreateClient();
     BindCommands();
     SetDropTarget(new CFrameDropTarget(m_pTemplate));
 

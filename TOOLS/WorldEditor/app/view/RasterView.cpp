@@ -17,6 +17,7 @@
 #include "Q_Rasterizer.h"
 #include "Q_SinTable.h"
 #include "Q_Terrain.h"
+#include "d3d/Direct3DDevice.h"
 #include "d3d/DirectDrawSurface.h"
 #include "dinput/DInputKeys.h"
 
@@ -450,7 +451,8 @@ void CRasterView::OnDraw()
     }
     if (!Rasterizer_IsInstalled() || !m_bDeviceReady || !Rast_IsDeviceReady() || !MakeContextCurrent())
         return;
-    if (m_bRedraw)
+    const bool drawn = m_bRedraw;
+    if (drawn)
         RenderScene();
     // The device places the picture by the window's screen position, which
     // changes whenever the frame or the splitter moves the view.
@@ -462,6 +464,19 @@ void CRasterView::OnDraw()
         Rast_FlipToGDISurface(1);
     else
         Rast_Present();
+    // The status bar repaints at once when its text changes: after the
+    // picture, so that the picture does not wait for it.
+    if (drawn)
+        ShowSceneStatus();
+    if (!m_bProgramsAsked) {
+        // What the first frame did not need is built once it is shown, before
+        // a later frame (the first lit one) would stop for it.
+        m_bProgramsAsked = true;
+        CallAfter([this] {
+            if (IDirect3DDevice7* device = D3D7_GetDevice(); device && MakeContextCurrent())
+                device->BuildProgramsNow();
+        });
+    }
 }
 
 wxImage CRasterView::GetPicture()
@@ -493,15 +508,20 @@ void CRasterView::SetStatus(int pane, const wxString& text)
         frame->SetStatusText(text, pane);
 }
 
+void CRasterView::ShowSceneStatus()
+{
+    if (!m_pDoc)
+        return;
+    const Q_Vec3& point = m_input.GetCursorPoint();
+    SetStatus(1, wxString::Format("(%.2f, %.2f, %.2f)", point.x, point.y, point.z));
+    SetStatus(2, m_pDoc->m_bPassabilityBuilt ? "Regions" : " ");
+}
+
 void CRasterView::RenderScene()
 {
     if (!m_pDoc)
         return;
     CWedDoc& doc = *m_pDoc;
-    const Q_Vec3& point = m_input.GetCursorPoint();
-    SetStatus(1, wxString::Format("(%.2f, %.2f, %.2f)", point.x, point.y, point.z));
-    SetStatus(2, doc.m_bPassabilityBuilt ? "Regions" : " ");
-
     CViewSceneState state;
     state.pTerrain = doc.GetTerrain();
     state.bFreezeVisibility = doc.m_bFreezeVisibility != 0;

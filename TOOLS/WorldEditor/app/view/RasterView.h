@@ -172,6 +172,8 @@ class CRasterView : public wxGLCanvas,
     void WakeInput();
     void OnDraw();
     void RenderScene();
+    // The cursor's ground point and the passability mark of the scene drawn last.
+    void ShowSceneStatus();
     void SetStatus(int pane, const wxString& text);
     static void OnRasterViewChanged(void* view);
     // Mouse position and modifier state as the input layer's window takes them.
@@ -212,6 +214,8 @@ class CRasterView : public wxGLCanvas,
     // An initial update asked for before the canvas could show GL.
     bool m_bInitialUpdatePending = false;
     bool m_bDeviceReady = false;
+    // Whether the device was asked to build its programs after the first frame.
+    bool m_bProgramsAsked = false;
     bool m_bResizing = false;
     bool m_bResizePending = false;
     bool m_bCaptured = false;

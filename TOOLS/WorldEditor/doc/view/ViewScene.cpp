@@ -84,7 +84,9 @@ bool CViewScene::FootprintHighlightShown(uint32_t nToolMode, int32_t nPickMode, 
 
 void CViewScene::Restore(Q_Terrain& terrain, Q_List<uint32_t>& list)
 {
-    if (m_pHighlightTerrain == &terrain && terrain.GetVertexPatchLinks()) {
+    // The vertex-to-patch table is made only when there is something to put back
+    // (a large map's is megabytes the first frame after an open would fill).
+    if (m_pHighlightTerrain == &terrain && list.head && terrain.GetVertexPatchLinks()) {
         const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
         for (Q_ListNode<uint32_t>* node = list.head; node; node = node->next)
             if (node->item < vertexCount)
@@ -96,7 +98,7 @@ void CViewScene::Restore(Q_Terrain& terrain, Q_List<uint32_t>& list)
 void CViewScene::Highlight(Q_Terrain& terrain, std::span<const CViewHighlight> entries,
                            Q_List<uint32_t>& list)
 {
-    if (!terrain.GetVertexPatchLinks())
+    if (entries.empty() || !terrain.GetVertexPatchLinks())
         return;
     const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
     for (const CViewHighlight& entry : entries) {
