@@ -9,20 +9,33 @@
 // opens before it draws, so that its first swap shows the level.  The second
 // start less the first is what the open of that level adds between the start
 // and the drawn level; beside it, in the same run, the raw read of the same
-// file with its vertex block unpacked.  Run it on a private X server with a
-// window manager, as the window tests run the editor:
+// file with its vertex block unpacked.
+//
+// BM_FileOpenToFirstSwap times File > Open in the running editor as a person
+// does it: the editor runs on the largest level (animated, as it starts), the
+// Open dialog is called up with its key, the other copy of the level is typed
+// into its location field, and the time runs from the Return that accepts it
+// (pressed through the X server's test extension right after the clock is
+// read) to the editor's first buffer swap after it, which shows the opened
+// level; the two copies take turns, so every open replaces a level as large.
+// Beside it, the raw read of the file.  With --before the earlier build runs
+// beside it on the same X server and the rounds alternate between the two.
+// Run it on a private X server with a window manager, as the window tests run
+// the editor:
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" tests/app/with-window-manager.sh
-//       build-rel/bench/startup/startup_bench [--rounds=N]
+//       build-rel/bench/startup/startup_bench [--rounds=N] [--open-rounds=N]
 //
 // (one command line).  --editor=PROGRAM and --window=PROGRAM time other
 // builds of either side; --before=PROGRAM also times an earlier build of the
 // editor in every round, with and without the level, for its figures of the
-// same run; the environment passes to every program.
+// same run; the environment passes to every program.  The open needs xdotool;
+// --benchmark_filter=BM_FileOpen runs it alone.
 //
 // It prints the medians of each side (start to the first swap, and start to
 // the libraries loaded and relocated), the ratio editor / window, and the
-// open's part with the raw read.
+// open's part with the raw read; for File > Open the median Return to first
+// swap of each build and the raw read.
 #include "DemoDocument.h"
 #include "DemoLayout.h"
 #include "LargestLevel.h"
@@ -31,6 +44,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -43,17 +57,24 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+// Last: the X headers define short macro names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 namespace fs = std::filesystem;
 
 namespace {
 
 int g_rounds = 15;
+int g_openRounds = 15;
 std::string g_editor = EDITOR_PROGRAM;
 std::string g_window = WINDOW_PROGRAM;
 std::string g_before; // an earlier build of the editor, timed beside it (--before)
@@ -317,6 +338,326 @@ void BM_StartToFirstSwap(benchmark::State& state)
     std::fflush(stdout);
 }
 
+// ---- File > Open in the running editor ----
+
+// Runs a command to its end; its standard output.
+std::string Output(const std::vector<std::string>& args)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            dup2(null, 2);
+        std::vector<char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return text;
+}
+
+void Pause(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// One editor running on the level, its swaps stamped into a file of its own.
+class RunningEditor {
+  public:
+    RunningEditor(std::string program, const BenchFolder& folder, std::string home)
+        : m_program(std::move(program)), m_folder(folder), m_home(std::move(home))
+    {
+    }
+    ~RunningEditor() { Stop(); }
+
+    bool Start(const fs::path& level, std::string& why)
+    {
+        m_swaps = m_folder.root / ("open_swaps_" + m_home);
+        fs::remove(m_swaps);
+        std::string preload = SWAPTIME_LIBRARY;
+        if (const char* previous = std::getenv("LD_PRELOAD"); previous && *previous)
+            preload += std::string(":") + previous;
+        const std::vector<std::string> settings = {
+            "LD_PRELOAD=" + preload,
+            "SWAPTIME_FILE=" + m_swaps.string(),
+            "XDG_CONFIG_HOME=" + (m_folder.root / m_home / "config").string(),
+            "XDG_DATA_HOME=" + (m_folder.root / m_home / "data").string(),
+            "GSETTINGS_BACKEND=memory",
+        };
+        const std::string work = (m_folder.root / "demo").string();
+        m_pid = fork();
+        if (m_pid < 0) {
+            why = "fork failed";
+            return false;
+        }
+        if (m_pid == 0) {
+            setpgid(0, 0);
+            if (chdir(work.c_str()) != 0)
+                _exit(126);
+            for (const std::string& setting : settings)
+                putenv(const_cast<char*>(setting.c_str()));
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) {
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            execl(m_program.c_str(), m_program.c_str(), level.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The frame with the level's name in its title: the level opened.
+        const std::string pid = std::to_string(static_cast<long>(m_pid));
+        for (int i = 0; i < 600 && m_window.empty(); ++i) {
+            Pause(0.1);
+            if (waitpid(m_pid, nullptr, WNOHANG) != 0) {
+                m_pid = 0;
+                why = m_program + " ended";
+                return false;
+            }
+            std::istringstream found(Output({"xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name",
+                                             level.stem().string()}));
+            found >> m_window;
+        }
+        if (m_window.empty()) {
+            why = "no window of " + m_program + " with the level (is xdotool installed?)";
+            return false;
+        }
+        m_level = level;
+        Output({"xdotool", "windowmove", "--sync", m_window, "0", "0"});
+        Pause(1.0);
+        return true;
+    }
+
+    // Opens `level` through File > Open: the seconds from the Return that
+    // accepts the dialog, and from the dialog's window going off the screen
+    // (the toolkit's answer to that Return, as the dialog returns), to the
+    // first swap after it; false when it failed.
+    bool Open(Display* display, const fs::path& level, double& fromReturn, double& fromClose, std::string& why)
+    {
+        Output({"xdotool", "windowactivate", "--sync", m_window});
+        // The pointer on the frame's tool forms, away from the 3D view (which
+        // takes the keyboard when the pointer is over it).
+        Output({"xdotool", "mousemove", "--window", m_window, "60", "500"});
+        Pause(0.3);
+        Output({"xdotool", "key", "--clearmodifiers", "ctrl+o"});
+        const std::string pid = std::to_string(static_cast<long>(m_pid));
+        Window dialog = 0;
+        for (int i = 0; i < 100 && !dialog; ++i) {
+            Pause(0.05);
+            std::istringstream found(
+                Output({"xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Open$"}));
+            unsigned long id = 0;
+            if (found >> id)
+                dialog = static_cast<Window>(id);
+        }
+        if (!dialog) {
+            why = "the Open dialog did not come up";
+            return false;
+        }
+        XSelectInput(display, dialog, StructureNotifyMask);
+        Pause(0.5);
+        Output({"xdotool", "key", "--clearmodifiers", "ctrl+l"});
+        Pause(0.2);
+        Output({"xdotool", "type", "--delay", "2", level.string()});
+        // The location field's completion settles.
+        Pause(0.7);
+        XSync(display, False);
+        for (XEvent event; XPending(display);)
+            XNextEvent(display, &event);
+        const KeyCode enter = XKeysymToKeycode(display, XK_Return);
+        const int64_t start = MonotonicNs();
+        XTestFakeKeyEvent(display, enter, True, CurrentTime);
+        XFlush(display);
+        XTestFakeKeyEvent(display, enter, False, CurrentTime);
+        XFlush(display);
+        // The dialog's window unmapped: the clock is read as the event comes in.
+        int64_t closed = 0;
+        const int64_t deadline = start + 30000000000LL;
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        while (!closed && MonotonicNs() < deadline) {
+            while (!closed && XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if ((event.type == UnmapNotify && event.xunmap.window == dialog) ||
+                    (event.type == DestroyNotify && event.xdestroywindow.window == dialog))
+                    closed = MonotonicNs();
+            }
+            if (!closed)
+                poll(&connection, 1, 5);
+        }
+        XSelectInput(display, dialog, NoEventMask);
+        if (!closed) {
+            why = "the Open dialog did not close within 30 s";
+            return false;
+        }
+        // The first swap after that, with the level named in the title.
+        const std::string name = level.stem().string();
+        while (MonotonicNs() < deadline) {
+            Pause(0.01);
+            const int64_t swapped = FirstSwapAfter(closed);
+            if (swapped && Output({"xdotool", "getwindowname", m_window}).find(name) != std::string::npos) {
+                m_level = level;
+                fromReturn = static_cast<double>(swapped - start) * 1e-9;
+                fromClose = static_cast<double>(swapped - closed) * 1e-9;
+                return true;
+            }
+        }
+        why = "the editor drew no frame of " + level.string() + " within 30 s";
+        return false;
+    }
+
+    const fs::path& Level() const { return m_level; }
+
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(-m_pid, SIGTERM);
+        for (int i = 0; i < 50 && waitpid(m_pid, nullptr, WNOHANG) == 0; ++i)
+            Pause(0.1);
+        kill(-m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+
+  private:
+    int64_t FirstSwapAfter(int64_t start) const
+    {
+        std::ifstream in(m_swaps);
+        std::string kind;
+        long pid = 0;
+        long long ns = 0;
+        while (in >> kind >> pid >> ns)
+            if (kind == "swap" && pid == static_cast<long>(m_pid) && ns > start)
+                return ns;
+        return 0;
+    }
+
+    std::string m_program;
+    const BenchFolder& m_folder;
+    std::string m_home;
+    fs::path m_swaps, m_level;
+    pid_t m_pid = 0;
+    std::string m_window;
+};
+
+// The dialog's window may be gone by the time its events are no longer asked for.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+void BM_FileOpenToFirstSwap(benchmark::State& state)
+{
+    Display* display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
+    if (!display) {
+        state.SkipWithError("no X server: run it under xvfb-run (see the top of StartupBench.cpp)");
+        return;
+    }
+    XSetErrorHandler(IgnoreXError);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        XCloseDisplay(display);
+        state.SkipWithError("the X server has no test extension");
+        return;
+    }
+    const BenchFolder folder;
+    RawLevelFile raw;
+    std::error_code copyError;
+    const fs::path second = folder.Level().parent_path() / "Second.vmp";
+    if (!WriteLargestLevel(folder.Level(), raw) || !fs::copy_file(folder.Level(), second, copyError)) {
+        XCloseDisplay(display);
+        state.SkipWithError("the largest level was not made (no EGL or no demo data)");
+        return;
+    }
+    std::vector<std::unique_ptr<RunningEditor>> editors;
+    editors.push_back(std::make_unique<RunningEditor>(g_editor, folder, "editor"));
+    if (!g_before.empty())
+        editors.push_back(std::make_unique<RunningEditor>(g_before, folder, "before"));
+    std::string why;
+    for (auto& editor : editors)
+        if (!editor->Start(folder.Level(), why)) {
+            XCloseDisplay(display);
+            state.SkipWithError(why.c_str());
+            return;
+        }
+    // For each build, the rounds' times from the dialog's close and from the Return.
+    std::vector<std::vector<double>> opens(editors.size()), returns(editors.size());
+    auto openOther = [&](size_t side, bool keep) {
+        RunningEditor& editor = *editors[side];
+        const fs::path& next = editor.Level() == second ? folder.Level() : second;
+        double fromReturn = 0.0, fromClose = 0.0;
+        if (!editor.Open(display, next, fromReturn, fromClose, why)) {
+            state.SkipWithError(why.c_str());
+            return false;
+        }
+        if (keep) {
+            opens[side].push_back(fromClose);
+            returns[side].push_back(fromReturn);
+        }
+        // What the editor does once the level is shown runs out.
+        Pause(1.0);
+        return true;
+    };
+    bool ok = true;
+    for (int warm = 0; warm < kWarmUpRounds && ok; ++warm)
+        for (size_t side = 0; side < editors.size() && ok; ++side)
+            ok = openOther(side, false);
+    int round = 0;
+    for (auto _ : state) {
+        if (!ok)
+            break;
+        for (size_t i = 0; i < editors.size() && ok; ++i)
+            ok = openOther((static_cast<size_t>(round) + i) % editors.size(), true);
+        ++round;
+        if (ok)
+            state.SetIterationTime(opens[0].back());
+    }
+    editors.clear();
+    XCloseDisplay(display);
+    if (!ok)
+        return;
+    const double rawOpen = RawOpenSeconds(raw, folder.Level(), 21);
+    state.counters["open_ms"] = Median(opens[0]) * 1e3;
+    state.counters["from_return_ms"] = Median(returns[0]) * 1e3;
+    state.counters["raw_read_ms"] = rawOpen * 1e3;
+    auto range = [](const std::vector<double>& values) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.1f-%.1f", *std::min_element(values.begin(), values.end()) * 1e3,
+                      *std::max_element(values.begin(), values.end()) * 1e3);
+        return std::string(text);
+    };
+    std::printf("File > Open of the largest level over the other copy in the running editor, %zu rounds: the "
+                "dialog's close to the first swap, median %.1f ms (%s); the Return that accepts the dialog to "
+                "the first swap %.1f ms (%s); raw read of the file with its vertex block unpacked %.2f ms; "
+                "open / raw read %.1f\n",
+                opens[0].size(), Median(opens[0]) * 1e3, range(opens[0]).c_str(), Median(returns[0]) * 1e3,
+                range(returns[0]).c_str(), rawOpen * 1e3, rawOpen > 0.0 ? Median(opens[0]) / rawOpen : 0.0);
+    if (opens.size() > 1)
+        std::printf("the earlier build: the dialog's close to the first swap %.1f ms (%s), from the Return "
+                    "%.1f ms (%s); after / before %.3f (from the Return %.3f)\n",
+                    Median(opens[1]) * 1e3, range(opens[1]).c_str(), Median(returns[1]) * 1e3,
+                    range(returns[1]).c_str(), Median(opens[0]) / Median(opens[1]),
+                    Median(returns[0]) / Median(returns[1]));
+    std::fflush(stdout);
+}
+
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -325,6 +666,10 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
             g_rounds = std::max(1, std::atoi(argv[i] + 9));
+            continue;
+        }
+        if (std::strncmp(argv[i], "--open-rounds=", 14) == 0) {
+            g_openRounds = std::max(1, std::atoi(argv[i] + 14));
             continue;
         }
         if (std::strncmp(argv[i], "--editor=", 9) == 0) {
@@ -343,6 +688,10 @@ int main(int argc, char** argv)
     }
     benchmark::RegisterBenchmark("BM_StartToFirstSwap", BM_StartToFirstSwap)
         ->Iterations(g_rounds)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FileOpenToFirstSwap", BM_FileOpenToFirstSwap)
+        ->Iterations(g_openRounds)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     int count = static_cast<int>(args.size());

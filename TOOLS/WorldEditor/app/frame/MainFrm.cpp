@@ -253,6 +253,25 @@ void CMainFrame::InitialUpdateViews()
         m_pView->OnInitialUpdate();
     if (CToolFormView* form = GetForm())
         form->OnInitialUpdate();
+    // The new or opened map is drawn now, as the view's next tick would draw
+    // it: what the event loop has waiting (the file dialog's after-work, the
+    // toolkit's repaints of the frame, idle work) comes after the picture.
+    DrawViewNow();
+}
+
+void CMainFrame::DrawViewNow()
+{
+    if (!m_pDoc || !m_pView)
+        return;
+    using Clock = CViewPacer::Clock;
+    const CViewPaceState state = PaceState();
+    if (!m_Pacer.TakeFrame(Clock::now(), state))
+        return;
+    m_pView->DrawFrame(state.bAnimate && state.bFocused && state.bAppActive);
+    m_Pacer.FrameEnded(Clock::now());
+    wxWakeUpIdle();
+    m_ViewWakeAt = {};
+    ScheduleView();
 }
 
 void CMainFrame::UpdateTitle(const std::string& documentTitle)

@@ -75,6 +75,9 @@ class CMainFrame : public wxFrame, private IWedToolHost {
     // The view's timer, window state.
     class CModalHook;
     void OnTimer(wxTimerEvent& event);
+    // The view's frame, when one is due, drawn at once rather than at the
+    // timer's next tick.
+    void DrawViewNow();
     // The event loop is idle: the next frame may start.
     void OnIdle(wxIdleEvent& event);
     // What the view's pacer needs to know now.

@@ -202,7 +202,15 @@ void CRasterView::FitCamera(bool bReset)
     fit.fNearPlane = m_pDoc->m_fNearPlane;
     fit.fBackClip = m_pDoc->m_fBackClip;
     fit.bReset = bReset;
+    // The fit sets the view three times (the game camera's attach, its update
+    // and the fitted camera): only the last one is seen, so what a view change
+    // asks (a pass over every patch of the ground among it) is done once, for it.
+    m_bFittingCamera = true;
+    m_bViewChangedInFit = false;
     CViewCamera::Fit(m_camera, m_pDoc->m_GameCamera, fit);
+    m_bFittingCamera = false;
+    if (m_bViewChangedInFit)
+        RasterViewChanged();
     m_scene.m_originAxis.SetLength(3.0f);
     m_scene.m_targetAxis.SetLength(2.0f);
     m_pDoc->SetViewServices(this);
@@ -223,13 +231,22 @@ void CRasterView::FitCamera(bool bReset)
 void CRasterView::OnRasterViewChanged(void* argument)
 {
     auto* view = static_cast<CRasterView*>(argument);
-    CWedDoc* doc = view->m_pDoc;
+    if (view->m_bFittingCamera) {
+        view->m_bViewChangedInFit = true;
+        return;
+    }
+    view->RasterViewChanged();
+}
+
+void CRasterView::RasterViewChanged()
+{
+    CWedDoc* doc = m_pDoc;
     if (!doc)
         return;
     Q_Terrain* terrain = doc->GetTerrain();
     if (terrain && !doc->m_bFreezeVisibility && !terrain->m_bBusy)
         terrain->CollectVisiblePatches();
-    view->m_engine.PlaceListener(view->m_camera.eye, view->m_camera.target, view->m_camera.up);
+    m_engine.PlaceListener(m_camera.eye, m_camera.target, m_camera.up);
     doc->UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kRasterViewChanged);
 }
 

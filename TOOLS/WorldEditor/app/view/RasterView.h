@@ -176,6 +176,9 @@ class CRasterView : public wxGLCanvas,
     void ShowSceneStatus();
     void SetStatus(int pane, const wxString& text);
     static void OnRasterViewChanged(void* view);
+    // What a change of the rasterizer's view asks of the view: what the camera
+    // sees collected, the listener placed, the forms told.
+    void RasterViewChanged();
     // Mouse position and modifier state as the input layer's window takes them.
     uint32_t MouseKeys(const wxMouseState& state) const;
     void FeedMouse(const wxMouseEvent& event);
@@ -219,4 +222,8 @@ class CRasterView : public wxGLCanvas,
     bool m_bResizing = false;
     bool m_bResizePending = false;
     bool m_bCaptured = false;
+    // While a camera fit moves the rasterizer's view (several times on the
+    // way to its end), what the change asks waits for the fit's end.
+    bool m_bFittingCamera = false;
+    bool m_bViewChangedInFit = false;
 };
