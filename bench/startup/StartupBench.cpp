@@ -14,12 +14,17 @@
 // BM_FileOpenToFirstSwap times File > Open in the running editor as a person
 // does it: the editor runs on the largest level (animated, as it starts), the
 // Open dialog is called up with its key, the other copy of the level is typed
-// into its location field, and the time runs from the Return that accepts it
-// (pressed through the X server's test extension right after the clock is
-// read) to the editor's first buffer swap after it, which shows the opened
-// level; the two copies take turns, so every open replaces a level as large.
-// Beside it, the raw read of the file.  With --before the earlier build runs
-// beside it on the same X server and the rounds alternate between the two.
+// into its location field and accepted with Return (pressed through the X
+// server's test extension right after the clock is read).  The time runs to
+// the editor's first buffer swap after the dialog's window went off the
+// screen (its unmap, read by this program as the X server reports it: the
+// toolkit hides the dialog as it returns the answer), a swap that shows the
+// opened level; the time from the Return is printed beside it (the toolkit's
+// dialog takes its own time to answer a Return).  The two copies take turns,
+// so every open replaces a level as large.  Beside it, the raw read of the
+// file.  With --before the earlier build runs beside it on the same X server
+// and the rounds alternate between the two.
+//
 // Run it on a private X server with a window manager, as the window tests run
 // the editor:
 //
@@ -30,12 +35,13 @@
 // builds of either side; --before=PROGRAM also times an earlier build of the
 // editor in every round, with and without the level, for its figures of the
 // same run; the environment passes to every program.  The open needs xdotool;
-// --benchmark_filter=BM_FileOpen runs it alone.
+// --benchmark_filter=BM_FileOpen runs it alone, and ZOLMARK_OPEN_ROUNDS_SHOWN=1
+// prints every round's time.
 //
 // It prints the medians of each side (start to the first swap, and start to
 // the libraries loaded and relocated), the ratio editor / window, and the
-// open's part with the raw read; for File > Open the median Return to first
-// swap of each build and the raw read.
+// open's part with the raw read; for File > Open the medians (and ranges) of
+// each build from the dialog's close and from the Return, and the raw read.
 #include "DemoDocument.h"
 #include "DemoLayout.h"
 #include "LargestLevel.h"
@@ -648,12 +654,26 @@ void BM_FileOpenToFirstSwap(benchmark::State& state)
                 "open / raw read %.1f\n",
                 opens[0].size(), Median(opens[0]) * 1e3, range(opens[0]).c_str(), Median(returns[0]) * 1e3,
                 range(returns[0]).c_str(), rawOpen * 1e3, rawOpen > 0.0 ? Median(opens[0]) / rawOpen : 0.0);
-    if (opens.size() > 1)
+    if (opens.size() > 1) {
+        // Each round opens in both builds, one after the other.
+        std::vector<double> ratios;
+        for (size_t i = 0; i < opens[0].size() && i < opens[1].size(); ++i)
+            ratios.push_back(opens[0][i] / opens[1][i]);
         std::printf("the earlier build: the dialog's close to the first swap %.1f ms (%s), from the Return "
-                    "%.1f ms (%s); after / before %.3f (from the Return %.3f)\n",
+                    "%.1f ms (%s); after / before %.3f (median of the rounds' ratios %.3f; from the Return "
+                    "%.3f)\n",
                     Median(opens[1]) * 1e3, range(opens[1]).c_str(), Median(returns[1]) * 1e3,
-                    range(returns[1]).c_str(), Median(opens[0]) / Median(opens[1]),
+                    range(returns[1]).c_str(), Median(opens[0]) / Median(opens[1]), Median(ratios),
                     Median(returns[0]) / Median(returns[1]));
+    }
+    if (std::getenv("ZOLMARK_OPEN_ROUNDS_SHOWN")) {
+        for (size_t side = 0; side < opens.size(); ++side) {
+            std::printf("%s:", side == 0 ? "this build" : "the earlier build");
+            for (double seconds : opens[side])
+                std::printf(" %.1f", seconds * 1e3);
+            std::printf("\n");
+        }
+    }
     std::fflush(stdout);
 }
 
