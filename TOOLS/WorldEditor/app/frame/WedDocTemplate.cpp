@@ -3,6 +3,7 @@
 #include "CWedRecovery.h"
 #include "MainFrm.h"
 #include "NewLevelDialog.h"
+#include "RasterView.h"
 #include "WedAppSupport.h"
 #include "WedDoc.h"
 #include "WedFrameTitle.h"
@@ -69,7 +70,13 @@ bool CWedDocTemplate::NewDocument()
         if (dialog.ShowModal() != wxID_OK)
             return false;
     }
-    if (!m_pDoc->OnNewDocument())
+    CRasterView* view = m_pFrame ? m_pFrame->GetRasterView() : nullptr;
+    if (view)
+        view->BeginMapChange();
+    const bool made = m_pDoc->OnNewDocument() != 0;
+    if (view)
+        view->EndMapChange(made);
+    if (!made)
         return false;
     SetPathName(std::string(), false);
     if (m_pFrame)
@@ -110,7 +117,13 @@ bool CWedDocTemplate::OpenDocumentFile(const std::string& givenPath)
     bool opened;
     {
         wxBusyCursor wait;
+        // The initial update after a good open fits the camera again.
+        CRasterView* view = m_pFrame ? m_pFrame->GetRasterView() : nullptr;
+        if (view)
+            view->BeginMapChange();
         opened = m_pDoc->OnOpenDocument(enginePath) != 0;
+        if (view)
+            view->EndMapChange(opened);
     }
     if (!opened) {
         if (!m_pDoc->IsModified()) {

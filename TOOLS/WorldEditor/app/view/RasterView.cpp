@@ -209,8 +209,11 @@ void CRasterView::FitCamera(bool bReset)
     m_bViewChangedInFit = false;
     CViewCamera::Fit(m_camera, m_pDoc->m_GameCamera, fit);
     m_bFittingCamera = false;
-    if (m_bViewChangedInFit)
-        RasterViewChanged();
+    if (m_bViewChangedInFit || m_bViewChangeOwed) {
+        m_bViewChangeOwed = m_bMapChanging;
+        if (!m_bViewChangeOwed)
+            RasterViewChanged();
+    }
     m_scene.m_originAxis.SetLength(3.0f);
     m_scene.m_targetAxis.SetLength(2.0f);
     m_pDoc->SetViewServices(this);
@@ -226,6 +229,20 @@ void CRasterView::FitCamera(bool bReset)
     Redraw();
     Rasterizer_SetViewCallback(&CRasterView::OnRasterViewChanged, this);
     m_pDoc->UpdateAllViews(this, WedOrigin::kRasterView, WedHint::kCameraFitted);
+}
+
+void CRasterView::BeginMapChange()
+{
+    m_bMapChanging = true;
+}
+
+void CRasterView::EndMapChange(bool bInitialUpdateFollows)
+{
+    m_bMapChanging = false;
+    if (m_bViewChangeOwed && !bInitialUpdateFollows) {
+        m_bViewChangeOwed = false;
+        RasterViewChanged();
+    }
 }
 
 void CRasterView::OnRasterViewChanged(void* argument)
@@ -538,6 +555,12 @@ void CRasterView::RenderScene()
 {
     if (!m_pDoc)
         return;
+    // A change still owed (an initial update that did not come) is seen to
+    // before the scene is drawn.
+    if (m_bViewChangeOwed && !m_bMapChanging) {
+        m_bViewChangeOwed = false;
+        RasterViewChanged();
+    }
     CWedDoc& doc = *m_pDoc;
     CViewSceneState state;
     state.pTerrain = doc.GetTerrain();

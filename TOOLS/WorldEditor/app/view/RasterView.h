@@ -73,6 +73,13 @@ class CRasterView : public wxGLCanvas,
     // After every New and Open, and once at start: the first call starts the
     // engine; every call makes a new cloud layer and fits the camera.
     void OnInitialUpdate();
+    // Around the document's New or Open: the camera fit the document asks for
+    // on its way (as the device is kept) leaves what its view change asks
+    // (what the camera sees collected, the listener placed, the forms told)
+    // to the next fit, the initial update's, which sets the view the first
+    // frame shows; without an initial update to follow, the end does it.
+    void BeginMapChange();
+    void EndMapChange(bool bInitialUpdateFollows);
     // The hint receiver of the document's UpdateAllViews.
     void OnUpdate(IWedView* sender, WedOrigin origin, WedHint hint) override;
     // What wakes the frame's view timer: false while it rests (a modal
@@ -226,4 +233,7 @@ class CRasterView : public wxGLCanvas,
     // way to its end), what the change asks waits for the fit's end.
     bool m_bFittingCamera = false;
     bool m_bViewChangedInFit = false;
+    // Between BeginMapChange and EndMapChange; a fit's change left to the next fit.
+    bool m_bMapChanging = false;
+    bool m_bViewChangeOwed = false;
 };
