@@ -464,6 +464,9 @@ bool Q_TerrainPatch::RelightVertexCopy()
         const uint32_t terrainRow = firstRow + r;
         const Q_TerrainVertex* row = &m_pVertices[firstColumn + terrainRow * m_nVertexColumns];
         Q_GroundVertex* copy = &m_pPatchVertices[r * s];
+        // The next row's vertices, while this one is relit.
+        if (r < lastRow)
+            Q_TerrainPlanes::PrefetchForReading(row + m_nVertexColumns, lastColumn + 1);
         const bool borderRow = terrainRow == 0 || terrainRow == mapLastRow;
         for (uint32_t c = 0; c <= lastColumn; ++c) {
             const bool black = borderRow || (blackFirst && c == 0) || (blackLast && c == lastColumn);

@@ -5,6 +5,7 @@
 #include "Q_ParallelFor.h"
 #include "Q_Terrain.h"
 #include "Q_TerrainGrid.h"
+#include "Q_TerrainPlanes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -394,9 +395,8 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
     // Has the patches that draw vertex i relit: the terrain's patches are
     // Q_Terrain::kPatchSize tiles a side, row by row, and a vertex on the
     // edge between two is drawn by both.
-    const auto markPatches = [&](size_t i) {
+    const auto markPatches = [&](uint32_t column, uint32_t row) {
         constexpr uint32_t size = Q_Terrain::kPatchSize;
-        const uint32_t column = uint32_t(i) % uint32_t(columns), row = uint32_t(i) / uint32_t(columns);
         const uint32_t px1 = std::min(column / size, patchColumns - 1);
         const uint32_t py1 = std::min(row / size, patchRows - 1);
         const uint32_t px0 = column && column % size == 0 ? column / size - 1 : px1;
@@ -408,6 +408,7 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
     // Gives vertex i the shades (remembered as written) and has its patches
     // relit when they are new to it; one light's alone, or both.
     const auto put = [&](size_t i, uint8_t first, uint8_t second) {
+        const uint32_t column = uint32_t(i % size_t(columns)), row = uint32_t(i / size_t(columns));
         m_lit.written[0][i] = first;
         m_lit.written[1][i] = second;
         Q_TerrainVertex& vertex = vertices[i];
@@ -416,24 +417,24 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         vertex.flags = (vertex.flags & ~Q_TerrainVertexFlags::kLightFactorMask) |
                        (uint32_t(first) << Q_TerrainVertexFlags::kLightFactorShift);
         vertex.shade[1] = second;
-        markPatches(i);
+        markPatches(column, row);
     };
-    const auto putFirst = [&](size_t i, uint8_t first) {
+    const auto putFirst = [&](size_t i, uint32_t column, uint32_t row, uint8_t first) {
         m_lit.written[0][i] = first;
         Q_TerrainVertex& vertex = vertices[i];
         if (Shade1(vertex) == first)
             return;
         vertex.flags = (vertex.flags & ~Q_TerrainVertexFlags::kLightFactorMask) |
                        (uint32_t(first) << Q_TerrainVertexFlags::kLightFactorShift);
-        markPatches(i);
+        markPatches(column, row);
     };
-    const auto putSecond = [&](size_t i, uint8_t second) {
+    const auto putSecond = [&](size_t i, uint32_t column, uint32_t row, uint8_t second) {
         m_lit.written[1][i] = second;
         Q_TerrainVertex& vertex = vertices[i];
         if (vertex.shade[1] == second)
             return;
         vertex.shade[1] = second;
-        markPatches(i);
+        markPatches(column, row);
     };
 
     // Where the heights changed since they were lit, the map's height range,
@@ -544,6 +545,12 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                 // The row's own vertices after a changed one read it; the
                 // two rows below, once this row is done.
                 int32_t end = light.to[size_t(row)], first = columns, last = -1;
+                // The next row's vertices (as far as they are known to be
+                // redone), while this one is.
+                if (row < light.lastRow && light.from[size_t(row) + 1] <= light.to[size_t(row) + 1])
+                    Q_TerrainPlanes::PrefetchForWriting(
+                        vertices + size_t(light.from[size_t(row) + 1]) + size_t(row + 1) * size_t(columns),
+                        uint32_t(light.to[size_t(row) + 1] - light.from[size_t(row) + 1] + 1));
                 for (int32_t column = light.from[size_t(row)]; column <= end; ++column) {
                     const size_t i = size_t(column) + size_t(row) * size_t(columns);
                     const uint8_t shade = Wed_SmoothedShade(smoothed, cast, uint32_t(columns), uint32_t(rows),
@@ -555,10 +562,10 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                     last = column;
                     end = std::max(end, std::min(column + 2, columns - 1));
                     if (k == 0)
-                        putFirst(i, Wed_Creased(shade, Wed_CreaseFactorAt(terrain, uint32_t(column),
-                                                                          uint32_t(row))));
+                        putFirst(i, uint32_t(column), uint32_t(row),
+                                 Wed_Creased(shade, Wed_CreaseFactorAt(terrain, uint32_t(column), uint32_t(row))));
                     else
-                        putSecond(i, shade);
+                        putSecond(i, uint32_t(column), uint32_t(row), shade);
                 }
                 if (last >= 0)
                     mark(k, first, last, row + 1, row + 2);
