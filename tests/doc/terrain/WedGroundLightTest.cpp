@@ -153,18 +153,22 @@ TEST_P(WedGroundLight, OnEvenGroundTheShadeAShadowSettlesIntoIsRelitAsFarAsAWhol
 {
     // On flat ground a shadow's edge can settle, through the smoothing in
     // index order, into a shade that spreads over the ground after it to the
-    // map's edge: each light's on its own.
-    for (uint32_t i = 0; i < kVertices; ++i)
-        terrain->m_pVertices[i].height = 0.0f;
-    terrain->RefreshAllPatches(1, 0);
-    CWedGroundLight light;
-    light.RelightAll(*terrain);
-    const std::vector<uint16_t> even = Shades();
-    Bump(1.0f);
-    RelightAndCompare(light, "after the edit");
-    Bump(-1.0f);
-    RelightAndCompare(light, "after the edit was taken back");
-    EXPECT_EQ(Shades(), even);
+    // map's edge: each light's on its own.  Flat ground, and flat ground with
+    // stones here and there that the settled shade meets on its way.
+    for (const bool stones : {false, true}) {
+        SCOPED_TRACE(stones ? "with stones" : "flat");
+        for (uint32_t i = 0; i < kVertices; ++i)
+            terrain->m_pVertices[i].height = stones && (i * 7919u) % 97u == 0 ? 0.75f : 0.0f;
+        terrain->RefreshAllPatches(1, 0);
+        CWedGroundLight light;
+        light.RelightAll(*terrain);
+        const std::vector<uint16_t> even = Shades();
+        Bump(1.0f);
+        RelightAndCompare(light, "after the edit");
+        Bump(-1.0f);
+        RelightAndCompare(light, "after the edit was taken back");
+        EXPECT_EQ(Shades(), even);
+    }
 }
 
 TEST_P(WedGroundLight, ShadesWrittenOverSinceTheLastRelightComeBack)

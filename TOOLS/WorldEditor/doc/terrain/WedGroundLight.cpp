@@ -395,12 +395,18 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
     // Has the patches that draw vertex i relit: the terrain's patches are
     // Q_Terrain::kPatchSize tiles a side, row by row, and a vertex on the
     // edge between two is drawn by both.
+    uint64_t lastMarked = ~uint64_t(0);
     const auto markPatches = [&](uint32_t column, uint32_t row) {
         constexpr uint32_t size = Q_Terrain::kPatchSize;
         const uint32_t px1 = std::min(column / size, patchColumns - 1);
         const uint32_t py1 = std::min(row / size, patchRows - 1);
         const uint32_t px0 = column && column % size == 0 ? column / size - 1 : px1;
         const uint32_t py0 = row && row % size == 0 ? row / size - 1 : py1;
+        // Runs of vertices along a row mark the same patches.
+        const uint64_t key = uint64_t(px0) | uint64_t(px1) << 16 | uint64_t(py0) << 32 | uint64_t(py1) << 48;
+        if (key == lastMarked)
+            return;
+        lastMarked = key;
         for (uint32_t py = py0; py <= py1; ++py)
             for (uint32_t px = px0; px <= px1; ++px)
                 patchMarks[px + size_t(py) * patchColumns] |= 1;
@@ -551,21 +557,38 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                     Q_TerrainPlanes::PrefetchForWriting(
                         vertices + size_t(light.from[size_t(row) + 1]) + size_t(row + 1) * size_t(columns),
                         uint32_t(light.to[size_t(row) + 1] - light.from[size_t(row) + 1] + 1));
-                for (int32_t column = light.from[size_t(row)]; column <= end; ++column) {
-                    const size_t i = size_t(column) + size_t(row) * size_t(columns);
-                    const uint8_t shade = Wed_SmoothedShade(smoothed, cast, uint32_t(columns), uint32_t(rows),
-                                                            uint32_t(column), uint32_t(row), 0);
+                const auto take = [&](int32_t column, size_t i, uint8_t shade) {
                     if (shade == smoothed[i])
-                        continue;
+                        return;
                     smoothed[i] = shade;
                     first = std::min(first, column);
                     last = column;
                     end = std::max(end, std::min(column + 2, columns - 1));
                     if (k == 0)
-                        putFirst(i, uint32_t(column), uint32_t(row),
-                                 Wed_Creased(shade, Wed_CreaseFactorAt(terrain, uint32_t(column), uint32_t(row))));
+                        putFirst(
+                            i, uint32_t(column), uint32_t(row),
+                            Wed_Creased(shade, Wed_CreaseFactorAt(terrain, uint32_t(column), uint32_t(row))));
                     else
                         putSecond(i, uint32_t(column), uint32_t(row), shade);
+                };
+                const uint32_t w = uint32_t(columns), h = uint32_t(rows);
+                for (int32_t column = light.from[size_t(row)]; column <= end; ++column) {
+                    size_t i = size_t(column) + size_t(row) * w;
+                    const uint8_t shade =
+                        Wed_SmoothedShade(smoothed, cast, w, h, uint32_t(column), uint32_t(row), 0);
+                    take(column, i, shade);
+                    // Even ground: every tap before this vertex one shade and
+                    // every other another, and the vertex smoothed to the
+                    // first; the vertices after it that read the same taps
+                    // smooth to it too (a shadow's settled shade spreading).
+                    if (column < 2 || shade != smoothed[i - 1])
+                        continue;
+                    const uint8_t b = cast[i];
+                    if (!Wed_EvenTaps(smoothed, cast, w, h, uint32_t(column), uint32_t(row), shade, b))
+                        continue;
+                    while (column + 1 <= end &&
+                           Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(column), uint32_t(row), shade, b))
+                        take(++column, ++i, shade);
                 }
                 if (last >= 0)
                     mark(k, first, last, row + 1, row + 2);

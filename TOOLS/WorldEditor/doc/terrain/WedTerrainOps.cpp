@@ -224,14 +224,8 @@ uint8_t Wed_SmoothedShade(const uint8_t* smoothed, const uint8_t* cast, uint32_t
     const int32_t self = c0 + r0 * w;
     if (c0 >= 2 && r0 >= 2 && c0 + 2 < w && r0 + 2 < h) {
         // Inside the map every tap is a neighbour of its own.
-        const uint8_t* before = smoothed + self;
-        const uint8_t* after = cast + self;
-        const uint8_t a = before[-1], b = after[0];
-        uint32_t differ = uint32_t(before[-2] ^ a) | uint32_t(after[1] ^ b) | uint32_t(after[2] ^ b);
-        for (int dc = -2; dc <= 2; ++dc)
-            differ |= uint32_t(before[dc - 2 * w] ^ a) | uint32_t(before[dc - w] ^ a) |
-                      uint32_t(after[dc + w] ^ b) | uint32_t(after[dc + 2 * w] ^ b);
-        if (differ)
+        const uint8_t a = smoothed[self - 1], b = cast[self];
+        if (!Wed_EvenTaps(smoothed, cast, columns, rows, column, row, a, b))
             return SmoothedOfSum(SumOfTaps(terms, p, smoothed, cast, self, w), sum);
         std::atomic<uint16_t>& kept = g_evenTaps[p][a][b];
         const uint16_t known = kept.load(std::memory_order_relaxed);
@@ -252,6 +246,31 @@ uint8_t Wed_SmoothedShade(const uint8_t* smoothed, const uint8_t* cast, uint32_t
             s += terms.term[p][dr + 2][dc + 2][value];
         }
     return SmoothedOfSum(s, sum);
+}
+
+bool Wed_EvenTaps(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns, uint32_t rows,
+                  uint32_t column, uint32_t row, uint8_t before, uint8_t after)
+{
+    if (column < 2 || row < 2 || column + 2 >= columns || row + 2 >= rows)
+        return false;
+    const size_t w = columns, self = column + size_t(row) * w;
+    uint32_t differ = uint32_t(smoothed[self - 2] ^ before) | uint32_t(smoothed[self - 1] ^ before) |
+                      uint32_t(cast[self] ^ after) | uint32_t(cast[self + 1] ^ after) |
+                      uint32_t(cast[self + 2] ^ after);
+    for (size_t at = self - 2; at <= self + 2; ++at)
+        differ |= uint32_t(smoothed[at - 2 * w] ^ before) | uint32_t(smoothed[at - w] ^ before) |
+                  uint32_t(cast[at + w] ^ after) | uint32_t(cast[at + 2 * w] ^ after);
+    return differ == 0;
+}
+
+bool Wed_EvenTapsGoOn(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns, uint32_t rows,
+                      uint32_t column, uint32_t row, uint8_t before, uint8_t after)
+{
+    if (column < 2 || row < 2 || column + 3 >= columns || row + 2 >= rows)
+        return false;
+    const size_t w = columns, reach = column + 3 + size_t(row) * w;
+    return ((smoothed[reach - 2 * w] ^ before) | (smoothed[reach - w] ^ before) | (cast[reach] ^ after) |
+            (cast[reach + w] ^ after) | (cast[reach + 2 * w] ^ after)) == 0;
 }
 
 float Wed_CreaseFactorAt(const Q_Terrain& terrain, uint32_t column, uint32_t row)
