@@ -392,9 +392,9 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
     Q_TerrainVertex* vertices = terrain.m_pVertices;
     m_nLastCast = 0;
 
-    // Has the patches that draw vertex i relit: the terrain's patches are
-    // Q_Terrain::kPatchSize tiles a side, row by row, and a vertex on the
-    // edge between two is drawn by both.
+    // Has the patches that draw vertex (column, row) relit: the terrain's
+    // patches are Q_Terrain::kPatchSize tiles a side, row by row, and a
+    // vertex on the edge between two is drawn by both.
     uint64_t lastMarked = ~uint64_t(0);
     const auto markPatches = [&](uint32_t column, uint32_t row) {
         constexpr uint32_t size = Q_Terrain::kPatchSize;
