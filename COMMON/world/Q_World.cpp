@@ -509,8 +509,10 @@ void Q_World::BeginSharedGridBuilds()
 
 void Q_World::EndSharedGridBuilds()
 {
-    if (m_nSharedGridDepth && --m_nSharedGridDepth == 0)
+    if (m_nSharedGridDepth && --m_nSharedGridDepth == 0) {
         m_sharedGrids.clear();
+        m_pSharedSlopes = nullptr;
+    }
 }
 
 const Q_BitSet& Q_World::SharedOpenTiles(float maxSlope, float maxDepth)
@@ -519,8 +521,11 @@ const Q_BitSet& Q_World::SharedOpenTiles(float maxSlope, float maxDepth)
         if (std::memcmp(&shared.maxSlope, &maxSlope, sizeof maxSlope) == 0 &&
             std::memcmp(&shared.maxDepth, &maxDepth, sizeof maxDepth) == 0)
             return shared.cells;
+    // The ground stays as it is: its slopes are taken once.
+    if (!m_pSharedSlopes)
+        m_pSharedSlopes = m_tileSlopes.Update(*m_pTerrain);
     Q_PathGrid open;
-    open.Create(*m_pTerrain, maxSlope, maxDepth, nullptr, m_tileSlopes.Update(*m_pTerrain));
+    open.Create(*m_pTerrain, maxSlope, maxDepth, nullptr, m_pSharedSlopes);
     SharedGrid& shared = m_sharedGrids.emplace_back();
     shared.maxSlope = maxSlope;
     shared.maxDepth = maxDepth;

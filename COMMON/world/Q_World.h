@@ -262,6 +262,7 @@ class Q_World {
     };
     std::vector<SharedGrid> m_sharedGrids;
     uint32_t m_nSharedGridDepth = 0;
+    const float* m_pSharedSlopes = nullptr; // the tiles' slopes, once taken in the shared builds
     const Q_BitSet& SharedOpenTiles(float maxSlope, float maxDepth);
 
     // What the last region-map builds saw, so that a build whose grid and
