@@ -214,10 +214,12 @@ void Q_Terrain::GatherSectionTextures(SectionTextures& textures) const
     const uint32_t vertexCount = m_pVertices ? VertexCount() : 0;
     // Vertices share handles: each handle's name is asked for once.
     Q_Array<Q_String> names;
+    Q_TextureHandle previous = nullptr;
     for (uint32_t i = 0; i < vertexCount; ++i) {
         const Q_TextureHandle texture = m_pVertices[i].texture;
-        if (!texture)
+        if (!texture || texture == previous)
             continue;
+        previous = texture;
         const size_t known = textures.handles.Handles().size();
         if (textures.handles.Add(texture) < known)
             continue;
@@ -249,6 +251,8 @@ void Q_Terrain::EncodeVertexBlock(const SectionTextures& textures, std::vector<u
     // Each vertex's record is its own: rows go side by side.
     const uint32_t columns = m_nVertexColumns;
     Q_ParallelFor(m_nVertexRows, 64, [&](uint32_t begin, uint32_t end) {
+        Q_TextureHandle previous = nullptr;
+        int32_t previousIndex = -1;
         for (uint32_t i = begin * columns, last = end * columns; i < last; ++i) {
             const Q_TerrainVertex& v = m_pVertices[i];
             Q_TerrainVertexRecord::Fields fields;
@@ -256,8 +260,12 @@ void Q_Terrain::EncodeVertexBlock(const SectionTextures& textures, std::vector<u
             fields.color = v.color;
             fields.shades = v.GetShades();
             fields.tileCode = m_pTileCodes ? m_pTileCodes[i] : 0;
+            if (v.texture && v.texture != previous) {
+                previous = v.texture;
+                previousIndex = textures.handleIndices[textures.handles.Find(v.texture)];
+            }
             if (v.texture)
-                fields.texture = textures.handleIndices[textures.handles.Find(v.texture)];
+                fields.texture = previousIndex;
             fields.waterBody = v.waterBody;
             fields.flags = v.flags;
             Q_TerrainVertexRecord::Encode(fields, &records[size_t{i} * Q_TerrainVertexRecord::kSize]);
