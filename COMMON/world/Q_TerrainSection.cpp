@@ -14,7 +14,6 @@
 
 #include "Q_Array.h"
 #include "Q_Pack.h"
-#include "Q_ParallelFor.h"
 #include "Q_StartPaths.h"
 #include "Q_StringArray.h"
 #include "Q_TerrainVertexRecord.h"
@@ -248,29 +247,25 @@ void Q_Terrain::EncodeVertexBlock(const SectionTextures& textures, std::vector<u
     records.resize(size_t{vertexCount} * Q_TerrainVertexRecord::kSize);
     if (!vertexCount)
         return;
-    // Each vertex's record is its own: rows go side by side.
-    const uint32_t columns = m_nVertexColumns;
-    Q_ParallelFor(m_nVertexRows, 64, [&](uint32_t begin, uint32_t end) {
-        Q_TextureHandle previous = nullptr;
-        int32_t previousIndex = -1;
-        for (uint32_t i = begin * columns, last = end * columns; i < last; ++i) {
-            const Q_TerrainVertex& v = m_pVertices[i];
-            Q_TerrainVertexRecord::Fields fields;
-            fields.height = v.height;
-            fields.color = v.color;
-            fields.shades = v.GetShades();
-            fields.tileCode = m_pTileCodes ? m_pTileCodes[i] : 0;
-            if (v.texture && v.texture != previous) {
-                previous = v.texture;
-                previousIndex = textures.handleIndices[textures.handles.Find(v.texture)];
-            }
-            if (v.texture)
-                fields.texture = previousIndex;
-            fields.waterBody = v.waterBody;
-            fields.flags = v.flags;
-            Q_TerrainVertexRecord::Encode(fields, &records[size_t{i} * Q_TerrainVertexRecord::kSize]);
+    Q_TextureHandle previous = nullptr;
+    int32_t previousIndex = -1;
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        const Q_TerrainVertex& v = m_pVertices[i];
+        Q_TerrainVertexRecord::Fields fields;
+        fields.height = v.height;
+        fields.color = v.color;
+        fields.shades = v.GetShades();
+        fields.tileCode = m_pTileCodes ? m_pTileCodes[i] : 0;
+        if (v.texture && v.texture != previous) {
+            previous = v.texture;
+            previousIndex = textures.handleIndices[textures.handles.Find(v.texture)];
         }
-    });
+        if (v.texture)
+            fields.texture = previousIndex;
+        fields.waterBody = v.waterBody;
+        fields.flags = v.flags;
+        Q_TerrainVertexRecord::Encode(fields, &records[size_t{i} * Q_TerrainVertexRecord::kSize]);
+    }
 }
 
 void Q_Terrain::EncodeVertexBlock(std::vector<uint8_t>& records) const

@@ -7,7 +7,6 @@
 #include "Q_RegionMap.h"
 #include "Q_Terrain.h"
 
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -660,17 +659,14 @@ bool Q_World::IsRegionGroundUnchanged() const
     const size_t count = size_t{m_pTerrain->m_nVertexColumns} * m_pTerrain->m_nVertexRows;
     if (m_regionPlanes.size() != 2 * count)
         return false;
-    // Band by band on the helpers; a vertex's two planes lie side by side.
+    // A vertex's two planes lie side by side: one compare of both.
     static_assert(offsetof(Q_TerrainVertex, plane2) == offsetof(Q_TerrainVertex, plane1) + sizeof(Q_Plane));
     const Q_TerrainVertex* vertices = m_pTerrain->m_pVertices;
     const Q_Plane* planes = m_regionPlanes.data();
-    std::atomic<bool> same{true};
-    Q_ParallelFor(uint32_t(count), 4096, [&](uint32_t begin, uint32_t end) {
-        for (uint32_t i = begin; i < end && same.load(std::memory_order_relaxed); ++i)
-            if (std::memcmp(&planes[2 * size_t{i}], &vertices[i].plane1, 2 * sizeof(Q_Plane)) != 0)
-                same.store(false, std::memory_order_relaxed);
-    });
-    return same.load();
+    for (size_t i = 0; i < count; ++i)
+        if (std::memcmp(&planes[2 * i], &vertices[i].plane1, 2 * sizeof(Q_Plane)) != 0)
+            return false;
+    return true;
 }
 
 void Q_World::RecordRegionGround()
