@@ -290,6 +290,7 @@ void D3D7_InstallTextureFunctions(int32_t modeWord)
     table.pfnReadBack = &D3D7_ReadBackTexture;
     table.pfnReadName = &D3D7_ReadTextureName;
     table.pfnWriteName = &D3D7_WriteTextureName;
+    table.pfnShare = &D3D7_ShareTexture;
 
     g_formatCount = 0;
     if (IDirect3DDevice7* device = D3D7_GetDevice())
@@ -314,6 +315,17 @@ Q_TextureSurface* D3D7_FindTexture(const Q_String& name)
         if (node->item->strName == name)
             return node->item;
     return nullptr;
+}
+
+int32_t D3D7_ShareTexture(Q_TextureHandle* handle, const Q_String& name)
+{
+    CheckInstalled();
+    Q_TextureSurface* found = handle ? D3D7_FindTexture(name) : nullptr;
+    if (!found)
+        return 0;
+    ++found->nReferences;
+    *handle = found->hIdentifier;
+    return Q_TEXTURE_SHARED;
 }
 
 int32_t D3D7_LoadTexture(Q_TextureSurface** slot, Q_TextureHandle* handle, const Q_String& name,

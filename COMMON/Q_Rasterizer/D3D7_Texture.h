@@ -93,6 +93,7 @@ HRESULT D3D7_UpdateTexturePixels(Q_TextureSurface* record, uint32_t* pixels);
 void D3D7_ReadBackTexture(Q_TextureSurface* record, uint32_t* pixels, const float* rect);
 int32_t D3D7_ReadTextureName(Q_TextureSurface* record, Q_File& file);
 int32_t D3D7_WriteTextureName(const Q_TextureSurface* record, Q_File& file);
+int32_t D3D7_ShareTexture(Q_TextureHandle* handle, const Q_String& name);
 
 // ---- the rasterizer slot and the device's calls ----
 // Rast_RestoreTextures: rebuilds every record on the new device, in creation order.

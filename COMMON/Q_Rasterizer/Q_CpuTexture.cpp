@@ -34,6 +34,12 @@ int32_t Q_CpuTexture::FillCallback(Q_Image* image, void* userData)
 
 Q_TextureHandle Q_CpuTexture::Create(const Q_String& name, uint32_t size, uint32_t flags)
 {
+    return Create(name, size, flags, nullptr);
+}
+
+Q_TextureHandle Q_CpuTexture::Create(const Q_String& name, uint32_t size, uint32_t flags,
+                                     const std::function<void(uint32_t*)>& fill)
+{
     Release();
     if (Q_NextPowerOfTwo(size) != size)
         return nullptr;
@@ -52,6 +58,8 @@ Q_TextureHandle Q_CpuTexture::Create(const Q_String& name, uint32_t size, uint32
     const size_t count = size_t{size} * size;
     m_pPixels = new uint32_t[count];
     std::memset(m_pPixels, 0, count * sizeof(uint32_t));
+    if (fill)
+        fill(m_pPixels);
     m_hTexture = Q_TextureMgr::CreateTexture(name, &FillCallback, this, flags);
     return m_hTexture;
 }

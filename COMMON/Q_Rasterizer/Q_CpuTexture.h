@@ -7,6 +7,7 @@
 #include "Q_TextureDriver.h"
 
 #include <cstdint>
+#include <functional>
 
 class Q_CpuTexture {
   public:
@@ -19,6 +20,11 @@ class Q_CpuTexture {
     // format code is the flags' low byte (2 when 0); the texture is made (or
     // shared, when one of the name exists) through Q_TextureMgr::CreateTexture.
     Q_TextureHandle Create(const Q_String& name, uint32_t size, uint32_t flags);
+    // As Create, with the buffer (all 0) handed to `fill` before the texture
+    // is made: the texture starts with those pixels, as an Upload after a
+    // plain Create would leave it.
+    Q_TextureHandle Create(const Q_String& name, uint32_t size, uint32_t flags,
+                           const std::function<void(uint32_t*)>& fill);
     // Frees the buffer and destroys the texture, other sharers' references included.
     void Release();
     // The buffer to the texture: 1 when the upload succeeded.

@@ -64,6 +64,10 @@ struct Q_TextureDriver {
     void (*pfnReadBack)(Q_TextureSurface* record, uint32_t* pixels, const float* rect);
     int32_t (*pfnReadName)(Q_TextureSurface* record, Q_File& file);
     int32_t (*pfnWriteName)(const Q_TextureSurface* record, Q_File& file);
+    // A record of the name loaded or made already: one more owner of it,
+    // its handle and Q_TEXTURE_SHARED, as pfnLoad gives for that name;
+    // otherwise 0 and nothing changed.
+    int32_t (*pfnShare)(Q_TextureHandle* handle, const Q_String& name);
 };
 
 extern Q_TextureDriver Q_TextureDriverTable;

@@ -3,6 +3,7 @@
 #include "Q_File.h"
 #include "Q_List.h"
 #include "Q_Rasterizer.h"
+#include "Q_TextureDriver.h"
 
 #include <algorithm>
 #include <cstring>
@@ -210,6 +211,11 @@ Q_TextureHandle LoadTexture(const Q_String& name, uint32_t flags)
         file += ".dds";
     }
     return Finish([&](Q_Texture& wrapper, Q_TextureHandle* handle) {
+        // A texture of the name that is there already is shared, whatever
+        // the folder: no folder is entered for it (a tile set's textures are
+        // all there when a level of the same set opens).
+        if (Q_TextureDriverTable.pfnShare && Q_TextureDriverTable.pfnShare(handle, file) == Q_TEXTURE_SHARED)
+            return Q_TEXTURE_SHARED;
         char16_t saved[260] = {};
         const int32_t haveSaved = Q_File::GetWorkingDirectory(saved, 260);
         Q_String folder;

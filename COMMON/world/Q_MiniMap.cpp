@@ -189,16 +189,19 @@ int32_t Q_MiniMap::ComputeBaseImage(const Q_Terrain& terrain, std::vector<uint32
 int32_t Q_MiniMap::BuildBase(const Q_Terrain& terrain)
 {
     const bool filled = MeasureBase(terrain);
-    if (!m_base.Create(KeyedName("BaseMiniMap_", m_mapKey), m_nSize, kTextureFlags))
+    // The texture is made with the image in its buffer: it starts with the
+    // pixels an upload would give it.
+    const auto fill = [&](uint32_t* pixels) {
+        if (!filled)
+            return;
+        if (m_pGivenBase && m_pGivenBase->size() == size_t{m_nSize} * m_nSize)
+            std::memcpy(pixels, m_pGivenBase->data(), m_pGivenBase->size() * sizeof(uint32_t));
+        else
+            FillBase(terrain, pixels);
+    };
+    if (!m_base.Create(KeyedName("BaseMiniMap_", m_mapKey), m_nSize, kTextureFlags, fill))
         return 0;
-    uint32_t* pixels = m_base.GetPixels();
-    if (!pixels || !filled)
-        return 0;
-    if (m_pGivenBase && m_pGivenBase->size() == size_t{m_nSize} * m_nSize)
-        std::memcpy(pixels, m_pGivenBase->data(), m_pGivenBase->size() * sizeof(uint32_t));
-    else
-        FillBase(terrain, pixels);
-    return m_base.Upload();
+    return m_base.GetPixels() && filled ? 1 : 0;
 }
 
 int32_t Q_MiniMap::BuildFiltered()
@@ -237,8 +240,9 @@ int32_t Q_MiniMap::BuildFiltered()
                   static_cast<float>(kOutputSize - 2 * m_nMarginY), m_sourceCorners[0], m_sourceCorners[1],
                   m_sourceCorners[2], m_sourceCorners[3], material, 0, Q_Color::White, kQuadDepth);
     Rast_EndScene();
+    // The texture holds the rendering once it is read back; nothing draws
+    // with it, so it is not uploaded again.
     m_filtered.ReadBack(nullptr);
-    m_filtered.Upload();
     Rast_SetViewport(kept);
 
     m_base.Release();

@@ -51,7 +51,7 @@ class Q_MiniMap {
     int32_t Build(Q_World& world, uint32_t requestedSize, Q_Terrain* terrain,
                   const std::vector<uint32_t>& base);
     // The one-pixel-per-tile base image, centred in its power-of-two square
-    // with the map's row 0 at the bottom; uploaded.
+    // with the map's row 0 at the bottom, in a texture made with it.
     int32_t BuildBase(const Q_Terrain& terrain);
     // The base image as BuildBase makes it (sizes, offsets and the water
     // test's pins included), into a buffer of the caller's instead of a

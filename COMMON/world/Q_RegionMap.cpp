@@ -80,13 +80,39 @@ bool Q_RegionMap::Describes(const Q_PathGrid& grid) const
             i = parent[i] = parent[parent[i]];
         return i;
     };
-    // Every pair of regions whose tiles touch, both ways round.
-    std::vector<uint64_t> touching;
+    // Each region must list as neighbours exactly the regions touching it,
+    // each once.  Every touching pair is looked up in both lists (the first
+    // entry naming the other is marked); an entry never marked names no
+    // region touching it, or one named before.
+    std::vector<uint32_t> firstEntry(n + 1, 0);
+    for (uint32_t i = 0; i < n; ++i) {
+        const Q_Sector& sector = m_pSectors[i];
+        if (sector.neighborCount > n || (sector.neighborCount && !sector.neighbors))
+            return false;
+        firstEntry[i + 1] = firstEntry[i] + sector.neighborCount;
+    }
+    std::vector<uint8_t> entryMarked(firstEntry[n], 0);
+    // The region each region was last found touching, looked up already.
+    std::vector<uint32_t> lastTouched(n, kNone);
+    bool listsHoldTheTouching = true;
+    const auto markEntry = [&](uint32_t a, uint32_t b) {
+        const Q_Sector& sector = m_pSectors[a];
+        for (uint32_t k = 0; k < sector.neighborCount; ++k)
+            if (sector.neighbors[k].id == b) {
+                entryMarked[firstEntry[a] + k] = 1;
+                return true;
+            }
+        return false;
+    };
     const auto join = [&](uint32_t a, uint32_t b) {
         if (a == kNone || b == kNone || a == b)
             return;
-        touching.push_back(uint64_t{a} << 32 | b);
-        touching.push_back(uint64_t{b} << 32 | a);
+        if (lastTouched[a] != b || lastTouched[b] != a) {
+            if (!markEntry(a, b) || !markEntry(b, a))
+                listsHoldTheTouching = false;
+            lastTouched[a] = b;
+            lastTouched[b] = a;
+        }
         a = root(a);
         b = root(b);
         if (a != b)
@@ -173,12 +199,15 @@ bool Q_RegionMap::Describes(const Q_PathGrid& grid) const
         if (g->second != group || p->second != piece)
             return false;
     }
-    std::sort(touching.begin(), touching.end());
-    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
-    return HoldsTheBuildsDetails(touching);
+    if (!listsHoldTheTouching)
+        return false;
+    for (uint8_t marked : entryMarked)
+        if (!marked)
+            return false;
+    return HoldsTheBuildsDetails();
 }
 
-bool Q_RegionMap::HoldsTheBuildsDetails(const std::vector<uint64_t>& touching) const
+bool Q_RegionMap::HoldsTheBuildsDetails() const
 {
     const uint32_t w = m_nWidth, n = m_nSectorCount;
     const auto finite = [](float value) { return std::isfinite(value); };
@@ -186,7 +215,6 @@ bool Q_RegionMap::HoldsTheBuildsDetails(const std::vector<uint64_t>& touching) c
     // Which neighbour entry last marked a tile: a border tile listed twice.
     std::vector<uint32_t> marks(size_t{w} * m_nHeight, 0);
     uint32_t mark = 0;
-    std::vector<uint64_t> listed;
     for (uint32_t i = 0; i < n; ++i) {
         const Q_Sector& sector = m_pSectors[i];
         const uint32_t columns = sector.maxX - sector.minX + 1, rows = sector.maxY - sector.minY + 1;
@@ -209,7 +237,6 @@ bool Q_RegionMap::HoldsTheBuildsDetails(const std::vector<uint64_t>& touching) c
             const Q_SectorNeighbor& neighbor = sector.neighbors[k];
             if (neighbor.id >= n || neighbor.id == i)
                 return false;
-            listed.push_back(uint64_t{i} << 32 | neighbor.id);
             const Q_Sector& other = m_pSectors[neighbor.id];
             if (!same(neighbor.distance, sector.centroid.Distance(other.centroid)) ||
                 !finite(neighbor.distance))
@@ -238,10 +265,7 @@ bool Q_RegionMap::HoldsTheBuildsDetails(const std::vector<uint64_t>& touching) c
             }
         }
     }
-    // Each region lists the regions touching it, each once: the pairs named
-    // are the touching pairs, so each pair of neighbours names each other.
-    std::sort(listed.begin(), listed.end());
-    return listed == touching;
+    return true;
 }
 
 uint32_t Q_RegionMap::GetRegionAt(float x, float y) const

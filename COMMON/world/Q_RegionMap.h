@@ -12,7 +12,6 @@
 #include "Q_Sector.h"
 
 #include <cstdint>
-#include <vector>
 
 class Q_File;
 class Q_PathGrid;
@@ -80,9 +79,9 @@ class Q_RegionMap {
     Q_RegionGrid m_Grid;     // region id per tile
 
   private:
-    // The checks of Describes past the partition and the groups, given
-    // every pair of touching regions both ways round, sorted.
-    bool HoldsTheBuildsDetails(const std::vector<uint64_t>& touching) const;
+    // The checks of Describes past the partition, the groups and the
+    // neighbour lists' regions.
+    bool HoldsTheBuildsDetails() const;
 
     // The one block that the arrays of every read sector lie in (null for a
     // built map, whose sectors own theirs, and when no sector has any).

@@ -64,6 +64,7 @@ struct Q_VertexPatchLinks {
 };
 
 class Q_HeldTextures;
+class Q_VertexBlockPack;
 class Q_Terrain {
   public:
     static constexpr uint32_t kMinSize = 2;
@@ -332,8 +333,13 @@ class Q_Terrain {
     // --- the level file's terrain section and the tile-set file ---
 
     // Writes the terrain's section of the level file; 1 (write errors show
-    // when the level file is closed).
-    int32_t WriteSection(Q_File& file);
+    // when the level file is closed).  With `pack`, the vertex block is
+    // packed through it (the bytes are the same).
+    int32_t WriteSection(Q_File& file, Q_VertexBlockPack* pack = nullptr);
+    // The section's vertex block before it is packed, as WriteSection
+    // writes it: every vertex's record, its texture given as the index of
+    // its name among the section's sorted texture names.
+    void EncodeVertexBlock(std::vector<uint8_t>& records) const;
     // Reads a section stored by a level file of that version into a freshly
     // constructed terrain and creates it; 0 for a damaged section.
     // `alongside`, when given, runs on this thread once the section's bytes
@@ -421,6 +427,10 @@ class Q_Terrain {
     std::atomic<bool> m_bGroundDrawsStale{true};
 
   private:
+    // The section's texture names and each vertex texture's index in them.
+    struct SectionTextures;
+    void GatherSectionTextures(SectionTextures& textures) const;
+    void EncodeVertexBlock(const SectionTextures& textures, std::vector<uint8_t>& records) const;
     // Drops the held tile-set textures (SetHeldTileSetTextures) unless they
     // belong to the tile set of `archivePath`.
     static void DropHeldTexturesOfOtherTileSets(const Q_String& archivePath);

@@ -18,6 +18,7 @@
 #include "Q_StringArray.h"
 #include "Q_TerrainVertexRecord.h"
 #include "Q_TextureMgr.h"
+#include "Q_VertexBlockPack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,43 +143,149 @@ class SavedWorkingDirectory {
 
 } // namespace
 
-int32_t Q_Terrain::WriteSection(Q_File& file)
+namespace {
+
+// The handles of the vertices' textures, each once, in the order the vertices
+// first name them, and the place of each in that list (an open-addressed
+// table: a painted map changes texture every few vertices).
+class VertexTextureHandles {
+  public:
+    const std::vector<Q_TextureHandle>& Handles() const { return m_handles; }
+
+    // The handle's place, the handle added at the end when it is new.
+    uint32_t Add(Q_TextureHandle handle)
+    {
+        if ((m_handles.size() + 1) * 2 > m_slots.size())
+            Grow();
+        size_t slot = SlotOf(handle);
+        if (m_slots[slot] == kEmpty) {
+            m_slots[slot] = static_cast<uint32_t>(m_handles.size());
+            m_handles.push_back(handle);
+        }
+        return m_slots[slot];
+    }
+
+    // The place of a handle in the list (one that was added).
+    uint32_t Find(Q_TextureHandle handle) const { return m_slots[SlotOf(handle)]; }
+
+  private:
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+
+    size_t SlotOf(Q_TextureHandle handle) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t slot = (reinterpret_cast<uintptr_t>(handle) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+        while (m_slots[slot] != kEmpty && m_handles[m_slots[slot]] != handle)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    void Grow()
+    {
+        m_slots.assign(m_slots.empty() ? 64 : 2 * m_slots.size(), kEmpty);
+        for (uint32_t i = 0; i < m_handles.size(); ++i) {
+            const size_t mask = m_slots.size() - 1;
+            size_t slot = (reinterpret_cast<uintptr_t>(m_handles[i]) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+            while (m_slots[slot] != kEmpty)
+                slot = (slot + 1) & mask;
+            m_slots[slot] = i;
+        }
+    }
+
+    std::vector<Q_TextureHandle> m_handles;
+    std::vector<uint32_t> m_slots;
+};
+
+} // namespace
+
+// The texture names of the section: every distinct name of the vertices'
+// textures (vertex order) and the water texture's, sorted; and for each
+// vertex texture handle the index of its name there.
+struct Q_Terrain::SectionTextures {
+    VertexTextureHandles handles;
+    std::vector<int32_t> handleIndices;
+    Q_StringArray sorted;
+    Q_String waterName;
+};
+
+void Q_Terrain::GatherSectionTextures(SectionTextures& textures) const
 {
     const uint32_t vertexCount = m_pVertices ? VertexCount() : 0;
-
-    // Every distinct texture name in vertex order, then the water texture's.
     // Vertices share handles: each handle's name is asked for once.
-    std::vector<Q_TextureHandle> handles;
     Q_Array<Q_String> names;
+    Q_TextureHandle previous = nullptr;
     for (uint32_t i = 0; i < vertexCount; ++i) {
         const Q_TextureHandle texture = m_pVertices[i].texture;
-        if (!texture || std::find(handles.begin(), handles.end(), texture) != handles.end())
+        if (!texture || texture == previous)
             continue;
-        handles.push_back(texture);
+        previous = texture;
+        const size_t known = textures.handles.Handles().size();
+        if (textures.handles.Add(texture) < known)
+            continue;
         const Q_String name = TextureName(texture);
         if (!name.IsEmpty())
             names.AddUnique(name);
     }
-    const Q_String waterName = TextureName(m_hWaterTexture);
-    if (!waterName.IsEmpty())
-        names.AddUnique(waterName);
+    textures.waterName = TextureName(m_hWaterTexture);
+    if (!textures.waterName.IsEmpty())
+        names.AddUnique(textures.waterName);
+    textures.sorted.SetSorted(names);
 
-    Q_StringArray sorted;
-    sorted.SetSorted(names);
+    const std::vector<Q_TextureHandle>& handles = textures.handles.Handles();
+    textures.handleIndices.assign(handles.size(), -1);
+    for (size_t h = 0; h < handles.size(); ++h) {
+        int index = -1;
+        const Q_String name = TextureName(handles[h]);
+        if (!name.IsEmpty() && textures.sorted.Find(name, &index))
+            textures.handleIndices[h] = index;
+    }
+}
+
+void Q_Terrain::EncodeVertexBlock(const SectionTextures& textures, std::vector<uint8_t>& records) const
+{
+    const uint32_t vertexCount = m_pVertices ? VertexCount() : 0;
+    records.resize(size_t{vertexCount} * Q_TerrainVertexRecord::kSize);
+    if (!vertexCount)
+        return;
+    Q_TextureHandle previous = nullptr;
+    int32_t previousIndex = -1;
+    for (uint32_t i = 0; i < vertexCount; ++i) {
+        const Q_TerrainVertex& v = m_pVertices[i];
+        Q_TerrainVertexRecord::Fields fields;
+        fields.height = v.height;
+        fields.color = v.color;
+        fields.shades = v.GetShades();
+        fields.tileCode = m_pTileCodes ? m_pTileCodes[i] : 0;
+        if (v.texture && v.texture != previous) {
+            previous = v.texture;
+            previousIndex = textures.handleIndices[textures.handles.Find(v.texture)];
+        }
+        if (v.texture)
+            fields.texture = previousIndex;
+        fields.waterBody = v.waterBody;
+        fields.flags = v.flags;
+        Q_TerrainVertexRecord::Encode(fields, &records[size_t{i} * Q_TerrainVertexRecord::kSize]);
+    }
+}
+
+void Q_Terrain::EncodeVertexBlock(std::vector<uint8_t>& records) const
+{
+    SectionTextures textures;
+    GatherSectionTextures(textures);
+    EncodeVertexBlock(textures, records);
+}
+
+int32_t Q_Terrain::WriteSection(Q_File& file, Q_VertexBlockPack* pack)
+{
+    // Every distinct texture name in vertex order, then the water texture's.
+    SectionTextures textures;
+    GatherSectionTextures(textures);
+    const Q_StringArray& sorted = textures.sorted;
     const uint32_t blobSize = sorted.GetPackedSize();
     std::vector<uint8_t> blob(blobSize);
     sorted.Pack(blob.data(), blobSize);
     WriteU32(file, blobSize);
     file.Write(blob.data(), 1, blobSize, 0);
-
-    // The index of each handle's name in the sorted list.
-    std::vector<int32_t> handleIndices(handles.size(), -1);
-    for (size_t h = 0; h < handles.size(); ++h) {
-        int index = -1;
-        const Q_String name = TextureName(handles[h]);
-        if (!name.IsEmpty() && sorted.Find(name, &index))
-            handleIndices[h] = index;
-    }
 
     const uint32_t hasTileSet = m_tileSetName.IsEmpty() ? 0u : 1u;
     WriteU32(file, hasTileSet);
@@ -216,30 +323,22 @@ int32_t Q_Terrain::WriteSection(Q_File& file)
     WriteU32(file, m_nVertexRows);
 
     int waterIndex = -1;
-    if (waterName.IsEmpty() || !sorted.Find(waterName, &waterIndex))
+    if (textures.waterName.IsEmpty() || !sorted.Find(textures.waterName, &waterIndex))
         waterIndex = -1;
     WriteU32(file, static_cast<uint32_t>(waterIndex));
 
-    // The vertex block, row by row.
-    const uint32_t blockSize = vertexCount * Q_TerrainVertexRecord::kSize;
-    std::vector<uint8_t> records(blockSize);
-    for (uint32_t i = 0; i < vertexCount; ++i) {
-        const Q_TerrainVertex& v = m_pVertices[i];
-        Q_TerrainVertexRecord::Fields fields;
-        fields.height = v.height;
-        fields.color = v.color;
-        fields.shades = v.GetShades();
-        fields.tileCode = m_pTileCodes ? m_pTileCodes[i] : 0;
-        if (v.texture) {
-            const size_t h =
-                static_cast<size_t>(std::find(handles.begin(), handles.end(), v.texture) - handles.begin());
-            fields.texture = handleIndices[h];
-        }
-        fields.waterBody = v.waterBody;
-        fields.flags = v.flags;
-        Q_TerrainVertexRecord::Encode(fields, &records[size_t{i} * Q_TerrainVertexRecord::kSize]);
-    }
+    // The vertex block, row by row, packed.
+    std::vector<uint8_t> records;
+    EncodeVertexBlock(textures, records);
     Q_PackHeader header{};
+    if (pack) {
+        const uint8_t* stored = pack->Pack(records, header);
+        file.Write(&header, sizeof header, 1, 0);
+        if (header.storedSize)
+            file.Write(stored, 1, header.storedSize, 0);
+        return 1;
+    }
+    const uint32_t blockSize = static_cast<uint32_t>(records.size());
     std::vector<uint8_t> stored(blockSize);
     const uint32_t storedSize =
         blockSize ? Q_Pack(records.data(), blockSize, stored.data(), blockSize, header) : 0;

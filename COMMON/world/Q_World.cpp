@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -509,8 +510,10 @@ void Q_World::BeginSharedGridBuilds()
 
 void Q_World::EndSharedGridBuilds()
 {
-    if (m_nSharedGridDepth && --m_nSharedGridDepth == 0)
+    if (m_nSharedGridDepth && --m_nSharedGridDepth == 0) {
         m_sharedGrids.clear();
+        m_pSharedSlopes = nullptr;
+    }
 }
 
 const Q_BitSet& Q_World::SharedOpenTiles(float maxSlope, float maxDepth)
@@ -519,8 +522,11 @@ const Q_BitSet& Q_World::SharedOpenTiles(float maxSlope, float maxDepth)
         if (std::memcmp(&shared.maxSlope, &maxSlope, sizeof maxSlope) == 0 &&
             std::memcmp(&shared.maxDepth, &maxDepth, sizeof maxDepth) == 0)
             return shared.cells;
+    // The ground stays as it is: its slopes are taken once.
+    if (!m_pSharedSlopes)
+        m_pSharedSlopes = m_tileSlopes.Update(*m_pTerrain);
     Q_PathGrid open;
-    open.Create(*m_pTerrain, maxSlope, maxDepth, nullptr, m_tileSlopes.Update(*m_pTerrain));
+    open.Create(*m_pTerrain, maxSlope, maxDepth, nullptr, m_pSharedSlopes);
     SharedGrid& shared = m_sharedGrids.emplace_back();
     shared.maxSlope = maxSlope;
     shared.maxDepth = maxDepth;
@@ -653,12 +659,13 @@ bool Q_World::IsRegionGroundUnchanged() const
     const size_t count = size_t{m_pTerrain->m_nVertexColumns} * m_pTerrain->m_nVertexRows;
     if (m_regionPlanes.size() != 2 * count)
         return false;
-    for (size_t i = 0; i < count; ++i) {
-        const Q_TerrainVertex& v = m_pTerrain->m_pVertices[i];
-        if (std::memcmp(&m_regionPlanes[2 * i], &v.plane1, sizeof(Q_Plane)) != 0 ||
-            std::memcmp(&m_regionPlanes[2 * i + 1], &v.plane2, sizeof(Q_Plane)) != 0)
+    // A vertex's two planes lie side by side: one compare of both.
+    static_assert(offsetof(Q_TerrainVertex, plane2) == offsetof(Q_TerrainVertex, plane1) + sizeof(Q_Plane));
+    const Q_TerrainVertex* vertices = m_pTerrain->m_pVertices;
+    const Q_Plane* planes = m_regionPlanes.data();
+    for (size_t i = 0; i < count; ++i)
+        if (std::memcmp(&planes[2 * i], &vertices[i].plane1, 2 * sizeof(Q_Plane)) != 0)
             return false;
-    }
     return true;
 }
 

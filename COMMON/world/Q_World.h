@@ -22,6 +22,7 @@
 #include "Q_String.h"
 #include "Q_StringArray.h"
 #include "Q_TileSlopes.h"
+#include "Q_VertexBlockPack.h"
 #include "Q_WorldRecords.h"
 
 #include <cstddef>
@@ -155,6 +156,10 @@ class Q_World {
     // The level file.
     int32_t Load(const Q_String& path);
     int32_t Save(const Q_String& path);
+    // Has the terrain's vertex block, as it stands, packed for the next Save
+    // on a thread of its own meanwhile (the host calls it where a save
+    // begins; Save writes the same bytes either way).
+    void PackVertexBlockAhead();
     // The readers of the ranges of stored versions: each reads everything
     // after the version field from m_File; 1/0.
     int32_t ReadVersion049(); // 0.49 to 0.56
@@ -246,6 +251,9 @@ class Q_World {
     // The tiles' slopes for the whole-map grid builds.
     Q_TileSlopes m_tileSlopes;
 
+    // The vertex block's packing: the last block saved and one packed ahead.
+    Q_VertexBlockPack m_vertexBlockPack;
+
     // The open tiles (no mask) of the whole-map builds since the outermost
     // BeginSharedGridBuilds, one per pair of limits (compared bit for bit).
     struct SharedGrid {
@@ -254,6 +262,7 @@ class Q_World {
     };
     std::vector<SharedGrid> m_sharedGrids;
     uint32_t m_nSharedGridDepth = 0;
+    const float* m_pSharedSlopes = nullptr; // the tiles' slopes, once taken in the shared builds
     const Q_BitSet& SharedOpenTiles(float maxSlope, float maxDepth);
 
     // What the last region-map builds saw, so that a build whose grid and

@@ -13,6 +13,9 @@
 #include "Q_Terrain.h"
 #include "Q_Vec2.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using Q_LevelFile::WriteFloat;
@@ -88,7 +91,7 @@ int WriteWaterBodySummary(Q_World& world, Q_File& file)
     return 1;
 }
 
-int WriteLevel(Q_World& world, Q_File& file)
+int WriteLevel(Q_World& world, Q_File& file, Q_VertexBlockPack& pack)
 {
     // Fields 1 to 6: version, texts, settings, game types, mini-map.
     const uint32_t settings[6] = {world.m_nSetting1,   world.m_nSetting2,  world.m_nStartPointCount,
@@ -101,7 +104,7 @@ int WriteLevel(Q_World& world, Q_File& file)
 
     // Fields 7 and 8: the terrain.
     if (!WriteU32(file, world.m_pTerrain ? 1 : 0) ||
-        (world.m_pTerrain && !world.m_pTerrain->WriteSection(file)))
+        (world.m_pTerrain && !world.m_pTerrain->WriteSection(file, &pack)))
         return 0;
 
     // Fields 9 to 14: the lake display and the fog of war.
@@ -147,9 +150,18 @@ int32_t Q_World::Save(const Q_String& path)
     MakePendingPathGrids();
     if (!m_File.OpenWrite(path, 0))
         return 0;
-    if (!WriteLevel(*this, m_File)) {
+    if (!WriteLevel(*this, m_File, m_vertexBlockPack)) {
         m_File.Abandon();
         return 0;
     }
     return m_File.Close() ? 1 : 0;
+}
+
+void Q_World::PackVertexBlockAhead()
+{
+    if (!m_pTerrain)
+        return;
+    std::vector<uint8_t> records;
+    m_pTerrain->EncodeVertexBlock(records);
+    m_vertexBlockPack.PackAhead(std::move(records));
 }

@@ -361,6 +361,39 @@ TEST_F(Q_TextureMgrTest, RelativeNamesAreLoadedFromTheTextureFolder)
     EXPECT_EQ(Q_TextureMgr::GetTexture(grass)->GetRecord()->strFolder, EnginePath("start\\Textures"));
 }
 
+TEST_F(Q_TextureMgrTest, ANameLoadedAlreadyIsSharedWhateverTheTextureFolder)
+{
+    REQUIRE_DEVICE();
+    WriteTga("start/Textures/grass.tga", Quad());
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(root / "start");
+    Q_RefreshStartDir();
+    std::filesystem::current_path(root);
+
+    Q_TextureMgr::SetTextureFolder(Q_String("Textures"));
+    Q_TextureHandle grass = Q_TextureMgr::LoadTexture(Q_String("grass.tga"), 0);
+    // A folder without the file, and one that is not there at all.
+    Q_TextureHandle again = nullptr, third = nullptr;
+    Q_TextureMgr::SetTextureFolder(EnginePath("start"));
+    again = Q_TextureMgr::LoadTexture(Q_String("grass.tga"), 0);
+    Q_TextureMgr::SetTextureFolder(Q_String("Missing"));
+    third = Q_TextureMgr::LoadTexture(Q_String("grass.tga"), 0);
+    const std::filesystem::path after = std::filesystem::current_path();
+    std::filesystem::current_path(previous);
+    Q_RefreshStartDir();
+    EXPECT_EQ(after, root);
+    ASSERT_NE(grass, nullptr);
+    EXPECT_EQ(again, grass);
+    EXPECT_EQ(third, grass);
+    EXPECT_EQ(Q_TextureMgr::GetTextureCount(), 1u);
+    EXPECT_EQ(Q_TextureMgr::GetTexture(grass)->GetRecord()->strFolder, EnginePath("start\\Textures"));
+    // Three owners: the last release destroys it.
+    EXPECT_EQ(Q_TextureMgr::ReleaseTexture(grass), 0);
+    EXPECT_EQ(Q_TextureMgr::ReleaseTexture(grass), 0);
+    EXPECT_EQ(Q_TextureMgr::ReleaseTexture(grass), 1);
+    EXPECT_EQ(D3D7_GetTextureRecordCount(), 0u);
+}
+
 TEST_F(Q_TextureMgrTest, CreatedTexturesComeFromTheirCallback)
 {
     REQUIRE_DEVICE();

@@ -28,6 +28,10 @@ class Q_RegionMapTest : public ::testing::Test {
         map.BuildFromRegions(builder);
     }
 
+    // Neighbour lists a spoiled sector is given in place of its own.
+    std::vector<Q_SectorNeighbor> spareNeighbors;
+    std::vector<Q_SectorPortal> sparePortals;
+
     // The first region with a neighbour.
     Q_Sector& Touching()
     {
@@ -353,6 +357,18 @@ TEST_F(Q_RegionMapTest, DescribesTheGridItWasBuiltFromAndNoGridItDoesNotPartitio
          [](Q_RegionMapTest& t) {
              Q_Sector& s = t.Touching();
              s.neighbors[0].cells[0] = uint16_t(s.minX + s.minY * t.map.m_nWidth);
+         }},
+        {"a neighbour listed twice",
+         [](Q_RegionMapTest& t) {
+             // Every touching region listed, and the first once more.
+             Q_Sector& s = t.Touching();
+             t.spareNeighbors.assign(s.neighbors, s.neighbors + s.neighborCount);
+             t.spareNeighbors.push_back(s.neighbors[0]);
+             t.sparePortals.assign(s.portals, s.portals + s.neighborCount);
+             t.sparePortals.push_back(s.portals[0]);
+             s.neighbors = t.spareNeighbors.data();
+             s.portals = t.sparePortals.data();
+             ++s.neighborCount;
          }},
         {"a portal moved", [](Q_RegionMapTest& t) { t.Touching().portals[0].by += 2.0f; }},
         {"a portal to another region", [](Q_RegionMapTest& t) { ++t.Touching().portals[0].id; }},

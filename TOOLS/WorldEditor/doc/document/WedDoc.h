@@ -699,6 +699,8 @@ class CWedDoc {
 
   private:
     friend class CWedViewRegistration;
+    // WriteLevel once the world packs the vertex block ahead.
+    int32_t WriteLevelPackedAhead(const Q_String& path);
     void AddView(IWedView* view);
     void RemoveView(IWedView* view);
     void NotifyHistoryChanged();

@@ -511,10 +511,13 @@ int32_t CWedDoc::OnSaveDocument(const Q_String& path)
     // Only a playable map is written: a failed check has shown its warning,
     // and the level stays unsaved (and modified) until it passes.
     CWedWaitScope wait(m_pWaitCursor);
+    // The terrain's vertex block is packed meanwhile (the checks and the
+    // bake leave it as it is, or the write packs it again).
+    m_World.PackVertexBlockAhead();
     const CWedPathingState before(*this);
     if (!RunMapChecks())
         return 0;
-    if (WriteLevel(path))
+    if (WriteLevelPackedAhead(path))
         return 1;
     // Nothing was written: the sealing of the checks goes again too.
     before.Restore();
@@ -522,6 +525,14 @@ int32_t CWedDoc::OnSaveDocument(const Q_String& path)
 }
 
 int32_t CWedDoc::WriteLevel(const Q_String& path)
+{
+    if (!GetTerrain())
+        return 0;
+    m_World.PackVertexBlockAhead();
+    return WriteLevelPackedAhead(path);
+}
+
+int32_t CWedDoc::WriteLevelPackedAhead(const Q_String& path)
 {
     Q_Terrain* terrain = GetTerrain();
     if (!terrain)

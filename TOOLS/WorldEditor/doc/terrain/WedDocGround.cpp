@@ -10,6 +10,7 @@
 #include "Q_Terrain.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,32 @@ template <class Test> bool FindNearestWater(const Q_Terrain& terrain, const Q_Ve
 bool MaskAllows(const Q_BitSet& mask, uint32_t tile)
 {
     return tile >= mask.bitCount || mask.TestBit(tile) != 0;
+}
+
+// Blocks in the grid every tile of [0, tiles) that the mask does not allow,
+// as a Block of each such tile does; on a grid of the map's width only the
+// tiles open in the grid are visited, found word by word.
+void BlockTilesTheMaskBlocks(Q_PathGrid& grid, const Q_BitSet& mask, uint32_t tiles, uint32_t width)
+{
+    const Q_BitSet& cells = grid.GetCells();
+    if (grid.GetWidth() != width || !cells.words) {
+        for (uint32_t i = 0; i < tiles; ++i)
+            if (!MaskAllows(mask, i))
+                grid.Block(i % width, i / width);
+        return;
+    }
+    // Past the mask's bits every tile is allowed; past the grid's none is open.
+    const uint32_t last = std::min({tiles, mask.bitCount, cells.bitCount});
+    for (uint32_t first = 0; first < last; first += 32) {
+        const uint32_t word = first / 32;
+        uint32_t blocked = ~(mask.words ? mask.words[word] : 0u) & cells.words[word];
+        if (last - first < 32)
+            blocked &= (1u << (last - first)) - 1u;
+        for (; blocked; blocked &= blocked - 1) {
+            const uint32_t i = first + uint32_t(std::countr_zero(blocked));
+            grid.Block(i % width, i / width);
+        }
+    }
 }
 
 // The markers that rest on the ground: waypoints, defensive points, creature
@@ -323,12 +350,8 @@ void CWedDoc::RecomputePassability()
     if (mask)
         m_MaskBits = *mask;
     m_World.RebuildPathGrid(uint32_t(category), 0);
-    if (Q_PathGrid* grid = m_World.GetPathGrid(category); grid && mask) {
-        const uint32_t tiles = terrain->m_nWidth * terrain->m_nHeight;
-        for (uint32_t i = 0; i < tiles; ++i)
-            if (!MaskAllows(*mask, i))
-                grid->Block(i % terrain->m_nWidth, i / terrain->m_nWidth);
-    }
+    if (Q_PathGrid* grid = m_World.GetPathGrid(category); grid && mask)
+        BlockTilesTheMaskBlocks(*grid, *mask, terrain->m_nWidth * terrain->m_nHeight, terrain->m_nWidth);
     m_bPassabilityBuilt = 1;
 }
 
