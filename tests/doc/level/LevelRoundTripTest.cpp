@@ -72,6 +72,28 @@ TEST_F(LevelRoundTrip, OpenAndSaveWithoutAnEditWritesTheLevelThatWasOpened)
     EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
 }
 
+TEST_F(LevelRoundTrip, ALevelOpenedWhileTheCataloguesAreOwedLoadsThemFirst)
+{
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(m_doc->OnSaveDocument(Engine("owed.vmp")), 1);
+    ASSERT_EQ(m_doc->OnOpenDocument(Engine("owed.vmp")), 1);
+    const DocSnapshot opened = DocSnapshot::Of(*m_doc, true);
+    // As the editor starts without a level: a document whose catalogues
+    // wait for the 3D view's first picture, and an open comes first.
+    m_boxes.reset();
+    m_view.reset();
+    CWedDoc& doc = MakeDoc();
+    m_view = std::make_unique<FakeViewServices>(doc);
+    m_boxes = std::make_unique<MessageRecorder>(doc);
+    ASSERT_EQ(doc.OnNewDocument(), 1);
+    doc.LoadCataloguesLater();
+    ASSERT_EQ(doc.OnOpenDocument(Engine("owed.vmp")), 1);
+    EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
+    EXPECT_FALSE(doc.AreCataloguesOwed());
+    EXPECT_EQ(DocSnapshot::Of(doc, true).things, opened.things);
+}
+
 TEST_F(LevelRoundTrip, TreesShadeTheGroundOnceHoweverOftenTheLevelIsOpened)
 {
     if (HasFatalFailure())
