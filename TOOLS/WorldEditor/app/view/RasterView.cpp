@@ -480,8 +480,13 @@ void CRasterView::OnDraw()
         ShowSceneStatus();
     // What the first picture could do without follows it at once.
     m_pDoc->LoadOwedCatalogues();
-    if (m_engine.IsSoundOwed())
+    if (m_engine.IsSoundOwed()) {
         m_engine.StartOwedSound(m_pDoc->m_nMuteToken != 0);
+        // A level opened before (a recovery copy taken up at start) has its
+        // sound points silent so far.
+        if (m_engine.IsSoundStarted())
+            m_pDoc->StartSoundPoints();
+    }
     if (!m_bProgramsAsked) {
         // What the first frame did not need is built once it is shown, before
         // a later frame (the first lit one) would stop for it.

@@ -236,6 +236,9 @@ class CWedDoc {
     void BakeSounds(const Q_StringArray& names);
     // The placed sounds from the world's sound records, each playing.
     void UnbakeSounds();
+    // Every placed sound that is not playing starts: the sound module came
+    // up after the level was opened (a sound started before it plays on).
+    void StartSoundPoints();
     // The stored script name of that index made unique and registered; empty
     // when the table has none.
     Q_String RegisterStoredName(int32_t index);
