@@ -394,38 +394,17 @@ void BM_StrokeTicks(benchmark::State& state)
 
 constexpr int kRepetitions = 5;
 
-BENCHMARK(BM_UndoPaintHeight)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(kRepetitions);
-BENCHMARK(BM_RedoPaintHeight)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(kRepetitions);
-BENCHMARK(BM_FirstUndoAfterNew)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(kRepetitions);
-BENCHMARK(BM_FirstUndoNothingRemembered)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(kRepetitions);
+// A step timed by hand (what it costs without its set-up) on maps of 64, 128
+// and 256 tiles.
+void TimedStepOnEveryMap(benchmark::internal::Benchmark* b)
+{
+    b->Arg(64)->Arg(128)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
+}
+
+BENCHMARK(BM_UndoPaintHeight)->Apply(TimedStepOnEveryMap)->Iterations(10);
+BENCHMARK(BM_RedoPaintHeight)->Apply(TimedStepOnEveryMap)->Iterations(10);
+BENCHMARK(BM_FirstUndoAfterNew)->Apply(TimedStepOnEveryMap)->Iterations(5);
+BENCHMARK(BM_FirstUndoNothingRemembered)->Apply(TimedStepOnEveryMap)->Iterations(5);
 BENCHMARK(BM_PrepareGroundLight)
     ->Arg(256)
     ->Unit(benchmark::kMillisecond)
@@ -440,30 +419,9 @@ BENCHMARK(BM_CopySavedVertices)
     ->MinTime(0.2)
     ->Repetitions(kRepetitions)
     ->UseRealTime();
-BENCHMARK(BM_UndoLakeShore)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(kRepetitions);
-BENCHMARK(BM_RedoLakeShore)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(kRepetitions);
-BENCHMARK(BM_WholeMapRefreshAfterLakeShoreUndo)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
-    ->Repetitions(kRepetitions);
+BENCHMARK(BM_UndoLakeShore)->Apply(TimedStepOnEveryMap)->Iterations(10);
+BENCHMARK(BM_RedoLakeShore)->Apply(TimedStepOnEveryMap)->Iterations(10);
+BENCHMARK(BM_WholeMapRefreshAfterLakeShoreUndo)->Apply(TimedStepOnEveryMap)->Iterations(5);
 BENCHMARK(BM_CopyLakeShoreVertices)
     ->Arg(256)
     ->Unit(benchmark::kMillisecond)
@@ -476,22 +434,8 @@ BENCHMARK(BM_StrokeTicks)
     ->Iterations(10)
     ->Repetitions(kRepetitions)
     ->UseRealTime();
-BENCHMARK(BM_UndoSmooth)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(kRepetitions);
-BENCHMARK(BM_RedoSmooth)
-    ->Arg(64)
-    ->Arg(128)
-    ->Arg(256)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(kRepetitions);
+BENCHMARK(BM_UndoSmooth)->Apply(TimedStepOnEveryMap)->Iterations(10);
+BENCHMARK(BM_RedoSmooth)->Apply(TimedStepOnEveryMap)->Iterations(10);
 
 } // namespace
 

@@ -616,6 +616,9 @@ TEST_F(ZolmarkWindow, EveryKeyOfTheFrameWorksInThe3DViewAndInAForm)
     for (const char* where : {"view_", "form_"})
         for (const char* key : keys)
             EXPECT_EQ(One(records, where + std::string(key)), "1") << where << key;
+    // The camera keys go the way the Help guide says.
+    for (const char* key : {"Alt+Down", "Alt+Up", "Ctrl+Down", "Ctrl+Up", "Ctrl+Shift+Up", "Ctrl+Shift+Down"})
+        EXPECT_EQ(One(records, "camera_" + std::string(key)), "1") << key;
     // Open shows the levels of the data folder (the map has no file yet).
     const std::string levels = (m_Temp / "demo" / "Levels").string();
     EXPECT_EQ(One(records, "view_Ctrl+O_folder"), levels);

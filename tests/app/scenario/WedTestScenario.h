@@ -204,6 +204,9 @@ class CWedTestScenario : public wxEvtHandler {
     // With the History window up: Ctrl+Z with the keyboard in it, then the
     // cursor onto the 3D view beside it, Ctrl+Y, Up and H there.
     void AddHistoryWindowKeys();
+    // The camera keys of the Help guide held in the 3D view, each one's way
+    // recorded.
+    void AddCameraKeys();
     // A new map name ("Edited Map") typed into Level Properties, OK.
     void AddEditMapName();
     void BuildRecovery();

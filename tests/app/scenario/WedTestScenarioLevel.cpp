@@ -396,6 +396,51 @@ void CWedTestScenario::BuildLevel()
 
 // --- every key ---
 
+void CWedTestScenario::AddCameraKeys()
+{
+    // The camera keys of the Help guide, each held in the 3D view until the
+    // camera moved: what it changed is recorded ("camera_<key>" = 1 when the
+    // change is the one the guide names).
+    struct CameraKey {
+        const char* name;
+        int keyCode;
+        int modifiers;
+        uint8_t dik;
+        int value; // 0 the pitch (down from straight), 1 the distance, 2 the target's height
+        int sign;  // the way the guide says it goes
+    };
+    const CameraKey cases[] = {
+        {"Alt+Down", WXK_DOWN, wxMOD_ALT, DIK_DOWN, 0, -1},               // down more steeply
+        {"Alt+Up", WXK_UP, wxMOD_ALT, DIK_UP, 0, +1},                     // flatter
+        {"Ctrl+Down", WXK_DOWN, wxMOD_CONTROL, DIK_DOWN, 1, +1},          // go back
+        {"Ctrl+Up", WXK_UP, wxMOD_CONTROL, DIK_UP, 1, -1},                // come closer
+        {"Ctrl+Shift+Up", WXK_UP, wxMOD_CONTROL | wxMOD_SHIFT, DIK_UP, 2, +1},    // raise the point
+        {"Ctrl+Shift+Down", WXK_DOWN, wxMOD_CONTROL | wxMOD_SHIFT, DIK_DOWN, 2, -1}, // lower it
+    };
+    const auto value = [this](int which) {
+        float distance = 0.0f, yaw = 0.0f, pitch = 0.0f;
+        m_pFrame->GetRasterView()->GetCamera().GetOrbitDegrees(distance, yaw, pitch);
+        Q_Vec3 eye, target;
+        m_pFrame->GetRasterView()->GetCameraLookAt(eye, target);
+        return which == 0 ? pitch : which == 1 ? distance : target.z;
+    };
+    for (const CameraKey& c : cases) {
+        auto before = std::make_shared<float>(0.0f);
+        AddPointAtView();
+        Add(std::string("the camera before ") + c.name, [before, value, c] {
+            *before = value(c.value);
+            return true;
+        });
+        AddHoldKeyUntil(std::string(c.name) + " until the camera moved", c.keyCode, c.modifiers, c.dik,
+                        [before, value, c] { return value(c.value) != *before; });
+        Add(std::string("the way ") + c.name + " moved the camera", [this, before, value, c] {
+            const float change = value(c.value) - *before;
+            Record(std::string("camera_") + c.name, change * float(c.sign) > 0.0f ? "1" : "0");
+            return true;
+        });
+    }
+}
+
 namespace {
 
 struct KeyCase {
@@ -627,6 +672,7 @@ void CWedTestScenario::BuildKeys()
                     [this] { return NoModalDialog() && !CWedTestProbe::IsBoxShown(); });
         }
     }
+    AddCameraKeys();
     AddScreenshot("keys-done");
     Add("the document's own wait cursor again", [this] {
         m_pDoc->SetWaitCursor(g_WaitCursor.m_pInner);

@@ -54,6 +54,29 @@ class CHistoryGround : public LakeFixture {
         Doc().m_nPassabilityCategory = shown;
         Doc().RecomputePassability();
     }
+    // A lake of 12 x 12 vertices from (10, 10) and a water gather point in
+    // its water; the point's id.
+    void PlaceGatherPointInALake(int32_t& id)
+    {
+        ASSERT_TRUE(BuildLake(10, 10, 12));
+        // The 3D view rebuilds every category's passability when a stroke ends.
+        ReleaseRefresh();
+        ASSERT_TRUE(Wed_ApplyStep(Doc(), new CPlaceWaterGatherPointStep(&Doc(), Q_Vec3(32.0f, 32.0f, 0.0f))));
+        ASSERT_EQ(Doc().m_WaterGathers.count, 1u);
+        id = Doc().m_WaterGathers.head->item->m_nId;
+    }
+    // The last stroke took the gather point `id` away: its Undo brings the
+    // point back and its Redo takes it again, twice over.
+    void ExpectTheUndoOfTheLastStrokeBringsBack(int32_t id)
+    {
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            Doc().Undo();
+            ASSERT_EQ(Doc().m_WaterGathers.count, 1u) << "after Undo " << cycle;
+            EXPECT_EQ(Doc().m_WaterGathers.head->item->m_nId, id);
+            Doc().Redo();
+            EXPECT_EQ(Doc().m_WaterGathers.count, 0u) << "after Redo " << cycle;
+        }
+    }
     // The end of a stroke, as the 3D view's tools do it.
     void EndStroke()
     {
@@ -357,12 +380,8 @@ TEST_F(CHistoryGround, AnUndoRightAfterTheLevelWasMadeLeavesWhatAWholeRelightLea
 
 TEST_F(CHistoryGround, AWaterGatherPointTheUndoOfAStrokeBroughtBackStaysThroughLaterUndosAndRedos)
 {
-    ASSERT_TRUE(BuildLake(10, 10, 12));
-    // The 3D view rebuilds every category's passability when a stroke ends.
-    ReleaseRefresh();
-    ASSERT_TRUE(Wed_ApplyStep(Doc(), new CPlaceWaterGatherPointStep(&Doc(), Q_Vec3(32.0f, 32.0f, 0.0f))));
-    ASSERT_EQ(Doc().m_WaterGathers.count, 1u);
-    const int32_t id = Doc().m_WaterGathers.head->item->m_nId;
+    int32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(PlaceGatherPointInALake(id));
     SetBrush(16, 16, 1.0f);
     Tick(CViewToolAction::PaintHeight, 16, 16, true);
     for (int k = 0; k < 8; ++k)
@@ -370,23 +389,15 @@ TEST_F(CHistoryGround, AWaterGatherPointTheUndoOfAStrokeBroughtBackStaysThroughL
     EndStroke();
     ReleaseRefresh();
     ASSERT_EQ(Doc().m_WaterGathers.count, 0u);
-    for (int cycle = 0; cycle < 2; ++cycle) {
-        // The lake's bed put back: the point stands in its water again.
-        Doc().Undo();
-        ASSERT_EQ(Doc().m_WaterGathers.count, 1u) << "after Undo " << cycle;
-        EXPECT_EQ(Doc().m_WaterGathers.head->item->m_nId, id);
-        Doc().Redo();
-        EXPECT_EQ(Doc().m_WaterGathers.count, 0u) << "after Redo " << cycle;
-    }
+    // The Undo of the stroke that took it away brings it back (the lake's bed
+    // put back, the point stands in its water again), its Redo takes it.
+    ExpectTheUndoOfTheLastStrokeBringsBack(id);
 }
 
 TEST_F(CHistoryGround, AWaterGatherPointALakeStrokeLeftTooDeepComesBackWithThatStrokesUndo)
 {
-    ASSERT_TRUE(BuildLake(10, 10, 12));
-    ReleaseRefresh();
-    ASSERT_TRUE(Wed_ApplyStep(Doc(), new CPlaceWaterGatherPointStep(&Doc(), Q_Vec3(32.0f, 32.0f, 0.0f))));
-    ASSERT_EQ(Doc().m_WaterGathers.count, 1u);
-    const int32_t id = Doc().m_WaterGathers.head->item->m_nId;
+    int32_t id = 0;
+    ASSERT_NO_FATAL_FAILURE(PlaceGatherPointInALake(id));
     // Paint Lakes strokes over the point carve its lake ever deeper, until
     // the point has no water shallow enough near it and goes.
     SetBrush(16, 16, 1.0f);
@@ -401,14 +412,9 @@ TEST_F(CHistoryGround, AWaterGatherPointALakeStrokeLeftTooDeepComesBackWithThatS
         ReleaseRefresh();
     }
     ASSERT_EQ(Doc().m_WaterGathers.count, 0u);
-    for (int cycle = 0; cycle < 2; ++cycle) {
-        // The Undo of the stroke that took it away brings it back.
-        Doc().Undo();
-        ASSERT_EQ(Doc().m_WaterGathers.count, 1u) << "after Undo " << cycle;
-        EXPECT_EQ(Doc().m_WaterGathers.head->item->m_nId, id);
-        Doc().Redo();
-        EXPECT_EQ(Doc().m_WaterGathers.count, 0u) << "after Redo " << cycle;
-    }
+    // The Undo of the stroke that took it away brings it back (the lake's bed
+    // put back, the point stands in its water again), its Redo takes it.
+    ExpectTheUndoOfTheLastStrokeBringsBack(id);
 }
 
 namespace {

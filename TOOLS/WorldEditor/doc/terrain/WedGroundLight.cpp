@@ -115,6 +115,8 @@ VertexBox ShadowReach(const Q_Vec3& towards, const VertexBox& tiles, float low, 
 
 using Lighting = CWedGroundLight::Lighting;
 
+// The settings a lighting is made with; the shadows' heights from the range of
+// the vertices' heights.
 void RememberSettings(Lighting& lit, const Q_Terrain& terrain, float lowest, float highest)
 {
     lit.columns = terrain.m_nVertexColumns;
@@ -128,12 +130,7 @@ void RememberSettings(Lighting& lit, const Q_Terrain& terrain, float lowest, flo
 
 void RememberSettings(Lighting& lit, const Q_Terrain& terrain)
 {
-    lit.columns = terrain.m_nVertexColumns;
-    lit.rows = terrain.m_nVertexRows;
-    lit.lightDirections[0] = terrain.m_lights[0].direction;
-    lit.lightDirections[1] = terrain.m_lights[1].direction;
-    lit.shadowBrightness = terrain.m_fShadowBrightness;
-    lit.lightOffset = terrain.m_fLightOffset;
+    RememberSettings(lit, terrain, 0.0f, 0.0f);
     Wed_ShadowBounds(terrain, lit.bottom, lit.top);
 }
 
