@@ -225,6 +225,12 @@ class Q_Terrain {
     // The same for the listed patches, in list order; the visible lists then
     // change for those patches only (once they have been collected whole).
     void RefreshPatches(Q_List<Q_TerrainPatch*>& patches, int32_t rebuild, int32_t relight);
+    // The drawn colours of the listed patches relit from their vertices'
+    // colours and shades, as RefreshPatches(patches, 0, 1) relights them,
+    // for patches whose heights and water are as their last refresh left
+    // them (a change of shades or lights alone); a patch whose refresh is
+    // still to come is refreshed whole.
+    void RelightPatches(Q_List<Q_TerrainPatch*>& patches);
     // Brings the vertex rows' source bytes in row order, telling `arrived`
     // how many whole rows have come so far (false from it: stop); false when
     // the bytes could not be brought.

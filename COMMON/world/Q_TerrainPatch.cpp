@@ -443,6 +443,43 @@ bool Q_TerrainPatch::RefreshVertexCopy(CopiedHeights& heights)
     return (wet & (Q_TerrainVertexFlags::kLake | Q_TerrainVertexFlags::kShore)) != 0;
 }
 
+bool Q_TerrainPatch::RelightVertexCopy()
+{
+    if (m_bDirty || m_bMapToClear || m_bVertexCopyToLayOut || !m_pNodes || !m_pPatchVertices || !m_pBlocks ||
+        m_nBlockCount == 0)
+        return false;
+    // The places and the black edges of RefreshVertexCopy.
+    const uint32_t s = m_nWidth + 1;
+    const uint32_t lastColumn = 2 * (m_nWidth / 2);
+    const uint32_t lastRow = 2 * (m_nHeight / 2);
+    const uint32_t firstColumn = m_nOriginX / 2;
+    const uint32_t firstRow = m_nOriginY / 2;
+    const uint32_t mapLastColumn = m_nVertexColumns - 1;
+    const uint32_t mapLastRow = m_nVertexRows - 1;
+    const bool blackFirst = firstColumn == 0;
+    const bool blackLast = firstColumn + lastColumn == mapLastColumn;
+    Q_TerrainLitColor lit(*m_pTerrain);
+    uint32_t changed = 0;
+    for (uint32_t r = 0; r <= lastRow; ++r) {
+        const uint32_t terrainRow = firstRow + r;
+        const Q_TerrainVertex* row = &m_pVertices[firstColumn + terrainRow * m_nVertexColumns];
+        Q_GroundVertex* copy = &m_pPatchVertices[r * s];
+        // The next row's vertices, while this one is relit.
+        if (r < lastRow)
+            Q_TerrainPlanes::PrefetchForReading(row + m_nVertexColumns, lastColumn + 1);
+        const bool borderRow = terrainRow == 0 || terrainRow == mapLastRow;
+        for (uint32_t c = 0; c <= lastColumn; ++c) {
+            const bool black = borderRow || (blackFirst && c == 0) || (blackLast && c == lastColumn);
+            const uint32_t diffuse = black ? 0xFF000000u : lit.Of(row[c]);
+            changed |= copy[c].diffuse ^ diffuse;
+            copy[c].diffuse = diffuse;
+        }
+    }
+    if (changed)
+        m_bGroundBufferStale = 1;
+    return true;
+}
+
 void Q_TerrainPatch::BuildIndexTemplate()
 {
     const uint32_t s = m_nWidth + 1;

@@ -123,6 +123,11 @@ class Q_TerrainPatch {
     // the tiles with water are added to wetTiles for the caller to pin
     // (TestWaterTriangles) once every patch is done.
     int32_t RefreshLODDeferringPins(std::vector<uint32_t>& wetTiles);
+    // The drawn colours of the vertex copy relit, as a refresh while
+    // relighting gives them, and nothing else; false (nothing done) when
+    // the patch is dirty or its copy is not laid out, which only a refresh
+    // can mend.
+    bool RelightVertexCopy();
     // Triangle planes and vertex normals of the terrain vertices this patch
     // covers, its last column and row included.
     void ComputePlanesAndNormals();

@@ -380,6 +380,16 @@ void Q_Terrain::RefreshPatches(Q_List<Q_TerrainPatch*>& patches, int32_t rebuild
             RecollectPatch(*node->item);
 }
 
+void Q_Terrain::RelightPatches(Q_List<Q_TerrainPatch*>& patches)
+{
+    Q_List<Q_TerrainPatch*> whole;
+    for (Q_ListNode<Q_TerrainPatch*>* node = patches.head; node; node = node->next)
+        if (node->item && !node->item->RelightVertexCopy())
+            whole.AddTail(node->item);
+    if (whole.count)
+        RefreshPatches(whole, 0, 1);
+}
+
 void Q_Terrain::RefreshPatch(Q_TerrainPatch& patch, int32_t rebuild)
 {
     if (rebuild)

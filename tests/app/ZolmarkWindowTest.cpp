@@ -313,6 +313,16 @@ TEST_F(ZolmarkWindow, AStrokeOfThePaintHeightToolRaisesTheGroundAndUndoLowersItA
     EXPECT_EQ(One(records, "undone_same"), "1");
 }
 
+TEST_F(ZolmarkWindow, OnANewLevelOfTheLargestSizeTheUndoOfAStrokeDrawsTheGroundAsBeforeTheStroke)
+{
+    const auto records = RunScenario("undo-large-map");
+    ASSERT_EQ(m_nExitCode, 0) << One(records, "failed");
+    EXPECT_EQ(One(records, "tiles"), "256");
+    EXPECT_GT(std::stoi(One(records, "risen")), 12);
+    EXPECT_EQ(One(records, "undone_same"), "1");
+    EXPECT_EQ(One(records, "picture_bytes_differing"), "0");
+}
+
 TEST_F(ZolmarkWindow, WithAnimateWorldOffAnEditAndItsUndoAreDrawnAndTheViewRestsBetweenThemAndUnderADialog)
 {
     const auto records = RunScenario("still-view");

@@ -329,6 +329,54 @@ TEST_F(Q_TerrainRefreshTest, RelightingRecoloursTheDrawnVerticesOnlyWhenAsked)
     EXPECT_EQ(t.m_pPatches[0].m_pPatchVertices[0].diffuse, 0xFF000000u);
 }
 
+TEST_F(Q_TerrainRefreshTest, RelightingThePatchesAloneGivesTheBytesOfARelightingRefresh)
+{
+    // Shades and colours changed over the whole map (the map's black edges
+    // among them), on maps whose patches have odd and uneven extents; one
+    // patch with its refresh still to come after a height change, which only
+    // a refresh mends.
+    struct Case {
+        uint32_t w, h;
+        bool pending;
+    };
+    for (const Case size : {Case{100, 48, false}, Case{33, 65, true}, Case{95, 31, true}, Case{2, 2, false}}) {
+        SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+        Q_Terrain relit;
+        ASSERT_EQ(relit.Create(size.w, size.h, nullptr), 1);
+        Q_Terrain refreshed;
+        ASSERT_EQ(refreshed.Create(size.w, size.h, nullptr), 1);
+        Fill(relit);
+        Fill(refreshed);
+        for (uint32_t i = 0; i < relit.m_nVertexColumns * relit.m_nVertexRows; ++i)
+            refreshed.m_pVertices[i].flags = relit.m_pVertices[i].flags; // the same random translucency
+        Q_List<Q_TerrainPatch*> relitPatches, refreshedPatches;
+        for (Q_Terrain* t : {&relit, &refreshed}) {
+            t->RefreshAllPatches(1, 1);
+            const uint32_t columns = t->m_nVertexColumns;
+            for (uint32_t r = 0; r < t->m_nVertexRows; ++r)
+                for (uint32_t c = 0; c < columns; ++c) {
+                    Q_TerrainVertex& v = t->m_pVertices[c + r * columns];
+                    if ((c + 2 * r) % 3 == 0)
+                        v.SetShades(uint16_t((c * 29 + r * 53) & 0xFFFF));
+                    if ((c * r) % 7 == 1)
+                        v.color = (c * 0x010305u + r * 0x070100u) & 0xFFFFFFu;
+                }
+            if (size.pending) {
+                t->m_pVertices[1 + columns].height += 2.5f;
+                t->m_pPatches[0].m_bDirty = 1;
+            }
+            Q_List<Q_TerrainPatch*>& patches = t == &relit ? relitPatches : refreshedPatches;
+            for (uint32_t p = 0; p < t->m_nPatchColumns * t->m_nPatchRows; ++p)
+                patches.AddTail(&t->m_pPatches[p]);
+        }
+        relit.RelightPatches(relitPatches);
+        refreshed.RefreshPatches(refreshedPatches, 0, 1);
+        ExpectSameVertices(relit, refreshed);
+        ExpectSamePatches(relit, refreshed);
+        EXPECT_EQ(relit.m_pPatches[0].m_bDirty, 0);
+    }
+}
+
 TEST_F(Q_TerrainRefreshTest, MemorySizeCountsTheMapsArrays)
 {
     Q_Terrain small;

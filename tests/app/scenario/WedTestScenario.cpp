@@ -35,6 +35,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dcmemory.h>
 #include <wx/dcclient.h>
 #include <wx/dnd.h>
@@ -107,6 +108,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildForms();
     else if (name == "raise-stroke")
         BuildRaiseStroke();
+    else if (name == "undo-large-map")
+        BuildUndoLargeMap();
     else if (name == "second-stroke")
         BuildSecondStroke();
     else if (name == "signal-edit")
@@ -1116,6 +1119,91 @@ void CWedTestScenario::BuildRaiseStroke()
         const std::vector<float> after = Heights();
         Record("undone_same", after == m_HeightsBefore ? "1" : "0");
         Record("undone_risen", std::to_string(CountRisen(m_HeightsBefore, after)));
+        Screenshot("undone");
+        return true;
+    });
+    AddCloseAnsweringNo();
+}
+
+void CWedTestScenario::BuildUndoLargeMap()
+{
+    AddStart();
+    // A new level of the largest size, chosen by keys in the New Level dialog.
+    AddKeyInFrame("File New by its key", 'N', wxMOD_CONTROL,
+                  [this] { return HasKeyboard(dynamic_cast<CNewLevelDialog*>(ModalDialog())); });
+    auto sizeChoice = [this] { return ModalControl<wxChoice>(int(CNewLevelDlg::IDC_MAP_SIZE)); };
+    AddUntil(
+        "the size list takes the keyboard",
+        [sizeChoice] {
+            if (!sizeChoice())
+                return false;
+            sizeChoice()->SetFocus();
+            return true;
+        },
+        [sizeChoice] { return sizeChoice() && sizeChoice()->HasFocus(); });
+    // Down a size at a time, as far as the list goes.
+    const int sizes = int(sizeof CNewLevelDlg::kSizeNames / sizeof CNewLevelDlg::kSizeNames[0]);
+    for (int k = 1; k < sizes; ++k)
+        AddUntil(
+            "down a size",
+            [this, sizeChoice] {
+                m_nChoiceBefore = sizeChoice()->GetSelection();
+                if (m_nChoiceBefore + 1 < int(sizeChoice()->GetCount()))
+                    m_pSimulator->Char(WXK_DOWN);
+                return true;
+            },
+            [this, sizeChoice] {
+                return sizeChoice() && (sizeChoice()->GetSelection() != m_nChoiceBefore ||
+                                        sizeChoice()->GetSelection() + 1 == int(sizeChoice()->GetCount()));
+            });
+    AddScreenshot("new-level-dialog");
+    AddClickInDialog("OK in the New Level dialog: a map exists", wxID_OK,
+                     [this] { return FrameHasKeyboard() && m_pDoc->HasMap(); });
+    Add("the map's size", [this] {
+        Record("tiles", std::to_string(m_pDoc->GetTerrain()->m_nWidth));
+        return true;
+    });
+    AddBrushTool(ID_TOOL_PAINT_HEIGHT, "paint height");
+    AddPointAtView();
+    AddKeyInView("Animate World off by its key", 'A', 0, [this] { return m_pDoc->m_bAnimate == 0; });
+    AddViewRests("rests_before");
+    Add("the picture before the stroke", [this] {
+        m_HeightsBefore = Heights();
+        m_Before = m_pFrame->GetRasterView()->GetPicture();
+        m_ViewBefore = m_Before;
+        Screenshot("before");
+        return m_Before.IsOk();
+    });
+    AddStroke();
+    Add("the stroke is drawn", [this] {
+        if (!ViewDrewAnew(m_ViewBefore))
+            return false;
+        Record("risen", std::to_string(CountRisen(m_HeightsBefore, Heights())));
+        return true;
+    });
+    AddViewRests("rests_after_stroke");
+    Add("the picture before the Undo", [this] {
+        m_ViewBefore = m_pFrame->GetRasterView()->GetPicture();
+        Screenshot("stroke");
+        return m_ViewBefore.IsOk();
+    });
+    AddUndoByKey();
+    // The pointer back where it rested before the stroke: the brush's
+    // footprint is drawn where it was then.
+    AddPointAtView();
+    AddViewRests("rests_after_undo");
+    Add("the picture after the Undo", [this] {
+        const wxImage now = m_pFrame->GetRasterView()->GetPicture();
+        if (!ViewDrewAnew(m_ViewBefore))
+            return false;
+        Record("undone_same", Heights() == m_HeightsBefore ? "1" : "0");
+        uint64_t differing = 0;
+        if (now.GetSize() == m_Before.GetSize())
+            for (size_t k = 0; k < size_t(now.GetWidth()) * size_t(now.GetHeight()) * 3; ++k)
+                differing += now.GetData()[k] != m_Before.GetData()[k] ? 1 : 0;
+        else
+            differing = ~uint64_t(0);
+        Record("picture_bytes_differing", std::to_string(differing));
         Screenshot("undone");
         return true;
     });

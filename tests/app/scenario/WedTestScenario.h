@@ -192,6 +192,9 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildNewCancel();
     void BuildCloseQuestion();
     void BuildDialogs();
+    // A stroke on a new level of the largest size and its Undo: the view
+    // draws the ground as it was before the stroke.
+    void BuildUndoLargeMap();
     void BuildDrop();
     // The level ZOLMARK_TEST_LEVEL dropped on the frame as a file manager
     // drops it; whether the frame took it is recorded ("drop_accepted").

@@ -163,6 +163,45 @@ TEST_F(CHistoryGround, UndoAndRedoOfAHillLeaveItsShadowAsAFreshRelightGivesIt)
     EXPECT_EQ(drawn, shadowed);
 }
 
+TEST_F(CHistoryGround, UndoAndRedoOfAHillOnEvenGroundRedrawTheShadeItsShadowSpreadToTheMapsFarEdge)
+{
+    // Low lights over the new map's flat ground: the hill's shadow settles
+    // into a shade that spreads to the map's far edge, far from the hill's
+    // patch; Undo and Redo draw it there as Light Terrain does.
+    Terrain().m_lights[0].direction = Q_Vec3(1.0f, 0.0f, -0.25f);
+    Terrain().m_lights[0].direction.Normalize();
+    Terrain().m_lights[1].direction = Q_Vec3(1.0f, 0.3f, -0.3f);
+    Terrain().m_lights[1].direction.Normalize();
+    Doc().LightTerrain();
+    const Q_TerrainPatch& far = Terrain().m_pPatches[Terrain().m_nPatchColumns * Terrain().m_nPatchRows - 1];
+    const auto farColours = [&] {
+        std::vector<uint32_t> colours;
+        for (uint32_t k = 0; k < (far.m_nWidth + 1) * (far.m_nHeight + 1); ++k)
+            colours.push_back(far.m_pPatchVertices[k].diffuse);
+        return colours;
+    };
+    const std::vector<uint32_t> even = Drawn(), farEven = farColours();
+    SetBrush(12, 12, 1.0f);
+    Tick(CViewToolAction::PaintHeight, 16, 16, true);
+    for (int k = 0; k < 6; ++k)
+        Tick(CViewToolAction::PaintHeight, 16.0f + float(k) * 0.5f, 16, false);
+    EndStroke();
+    Doc().LightTerrain();
+    const std::vector<uint32_t> shadowed = Drawn();
+    ASSERT_NE(farColours(), farEven) << "the settled shade reaches the far patch";
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        Doc().Undo();
+        EXPECT_EQ(farColours(), farEven) << "after Undo";
+        std::vector<uint32_t> drawn = Drawn();
+        EXPECT_EQ(drawn, even) << "after Undo";
+        EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+        Doc().Redo();
+        drawn = Drawn();
+        EXPECT_EQ(drawn, shadowed) << "after Redo";
+        EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+    }
+}
+
 TEST_F(CHistoryGround, UndoAndRedoOfALakeStrokePutThePointsStandingThereBackOnTheGround)
 {
     Doc().m_nTagKind = 0;

@@ -149,6 +149,28 @@ TEST_P(WedGroundLight, ARelightOfAnEditGivesTheShadesOfAWholeRelight)
     RelightAndCompare(light, "after the edit was taken back");
 }
 
+TEST_P(WedGroundLight, OnEvenGroundTheShadeAShadowSettlesIntoIsRelitAsFarAsAWholeRelightSpreadsIt)
+{
+    // On flat ground a shadow's edge can settle, through the smoothing in
+    // index order, into a shade that spreads over the ground after it to the
+    // map's edge: each light's on its own.  Flat ground, and flat ground with
+    // stones here and there that the settled shade meets on its way.
+    for (const bool stones : {false, true}) {
+        SCOPED_TRACE(stones ? "with stones" : "flat");
+        for (uint32_t i = 0; i < kVertices; ++i)
+            terrain->m_pVertices[i].height = stones && (i * 7919u) % 97u == 0 ? 0.75f : 0.0f;
+        terrain->RefreshAllPatches(1, 0);
+        CWedGroundLight light;
+        light.RelightAll(*terrain);
+        const std::vector<uint16_t> even = Shades();
+        Bump(1.0f);
+        RelightAndCompare(light, "after the edit");
+        Bump(-1.0f);
+        RelightAndCompare(light, "after the edit was taken back");
+        EXPECT_EQ(Shades(), even);
+    }
+}
+
 TEST_P(WedGroundLight, ShadesWrittenOverSinceTheLastRelightComeBack)
 {
     CWedGroundLight light;
@@ -230,6 +252,47 @@ TEST_P(WedGroundLight, APreparationAfterAnotherCopiesTheVerticesIntoTheMemoryOfT
     EXPECT_LT(asked.largest, sizeof(Q_TerrainVertex) * kVertices);
     Bump(1.0f);
     RelightAndCompare(light, "prepared again");
+}
+
+using WedGroundLightOfEvenGround = DocEngineFixture;
+
+TEST_F(WedGroundLightOfEvenGround, AShadowsSettledShadeIsTakenBackToTheMapsFarEdgeAndItsPatchesRelit)
+{
+    // A low sun over flat ground: the hill's shadow settles into a shade
+    // that spreads to the last row and column of the map; the relight after
+    // the hill is taken away gives every vertex there its shade back and has
+    // the patches that draw them relit.
+    Q_Terrain flat;
+    ASSERT_TRUE(flat.Create(kTiles, kTiles, nullptr));
+    flat.m_lights[0].direction = Q_Vec3(1.0f, 0.0f, -0.25f);
+    flat.m_lights[1].direction = Q_Vec3(1.0f, 0.3f, -0.3f);
+    flat.RefreshAllPatches(1, 0);
+    const auto shades = [&](uint32_t i) {
+        return uint16_t(flat.m_pVertices[i].GetLightFactor() | flat.m_pVertices[i].shade[1] << 8);
+    };
+    CWedGroundLight light;
+    light.RelightAll(flat);
+    std::vector<uint16_t> even;
+    for (uint32_t i = 0; i < kVertices; ++i)
+        even.push_back(shades(i));
+    const auto hill = [&](float sign) {
+        for (int32_t dy = -3; dy <= 3; ++dy)
+            for (int32_t dx = -3; dx <= 3; ++dx)
+                flat.m_pVertices[uint32_t(20 + dx) + uint32_t(20 + dy) * kColumns].height +=
+                    sign * 10.0f * (1.0f - float(std::abs(dx) + std::abs(dy)) / 8.0f);
+        flat.RefreshAllPatches(1, 0);
+    };
+    hill(1.0f);
+    std::vector<uint8_t> marks;
+    ASSERT_TRUE(light.RelightChanged(flat, marks));
+    const uint32_t corner = kVertices - 2 - kColumns;
+    EXPECT_NE(shades(corner), even[corner]) << "the settled shade reaches the map's far corner";
+    hill(-1.0f);
+    marks.assign(marks.size(), 0);
+    ASSERT_TRUE(light.RelightChanged(flat, marks));
+    for (uint32_t i = 0; i < kVertices; ++i)
+        ASSERT_EQ(shades(i), even[i]) << "vertex " << i;
+    EXPECT_TRUE(marks.back()) << "the last patch is relit";
 }
 
 using WedGroundLightOfALargeMap = DocEngineFixture;

@@ -78,7 +78,8 @@ TEST_F(WedTerrainOps, CreasesDarkenByAtMostHalf)
     Rebuild();
     for (uint32_t row = 0; row <= 16; ++row)
         for (uint32_t column = 0; column <= 16; ++column)
-            V(column, row).flags = (V(column, row).flags & ~Q_TerrainVertexFlags::kLightFactorMask) | (200u << 12);
+            V(column, row).flags =
+                (V(column, row).flags & ~Q_TerrainVertexFlags::kLightFactorMask) | (200u << 12);
     Wed_CreasePass(*terrain);
     EXPECT_EQ(Shade1(2, 2), 200u); // flat ground keeps its shade
     for (uint32_t row = 0; row <= 16; ++row)
@@ -176,8 +177,109 @@ TEST(WedSmoothedShade, IsTheKernelsWeightedMeanSummedTapByTapAtEveryVertexAndPre
                 if (sum != 0)
                     s /= float(sum);
                 const uint8_t expected = uint8_t(uint32_t(std::clamp(s, 0.0f, 1.0f) * 255.0f));
-                EXPECT_EQ(Wed_SmoothedShade(smoothed.data(), cast.data(), kColumns, kRows, column, row, preset),
-                          expected)
+                EXPECT_EQ(
+                    Wed_SmoothedShade(smoothed.data(), cast.data(), kColumns, kRows, column, row, preset),
+                    expected)
                     << "preset " << preset << " at " << column << ", " << row;
             }
+}
+
+namespace {
+
+// The smoothing's sum written out at (column, row), as the pass states it.
+uint8_t SummedTapByTap(const std::vector<uint8_t>& smoothed, const std::vector<uint8_t>& cast,
+                       uint32_t columns, uint32_t rows, uint32_t column, uint32_t row, int32_t preset)
+{
+    constexpr int32_t kKernels[2][5][5] = {
+        {{1, 1, 1, 1, 1}, {1, 1, 15, 1, 1}, {1, 15, 33, 15, 1}, {1, 1, 15, 1, 1}, {1, 1, 1, 1, 1}},
+        {{0, 0, 0, 0, 0}, {0, 1, 1, 1, 0}, {0, 1, 25, 1, 0}, {0, 1, 1, 1, 0}, {0, 0, 0, 0, 0}},
+    };
+    const int32_t self = int32_t(column + row * columns);
+    float s = 0.0f;
+    int32_t sum = 0;
+    for (int dr = -2; dr <= 2; ++dr)
+        for (int dc = -2; dc <= 2; ++dc) {
+            const int32_t c = int32_t(column) + dc, r = int32_t(row) + dr;
+            const bool off = c < 0 || r < 0 || c >= int32_t(columns) || r >= int32_t(rows);
+            const int32_t at = off ? self : c + r * int32_t(columns);
+            const uint8_t value = at < self ? smoothed[size_t(at)] : cast[size_t(at)];
+            const int32_t weight = preset < 2 ? kKernels[preset][dr + 2][dc + 2] : 0;
+            sum += weight;
+            s += float(weight) * float(value) / 255.0f;
+        }
+    if (sum != 0)
+        s /= float(sum);
+    return uint8_t(uint32_t(std::clamp(s, 0.0f, 1.0f) * 255.0f));
+}
+
+} // namespace
+
+TEST(WedSmoothedShade, IsTheSumOfItsTapsWhereTheTapsBeforeAreOneShadeAndTheOthersAnother)
+{
+    // Even ground: every tap before the vertex (read smoothed) one shade and
+    // every other (read as cast) another, as over a shadow's settled shade;
+    // then the same taps with one of them another shade, which must not be
+    // taken for the even ones met before.
+    struct Case {
+        uint8_t before, after;
+    };
+    const Case cases[] = {{254, 255}, {255, 255}, {254, 254}, {0, 255},
+                          {255, 0},   {77, 201},  {128, 127}, {1, 0}};
+    constexpr uint32_t kColumns = 7, kRows = 7, kMiddle = 3 + 3 * kColumns;
+    for (int32_t preset = 0; preset < 3; ++preset)
+        for (const Case& even : cases)
+            for (int32_t odd = -1; odd < 25; ++odd) {
+                // Twice: the second time the pair has been met before.
+                for (int time = 0; time < 2; ++time) {
+                    std::vector<uint8_t> smoothed(kColumns * kRows), cast(kColumns * kRows);
+                    for (uint32_t i = 0; i < kColumns * kRows; ++i) {
+                        smoothed[i] = i < kMiddle ? even.before : uint8_t(i * 37);
+                        cast[i] = i >= kMiddle ? even.after : uint8_t(i * 53);
+                    }
+                    if (odd >= 0) {
+                        const uint32_t at =
+                            kMiddle + uint32_t(odd % 5 - 2) + uint32_t(odd / 5 - 2) * kColumns;
+                        std::vector<uint8_t>& read = at < kMiddle ? smoothed : cast;
+                        read[at] = uint8_t(read[at] ^ (1u << (odd % 8)));
+                    }
+                    EXPECT_EQ(Wed_SmoothedShade(smoothed.data(), cast.data(), kColumns, kRows, 3, 3, preset),
+                              SummedTapByTap(smoothed, cast, kColumns, kRows, 3, 3, preset))
+                        << "preset " << preset << ", taps " << int(even.before) << " then " << int(even.after)
+                        << ", tap " << odd << " another";
+                }
+            }
+}
+
+TEST(WedEvenTaps, TheNextVertexGoesOnWithTheSameEvenTapsExactlyWhenItsOwnTapsAreEven)
+{
+    // Even taps at (3, 3) and at (4, 3), then one shade changed anywhere in
+    // either array: the next vertex goes on exactly when its own taps are
+    // still even, and where it goes on it smooths as the vertex before it.
+    constexpr uint32_t kColumns = 10, kRows = 7;
+    constexpr uint8_t kBefore = 254, kAfter = 255;
+    for (int array = 0; array < 2; ++array)
+        for (uint32_t at = 0; at < kColumns * kRows; ++at) {
+            std::vector<uint8_t> smoothed(kColumns * kRows, kBefore), cast(kColumns * kRows, kAfter);
+            std::vector<uint8_t>& changed = array == 0 ? smoothed : cast;
+            changed[at] = uint8_t(changed[at] - 128);
+            const uint32_t self = 3 + 3 * kColumns;
+            if (!Wed_EvenTaps(smoothed.data(), cast.data(), kColumns, kRows, 3, 3, kBefore, kAfter) ||
+                smoothed[self] != kBefore)
+                continue;
+            const bool goesOn =
+                Wed_EvenTapsGoOn(smoothed.data(), cast.data(), kColumns, kRows, 3, 3, kBefore, kAfter);
+            EXPECT_EQ(goesOn,
+                      Wed_EvenTaps(smoothed.data(), cast.data(), kColumns, kRows, 4, 3, kBefore, kAfter))
+                << (array == 0 ? "smoothed" : "cast") << " shade " << at << " changed";
+            if (goesOn) {
+                EXPECT_EQ(Wed_SmoothedShade(smoothed.data(), cast.data(), kColumns, kRows, 4, 3, 0),
+                          Wed_SmoothedShade(smoothed.data(), cast.data(), kColumns, kRows, 3, 3, 0));
+            }
+        }
+    // Two vertices or more from every edge only.
+    const std::vector<uint8_t> smoothed(kColumns * kRows, kBefore), cast(kColumns * kRows, kAfter);
+    EXPECT_FALSE(Wed_EvenTaps(smoothed.data(), cast.data(), kColumns, kRows, 1, 3, kBefore, kAfter));
+    EXPECT_FALSE(Wed_EvenTaps(smoothed.data(), cast.data(), kColumns, kRows, 3, 5, kBefore, kAfter));
+    EXPECT_FALSE(Wed_EvenTapsGoOn(smoothed.data(), cast.data(), kColumns, kRows, 7, 3, kBefore, kAfter));
+    EXPECT_TRUE(Wed_EvenTapsGoOn(smoothed.data(), cast.data(), kColumns, kRows, 6, 3, kBefore, kAfter));
 }

@@ -215,7 +215,9 @@ void CWedDoc::RefreshGroundAfterSteps(const CWedTileArea& area, bool bounded)
     }
     // The patches that draw a vertex next to the changed tiles get their
     // planes and normals again, row by row (a normal reads the planes of the
-    // patches to its left and above).
+    // patches to its left and above), and are refreshed whole; the others
+    // whose vertices' shades changed have their drawn colours relit.
+    constexpr uint8_t kShadesChanged = 1, kGroundChanged = 2;
     const uint32_t patchCount = terrain->m_nPatchColumns * terrain->m_nPatchRows;
     std::vector<uint8_t> marks(patchCount, 0);
     if (!area.IsEmpty()) {
@@ -227,7 +229,7 @@ void CWedDoc::RefreshGroundAfterSteps(const CWedTileArea& area, bool bounded)
             if (column > right || column + patch.m_nWidth < left || row > bottom ||
                 row + patch.m_nHeight < top)
                 continue;
-            marks[p] = 1;
+            marks[p] = kGroundChanged;
             patch.ComputePlanesAndNormals();
         }
     }
@@ -236,12 +238,16 @@ void CWedDoc::RefreshGroundAfterSteps(const CWedTileArea& area, bool bounded)
         m_GroundLight.RelightAll(*terrain);
         std::fill(marks.begin(), marks.end(), 0);
     }
-    Q_List<Q_TerrainPatch*> patches;
+    Q_List<Q_TerrainPatch*> patches, relit;
     for (uint32_t p = 0; p < patchCount; ++p)
-        if (marks[p])
+        if (marks[p] & kGroundChanged)
             patches.AddTail(&terrain->m_pPatches[p]);
+        else if (marks[p] & kShadesChanged)
+            relit.AddTail(&terrain->m_pPatches[p]);
     if (patches.count)
         terrain->RefreshPatches(patches, 0, 1);
+    if (relit.count)
+        terrain->RelightPatches(relit);
     if (area.IsEmpty())
         SettlePlacedThings();
     else

@@ -5,6 +5,7 @@
 #include "Q_ParallelFor.h"
 #include "Q_Terrain.h"
 #include "Q_TerrainGrid.h"
+#include "Q_TerrainPlanes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -381,19 +382,39 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
     Adopt();
     if (!Matches(m_lit, terrain))
         return false;
-    Q_VertexPatchLinks* links = terrain.GetVertexPatchLinks();
-    if (!links || !terrain.m_pPatches)
+    const uint32_t patchColumns = terrain.m_nPatchColumns, patchRows = terrain.m_nPatchRows;
+    if (!terrain.m_pPatches || !patchColumns || !patchRows)
         return false;
     const int32_t columns = int32_t(terrain.m_nVertexColumns), rows = int32_t(terrain.m_nVertexRows);
-    const size_t patches = size_t(terrain.m_nPatchColumns) * terrain.m_nPatchRows;
+    const size_t patches = size_t(patchColumns) * patchRows;
     if (patchMarks.size() != patches)
         patchMarks.assign(patches, 0);
     Q_TerrainVertex* vertices = terrain.m_pVertices;
     m_nLastCast = 0;
 
+    // Has the patches that draw vertex (column, row) relit: the terrain's
+    // patches are Q_Terrain::kPatchSize tiles a side, row by row, and a
+    // vertex on the edge between two is drawn by both.
+    uint64_t lastMarked = ~uint64_t(0);
+    const auto markPatches = [&](uint32_t column, uint32_t row) {
+        constexpr uint32_t size = Q_Terrain::kPatchSize;
+        const uint32_t px1 = std::min(column / size, patchColumns - 1);
+        const uint32_t py1 = std::min(row / size, patchRows - 1);
+        const uint32_t px0 = column && column % size == 0 ? column / size - 1 : px1;
+        const uint32_t py0 = row && row % size == 0 ? row / size - 1 : py1;
+        // Runs of vertices along a row mark the same patches.
+        const uint64_t key = uint64_t(px0) | uint64_t(px1) << 16 | uint64_t(py0) << 32 | uint64_t(py1) << 48;
+        if (key == lastMarked)
+            return;
+        lastMarked = key;
+        for (uint32_t py = py0; py <= py1; ++py)
+            for (uint32_t px = px0; px <= px1; ++px)
+                patchMarks[px + size_t(py) * patchColumns] |= 1;
+    };
     // Gives vertex i the shades (remembered as written) and has its patches
-    // relit when they are new to it.
+    // relit when they are new to it; one light's alone, or both.
     const auto put = [&](size_t i, uint8_t first, uint8_t second) {
+        const uint32_t column = uint32_t(i % size_t(columns)), row = uint32_t(i / size_t(columns));
         m_lit.written[0][i] = first;
         m_lit.written[1][i] = second;
         Q_TerrainVertex& vertex = vertices[i];
@@ -402,12 +423,24 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         vertex.flags = (vertex.flags & ~Q_TerrainVertexFlags::kLightFactorMask) |
                        (uint32_t(first) << Q_TerrainVertexFlags::kLightFactorShift);
         vertex.shade[1] = second;
-        for (uint32_t k = 0; k < links[i].count && k < 4; ++k)
-            if (Q_TerrainPatch* patch = links[i].patches[k]) {
-                const size_t index = size_t(patch - terrain.m_pPatches);
-                if (index < patches)
-                    patchMarks[index] = 1;
-            }
+        markPatches(column, row);
+    };
+    const auto putFirst = [&](size_t i, uint32_t column, uint32_t row, uint8_t first) {
+        m_lit.written[0][i] = first;
+        Q_TerrainVertex& vertex = vertices[i];
+        if (Shade1(vertex) == first)
+            return;
+        vertex.flags = (vertex.flags & ~Q_TerrainVertexFlags::kLightFactorMask) |
+                       (uint32_t(first) << Q_TerrainVertexFlags::kLightFactorShift);
+        markPatches(column, row);
+    };
+    const auto putSecond = [&](size_t i, uint32_t column, uint32_t row, uint8_t second) {
+        m_lit.written[1][i] = second;
+        Q_TerrainVertex& vertex = vertices[i];
+        if (vertex.shade[1] == second)
+            return;
+        vertex.shade[1] = second;
+        markPatches(column, row);
     };
 
     // Where the heights changed since they were lit, the map's height range,
@@ -445,15 +478,30 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                 high = std::max({high, vertices[i].height, m_lit.heights[i]});
             }
 
-        // The smoothing to redo: a column range a row.
-        std::vector<int32_t> from(size_t(rows), columns), to(size_t(rows), -1);
-        int32_t firstRow = rows, lastRow = -1;
-        const auto mark = [&](int32_t column, int32_t rowBegin, int32_t rowEnd) {
-            for (int32_t r = std::max(rowBegin, 0); r <= std::min(rowEnd, rows - 1); ++r) {
-                from[size_t(r)] = std::min(from[size_t(r)], std::max(column - 2, 0));
-                to[size_t(r)] = std::max(to[size_t(r)], std::min(column + 2, columns - 1));
-                firstRow = std::min(firstRow, r);
-                lastRow = std::max(lastRow, r);
+        // The smoothing to redo, each light's apart (a light's smoothing
+        // reads that light's shades alone): a column range a row.
+        struct Redo {
+            std::vector<int32_t> from, to;
+            int32_t firstRow = 0, lastRow = -1;
+        } redo[2];
+        for (Redo& light : redo) {
+            light.from.assign(size_t(rows), columns);
+            light.to.assign(size_t(rows), -1);
+            light.firstRow = rows;
+        }
+        // The vertices that read vertices [first, last] of rows [rowBegin, rowEnd].
+        const auto mark = [&](int k, int32_t first, int32_t last, int32_t rowBegin, int32_t rowEnd) {
+            Redo& light = redo[k];
+            const int32_t from = std::max(first - 2, 0), to = std::min(last + 2, columns - 1);
+            rowBegin = std::max(rowBegin, 0);
+            rowEnd = std::min(rowEnd, rows - 1);
+            for (int32_t r = rowBegin; r <= rowEnd; ++r) {
+                light.from[size_t(r)] = std::min(light.from[size_t(r)], from);
+                light.to[size_t(r)] = std::max(light.to[size_t(r)], to);
+            }
+            if (rowBegin <= rowEnd) {
+                light.firstRow = std::min(light.firstRow, rowBegin);
+                light.lastRow = std::max(light.lastRow, rowEnd);
             }
         };
 
@@ -481,7 +529,7 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                         continue;
                     m_lit.cast[k][i] = shade;
                     // Read by the vertices around it, before and after it.
-                    mark(column, row - 2, row + 2);
+                    mark(k, column, column, row - 2, row + 2);
                 }
         }
         for (int32_t row = changed.r0; row <= changed.r1; ++row)
@@ -491,23 +539,61 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
             }
 
         // The smoothing in index order, as the whole pass runs it: a vertex
-        // whose smoothed shade changes is read by the ones after it.
-        for (int32_t row = firstRow; row <= lastRow; ++row)
-            for (int32_t column = from[size_t(row)]; column <= to[size_t(row)]; ++column) {
-                const size_t i = size_t(column) + size_t(row) * size_t(columns);
-                uint8_t smoothed[2];
-                for (int k = 0; k < 2; ++k)
-                    smoothed[k] =
-                        Wed_SmoothedShade(m_lit.smoothed[k].data(), m_lit.cast[k].data(), uint32_t(columns),
-                                          uint32_t(rows), uint32_t(column), uint32_t(row), 0);
-                if (smoothed[0] == m_lit.smoothed[0][i] && smoothed[1] == m_lit.smoothed[1][i])
-                    continue;
-                m_lit.smoothed[0][i] = smoothed[0];
-                m_lit.smoothed[1][i] = smoothed[1];
-                mark(column, row, row + 2);
-                put(i, Wed_Creased(smoothed[0], Wed_CreaseFactorAt(terrain, uint32_t(column), uint32_t(row))),
-                    smoothed[1]);
+        // whose smoothed shade changes is read by the ones after it (on
+        // even ground a shadow's edge can settle into a shade that spreads
+        // over the ground after it to the map's edge, as the whole pass
+        // gives it).  The crease darkens the first light's alone.
+        for (int k = 0; k < 2; ++k) {
+            Redo& light = redo[k];
+            uint8_t* smoothed = m_lit.smoothed[k].data();
+            const uint8_t* cast = m_lit.cast[k].data();
+            for (int32_t row = light.firstRow; row <= light.lastRow; ++row) {
+                // The row's own vertices after a changed one read it; the
+                // two rows below, once this row is done.
+                int32_t end = light.to[size_t(row)], first = columns, last = -1;
+                // The next row's vertices (as far as they are known to be
+                // redone), while this one is.
+                if (row < light.lastRow && light.from[size_t(row) + 1] <= light.to[size_t(row) + 1])
+                    Q_TerrainPlanes::PrefetchForWriting(
+                        vertices + size_t(light.from[size_t(row) + 1]) + size_t(row + 1) * size_t(columns),
+                        uint32_t(light.to[size_t(row) + 1] - light.from[size_t(row) + 1] + 1));
+                const auto take = [&](int32_t column, size_t i, uint8_t shade) {
+                    if (shade == smoothed[i])
+                        return;
+                    smoothed[i] = shade;
+                    first = std::min(first, column);
+                    last = column;
+                    end = std::max(end, std::min(column + 2, columns - 1));
+                    if (k == 0)
+                        putFirst(
+                            i, uint32_t(column), uint32_t(row),
+                            Wed_Creased(shade, Wed_CreaseFactorAt(terrain, uint32_t(column), uint32_t(row))));
+                    else
+                        putSecond(i, uint32_t(column), uint32_t(row), shade);
+                };
+                const uint32_t w = uint32_t(columns), h = uint32_t(rows);
+                for (int32_t column = light.from[size_t(row)]; column <= end; ++column) {
+                    size_t i = size_t(column) + size_t(row) * w;
+                    const uint8_t shade =
+                        Wed_SmoothedShade(smoothed, cast, w, h, uint32_t(column), uint32_t(row), 0);
+                    take(column, i, shade);
+                    // Even ground: every tap before this vertex one shade and
+                    // every other another, and the vertex smoothed to the
+                    // first; the vertices after it that read the same taps
+                    // smooth to it too (a shadow's settled shade spreading).
+                    if (column < 2 || shade != smoothed[i - 1])
+                        continue;
+                    const uint8_t b = cast[i];
+                    if (!Wed_EvenTaps(smoothed, cast, w, h, uint32_t(column), uint32_t(row), shade, b))
+                        continue;
+                    while (column + 1 <= end &&
+                           Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(column), uint32_t(row), shade, b))
+                        take(++column, ++i, shade);
+                }
+                if (last >= 0)
+                    mark(k, first, last, row + 1, row + 2);
             }
+        }
 
         // The creases next to changed heights.
         const VertexBox creases = changed.Grown(1, columns, rows);

@@ -41,9 +41,10 @@ class CWedGroundLight {
     void RelightAll(Q_Terrain& terrain);
     // The lighting of the ground that changed since the last relight, as the
     // whole relight would give it; the patches whose drawn colours want
-    // relighting get their mark set in `patchMarks` (one a patch, row by
-    // row; sized to the terrain's patches).  False, and nothing done, when
-    // nothing is remembered for a map of this size lit by these lights.
+    // relighting get bit 1 of their mark set in `patchMarks` (one a patch,
+    // row by row; sized to the terrain's patches; the other bits are left
+    // as they are).  False, and nothing done, when nothing is remembered
+    // for a map of this size lit by these lights.
     bool RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& patchMarks);
     // Starts working out, on another thread and from a copy of the
     // vertices as they are now, what a whole relight would remember, unless

@@ -5,6 +5,7 @@
 #include "Q_TerrainGrid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
 
@@ -155,55 +156,121 @@ uint8_t Wed_CastShade(const Q_TerrainGrid& grid, float shadowBrightness, float l
     return uint8_t(uint32_t(s * 255.0f));
 }
 
+namespace {
+
+// Every tap's term, kernel weight times shade over 255, for each of the 256
+// shades: the very floats the smoothing's sum computes term by term.
+struct SmoothingTerms {
+    float term[3][5][5][256];
+    int32_t sum[3];
+    SmoothingTerms()
+    {
+        for (int32_t p = 0; p < 3; ++p) {
+            int32_t kernel[5][5];
+            sum[p] = KernelOf(p, kernel);
+            for (int r = 0; r < 5; ++r)
+                for (int c = 0; c < 5; ++c)
+                    for (int v = 0; v < 256; ++v)
+                        term[p][r][c][v] = float(kernel[r][c]) * float(v) / 255.0f;
+        }
+    }
+};
+
+const SmoothingTerms& Terms()
+{
+    static const SmoothingTerms terms;
+    return terms;
+}
+
+// The smoothed shade of a vertex inside the map whose taps before it (read
+// smoothed) are all one shade and whose taps from it on (read as cast) all
+// another: on even ground the pass meets such vertices over and over (a
+// shadow's edge settles into a shade that spreads over the ground after it).
+// The shade of each pair is worked out once, with the very sum of any other
+// vertex, and kept: 0 while unknown, else 256 + the shade.  The passes run on
+// more than one thread at once (a lighting worked out in the background).
+std::atomic<uint16_t> g_evenTaps[3][256][256];
+
+float SumOfTaps(const SmoothingTerms& terms, int32_t p, const uint8_t* smoothed, const uint8_t* cast,
+                int32_t self, int32_t w)
+{
+    float s = 0.0f;
+    for (int dr = -2; dr <= 2; ++dr)
+        for (int dc = -2; dc <= 2; ++dc) {
+            const int32_t at = self + dc + dr * w;
+            const uint8_t value = at < self ? smoothed[at] : cast[at];
+            s += terms.term[p][dr + 2][dc + 2][value];
+        }
+    return s;
+}
+
+uint8_t SmoothedOfSum(float s, int32_t sum)
+{
+    if (sum != 0)
+        s /= float(sum);
+    return uint8_t(uint32_t(std::clamp(s, 0.0f, 1.0f) * 255.0f));
+}
+
+} // namespace
+
 uint8_t Wed_SmoothedShade(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns, uint32_t rows,
                           uint32_t column, uint32_t row, int32_t preset)
 {
-    // Every tap's term, kernel weight times shade over 255, for each of the
-    // 256 shades: the very floats the sum below would compute term by term.
-    struct Terms {
-        float term[3][5][5][256];
-        int32_t sum[3];
-        Terms()
-        {
-            for (int32_t p = 0; p < 3; ++p) {
-                int32_t kernel[5][5];
-                sum[p] = KernelOf(p, kernel);
-                for (int r = 0; r < 5; ++r)
-                    for (int c = 0; c < 5; ++c)
-                        for (int v = 0; v < 256; ++v)
-                            term[p][r][c][v] = float(kernel[r][c]) * float(v) / 255.0f;
-            }
-        }
-    };
-    static const Terms terms;
+    const SmoothingTerms& terms = Terms();
     const int32_t p = (preset == 0 || preset == 1) ? preset : 2;
     const int32_t sum = terms.sum[p];
     const int32_t c0 = int32_t(column), r0 = int32_t(row);
     const int32_t w = int32_t(columns), h = int32_t(rows);
     const int32_t self = c0 + r0 * w;
-    float s = 0.0f;
     if (c0 >= 2 && r0 >= 2 && c0 + 2 < w && r0 + 2 < h) {
         // Inside the map every tap is a neighbour of its own.
-        for (int dr = -2; dr <= 2; ++dr)
-            for (int dc = -2; dc <= 2; ++dc) {
-                const int32_t at = self + dc + dr * w;
-                const uint8_t value = at < self ? smoothed[at] : cast[at];
-                s += terms.term[p][dr + 2][dc + 2][value];
-            }
-    } else {
-        for (int dr = -2; dr <= 2; ++dr)
-            for (int dc = -2; dc <= 2; ++dc) {
-                const int32_t c = c0 + dc, r = r0 + dr;
-                const int32_t at = (c < 0 || r < 0 || c >= w || r >= h) ? self : c + r * w;
-                // Vertices before this one are read smoothed, the rest (this
-                // one too) as cast: the pass runs in place in index order.
-                const uint8_t value = at < self ? smoothed[at] : cast[at];
-                s += terms.term[p][dr + 2][dc + 2][value];
-            }
+        const uint8_t a = smoothed[self - 1], b = cast[self];
+        if (!Wed_EvenTaps(smoothed, cast, columns, rows, column, row, a, b))
+            return SmoothedOfSum(SumOfTaps(terms, p, smoothed, cast, self, w), sum);
+        std::atomic<uint16_t>& kept = g_evenTaps[p][a][b];
+        const uint16_t known = kept.load(std::memory_order_relaxed);
+        if (known)
+            return uint8_t(known - 256);
+        const uint8_t shade = SmoothedOfSum(SumOfTaps(terms, p, smoothed, cast, self, w), sum);
+        kept.store(uint16_t(256 + shade), std::memory_order_relaxed);
+        return shade;
     }
-    if (sum != 0)
-        s /= float(sum);
-    return uint8_t(uint32_t(std::clamp(s, 0.0f, 1.0f) * 255.0f));
+    float s = 0.0f;
+    for (int dr = -2; dr <= 2; ++dr)
+        for (int dc = -2; dc <= 2; ++dc) {
+            const int32_t c = c0 + dc, r = r0 + dr;
+            const int32_t at = (c < 0 || r < 0 || c >= w || r >= h) ? self : c + r * w;
+            // Vertices before this one are read smoothed, the rest (this
+            // one too) as cast: the pass runs in place in index order.
+            const uint8_t value = at < self ? smoothed[at] : cast[at];
+            s += terms.term[p][dr + 2][dc + 2][value];
+        }
+    return SmoothedOfSum(s, sum);
+}
+
+bool Wed_EvenTaps(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns, uint32_t rows,
+                  uint32_t column, uint32_t row, uint8_t before, uint8_t after)
+{
+    if (column < 2 || row < 2 || column + 2 >= columns || row + 2 >= rows)
+        return false;
+    const size_t w = columns, self = column + size_t(row) * w;
+    uint32_t differ = uint32_t(smoothed[self - 2] ^ before) | uint32_t(smoothed[self - 1] ^ before) |
+                      uint32_t(cast[self] ^ after) | uint32_t(cast[self + 1] ^ after) |
+                      uint32_t(cast[self + 2] ^ after);
+    for (size_t at = self - 2; at <= self + 2; ++at)
+        differ |= uint32_t(smoothed[at - 2 * w] ^ before) | uint32_t(smoothed[at - w] ^ before) |
+                  uint32_t(cast[at + w] ^ after) | uint32_t(cast[at + 2 * w] ^ after);
+    return differ == 0;
+}
+
+bool Wed_EvenTapsGoOn(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns, uint32_t rows,
+                      uint32_t column, uint32_t row, uint8_t before, uint8_t after)
+{
+    if (column < 2 || row < 2 || column + 3 >= columns || row + 2 >= rows)
+        return false;
+    const size_t w = columns, reach = column + 3 + size_t(row) * w;
+    return ((smoothed[reach - 2 * w] ^ before) | (smoothed[reach - w] ^ before) | (cast[reach] ^ after) |
+            (cast[reach + w] ^ after) | (cast[reach + 2 * w] ^ after)) == 0;
 }
 
 float Wed_CreaseFactorAt(const Q_Terrain& terrain, uint32_t column, uint32_t row)

@@ -49,6 +49,18 @@ uint8_t Wed_CastShade(const Q_TerrainGrid& grid, float shadowBrightness, float l
 // read from `smoothed` and it and those after it from `cast`.
 uint8_t Wed_SmoothedShade(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns, uint32_t rows,
                           uint32_t column, uint32_t row, int32_t preset);
+// Whether the taps of the smoothing at vertex (column, row), two vertices
+// or more from every edge of the map, are even: those before it (read
+// smoothed) all shade `before`, the others (read as cast, its own too) all
+// shade `after`.  On even ground the pass meets such vertices over and over.
+bool Wed_EvenTaps(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns, uint32_t rows,
+                  uint32_t column, uint32_t row, uint8_t before, uint8_t after);
+// For a vertex with even taps that smooths to `before` (its smoothed shade
+// written): whether the next vertex of the row, two vertices or more from
+// every edge, has the same even taps (the column of taps it reads anew
+// holds them too), and so smooths to `before` as well.
+bool Wed_EvenTapsGoOn(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns, uint32_t rows,
+                      uint32_t column, uint32_t row, uint8_t before, uint8_t after);
 // The crease pass's factor at a vertex (the mean of the four, 0.5..1), and
 // a shade darkened by it.
 float Wed_CreaseFactorAt(const Q_Terrain& terrain, uint32_t column, uint32_t row);
