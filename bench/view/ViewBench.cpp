@@ -41,6 +41,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -178,6 +179,11 @@ struct ViewScene {
 // keeps them, and 24 indices.
 struct RawTriangles {
     bool indexed = false;
+    // With `sway`, the blocks the view sways (those under water, while the
+    // water waves) are drawn apart from their own buffer whose vertices carry
+    // a sway weight, through a vertex program of raw GL's own that moves them
+    // as the view's lake bed moves.
+    bool sway = false;
     GLuint indexBuffer = 0;
     struct Run {
         GLuint texture;
@@ -188,6 +194,58 @@ struct RawTriangles {
     std::vector<GLuint> textures;
     std::vector<Run> runs;
     GLsizei waterVertices = 0;
+    // The swaying blocks: their vertices with the weight, their indices, runs
+    // of one texture, the program and its uniform and attribute.
+    struct LakeBedVertex {
+        Q_GroundVertex v;
+        float weight;
+    };
+    GLuint lakeBedBuffer = 0, lakeBedIndexBuffer = 0, swayProgram = 0;
+    GLint swayUniform = -1;
+    static constexpr GLuint kWeightAttribute = 6;
+    std::vector<Run> lakeBedRuns;
+
+    // The sway as the view's (Q_Terrain::DrawGround): x by sin(x + phase),
+    // y by cos(y + phase), z by cos(x + y + phase), each times its amplitude
+    // and the vertex's weight; the coordinates as fixed function hands them on.
+    static GLuint MakeSwayProgram()
+    {
+        const char* source = R"(#version 120
+uniform vec4 wave; // amplitudes, phase
+attribute float weight;
+void main()
+{
+    vec4 position = gl_Vertex;
+    position.x += weight * wave.x * sin(gl_Vertex.x + wave.w);
+    position.y += weight * wave.y * cos(gl_Vertex.y + wave.w);
+    position.z += weight * wave.z * cos(gl_Vertex.x + gl_Vertex.y + wave.w);
+    gl_Position = gl_ModelViewProjectionMatrix * position;
+    gl_FrontColor = gl_Color;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_TexCoord[1] = gl_TextureMatrix[1] * gl_MultiTexCoord1;
+}
+)";
+        const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        GLint done = GL_FALSE;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &done);
+        if (done != GL_TRUE) {
+            glDeleteShader(shader);
+            return 0;
+        }
+        const GLuint program = glCreateProgram();
+        glAttachShader(program, shader);
+        glBindAttribLocation(program, kWeightAttribute, "weight");
+        glLinkProgram(program);
+        glDeleteShader(shader);
+        glGetProgramiv(program, GL_LINK_STATUS, &done);
+        if (done != GL_TRUE) {
+            glDeleteProgram(program);
+            return 0;
+        }
+        return program;
+    }
 
     static GLuint MakeTexture(const uint32_t* pixels, uint32_t size)
     {
@@ -214,9 +272,32 @@ struct RawTriangles {
 
         std::vector<Q_GroundVertex> ground;
         std::vector<uint32_t> indices;
+        std::vector<LakeBedVertex> lakeBed;
+        std::vector<uint32_t> lakeBedIndices;
+        if (sway)
+            swayProgram = MakeSwayProgram();
         for (auto* node = terrain.m_visibleBlocks.head; node; node = node->next) {
             const Q_PatchBlock& block = *node->item;
             const GLuint texture = byHandle.count(block.texture) ? byHandle[block.texture] : 0;
+            if (swayProgram && terrain.m_bWaves && block.parent && block.parent->waterPiece) {
+                const GLsizei first = static_cast<GLsizei>(lakeBedIndices.size());
+                if (lakeBedRuns.empty() || lakeBedRuns.back().texture != texture)
+                    lakeBedRuns.push_back(Run{texture, first, 0});
+                const uint32_t base = static_cast<uint32_t>(lakeBed.size());
+                for (uint32_t k = 0; k < 9; ++k) {
+                    LakeBedVertex v{block.patch->m_pPatchVertices[block.indices[k]], 0.0f};
+                    v.v.u0 = Q_Terrain::s_blockTexCoords[k][0];
+                    v.v.v0 = Q_Terrain::s_blockTexCoords[k][1];
+                    const uint32_t flags = block.vertices[k] ? block.vertices[k]->flags : 0;
+                    if ((flags & Q_TerrainVertexFlags::kLake) && !(flags & Q_TerrainVertexFlags::kPinned))
+                        v.weight = 1.0f;
+                    lakeBed.push_back(v);
+                }
+                for (uint32_t t = 0; t < 24; ++t)
+                    lakeBedIndices.push_back(base + terrain.m_blockIndexTemplate[t]);
+                lakeBedRuns.back().count += 24;
+                continue;
+            }
             const GLsizei first = static_cast<GLsizei>(indexed ? indices.size() : ground.size());
             if (runs.empty() || runs.back().texture != texture)
                 runs.push_back(Run{texture, first, 0});
@@ -238,6 +319,20 @@ struct RawTriangles {
                 }
             }
             runs.back().count += 24;
+        }
+        if (!lakeBed.empty()) {
+            glGenBuffers(1, &lakeBedBuffer);
+            glBindBuffer(GL_ARRAY_BUFFER, lakeBedBuffer);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lakeBed.size() * sizeof(LakeBedVertex)),
+                         lakeBed.data(), GL_STATIC_DRAW);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glGenBuffers(1, &lakeBedIndexBuffer);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, lakeBedIndexBuffer);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                         static_cast<GLsizeiptr>(lakeBedIndices.size() * sizeof(uint32_t)), lakeBedIndices.data(),
+                         GL_STATIC_DRAW);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            swayUniform = glGetUniformLocation(swayProgram, "wave");
         }
         if (indexed) {
             glGenBuffers(1, &indexBuffer);
@@ -269,7 +364,8 @@ struct RawTriangles {
     // modulating that twice over through a texture matrix that drifts them
     // (`cloudShift`, the offset added to their coordinates); no specular
     // colour added, as the view's ground pass adds none.
-    uint32_t Draw(const Q_Camera& camera, bool groundOnly = false, const float* cloudShift = nullptr) const
+    uint32_t Draw(const Q_Camera& camera, bool groundOnly = false, const float* cloudShift = nullptr,
+                  const float* wave = nullptr) const
     {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -342,6 +438,34 @@ struct RawTriangles {
                 glDrawArrays(GL_TRIANGLES, run.first, run.count);
             triangles += static_cast<uint32_t>(run.count / 3);
         }
+        if (!lakeBedRuns.empty()) {
+            const GLsizei lakeStride = sizeof(LakeBedVertex);
+            glBindBuffer(GL_ARRAY_BUFFER, lakeBedBuffer);
+            glVertexPointer(3, GL_FLOAT, lakeStride, reinterpret_cast<const void*>(0));
+            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, lakeStride, reinterpret_cast<const void*>(12));
+            glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, lakeStride, reinterpret_cast<const void*>(16));
+            for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE1}) {
+                glClientActiveTexture(unit);
+                glTexCoordPointer(2, GL_FLOAT, lakeStride,
+                                  reinterpret_cast<const void*>(unit == GL_TEXTURE0 ? 20 : 28));
+            }
+            glUseProgram(swayProgram);
+            const float still[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            glUniform4fv(swayUniform, 1, wave ? wave : still);
+            glEnableVertexAttribArray(kWeightAttribute);
+            glVertexAttribPointer(kWeightAttribute, 1, GL_FLOAT, GL_FALSE, lakeStride,
+                                  reinterpret_cast<const void*>(offsetof(LakeBedVertex, weight)));
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, lakeBedIndexBuffer);
+            for (const Run& run : lakeBedRuns) {
+                glBindTexture(GL_TEXTURE_2D, run.texture);
+                glDrawElements(
+                    GL_TRIANGLES, run.count, GL_UNSIGNED_INT,
+                    reinterpret_cast<const void*>(static_cast<uintptr_t>(run.first) * sizeof(uint32_t)));
+                triangles += static_cast<uint32_t>(run.count / 3);
+            }
+            glDisableVertexAttribArray(kWeightAttribute);
+            glUseProgram(0);
+        }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
         glDisable(GL_COLOR_SUM);
@@ -392,14 +516,15 @@ void BM_ViewFrame(benchmark::State& state)
 
 // One raw GL frame into the target, shown on the window; the triangles drawn.
 uint32_t RawFrame(const RawTriangles& raw, const RawGLTarget& target, const Q_Camera& camera,
-                  D3DOffscreenWindow& window, bool groundOnly = false, const float* cloudShift = nullptr)
+                  D3DOffscreenWindow& window, bool groundOnly = false, const float* cloudShift = nullptr,
+                  const float* wave = nullptr)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const uint32_t triangles = raw.Draw(camera, groundOnly, cloudShift);
+    const uint32_t triangles = raw.Draw(camera, groundOnly, cloudShift, wave);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -511,8 +636,9 @@ void BM_PairedFrame(benchmark::State& state)
 // The terrain's ground pass alone (ground texture and cloud-shadow stage,
 // the lake bed swaying, the clouds drifting) against raw GL drawing the same
 // visible blocks indexed from static buffers with the same two stages and a
-// drifting texture matrix, in rounds of one frame each; range(0) the map's
-// size in tiles.  Prints the bytes the layer sent per frame after the first.
+// drifting texture matrix, the lake bed swayed by a vertex program of its own
+// as the view's is, in rounds of one frame each; range(0) the map's size in
+// tiles.  Prints the bytes the layer sent per frame after the first.
 void BM_PairedGroundFrame(benchmark::State& state)
 {
     ViewScene view;
@@ -539,6 +665,7 @@ void BM_PairedGroundFrame(benchmark::State& state)
     {
         RawTriangles raw;
         raw.indexed = true;
+        raw.sway = true;
         raw.Build(view);
         RawGLTarget target(kWidth, kHeight);
         PairedFrames rounds;
@@ -555,7 +682,9 @@ void BM_PairedGroundFrame(benchmark::State& state)
                     rawWindow.MakeCurrent();
                     const Q_Matrix4 drift = terrain.GetCloudShadowTransform();
                     const float shift[2] = {drift.m[8], drift.m[9]};
-                    RawFrame(raw, target, view.camera, rawWindow, true, shift);
+                    const float wave[4] = {Q_Terrain::kSwayX, Q_Terrain::kSwayY, Q_Terrain::kSwayZ,
+                                           std::fmod(terrain.m_fWaterPhase, 360.0f) * (3.14159265f / 180.0f)};
+                    RawFrame(raw, target, view.camera, rawWindow, true, shift, wave);
                 });
         const std::string what = "the ground alone at 1024x768, " + std::to_string(tiles) + " x " +
                                  std::to_string(tiles) + " tiles, in pairs, raw GL indexed";

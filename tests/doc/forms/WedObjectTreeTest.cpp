@@ -236,6 +236,22 @@ TEST_F(WedObjectTreeEngineTest, ChoosingATypeMakesItCurrentAndTakesItsModelBox)
     EXPECT_TRUE(messages.Ids().empty());
 }
 
+TEST_F(WedObjectTreeEngineTest, CataloguesLeftForLaterAreLoadedWhenATypeIsChosen)
+{
+    CWedDoc& doc = Doc();
+    MessageRecorder messages(doc);
+    MakeNewLevel();
+    doc.LoadCataloguesLater();
+    const std::vector<CObjectTreeItem> items = Wed_ReadObjectTree(doc);
+    const CObjectTreeItem* signpost = FindItem(items, "Signpost");
+    ASSERT_NE(signpost, nullptr);
+    FakeViewServices view(doc);
+    EXPECT_TRUE(Wed_ChooseObjectTreeItem(doc, signpost->data));
+    EXPECT_FALSE(doc.AreCataloguesOwed());
+    EXPECT_GT(doc.m_ObjectTypes[uint32_t(signpost->data - 1)].m_Box.halfExtents.z, 0.0f);
+    EXPECT_TRUE(messages.Ids().empty());
+}
+
 TEST_F(WedObjectTreeEngineTest, ATypeWhoseModelDoesNotLoadSaysSoAndStaysCurrent)
 {
     WriteDatabase([](gamedb::Database& db) {

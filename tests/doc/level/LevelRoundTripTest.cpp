@@ -8,7 +8,10 @@
 #include "NewLevelFixture.h"
 #include "PointTestSupport.h"
 
+#include "CMapMarker.h"
+#include "CSoundFX.h"
 #include "Q_Terrain.h"
+#include "Sound.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +73,61 @@ TEST_F(LevelRoundTrip, OpenAndSaveWithoutAnEditWritesTheLevelThatWasOpened)
     ASSERT_EQ(m_doc->OnSaveDocument(Engine("third.vmp")), 1);
     FullLevel_ExpectSameLevelFiles(*m_doc, Path("second.vmp"), Path("third.vmp"));
     EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
+}
+
+TEST_F(LevelRoundTrip, ALevelOpenedWhileTheCataloguesAreOwedLoadsThemFirst)
+{
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(m_doc->OnSaveDocument(Engine("owed.vmp")), 1);
+    ASSERT_EQ(m_doc->OnOpenDocument(Engine("owed.vmp")), 1);
+    const DocSnapshot opened = DocSnapshot::Of(*m_doc, true);
+    // As the editor starts without a level: a document whose catalogues
+    // wait for the 3D view's first picture, and an open comes first.
+    m_boxes.reset();
+    m_view.reset();
+    CWedDoc& doc = MakeDoc();
+    m_view = std::make_unique<FakeViewServices>(doc);
+    m_boxes = std::make_unique<MessageRecorder>(doc);
+    ASSERT_EQ(doc.OnNewDocument(), 1);
+    doc.LoadCataloguesLater();
+    ASSERT_EQ(doc.OnOpenDocument(Engine("owed.vmp")), 1);
+    EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
+    EXPECT_FALSE(doc.AreCataloguesOwed());
+    EXPECT_EQ(DocSnapshot::Of(doc, true).things, opened.things);
+}
+
+TEST_F(LevelRoundTrip, SoundPointsOfALevelOpenedBeforeTheSoundStartedPlayOnceItStarts)
+{
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(m_doc->OnSaveDocument(Engine("quiet.vmp")), 1);
+    // The editor leaves its sound for after the first picture: a level can
+    // open before (a recovery copy taken up at start).
+    CSoundFX::Shutdown(0);
+    Sound_Shutdown();
+    ASSERT_EQ(m_doc->OnOpenDocument(Engine("quiet.vmp")), 1);
+    std::vector<const CSoundMarker*> sounds;
+    for (const Q_ListNode<CMapMarker*>* node = m_doc->m_Sounds.head; node; node = node->next)
+        sounds.push_back(dynamic_cast<const CSoundMarker*>(node->item));
+    ASSERT_FALSE(sounds.empty());
+    for (const CSoundMarker* sound : sounds) {
+        ASSERT_NE(sound, nullptr);
+        EXPECT_FALSE(sound->IsPlaying());
+    }
+
+    SoundPlayerForTests started;
+    ASSERT_TRUE(started.Started());
+    m_doc->StartSoundPoints();
+    std::vector<uint32_t> handles;
+    for (const CSoundMarker* sound : sounds) {
+        EXPECT_TRUE(SoundPlayerForTests::IsActive(sound->m_hSound));
+        handles.push_back(sound->m_hSound);
+    }
+    // Those playing play on.
+    m_doc->StartSoundPoints();
+    for (size_t i = 0; i < sounds.size(); ++i)
+        EXPECT_EQ(sounds[i]->m_hSound, handles[i]);
 }
 
 TEST_F(LevelRoundTrip, TreesShadeTheGroundOnceHoweverOftenTheLevelIsOpened)

@@ -76,6 +76,40 @@ TEST_F(ViewEngineTest, TheSavedMuteSettingMutesTheSound)
     EXPECT_NE(Sound_GetMuteOwner(), nullptr);
 }
 
+TEST_F(ViewEngineTest, SoundLeftForLaterStartsWhenAskedWithTheMuteSettingOfThatMoment)
+{
+    ASSERT_TRUE(engine.Start(&window, inputWindow.Handle(), false, CViewEngine::SoundStart::kLater));
+    EXPECT_TRUE(engine.IsStarted());
+    EXPECT_TRUE(Rasterizer_IsInstalled());
+    EXPECT_TRUE(engine.IsSoundOwed());
+    EXPECT_FALSE(engine.IsSoundStarted());
+    EXPECT_FALSE(Sound_IsInitialized());
+    EXPECT_FALSE(CSoundFX::IsInitialized());
+    // Sound calls before it starts do nothing.
+    engine.PlaceListener(Q_Vec3(0.0f, 0.0f, 10.0f), Q_Vec3(0.0f, 0.0f, 0.0f), Q_Vec3(0.0f, 1.0f, 0.0f));
+    engine.UpdateSounds();
+    engine.Mute(&engine);
+
+    engine.StartOwedSound(true);
+    EXPECT_FALSE(engine.IsSoundOwed());
+    EXPECT_TRUE(engine.IsSoundStarted());
+    EXPECT_TRUE(CSoundFX::IsInitialized());
+    EXPECT_NE(Sound_GetMuteOwner(), nullptr);
+    // Once started, asking again changes nothing.
+    engine.StartOwedSound(false);
+    EXPECT_NE(Sound_GetMuteOwner(), nullptr);
+}
+
+TEST_F(ViewEngineTest, AnEngineStoppedBeforeItsOwedSoundStartedOwesNone)
+{
+    ASSERT_TRUE(engine.Start(&window, inputWindow.Handle(), false, CViewEngine::SoundStart::kLater));
+    engine.Stop();
+    EXPECT_FALSE(engine.IsSoundOwed());
+    engine.StartOwedSound(false);
+    EXPECT_FALSE(Sound_IsInitialized());
+    EXPECT_FALSE(engine.IsSoundStarted());
+}
+
 TEST_F(ViewEngineTest, WithoutSoundTheEngineRunsSilentAndSoundCallsDoNothing)
 {
     DSound_SetFault(DSoundCall::DirectSoundCreate, static_cast<HRESULT>(0x88780078));

@@ -534,4 +534,8 @@ void CMainFrame::FinishEnding()
     m_ViewTimer.Stop();
     m_pTemplate->CloseDocument();
     Destroy();
+    // The frame goes, and the program ends, at the next idle time; ended by a
+    // signal while nobody uses it, nothing else would come to wake the event
+    // loop (the signal's pipe is no toolkit event).
+    wxWakeUpIdle();
 }

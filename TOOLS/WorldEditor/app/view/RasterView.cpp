@@ -164,15 +164,24 @@ void CRasterView::StartEngine()
 {
     m_inputWindow.Activate(HasFocus());
     m_inputWindow.SetClientOrigin(ClientToScreen(wxPoint(0, 0)).x, ClientToScreen(wxPoint(0, 0)).y);
-    if (!m_engine.Start(&m_window, m_inputWindow.Handle(), m_pDoc->m_nMuteToken != 0))
+    // Sound starts after the first picture (loading its library and starting
+    // its device would hold it up), unless a level named on the command line
+    // opens first: its sound points play as soon as it is open.
+    const CViewEngine::SoundStart sound =
+        m_pDoc->m_strPendingPath.IsEmpty() ? CViewEngine::SoundStart::kLater : CViewEngine::SoundStart::kNow;
+    if (!m_engine.Start(&m_window, m_inputWindow.Handle(), m_pDoc->m_nMuteToken != 0, sound))
         Q_Fatal(u"The 3D view could not start the rasterizer.");
     m_pDoc->m_nFrameActivation = 1;
     m_bDeviceReady = true;
     m_bEngineStart = false;
     // The catalogues, the clan remap textures and the shadow materials need
-    // the rasterizer.
-    m_pDoc->LoadCatalogues();
-    m_pDoc->LoadShadowMaterials();
+    // the rasterizer; the first picture of an empty level needs none of them.
+    if (m_pDoc->m_strPendingPath.IsEmpty()) {
+        m_pDoc->LoadCataloguesLater();
+    } else {
+        m_pDoc->LoadCatalogues();
+        m_pDoc->LoadShadowMaterials();
+    }
 }
 
 wxDialog* CRasterView::GetInfoWindow()
@@ -465,6 +474,7 @@ void CRasterView::OnTimerInput()
     mouse.bControl = keyState.bControl;
     mouse.bAlt = keyState.bAlt;
     MakeContextCurrent();
+    m_pDoc->LoadOwedCatalogues();
     m_input.OnInputTick(keyState, mouse);
 }
 
@@ -502,6 +512,15 @@ void CRasterView::OnDraw()
     // picture, so that the picture does not wait for it.
     if (drawn)
         ShowSceneStatus();
+    // What the first picture could do without follows it at once.
+    m_pDoc->LoadOwedCatalogues();
+    if (m_engine.IsSoundOwed()) {
+        m_engine.StartOwedSound(m_pDoc->m_nMuteToken != 0);
+        // A level opened before (a recovery copy taken up at start) has its
+        // sound points silent so far.
+        if (m_engine.IsSoundStarted())
+            m_pDoc->StartSoundPoints();
+    }
     if (!m_bProgramsAsked) {
         // What the first frame did not need is built once it is shown, before
         // a later frame (the first lit one) would stop for it.

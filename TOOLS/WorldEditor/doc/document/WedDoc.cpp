@@ -1,5 +1,6 @@
 #include "WedDoc.h"
 
+#include "CMapMarker.h"
 #include "LakeToolViewsValues.h"
 #include "WedFrameTitle.h"
 #include "WedStrings.h"
@@ -277,6 +278,13 @@ void CWedDoc::DeleteSounds()
     m_pSelectedSound = nullptr;
     DeleteAll(m_Sounds);
     m_VisibleSounds.Clear();
+}
+
+void CWedDoc::StartSoundPoints()
+{
+    for (Q_ListNode<CMapMarker*>* node = m_Sounds.head; node; node = node->next)
+        if (auto* sound = dynamic_cast<CSoundMarker*>(node->item); sound && !sound->IsPlaying())
+            sound->StartSound();
 }
 
 void CWedDoc::DeleteTagPoints()

@@ -236,6 +236,9 @@ class CWedDoc {
     void BakeSounds(const Q_StringArray& names);
     // The placed sounds from the world's sound records, each playing.
     void UnbakeSounds();
+    // Every placed sound that is not playing starts: the sound module came
+    // up after the level was opened (a sound started before it plays on).
+    void StartSoundPoints();
     // The stored script name of that index made unique and registered; empty
     // when the table has none.
     Q_String RegisterStoredName(int32_t index);
@@ -432,6 +435,14 @@ class CWedDoc {
     // The model and effect catalogues and the clan remap textures, once the
     // rasterizer runs (the 3D view calls it as it sets up the engine).
     void LoadCatalogues();
+    // The catalogues and the shadow materials noted as owed instead (the 3D
+    // view's first picture of an empty level needs none of them), and loaded
+    // by LoadOwedCatalogues: by the 3D view right after that picture, and
+    // first by whatever needs them sooner (an open, an object type chosen,
+    // the 3D view's input).  Nothing when none is owed.
+    void LoadCataloguesLater() { m_bCataloguesOwed = true; }
+    void LoadOwedCatalogues();
+    bool AreCataloguesOwed() const { return m_bCataloguesOwed; }
     // The world's object records of every kind from the placed objects, and
     // back (records whose type or values cannot be resolved are dropped and
     // counted for the user).
@@ -517,6 +528,7 @@ class CWedDoc {
     CWedGroundLight m_GroundLight;
     // The water gather points removed while the reports are held.
     bool m_bHoldRemovalReports = false;
+    bool m_bCataloguesOwed = false; // LoadCataloguesLater
     std::vector<std::string> m_HeldRemovals;
     IWedViewServices* m_pView = nullptr; // the 3D view, null until it attaches
     Q_GameCamera m_GameCamera;

@@ -397,6 +397,7 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
         m_strPendingPath = path;
         return 1;
     }
+    LoadOwedCatalogues();
 
     CWedWaitScope wait(m_pWaitCursor);
     SetModifiedFlag(true);

@@ -104,6 +104,7 @@ bool Wed_ChooseObjectTreeItem(CWedDoc& doc, int32_t itemData)
     }
     const int32_t index = itemData - 1;
     doc.m_nSelectedObjectType = index;
+    doc.LoadOwedCatalogues();
     bool created = false;
     {
         // A trial object: does the type's model load?

@@ -100,6 +100,15 @@ void CWedDoc::LoadCatalogues()
     LoadClanRemapTextures(*this);
 }
 
+void CWedDoc::LoadOwedCatalogues()
+{
+    if (!m_bCataloguesOwed)
+        return;
+    m_bCataloguesOwed = false;
+    LoadCatalogues();
+    LoadShadowMaterials();
+}
+
 // --- the hand-over ---
 
 void CWedDoc::BakePlacedObjects(const Q_StringArray& names)

@@ -26,7 +26,7 @@ Q_DisplayMode ViewDisplayMode()
 
 } // namespace
 
-bool CViewEngine::Start(D3DWindow* window, DInputHwnd inputWindow, bool bMuted)
+bool CViewEngine::Start(D3DWindow* window, DInputHwnd inputWindow, bool bMuted, SoundStart sound)
 {
     if (m_bStarted)
         return true;
@@ -34,6 +34,25 @@ bool CViewEngine::Start(D3DWindow* window, DInputHwnd inputWindow, bool bMuted)
     if (Rasterizer_Startup(1, &mode, window) < 0)
         return false;
     Input_Init(nullptr, inputWindow, kKeyboardBuffer);
+    if (sound == SoundStart::kNow)
+        StartSound(window, bMuted);
+    else
+        m_pSoundWindow = window;
+    Q_TextureMgr::SetTextureFolder(Q_String(u"TEXTURES"));
+    m_bStarted = true;
+    return true;
+}
+
+void CViewEngine::StartOwedSound(bool bMuted)
+{
+    D3DWindow* window = m_pSoundWindow;
+    m_pSoundWindow = nullptr;
+    if (window && m_bStarted)
+        StartSound(window, bMuted);
+}
+
+void CViewEngine::StartSound(D3DWindow* window, bool bMuted)
+{
     // A machine without sound runs the editor silent: the result is kept and
     // every later sound call checks it.
     m_bSound = Sound_Init(window, kSoundPeriodMs, kSoundResolutionMs, kSoundChannels, 0, 0, 0) == 0 &&
@@ -44,9 +63,6 @@ bool CViewEngine::Start(D3DWindow* window, DInputHwnd inputWindow, bool bMuted)
         if (bMuted)
             Sound_Mute(this);
     }
-    Q_TextureMgr::SetTextureFolder(Q_String(u"TEXTURES"));
-    m_bStarted = true;
-    return true;
 }
 
 bool CViewEngine::CanResizeDevice(int32_t width, int32_t height, bool bApplicationActive, bool bResizing)
@@ -64,6 +80,7 @@ bool CViewEngine::ResizeDevice(int32_t width, int32_t height)
 
 void CViewEngine::Stop()
 {
+    m_pSoundWindow = nullptr;
     if (!m_bStarted)
         return;
     if (m_bSound) {

@@ -5,7 +5,9 @@
 // window and its input window; tests start it on an offscreen surface.
 //
 // Sound is optional: when the sound module does not start (no audio device)
-// the editor runs silent and every sound call here does nothing.
+// the editor runs silent and every sound call here does nothing.  It may also
+// be left for later (StartOwedSound): the first picture need not wait for the
+// sound library to load and its device to start.
 #pragma once
 
 #include "dinput/DInputMessage.h"
@@ -30,10 +32,16 @@ class CViewEngine {
     CViewEngine(const CViewEngine&) = delete;
     CViewEngine& operator=(const CViewEngine&) = delete;
 
+    enum class SoundStart { kNow, kLater };
     // Starts everything: false when the rasterizer could not be started on
     // the window (the caller ends the program then).  `bMuted` is the saved
-    // mute setting.  Does nothing once started.
-    bool Start(D3DWindow* window, DInputHwnd inputWindow, bool bMuted);
+    // mute setting.  With SoundStart::kLater the sound waits for
+    // StartOwedSound.  Does nothing once started.
+    bool Start(D3DWindow* window, DInputHwnd inputWindow, bool bMuted, SoundStart sound = SoundStart::kNow);
+    // Starts the sound Start left for later, muted or not as the setting is
+    // now; does nothing when none is owed (started, or the engine stopped).
+    void StartOwedSound(bool bMuted);
+    bool IsSoundOwed() const { return m_pSoundWindow != nullptr; }
     // Shuts down in the reverse order: the player, sound, input, rasterizer;
     // afterwards the engine may be started again on other windows.
     void Stop();
@@ -62,6 +70,9 @@ class CViewEngine {
     void Mute(void* owner);
 
   private:
+    void StartSound(D3DWindow* window, bool bMuted);
+
     bool m_bStarted = false;
     bool m_bSound = false;
+    D3DWindow* m_pSoundWindow = nullptr; // the window of the sound owed
 };
