@@ -144,49 +144,11 @@ TEST(WedRandomHeights, NoRangeGivesFlatGround)
         EXPECT_EQ(height, 0.0f);
 }
 
-TEST(WedSmoothedShade, IsTheKernelsWeightedMeanSummedTapByTapAtEveryVertexAndPreset)
-{
-    // The pass's sum written out: each tap's weight times its shade over
-    // 255, added in row order, then divided by the kernel's sum.
-    constexpr int32_t kKernels[2][5][5] = {
-        {{1, 1, 1, 1, 1}, {1, 1, 15, 1, 1}, {1, 15, 33, 15, 1}, {1, 1, 15, 1, 1}, {1, 1, 1, 1, 1}},
-        {{0, 0, 0, 0, 0}, {0, 1, 1, 1, 0}, {0, 1, 25, 1, 0}, {0, 1, 1, 1, 0}, {0, 0, 0, 0, 0}},
-    };
-    constexpr uint32_t kColumns = 9, kRows = 7;
-    std::vector<uint8_t> smoothed(kColumns * kRows), cast(kColumns * kRows);
-    for (size_t i = 0; i < cast.size(); ++i) {
-        smoothed[i] = uint8_t((i * 97 + 13) % 256);
-        cast[i] = uint8_t((i * 151 + 7) % 256);
-    }
-    for (int32_t preset = 0; preset < 3; ++preset)
-        for (uint32_t row = 0; row < kRows; ++row)
-            for (uint32_t column = 0; column < kColumns; ++column) {
-                const int32_t self = int32_t(column + row * kColumns);
-                float s = 0.0f;
-                int32_t sum = 0;
-                for (int dr = -2; dr <= 2; ++dr)
-                    for (int dc = -2; dc <= 2; ++dc) {
-                        const int32_t c = int32_t(column) + dc, r = int32_t(row) + dr;
-                        const bool off = c < 0 || r < 0 || c >= int32_t(kColumns) || r >= int32_t(kRows);
-                        const int32_t at = off ? self : c + r * int32_t(kColumns);
-                        const uint8_t value = at < self ? smoothed[size_t(at)] : cast[size_t(at)];
-                        const int32_t weight = preset < 2 ? kKernels[preset][dr + 2][dc + 2] : 0;
-                        sum += weight;
-                        s += float(weight) * float(value) / 255.0f;
-                    }
-                if (sum != 0)
-                    s /= float(sum);
-                const uint8_t expected = uint8_t(uint32_t(std::clamp(s, 0.0f, 1.0f) * 255.0f));
-                EXPECT_EQ(
-                    Wed_SmoothedShade(smoothed.data(), cast.data(), kColumns, kRows, column, row, preset),
-                    expected)
-                    << "preset " << preset << " at " << column << ", " << row;
-            }
-}
-
 namespace {
 
-// The smoothing's sum written out at (column, row), as the pass states it.
+// The smoothing's sum written out at (column, row), as the pass states it:
+// each tap's weight times its shade over 255, added in row order, then
+// divided by the kernel's sum.
 uint8_t SummedTapByTap(const std::vector<uint8_t>& smoothed, const std::vector<uint8_t>& cast,
                        uint32_t columns, uint32_t rows, uint32_t column, uint32_t row, int32_t preset)
 {
@@ -213,6 +175,24 @@ uint8_t SummedTapByTap(const std::vector<uint8_t>& smoothed, const std::vector<u
 }
 
 } // namespace
+
+TEST(WedSmoothedShade, IsTheKernelsWeightedMeanSummedTapByTapAtEveryVertexAndPreset)
+{
+    constexpr uint32_t kColumns = 9, kRows = 7;
+    std::vector<uint8_t> smoothed(kColumns * kRows), cast(kColumns * kRows);
+    for (size_t i = 0; i < cast.size(); ++i) {
+        smoothed[i] = uint8_t((i * 97 + 13) % 256);
+        cast[i] = uint8_t((i * 151 + 7) % 256);
+    }
+    for (int32_t preset = 0; preset < 3; ++preset)
+        for (uint32_t row = 0; row < kRows; ++row)
+            for (uint32_t column = 0; column < kColumns; ++column)
+                EXPECT_EQ(
+                    Wed_SmoothedShade(smoothed.data(), cast.data(), kColumns, kRows, column, row, preset),
+                    SummedTapByTap(smoothed, cast, kColumns, kRows, column, row, preset))
+                    << "preset " << preset << " at " << column << ", " << row;
+}
+
 
 TEST(WedSmoothedShade, IsTheSumOfItsTapsWhereTheTapsBeforeAreOneShadeAndTheOthersAnother)
 {
