@@ -372,6 +372,23 @@ void Q_TerrainPatch::RefreshTree(bool wet, std::vector<uint32_t>* wetTiles, cons
 #endif
 }
 
+Q_TerrainPatch::CopyPlaces Q_TerrainPatch::VertexCopyPlaces() const
+{
+    CopyPlaces at;
+    at.stride = m_nWidth + 1;
+    at.lastColumn = 2 * (m_nWidth / 2);
+    at.lastRow = 2 * (m_nHeight / 2);
+    at.firstColumn = m_nOriginX / 2;
+    at.firstRow = m_nOriginY / 2;
+    at.mapLastRow = m_nVertexRows - 1;
+    // The map's outermost vertices are drawn black: the first and last
+    // column of the map, where they lie in the patch, and its first and
+    // last row.
+    at.blackFirst = at.firstColumn == 0;
+    at.blackLast = at.firstColumn + at.lastColumn == m_nVertexColumns - 1;
+    return at;
+}
+
 // The vertices the blocks draw (the patch's whole 2 x 2-tile blocks; an odd
 // last column or row is not drawn), each once: height, colours, the patch's
 // height range; the heights also into `heights`.  Whether a lake or shore
@@ -381,20 +398,10 @@ bool Q_TerrainPatch::RefreshVertexCopy(CopiedHeights& heights)
 {
     if (!m_pBlocks || m_nBlockCount == 0)
         return false;
-    const uint32_t s = m_nWidth + 1;
-    const uint32_t lastColumn = 2 * (m_nWidth / 2);
-    const uint32_t lastRow = 2 * (m_nHeight / 2);
-    const uint32_t firstColumn = m_nOriginX / 2;
-    const uint32_t firstRow = m_nOriginY / 2;
-    const uint32_t mapLastColumn = m_nVertexColumns - 1;
-    const uint32_t mapLastRow = m_nVertexRows - 1;
+    const auto [s, lastColumn, lastRow, firstColumn, firstRow, mapLastRow, blackFirst, blackLast] =
+        VertexCopyPlaces();
     Q_TerrainLitColor lit(*m_pTerrain);
     const bool relight = s_bRelight != 0;
-    // The map's outermost vertices are drawn black: the first and last
-    // column of the map, where they lie in the patch, and its first and
-    // last row.
-    const bool blackFirst = firstColumn == 0;
-    const bool blackLast = firstColumn + lastColumn == mapLastColumn;
     float lowest = m_fLowestHeight;
     float highest = m_fHighestHeight;
     uint32_t wet = 0;
@@ -448,16 +455,8 @@ bool Q_TerrainPatch::RelightVertexCopy()
     if (m_bDirty || m_bMapToClear || m_bVertexCopyToLayOut || !m_pNodes || !m_pPatchVertices || !m_pBlocks ||
         m_nBlockCount == 0)
         return false;
-    // The places and the black edges of RefreshVertexCopy.
-    const uint32_t s = m_nWidth + 1;
-    const uint32_t lastColumn = 2 * (m_nWidth / 2);
-    const uint32_t lastRow = 2 * (m_nHeight / 2);
-    const uint32_t firstColumn = m_nOriginX / 2;
-    const uint32_t firstRow = m_nOriginY / 2;
-    const uint32_t mapLastColumn = m_nVertexColumns - 1;
-    const uint32_t mapLastRow = m_nVertexRows - 1;
-    const bool blackFirst = firstColumn == 0;
-    const bool blackLast = firstColumn + lastColumn == mapLastColumn;
+    const auto [s, lastColumn, lastRow, firstColumn, firstRow, mapLastRow, blackFirst, blackLast] =
+        VertexCopyPlaces();
     Q_TerrainLitColor lit(*m_pTerrain);
     uint32_t changed = 0;
     for (uint32_t r = 0; r <= lastRow; ++r) {

@@ -274,6 +274,16 @@ class Q_TerrainPatch {
     // Every block's sphere (its leaf's), from the copied heights.
     void RefreshBlockSpheres(const CopiedHeights& heights);
     bool RefreshVertexCopy(CopiedHeights& heights);
+    // Where the vertex copy lies, shared by RefreshVertexCopy and
+    // RelightVertexCopy: the copy's row length, its last column and row
+    // (the whole blocks' extent), the map vertex of its first column and
+    // row, the map's last row, and whether the copy's first or last column
+    // is the map's edge, drawn black.
+    struct CopyPlaces {
+        uint32_t stride, lastColumn, lastRow, firstColumn, firstRow, mapLastRow;
+        bool blackFirst, blackLast;
+    };
+    CopyPlaces VertexCopyPlaces() const;
     // The block's nine terrain vertices, from its places in the vertex copy.
     void LinkBlockVertices(Q_PatchBlock& block);
     void BuildIndexTemplate();
