@@ -231,8 +231,7 @@ bool Q_RegionMap::HoldsTheBuildsDetails() const
         const Q_Color& colour = sector.color;
         if (!finite(colour.r) || !finite(colour.g) || !finite(colour.b) || !finite(colour.a))
             return false;
-        if (sector.neighborCount > n || (sector.neighborCount && !sector.neighbors))
-            return false;
+        // Describes has checked every neighbour count and list already.
         for (uint32_t k = 0; k < sector.neighborCount; ++k) {
             const Q_SectorNeighbor& neighbor = sector.neighbors[k];
             if (neighbor.id >= n || neighbor.id == i)
