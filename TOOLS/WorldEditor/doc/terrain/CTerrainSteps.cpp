@@ -8,6 +8,7 @@
 #include "win32/Win32Time.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -77,12 +78,16 @@ bool Wed_BeginVertexUndo(CWedDoc* doc, const CBrushVertex* footprint, int32_t co
 }
 
 CWedTileArea Wed_TilesOfLakeStep(const CWedDoc& doc, const Q_List<int32_t>& savedIndices,
-                                 const std::vector<int32_t>& lakes)
+                                 std::vector<int32_t> lakes)
 {
     const Q_Terrain* terrain = doc.GetTerrain();
     if (!terrain)
         return CWedTileArea();
     CWedTileArea area = Wed_TilesAroundIndices(*terrain, savedIndices);
+    // A lake is often listed more than once (changed in level, touched by the
+    // stroke and made by it): its vertices are walked once.
+    std::sort(lakes.begin(), lakes.end());
+    lakes.erase(std::unique(lakes.begin(), lakes.end()), lakes.end());
     for (int32_t id : lakes)
         area.Add(doc.m_Lakes.TilesAround(*terrain, id));
     return area;
@@ -301,7 +306,7 @@ int32_t CTerrainStep::RedoOwn()
         std::vector<int32_t> lakes = Wed_ChangedLakes(levelsBefore, WaterLevelsOf(terrain));
         AddLakes(lakes, m_AffectedLakes);
         AddLakes(lakes, m_AffectedLakes2);
-        changed.Add(Wed_TilesOfLakeStep(doc, m_SavedIndices, lakes));
+        changed.Add(Wed_TilesOfLakeStep(doc, m_SavedIndices, std::move(lakes)));
     }
     m_AdjustStep.SetChangedArea(changed);
     m_AdjustStep.Redo();

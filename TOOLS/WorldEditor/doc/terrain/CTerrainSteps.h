@@ -53,7 +53,7 @@ bool Wed_BeginVertexUndo(CWedDoc* doc, const CBrushVertex* footprint, int32_t co
 // around every listed lake as it is now (its water drawn at a new level, or
 // its vertices listed afresh).
 CWedTileArea Wed_TilesOfLakeStep(const CWedDoc& doc, const Q_List<int32_t>& savedIndices,
-                                 const std::vector<int32_t>& lakes);
+                                 std::vector<int32_t> lakes);
 // The ids of the lakes that are in one list and not in the other, or at
 // another level.
 std::vector<int32_t> Wed_ChangedLakes(const Q_List<Q_WaterLevel>& before, const Q_List<Q_WaterLevel>& after);

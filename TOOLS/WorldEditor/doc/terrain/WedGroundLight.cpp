@@ -413,18 +413,6 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
     };
     // Gives vertex i the shades (remembered as written) and has its patches
     // relit when they are new to it; one light's alone, or both.
-    const auto put = [&](size_t i, uint8_t first, uint8_t second) {
-        const uint32_t column = uint32_t(i % size_t(columns)), row = uint32_t(i / size_t(columns));
-        m_lit.written[0][i] = first;
-        m_lit.written[1][i] = second;
-        Q_TerrainVertex& vertex = vertices[i];
-        if (Shade1(vertex) == first && vertex.shade[1] == second)
-            return;
-        vertex.flags = (vertex.flags & ~Q_TerrainVertexFlags::kLightFactorMask) |
-                       (uint32_t(first) << Q_TerrainVertexFlags::kLightFactorShift);
-        vertex.shade[1] = second;
-        markPatches(column, row);
-    };
     const auto putFirst = [&](size_t i, uint32_t column, uint32_t row, uint8_t first) {
         m_lit.written[0][i] = first;
         Q_TerrainVertex& vertex = vertices[i];
@@ -441,6 +429,11 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
             return;
         vertex.shade[1] = second;
         markPatches(column, row);
+    };
+    const auto put = [&](size_t i, uint8_t first, uint8_t second) {
+        const uint32_t column = uint32_t(i % size_t(columns)), row = uint32_t(i / size_t(columns));
+        putFirst(i, column, row, first);
+        putSecond(i, column, row, second);
     };
 
     // Where the heights changed since they were lit, the map's height range,

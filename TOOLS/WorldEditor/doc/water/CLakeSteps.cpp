@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -148,7 +149,7 @@ int32_t CPaintLakesStep::RedoOwn()
         for (const Q_ListNode<int32_t>* node = list->head; node; node = node->next)
             touched.push_back(node->item);
     touched.push_back(m_nMadeLakeId);
-    m_GroundArea = Wed_TilesOfLakeStep(doc, m_SavedIndices, touched);
+    m_GroundArea = Wed_TilesOfLakeStep(doc, m_SavedIndices, std::move(touched));
     m_AdjustStep.SetChangedArea(m_GroundArea);
     m_AdjustStep.Redo();
     return 1;
