@@ -23,6 +23,7 @@
 // --write-level=<file.vmp> only writes the level (to run the editor on it by
 // hand); --editor=<program> runs that build of the editor instead of this
 // tree's (an older one, to compare).
+#include "CommandOutput.h"
 #include "DemoDocument.h"
 #include "LargestLevel.h"
 #include "LevelBench.h"
@@ -118,32 +119,7 @@ void Stop(pid_t pid)
 }
 
 // Runs a command to its end; its standard output.
-std::string Run(const std::vector<std::string>& args)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, size_t(n));
-    close(out[0]);
-    waitpid(pid, nullptr, 0);
-    return text;
-}
+std::string Run(const std::vector<std::string>& args) { return CommandOutput(args); }
 
 // The process's user and system time, in seconds (all its threads).
 double ProcessSeconds(pid_t pid)

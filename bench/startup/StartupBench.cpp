@@ -42,6 +42,7 @@
 // the libraries loaded and relocated), the ratio editor / window, and the
 // open's part with the raw read; for File > Open the medians (and ranges) of
 // each build from the dialog's close and from the Return, and the raw read.
+#include "CommandOutput.h"
 #include "DemoDocument.h"
 #include "DemoLayout.h"
 #include "LargestLevel.h"
@@ -124,6 +125,37 @@ struct Launch {
     std::string failure;
 };
 
+// The LD_PRELOAD that adds the swap timestamps to what the bench was given.
+std::string SwapTimePreload()
+{
+    std::string preload = SWAPTIME_LIBRARY;
+    if (const char* previous = std::getenv("LD_PRELOAD"); previous && *previous)
+        preload += std::string(":") + previous;
+    return preload;
+}
+
+// In a child just forked: runs `program` (with `argument` unless empty) in
+// `work` with `settings` added to its environment, its output and errors
+// thrown away.
+[[noreturn]] void ExecQuietlyIn(const std::string& work, const std::vector<std::string>& settings,
+                                const std::string& program, const std::string& argument)
+{
+    if (chdir(work.c_str()) != 0)
+        _exit(126);
+    for (const std::string& setting : settings)
+        putenv(const_cast<char*>(setting.c_str()));
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+    }
+    if (argument.empty())
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    else
+        execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
 // Starts `program` in `folder` with the swap timestamps, waits until it ends
 // (after its first swap) and reads the stamps.
 // `home` names the settings and desktop folders of the program's user: each
@@ -135,11 +167,8 @@ Launch Run(const std::string& program, const BenchFolder& folder, const std::str
     Launch launch;
     const fs::path stamps = folder.root / "swaps";
     fs::remove(stamps);
-    std::string preload = SWAPTIME_LIBRARY;
-    if (const char* previous = std::getenv("LD_PRELOAD"); previous && *previous)
-        preload += std::string(":") + previous;
     const std::vector<std::string> settings = {
-        "LD_PRELOAD=" + preload,
+        "LD_PRELOAD=" + SwapTimePreload(),
         "SWAPTIME_FILE=" + stamps.string(),
         "SWAPTIME_EXIT_AFTER=1",
         "XDG_CONFIG_HOME=" + (folder.root / home / "config").string(),
@@ -153,22 +182,8 @@ Launch Run(const std::string& program, const BenchFolder& folder, const std::str
         launch.failure = "fork failed";
         return launch;
     }
-    if (child == 0) {
-        if (chdir(work.c_str()) != 0)
-            _exit(126);
-        for (const std::string& setting : settings)
-            putenv(const_cast<char*>(setting.c_str()));
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        if (argument.empty())
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        else
-            execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    if (child == 0)
+        ExecQuietlyIn(work, settings, program, argument);
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (waitpid(child, &status, WNOHANG) == 0) {
@@ -347,36 +362,7 @@ void BM_StartToFirstSwap(benchmark::State& state)
 // ---- File > Open in the running editor ----
 
 // Runs a command to its end; its standard output.
-std::string Output(const std::vector<std::string>& args)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0)
-            dup2(null, 2);
-        std::vector<char*> argv;
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return text;
-}
+std::string Output(const std::vector<std::string>& args) { return CommandOutput(args, /*quietErrors=*/true); }
 
 void Pause(double seconds)
 {
@@ -396,11 +382,8 @@ class RunningEditor {
     {
         m_swaps = m_folder.root / ("open_swaps_" + m_home);
         fs::remove(m_swaps);
-        std::string preload = SWAPTIME_LIBRARY;
-        if (const char* previous = std::getenv("LD_PRELOAD"); previous && *previous)
-            preload += std::string(":") + previous;
         const std::vector<std::string> settings = {
-            "LD_PRELOAD=" + preload,
+            "LD_PRELOAD=" + SwapTimePreload(),
             "SWAPTIME_FILE=" + m_swaps.string(),
             "XDG_CONFIG_HOME=" + (m_folder.root / m_home / "config").string(),
             "XDG_DATA_HOME=" + (m_folder.root / m_home / "data").string(),
@@ -414,17 +397,7 @@ class RunningEditor {
         }
         if (m_pid == 0) {
             setpgid(0, 0);
-            if (chdir(work.c_str()) != 0)
-                _exit(126);
-            for (const std::string& setting : settings)
-                putenv(const_cast<char*>(setting.c_str()));
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, 1);
-                dup2(null, 2);
-            }
-            execl(m_program.c_str(), m_program.c_str(), level.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+            ExecQuietlyIn(work, settings, m_program, level.string());
         }
         // The frame with the level's name in its title: the level opened.
         const std::string pid = std::to_string(static_cast<long>(m_pid));

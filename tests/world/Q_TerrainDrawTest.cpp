@@ -75,6 +75,21 @@ class Q_TerrainDrawTest : public TerrainFixture {
             patch.m_pNodes[node].waterPiece = nullptr;
     }
 
+    // A 64 x 64 map with a lake in the first patch, whose blocks are all
+    // under water (DrySinkedBlocks before the map goes), seen from above.
+    Q_Terrain& MakeLakeInView()
+    {
+        Q_Terrain& t = Make(64, 64);
+        for (uint32_t r = 4; r <= 20; ++r)
+            for (uint32_t c = 4; c <= 20; ++c)
+                At(c, r).flags |= Q_TerrainVertexFlags::kLake;
+        t.RefreshAllPatches(1, 1);
+        SinkBlocks(t.m_pPatches[0]);
+        LookDown(64.0f, 64.0f, 70.0f);
+        t.CollectVisiblePatches();
+        return t;
+    }
+
     // The vertex-buffer locks, that is the uploads, a frame makes.
     size_t LocksOfAFrame(std::vector<uint32_t>* shown = nullptr)
     {
@@ -691,14 +706,7 @@ TEST_F(Q_TerrainDrawTest, TheDeviceSwaysTheLakeBedFromItsOwnBufferAsTheStreamedO
 
 TEST_F(Q_TerrainDrawTest, AnUnchangedFrameOfTheTerrainSendsNoVertexBytesWhileTheWaterAndCloudsMove)
 {
-    Q_Terrain& t = Make(64, 64); // four patches of 32 x 32 tiles
-    for (uint32_t r = 4; r <= 20; ++r)
-        for (uint32_t c = 4; c <= 20; ++c)
-            At(c, r).flags |= Q_TerrainVertexFlags::kLake;
-    t.RefreshAllPatches(1, 1);
-    SinkBlocks(t.m_pPatches[0]);
-    LookDown(64.0f, 64.0f, 70.0f);
-    t.CollectVisiblePatches();
+    Q_Terrain& t = MakeLakeInView(); // four patches of 32 x 32 tiles
     DrawFrame(); // each patch fills its buffers once
     struct Case {
         const char* what;
@@ -726,14 +734,7 @@ TEST_F(Q_TerrainDrawTest, AnUnchangedFrameOfTheTerrainSendsNoVertexBytesWhileThe
 
 TEST_F(Q_TerrainDrawTest, AnUnchangedFrameSendsNoIndexBytesAndANewViewSendsItsDrawsIndicesOnce)
 {
-    Q_Terrain& t = Make(64, 64);
-    for (uint32_t r = 4; r <= 20; ++r)
-        for (uint32_t c = 4; c <= 20; ++c)
-            At(c, r).flags |= Q_TerrainVertexFlags::kLake;
-    t.RefreshAllPatches(1, 1);
-    SinkBlocks(t.m_pPatches[0]);
-    LookDown(64.0f, 64.0f, 70.0f);
-    t.CollectVisiblePatches();
+    Q_Terrain& t = MakeLakeInView();
     const std::vector<uint32_t> first = DrawFrame(); // the draws' index lists go to GL once
     struct Case {
         const char* what;
@@ -774,14 +775,7 @@ TEST_F(Q_TerrainDrawTest, AnUnchangedFrameSendsNoIndexBytesAndANewViewSendsItsDr
 
 TEST_F(Q_TerrainDrawTest, AnEditedBlockSendsOnlyItsOwnVerticesAndAnEditThatChangesNothingSendsNone)
 {
-    Q_Terrain& t = Make(64, 64); // four patches of 32 x 32 tiles, 256 blocks each
-    for (uint32_t r = 4; r <= 20; ++r)
-        for (uint32_t c = 4; c <= 20; ++c)
-            At(c, r).flags |= Q_TerrainVertexFlags::kLake;
-    t.RefreshAllPatches(1, 1);
-    SinkBlocks(t.m_pPatches[0]);
-    LookDown(64.0f, 64.0f, 70.0f);
-    t.CollectVisiblePatches();
+    Q_Terrain& t = MakeLakeInView(); // four patches of 32 x 32 tiles, 256 blocks each
     DrawFrame();
     const uint32_t columns = t.m_nVertexColumns;
     // The blocks of the patch whose drawn vertices differ from what its
