@@ -181,12 +181,7 @@ void CWedTestScenario::AddStrokeMaking(const std::string& what, double fx, doubl
 
 void CWedTestScenario::AddSaveAsByMenu(const std::string& level)
 {
-    Add("File Save As", [this] {
-        if (!NoModalDialog())
-            return false;
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_FILE_SAVE_AS); });
-        return true;
-    });
+    AddMenuCommand("File Save As", ID_FILE_SAVE_AS, [] { return CWedTestProbe::IsFileDialogShown(); });
     AddSaveAs(level);
 }
 
