@@ -333,10 +333,6 @@ void CWedTestScenario::ClickOn(wxWindow* window)
 
 void CWedTestScenario::PointAt(wxWindow* window)
 {
-    // Without a window manager a closed dialog leaves the keyboard with the
-    // screen's root: the frame takes it back as a window manager would give it.
-    if (window == m_pFrame || wxGetTopLevelParent(window) == m_pFrame)
-        m_pFrame->Raise();
     const wxRect rect = window->GetScreenRect();
     m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
 }
@@ -452,7 +448,6 @@ void CWedTestScenario::AddMoveInView(const std::string& what, double fx, double 
         [this, fx, fy, offset] {
             if (!NoModalDialog())
                 return false;
-            m_pFrame->Raise();
             MoveInView(ViewPoint(fx, fy) + offset);
             return true;
         },
@@ -555,7 +550,6 @@ void CWedTestScenario::AddStart()
             if (!m_pFrame->IsShown() || !m_pFrame->GetRasterView() ||
                 !m_pFrame->GetRasterView()->IsEngineStarted())
                 return false;
-            m_pFrame->Raise();
             PointAt(m_pFrame);
             return true;
         },
@@ -1173,8 +1167,23 @@ void CWedTestScenario::AddPointAtView()
         [this] {
             if (!NoModalDialog())
                 return false;
-            PointAt(m_pFrame->GetRasterView());
-            return true;
+            // The middle, or where no other window (the History window)
+            // covers the view.
+            const wxRect view = m_pFrame->GetRasterView()->GetScreenRect();
+            const wxPoint points[] = {
+                wxPoint(view.x + view.width / 2, view.y + view.height / 2),
+                wxPoint(view.x + view.width / 8, view.y + view.height / 8),
+                wxPoint(view.GetRight() - view.width / 8, view.GetBottom() - view.height / 8)};
+            for (const wxPoint& point : points) {
+                bool covered = false;
+                for (wxWindow* window : wxTopLevelWindows)
+                    covered |= window != m_pFrame && window->IsShown() && window->GetScreenRect().Contains(point);
+                if (!covered) {
+                    m_pSimulator->MouseMove(point);
+                    return true;
+                }
+            }
+            return false;
         },
         [this] { return ViewIsReady(); });
 }
@@ -1577,7 +1586,6 @@ void CWedTestScenario::AddClickHistoryRow(int row, std::function<bool()> done)
             const wxRect rect = list->GetItemRect(size_t(index));
             if (rect.IsEmpty())
                 return false;
-            history->Raise();
             ClickAt(list->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
             return true;
         },

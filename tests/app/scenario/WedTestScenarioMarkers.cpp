@@ -97,7 +97,6 @@ void CWedTestScenario::BuildPoints()
             if (!list || list->GetCount() == 0)
                 return false;
             const wxRect rect = list->GetScreenRect();
-            m_pFrame->Raise();
             ClickAt(wxPoint(rect.x + rect.width / 2, rect.y + 8));
             return true;
         },
