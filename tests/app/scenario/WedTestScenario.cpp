@@ -40,7 +40,10 @@
 #include <wx/choice.h>
 #include <wx/dcmemory.h>
 #include <wx/dcclient.h>
+#include <wx/dataobj.h>
 #include <wx/dnd.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -1537,26 +1540,137 @@ void CWedTestScenario::BuildRecovery()
     AddRecordAndCloseUnsaved("recovered_", "recovered");
 }
 
+namespace {
+
+// A window that shows one file as a file manager does: a press on its name
+// starts dragging the file, as a file manager's drag does.
+class CFileWindow : public wxFrame {
+  public:
+    explicit CFileWindow(const std::string& path)
+        : wxFrame(nullptr, wxID_ANY, "Files", wxPoint(0, 0), wxSize(220, 90)), m_strPath(path)
+    {
+        auto* panel = new wxPanel(this);
+        // The file's name in a window of its own, which gets the mouse.
+        m_pName = new wxWindow(panel, wxID_ANY, wxPoint(8, 8), wxSize(180, 40));
+        m_pName->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(m_pName);
+            dc.DrawText(wxFileName(wxString::FromUTF8(m_strPath)).GetFullName(), 8, 8);
+        });
+        m_pName->Bind(wxEVT_LEFT_DOWN, &CFileWindow::OnPress, this);
+    }
+    wxWindow* GetFileName() const { return m_pName; }
+    // The drag under way, or null.
+    wxDropSource* GetDrag() const { return m_pDrag; }
+    bool HasDragged() const { return m_bDragged; }
+    wxDragResult GetResult() const { return m_Result; }
+
+  private:
+    void OnPress(wxMouseEvent&)
+    {
+        wxFileDataObject data;
+        data.AddFile(wxString::FromUTF8(m_strPath));
+        wxDropSource drag(data, this);
+        m_pDrag = &drag;
+        m_Result = drag.DoDragDrop(wxDrag_CopyOnly);
+        m_pDrag = nullptr;
+        m_bDragged = true;
+    }
+
+    std::string m_strPath;
+    wxWindow* m_pName;
+    wxDropSource* m_pDrag = nullptr;
+    bool m_bDragged = false;
+    wxDragResult m_Result = wxDragNone;
+};
+
+} // namespace
+
 void CWedTestScenario::AddDropLevel(const std::string& what)
 {
-    Add(what, [this] {
-        auto* target = dynamic_cast<wxFileDropTarget*>(m_pFrame->GetDropTarget());
-        if (!target)
-            return false;
-        wxArrayString files;
-        files.Add(wxString::FromUTF8(m_strLevel));
-        // After this tick: the open may show a box of its own.
-        m_pFrame->CallAfter([this, target, files] {
-            Record("drop_accepted", target->OnDropFiles(10, 10, files) ? "1" : "0");
+    // The level ZOLMARK_TEST_LEVEL dragged with the mouse from a window that
+    // shows it, as from a file manager, and dropped on the 3D view.
+    auto files = std::make_shared<CFileWindow*>(nullptr);
+    AddUntil(
+        what + ": a window showing the level",
+        [this, files] {
+            if (!FrameHasKeyboard())
+                return false;
+            *files = new CFileWindow(m_strLevel);
+            (*files)->Show();
+            return true;
+        },
+        [files] { return HasKeyboard(*files); });
+    AddUntil(
+        what + ": press on its name",
+        [this, files] {
+            const wxRect name = (*files)->GetFileName()->GetScreenRect();
+            m_pSimulator->MouseMove(wxPoint(name.x + name.width / 2, name.y + name.height / 2));
+            wxYield();
+            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [files] { return (*files)->GetDrag() != nullptr; });
+    // The drag goes over the frame until the frame's drop target has seen it
+    // arrive.
+    for (int k = 1; k <= 4; ++k)
+        AddUntil(
+            what + ": drag onto the 3D view",
+            [this, k] {
+                m_pSimulator->MouseMove(ViewPoint(0.5 * k / 4, 0.5 * k / 4));
+                return true;
+            },
+            [this, k] {
+                wxDropTarget* target = m_pFrame->GetDropTarget();
+                return k < 4 || (target && !target->m_firstMotion);
+            });
+    AddUntil(
+        what + ": release it there",
+        [this] {
+            m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [this, files] {
+            if (!(*files)->HasDragged())
+                return false;
+            Record("drop_accepted", (*files)->GetResult() == wxDragCopy ? "1" : "0");
+            return true;
         });
-        return true;
-    });
+}
+
+void CWedTestScenario::AddCloseFileWindow()
+{
+    auto files = [] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* found = dynamic_cast<CFileWindow*>(window))
+                return found;
+        return static_cast<CFileWindow*>(nullptr);
+    };
+    // A click beside the file's name brings the window forward; the window
+    // manager's Alt+F4 closes it and gives the keyboard back to the frame.
+    AddUntil(
+        "click the window showing the level",
+        [this, files] {
+            if (!files() || !NoModalDialog())
+                return false;
+            const wxRect rect = files()->GetClientRect();
+            ClickAt(files()->ClientToScreen(wxPoint(rect.GetRight() - 8, rect.GetBottom() - 8)));
+            return true;
+        },
+        [files] { return HasKeyboard(files()); });
+    AddUntil(
+        "close the window showing the level by Alt+F4",
+        [this] {
+            Key(WXK_F4, wxMOD_ALT);
+            return true;
+        },
+        [this, files] { return !files() && FrameHasKeyboard(); });
 }
 
 void CWedTestScenario::BuildDrop()
 {
     AddStart();
     AddDropLevel("drop the level on the frame");
+    AddCloseFileWindow();
     Add("the dropped level opened", [this] { return FrameHasKeyboard() && m_pDoc->HasMap(); });
     AddRecordAndCloseUnsaved("dropped_", "dropped");
 }

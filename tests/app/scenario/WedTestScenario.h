@@ -197,9 +197,12 @@ class CWedTestScenario : public wxEvtHandler {
     // draws the ground as it was before the stroke.
     void BuildUndoLargeMap();
     void BuildDrop();
-    // The level ZOLMARK_TEST_LEVEL dropped on the frame as a file manager
-    // drops it; whether the frame took it is recorded ("drop_accepted").
+    // The level ZOLMARK_TEST_LEVEL dragged with the mouse from a window that
+    // shows it as a file manager does and dropped on the 3D view; whether
+    // the frame took it is recorded ("drop_accepted").
     void AddDropLevel(const std::string& what);
+    // That window closed again.
+    void AddCloseFileWindow();
     void BuildForms();
     void BuildRaiseStroke();
     void BuildSignalEdit();

@@ -326,6 +326,7 @@ void CWedTestScenario::BuildOpenErrors()
     AddAnswerBox("help_box");
     AddDropLevel("drop the damaged level on the frame");
     AddAnswerBox("open_box");
+    AddCloseFileWindow();
     Add("no map after the failed open", [this] {
         Record("map_after_open", m_pDoc->HasMap() ? "1" : "0");
         return true;
