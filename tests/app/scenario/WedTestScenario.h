@@ -362,7 +362,9 @@ class CWedTestScenario : public wxEvtHandler {
     std::vector<float> Heights() const;
     static size_t CountRisen(const std::vector<float>& before, const std::vector<float>& after);
     // The frame's command run (as its menu item runs it) once the frame has
-    // the keyboard, then waits until `done`.
+    // the keyboard, then waits until `done`.  Only for the commands the
+    // windows offer no way to (Player Settings, Create Random Terrain): every
+    // other command goes through the menu bar or its key.
     void AddCommand(const std::string& what, int32_t command, std::function<bool()> done);
     // The command chosen from the frame's menu bar with the keyboard: Alt and
     // the menu's underlined letter open the menu, then the item's letter (or
