@@ -472,8 +472,8 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
         if (!m_bBatchMode && m_pView)
             m_pView->ResizeDevice();
         m_bPassabilityBuilt = 0;
-        if (!m_bBatchMode)
-            PrepareGroundLight();
+        // The lighting the first Undo relights from is worked out after the
+        // open: in the editor's idle time, or by the first stroke.
     } else {
         m_bMapLoaded = 0;
     }
