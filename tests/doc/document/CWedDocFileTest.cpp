@@ -111,6 +111,20 @@ class CWedDocFile : public DocEngineFixture {
         return textures;
     }
 
+    // The mounted archive of the map's tile set, and the file it was read from.
+    const Q_Archive* TileSetArchive()
+    {
+        const Q_Terrain* terrain = Doc().GetTerrain();
+        return terrain ? Q_File::GetMountedArchive(terrain->m_hTileSetArchive) : nullptr;
+    }
+    std::string TileSetArchivePath()
+    {
+        const Q_Terrain* terrain = Doc().GetTerrain();
+        Q_Archive* archive = terrain ? Q_File::GetMountedArchive(terrain->m_hTileSetArchive) : nullptr;
+        Q_String path;
+        return archive && archive->GetPath(path) ? std::string(path.GetAnsi()) : std::string();
+    }
+
     std::vector<Q_TextureHandle> VertexTextures()
     {
         std::vector<Q_TextureHandle> textures;
@@ -298,10 +312,14 @@ TEST_F(CWedDocFile, ALevelOfTheSameTileSetSharesTheTileTexturesOfTheLevelBefore)
     ASSERT_FALSE(tiles.empty());
     ASSERT_NE(vertices[0], nullptr);
     const uint32_t textureCount = Q_TextureMgr::GetTextureCount();
+    const Q_Archive* archive = TileSetArchive();
+    ASSERT_NE(archive, nullptr);
 
     // Opened again: the very same textures, on the same vertices, and no
-    // reference more or less than the first open left.
+    // reference more or less than the first open left; the set's archive as
+    // it was read.
     ASSERT_EQ(Doc().OnOpenDocument(LevelPath("same.vmp")), 1);
+    EXPECT_EQ(TileSetArchive(), archive);
     EXPECT_EQ(TileTextures(), tiles);
     EXPECT_EQ(VertexTextures(), vertices);
     EXPECT_EQ(Q_TextureMgr::GetTextureCount(), textureCount);
@@ -357,9 +375,13 @@ TEST_F(CWedDocFile, ALevelOfAnotherTileSetGetsThatSetsOwnTextures)
 
     // The other set names its tiles alike, yet none of the meadow's textures
     // may stand in for them: they are gone, and the heath's are its own.
+    const std::string meadowArchive = TileSetArchivePath();
+    EXPECT_NE(meadowArchive.find("Meadow_"), std::string::npos) << meadowArchive;
     ASSERT_EQ(Doc().OnOpenDocument(LevelPath("heath.vmp")), 1);
     ASSERT_NE(Doc().m_pTileSet, nullptr);
     EXPECT_STREQ(Doc().m_pTileSet->GetName().GetAnsi(), "Heath");
+    // Its own archive, read from its own file.
+    EXPECT_NE(TileSetArchivePath().find("Heath_"), std::string::npos) << TileSetArchivePath();
     const std::vector<Q_TextureHandle> heath = TileTextures();
     ASSERT_EQ(heath.size(), meadow.size());
     for (Q_TextureHandle texture : meadow)
@@ -371,8 +393,10 @@ TEST_F(CWedDocFile, ALevelOfAnotherTileSetGetsThatSetsOwnTextures)
     for (Q_TextureHandle texture : VertexTextures())
         ASSERT_EQ(std::count(heath.begin(), heath.end(), texture), 1);
 
-    // And back: the meadow's tiles come new, none of the heath's.
+    // And back: the meadow's tiles come new, none of the heath's, from the
+    // meadow's archive.
     ASSERT_EQ(Doc().OnOpenDocument(LevelPath("meadow.vmp")), 1);
+    EXPECT_EQ(TileSetArchivePath(), meadowArchive);
     for (Q_TextureHandle texture : TileTextures())
         EXPECT_EQ(std::count(heath.begin(), heath.end(), texture), 0);
     for (Q_TextureHandle texture : heath)

@@ -68,9 +68,10 @@ std::string Wed_WriteFailureCause(int error)
     }
 }
 
-// Clearing the map gives up the tile set's textures.  Held until the next
-// level is open, a level of the same tile set shares them instead of reading
-// every tile again; the terrain drops them as soon as it meets another set.
+// Clearing the map gives up the tile set's textures and its archive.  Held
+// until the next level is open, a level of the same tile set shares them
+// instead of reading every tile and the archive's tables again; the terrain
+// drops them as soon as it meets another set.
 class HeldTileSet {
   public:
     HeldTileSet(const CTileSet* set, const Q_Terrain* terrain)
@@ -78,7 +79,8 @@ class HeldTileSet {
         if (!set || !terrain)
             return;
         set->HoldTextures(m_textures);
-        Q_Terrain::SetHeldTileSetTextures(&m_textures, terrain->GetTileSetArchivePath());
+        Q_Terrain::SetHeldTileSetTextures(&m_textures, terrain->GetTileSetArchivePath(),
+                                          terrain->m_hTileSetArchive);
     }
     ~HeldTileSet() { Q_Terrain::SetHeldTileSetTextures(nullptr, Q_String()); }
     HeldTileSet(const HeldTileSet&) = delete;
