@@ -79,8 +79,10 @@ class HelperThreads {
             m_nRound.fetch_add(1, std::memory_order_release);
             wake = m_nSleepers != 0;
         }
+        // One sleeper is woken here, and each helper that joins wakes the
+        // next while ranges are left (each wake is a system call).
         if (wake)
-            m_wake.notify_all();
+            m_wake.notify_one();
         // The calling thread's own throw, if any, is the one that goes on.
         std::exception_ptr own = RunRanges(work, ranges.data(), static_cast<uint32_t>(ranges.size()), 0);
         // No helper joins from here on; those that did finish their ranges.
@@ -139,11 +141,15 @@ class HelperThreads {
             seen = m_nRound.load(std::memory_order_relaxed);
             if (!m_bOpen)
                 continue;
-            m_nActive.fetch_add(1, std::memory_order_relaxed);
+            const uint32_t active = m_nActive.fetch_add(1, std::memory_order_relaxed) + 1;
             const std::function<void(uint32_t, uint32_t)>* work = m_pWork;
             const std::pair<uint32_t, uint32_t>* ranges = m_pRanges;
             const uint32_t count = m_nRanges;
+            const bool wakeNext =
+                m_nSleepers != 0 && m_nNext.load(std::memory_order_relaxed) + active < count;
             lock.unlock();
+            if (wakeNext)
+                m_wake.notify_one();
             std::exception_ptr thrown =
                 RunRanges(*work, ranges, count, m_nNext.fetch_add(1, std::memory_order_relaxed));
             lock.lock();
