@@ -22,7 +22,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -392,6 +394,12 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
     // the open lists once.
     Q_FolderListingScope listings;
     HeldTileSet heldTiles(m_pTileSet, GetTerrain());
+    // The old map's tile set, its textures given back (the hold keeps them
+    // for a level of the same set): the tiles it built are taken again when
+    // the level has the same set.
+    std::unique_ptr<CTileSet> previousTileSet(std::exchange(m_pTileSet, nullptr));
+    if (previousTileSet)
+        previousTileSet->ReleaseTextures();
     DeleteContents();
     SetModifiedFlag(false);
 
@@ -439,11 +447,18 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
         m_nMapWidth = int32_t(w);
         m_nMapHeight = int32_t(h);
         if (!terrain->m_tileSetName.IsEmpty()) {
-            m_pTileSet = new CTileSet(terrain);
             if (!m_bBatchMode) {
                 Q_String name = terrain->m_tileSetName;
                 name += ".tts";
-                m_pTileSet->Open(name);
+                if (previousTileSet) {
+                    m_pTileSet = previousTileSet.release();
+                    m_pTileSet->Reopen(terrain, name);
+                } else {
+                    m_pTileSet = new CTileSet(terrain);
+                    m_pTileSet->Open(name);
+                }
+            } else {
+                m_pTileSet = new CTileSet(terrain);
             }
         }
         delete[] m_pVertexValues;
