@@ -19,7 +19,10 @@ namespace {
 constexpr uint32_t kMostThreads = 6;
 
 // How long a helper done with a loop looks for the next before it sleeps.
-constexpr auto kLookTime = std::chrono::microseconds(200);
+// Short: a loop no longer waits for a helper that comes late, while helpers
+// that look on take the cores the work under way wants when the machine is
+// loaded (opens at a load of 30 on 15 cores: 10-20 % faster than at 200 us).
+constexpr auto kLookTime = std::chrono::microseconds(50);
 
 // How many ranges a loop is cut into for each thread at most: a helper that
 // waits for a core (the machine is shared) holds only the range it took, and
