@@ -116,6 +116,21 @@ VertexBox ShadowReach(const Q_Vec3& towards, const VertexBox& tiles, float low, 
 
 using Lighting = CWedGroundLight::Lighting;
 
+// Sets bit 1 of the marks of the patches that draw vertex (column, row): the
+// terrain's patches are Q_Terrain::kPatchSize tiles a side, row by row, and a
+// vertex on the edge between two is drawn by both.
+void MarkPatchesOf(uint8_t* marks, uint32_t column, uint32_t row, uint32_t patchColumns, uint32_t patchRows)
+{
+    constexpr uint32_t size = Q_Terrain::kPatchSize;
+    const uint32_t px1 = std::min(column / size, patchColumns - 1);
+    const uint32_t py1 = std::min(row / size, patchRows - 1);
+    const uint32_t px0 = column && column % size == 0 ? column / size - 1 : px1;
+    const uint32_t py0 = row && row % size == 0 ? row / size - 1 : py1;
+    for (uint32_t py = py0; py <= py1; ++py)
+        for (uint32_t px = px0; px <= px1; ++px)
+            marks[px + size_t(py) * patchColumns] |= 1;
+}
+
 // The settings a lighting is made with; the shadows' heights from the range of
 // the vertices' heights.
 void RememberSettings(Lighting& lit, const Q_Terrain& terrain, float lowest, float highest)
@@ -438,20 +453,40 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
 
     // Where the heights changed since they were lit, the map's height range,
     // and the vertices whose shades are no longer those written.
+    // (Megabytes of vertex records on a large map: the loop keeps what it
+    // reads from and finds in locals.)
     VertexBox changed;
     float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
     std::vector<uint32_t> stray;
-    for (int32_t row = 0; row < rows; ++row)
-        for (int32_t column = 0; column < columns; ++column) {
-            const size_t i = size_t(column) + size_t(row) * size_t(columns);
-            const Q_TerrainVertex& vertex = vertices[i];
-            lowest = std::min(lowest, vertex.height);
-            highest = std::max(highest, vertex.height);
-            if (Bits(vertex.height) != Bits(m_lit.heights[i]))
-                changed.Add(column, row);
-            if (Shade1(vertex) != m_lit.written[0][i] || vertex.shade[1] != m_lit.written[1][i])
-                stray.push_back(uint32_t(i));
+    {
+        const float* litHeights = m_lit.heights.data();
+        const uint8_t* written0 = m_lit.written[0].data();
+        const uint8_t* written1 = m_lit.written[1].data();
+        float low = lowest, high = highest;
+        for (int32_t row = 0; row < rows; ++row) {
+            const size_t begin = size_t(row) * size_t(columns);
+            int32_t first = columns, last = -1;
+            for (int32_t column = 0; column < columns; ++column) {
+                const size_t i = begin + size_t(column);
+                const Q_TerrainVertex& vertex = vertices[i];
+                const float height = vertex.height;
+                low = std::min(low, height);
+                high = std::max(high, height);
+                if (Bits(height) != Bits(litHeights[i])) {
+                    first = std::min(first, column);
+                    last = column;
+                }
+                if (Shade1(vertex) != written0[i] || vertex.shade[1] != written1[i]) [[unlikely]]
+                    stray.push_back(uint32_t(i));
+            }
+            if (last >= 0) {
+                changed.Add(first, row);
+                changed.Add(last, row);
+            }
         }
+        lowest = low;
+        highest = high;
+    }
 
     // Ground beyond the bounds the shadows were cast within: all again.
     float bottom, top;
@@ -535,21 +570,20 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         // whose smoothed shade changes is read by the ones after it (on
         // even ground a shadow's edge can settle into a shade that spreads
         // over the ground after it to the map's edge, as the whole pass
-        // gives it).  The crease darkens the first light's alone.
+        // gives it).  The crease darkens the first light's alone.  What is
+        // remembered as written changes here, the vertices after it.
+        std::vector<int32_t> writeFrom(size_t(rows), columns), writeTo(size_t(rows), -1);
+        int32_t firstWritten = rows, lastWritten = -1;
         for (int k = 0; k < 2; ++k) {
             Redo& light = redo[k];
             uint8_t* smoothed = m_lit.smoothed[k].data();
+            uint8_t* written = m_lit.written[k].data();
             const uint8_t* cast = m_lit.cast[k].data();
+            const uint32_t w = uint32_t(columns), h = uint32_t(rows);
             for (int32_t row = light.firstRow; row <= light.lastRow; ++row) {
                 // The row's own vertices after a changed one read it; the
                 // two rows below, once this row is done.
                 int32_t end = light.to[size_t(row)], first = columns, last = -1;
-                // The next row's vertices (as far as they are known to be
-                // redone), while this one is.
-                if (row < light.lastRow && light.from[size_t(row) + 1] <= light.to[size_t(row) + 1])
-                    Q_TerrainPlanes::PrefetchForWriting(
-                        vertices + size_t(light.from[size_t(row) + 1]) + size_t(row + 1) * size_t(columns),
-                        uint32_t(light.to[size_t(row) + 1] - light.from[size_t(row) + 1] + 1));
                 const auto take = [&](int32_t column, size_t i, uint8_t shade) {
                     if (shade == smoothed[i])
                         return;
@@ -557,14 +591,10 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                     first = std::min(first, column);
                     last = column;
                     end = std::max(end, std::min(column + 2, columns - 1));
-                    if (k == 0)
-                        putFirst(
-                            i, uint32_t(column), uint32_t(row),
-                            Wed_Creased(shade, Wed_CreaseFactorAt(terrain, uint32_t(column), uint32_t(row))));
-                    else
-                        putSecond(i, uint32_t(column), uint32_t(row), shade);
+                    written[i] = k == 0 ? Wed_Creased(shade, Wed_CreaseFactorAt(terrain, uint32_t(column),
+                                                                                uint32_t(row)))
+                                        : shade;
                 };
-                const uint32_t w = uint32_t(columns), h = uint32_t(rows);
                 for (int32_t column = light.from[size_t(row)]; column <= end; ++column) {
                     size_t i = size_t(column) + size_t(row) * w;
                     const uint8_t shade =
@@ -579,12 +609,67 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                     const uint8_t b = cast[i];
                     if (!Wed_EvenTaps(smoothed, cast, w, h, uint32_t(column), uint32_t(row), shade, b))
                         continue;
-                    while (column + 1 <= end &&
-                           Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(column), uint32_t(row), shade, b))
-                        take(++column, ++i, shade);
+                    if (k == 0) {
+                        while (column + 1 <= end &&
+                               Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(column), uint32_t(row), shade, b))
+                            take(++column, ++i, shade);
+                        continue;
+                    }
+                    // The second light's shade is written as smoothed: the
+                    // run in locals of its own (a byte written through a
+                    // pointer could be any of the captured ones).
+                    int32_t at = column, runEnd = end, runFirst = first, runLast = last;
+                    const int32_t lastColumn = columns - 1;
+                    while (at + 1 <= runEnd &&
+                           Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(at), uint32_t(row), shade, b)) {
+                        ++at;
+                        const size_t j = size_t(at) + size_t(row) * w;
+                        if (smoothed[j] == shade)
+                            continue;
+                        smoothed[j] = written[j] = shade;
+                        runFirst = std::min(runFirst, at);
+                        runLast = at;
+                        runEnd = std::max(runEnd, std::min(at + 2, lastColumn));
+                    }
+                    column = at;
+                    end = runEnd;
+                    first = runFirst;
+                    last = runLast;
                 }
-                if (last >= 0)
+                if (last >= 0) {
                     mark(k, first, last, row + 1, row + 2);
+                    writeFrom[size_t(row)] = std::min(writeFrom[size_t(row)], first);
+                    writeTo[size_t(row)] = std::max(writeTo[size_t(row)], last);
+                    firstWritten = std::min(firstWritten, row);
+                    lastWritten = std::max(lastWritten, row);
+                }
+            }
+        }
+        // The vertices given the shades remembered as written, row by row
+        // (a shadow's settled shade can reach tens of thousands of vertex
+        // records), and their patches marked to be relit.
+        const uint8_t* written0 = m_lit.written[0].data();
+        const uint8_t* written1 = m_lit.written[1].data();
+        uint8_t* marks = patchMarks.data();
+        for (int32_t row = firstWritten; row <= lastWritten; ++row) {
+            const size_t begin = size_t(row) * size_t(columns);
+            uint32_t lastPatch = ~0u;
+            const int32_t from = writeFrom[size_t(row)], to = writeTo[size_t(row)];
+            for (int32_t column = from; column <= to; ++column) {
+                const size_t i = begin + size_t(column);
+                Q_TerrainVertex& vertex = vertices[i];
+                const uint8_t first = written0[i], second = written1[i];
+                if (Shade1(vertex) == first && vertex.shade[1] == second)
+                    continue;
+                vertex.flags = (vertex.flags & ~Q_TerrainVertexFlags::kLightFactorMask) |
+                               (uint32_t(first) << Q_TerrainVertexFlags::kLightFactorShift);
+                vertex.shade[1] = second;
+                // Along a row, the vertices inside one patch mark the same.
+                const uint32_t patch = uint32_t(column) / Q_Terrain::kPatchSize;
+                if (patch == lastPatch && uint32_t(column) % Q_Terrain::kPatchSize != 0)
+                    continue;
+                lastPatch = patch;
+                MarkPatchesOf(marks, uint32_t(column), uint32_t(row), patchColumns, patchRows);
             }
         }
 
