@@ -1,6 +1,7 @@
 #include "WedGroundLight.h"
 
 #include "WedTerrainOps.h"
+#include "WedTileArea.h"
 
 #include "Q_ParallelFor.h"
 #include "Q_Terrain.h"
@@ -207,6 +208,26 @@ void CopyVertices(const Q_TerrainVertex* from, uint32_t count, std::vector<Q_Ter
     highest = count && !(from[0].height == from[0].height) ? from[0].height : all.highest;
 }
 
+// The lowest and highest of the remembered heights, leaving out those that
+// are not numbers.
+void RememberRange(Lighting& lit)
+{
+    float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
+    for (const float height : lit.heights) {
+        lowest = std::min(lowest, height);
+        highest = std::max(highest, height);
+    }
+    lit.lowest = lowest;
+    lit.highest = highest;
+}
+
+// Whether the box holds every vertex of the other.
+bool Holds(const VertexBox& box, const VertexBox& other)
+{
+    return other.IsEmpty() ||
+           (!box.IsEmpty() && box.c0 <= other.c0 && box.r0 <= other.r0 && box.c1 >= other.c1 && box.r1 >= other.r1);
+}
+
 // Whether the lighting is for a map of the terrain's size lit by its lights.
 bool SameSettings(const Lighting& lit, const Q_Terrain& terrain)
 {
@@ -277,6 +298,7 @@ bool LightWhole(const Q_TerrainGrid& grid, Lighting& lit, bool sideBySide, const
         Q_ParallelFor(rows, kRowsPerRange, finishRows);
     else
         finishRows(0, rows);
+    RememberRange(lit);
     return !(stop && stop->load(std::memory_order_relaxed));
 }
 
@@ -388,6 +410,12 @@ void CWedGroundLight::RelightAll(Q_Terrain& terrain)
 
 bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& patchMarks)
 {
+    return RelightChanged(terrain, patchMarks, CWedTileArea());
+}
+
+bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& patchMarks,
+                                     const CWedTileArea& likely)
+{
     // What is still being worked out would take longer to wait for than the
     // whole relight, whose casts go side by side.
     if (m_pJob && !m_pJob->finished.load(std::memory_order_acquire)) {
@@ -458,7 +486,7 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
     VertexBox changed;
     float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
     std::vector<uint32_t> stray;
-    {
+    const auto compare = [&] {
         const float* litHeights = m_lit.heights.data();
         const uint8_t* written0 = m_lit.written[0].data();
         const uint8_t* written1 = m_lit.written[1].data();
@@ -486,7 +514,63 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         }
         lowest = low;
         highest = high;
+    };
+
+    // The shadows that can meet the likely tiles, cast beforehand: their
+    // heights then and now, and the map's heights as remembered and there
+    // now, bound the reach (the heights elsewhere are those remembered
+    // unless the comparison finds otherwise; then what it finds is cast
+    // after).
+    struct Guess {
+        VertexBox reach;
+        std::vector<uint8_t> shades;
+        uint32_t chunks = 0;
+    } guess[2];
+    const Q_Vec3 towards[2] = {Wed_TowardsLight(terrain.m_lights[0].direction),
+                               Wed_TowardsLight(terrain.m_lights[1].direction)};
+    if (!likely.IsEmpty() && columns > 1 && rows > 1 && std::isfinite(m_lit.lowest) &&
+        std::isfinite(m_lit.highest)) {
+        const VertexBox tiles{std::min(int32_t(likely.x0), columns - 2), std::min(int32_t(likely.y0), rows - 2),
+                              std::min(int32_t(likely.x1), columns - 2), std::min(int32_t(likely.y1), rows - 2)};
+        float low = std::numeric_limits<float>::infinity(), high = -low;
+        for (int32_t row = tiles.r0; row <= tiles.r1 + 1; ++row)
+            for (int32_t column = tiles.c0; column <= tiles.c1 + 1; ++column) {
+                const size_t i = size_t(column) + size_t(row) * size_t(columns);
+                low = std::min({low, vertices[i].height, m_lit.heights[i]});
+                high = std::max({high, vertices[i].height, m_lit.heights[i]});
+            }
+        const float guessLowest = std::min(low, m_lit.lowest), guessHighest = std::max(high, m_lit.highest);
+        if (std::isfinite(low) && std::isfinite(high))
+            for (int k = 0; k < 2; ++k) {
+                Guess& g = guess[k];
+                g.reach = ShadowReach(towards[k], tiles, low, high, guessLowest, guessHighest, columns, rows);
+                const uint32_t height = uint32_t(g.reach.r1 - g.reach.r0 + 1);
+                g.shades.resize(size_t(g.reach.c1 - g.reach.c0 + 1) * height);
+                g.chunks = (height + kRowsPerRange - 1) / kRowsPerRange;
+            }
     }
+    // The comparison on this thread, the casts beside it: the first item
+    // is the comparison, then each light's rows a few at a time.
+    Q_ParallelFor(1 + guess[0].chunks + guess[1].chunks, 1, [&](uint32_t begin, uint32_t end) {
+        for (uint32_t item = begin; item < end; ++item) {
+            if (item == 0) {
+                compare();
+                continue;
+            }
+            const int k = item - 1 < guess[0].chunks ? 0 : 1;
+            Guess& g = guess[k];
+            const uint32_t chunk = item - 1 - (k ? guess[0].chunks : 0);
+            const uint32_t width = uint32_t(g.reach.c1 - g.reach.c0 + 1),
+                           height = uint32_t(g.reach.r1 - g.reach.r0 + 1);
+            for (uint32_t y = chunk * kRowsPerRange; y < std::min(height, (chunk + 1) * kRowsPerRange); ++y)
+                for (uint32_t x = 0; x < width; ++x)
+                    g.shades[x + size_t(y) * width] =
+                        Wed_CastShade(terrain, uint32_t(g.reach.c0) + x, uint32_t(g.reach.r0) + y, towards[k],
+                                      m_lit.bottom, m_lit.top);
+        }
+    });
+    for (const Guess& g : guess)
+        m_nLastCast += uint32_t(g.shades.size());
 
     // Ground beyond the bounds the shadows were cast within: all again.
     float bottom, top;
@@ -535,24 +619,32 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
 
         std::vector<uint8_t> cast;
         for (int k = 0; k < 2; ++k) {
-            const Q_Vec3 towards = Wed_TowardsLight(terrain.m_lights[k].direction);
-            const VertexBox reach = ShadowReach(towards, tiles, low, high, lowest, highest, columns, rows);
-            const uint32_t width = uint32_t(reach.c1 - reach.c0 + 1),
-                           height = uint32_t(reach.r1 - reach.r0 + 1);
-            cast.resize(size_t(width) * height);
-            // Each vertex casts its own shadow: the rows go side by side.
-            Q_ParallelFor(height, kRowsPerRange, [&](uint32_t begin, uint32_t end) {
-                for (uint32_t y = begin; y < end; ++y)
-                    for (uint32_t x = 0; x < width; ++x)
-                        cast[x + size_t(y) * width] =
-                            Wed_CastShade(terrain, uint32_t(reach.c0) + x, uint32_t(reach.r0) + y, towards,
-                                          m_lit.bottom, m_lit.top);
-            });
-            m_nLastCast += width * height;
+            const VertexBox reach = ShadowReach(towards[k], tiles, low, high, lowest, highest, columns, rows);
+            // The shades cast beforehand, when they hold the whole reach;
+            // else the reach's are cast now, the rows side by side.
+            const Guess& g = guess[k];
+            VertexBox from = g.reach;
+            const uint8_t* shades = g.shades.data();
+            if (g.shades.empty() || !Holds(g.reach, reach)) {
+                from = reach;
+                const uint32_t width = uint32_t(reach.c1 - reach.c0 + 1),
+                               height = uint32_t(reach.r1 - reach.r0 + 1);
+                cast.resize(size_t(width) * height);
+                Q_ParallelFor(height, kRowsPerRange, [&](uint32_t begin, uint32_t end) {
+                    for (uint32_t y = begin; y < end; ++y)
+                        for (uint32_t x = 0; x < width; ++x)
+                            cast[x + size_t(y) * width] =
+                                Wed_CastShade(terrain, uint32_t(reach.c0) + x, uint32_t(reach.r0) + y,
+                                              towards[k], m_lit.bottom, m_lit.top);
+                });
+                m_nLastCast += width * height;
+                shades = cast.data();
+            }
+            const size_t width = size_t(from.c1 - from.c0 + 1);
             for (int32_t row = reach.r0; row <= reach.r1; ++row)
                 for (int32_t column = reach.c0; column <= reach.c1; ++column) {
                     const size_t i = size_t(column) + size_t(row) * size_t(columns);
-                    const uint8_t shade = cast[size_t(column - reach.c0) + size_t(row - reach.r0) * width];
+                    const uint8_t shade = shades[size_t(column - from.c0) + size_t(row - from.r0) * width];
                     if (shade == m_lit.cast[k][i])
                         continue;
                     m_lit.cast[k][i] = shade;
@@ -565,6 +657,9 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                 const size_t i = size_t(column) + size_t(row) * size_t(columns);
                 m_lit.heights[i] = vertices[i].height;
             }
+        // The remembered heights are the terrain's now.
+        m_lit.lowest = lowest;
+        m_lit.highest = highest;
 
         // The smoothing in index order, as the whole pass runs it: a vertex
         // whose smoothed shade changes is read by the ones after it (on
