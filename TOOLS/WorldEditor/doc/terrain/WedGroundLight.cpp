@@ -530,8 +530,11 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                                Wed_TowardsLight(terrain.m_lights[1].direction)};
     if (!likely.IsEmpty() && columns > 1 && rows > 1 && std::isfinite(m_lit.lowest) &&
         std::isfinite(m_lit.highest)) {
-        const VertexBox tiles{std::min(int32_t(likely.x0), columns - 2), std::min(int32_t(likely.y0), rows - 2),
-                              std::min(int32_t(likely.x1), columns - 2), std::min(int32_t(likely.y1), rows - 2)};
+        // (The area's last column and row are past its tiles: one more each
+        // way does no harm.)
+        const auto clip = [](uint32_t at, int32_t count) { return int32_t(std::min(at, uint32_t(count - 2))); };
+        const VertexBox tiles{clip(likely.x0, columns), clip(likely.y0, rows), clip(likely.x1, columns),
+                              clip(likely.y1, rows)};
         float low = std::numeric_limits<float>::infinity(), high = -low;
         for (int32_t row = tiles.r0; row <= tiles.r1 + 1; ++row)
             for (int32_t column = tiles.c0; column <= tiles.c1 + 1; ++column) {
