@@ -552,10 +552,14 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                 g.chunks = (height + kRowsPerRange - 1) / kRowsPerRange;
             }
     }
-    // The comparison on this thread, the casts beside it: the first item
-    // is the comparison, then each light's rows a few at a time.
-    Q_ParallelFor(1 + guess[0].chunks + guess[1].chunks, 1, [&](uint32_t begin, uint32_t end) {
-        for (uint32_t item = begin; item < end; ++item) {
+    // The comparison and the casts side by side: the first item is the
+    // comparison, then each light's rows a few at a time, each thread taking
+    // the next item left until none is (a helper that starts late, on a
+    // busy machine, finds the others have done its share).
+    const uint32_t items = 1 + guess[0].chunks + guess[1].chunks;
+    std::atomic<uint32_t> nextItem{0};
+    Q_ParallelFor(std::min(items, Q_ParallelThreads()), 1, [&](uint32_t, uint32_t) {
+        for (uint32_t item; (item = nextItem.fetch_add(1, std::memory_order_relaxed)) < items;) {
             if (item == 0) {
                 compare();
                 continue;
