@@ -316,8 +316,13 @@ class Q_Terrain {
     // Textures are shared by name and every tile set names its tiles alike:
     // a terrain that mounts another tile set, or reads a level of another or
     // no tile set, drops these holds before it loads a texture.  Null ends
-    // the registration (the holder drops what is left).
-    static void SetHeldTileSetTextures(Q_HeldTextures* held, const Q_String& archivePath);
+    // the registration (the holder drops what is left).  The set's mounted
+    // archive (`archive`, when there is one) is kept with them
+    // (Q_File::KeepArchive): unmounted with the old terrain, a terrain of the
+    // same set mounts it again without reading its tables, and one of another
+    // or no set gives it up before it reads its own tile set.
+    static void SetHeldTileSetTextures(Q_HeldTextures* held, const Q_String& archivePath,
+                                       Q_MountHandle archive = nullptr);
     // Whether a tile-set name is a plain file name, which cannot name a file
     // outside the "Terrain" folder: not empty, no "\", "/", ":" or "..".
     static bool IsPlainTileSetName(const Q_String& name);
