@@ -329,6 +329,27 @@ TEST_P(CHistoryGroundHill, UndoRelightsTooTheGroundAnEarlierStrokeLeftUnlit)
     EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
 }
 
+TEST_P(CHistoryGroundHill, UndoRelightsTooAHeightChangedAwayFromTheStepSinceTheLastRelight)
+{
+    // The shadows of the step's own ground are cast while the map is
+    // compared with what the last relight left; a bump made since on the
+    // far side of the map, by no step, is found and lit all the same.
+    Hill(GetParam().x, GetParam().y);
+    Doc().LightTerrain();
+    const uint32_t columns = Terrain().m_nVertexColumns;
+    const uint32_t cx = GetParam().x < 32.0f ? columns - 10 : 8, cy = GetParam().y < 32.0f ? columns - 10 : 8;
+    for (uint32_t dy = 0; dy < 3; ++dy)
+        for (uint32_t dx = 0; dx < 3; ++dx)
+            Terrain().m_pVertices[cx + dx + (cy + dy) * columns].height += 7.0f;
+    Terrain().RefreshAllPatches(1, 0);
+    Doc().Undo();
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+    Doc().Redo();
+    drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+}
+
 INSTANTIATE_TEST_SUITE_P(Hills, CHistoryGroundHill, ::testing::ValuesIn(kHills),
                          [](const ::testing::TestParamInfo<HillCase>& info) { return info.param.name; });
 
