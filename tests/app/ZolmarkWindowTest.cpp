@@ -534,6 +534,17 @@ TEST_F(ZolmarkWindow, ALightASoundPointADefensiveObjectiveAndACameraPointArePlac
     ExpectSavedAndReopenedAs(made, {{"points", placed}});
 }
 
+TEST_F(ZolmarkWindow, ATeamStartPointDraggedByItsBallMovesAsOneUndoableStep)
+{
+    const auto made = RunScenario("start-point-drag");
+    ASSERT_EQ(m_nExitCode, 0) << One(made, "failed");
+    EXPECT_EQ(One(made, "start_moved"), "1");
+    EXPECT_EQ(One(made, "start_move_step"), "Move Tag Point");
+    // The drag placed no second start point.
+    EXPECT_EQ(One(made, "start_points"), "1");
+    EXPECT_EQ(One(made, "start_back"), "1");
+}
+
 TEST_F(ZolmarkWindow, AWholeLevelMadeOnlyThroughTheWindowsPassesTheMapChecksIsSavedAndReopensAsMade)
 {
     const auto made = RunScenario("level");

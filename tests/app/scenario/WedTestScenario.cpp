@@ -137,6 +137,8 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
         BuildPointForms();
     else if (name == "points")
         BuildPoints();
+    else if (name == "start-point-drag")
+        BuildStartPointDrag();
     else if (name == "forest")
         BuildForest();
     else if (name == "lakes")

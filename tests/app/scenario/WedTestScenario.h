@@ -335,6 +335,7 @@ class CWedTestScenario : public wxEvtHandler {
     void BuildPointForms();
     // WedTestScenarioMarkers.cpp: the point tools in the 3D view.
     void BuildPoints();
+    void BuildStartPointDrag();
     // Clicks the point of the 3D view, coming from beside it so the tool sees
     // the cursor move there, then waits until `done`.
     void AddClickInView(double fx, double fy, std::function<bool()> done);

@@ -1,5 +1,6 @@
 // The scenario of the point tools in the 3D view: a light, a sound point, a
-// defensive objective and a camera point placed, shown, saved and read back.
+// defensive objective and a camera point placed, shown, saved and read back;
+// a team start point dragged with the mouse.
 #include "WedTestScenario.h"
 
 #include "MainFrm.h"
@@ -11,6 +12,7 @@
 #include "PointToolFormsValues.h"
 
 #include "CEditorLight.h"
+#include "CHistoryStep.h"
 #include "CMapMarker.h"
 
 #include <wx/button.h>
@@ -18,6 +20,7 @@
 #include <wx/uiaction.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -123,4 +126,44 @@ void CWedTestScenario::BuildPoints()
     AddMakePlayable();
     AddSaveByKey();
     AddClose();
+}
+
+void CWedTestScenario::BuildStartPointDrag()
+{
+    AddStartAndNewMap();
+    // A team start point placed by a click of the tag tool, then dragged by
+    // its ball, which stands on the ground just above where the click met it.
+    AddToolByKey(WXK_F2, wxMOD_SHIFT, ID_TOOL_PLACE_TAG_POINTS, "tag points");
+    AddPlaceTag(CPlaceTagsViewValues::IDC_START_POINT, int32_t(CMarkerKind::kStartPoint), 0.5, 0.75);
+    auto placedAt = std::make_shared<Q_Vec3>();
+    Add("where the start point stands", [this, placedAt] {
+        *placedAt = m_pDoc->m_StartPoints.tail->item->m_vPosition;
+        return true;
+    });
+    const wxPoint ball(0, -4);
+    AddMoveInView("point beside the start point", 0.5, 0.75, ball + wxPoint(2, 0));
+    AddMoveInView("onto its ball", 0.5, 0.75, ball);
+    AddPressLeft("press on the start point");
+    AddDragThrough("drag the start point", 4,
+                   [this, ball](int k) { return ViewPoint(0.5, 0.75 + 0.03 * k) + ball; });
+    AddReleaseLeft("release the start point", false);
+    Add("the start point moved with the mouse", [this, placedAt] {
+        const Q_Vec3 p = m_pDoc->m_StartPoints.tail->item->m_vPosition;
+        Record("start_moved", p.y != placedAt->y || p.x != placedAt->x ? "1" : "0");
+        const CHistoryStep* step = m_pDoc->GetCurrentStep();
+        Record("start_move_step", step ? step->m_strName.GetAnsi() : "none");
+        Record("start_points", std::to_string(m_pDoc->m_StartPoints.count));
+        Screenshot("start-dragged");
+        return true;
+    });
+    AddUndoByKey();
+    Add("Undo puts the start point back", [this, placedAt] {
+        const Q_ListNode<CMapMarker*>* start = m_pDoc->m_StartPoints.tail;
+        Record("start_back",
+               start && start->item->m_vPosition.x == placedAt->x && start->item->m_vPosition.y == placedAt->y
+                   ? "1"
+                   : "0");
+        return true;
+    });
+    AddCloseAnsweringNo();
 }
