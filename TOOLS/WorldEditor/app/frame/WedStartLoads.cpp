@@ -33,7 +33,9 @@ CLoad g_Load;
 
 // Opened with the flags their own loaders use (the dispatch library lazily,
 // Mesa's loader its driver at once and global), never closed: the later
-// opens by the canvas find them loaded.
+// opens by the canvas find them loaded (a file is known by its device and
+// inode, whichever of its names opens it).  Where the X server asks for
+// another vendor's GL they stay loaded and unused.
 void LoadGLDriver()
 {
     void* vendor = dlopen(kVendorLibrary, RTLD_LAZY | RTLD_LOCAL);
