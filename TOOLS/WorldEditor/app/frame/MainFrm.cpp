@@ -107,8 +107,8 @@ CMainFrame::CMainFrame(CWedDoc* doc, CWedDocTemplate* docTemplate)
 
     // The client's panes last: the GL driver the 3D view's canvas needs
     // loads on a thread meanwhile (Zolmark_StartGLDriverLoad).  The client
-    // window itself stays the frame's first child, as the keyboard goes
-    // through them.
+    // window itself comes first, so that it stays the frame's first child
+    // (the order the keyboard goes through the frame's children in).
     m_pSplitter = new CFixedSplitterWnd(this, FromDIP(kWedFormPaneWidth));
     CreateMenus();
     CreateStatusBar2();

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -31,6 +32,27 @@ struct CLoad {
 
 CLoad g_Load;
 
+// The driver file for the vendor library found at `vendorLibrary` (a path),
+// with LIBGL_DRIVERS_PATH's value (or null): in the first folder that
+// variable names, else in the "dri" folder beside the vendor library, as
+// Mesa's loader looks for it.
+std::string GLDriverFile(const std::string& vendorLibrary, const char* driversPath)
+{
+    std::string folder;
+    if (driversPath && *driversPath) {
+        const std::string folders = driversPath;
+        folder = folders.substr(0, folders.find(':'));
+    } else {
+        const size_t slash = vendorLibrary.rfind('/');
+        if (slash == std::string::npos)
+            return std::string();
+        folder = vendorLibrary.substr(0, slash) + "/dri";
+    }
+    if (folder.empty())
+        return std::string();
+    return folder + "/" + kDriverFileName;
+}
+
 // Opened with the flags their own loaders use (the dispatch library lazily,
 // Mesa's loader its driver at once and global), never closed: the later
 // opens by the canvas find them loaded (a file is known by its device and
@@ -44,29 +66,12 @@ void LoadGLDriver()
     link_map* map = nullptr;
     if (dlinfo(vendor, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !*map->l_name)
         return;
-    const std::string driver = Zolmark_GLDriverFile(map->l_name, std::getenv("LIBGL_DRIVERS_PATH"));
+    const std::string driver = GLDriverFile(map->l_name, std::getenv("LIBGL_DRIVERS_PATH"));
     if (!driver.empty())
         dlopen(driver.c_str(), RTLD_NOW | RTLD_GLOBAL);
 }
 
 } // namespace
-
-std::string Zolmark_GLDriverFile(const std::string& vendorLibrary, const char* driversPath)
-{
-    std::string folder;
-    if (driversPath && *driversPath) {
-        folder = driversPath;
-        folder.resize(folder.find(':') == std::string::npos ? folder.size() : folder.find(':'));
-    } else {
-        const size_t slash = vendorLibrary.rfind('/');
-        if (slash == std::string::npos)
-            return std::string();
-        folder = vendorLibrary.substr(0, slash) + "/dri";
-    }
-    if (folder.empty())
-        return std::string();
-    return folder + "/" + kDriverFileName;
-}
 
 void Zolmark_StartGLDriverLoad()
 {

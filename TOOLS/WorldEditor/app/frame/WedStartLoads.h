@@ -4,8 +4,6 @@
 // set-up (the first text measured, the form's tree, would wait for it).
 #pragma once
 
-#include <string>
-
 // Starts loading Mesa's GLX library and its driver file on a thread (their
 // relocations and the driver's compiler's start), when they are installed;
 // at most once.  Whatever GL the X server asks for is loaded as before by the
@@ -14,11 +12,6 @@ void Zolmark_StartGLDriverLoad();
 // Waits until the load started above has ended (at once when none was
 // started): before the first GL canvas, which loads the driver itself.
 void Zolmark_WaitForGLDriverLoad();
-// The driver file the load above opens for the vendor library found at
-// `vendorLibrary` (a path), with LIBGL_DRIVERS_PATH's value (or null): the
-// first folder that variable names, else the "dri" folder beside the vendor
-// library.
-std::string Zolmark_GLDriverFile(const std::string& vendorLibrary, const char* driversPath);
 
 // Starts the toolkit's font set-up (the default font map, which reads the
 // font configuration on a thread of its own) without waiting for it.
