@@ -32,8 +32,12 @@ bool DemoDocument::Start(const char* name, int32_t windowWidth, int32_t windowHe
 
 bool DemoDocument::NewLevel(int32_t sizeChoice, uint32_t tiles)
 {
+    // The tile set and the ground type the New Level dialog offers first, as
+    // a designer gets them: without a type of the set the ground has no
+    // texture and draws white.
+    doc->m_NewLevelDlg.m_pDoc = doc.get();
+    doc->m_NewLevelDlg.OnInitDialog();
     doc->m_NewLevelDlg.m_nSizeChoice = sizeChoice;
-    doc->m_NewLevelDlg.m_strTileSet = Q_String("Meadow.tts");
     doc->SetModifiedFlag(false);
     return doc->OnNewDocument() && doc->GetTerrain() && doc->GetTerrain()->m_nWidth == tiles;
 }

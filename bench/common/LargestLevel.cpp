@@ -57,3 +57,5 @@ uint32_t MakeLargestLevel(CWedDoc& doc)
     MakePlayable(doc);
     return objects;
 }
+
+void MakePlainLevel(CWedDoc& doc) { MakePlayable(doc); }

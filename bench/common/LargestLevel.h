@@ -13,3 +13,8 @@ constexpr uint32_t kLargestLevelObjects = 1600;
 // Makes the level in the document, on the new 256-tile map its engine made
 // (DemoDocument::NewLevel); the objects placed.
 uint32_t MakeLargestLevel(CWedDoc& doc);
+
+// The new map's flat ground with only what the map checks ask for (start
+// points, a spawn point, a water gather point, rice): no hills, no placed
+// objects.
+void MakePlainLevel(CWedDoc& doc);

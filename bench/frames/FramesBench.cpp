@@ -15,10 +15,22 @@
 //   save-as    the Save As dialog open, Animate World on.
 //
 // For each: frames a second and the editor's processor use in % of one core
-// over the phase.  Run by hand; ZOLMARK_FRAMES_PHASE_SECONDS (default 5)
+// over the phase.  Then, in a second session, the pointer-to-picture latency
+// of the Smooth Height brush on a new level's flat 256-tile ground (no
+// objects in the way; a stroke leaves it flat), Animate World on and off,
+// with the pointer hovering and with the left button held (a stroke): the
+// pointer jumps between two points of the view (XTest), the screen under the
+// point it went to is read back until the brush's red footprint shows there,
+// and the swap that showed it is found among the stamps.  Beside each
+// latency, the same run's frame: the median time between swaps and the
+// median drawing time; "late" counts the trials whose footprint was not in
+// the first frame begun after the move.  ZOLMARK_FRAMES_LATENCY_TRIALS
+// (default 30) sets the trials of each.  Run by hand;
+// ZOLMARK_FRAMES_PHASE_SECONDS (default 5)
 // sets each phase's length, ZOLMARK_FRAMES_WINDOW=<w>x<h> the frame's size
 // (default the size it opens with, 1100 x 760; the screen is 1280 x 1024).  The editor's environment may be
-// given more (LP_NUM_THREADS, ...) through this program's own.
+// given more (LP_NUM_THREADS, ...) through this program's own;
+// ZOLMARK_FRAMES_SHOTS=<folder> keeps pictures of the screen on the way.
 //
 // --write-level=<file.vmp> only writes the level (to run the editor on it by
 // hand); --editor=<program> runs that build of the editor instead of this
@@ -28,6 +40,9 @@
 #include "LargestLevel.h"
 #include "LevelBench.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -178,6 +193,49 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// One trial of the pointer-to-picture latency: when the pointer was moved and
+// when the screen under its new place first showed the footprint (0: never).
+struct LatencyTrial {
+    uint64_t moved = 0, seen = 0;
+};
+
+struct LatencyResult {
+    const char* name = "";
+    int trials = 0, seen = 0, late = 0;
+    double medianMs = 0.0, maxMs = 0.0;      // move to the end of the swap that showed it
+    double medianFrameMs = 0.0;              // between the phase's swaps
+    double medianDrawMs = 0.0;               // first clear to swap end
+    bool measured = false;
+};
+
+// The screen's pixels in a square around a point, as 0xRRGGBB.
+std::vector<uint32_t> ReadSquare(Display* display, int x, int y, int half)
+{
+    std::vector<uint32_t> pixels;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x - half, y - half, unsigned(2 * half),
+                              unsigned(2 * half), AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    pixels.reserve(size_t(4 * half * half));
+    for (int row = 0; row < 2 * half; ++row)
+        for (int column = 0; column < 2 * half; ++column)
+            pixels.push_back(uint32_t(XGetPixel(image, column, row)) & 0xFFFFFFu);
+    XDestroyImage(image);
+    return pixels;
+}
+
+// The brush's footprint adds red: the pixels whose red rose against their
+// green since `before` (the cloud shadows passing darken all three alike).
+int FootprintPixels(const std::vector<uint32_t>& before, const std::vector<uint32_t>& now)
+{
+    auto tint = [](uint32_t rgb) { return int((rgb >> 16) & 0xFF) - int((rgb >> 8) & 0xFF); };
+    int count = 0;
+    for (size_t i = 0; i < std::min(before.size(), now.size()); ++i)
+        if (tint(now[i]) - tint(before[i]) >= 24)
+            ++count;
+    return count;
+}
+
 // The editor that runs (--editor).
 std::string g_editor = ZOLMARK_EDITOR;
 
@@ -185,14 +243,20 @@ class EditorSession {
   public:
     ~EditorSession() { End(); }
 
-    bool Begin(std::string& why)
+    // The editor on the largest level, or with `plain` on a new level's
+    // flat ground with nothing placed (the latency's level).
+    bool Begin(std::string& why, bool plain = false)
     {
         if (!m_demo.Start("frames") || !m_demo.NewLevel(CWedDoc::kSizeVeryLarge, 256)) {
             why = "no 256-tile level (no EGL or no demo data)";
             return false;
         }
-        MakeLargestLevel(*m_demo.doc);
-        m_level = m_demo.folder / "Levels" / "Largest.vmp";
+        const char* name = plain ? "Plain" : "Largest";
+        if (plain)
+            MakePlainLevel(*m_demo.doc);
+        else
+            MakeLargestLevel(*m_demo.doc);
+        m_level = m_demo.folder / "Levels" / (std::string(name) + ".vmp");
         if (!m_demo.doc->OnSaveDocument(EnginePath(m_level))) {
             why = "the level was not saved";
             return false;
@@ -219,7 +283,7 @@ class EditorSession {
                 m_editor = 0;
                 return false;
             }
-            std::istringstream found(Run({"xdotool", "search", "--onlyvisible", "--name", "Largest"}));
+            std::istringstream found(Run({"xdotool", "search", "--onlyvisible", "--name", name}));
             found >> m_window;
         }
         if (m_window.empty()) {
@@ -236,6 +300,7 @@ class EditorSession {
         }
         PointAtView();
         Sleep(2.0);
+        Shot("opened");
         return true;
     }
 
@@ -248,6 +313,127 @@ class EditorSession {
     }
 
     void Key(const std::string& key) { Run({"xdotool", "key", "--clearmodifiers", key}); }
+
+    // The brush palette's third cell (the third smallest brush), in the form
+    // at the frame's left.
+    void ClickSmallBrush()
+    {
+        Run({"xdotool", "mousemove", "--window", m_window, "121", "123", "click", "1"});
+        Sleep(0.3);
+    }
+
+    // With ZOLMARK_FRAMES_SHOTS=<folder>, the screen as a picture there.
+    void Shot(const std::string& name)
+    {
+        if (const char* folder = std::getenv("ZOLMARK_FRAMES_SHOTS"))
+            Run({"import", "-window", "root", (fs::path(folder) / (name + ".png")).string()});
+    }
+
+    // The pointer jumps between two points of the view on the frame's row
+    // `row`, `trials` times; with `stroke` the left button is held
+    // throughout.
+    LatencyResult MeasureLatency(const char* name, int trials, bool stroke, int row)
+    {
+        LatencyResult result;
+        result.name = name;
+        if (!m_display)
+            m_display = XOpenDisplay(nullptr);
+        if (!m_display)
+            return result;
+        Window child = 0;
+        const Window window = Window(std::stoul(m_window));
+        const int places[2][2] = {{420, row}, {880, row}};
+        int root[2][2] = {};
+        for (int i = 0; i < 2; ++i)
+            XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), places[i][0], places[i][1],
+                                  &root[i][0], &root[i][1], &child);
+        const int half = 24;
+        std::vector<LatencyTrial> done;
+        XTestFakeMotionEvent(m_display, -1, root[0][0], root[0][1], CurrentTime);
+        XSync(m_display, False);
+        Sleep(0.3);
+        if (stroke) {
+            XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+            XSync(m_display, False);
+            Sleep(0.3);
+        }
+        const uint64_t begin = NowNs();
+        for (int trial = 0; trial < trials; ++trial) {
+            const int* to = root[(trial + 1) % 2];
+            const std::vector<uint32_t> before = ReadSquare(m_display, to[0], to[1], half);
+            LatencyTrial measured;
+            measured.moved = NowNs();
+            XTestFakeMotionEvent(m_display, -1, to[0], to[1], CurrentTime);
+            XFlush(m_display);
+            while (NowNs() - measured.moved < 500'000'000ull) {
+                if (FootprintPixels(before, ReadSquare(m_display, to[0], to[1], half)) >= 12) {
+                    measured.seen = NowNs();
+                    break;
+                }
+            }
+            done.push_back(measured);
+            Sleep(0.25); // the footprint settles and the frames rest
+        }
+        const uint64_t end = NowNs();
+        if (stroke) {
+            XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+            XSync(m_display, False);
+            Sleep(0.5);
+            // The level's water gather point has no lake: a stroke's end
+            // says so in a message, which OK closes.
+            std::istringstream found(Run({"xdotool", "search", "--onlyvisible", "--name", "^Zolmark$"}));
+            std::string box;
+            if (found >> box) {
+                Run({"xdotool", "windowactivate", "--sync", box});
+                Key("Return");
+                Sleep(0.5);
+                PointAtView();
+                Sleep(0.3);
+            }
+        }
+
+        const std::vector<Swap> swaps = ReadSwaps(m_swaps, m_editor);
+        std::vector<double> latencies, intervals, draws;
+        for (size_t i = 0; i < swaps.size(); ++i) {
+            if (swaps[i].swapEnd < begin || swaps[i].swapEnd >= end)
+                continue;
+            if (i > 0 && swaps[i - 1].swapEnd >= begin)
+                intervals.push_back(double(swaps[i].swapEnd - swaps[i - 1].swapEnd) * 1e-6);
+            if (swaps[i].frameBegin && swaps[i].frameBegin <= swaps[i].swapEnd)
+                draws.push_back(double(swaps[i].swapEnd - swaps[i].frameBegin) * 1e-6);
+        }
+        for (const LatencyTrial& trial : done) {
+            ++result.trials;
+            if (!trial.seen)
+                continue;
+            ++result.seen;
+            // The swap that showed it: the last one ended before it was seen.
+            size_t shown = swaps.size();
+            for (size_t i = 0; i < swaps.size() && swaps[i].swapEnd <= trial.seen; ++i)
+                shown = i;
+            if (shown == swaps.size() || swaps[shown].swapEnd < trial.moved) {
+                ++result.late; // no swap after the move: counted as late
+                latencies.push_back(double(trial.seen - trial.moved) * 1e-6);
+                continue;
+            }
+            latencies.push_back(double(swaps[shown].swapEnd - trial.moved) * 1e-6);
+            // The first frame begun after the move.
+            size_t first = shown;
+            for (size_t i = 0; i < swaps.size(); ++i)
+                if (swaps[i].frameBegin > trial.moved) {
+                    first = i;
+                    break;
+                }
+            if (shown > first)
+                ++result.late;
+        }
+        result.medianMs = Median(latencies);
+        result.maxMs = latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end());
+        result.medianFrameMs = Median(intervals);
+        result.medianDrawMs = Median(draws);
+        result.measured = true;
+        return result;
+    }
 
     PhaseResult Measure(const char* name, double seconds)
     {
@@ -275,6 +461,9 @@ class EditorSession {
 
     void End()
     {
+        if (m_display)
+            XCloseDisplay(m_display);
+        m_display = nullptr;
         Stop(m_editor);
         m_editor = 0;
         Stop(m_wm);
@@ -312,9 +501,11 @@ class EditorSession {
     fs::path m_level, m_swaps;
     pid_t m_server = 0, m_wm = 0, m_editor = 0;
     std::string m_window;
+    Display* m_display = nullptr;
 };
 
 std::vector<PhaseResult> g_results;
+std::vector<LatencyResult> g_latencies;
 std::string g_failure;
 
 void RunSession()
@@ -343,6 +534,52 @@ void RunSession()
     Sleep(1.5);
     g_results.push_back(session.Measure("save-as", length));
     session.Key("Escape");
+    Sleep(1.0);
+
+    session.End();
+}
+
+void RunLatencySession()
+{
+    const char* trialsText = std::getenv("ZOLMARK_FRAMES_LATENCY_TRIALS");
+    const int trials = trialsText ? std::max(2, std::atoi(trialsText)) : 30;
+    EditorSession session;
+    if (!session.Begin(g_failure, true))
+        return;
+    // Smooth Height: its footprint follows the pointer, and its strokes leave
+    // the flat ground as it is (the points stay on the ground they had).
+    session.Key("F4");
+    Sleep(0.5);
+    session.ClickSmallBrush();
+    session.PointAtView();
+    Sleep(0.5);
+    session.Shot("paint-height");
+    g_latencies.push_back(session.MeasureLatency("hover, animated", trials, false, 250));
+    g_latencies.push_back(session.MeasureLatency("stroke, animated", trials, true, 350));
+    session.Shot("animated");
+    session.Key("a"); // Animate World off
+    Sleep(0.5);
+    g_latencies.push_back(session.MeasureLatency("hover, still", trials, false, 450));
+    g_latencies.push_back(session.MeasureLatency("stroke, still", trials, true, 550));
+    session.Shot("still");
+}
+
+void BM_PointerLatency(benchmark::State& state, size_t index)
+{
+    for (auto _ : state) {
+        if (index >= g_latencies.size() || !g_latencies[index].measured) {
+            state.SkipWithError(g_failure.empty() ? "not measured" : g_failure.c_str());
+            return;
+        }
+        state.SetIterationTime(g_latencies[index].medianMs * 1e-3);
+    }
+    const LatencyResult& result = g_latencies[index];
+    state.counters["seen"] = result.seen;
+    state.counters["trials"] = result.trials;
+    state.counters["late"] = result.late;
+    state.counters["max_ms"] = result.maxMs;
+    state.counters["frame_ms"] = result.medianFrameMs;
+    state.counters["draw_ms"] = result.medianDrawMs;
 }
 
 void BM_EditorPhase(benchmark::State& state, size_t index)
@@ -403,13 +640,26 @@ int main(int argc, char** argv)
     argv = kept.data();
     benchmark::Initialize(&argc, argv);
     RunSession();
+    RunLatencySession();
     const char* names[] = {"animated", "unfocused", "idle", "save-as"};
     for (size_t i = 0; i < std::size(names); ++i)
         benchmark::RegisterBenchmark((std::string("BM_Editor/") + names[i]).c_str(), BM_EditorPhase, i)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+    const char* latencies[] = {"hover-animated", "stroke-animated", "hover-still", "stroke-still"};
+    for (size_t i = 0; i < std::size(latencies); ++i)
+        benchmark::RegisterBenchmark((std::string("BM_PointerLatency/") + latencies[i]).c_str(),
+                                     BM_PointerLatency, i)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
+    for (const LatencyResult& result : g_latencies)
+        std::printf("%-17s latency median %.1f ms, max %.1f ms; frames %.1f ms apart, drawn in %.1f ms; "
+                    "seen %d of %d, %d not in the first frame begun after the move\n",
+                    result.name, result.medianMs, result.maxMs, result.medianFrameMs, result.medianDrawMs,
+                    result.seen, result.trials, result.late);
     if (!g_results.empty()) {
         const PhaseResult& animated = g_results.front();
         const double fps = animated.frames / animated.seconds;

@@ -20,6 +20,7 @@ class RecordingHost : public CViewInputHost {
     int redraws = 0;
     std::vector<std::string> calls;
     std::vector<CViewToolTick> actionTicks;
+    std::vector<Q_Vec3> footprints;
 
     Q_Terrain* GetTerrain() override { return terrain; }
     uint32_t GetToolMode() override { return toolMode; }
@@ -33,7 +34,7 @@ class RecordingHost : public CViewInputHost {
         calls.push_back("hint " + std::to_string(static_cast<int>(hint)));
     }
     void ShowTerrainPointInfo(const Q_Vec3&) override {}
-    void StampFootprint(const Q_Vec3&) override {}
+    void StampFootprint(const Q_Vec3& point) override { footprints.push_back(point); }
     void SetPaintColor(uint32_t abgr) override { paintColor = abgr; }
     void RunToolAction(CViewToolAction action, const CViewToolTick& tick) override
     {
@@ -97,6 +98,39 @@ TEST_F(ViewInputTest, AStrokeIsOneFirstStepThenChildrenThenOneRelease)
     const std::vector<std::string> expected = {kPaintHeight + " first", kPaintHeight, kPaintHeight,
                                                "release refresh", "end stroke"};
     EXPECT_EQ(host.calls, expected);
+}
+
+TEST_F(ViewInputTest, BetweenTicksTheFootprintFollowsThePointerAndTheToolWaitsForTheTick)
+{
+    input.OnMouseTick(Mouse(100, 75, true));
+    ASSERT_EQ(host.calls.size(), 1u);
+    ASSERT_EQ(host.footprints.size(), 1u);
+
+    // The pointer moved on during the stroke; a frame comes before the tick.
+    input.FollowPointer(Mouse(140, 90, true));
+    ASSERT_EQ(host.footprints.size(), 2u);
+    const Q_Vec3 followed = host.footprints.back();
+    EXPECT_EQ(input.GetCursorPoint().x, followed.x);
+    EXPECT_EQ(input.GetCursorPoint().y, followed.y);
+    EXPECT_EQ(host.calls.size(), 1u); // no brush step between ticks
+
+    // The tick steps where the frame showed the footprint.
+    input.OnMouseTick(Mouse(140, 90, true));
+    ASSERT_EQ(host.actionTicks.size(), 2u);
+    EXPECT_EQ(host.actionTicks.back().hit.x, followed.x);
+    EXPECT_EQ(host.actionTicks.back().hit.y, followed.y);
+    EXPECT_EQ(host.actionTicks.back().hit.z, followed.z);
+
+    // Nothing to follow: the pointer where the tick left it, a camera drag
+    // (the camera moves at the tick), the pointer outside the view.
+    const size_t stamps = host.footprints.size();
+    input.FollowPointer(Mouse(140, 90, true));
+    CViewMouse drag = Mouse(150, 95, false);
+    drag.bRight = true;
+    input.FollowPointer(drag);
+    input.FollowPointer(Mouse(-5, 95, true));
+    input.FollowPointer(Mouse(kWidth, 95, true));
+    EXPECT_EQ(host.footprints.size(), stamps);
 }
 
 TEST_F(ViewInputTest, OnASlopeTheCursorsPointIsTheGroundThePixelShows)

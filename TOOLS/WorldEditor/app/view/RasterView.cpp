@@ -127,6 +127,18 @@ CRasterView::~CRasterView()
     m_pClouds.reset();
 }
 
+CViewMouse CRasterView::LivePointer()
+{
+    // Where the pointer is now, asked of the display: the toolkit delivers a
+    // motion at its own frame's turn, up to a display period after it came.
+    CViewMouse mouse = PolledMouse();
+    const wxPoint client = ScreenToClient(wxGetMousePosition());
+    const double scale = GetContentScaleFactor();
+    mouse.x = static_cast<int32_t>(client.x * scale);
+    mouse.y = static_cast<int32_t>(client.y * scale);
+    return mouse;
+}
+
 bool CRasterView::MakeContextCurrent()
 {
     return m_pContext && IsShownOnScreen() && m_pContext->SetCurrent(*this);
@@ -461,6 +473,17 @@ void CRasterView::OnTimerInput()
     keyState.bControl = down(DIK_LCONTROL) || down(DIK_RCONTROL);
     keyState.bAlt = down(DIK_LMENU) || down(DIK_RMENU);
 
+    CViewMouse mouse = PolledMouse();
+    mouse.bShift = keyState.bShift;
+    mouse.bControl = keyState.bControl;
+    mouse.bAlt = keyState.bAlt;
+    MakeContextCurrent();
+    m_pDoc->LoadOwedCatalogues();
+    m_input.OnInputTick(keyState, mouse);
+}
+
+CViewMouse CRasterView::PolledMouse()
+{
     CViewMouse mouse;
     DInput_GetCursorPos(&mouse.x, &mouse.y);
     DInput_ScreenToClient(m_inputWindow.Handle(), &mouse.x, &mouse.y);
@@ -470,12 +493,7 @@ void CRasterView::OnTimerInput()
     mouse.bLeft = DInput_GetAsyncKeyState(VK_LBUTTON) != 0;
     mouse.bMiddle = DInput_GetAsyncKeyState(VK_MBUTTON) != 0;
     mouse.bRight = DInput_GetAsyncKeyState(VK_RBUTTON) != 0;
-    mouse.bShift = keyState.bShift;
-    mouse.bControl = keyState.bControl;
-    mouse.bAlt = keyState.bAlt;
-    MakeContextCurrent();
-    m_pDoc->LoadOwedCatalogues();
-    m_input.OnInputTick(keyState, mouse);
+    return mouse;
 }
 
 void CRasterView::OnPaint(wxPaintEvent&)
@@ -496,8 +514,13 @@ void CRasterView::OnDraw()
     if (!Rasterizer_IsInstalled() || !m_bDeviceReady || !Rast_IsDeviceReady() || !MakeContextCurrent())
         return;
     const bool drawn = m_bRedraw;
-    if (drawn)
+    if (drawn) {
+        // The pointer may have moved since the last input tick: the picture
+        // shows the footprint where it is now.
+        if (m_engine.IsStarted() && HasFocus())
+            m_input.FollowPointer(LivePointer());
         RenderScene();
+    }
     // The device places the picture by the window's screen position, which
     // changes whenever the frame or the splitter moves the view.
     const POINT origin = m_window.GetClientOrigin();

@@ -178,6 +178,11 @@ class CRasterView : public wxGLCanvas,
     // An input event came: the next input tick reads it.
     void WakeInput();
     void OnDraw();
+    // The pointer's place in the view and its buttons, as the input tick
+    // reads them.
+    CViewMouse PolledMouse();
+    // The same with the pointer where the display has it now.
+    CViewMouse LivePointer();
     void RenderScene();
     // The cursor's ground point and the passability mark of the scene drawn last.
     void ShowSceneStatus();

@@ -217,6 +217,28 @@ void CViewInput::OnMouseTick(const CViewMouse& mouse)
     FinishTick(tick, previousLeft);
 }
 
+void CViewInput::FollowPointer(const CViewMouse& mouse)
+{
+    if (!m_host.GetTerrain() || m_host.IsInMenuLoop() || m_bIgnoreButtons || m_bWaitLeftUp)
+        return;
+    if (mouse.x == m_cursor[0] && mouse.y == m_cursor[1])
+        return;
+    // A drag moves the camera at the tick: until then the footprint would
+    // land where the old camera sees the pointer.
+    if (mouse.bMiddle || mouse.bRight)
+        return;
+    if (mouse.x < 0 || mouse.y < 0 || mouse.x >= mouse.clientWidth || mouse.y >= mouse.clientHeight)
+        return;
+    Q_Vec3 hit;
+    if (!Pick(mouse.x, mouse.y, mouse.clientWidth, mouse.clientHeight, hit))
+        return;
+    m_cursorPoint = hit;
+    char text[96];
+    FormatPoint(text, m_cursorPoint);
+    m_host.SetStatusText(text);
+    m_host.StampFootprint(m_cursorPoint);
+}
+
 void CViewInput::Dispatch(const CViewToolTick& tick)
 {
     const CViewToolEntry* entry = FindViewTool(m_host.GetToolMode());

@@ -210,6 +210,11 @@ class CViewInput {
     void OnInputTick(const CViewKeys& keys, const CViewMouse& mouse);
     void OnKeyboardTick(const CViewKeys& keys, int32_t clientWidth, int32_t clientHeight);
     void OnMouseTick(const CViewMouse& mouse);
+    // Before a frame, between two ticks: the point under the pointer and the
+    // brush footprint go to where the pointer is now, so that the picture
+    // shows them there.  What the tools do waits for the tick (their
+    // strengths are steps per tick), and so does a camera drag.
+    void FollowPointer(const CViewMouse& mouse);
     // The wheel turned by `delta` (120 a notch).
     void OnMouseWheel(double delta, bool bShift, bool bControl);
     void OnLButtonDblClk(int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight);
