@@ -162,12 +162,15 @@ void Q_RUTSphere::Subdivide(int32_t level, Q_Array<Q_Vec3>& positions, Q_Array<u
             sphere.made = true;
         }
     }
+    // Grown at once to the capacity the appends one by one would reach.
     positions.Reset();
-    for (const Q_Vec3& position : sphere.positions)
-        positions.Add(position);
+    if (!sphere.positions.empty())
+        std::copy(sphere.positions.begin(), sphere.positions.end(),
+                  positions.ElementAt(uint32_t(sphere.positions.size() - 1)) - (sphere.positions.size() - 1));
     indexList.Reset();
-    for (uint16_t index : sphere.indices)
-        indexList.Add(index);
+    if (!sphere.indices.empty())
+        std::copy(sphere.indices.begin(), sphere.indices.end(),
+                  indexList.ElementAt(uint32_t(sphere.indices.size() - 1)) - (sphere.indices.size() - 1));
 }
 
 void Q_RUTSphere::WorkOutSphere(int32_t level, Q_Array<Q_Vec3>& positions, Q_Array<uint16_t>& indexList)

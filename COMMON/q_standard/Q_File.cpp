@@ -1,6 +1,7 @@
 #include "Q_File.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,16 +16,19 @@ namespace {
 // destroyed whatever its count, and unmounting does nothing from then on.
 struct Q_MountList {
     Q_List<Q_ArchiveMount*> list;
+    Q_List<Q_ArchiveMount*> kept; // unmounted, kept (Q_File::KeepArchive)
     int exited = 0;
 
     ~Q_MountList()
     {
-        while (Q_ArchiveMount* mount = list.PopHead()) {
-            delete mount->archive;
-            delete mount;
+        for (Q_List<Q_ArchiveMount*>* each : {&list, &kept}) {
+            while (Q_ArchiveMount* mount = each->PopHead()) {
+                delete mount->archive;
+                delete mount;
+            }
+            each->Clear();
         }
         exited = 1;
-        list.Clear();
     }
 };
 
@@ -515,6 +519,17 @@ Q_MountHandle Q_File::MountArchive(const Q_String& name, int flatNames, int tabl
             return node;
         }
     }
+    // An archive kept past its unmount is mounted again as it was read.
+    for (auto* node = g_mounts.kept.head; node; node = node->next) {
+        Q_String path;
+        if (node->item->archive->GetPath(path) && path.IsEqual(absolute)) {
+            Q_String::SetCaseSensitive(previous);
+            Q_ArchiveMount* kept = node->item;
+            g_mounts.kept.Remove(node);
+            kept->refCount = 1;
+            return g_mounts.list.AddTail(kept);
+        }
+    }
     Q_String::SetCaseSensitive(previous);
 
     Q_ArchiveMount* mount = new Q_ArchiveMount{new Q_Archive, 0};
@@ -535,8 +550,33 @@ void Q_File::UnmountArchive(Q_MountHandle mount)
     if (--record->refCount > 0)
         return;
     g_mounts.list.Remove(mount);
+    if (record->keeps > 0) {
+        g_mounts.kept.AddTail(record);
+        return;
+    }
     delete record->archive;
     delete record;
+}
+
+Q_ArchiveMount* Q_File::KeepArchive(Q_MountHandle mount)
+{
+    if (!mount || g_mounts.exited)
+        return nullptr;
+    ++mount->item->keeps;
+    return mount->item;
+}
+
+void Q_File::GiveUpKeptArchive(Q_ArchiveMount* kept)
+{
+    if (!kept || g_mounts.exited || kept->keeps == 0 || --kept->keeps > 0 || kept->refCount > 0)
+        return;
+    for (auto* node = g_mounts.kept.head; node; node = node->next)
+        if (node->item == kept) {
+            g_mounts.kept.Remove(node);
+            break;
+        }
+    delete kept->archive;
+    delete kept;
 }
 
 Q_Archive* Q_File::GetMountedArchive(Q_MountHandle mount)

@@ -17,10 +17,12 @@
 #include "Q_Archive.h"
 #include "win32/Win32File.h"
 
-// One mounted archive and how many times it was mounted.
+// One mounted archive, how many times it was mounted and how many keep it
+// (Q_File::KeepArchive).
 struct Q_ArchiveMount {
     Q_Archive* archive;
     uint32_t refCount;
+    uint32_t keeps = 0;
 };
 
 // A mounted archive as callers hold it: the record's node in the mount list.
@@ -124,6 +126,12 @@ class Q_File {
 
     static Q_MountHandle MountArchive(const Q_String& name, int flatNames, int tableSet);
     static void UnmountArchive(Q_MountHandle mount);
+    // Keeps a mounted archive, its tables read, past its last unmount until
+    // the keep is given up: unmounted, it is out of every lookup as if gone,
+    // and a mount of its path takes it back (at the end of the mount order,
+    // as a new mount) instead of opening and reading the file again.
+    static Q_ArchiveMount* KeepArchive(Q_MountHandle mount);
+    static void GiveUpKeptArchive(Q_ArchiveMount* kept);
     static Q_Archive* GetMountedArchive(Q_MountHandle mount);
 
     // Whole files and folders.

@@ -19,7 +19,19 @@ namespace {
 constexpr uint32_t kMostThreads = 6;
 
 // How long a helper done with a loop looks for the next before it sleeps.
-constexpr auto kLookTime = std::chrono::microseconds(200);
+// Short: a loop no longer waits for a helper that comes late, while helpers
+// that look on take the cores the work under way wants when the machine is
+// loaded (opens at a load of 30 on 15 cores: 10-20 % faster than at 200 us).
+constexpr auto kLookTime = std::chrono::microseconds(50);
+
+// How many ranges a loop is cut into for each thread at most: a helper that
+// waits for a core (the machine is shared) holds only the range it took, and
+// the others take the rest.
+constexpr uint32_t kRangesPerThread = 4;
+
+// How long the calling thread, done with its ranges, looks for the helpers to
+// finish theirs before it sleeps.
+constexpr auto kFinishLookTime = std::chrono::microseconds(100);
 
 // The helper threads, made on the first loop that wants them and kept, waiting,
 // until the program ends (they are never joined, so an exit from anywhere
@@ -27,6 +39,12 @@ constexpr auto kLookTime = std::chrono::microseconds(200);
 // kept waiting costs nothing while a new one costs its start and its stack.
 // One loop at a time uses them; a loop that finds them busy (another
 // thread's, or its own from inside a range) runs on its own thread.
+//
+// The ranges are taken in order by whichever thread comes for one: the
+// calling thread takes the first, then the next free one, and so does each
+// helper as it joins the loop.  A helper that wakes after the last range was
+// taken joins no loop, so the calling thread waits only for ranges under
+// way, never for a helper that has not yet had a core.
 class HelperThreads {
   public:
     static constexpr uint32_t kHelpers = kMostThreads - 1;
@@ -34,60 +52,82 @@ class HelperThreads {
     HelperThreads() : m_pid(::getpid())
     {
         for (uint32_t i = 0; i < kHelpers; ++i)
-            m_threads.emplace_back([this, i] { Serve(i); });
+            m_threads.emplace_back([this] { Serve(); });
     }
 
     HelperThreads(const HelperThreads&) = delete;
     HelperThreads& operator=(const HelperThreads&) = delete;
 
-    // Runs work over the ranges on the helpers, the first range on the
-    // calling thread; false (nothing run) when the helpers are busy or were
-    // not made in this process (a forked child has only its own thread).
+    // Runs work over the ranges, the first on the calling thread and each of
+    // the others on whichever thread takes it; false (nothing run) when the
+    // helpers are busy or were not made in this process (a forked child has
+    // only its own thread).
     bool Run(const std::vector<std::pair<uint32_t, uint32_t>>& ranges,
              const std::function<void(uint32_t, uint32_t)>& work)
     {
-        if (::getpid() != m_pid || ranges.size() > kHelpers + 1 || m_busy.exchange(true, std::memory_order_acquire))
+        if (::getpid() != m_pid || m_busy.exchange(true, std::memory_order_acquire))
             return false;
-        // Declared in this order, the helpers are done with `work` before the
-        // helpers are given up, even when the first range throws.
         struct GiveUp {
             std::atomic<bool>& busy;
             ~GiveUp() { busy.store(false, std::memory_order_release); }
         } giveUp{m_busy};
+        bool wake = false;
         {
             const std::lock_guard<std::mutex> lock(m_lock);
             m_pWork = &work;
-            m_ranges.assign(ranges.begin() + 1, ranges.end());
-            m_nPending = static_cast<uint32_t>(m_ranges.size());
-            ++m_nRound;
+            m_pRanges = ranges.data();
+            m_nRanges = static_cast<uint32_t>(ranges.size());
+            m_nNext.store(1, std::memory_order_relaxed);
+            m_bOpen = true;
+            m_nRound.fetch_add(1, std::memory_order_release);
+            wake = m_nSleepers != 0;
         }
-        m_wake.notify_all();
-        struct WaitForHelpers {
-            HelperThreads& self;
-            ~WaitForHelpers()
-            {
-                std::unique_lock<std::mutex> lock(self.m_lock);
-                self.m_done.wait(lock, [this] { return self.m_nPending == 0; });
-                self.m_pWork = nullptr;
-                // The calling thread's own throw, if any, is the one that goes on.
-                self.m_thrown = nullptr;
-            }
-        } waitForHelpers{*this};
-        work(ranges[0].first, ranges[0].second);
-        // What a helper's range threw comes out here, once they are done.
+        // One sleeper is woken here, and each helper that joins wakes the
+        // next while ranges are left (each wake is a system call).
+        if (wake)
+            m_wake.notify_one();
+        // The calling thread's own throw, if any, is the one that goes on.
+        std::exception_ptr own = RunRanges(work, ranges.data(), static_cast<uint32_t>(ranges.size()), 0);
+        // No helper joins from here on; those that did finish their ranges.
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_bOpen = false;
+        }
+        Q_SpinUntil(kFinishLookTime, [this] { return m_nActive.load(std::memory_order_acquire) == 0; });
         std::exception_ptr thrown;
         {
             std::unique_lock<std::mutex> lock(m_lock);
-            m_done.wait(lock, [this] { return m_nPending == 0; });
+            m_done.wait(lock, [this] { return m_nActive.load(std::memory_order_relaxed) == 0; });
+            m_pWork = nullptr;
+            m_pRanges = nullptr;
             thrown = std::exchange(m_thrown, nullptr);
         }
+        if (own)
+            std::rethrow_exception(own);
         if (thrown)
             std::rethrow_exception(thrown);
         return true;
     }
 
   private:
-    void Serve(uint32_t index)
+    // Runs `first` (when it is a range) and then each range still free;
+    // every range is run, and the first throw among them is handed back.
+    std::exception_ptr RunRanges(const std::function<void(uint32_t, uint32_t)>& work,
+                                 const std::pair<uint32_t, uint32_t>* ranges, uint32_t count, uint32_t first)
+    {
+        std::exception_ptr thrown;
+        for (uint32_t i = first; i < count; i = m_nNext.fetch_add(1, std::memory_order_relaxed)) {
+            try {
+                work(ranges[i].first, ranges[i].second);
+            } catch (...) {
+                if (!thrown)
+                    thrown = std::current_exception();
+            }
+        }
+        return thrown;
+    }
+
+    void Serve()
     {
         uint64_t seen = 0;
         std::unique_lock<std::mutex> lock(m_lock);
@@ -98,23 +138,27 @@ class HelperThreads {
             lock.unlock();
             Q_SpinUntil(kLookTime, [&] { return m_nRound.load(std::memory_order_relaxed) != seen; });
             lock.lock();
-            m_wake.wait(lock, [&] { return m_nRound != seen; });
-            seen = m_nRound;
-            if (index >= m_ranges.size())
+            ++m_nSleepers;
+            m_wake.wait(lock, [&] { return m_nRound.load(std::memory_order_relaxed) != seen; });
+            --m_nSleepers;
+            seen = m_nRound.load(std::memory_order_relaxed);
+            if (!m_bOpen)
                 continue;
-            const std::pair<uint32_t, uint32_t> range = m_ranges[index];
+            const uint32_t active = m_nActive.fetch_add(1, std::memory_order_relaxed) + 1;
             const std::function<void(uint32_t, uint32_t)>* work = m_pWork;
+            const std::pair<uint32_t, uint32_t>* ranges = m_pRanges;
+            const uint32_t count = m_nRanges;
+            const bool wakeNext =
+                m_nSleepers != 0 && m_nNext.load(std::memory_order_relaxed) + active < count;
             lock.unlock();
-            std::exception_ptr thrown;
-            try {
-                (*work)(range.first, range.second);
-            } catch (...) {
-                thrown = std::current_exception();
-            }
+            if (wakeNext)
+                m_wake.notify_one();
+            std::exception_ptr thrown =
+                RunRanges(*work, ranges, count, m_nNext.fetch_add(1, std::memory_order_relaxed));
             lock.lock();
             if (thrown && !m_thrown)
                 m_thrown = thrown;
-            if (--m_nPending == 0)
+            if (m_nActive.fetch_sub(1, std::memory_order_release) == 1)
                 m_done.notify_one();
         }
     }
@@ -125,11 +169,17 @@ class HelperThreads {
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::vector<std::thread> m_threads;
+    // Set under m_lock by the loop: its work and ranges, and whether helpers
+    // may still join it.
     std::atomic<uint64_t> m_nRound{0}; // changed under m_lock
     const std::function<void(uint32_t, uint32_t)>* m_pWork = nullptr;
-    std::vector<std::pair<uint32_t, uint32_t>> m_ranges;
-    uint32_t m_nPending = 0;
-    std::exception_ptr m_thrown; // the first a helper's range threw in this loop
+    const std::pair<uint32_t, uint32_t>* m_pRanges = nullptr;
+    uint32_t m_nRanges = 0;
+    bool m_bOpen = false;
+    uint32_t m_nSleepers = 0;           // helpers waiting on m_wake, under m_lock
+    std::atomic<uint32_t> m_nNext{0};   // the next range free to take
+    std::atomic<uint32_t> m_nActive{0}; // helpers in the loop; changed under m_lock
+    std::exception_ptr m_thrown;        // the first a helper's range threw in this loop
 };
 
 uint32_t HardwareThreads()
@@ -155,10 +205,11 @@ void Q_ParallelFor(uint32_t count, uint32_t grain, const std::function<void(uint
         work(0, count);
         return;
     }
+    const uint32_t pieces = std::min(threads * kRangesPerThread, (count + grain - 1) / grain);
     std::vector<std::pair<uint32_t, uint32_t>> ranges;
-    ranges.reserve(threads);
-    const uint32_t step = (count + threads - 1) / threads;
-    for (uint32_t t = 0; t < threads; ++t) {
+    ranges.reserve(pieces);
+    const uint32_t step = (count + pieces - 1) / pieces;
+    for (uint32_t t = 0; t < pieces; ++t) {
         const uint32_t begin = std::min(count, t * step);
         const uint32_t end = std::min(count, begin + step);
         if (begin < end)

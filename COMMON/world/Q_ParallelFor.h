@@ -1,6 +1,9 @@
 // Splits a loop over [0, count) into contiguous ranges and runs them on a few
 // threads beside the calling one, for the terrain's whole-map passes whose
 // items are independent of each other (each item writes only its own data).
+// The calling thread runs the first range; each of the others goes to
+// whichever thread comes for it first (the calling thread too, once done
+// with its own), so a helper still waiting for a core holds up nothing.
 // Returns when every range is done; the results do not depend on how the
 // loop was split.  A range that throws has its throw come out of the loop on
 // the calling thread, once every range is done (the calling thread's own

@@ -24,7 +24,7 @@ void MergeInto(Q_Vec3& centre1, float& radius1, const Q_Vec3& centre2, float rad
 
 // Vertices a thread of the texture walk takes at the least: a map of 128 x
 // 128 tiles and more shares it out.
-constexpr uint32_t kVerticesPerReleaseThread = 16384;
+constexpr uint32_t kVerticesPerReleaseThread = 32768;
 
 Q_Vec3 Normalised(float x, float y, float z)
 {

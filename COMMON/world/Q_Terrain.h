@@ -316,8 +316,13 @@ class Q_Terrain {
     // Textures are shared by name and every tile set names its tiles alike:
     // a terrain that mounts another tile set, or reads a level of another or
     // no tile set, drops these holds before it loads a texture.  Null ends
-    // the registration (the holder drops what is left).
-    static void SetHeldTileSetTextures(Q_HeldTextures* held, const Q_String& archivePath);
+    // the registration (the holder drops what is left).  The set's mounted
+    // archive (`archive`, when there is one) is kept with them
+    // (Q_File::KeepArchive): unmounted with the old terrain, a terrain of the
+    // same set mounts it again without reading its tables, and one of another
+    // or no set gives it up before it reads its own tile set.
+    static void SetHeldTileSetTextures(Q_HeldTextures* held, const Q_String& archivePath,
+                                       Q_MountHandle archive = nullptr);
     // Whether a tile-set name is a plain file name, which cannot name a file
     // outside the "Terrain" folder: not empty, no "\", "/", ":" or "..".
     static bool IsPlainTileSetName(const Q_String& name);
@@ -438,7 +443,8 @@ class Q_Terrain {
     // be recycled or to go, are left alone.
     void ReleaseVertexTextures(bool clearing);
 
-    // One draw of the static ground: a patch's blocks of one texture run.
+    // One draw of the static ground: a group's (for the lake bed, a patch's)
+    // blocks of one texture run; `patch` is the group's first patch.
     struct GroundDraw {
         Q_TextureHandle texture;
         Q_TerrainPatch* patch;
@@ -463,6 +469,13 @@ class Q_Terrain {
     // (also kept in the patch's copy), and the sway of the lake bed when asked.
     void FillBlockVertices(const Q_PatchBlock& block, Q_GroundVertex* out, bool sway);
     bool FillPatchGround(Q_TerrainPatch& patch);
+    // Patches side by side in the patch array share a ground buffer, as many
+    // as 16-bit indices reach (65,536 vertices), so that a texture's run is
+    // one draw per group rather than per patch.  Worked out again when the
+    // patches are others than those grouped.
+    void GroupGroundBuffers();
+    const Q_TerrainPatch* m_pGroupedPatches = nullptr;
+    uint32_t m_nGroupedPatchCount = 0;
     // The patch's lake-bed buffer made and filled if it is not up to date.
     bool FillPatchLakeBed(Q_TerrainPatch& patch);
     // One draw per patch of `blocks` (one texture's run, list order) into

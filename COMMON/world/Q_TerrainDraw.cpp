@@ -395,11 +395,18 @@ namespace {
 
 constexpr uint32_t kBlockVertices = 9;
 
-// The device made the buffer anew (or made it): its contents are the patch's to give again.
-void MarkPatchBufferStale(Q_VertexBufferHandle, uintptr_t patch, uintptr_t)
+// The device made the buffer anew (or made it): its contents are the group's
+// patches' to give again (`first` the group's first patch).
+void MarkGroupBufferStale(Q_VertexBufferHandle handle, uintptr_t first, uintptr_t)
 {
-    reinterpret_cast<Q_TerrainPatch*>(patch)->m_bGroundBufferStale = 1;
+    Q_TerrainPatch* patches = reinterpret_cast<Q_TerrainPatch*>(first);
+    for (uint32_t i = 0; i < patches->m_nGroundGroupPatches; ++i)
+        if (patches[i].m_hGroundVB == handle)
+            patches[i].m_bGroundBufferStale = 1;
 }
+
+// The most vertices 16-bit indices reach.
+constexpr uint32_t kGroupVertices = 65536;
 
 void MarkLakeBedBufferStale(Q_VertexBufferHandle, uintptr_t patch, uintptr_t)
 {
@@ -505,20 +512,65 @@ void Q_Terrain::FillBlockVertices(const Q_PatchBlock& block, Q_GroundVertex* out
     }
 }
 
+void Q_Terrain::GroupGroundBuffers()
+{
+    const uint32_t patches = m_pPatches ? m_nPatchColumns * m_nPatchRows : 0;
+    if (m_pGroupedPatches == m_pPatches && m_nGroupedPatchCount == patches)
+        return;
+    m_pGroupedPatches = m_pPatches;
+    m_nGroupedPatchCount = patches;
+    m_bGroundDrawsStale = true;
+    uint32_t first = 0;
+    for (uint32_t i = 0; i < patches; ++i) {
+        Q_TerrainPatch& patch = m_pPatches[i];
+        const uint32_t count = kBlockVertices * patch.m_nBlockCount;
+        if (i > first && m_pPatches[first].m_nGroundGroupVertices + count > kGroupVertices)
+            first = i;
+        Q_TerrainPatch& lead = m_pPatches[first];
+        if (i == first) {
+            lead.m_nGroundGroupPatches = 0;
+            lead.m_nGroundGroupVertices = 0;
+        }
+        // A buffer held from before is given up (a shared one once: the
+        // others' handles are then stale and release nothing).
+        Q_VertexBuffer::Release(patch.m_hGroundVB);
+        patch.m_hGroundVB = nullptr;
+        patch.m_nGroundGroupFirst = first;
+        patch.m_nGroundBase = lead.m_nGroundGroupVertices;
+        lead.m_nGroundGroupVertices += count;
+        ++lead.m_nGroundGroupPatches;
+        patch.m_bGroundBufferStale = 1;
+    }
+}
+
 bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
 {
     const uint32_t count = kBlockVertices * patch.m_nBlockCount;
     if (!count || !patch.m_pBlocks || !patch.m_pPatchVertices)
         return false;
+    GroupGroundBuffers();
     Q_VertexBuffer* buffer = Q_HandleToObject(patch.m_hGroundVB);
     if (!buffer) {
-        patch.m_hGroundVB =
-            Q_VertexBuffer::Create(Q_String("QUADTREE_PATCH_VB"), kGroundFVF, count, 0, &MarkPatchBufferStale,
-                                   reinterpret_cast<uintptr_t>(&patch), 0);
-        buffer = Q_HandleToObject(patch.m_hGroundVB);
-        if (!buffer)
-            return false;
+        // The group's buffer, made by its first patch to be filled; one that
+        // is gone (a patch's buffers released) is made again for all.
+        Q_TerrainPatch* group = m_pPatches + patch.m_nGroundGroupFirst;
+        Q_VertexBufferHandle shared = nullptr;
+        for (uint32_t i = 0; i < group->m_nGroundGroupPatches && !shared; ++i)
+            if (Q_HandleToObject(group[i].m_hGroundVB))
+                shared = group[i].m_hGroundVB;
+        if (!shared) {
+            shared = Q_VertexBuffer::Create(Q_String("QUADTREE_PATCH_VB"), kGroundFVF, group->m_nGroundGroupVertices,
+                                            0, &MarkGroupBufferStale, reinterpret_cast<uintptr_t>(group), 0);
+            if (!Q_HandleToObject(shared))
+                return false;
+            for (uint32_t i = 0; i < group->m_nGroundGroupPatches; ++i) {
+                group[i].m_hGroundVB = shared;
+                group[i].m_bGroundBufferStale = 1;
+            }
+        }
+        patch.m_hGroundVB = shared;
         patch.m_bGroundBufferStale = 1;
+        buffer = Q_HandleToObject(shared);
     }
     if (!patch.m_bGroundBufferStale)
         return true;
@@ -528,11 +580,11 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
     uint32_t bytes = 0;
     if (buffer->Lock(kLockKeep, &data, &bytes) < 0 || !data)
         return false;
-    if (bytes < count * sizeof(Q_GroundVertex)) {
+    if (bytes < (patch.m_nGroundBase + count) * sizeof(Q_GroundVertex)) {
         buffer->Unlock(); // nothing may be written into a buffer that is not ours
         return false;
     }
-    Q_GroundVertex* held = static_cast<Q_GroundVertex*>(data);
+    Q_GroundVertex* held = static_cast<Q_GroundVertex*>(data) + patch.m_nGroundBase;
     m_changedRuns.clear();
     Q_GroundVertex fresh[kBlockVertices] = {};
     for (uint32_t b = 0; b < patch.m_nBlockCount; ++b) {
@@ -542,6 +594,8 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
             std::fill_n(fresh, kBlockVertices, Q_GroundVertex{});
         WriteBlockIfChanged(held, fresh, b, m_changedRuns);
     }
+    for (size_t r = 0; r < m_changedRuns.size(); r += 2)
+        m_changedRuns[r] += patch.m_nGroundBase;
     buffer->UnlockRanges(m_changedRuns.data(), static_cast<uint32_t>(m_changedRuns.size() / 2));
     patch.m_bGroundBufferStale = 0;
     // The lake bed's weights come from the vertices' flags, which the ground
@@ -607,7 +661,7 @@ void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBl
     const uint32_t run = ++m_nDrawRunCounter;
     const size_t runFirst = draws.size();
     for (Q_PatchBlock* block : blocks) {
-        Q_TerrainPatch& patch = *block->patch;
+        Q_TerrainPatch& patch = lakeBed ? *block->patch : m_pPatches[block->patch->m_nGroundGroupFirst];
         uint32_t& drawRun = lakeBed ? patch.m_nLakeBedDrawRun : patch.m_nDrawRun;
         uint32_t& drawEntry = lakeBed ? patch.m_nLakeBedDrawEntry : patch.m_nDrawEntry;
         if (drawRun != run) {
@@ -626,8 +680,11 @@ void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBl
     }
     m_groundIndices.resize(at);
     for (Q_PatchBlock* block : blocks) {
-        GroundDraw& draw = draws[lakeBed ? block->patch->m_nLakeBedDrawEntry : block->patch->m_nDrawEntry];
-        const uint32_t base = kBlockVertices * static_cast<uint32_t>(block - block->patch->m_pBlocks);
+        const Q_TerrainPatch& patch = *block->patch;
+        GroundDraw& draw = draws[lakeBed ? patch.m_nLakeBedDrawEntry
+                                         : m_pPatches[patch.m_nGroundGroupFirst].m_nDrawEntry];
+        const uint32_t base = kBlockVertices * static_cast<uint32_t>(block - patch.m_pBlocks) +
+                              (lakeBed ? 0 : patch.m_nGroundBase);
         uint16_t* indices = &m_groundIndices[draw.firstIndex + draw.indexCount];
         for (uint32_t t = 0; t < 24; ++t)
             indices[t] = static_cast<uint16_t>(m_blockIndexTemplate[t] + base);
@@ -675,7 +732,12 @@ void Q_Terrain::DrawFromPatchBuffers(const std::vector<GroundDraw>& draws, bool 
         if (draw.runStart)
             runDrawn = false;
         // The ground buffer first: filling it makes the lake bed's stale.
-        if (!FillPatchGround(*draw.patch) || (lakeBed && !FillPatchLakeBed(*draw.patch)))
+        // A group's draw may reach any of its patches.
+        bool filled = true;
+        const uint32_t patches = lakeBed ? 1 : draw.patch->m_nGroundGroupPatches;
+        for (uint32_t i = 0; i < patches; ++i)
+            filled = FillPatchGround(draw.patch[i]) && filled;
+        if (!filled || (lakeBed && !FillPatchLakeBed(*draw.patch)))
             continue;
         Q_VertexBuffer* own = Q_HandleToObject(lakeBed ? draw.patch->m_hLakeBedVB : draw.patch->m_hGroundVB);
         if (!runDrawn) {
@@ -686,8 +748,9 @@ void Q_Terrain::DrawFromPatchBuffers(const std::vector<GroundDraw>& draws, bool 
             previous = draw.texture;
             runDrawn = true;
         }
-        Rast_DrawIndexedTriangleListVB(own, 0, kBlockVertices * draw.patch->m_nBlockCount,
-                                       m_groundIndices.data() + draw.firstIndex, draw.indexCount);
+        Rast_DrawIndexedTriangleListVB(
+            own, 0, lakeBed ? kBlockVertices * draw.patch->m_nBlockCount : draw.patch->m_nGroundGroupVertices,
+            m_groundIndices.data() + draw.firstIndex, draw.indexCount);
         m_nGroundTriangles += draw.indexCount / 3;
     }
 }
@@ -720,6 +783,7 @@ void Q_Terrain::DrawGround()
         for (uint32_t i = 0; m_pPatches && i < m_nPatchColumns * m_nPatchRows; ++i)
             m_pPatches[i].MarkGroundChanged();
     }
+    GroupGroundBuffers();
     if (m_bGroundDrawsStale || m_nGroundDrawsWaves != m_bWaves)
         BuildGroundDraws();
 

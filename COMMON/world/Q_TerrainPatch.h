@@ -213,7 +213,15 @@ class Q_TerrainPatch {
     Q_Vec3* m_pWaterPieceCentres = nullptr;    // by piece index
     float* m_pWaterPieceRadii = nullptr;
     Q_List<Q_WaterPiece*> m_visibleWaterPieces;
+    // The buffer the patch's ground lies in, shared with the patches of its
+    // group (see Q_Terrain::GroupGroundBuffers), from vertex m_nGroundBase on.
     Q_VertexBufferHandle m_hGroundVB = nullptr;
+    uint32_t m_nGroundBase = 0;
+    // The group's first patch (its index), and on that patch the group's
+    // patches and vertices.
+    uint32_t m_nGroundGroupFirst = 0;
+    uint32_t m_nGroundGroupPatches = 1;
+    uint32_t m_nGroundGroupVertices = 0;
     // The blocks again with each vertex's sway weight (1 on the lake bed
     // the shore does not pin), for patches with lake bed: the device sways them.
     Q_VertexBufferHandle m_hLakeBedVB = nullptr;

@@ -520,6 +520,8 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
     std::vector<Q_TextureHandle> textures(nameCount, nullptr);
     std::vector<uint8_t> used(nameCount, 0);
     const auto makeGrid = [&] {
+        // What is held of another tile set goes before this one's files are read.
+        DropHeldTexturesOfOtherTileSets(GetTileSetArchivePath());
         if (tileSet) {
             LoadTileSet();
             MountTileSetArchive();

@@ -7,17 +7,22 @@
 #include "Q_StartPaths.h"
 #include "Q_TextureMgr.h"
 
+#include <utility>
+
 namespace {
 
 Q_HeldTextures* g_heldTileTextures = nullptr;
 Q_String g_heldTileSetPath;
+Q_ArchiveMount* g_heldTileSetArchive = nullptr;
 
 } // namespace
 
-void Q_Terrain::SetHeldTileSetTextures(Q_HeldTextures* held, const Q_String& archivePath)
+void Q_Terrain::SetHeldTileSetTextures(Q_HeldTextures* held, const Q_String& archivePath, Q_MountHandle archive)
 {
+    Q_File::GiveUpKeptArchive(std::exchange(g_heldTileSetArchive, nullptr));
     g_heldTileTextures = held;
     g_heldTileSetPath = held ? archivePath : Q_String();
+    g_heldTileSetArchive = held ? Q_File::KeepArchive(archive) : nullptr;
 }
 
 void Q_Terrain::DropHeldTexturesOfOtherTileSets(const Q_String& archivePath)

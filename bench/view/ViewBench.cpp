@@ -38,11 +38,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <unistd.h>
 #include <map>
@@ -575,6 +577,45 @@ struct SentPerFrame {
     }
 };
 
+double ThreadProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// "<what>: the calling thread's processor time a frame, view v ms, raw GL r ms,
+// the rounds' median difference d ms", the first `warmUp` rounds left out.
+std::string ProcessorLine(const std::string& what, const std::vector<double>& view,
+                          const std::vector<double>& raw, size_t warmUp)
+{
+    auto median = [](std::vector<double> values) {
+        if (values.empty())
+            return 0.0;
+        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        std::nth_element(values.begin(), middle, values.end());
+        return *middle;
+    };
+    std::vector<double> a, b, difference;
+    for (size_t i = warmUp; i < view.size() && i < raw.size(); ++i) {
+        a.push_back(view[i]);
+        b.push_back(raw[i]);
+        difference.push_back(view[i] - raw[i]);
+    }
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  ": the calling thread's processor time a frame, view %.3f ms, raw GL %.3f ms, the rounds' "
+                  "median difference %.3f ms",
+                  1000.0 * median(a), 1000.0 * median(b), 1000.0 * median(difference));
+    return what + line;
+}
+
+std::vector<std::string>& ProcessorLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
 // The rounds of the pairs, printed once all have run.
 std::vector<std::pair<std::string, PairedFrames>>& PairedRounds()
 {
@@ -638,7 +679,8 @@ void BM_PairedFrame(benchmark::State& state)
 // visible blocks indexed from static buffers with the same two stages and a
 // drifting texture matrix, the lake bed swayed by a vertex program of its own
 // as the view's is, in rounds of one frame each; range(0) the map's size in
-// tiles.  Prints the bytes the layer sent per frame after the first.
+// tiles.  Prints the bytes the layer sent per frame after the first, and the
+// calling thread's processor time of each side's frame.
 void BM_PairedGroundFrame(benchmark::State& state)
 {
     ViewScene view;
@@ -671,24 +713,33 @@ void BM_PairedGroundFrame(benchmark::State& state)
         PairedFrames rounds;
         uint32_t time = 0;
         const SentPerFrame sent;
+        // The calling thread's processor time of each side's frame: the
+        // draws' set-up and the driver's vertex work and binning happen
+        // there, the rasterizing on the driver's threads.
+        std::vector<double> viewProcessor, rawProcessor;
         for (auto _ : state)
             rounds.Round(
                 [&] {
+                    const double start = ThreadProcessorSeconds();
                     view.window.MakeCurrent();
                     groundFrame(time += 16);
                     glFinish();
+                    viewProcessor.push_back(ThreadProcessorSeconds() - start);
                 },
                 [&] {
+                    const double start = ThreadProcessorSeconds();
                     rawWindow.MakeCurrent();
                     const Q_Matrix4 drift = terrain.GetCloudShadowTransform();
                     const float shift[2] = {drift.m[8], drift.m[9]};
                     const float wave[4] = {Q_Terrain::kSwayX, Q_Terrain::kSwayY, Q_Terrain::kSwayZ,
                                            std::fmod(terrain.m_fWaterPhase, 360.0f) * (3.14159265f / 180.0f)};
                     RawFrame(raw, target, view.camera, rawWindow, true, shift, wave);
+                    rawProcessor.push_back(ThreadProcessorSeconds() - start);
                 });
         const std::string what = "the ground alone at 1024x768, " + std::to_string(tiles) + " x " +
                                  std::to_string(tiles) + " tiles, in pairs, raw GL indexed";
         sent.Report(state, rounds.Count(), what);
+        ProcessorLines().push_back(ProcessorLine(what, viewProcessor, rawProcessor, 3));
         rounds.DropWarmUp(3);
         state.counters["view fps"] = benchmark::Counter(1.0 / rounds.MedianA());
         state.counters["raw fps"] = benchmark::Counter(1.0 / rounds.MedianB());
@@ -702,7 +753,7 @@ BENCHMARK(BM_PairedGroundFrame)
     ->Arg(128)
     ->Arg(256)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(60)
+    ->Iterations(200)
     ->UseRealTime();
 
 BENCHMARK(BM_PairedFrame)
@@ -880,6 +931,8 @@ int main(int argc, char** argv)
     for (const auto& [what, rounds] : PairedRounds())
         rounds.Print(what, "view", "raw GL", 1.0);
     for (const std::string& line : SentPerFrame::SentLines())
+        std::printf("%s\n", line.c_str());
+    for (const std::string& line : ProcessorLines())
         std::printf("%s\n", line.c_str());
     return 0;
 }

@@ -477,8 +477,23 @@ void IDirectDrawSurface7::Present(const IDirectDrawSurface7& picture, const RECT
     D3DEgl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_window->GetFramebuffer());
     if (m_state->gammaIdentity) {
         bool sameSize = (sx1 - sx0) == (dx1 - dx0) && (sy1 - sy0) == (dy1 - dy0);
-        DrawTexturedRectangle(picture.m_texture, picture.m_width, picture.m_height, sx0, sy0, sx1, sy1, dx0,
-                              dy0, dx1, dy1, !sameSize);
+        if (sameSize && m_presented) {
+            // Once the first picture is up, a blit: the same pixels, with no
+            // state of the device's changed and put back (the drawn rectangle
+            // costs a software driver a tenth of a millisecond more a frame),
+            // while the driver's blit programs, made at the first blit of a
+            // process (some 35 ms), stay out of the first frame.
+            const bool scissor = glIsEnabled(GL_SCISSOR_TEST);
+            if (scissor)
+                glDisable(GL_SCISSOR_TEST);
+            glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            if (scissor)
+                glEnable(GL_SCISSOR_TEST);
+        } else {
+            DrawTexturedRectangle(picture.m_texture, picture.m_width, picture.m_height, sx0, sy0, sx1, sy1,
+                                  dx0, dy0, dx1, dy1, !sameSize);
+        }
+        m_presented = true;
     } else {
         // The ramp is applied to the pixels on their way to the window.
         GLsizei width = sx1 - sx0, height = sy1 - sy0;

@@ -89,6 +89,9 @@ class IDirectDrawSurface7 : public D3DUnknown {
     // Shows `source` of the colour surface `picture` over `dest` of the window
     // (rectangles top-down, in the surface's and the window's pixels) and swaps.
     void Present(const IDirectDrawSurface7& picture, const RECT& source, const RECT& dest);
+    // Whether this surface has shown a picture on its window yet (the first
+    // one is drawn, later ones of the same size are blitted).
+    bool m_presented = false;
 
     std::shared_ptr<DirectDrawState> m_state;
     D3DWindow* m_window = nullptr; // the window the GL objects live on

@@ -630,6 +630,57 @@ TEST(Q_File, WithoutMountsOnlyTheDiskIsAsked)
     EXPECT_EQ(0, file.OpenRead(Q_String("models\\tree.mdl")));
 }
 
+TEST(Q_File, AKeptArchiveIsOutOfTheLookupsOnceUnmountedAndComesBackAsReadAtTheEndOfTheMountOrder)
+{
+    DataDir dir;
+    ZpkFixture first, second;
+    first.Add("shared.txt", "first");
+    second.Add("shared.txt", "second");
+    first.Write(dir / "first.zpk");
+    second.Write(dir / "second.zpk");
+    const auto readShared = [] {
+        Q_File file;
+        if (!file.OpenRead(Q_String("shared.txt")))
+            return std::string("<none>");
+        std::string text(size_t(file.GetRemaining()), '\0');
+        return file.Read(text.data(), 1, uint32_t(text.size())) ? text : std::string("<read failed>");
+    };
+
+    Q_MountHandle a = Q_File::MountArchive(EnginePath(dir / "first.zpk"), 0, 0);
+    ASSERT_NE(nullptr, a);
+    Q_Archive* const read = Q_File::GetMountedArchive(a);
+    Q_ArchiveMount* kept = Q_File::KeepArchive(a);
+    ASSERT_NE(nullptr, kept);
+    EXPECT_EQ("first", readShared());
+    // Unmounted, it is asked nothing.
+    Q_File::UnmountArchive(a);
+    EXPECT_EQ("<none>", readShared());
+    // The other archive is mounted first now; the kept one comes back as it
+    // was read, after it.
+    Q_MountHandle b = Q_File::MountArchive(EnginePath(dir / "second.zpk"), 0, 0);
+    a = Q_File::MountArchive(EnginePath(dir / "FIRST.zpk"), 0, 0);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(read, Q_File::GetMountedArchive(a));
+    EXPECT_EQ("second", readShared());
+    Q_File::UnmountArchive(b);
+    EXPECT_EQ("first", readShared());
+    // Given up while mounted it stays until unmounted; then it is gone, and a
+    // mount of its path reads the file again.
+    Q_File::GiveUpKeptArchive(kept);
+    EXPECT_EQ("first", readShared());
+    Q_File::UnmountArchive(a);
+    EXPECT_EQ("<none>", readShared());
+    // Kept again and given up while unmounted, it goes at once.
+    a = Q_File::MountArchive(EnginePath(dir / "first.zpk"), 0, 0);
+    kept = Q_File::KeepArchive(a);
+    Q_File::UnmountArchive(a);
+    Q_File::GiveUpKeptArchive(kept);
+    EXPECT_EQ("<none>", readShared());
+    a = Q_File::MountArchive(EnginePath(dir / "first.zpk"), 0, 0);
+    EXPECT_EQ("first", readShared());
+    Q_File::UnmountArchive(a);
+}
+
 TEST(Q_File, TheDiskComesBeforeTheArchivesAndTheFirstMountedArchiveBeforeLaterOnes)
 {
     DataDir dir;

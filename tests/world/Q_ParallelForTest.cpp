@@ -47,6 +47,33 @@ TEST(Q_ParallelFor, EveryItemIsDoneOnceWhateverTheSplit)
     }
 }
 
+TEST(Q_ParallelFor, AThreadDoneWithItsRangeTakesTheNextFreeOneSoASlowHelperHoldsOnlyItsOwn)
+{
+    // Every range a helper takes waits until the calling thread has run a
+    // second range: the calling thread, done with its first, must take the
+    // free ones rather than wait for helpers that have not come for them.
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<uint32_t> callerRanges{0};
+    std::atomic<bool> timedOut{false};
+    std::vector<std::atomic<int>> done(1000);
+    Q_ParallelFor(1000, 1, [&](uint32_t begin, uint32_t end) {
+        if (std::this_thread::get_id() == caller) {
+            ++callerRanges;
+        } else {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (callerRanges.load() < 2 && !timedOut.load())
+                if (std::chrono::steady_clock::now() > until)
+                    timedOut = true;
+        }
+        for (uint32_t i = begin; i < end; ++i)
+            ++done[i];
+    });
+    EXPECT_FALSE(timedOut.load());
+    EXPECT_GE(callerRanges.load(), 2u);
+    for (const std::atomic<int>& d : done)
+        EXPECT_EQ(d.load(), 1);
+}
+
 TEST(Q_ParallelFor, ALoopInsideARangeAndLoopsOfTwoThreadsAtOnceAllFinish)
 {
     // A range that runs a loop of its own, while another thread runs loops

@@ -136,6 +136,12 @@ class Q_TerrainDrawTest : public TerrainFixture {
         buffer->Unlock();
         return vertices;
     }
+
+    // The first `count` of a patch's vertices in the ground buffer it shares.
+    std::vector<Q_GroundVertex> PatchVertices(const Q_TerrainPatch& patch, uint32_t count)
+    {
+        return BufferVertices(patch.m_nGroundBase, count, patch.m_hGroundVB);
+    }
 };
 
 TEST_F(Q_TerrainDrawTest, PatchesOutsideTheViewAreNotCollected)
@@ -632,7 +638,7 @@ TEST_F(Q_TerrainDrawTest, WithoutDeviceWavesTheStreamedLakeBedSwaysExceptWhereTh
     t.m_bWaves = 0;
     Q_Terrain::s_nGroundWritePosition = 0;
     DrawFrame();
-    EXPECT_EQ(BufferVertices(0, 9, t.m_pPatches[0].m_hGroundVB)[4].x, 2.0f);
+    EXPECT_EQ(PatchVertices(t.m_pPatches[0], 9)[4].x, 2.0f);
     t.m_pPatches[0].m_pNodes[20].waterPiece = nullptr;
 }
 
@@ -828,7 +834,7 @@ TEST_F(Q_TerrainDrawTest, AnEditedBlockSendsOnlyItsOwnVerticesAndAnEditThatChang
         SCOPED_TRACE(c.what);
         const Q_TerrainPatch& patch = t.m_pPatches[c.patch];
         const std::vector<Q_GroundVertex> before =
-            BufferVertices(0, 9 * patch.m_nBlockCount, patch.m_hGroundVB);
+            PatchVertices(patch, 9 * patch.m_nBlockCount);
         c.change();
         const uint32_t blocks = c.countedFromCopies ? changedBlocks(patch, before) : c.blocks;
         if (c.countedFromCopies) {
@@ -865,7 +871,7 @@ TEST_F(Q_TerrainDrawTest, CloudShadowCoordinatesWrapEveryShadowSize)
     EXPECT_FLOAT_EQ(v[2 * 33].v1, 60.0f / 64.0f);
     // Block coordinates, as written for the first block: v = 1 on the first
     // row, 0 on the last.
-    const std::vector<Q_GroundVertex> drawn = BufferVertices(0, 9, t.m_pPatches[0].m_hGroundVB);
+    const std::vector<Q_GroundVertex> drawn = PatchVertices(t.m_pPatches[0], 9);
     ASSERT_EQ(drawn.size(), 9u);
     for (uint32_t k = 0; k < 9; ++k) {
         EXPECT_EQ(drawn[k].u0, 0.5f * static_cast<float>(k % 3)) << k;
@@ -930,7 +936,7 @@ TEST_F(Q_TerrainDrawTest, AFrameWithNothingChangedUploadsNothing)
     }
     // What a patch's buffer holds is its vertex copy as drawn.
     const Q_TerrainPatch& corner = t.m_pPatches[3];
-    const std::vector<Q_GroundVertex> held = BufferVertices(0, 9 * corner.m_nBlockCount, corner.m_hGroundVB);
+    const std::vector<Q_GroundVertex> held = PatchVertices(corner, 9 * corner.m_nBlockCount);
     ASSERT_EQ(held.size(), 9u * corner.m_nBlockCount);
     for (uint32_t b = 0; b < corner.m_nBlockCount; ++b)
         for (uint32_t k = 0; k < 9; ++k) {
@@ -1088,6 +1094,57 @@ TEST_F(Q_TerrainDrawTest, EachTextureRunIsOneDrawWithItsTexture)
     EXPECT_EQ(pixel(10.0f, 6.0f), 0x0000FFu); // block (2, 1): blue
     EXPECT_EQ(pixel(10.0f, 10.0f), 0xFF0000u);
     // The terrain gives the vertex textures back when it goes.
+}
+
+TEST_F(Q_TerrainDrawTest, PatchesSideBySideDrawEachTextureRunFromTheBufferTheyShare)
+{
+    struct Case {
+        const char* what;
+        uint32_t tiles;
+        bool halves; // the west half red, the east half blue; else all red
+        size_t draws;
+    };
+    const Case cases[] = {
+        // 2 x 2 patches, one group: a draw for each texture where each of
+        // the two patches under it drew its own.
+        {"64 tiles, two textures", 64, true, 2},
+        // 8 x 8 patches of 2,304 vertices: groups of 28, 28 and 8 patches,
+        // as many as 16-bit indices reach.
+        {"256 tiles, one texture", 256, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Q_Terrain& t = Make(c.tiles, c.tiles);
+        // The terrain gives the vertex textures back when it goes.
+        const Q_TextureHandle red = SolidTexture<0xFF0000FFu>("red ground");
+        const Q_TextureHandle blue = SolidTexture<0x0000FFFFu>("blue ground");
+        ASSERT_NE(red, nullptr);
+        ASSERT_NE(blue, nullptr);
+        for (uint32_t r = 0; r <= c.tiles; ++r)
+            for (uint32_t col = 0; col <= c.tiles; ++col)
+                At(col, r).texture = c.halves && col >= c.tiles / 2 ? blue : red;
+        t.RefreshAllPatches(1, 1);
+        const float middle = static_cast<float>(c.tiles);
+        LookDown(middle, middle, middle + 4.0f);
+        t.CollectVisiblePatches();
+        ASSERT_EQ(t.m_visibleBlocks.count, (c.tiles / 2) * (c.tiles / 2));
+        D3DCallLog::Clear();
+        D3DCallLog::Enable(true);
+        uint32_t triangles = 0;
+        const std::vector<uint32_t> shown = DrawFrame(&triangles);
+        const size_t draws = D3DCallLog::Count("IDirect3DDevice7::DrawIndexedPrimitiveVB");
+        D3DCallLog::Enable(false);
+        D3DCallLog::Clear();
+        EXPECT_EQ(draws, c.draws);
+        EXPECT_EQ(triangles, 8u * t.m_visibleBlocks.count);
+        EXPECT_EQ(shown[32 * 64 + 8], 0xFF0000u);
+        EXPECT_EQ(shown[32 * 64 + 56], c.halves ? 0x0000FFu : 0xFF0000u);
+        // A new device comes with empty buffers: every patch fills its part
+        // of the shared one again, and the picture stays.
+        Rast_RestoreVertexBuffers();
+        EXPECT_EQ(LocksOfAFrame(), static_cast<size_t>(t.m_nPatchColumns) * t.m_nPatchRows);
+        EXPECT_EQ(DrawFrame(), shown);
+    }
 }
 
 TEST_F(Q_TerrainDrawTest, ABufferThatCannotBeLockedDrawsNothingAndPutsTheStatesBack)

@@ -25,6 +25,8 @@
 #include "WedDocTemplate.h"
 #include "PaintTextureViewValues.h"
 #include "WedTestProbe.h"
+#include "WedToolTable.h"
+#include "WedCommandIds.h"
 
 #include "dinput/DInputKeys.h"
 
@@ -38,7 +40,10 @@
 #include <wx/choice.h>
 #include <wx/dcmemory.h>
 #include <wx/dcclient.h>
+#include <wx/dataobj.h>
 #include <wx/dnd.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
@@ -151,6 +156,16 @@ CWedTestScenario::CWedTestScenario(CMainFrame* frame, CWedDocTemplate* docTempla
     else
         Fail("unknown scenario " + name);
     Bind(wxEVT_TIMER, &CWedTestScenario::OnTick, this);
+    // Which of the frame's menus is open, as the steps that choose from the
+    // menu bar wait for it.
+    m_pFrame->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
+        m_pOpenMenu = event.GetMenu() ? event.GetMenu() : m_pOpenMenu;
+        event.Skip();
+    });
+    m_pFrame->Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& event) {
+        m_pOpenMenu = nullptr;
+        event.Skip();
+    });
     m_nStepStart = Now();
     m_Timer.Start(kTickMs);
 }
@@ -321,10 +336,6 @@ void CWedTestScenario::ClickOn(wxWindow* window)
 
 void CWedTestScenario::PointAt(wxWindow* window)
 {
-    // Without a window manager a closed dialog leaves the keyboard with the
-    // screen's root: the frame takes it back as a window manager would give it.
-    if (window == m_pFrame || wxGetTopLevelParent(window) == m_pFrame)
-        m_pFrame->Raise();
     const wxRect rect = window->GetScreenRect();
     m_pSimulator->MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
 }
@@ -440,7 +451,6 @@ void CWedTestScenario::AddMoveInView(const std::string& what, double fx, double 
         [this, fx, fy, offset] {
             if (!NoModalDialog())
                 return false;
-            m_pFrame->Raise();
             MoveInView(ViewPoint(fx, fy) + offset);
             return true;
         },
@@ -543,7 +553,6 @@ void CWedTestScenario::AddStart()
             if (!m_pFrame->IsShown() || !m_pFrame->GetRasterView() ||
                 !m_pFrame->GetRasterView()->IsEngineStarted())
                 return false;
-            m_pFrame->Raise();
             PointAt(m_pFrame);
             return true;
         },
@@ -615,16 +624,24 @@ void CWedTestScenario::AddSaveAs(const std::string& level)
             Record("save_as_folder", dialog->GetDirectory().utf8_string());
         return true;
     });
+    // The path typed over the name the dialog offers, as a person types a
+    // whole path into it; once the dialog reads it, Return accepts it.
     AddUntil(
-        "give the level's path and accept it",
+        "type the level's path",
         [this, level] {
-            // The path goes into the dialog as a whole; Return accepts it as
-            // a user would.
-            wxFileDialog* dialog = CWedTestProbe::GetFileDialog();
-            if (!dialog || !ToolkitDialogHasKeyboard())
+            if (!CWedTestProbe::GetFileDialog() || !ToolkitDialogHasKeyboard())
                 return false;
-            dialog->SetPath(wxString::FromUTF8(level));
-            wxYield();
+            Key('A', wxMOD_CONTROL);
+            m_pSimulator->Text(level.c_str());
+            return true;
+        },
+        [level] {
+            wxFileDialog* dialog = CWedTestProbe::GetFileDialog();
+            return dialog && dialog->GetPath().utf8_string() == level;
+        });
+    AddUntil(
+        "accept the path",
+        [this] {
             Key(WXK_RETURN);
             return true;
         },
@@ -692,6 +709,40 @@ void CWedTestScenario::AddClickInDialog(const std::string& what, int buttonId, s
         std::move(done));
 }
 
+void CWedTestScenario::AddChooseInDialogList(const std::string& what, int choiceId, int entry)
+{
+    auto list = [this, choiceId] { return ModalControl<wxChoice>(choiceId); };
+    auto target = [list, entry] { return entry < 0 ? int(list()->GetCount()) + entry : entry; };
+    // A click on the list opens its entries over it; the pop-up takes the
+    // keyboard from the dialog (neither it nor any of the program's windows
+    // holds it while the pop-up is up).
+    AddUntil(
+        "click the list of " + what + " open",
+        [this, list] {
+            wxWindow* focus = wxWindow::FindFocus();
+            if (!list() || !list()->IsEnabled() || !HasKeyboard(ModalDialog()) || !focus ||
+                wxGetTopLevelParent(focus) != ModalDialog())
+                return false;
+            ClickOn(list());
+            return true;
+        },
+        [list] { return list() && !wxWindow::FindFocus(); });
+    // In the open list: Home to its first entry, Down to the one wanted,
+    // Return chooses it and closes the list.
+    AddUntil(
+        "choose " + what + " in the open list",
+        [this, target] {
+            Key(WXK_HOME);
+            for (int k = 0; k < target(); ++k)
+                Key(WXK_DOWN);
+            Key(WXK_RETURN);
+            return true;
+        },
+        [this, list, target] {
+            return list() && list()->GetSelection() == target() && HasKeyboard(ModalDialog());
+        });
+}
+
 void CWedTestScenario::AddPictureThenCancel(const std::string& label, const std::string& picture,
                                             std::function<bool(wxWindow&)> look)
 {
@@ -732,11 +783,11 @@ void CWedTestScenario::AddCloseAnsweringNo()
 
 void CWedTestScenario::AddClose()
 {
-    Add("close the frame", [this] {
+    Add("no box before the close", [this] {
         m_Boxes.clear();
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->Close(); });
         return true;
     });
+    AddMenuCommand("close the frame by File Exit", ID_APP_EXIT, [] { return true; });
 }
 
 void CWedTestScenario::AddAnswer(const std::string& answer, int keyCode, int modifiers)
@@ -820,8 +871,8 @@ void CWedTestScenario::BuildCloseQuestion()
 
 void CWedTestScenario::AddEditMapName()
 {
-    AddCommand("Level Settings", ID_LEVEL_SETTINGS,
-               [this] { return HasKeyboard(dynamic_cast<CLevelPropertiesDialog*>(ModalDialog())); });
+    AddMenuCommand("Level Settings", ID_LEVEL_SETTINGS,
+                   [this] { return HasKeyboard(dynamic_cast<CLevelPropertiesDialog*>(ModalDialog())); });
     AddTypeInField("a new map name", int(CLevelProperties::IDC_MAP_NAME), "Edited Map");
     AddScreenshot("level-properties");
     AddClickInDialog("OK in Level Properties", wxID_OK);
@@ -840,9 +891,73 @@ void CWedTestScenario::AddCommand(const std::string& what, int32_t command, std:
         std::move(done));
 }
 
+namespace {
+
+// The key of the label's underlined letter ("&File": 'F'), or 0.
+int MnemonicOf(const wxString& label)
+{
+    const size_t amp = label.find('&');
+    return amp == wxString::npos || amp + 1 >= label.length() ? 0 : int(wxToupper(label[amp + 1]));
+}
+
+} // namespace
+
+bool CWedTestScenario::FindMenuKeys(int32_t command, int& menuKey, int& itemKey) const
+{
+    wxMenuBar* bar = m_pFrame->GetMenuBar();
+    wxMenu* menu = nullptr;
+    wxMenuItem* item = bar ? bar->FindItem(Wed_WindowIdOf(command), &menu) : nullptr;
+    if (!item)
+        return false;
+    menuKey = 0;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        if (bar->GetMenu(i) == menu)
+            menuKey = MnemonicOf(bar->GetMenuLabel(i));
+    // The item's own letter when no other item of the menu has it; the last
+    // item is one Up from wherever the menu opened.
+    itemKey = MnemonicOf(item->GetItemLabel());
+    for (wxMenuItem* other : menu->GetMenuItems())
+        if (other != item && itemKey && MnemonicOf(other->GetItemLabel()) == itemKey)
+            itemKey = 0;
+    if (!itemKey && menu->GetMenuItems().GetLast()->GetData() == item)
+        itemKey = WXK_UP;
+    return menuKey && itemKey;
+}
+
+void CWedTestScenario::AddMenuCommand(const std::string& what, int32_t command, std::function<bool()> done)
+{
+    AddUntil(
+        what + ": Alt and the menu's letter open it",
+        [this, command] {
+            int menuKey = 0, itemKey = 0;
+            if (!FrameHasKeyboard() || !FindMenuKeys(command, menuKey, itemKey))
+                return false;
+            m_pOpenMenu = nullptr;
+            Key(menuKey, wxMOD_ALT);
+            return true;
+        },
+        [this] { return m_pOpenMenu != nullptr; });
+    AddUntil(
+        what + ": the item's key",
+        [this, command] {
+            int menuKey = 0, itemKey = 0;
+            FindMenuKeys(command, menuKey, itemKey);
+            Key(itemKey);
+            if (itemKey == WXK_UP)
+                Key(WXK_RETURN);
+            return true;
+        },
+        std::move(done));
+}
+
 void CWedTestScenario::AddDialogLook(int32_t command, const std::string& label, int closeKey)
 {
-    AddCommand("open " + label, command, [this] { return HasKeyboard(ModalDialog()); });
+    auto opened = [this] { return HasKeyboard(ModalDialog()); };
+    int menuKey = 0, itemKey = 0;
+    if (FindMenuKeys(command, menuKey, itemKey))
+        AddMenuCommand("open " + label, command, opened);
+    else
+        AddCommand("open " + label, command, opened);
     Add("picture of " + label, [this, label] {
         wxWindow* dialog = ModalDialog();
         if (!dialog)
@@ -912,12 +1027,37 @@ size_t CWedTestScenario::CountRisen(const std::vector<float>& before, const std:
     return risen;
 }
 
+bool CWedTestScenario::ToolKey(int command, int& keyCode, int& modifiers)
+{
+    // "F3", "Shift+F2": the key the tool's menu item and tip name.
+    const WedTool* tool = Wed_FindTool(command);
+    std::string text = tool && tool->keyText ? tool->keyText : "";
+    modifiers = 0;
+    if (text.rfind("Shift+", 0) == 0) {
+        modifiers = wxMOD_SHIFT;
+        text = text.substr(6);
+    }
+    if (text.size() < 2 || text[0] != 'F')
+        return false;
+    keyCode = WXK_F1 + std::atoi(text.c_str() + 1) - 1;
+    return true;
+}
+
 void CWedTestScenario::AddChooseTool(int command, const std::string& label)
 {
-    AddCommand("choose " + label, command, [this, command] {
-        return m_pFrame->GetCurrentTool() == command && m_pFrame->GetForm() &&
-               m_pFrame->GetForm()->IsShownOnScreen() && FrameHasKeyboard();
-    });
+    AddUntil(
+        "choose " + label + " by its key",
+        [this, command] {
+            int keyCode = 0, modifiers = 0;
+            if (!FrameHasKeyboard() || !ToolKey(command, keyCode, modifiers))
+                return false;
+            Key(keyCode, modifiers);
+            return true;
+        },
+        [this, command] {
+            return m_pFrame->GetCurrentTool() == command && m_pFrame->GetForm() &&
+                   m_pFrame->GetForm()->IsShownOnScreen() && FrameHasKeyboard();
+        });
 }
 
 void CWedTestScenario::AddClickPaletteCell(uint32_t cell, bool twice)
@@ -1030,8 +1170,23 @@ void CWedTestScenario::AddPointAtView()
         [this] {
             if (!NoModalDialog())
                 return false;
-            PointAt(m_pFrame->GetRasterView());
-            return true;
+            // The middle, or where no other window (the History window)
+            // covers the view.
+            const wxRect view = m_pFrame->GetRasterView()->GetScreenRect();
+            const wxPoint points[] = {
+                wxPoint(view.x + view.width / 2, view.y + view.height / 2),
+                wxPoint(view.x + view.width / 8, view.y + view.height / 8),
+                wxPoint(view.GetRight() - view.width / 8, view.GetBottom() - view.height / 8)};
+            for (const wxPoint& point : points) {
+                bool covered = false;
+                for (wxWindow* window : wxTopLevelWindows)
+                    covered |= window != m_pFrame && window->IsShown() && window->GetScreenRect().Contains(point);
+                if (!covered) {
+                    m_pSimulator->MouseMove(point);
+                    return true;
+                }
+            }
+            return false;
         },
         [this] { return ViewIsReady(); });
 }
@@ -1128,34 +1283,11 @@ void CWedTestScenario::BuildRaiseStroke()
 void CWedTestScenario::BuildUndoLargeMap()
 {
     AddStart();
-    // A new level of the largest size, chosen by keys in the New Level dialog.
+    // A new level of the largest size, chosen in the New Level dialog's size
+    // list.
     AddKeyInFrame("File New by its key", 'N', wxMOD_CONTROL,
                   [this] { return HasKeyboard(dynamic_cast<CNewLevelDialog*>(ModalDialog())); });
-    auto sizeChoice = [this] { return ModalControl<wxChoice>(int(CNewLevelDlg::IDC_MAP_SIZE)); };
-    AddUntil(
-        "the size list takes the keyboard",
-        [sizeChoice] {
-            if (!sizeChoice())
-                return false;
-            sizeChoice()->SetFocus();
-            return true;
-        },
-        [sizeChoice] { return sizeChoice() && sizeChoice()->HasFocus(); });
-    // Down a size at a time, as far as the list goes.
-    const int sizes = int(sizeof CNewLevelDlg::kSizeNames / sizeof CNewLevelDlg::kSizeNames[0]);
-    for (int k = 1; k < sizes; ++k)
-        AddUntil(
-            "down a size",
-            [this, sizeChoice] {
-                m_nChoiceBefore = sizeChoice()->GetSelection();
-                if (m_nChoiceBefore + 1 < int(sizeChoice()->GetCount()))
-                    m_pSimulator->Char(WXK_DOWN);
-                return true;
-            },
-            [this, sizeChoice] {
-                return sizeChoice() && (sizeChoice()->GetSelection() != m_nChoiceBefore ||
-                                        sizeChoice()->GetSelection() + 1 == int(sizeChoice()->GetCount()));
-            });
+    AddChooseInDialogList("the largest size", int(CNewLevelDlg::IDC_MAP_SIZE), -1);
     AddScreenshot("new-level-dialog");
     AddClickInDialog("OK in the New Level dialog: a map exists", wxID_OK,
                      [this] { return FrameHasKeyboard() && m_pDoc->HasMap(); });
@@ -1268,7 +1400,7 @@ void CWedTestScenario::BuildStillView()
         Record("runs_animated", "1");
         return true;
     });
-    AddCommand("open Level Properties", ID_LEVEL_SETTINGS, [this] { return HasKeyboard(ModalDialog()); });
+    AddMenuCommand("open Level Properties", ID_LEVEL_SETTINGS, [this] { return HasKeyboard(ModalDialog()); });
     Add("the view rests under the dialog", [this] {
         Record("rests_under_dialog", m_pFrame->IsViewResting() ? "1" : "0");
         Screenshot("dialog");
@@ -1384,8 +1516,8 @@ void CWedTestScenario::BuildSignalDialog()
 {
     AddStartAndNewMap();
     AddRecordLevel("new_");
-    AddCommand("Level Settings", ID_LEVEL_SETTINGS,
-               [this] { return HasKeyboard(dynamic_cast<CLevelPropertiesDialog*>(ModalDialog())); });
+    AddMenuCommand("Level Settings", ID_LEVEL_SETTINGS,
+                   [this] { return HasKeyboard(dynamic_cast<CLevelPropertiesDialog*>(ModalDialog())); });
     AddScreenshot("level-properties");
     AddWaitToBeEnded();
 }
@@ -1408,26 +1540,137 @@ void CWedTestScenario::BuildRecovery()
     AddRecordAndCloseUnsaved("recovered_", "recovered");
 }
 
+namespace {
+
+// A window that shows one file as a file manager does: a press on its name
+// starts dragging the file, as a file manager's drag does.
+class CFileWindow : public wxFrame {
+  public:
+    explicit CFileWindow(const std::string& path)
+        : wxFrame(nullptr, wxID_ANY, "Files", wxPoint(0, 0), wxSize(220, 90)), m_strPath(path)
+    {
+        auto* panel = new wxPanel(this);
+        // The file's name in a window of its own, which gets the mouse.
+        m_pName = new wxWindow(panel, wxID_ANY, wxPoint(8, 8), wxSize(180, 40));
+        m_pName->Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(m_pName);
+            dc.DrawText(wxFileName(wxString::FromUTF8(m_strPath)).GetFullName(), 8, 8);
+        });
+        m_pName->Bind(wxEVT_LEFT_DOWN, &CFileWindow::OnPress, this);
+    }
+    wxWindow* GetFileName() const { return m_pName; }
+    // The drag under way, or null.
+    wxDropSource* GetDrag() const { return m_pDrag; }
+    bool HasDragged() const { return m_bDragged; }
+    wxDragResult GetResult() const { return m_Result; }
+
+  private:
+    void OnPress(wxMouseEvent&)
+    {
+        wxFileDataObject data;
+        data.AddFile(wxString::FromUTF8(m_strPath));
+        wxDropSource drag(data, this);
+        m_pDrag = &drag;
+        m_Result = drag.DoDragDrop(wxDrag_CopyOnly);
+        m_pDrag = nullptr;
+        m_bDragged = true;
+    }
+
+    std::string m_strPath;
+    wxWindow* m_pName;
+    wxDropSource* m_pDrag = nullptr;
+    bool m_bDragged = false;
+    wxDragResult m_Result = wxDragNone;
+};
+
+} // namespace
+
 void CWedTestScenario::AddDropLevel(const std::string& what)
 {
-    Add(what, [this] {
-        auto* target = dynamic_cast<wxFileDropTarget*>(m_pFrame->GetDropTarget());
-        if (!target)
-            return false;
-        wxArrayString files;
-        files.Add(wxString::FromUTF8(m_strLevel));
-        // After this tick: the open may show a box of its own.
-        m_pFrame->CallAfter([this, target, files] {
-            Record("drop_accepted", target->OnDropFiles(10, 10, files) ? "1" : "0");
+    // The level ZOLMARK_TEST_LEVEL dragged with the mouse from a window that
+    // shows it, as from a file manager, and dropped on the 3D view.
+    auto files = std::make_shared<CFileWindow*>(nullptr);
+    AddUntil(
+        what + ": a window showing the level",
+        [this, files] {
+            if (!FrameHasKeyboard())
+                return false;
+            *files = new CFileWindow(m_strLevel);
+            (*files)->Show();
+            return true;
+        },
+        [files] { return HasKeyboard(*files); });
+    AddUntil(
+        what + ": press on its name",
+        [this, files] {
+            const wxRect name = (*files)->GetFileName()->GetScreenRect();
+            m_pSimulator->MouseMove(wxPoint(name.x + name.width / 2, name.y + name.height / 2));
+            wxYield();
+            m_pSimulator->MouseDown(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [files] { return (*files)->GetDrag() != nullptr; });
+    // The drag goes over the frame until the frame's drop target has seen it
+    // arrive.
+    for (int k = 1; k <= 4; ++k)
+        AddUntil(
+            what + ": drag onto the 3D view",
+            [this, k] {
+                m_pSimulator->MouseMove(ViewPoint(0.5 * k / 4, 0.5 * k / 4));
+                return true;
+            },
+            [this, k] {
+                wxDropTarget* target = m_pFrame->GetDropTarget();
+                return k < 4 || (target && !target->m_firstMotion);
+            });
+    AddUntil(
+        what + ": release it there",
+        [this] {
+            m_pSimulator->MouseUp(wxMOUSE_BTN_LEFT);
+            return true;
+        },
+        [this, files] {
+            if (!(*files)->HasDragged())
+                return false;
+            Record("drop_accepted", (*files)->GetResult() == wxDragCopy ? "1" : "0");
+            return true;
         });
-        return true;
-    });
+}
+
+void CWedTestScenario::AddCloseFileWindow()
+{
+    auto files = [] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* found = dynamic_cast<CFileWindow*>(window))
+                return found;
+        return static_cast<CFileWindow*>(nullptr);
+    };
+    // A click beside the file's name brings the window forward; the window
+    // manager's Alt+F4 closes it and gives the keyboard back to the frame.
+    AddUntil(
+        "click the window showing the level",
+        [this, files] {
+            if (!files() || !NoModalDialog())
+                return false;
+            const wxRect rect = files()->GetClientRect();
+            ClickAt(files()->ClientToScreen(wxPoint(rect.GetRight() - 8, rect.GetBottom() - 8)));
+            return true;
+        },
+        [files] { return HasKeyboard(files()); });
+    AddUntil(
+        "close the window showing the level by Alt+F4",
+        [this] {
+            Key(WXK_F4, wxMOD_ALT);
+            return true;
+        },
+        [this, files] { return !files() && FrameHasKeyboard(); });
 }
 
 void CWedTestScenario::BuildDrop()
 {
     AddStart();
     AddDropLevel("drop the level on the frame");
+    AddCloseFileWindow();
     Add("the dropped level opened", [this] { return FrameHasKeyboard() && m_pDoc->HasMap(); });
     AddRecordAndCloseUnsaved("dropped_", "dropped");
 }
@@ -1457,7 +1700,6 @@ void CWedTestScenario::AddClickHistoryRow(int row, std::function<bool()> done)
             const wxRect rect = list->GetItemRect(size_t(index));
             if (rect.IsEmpty())
                 return false;
-            history->Raise();
             ClickAt(list->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
             return true;
         },
@@ -1473,13 +1715,7 @@ void CWedTestScenario::BuildHistory()
         Record("risen", std::to_string(CountRisen(m_HeightsBefore, m_HeightsAfter)));
         return true;
     });
-    AddUntil(
-        "Undo from the Edit menu",
-        [this] {
-            m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_EDIT_UNDO); });
-            return true;
-        },
-        [this] { return m_pDoc->CanRedo(); });
+    AddMenuCommand("Undo from the Edit menu", ID_EDIT_UNDO, [this] { return m_pDoc->CanRedo(); });
     Add("the menu's Undo lowered it", [this] {
         Record("menu_undo_same", Heights() == m_HeightsBefore ? "1" : "0");
         Record("title_after_undo", m_pFrame->GetTitle().utf8_string());
@@ -1599,8 +1835,8 @@ void CWedTestScenario::BuildBatch()
                    : "0");
         return true;
     });
-    AddCommand("open the batch map checker from the File menu", ID_BATCH_MAP_CHECKER,
-               [] { return CWedTestProbe::IsBoxShown(); });
+    AddMenuCommand("open the batch map checker from the File menu", ID_BATCH_MAP_CHECKER,
+                   [] { return CWedTestProbe::IsBoxShown(); });
     // The checker first looks in the current folder, the demo data's, which
     // holds no level: it says so.
     AddUntil(
@@ -1671,32 +1907,59 @@ wxPoint CWedTestScenario::ViewPoint(double fx, double fy) const
 void CWedTestScenario::AddClickSignpost(
     std::function<void(wxTreeCtrl&, const wxTreeItemId&, const std::string&)> look)
 {
+    auto objectTree = [this]() -> wxTreeCtrl* {
+        auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("ObjectTree", m_pFrame));
+        return tree && tree->IsShownOnScreen() ? tree : nullptr;
+    };
+    auto category = [objectTree] {
+        wxTreeCtrl* tree = objectTree();
+        wxTreeItemIdValue cookie;
+        wxTreeItemId item = tree ? tree->GetFirstChild(tree->GetRootItem(), cookie) : wxTreeItemId();
+        while (item.IsOk() && tree->GetItemText(item) != "Objects")
+            item = tree->GetNextChild(tree->GetRootItem(), cookie);
+        return item;
+    };
+    // The category opened as a person opens it: a click on its row, then
+    // the Right key.
+    AddUntil(
+        "open the Objects category of the Objects form's tree",
+        [this, objectTree, category] {
+            wxTreeCtrl* tree = objectTree();
+            const wxTreeItemId item = category();
+            wxRect box;
+            if (!item.IsOk() || !FrameHasKeyboard() || !tree->GetBoundingRect(item, box, true))
+                return false;
+            if (tree->IsExpanded(item))
+                return true;
+            ClickAt(tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
+            Key(WXK_RIGHT);
+            return true;
+        },
+        [objectTree, category] {
+            const wxTreeItemId item = category();
+            return item.IsOk() && objectTree()->IsExpanded(item);
+        });
     AddUntil(
         "click the signpost in the Objects form's tree",
-        [this, look] {
-            auto* tree = dynamic_cast<wxTreeCtrl*>(wxWindow::FindWindowByName("ObjectTree", m_pFrame));
-            if (!tree || !tree->IsShownOnScreen() || !FrameHasKeyboard())
+        [this, look, objectTree, category] {
+            wxTreeCtrl* tree = objectTree();
+            const wxTreeItemId objects = category();
+            if (!objects.IsOk() || !FrameHasKeyboard())
                 return false;
-            wxTreeItemIdValue cookie;
-            wxTreeItemId category = tree->GetFirstChild(tree->GetRootItem(), cookie);
             std::string categories;
-            while (category.IsOk() && tree->GetItemText(category) != "Objects") {
-                categories += tree->GetItemText(category).utf8_string() + ";";
-                category = tree->GetNextChild(tree->GetRootItem(), cookie);
-            }
-            if (!category.IsOk())
-                return false;
-            tree->Expand(category);
+            wxTreeItemIdValue cookie;
+            for (wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie); item != objects;
+                 item = tree->GetNextChild(tree->GetRootItem(), cookie))
+                categories += tree->GetItemText(item).utf8_string() + ";";
             wxTreeItemIdValue inner;
-            wxTreeItemId item = tree->GetFirstChild(category, inner);
+            wxTreeItemId item = tree->GetFirstChild(objects, inner);
             while (item.IsOk() && tree->GetItemText(item) != "Signpost")
-                item = tree->GetNextChild(category, inner);
+                item = tree->GetNextChild(objects, inner);
             wxRect box;
             if (!item.IsOk() || !tree->GetBoundingRect(item, box, true))
                 return false;
             if (look)
                 look(*tree, item, categories);
-            m_pFrame->Raise();
             ClickAt(tree->ClientToScreen(box.GetPosition() + wxPoint(box.width / 2, box.height / 2)));
             return true;
         },
@@ -1921,19 +2184,23 @@ void CWedTestScenario::BuildPaintTextures()
         Record("popup_columns",
                std::to_string(m_pFrame->GetRasterView()->GetVariantsPopup()->GetSwatches().size()));
         Screenshot("variants");
-        m_pFrame->GetRasterView()->GetVariantsPopup()->Close();
         return true;
     });
+    // Closed as any window is, by the window manager's Alt+F4 once it has
+    // the keyboard; the keyboard goes back to the frame.
     AddUntil(
-        "the popup is gone: the frame is raised",
+        "close the popup by Alt+F4",
         [this] {
             CVariantsDlg* popup = m_pFrame->GetRasterView()->GetVariantsPopup();
-            if (popup && popup->IsShown())
+            if (!HasKeyboard(popup))
                 return false;
-            m_pFrame->Raise();
+            Key(WXK_F4, wxMOD_ALT);
             return true;
         },
-        [this] { return FrameHasKeyboard(); });
+        [this] {
+            CVariantsDlg* popup = m_pFrame->GetRasterView()->GetVariantsPopup();
+            return !(popup && popup->IsShown()) && FrameHasKeyboard();
+        });
     AddMakePlayable();
     AddSaveByKey();
     AddClose();

@@ -102,6 +102,7 @@ class CTextureSwatch;
 class CWedDoc;
 class CWedDocTemplate;
 class wxUIActionSimulator;
+class wxMenu;
 class wxWindow;
 class wxTreeCtrl;
 class wxTreeItemId;
@@ -196,9 +197,12 @@ class CWedTestScenario : public wxEvtHandler {
     // draws the ground as it was before the stroke.
     void BuildUndoLargeMap();
     void BuildDrop();
-    // The level ZOLMARK_TEST_LEVEL dropped on the frame as a file manager
-    // drops it; whether the frame took it is recorded ("drop_accepted").
+    // The level ZOLMARK_TEST_LEVEL dragged with the mouse from a window that
+    // shows it as a file manager does and dropped on the 3D view; whether
+    // the frame took it is recorded ("drop_accepted").
     void AddDropLevel(const std::string& what);
+    // That window closed again.
+    void AddCloseFileWindow();
     void BuildForms();
     void BuildRaiseStroke();
     void BuildSignalEdit();
@@ -345,7 +349,11 @@ class CWedTestScenario : public wxEvtHandler {
     // Paints a lake and saves the level.
     void BuildLakes();
     void AddRecordLakes(const std::string& prefix);
+    // The tool chosen by its key (the frame's keys work wherever the
+    // keyboard is in it).
     void AddChooseTool(int command, const std::string& label);
+    // The tool's key ("F3", "Shift+F2") as a key code and modifiers.
+    static bool ToolKey(int command, int& keyCode, int& modifiers);
     // A click chooses the cell's brush (the step waits until the document's
     // brush is that one); a double click opens the Brush Options dialog (the
     // step waits until it holds the keyboard).
@@ -354,8 +362,18 @@ class CWedTestScenario : public wxEvtHandler {
     std::vector<float> Heights() const;
     static size_t CountRisen(const std::vector<float>& before, const std::vector<float>& after);
     // The frame's command run (as its menu item runs it) once the frame has
-    // the keyboard, then waits until `done`.
+    // the keyboard, then waits until `done`.  Only for the commands the
+    // windows offer no way to (Player Settings, Create Random Terrain): every
+    // other command goes through the menu bar or its key.
     void AddCommand(const std::string& what, int32_t command, std::function<bool()> done);
+    // The command chosen from the frame's menu bar with the keyboard: Alt and
+    // the menu's underlined letter open the menu, then the item's letter (or
+    // Up and Return for its last item), once the frame has the keyboard;
+    // then waits until `done`.
+    void AddMenuCommand(const std::string& what, int32_t command, std::function<bool()> done);
+    // The keys of AddMenuCommand for the command; false when its item is not
+    // reached so.
+    bool FindMenuKeys(int32_t command, int& menuKey, int& itemKey) const;
     void AddDialogLook(int32_t command, const std::string& label, int closeKey);
     // The key pressed in the modal dialog once it holds the keyboard, until
     // the frame has the keyboard again.
@@ -381,6 +399,9 @@ class CWedTestScenario : public wxEvtHandler {
     // the button is enabled, then waits until `done` (null: the frame has
     // the keyboard again).
     void AddClickInDialog(const std::string& what, int buttonId, std::function<bool()> done = nullptr);
+    // The entry (-1: the last) of the modal dialog's drop-down list chosen as
+    // a person chooses it: a click opens the list, keys pick the entry.
+    void AddChooseInDialogList(const std::string& what, int choiceId, int entry);
     // With the frame holding the keyboard, the cursor onto the frame (onto
     // the form with `awayFromView`) and the key pressed, then waits until
     // `done`.
@@ -435,6 +456,7 @@ class CWedTestScenario : public wxEvtHandler {
     wxPoint m_MoveTarget; // where MoveInView moved the cursor last
     std::vector<float> m_HeightsAfter;
     wxWindow* m_pFormBefore = nullptr;
+    wxMenu* m_pOpenMenu = nullptr; // the frame's menu that is open
     wxTimer m_Timer;
     wxUIActionSimulator* m_pSimulator;
 };

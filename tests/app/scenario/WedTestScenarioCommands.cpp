@@ -102,26 +102,11 @@ void CWedTestScenario::BuildCommands()
     // --- Create Random Terrain through its dialog ---
     AddCommand("Create Random Terrain", ID_RANDOM_TERRAIN,
                [this] { return HasKeyboard(dynamic_cast<CRandomTerrainDialog*>(ModalDialog())); });
-    auto sizeChoice = [this] { return ModalControl<wxChoice>(int(CRandomTerrainValues::IDC_MAP_SIZE)); };
-    AddUntil(
-        "choose the second size by its key",
-        [this, sizeChoice] {
-            wxChoice* size = sizeChoice();
-            if (!size)
-                return false;
-            Record("random_dialog", ModalDialog()->GetLabel().utf8_string());
-            size->SetFocus();
-            return true;
-        },
-        [sizeChoice] { return sizeChoice() && sizeChoice()->HasFocus(); });
-    AddUntil(
-        "down to the second size",
-        [this, sizeChoice] {
-            m_nChoiceBefore = sizeChoice()->GetSelection();
-            m_pSimulator->Char(WXK_DOWN);
-            return true;
-        },
-        [this, sizeChoice] { return sizeChoice() && sizeChoice()->GetSelection() != m_nChoiceBefore; });
+    Add("the dialog's title", [this] {
+        Record("random_dialog", ModalDialog()->GetLabel().utf8_string());
+        return true;
+    });
+    AddChooseInDialogList("the second size", int(CRandomTerrainValues::IDC_MAP_SIZE), 1);
     AddTypeInField("the height range", int(CRandomTerrainValues::IDC_HEIGHT_RANGE), "40");
     AddTypeInField("the detail", int(CRandomTerrainValues::IDC_DETAIL), "60");
     auto seedField = [this] { return ModalControl<wxTextCtrl>(int(CRandomTerrainValues::IDC_SEED)); };
@@ -175,10 +160,10 @@ void CWedTestScenario::BuildCommands()
         "the view without normals",
         [this] {
             m_Before = m_pFrame->GetRasterView()->GetPicture();
-            m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_SHOW_NORMALS); });
-            return true;
+            return m_Before.IsOk();
         },
-        [this] { return ViewDrewAnew(m_Before); });
+        [] { return true; });
+    AddMenuCommand("Show Normals from the View menu", ID_SHOW_NORMALS, [this] { return ViewDrewAnew(m_Before); });
     AddUntil(
         "the view with normals",
         [this] {
@@ -187,10 +172,10 @@ void CWedTestScenario::BuildCommands()
             Record("green_after", std::to_string(GreenPixels(after)));
             Screenshot("normals");
             m_ViewBefore = after;
-            m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_SHOW_NORMALS); });
             return true;
         },
-        [this] { return ViewDrewAnew(m_ViewBefore); });
+        [] { return true; });
+    AddMenuCommand("Show Normals off again", ID_SHOW_NORMALS, [this] { return ViewDrewAnew(m_ViewBefore); });
 
     // --- a selection box in the Objects tool ---
     AddMoveInView("point at the view", 0.3, 0.35);
@@ -333,14 +318,15 @@ void CWedTestScenario::AddAnswerBox(const std::string& key)
 void CWedTestScenario::BuildOpenErrors()
 {
     AddStart();
-    Add("Help", [this] {
+    Add("no box before Help", [this] {
         m_Boxes.clear();
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_HELP_ZOLMARK); });
         return true;
     });
+    AddMenuCommand("Help from the Help menu", ID_HELP_ZOLMARK, [this] { return !m_Boxes.empty(); });
     AddAnswerBox("help_box");
     AddDropLevel("drop the damaged level on the frame");
     AddAnswerBox("open_box");
+    AddCloseFileWindow();
     Add("no map after the failed open", [this] {
         Record("map_after_open", m_pDoc->HasMap() ? "1" : "0");
         return true;

@@ -181,12 +181,7 @@ void CWedTestScenario::AddStrokeMaking(const std::string& what, double fx, doubl
 
 void CWedTestScenario::AddSaveAsByMenu(const std::string& level)
 {
-    Add("File Save As", [this] {
-        if (!NoModalDialog())
-            return false;
-        m_pFrame->CallAfter([frame = m_pFrame] { frame->RunCommand(ID_FILE_SAVE_AS); });
-        return true;
-    });
+    AddMenuCommand("File Save As", ID_FILE_SAVE_AS, [] { return CWedTestProbe::IsFileDialogShown(); });
     AddSaveAs(level);
 }
 
@@ -202,7 +197,6 @@ void CWedTestScenario::AddNewLightByKey()
             return false;
         *before = m_pDoc->m_Lights.count;
         const wxRect rect = tree->GetScreenRect();
-        m_pFrame->Raise();
         ClickAt(wxPoint(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4));
         return true;
     });
@@ -307,7 +301,6 @@ void CWedTestScenario::AddMakePlayable(bool paintLake)
             wxRect rect;
             if (row < 0 || !NoModalDialog() || !list->GetItemRect(row, rect))
                 return false;
-            m_pFrame->Raise();
             m_pSimulator->MouseMove(
                 list->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
             wxYield();
@@ -629,7 +622,6 @@ void CWedTestScenario::BuildKeys()
                         if (!form)
                             return false;
                         wxWindow* tree = form->FindWindow(CLightViewValues::IDC_TREE);
-                        m_pFrame->Raise();
                         const wxRect rect = (tree ? tree : form)->GetScreenRect();
                         ClickAt(tree ? wxPoint(rect.x + rect.width / 2, rect.y + rect.height * 3 / 4)
                                      : wxPoint(rect.x + 2, rect.y + 2));

@@ -71,9 +71,10 @@ void CWedTestScenario::AddChooseToolMode(int command, uint32_t mode, const std::
     AddUntil(
         "choose " + label,
         [this, command] {
-            if (!FrameHasKeyboard() && !ViewIsReady())
+            int keyCode = 0, modifiers = 0;
+            if ((!FrameHasKeyboard() && !ViewIsReady()) || !ToolKey(command, keyCode, modifiers))
                 return false;
-            m_pFrame->CallAfter([frame = m_pFrame, command] { frame->RunCommand(command); });
+            Key(keyCode, modifiers);
             return true;
         },
         [this, mode] { return m_pDoc->m_nToolMode == mode && NoModalDialog() && m_pFrame->IsActive(); });
@@ -96,7 +97,6 @@ void CWedTestScenario::BuildPoints()
             if (!list || list->GetCount() == 0)
                 return false;
             const wxRect rect = list->GetScreenRect();
-            m_pFrame->Raise();
             ClickAt(wxPoint(rect.x + rect.width / 2, rect.y + 8));
             return true;
         },

@@ -96,7 +96,6 @@ void CWedTestScenario::BuildLights()
             wxRect rect;
             if (!light.IsOk() || !tree->GetBoundingRect(light, rect, true))
                 return false;
-            m_pFrame->Raise();
             ClickAt(tree->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)), true);
             return true;
         },

@@ -7,6 +7,7 @@
 #include "WedStrings.h"
 
 #include "CTileSet.h"
+#include "TileSetWriter.h"
 #include "Q_LevelVersion.h"
 #include "Q_PathGrid.h"
 #include "Q_RingOffsetTable.h"
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -109,6 +111,20 @@ class CWedDocFile : public DocEngineFixture {
                 textures.push_back(variant->m_hTexture);
         }
         return textures;
+    }
+
+    // The mounted archive of the map's tile set, and the file it was read from.
+    const Q_Archive* TileSetArchive()
+    {
+        const Q_Terrain* terrain = Doc().GetTerrain();
+        return terrain ? Q_File::GetMountedArchive(terrain->m_hTileSetArchive) : nullptr;
+    }
+    std::string TileSetArchivePath()
+    {
+        const Q_Terrain* terrain = Doc().GetTerrain();
+        Q_Archive* archive = terrain ? Q_File::GetMountedArchive(terrain->m_hTileSetArchive) : nullptr;
+        Q_String path;
+        return archive && archive->GetPath(path) ? std::string(path.GetAnsi()) : std::string();
     }
 
     std::vector<Q_TextureHandle> VertexTextures()
@@ -298,10 +314,14 @@ TEST_F(CWedDocFile, ALevelOfTheSameTileSetSharesTheTileTexturesOfTheLevelBefore)
     ASSERT_FALSE(tiles.empty());
     ASSERT_NE(vertices[0], nullptr);
     const uint32_t textureCount = Q_TextureMgr::GetTextureCount();
+    const Q_Archive* archive = TileSetArchive();
+    ASSERT_NE(archive, nullptr);
 
     // Opened again: the very same textures, on the same vertices, and no
-    // reference more or less than the first open left.
+    // reference more or less than the first open left; the set's archive as
+    // it was read.
     ASSERT_EQ(Doc().OnOpenDocument(LevelPath("same.vmp")), 1);
+    EXPECT_EQ(TileSetArchive(), archive);
     EXPECT_EQ(TileTextures(), tiles);
     EXPECT_EQ(VertexTextures(), vertices);
     EXPECT_EQ(Q_TextureMgr::GetTextureCount(), textureCount);
@@ -311,6 +331,102 @@ TEST_F(CWedDocFile, ALevelOfTheSameTileSetSharesTheTileTexturesOfTheLevelBefore)
     Doc().OnCloseDocument();
     for (Q_TextureHandle texture : tiles)
         EXPECT_EQ(Q_TextureMgr::IsValidHandle(texture), 0);
+}
+
+// The tiles a tile set has built, as text: key, path and weight of each
+// tile and variant, whether its texture is loaded, and whether each vertex's
+// texture is one of them.
+std::string DescribeTiles(const CTileSet& set, const Q_Terrain& terrain)
+{
+    std::string text;
+    std::vector<Q_TextureHandle> textures;
+    const auto describe = [&](const CTerrainTile& tile, const char* indent) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%s%08x %d %d ", indent, tile.m_nKey, tile.m_nWeight,
+                      Q_TextureMgr::IsValidHandle(tile.m_hTexture));
+        text += line;
+        text += tile.m_strTexturePath.GetAnsi();
+        text += "\n";
+        textures.push_back(tile.m_hTexture);
+    };
+    for (const CTerrainTile* tile : set.GetTiles()) {
+        describe(*tile, "");
+        for (const CTerrainTile* variant : tile->m_Variants)
+            describe(*variant, "  ");
+    }
+    uint32_t strays = 0;
+    for (uint32_t i = 0; i < terrain.m_nVertexColumns * terrain.m_nVertexRows; ++i)
+        if (terrain.m_pVertices[i].texture &&
+            std::find(textures.begin(), textures.end(), terrain.m_pVertices[i].texture) == textures.end())
+            ++strays;
+    text += "vertices with a texture of no tile: " + std::to_string(strays) + "\n";
+    return text;
+}
+
+TEST_F(CWedDocFile, AnOpenAfterALevelOfTheSameTileSetBuildsTheTilesAnOpenAfterAnotherSetBuilds)
+{
+    // Level A of the meadow, all of its first type; level B of the meadow
+    // too, with a square of its second type; level H of the heath.
+    CopyDemoTileSet("Heath");
+    ASSERT_EQ(NewLevelOfTileSet("Heath"), 1);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("h.vmp")), 1);
+    ASSERT_EQ(NewLevelOfTileSet("Meadow"), 1);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("a.vmp")), 1);
+    ASSERT_GE(Doc().m_pTileSet->GetTerrainTypes().size(), 2u);
+    const uint8_t second = Doc().m_pTileSet->GetTerrainTypes()[1].nCode;
+    Q_Terrain& terrain = *Doc().GetTerrain();
+    for (uint32_t row = 10; row <= 20; ++row)
+        for (uint32_t column = 10; column <= 20; ++column)
+            terrain.m_pTileCodes[column + row * terrain.m_nVertexColumns] = second;
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("b.vmp")), 1);
+
+    // B opened after H: its tiles built afresh.
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("h.vmp")), 1);
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("b.vmp")), 1);
+    const std::string fresh = DescribeTiles(*Doc().m_pTileSet, *Doc().GetTerrain());
+    EXPECT_NE(fresh.find("  "), std::string::npos) << "no variants:\n" << fresh;
+
+    // B opened after A, whose tiles had a variant's weight edited: the same
+    // tiles, weights and textures, none of A's own left over; then A, H and
+    // B again, each as it opens after another set.
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("a.vmp")), 1);
+    const std::string a = DescribeTiles(*Doc().m_pTileSet, *Doc().GetTerrain());
+    for (const CTerrainTile* tile : Doc().m_pTileSet->GetTiles())
+        for (CTerrainTile* variant : tile->m_Variants)
+            variant->m_nWeight = 77;
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("b.vmp")), 1);
+    EXPECT_EQ(DescribeTiles(*Doc().m_pTileSet, *Doc().GetTerrain()), fresh);
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("a.vmp")), 1);
+    EXPECT_EQ(DescribeTiles(*Doc().m_pTileSet, *Doc().GetTerrain()), a);
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("h.vmp")), 1);
+    EXPECT_STREQ(Doc().m_pTileSet->GetName().GetAnsi(), "Heath");
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("b.vmp")), 1);
+    EXPECT_EQ(DescribeTiles(*Doc().m_pTileSet, *Doc().GetTerrain()), fresh);
+
+    // The meadow's file written anew between two opens, its first type of
+    // another colour: the open after A reads it as the open after H does.
+    tileset::TileSet changed;
+    changed.terrainClass = Doc().m_pTileSet->m_nSetIndex;
+    changed.setName = tileset::Text(Doc().m_pTileSet->m_strSecondName.GetAnsi());
+    for (const CTileSetTerrain& type : Doc().m_pTileSet->GetTerrainTypes())
+        changed.entries.push_back({tileset::Text(type.strName.GetAnsi()), type.nCode,
+                                   tileset::Text(type.strSecondName.GetAnsi()), uint32_t(type.nIndex),
+                                   type.color.packed});
+    changed.entries[0].color ^= 0x00FF00FFu;
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("a.vmp")), 1);
+    ASSERT_TRUE(tileset::WriteFile(changed, Folder() / "Terrain" / "Meadow.tts"));
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("b.vmp")), 1);
+    const std::string afterA = DescribeTiles(*Doc().m_pTileSet, *Doc().GetTerrain());
+    const std::vector<CTileSetTerrain> typesAfterA = Doc().m_pTileSet->GetTerrainTypes();
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("h.vmp")), 1);
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("b.vmp")), 1);
+    EXPECT_EQ(afterA, DescribeTiles(*Doc().m_pTileSet, *Doc().GetTerrain()));
+    ASSERT_EQ(typesAfterA.size(), changed.entries.size());
+    for (size_t i = 0; i < typesAfterA.size(); ++i) {
+        EXPECT_EQ(typesAfterA[i].color.packed, Doc().m_pTileSet->GetTerrainTypes()[i].color.packed);
+        EXPECT_EQ(typesAfterA[i].nCode, Doc().m_pTileSet->GetTerrainTypes()[i].nCode);
+    }
+    EXPECT_EQ(Doc().m_pTileSet->GetTerrainTypes()[0].color.packed, changed.entries[0].color);
 }
 
 TEST_F(CWedDocFile, ANewLevelOfTheSameTileSetSharesTheTileTexturesOfTheLevelBefore)
@@ -357,9 +473,13 @@ TEST_F(CWedDocFile, ALevelOfAnotherTileSetGetsThatSetsOwnTextures)
 
     // The other set names its tiles alike, yet none of the meadow's textures
     // may stand in for them: they are gone, and the heath's are its own.
+    const std::string meadowArchive = TileSetArchivePath();
+    EXPECT_NE(meadowArchive.find("Meadow_"), std::string::npos) << meadowArchive;
     ASSERT_EQ(Doc().OnOpenDocument(LevelPath("heath.vmp")), 1);
     ASSERT_NE(Doc().m_pTileSet, nullptr);
     EXPECT_STREQ(Doc().m_pTileSet->GetName().GetAnsi(), "Heath");
+    // Its own archive, read from its own file.
+    EXPECT_NE(TileSetArchivePath().find("Heath_"), std::string::npos) << TileSetArchivePath();
     const std::vector<Q_TextureHandle> heath = TileTextures();
     ASSERT_EQ(heath.size(), meadow.size());
     for (Q_TextureHandle texture : meadow)
@@ -371,8 +491,10 @@ TEST_F(CWedDocFile, ALevelOfAnotherTileSetGetsThatSetsOwnTextures)
     for (Q_TextureHandle texture : VertexTextures())
         ASSERT_EQ(std::count(heath.begin(), heath.end(), texture), 1);
 
-    // And back: the meadow's tiles come new, none of the heath's.
+    // And back: the meadow's tiles come new, none of the heath's, from the
+    // meadow's archive.
     ASSERT_EQ(Doc().OnOpenDocument(LevelPath("meadow.vmp")), 1);
+    EXPECT_EQ(TileSetArchivePath(), meadowArchive);
     for (Q_TextureHandle texture : TileTextures())
         EXPECT_EQ(std::count(heath.begin(), heath.end(), texture), 0);
     for (Q_TextureHandle texture : heath)

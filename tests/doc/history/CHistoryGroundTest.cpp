@@ -329,6 +329,27 @@ TEST_P(CHistoryGroundHill, UndoRelightsTooTheGroundAnEarlierStrokeLeftUnlit)
     EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
 }
 
+TEST_P(CHistoryGroundHill, UndoRelightsTooAHeightChangedAwayFromTheStepSinceTheLastRelight)
+{
+    // The shadows of the step's own ground are cast while the map is
+    // compared with what the last relight left; a bump made since on the
+    // far side of the map, by no step, is found and lit all the same.
+    Hill(GetParam().x, GetParam().y);
+    Doc().LightTerrain();
+    const uint32_t columns = Terrain().m_nVertexColumns;
+    const uint32_t cx = GetParam().x < 32.0f ? columns - 10 : 8, cy = GetParam().y < 32.0f ? columns - 10 : 8;
+    for (uint32_t dy = 0; dy < 3; ++dy)
+        for (uint32_t dx = 0; dx < 3; ++dx)
+            Terrain().m_pVertices[cx + dx + (cy + dy) * columns].height += 7.0f;
+    Terrain().RefreshAllPatches(1, 0);
+    Doc().Undo();
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+    Doc().Redo();
+    drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+}
+
 INSTANTIATE_TEST_SUITE_P(Hills, CHistoryGroundHill, ::testing::ValuesIn(kHills),
                          [](const ::testing::TestParamInfo<HillCase>& info) { return info.param.name; });
 
@@ -336,15 +357,19 @@ INSTANTIATE_TEST_SUITE_P(Hills, CHistoryGroundHill, ::testing::ValuesIn(kHills),
 // changed, finds the lighting of the ground worked out beforehand (in the
 // background, from a copy of the vertices): it relights only the hill and
 // its shadow, and what it leaves is what Light Terrain of the whole map
-// leaves, shades the level had from elsewhere included.
+// leaves, shades the level had from elsewhere included.  The open leaves
+// that work to the editor's idle time after it, or to the first stroke.
 TEST_P(CHistoryGroundHill, TheFirstUndoAfterTheLevelWasOpenedRelightsOnlyTheHillAsAWholeRelightDoes)
 {
     Hill(GetParam().x, GetParam().y);
     ASSERT_EQ(Doc().WriteLevel(LevelPath("lit.vmp")), 1);
     m_tools.reset();
     ASSERT_EQ(Doc().OnOpenDocument(LevelPath("lit.vmp")), 1);
+    EXPECT_FALSE(Doc().GetGroundLight().Remembers());
+    // The editor's idle time; the designer's first stroke comes after the
+    // background work is done.
+    Doc().PrepareGroundLight();
     EXPECT_TRUE(Doc().GetGroundLight().IsPreparing());
-    // The designer's first stroke comes after the background work is done.
     Doc().GetGroundLight().FinishPreparing();
     Hill(32.0f, 32.0f);
     Doc().Undo();
@@ -353,6 +378,25 @@ TEST_P(CHistoryGroundHill, TheFirstUndoAfterTheLevelWasOpenedRelightsOnlyTheHill
     EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
     Doc().Redo();
     EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Redo";
+    drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+}
+
+TEST_P(CHistoryGroundHill, AStrokeRightAfterAnOpenWorksOutTheLightingForItsOwnUndo)
+{
+    Hill(GetParam().x, GetParam().y);
+    ASSERT_EQ(Doc().WriteLevel(LevelPath("lit.vmp")), 1);
+    m_tools.reset();
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("lit.vmp")), 1);
+    // No idle time between: the stroke's first tick starts the work, from
+    // the heights as the level was opened.
+    Hill(32.0f, 32.0f);
+    Doc().GetGroundLight().FinishPreparing();
+    Doc().Undo();
+    EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Undo";
+    std::vector<uint32_t> drawn = Drawn();
+    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+    Doc().Redo();
     drawn = Drawn();
     EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
 }

@@ -185,6 +185,25 @@ TEST_F(CPointSteps, TheStepsTellTheViewsWhatChanged)
         EXPECT_EQ(hint.origin, WedOrigin::kRasterView);
 }
 
+TEST_F(CPointSteps, ADeletedTagPointTellsTheViewsWhenItGoesAndWhenUndoBringsItBack)
+{
+    // The tag and camera forms rebuild their lists on these hints: a point
+    // brought back by Undo, or taken again by Redo, is listed as it stands.
+    for (const PlaceCase& c : kPlaceCases) {
+        SCOPED_TRACE(c.label);
+        Apply(c.make(&D(), Q_Vec3(10, 10, 0)));
+        const CMapMarker& marker = *Wed_MarkerList(D(), c.kind)->tail->item;
+        HintRecorder hints(D());
+        Apply(Wed_NewDeleteStep(&D(), marker));
+        D().Undo();
+        D().Redo();
+        EXPECT_EQ(hints.Codes(), (std::vector<WedHint>{WedHint::kTagPointsRemoved, WedHint::kTagPointAdded,
+                                                        WedHint::kTagPointsRemoved}));
+        for (const HintRecorder::Hint& hint : hints.Hints())
+            EXPECT_EQ(hint.origin, WedOrigin::kRasterView);
+    }
+}
+
 TEST_F(CPointSteps, AnUndeletedLightGoesToTheEndOfTheListAndOutlivesTheHistory)
 {
     ASSERT_GE(D().m_Lights.count, 2u);

@@ -48,12 +48,16 @@ TEST_F(DirectDrawSurface, PresentShowsEveryPixelOfTheBackBufferInItsPlace)
         }
     }
     ASSERT_EQ(chain.backBuffer->Unlock(nullptr), DD_OK);
-    ASSERT_EQ(chain.Present(), DD_OK);
-    std::vector<uint32_t> shown = chain.window->ReadPixels();
-    ASSERT_EQ(shown.size(), drawn.size());
-    for (uint32_t& pixel : shown)
-        pixel &= 0xFFFFFFu;
-    EXPECT_EQ(shown, drawn);
+    // The first picture is drawn onto the window, later ones are blitted.
+    for (const char* present : {"the first present", "a later one"}) {
+        SCOPED_TRACE(present);
+        ASSERT_EQ(chain.Present(), DD_OK);
+        std::vector<uint32_t> shown = chain.window->ReadPixels();
+        ASSERT_EQ(shown.size(), drawn.size());
+        for (uint32_t& pixel : shown)
+            pixel &= 0xFFFFFFu;
+        EXPECT_EQ(shown, drawn);
+    }
 }
 
 TEST_F(DirectDrawSurface, DeviceContextHoldsTheBackBufferTopRowFirst)

@@ -22,7 +22,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,9 +70,10 @@ std::string Wed_WriteFailureCause(int error)
     }
 }
 
-// Clearing the map gives up the tile set's textures.  Held until the next
-// level is open, a level of the same tile set shares them instead of reading
-// every tile again; the terrain drops them as soon as it meets another set.
+// Clearing the map gives up the tile set's textures and its archive.  Held
+// until the next level is open, a level of the same tile set shares them
+// instead of reading every tile and the archive's tables again; the terrain
+// drops them as soon as it meets another set.
 class HeldTileSet {
   public:
     HeldTileSet(const CTileSet* set, const Q_Terrain* terrain)
@@ -78,7 +81,8 @@ class HeldTileSet {
         if (!set || !terrain)
             return;
         set->HoldTextures(m_textures);
-        Q_Terrain::SetHeldTileSetTextures(&m_textures, terrain->GetTileSetArchivePath());
+        Q_Terrain::SetHeldTileSetTextures(&m_textures, terrain->GetTileSetArchivePath(),
+                                          terrain->m_hTileSetArchive);
     }
     ~HeldTileSet() { Q_Terrain::SetHeldTileSetTextures(nullptr, Q_String()); }
     HeldTileSet(const HeldTileSet&) = delete;
@@ -390,6 +394,12 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
     // the open lists once.
     Q_FolderListingScope listings;
     HeldTileSet heldTiles(m_pTileSet, GetTerrain());
+    // The old map's tile set, its textures given back (the hold keeps them
+    // for a level of the same set): the tiles it built are taken again when
+    // the level has the same set.
+    std::unique_ptr<CTileSet> previousTileSet(std::exchange(m_pTileSet, nullptr));
+    if (previousTileSet)
+        previousTileSet->ReleaseTextures();
     DeleteContents();
     SetModifiedFlag(false);
 
@@ -437,11 +447,18 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
         m_nMapWidth = int32_t(w);
         m_nMapHeight = int32_t(h);
         if (!terrain->m_tileSetName.IsEmpty()) {
-            m_pTileSet = new CTileSet(terrain);
             if (!m_bBatchMode) {
                 Q_String name = terrain->m_tileSetName;
                 name += ".tts";
-                m_pTileSet->Open(name);
+                if (previousTileSet) {
+                    m_pTileSet = previousTileSet.release();
+                    m_pTileSet->Reopen(terrain, name);
+                } else {
+                    m_pTileSet = new CTileSet(terrain);
+                    m_pTileSet->Open(name);
+                }
+            } else {
+                m_pTileSet = new CTileSet(terrain);
             }
         }
         delete[] m_pVertexValues;
@@ -472,8 +489,8 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
         if (!m_bBatchMode && m_pView)
             m_pView->ResizeDevice();
         m_bPassabilityBuilt = 0;
-        if (!m_bBatchMode)
-            PrepareGroundLight();
+        // The lighting the first Undo relights from is worked out after the
+        // open: in the editor's idle time, or by the first stroke.
     } else {
         m_bMapLoaded = 0;
     }

@@ -234,7 +234,7 @@ void CWedDoc::RefreshGroundAfterSteps(const CWedTileArea& area, bool bounded)
         }
     }
     // The shadows and shades of the ground that changed, as far as they reach.
-    if (!m_GroundLight.RelightChanged(*terrain, marks)) {
+    if (!m_GroundLight.RelightChanged(*terrain, marks, area)) {
         m_GroundLight.RelightAll(*terrain);
         std::fill(marks.begin(), marks.end(), 0);
     }

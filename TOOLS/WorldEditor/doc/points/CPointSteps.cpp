@@ -222,6 +222,16 @@ int32_t CDeleteMarkerStep::UndoOwn()
     return 1;
 }
 
+void CDeleteMarkerStep::Removed(CMapMarker&)
+{
+    Notify(*m_pDoc, WedHint::kTagPointsRemoved);
+}
+
+void CDeleteMarkerStep::Restored(CMapMarker&)
+{
+    Notify(*m_pDoc, WedHint::kTagPointAdded);
+}
+
 int32_t CDeleteMarkerStep::GetSize() const
 {
     return CHistoryStep::GetSize() + 8;

@@ -80,9 +80,11 @@ class CDeleteMarkerStep : public CHistoryStep {
   protected:
     CDeleteMarkerStep(CWedDoc* doc, CMarkerKind kind, const CMapMarker& marker, const char* name,
                       int32_t icon);
-    // What a kind does besides: the hints, the sound.
-    virtual void Removed(CMapMarker&) {}
-    virtual void Restored(CMapMarker&) {}
+    // What a kind does besides: the hints, the sound.  A tag or camera point
+    // tells the views as a placed one does, so their lists follow Undo and
+    // Redo too.
+    virtual void Removed(CMapMarker& marker);
+    virtual void Restored(CMapMarker& marker);
 };
 
 class CDeleteWayPointsStep : public CDeleteMarkerStep {

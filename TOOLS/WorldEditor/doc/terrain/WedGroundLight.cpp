@@ -1,6 +1,7 @@
 #include "WedGroundLight.h"
 
 #include "WedTerrainOps.h"
+#include "WedTileArea.h"
 
 #include "Q_ParallelFor.h"
 #include "Q_Terrain.h"
@@ -116,6 +117,21 @@ VertexBox ShadowReach(const Q_Vec3& towards, const VertexBox& tiles, float low, 
 
 using Lighting = CWedGroundLight::Lighting;
 
+// Sets bit 1 of the marks of the patches that draw vertex (column, row): the
+// terrain's patches are Q_Terrain::kPatchSize tiles a side, row by row, and a
+// vertex on the edge between two is drawn by both.
+void MarkPatchesOf(uint8_t* marks, uint32_t column, uint32_t row, uint32_t patchColumns, uint32_t patchRows)
+{
+    constexpr uint32_t size = Q_Terrain::kPatchSize;
+    const uint32_t px1 = std::min(column / size, patchColumns - 1);
+    const uint32_t py1 = std::min(row / size, patchRows - 1);
+    const uint32_t px0 = column && column % size == 0 ? column / size - 1 : px1;
+    const uint32_t py0 = row && row % size == 0 ? row / size - 1 : py1;
+    for (uint32_t py = py0; py <= py1; ++py)
+        for (uint32_t px = px0; px <= px1; ++px)
+            marks[px + size_t(py) * patchColumns] |= 1;
+}
+
 // The settings a lighting is made with; the shadows' heights from the range of
 // the vertices' heights.
 void RememberSettings(Lighting& lit, const Q_Terrain& terrain, float lowest, float highest)
@@ -192,6 +208,26 @@ void CopyVertices(const Q_TerrainVertex* from, uint32_t count, std::vector<Q_Ter
     highest = count && !(from[0].height == from[0].height) ? from[0].height : all.highest;
 }
 
+// The lowest and highest of the remembered heights, leaving out those that
+// are not numbers.
+void RememberRange(Lighting& lit)
+{
+    float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
+    for (const float height : lit.heights) {
+        lowest = std::min(lowest, height);
+        highest = std::max(highest, height);
+    }
+    lit.lowest = lowest;
+    lit.highest = highest;
+}
+
+// Whether the box holds every vertex of the other.
+bool Holds(const VertexBox& box, const VertexBox& other)
+{
+    return other.IsEmpty() ||
+           (!box.IsEmpty() && box.c0 <= other.c0 && box.r0 <= other.r0 && box.c1 >= other.c1 && box.r1 >= other.r1);
+}
+
 // Whether the lighting is for a map of the terrain's size lit by its lights.
 bool SameSettings(const Lighting& lit, const Q_Terrain& terrain)
 {
@@ -262,6 +298,7 @@ bool LightWhole(const Q_TerrainGrid& grid, Lighting& lit, bool sideBySide, const
         Q_ParallelFor(rows, kRowsPerRange, finishRows);
     else
         finishRows(0, rows);
+    RememberRange(lit);
     return !(stop && stop->load(std::memory_order_relaxed));
 }
 
@@ -373,6 +410,12 @@ void CWedGroundLight::RelightAll(Q_Terrain& terrain)
 
 bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& patchMarks)
 {
+    return RelightChanged(terrain, patchMarks, CWedTileArea());
+}
+
+bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& patchMarks,
+                                     const CWedTileArea& likely)
+{
     // What is still being worked out would take longer to wait for than the
     // whole relight, whose casts go side by side.
     if (m_pJob && !m_pJob->finished.load(std::memory_order_acquire)) {
@@ -438,20 +481,103 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
 
     // Where the heights changed since they were lit, the map's height range,
     // and the vertices whose shades are no longer those written.
+    // (Megabytes of vertex records on a large map: the loop keeps what it
+    // reads from and finds in locals.)
     VertexBox changed;
     float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
     std::vector<uint32_t> stray;
-    for (int32_t row = 0; row < rows; ++row)
-        for (int32_t column = 0; column < columns; ++column) {
-            const size_t i = size_t(column) + size_t(row) * size_t(columns);
-            const Q_TerrainVertex& vertex = vertices[i];
-            lowest = std::min(lowest, vertex.height);
-            highest = std::max(highest, vertex.height);
-            if (Bits(vertex.height) != Bits(m_lit.heights[i]))
-                changed.Add(column, row);
-            if (Shade1(vertex) != m_lit.written[0][i] || vertex.shade[1] != m_lit.written[1][i])
-                stray.push_back(uint32_t(i));
+    const auto compare = [&] {
+        const float* litHeights = m_lit.heights.data();
+        const uint8_t* written0 = m_lit.written[0].data();
+        const uint8_t* written1 = m_lit.written[1].data();
+        float low = lowest, high = highest;
+        for (int32_t row = 0; row < rows; ++row) {
+            const size_t begin = size_t(row) * size_t(columns);
+            int32_t first = columns, last = -1;
+            for (int32_t column = 0; column < columns; ++column) {
+                const size_t i = begin + size_t(column);
+                const Q_TerrainVertex& vertex = vertices[i];
+                const float height = vertex.height;
+                low = std::min(low, height);
+                high = std::max(high, height);
+                if (Bits(height) != Bits(litHeights[i])) {
+                    first = std::min(first, column);
+                    last = column;
+                }
+                if (Shade1(vertex) != written0[i] || vertex.shade[1] != written1[i]) [[unlikely]]
+                    stray.push_back(uint32_t(i));
+            }
+            if (last >= 0) {
+                changed.Add(first, row);
+                changed.Add(last, row);
+            }
         }
+        lowest = low;
+        highest = high;
+    };
+
+    // The shadows that can meet the likely tiles, cast beforehand: their
+    // heights then and now, and the map's heights as remembered and there
+    // now, bound the reach (the heights elsewhere are those remembered
+    // unless the comparison finds otherwise; then what it finds is cast
+    // after).
+    struct Guess {
+        VertexBox reach;
+        std::vector<uint8_t> shades;
+        uint32_t chunks = 0;
+    } guess[2];
+    const Q_Vec3 towards[2] = {Wed_TowardsLight(terrain.m_lights[0].direction),
+                               Wed_TowardsLight(terrain.m_lights[1].direction)};
+    if (!likely.IsEmpty() && columns > 1 && rows > 1 && std::isfinite(m_lit.lowest) &&
+        std::isfinite(m_lit.highest)) {
+        // (The area's last column and row are past its tiles: one more each
+        // way does no harm.)
+        const auto clip = [](uint32_t at, int32_t count) { return int32_t(std::min(at, uint32_t(count - 2))); };
+        const VertexBox tiles{clip(likely.x0, columns), clip(likely.y0, rows), clip(likely.x1, columns),
+                              clip(likely.y1, rows)};
+        float low = std::numeric_limits<float>::infinity(), high = -low;
+        for (int32_t row = tiles.r0; row <= tiles.r1 + 1; ++row)
+            for (int32_t column = tiles.c0; column <= tiles.c1 + 1; ++column) {
+                const size_t i = size_t(column) + size_t(row) * size_t(columns);
+                low = std::min({low, vertices[i].height, m_lit.heights[i]});
+                high = std::max({high, vertices[i].height, m_lit.heights[i]});
+            }
+        const float guessLowest = std::min(low, m_lit.lowest), guessHighest = std::max(high, m_lit.highest);
+        if (std::isfinite(low) && std::isfinite(high))
+            for (int k = 0; k < 2; ++k) {
+                Guess& g = guess[k];
+                g.reach = ShadowReach(towards[k], tiles, low, high, guessLowest, guessHighest, columns, rows);
+                const uint32_t height = uint32_t(g.reach.r1 - g.reach.r0 + 1);
+                g.shades.resize(size_t(g.reach.c1 - g.reach.c0 + 1) * height);
+                g.chunks = (height + kRowsPerRange - 1) / kRowsPerRange;
+            }
+    }
+    // The comparison and the casts side by side: the first item is the
+    // comparison, then each light's rows a few at a time, each thread taking
+    // the next item left until none is (a helper that starts late, on a
+    // busy machine, finds the others have done its share).
+    const uint32_t items = 1 + guess[0].chunks + guess[1].chunks;
+    std::atomic<uint32_t> nextItem{0};
+    Q_ParallelFor(std::min(items, Q_ParallelThreads()), 1, [&](uint32_t, uint32_t) {
+        for (uint32_t item; (item = nextItem.fetch_add(1, std::memory_order_relaxed)) < items;) {
+            if (item == 0) {
+                compare();
+                continue;
+            }
+            const int k = item - 1 < guess[0].chunks ? 0 : 1;
+            Guess& g = guess[k];
+            const uint32_t chunk = item - 1 - (k ? guess[0].chunks : 0);
+            const uint32_t width = uint32_t(g.reach.c1 - g.reach.c0 + 1),
+                           height = uint32_t(g.reach.r1 - g.reach.r0 + 1);
+            for (uint32_t y = chunk * kRowsPerRange; y < std::min(height, (chunk + 1) * kRowsPerRange); ++y)
+                for (uint32_t x = 0; x < width; ++x)
+                    g.shades[x + size_t(y) * width] =
+                        Wed_CastShade(terrain, uint32_t(g.reach.c0) + x, uint32_t(g.reach.r0) + y, towards[k],
+                                      m_lit.bottom, m_lit.top);
+        }
+    });
+    for (const Guess& g : guess)
+        m_nLastCast += uint32_t(g.shades.size());
 
     // Ground beyond the bounds the shadows were cast within: all again.
     float bottom, top;
@@ -500,24 +626,32 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
 
         std::vector<uint8_t> cast;
         for (int k = 0; k < 2; ++k) {
-            const Q_Vec3 towards = Wed_TowardsLight(terrain.m_lights[k].direction);
-            const VertexBox reach = ShadowReach(towards, tiles, low, high, lowest, highest, columns, rows);
-            const uint32_t width = uint32_t(reach.c1 - reach.c0 + 1),
-                           height = uint32_t(reach.r1 - reach.r0 + 1);
-            cast.resize(size_t(width) * height);
-            // Each vertex casts its own shadow: the rows go side by side.
-            Q_ParallelFor(height, kRowsPerRange, [&](uint32_t begin, uint32_t end) {
-                for (uint32_t y = begin; y < end; ++y)
-                    for (uint32_t x = 0; x < width; ++x)
-                        cast[x + size_t(y) * width] =
-                            Wed_CastShade(terrain, uint32_t(reach.c0) + x, uint32_t(reach.r0) + y, towards,
-                                          m_lit.bottom, m_lit.top);
-            });
-            m_nLastCast += width * height;
+            const VertexBox reach = ShadowReach(towards[k], tiles, low, high, lowest, highest, columns, rows);
+            // The shades cast beforehand, when they hold the whole reach;
+            // else the reach's are cast now, the rows side by side.
+            const Guess& g = guess[k];
+            VertexBox from = g.reach;
+            const uint8_t* shades = g.shades.data();
+            if (g.shades.empty() || !Holds(g.reach, reach)) {
+                from = reach;
+                const uint32_t width = uint32_t(reach.c1 - reach.c0 + 1),
+                               height = uint32_t(reach.r1 - reach.r0 + 1);
+                cast.resize(size_t(width) * height);
+                Q_ParallelFor(height, kRowsPerRange, [&](uint32_t begin, uint32_t end) {
+                    for (uint32_t y = begin; y < end; ++y)
+                        for (uint32_t x = 0; x < width; ++x)
+                            cast[x + size_t(y) * width] =
+                                Wed_CastShade(terrain, uint32_t(reach.c0) + x, uint32_t(reach.r0) + y,
+                                              towards[k], m_lit.bottom, m_lit.top);
+                });
+                m_nLastCast += width * height;
+                shades = cast.data();
+            }
+            const size_t width = size_t(from.c1 - from.c0 + 1);
             for (int32_t row = reach.r0; row <= reach.r1; ++row)
                 for (int32_t column = reach.c0; column <= reach.c1; ++column) {
                     const size_t i = size_t(column) + size_t(row) * size_t(columns);
-                    const uint8_t shade = cast[size_t(column - reach.c0) + size_t(row - reach.r0) * width];
+                    const uint8_t shade = shades[size_t(column - from.c0) + size_t(row - from.r0) * width];
                     if (shade == m_lit.cast[k][i])
                         continue;
                     m_lit.cast[k][i] = shade;
@@ -530,26 +664,28 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                 const size_t i = size_t(column) + size_t(row) * size_t(columns);
                 m_lit.heights[i] = vertices[i].height;
             }
+        // The remembered heights are the terrain's now.
+        m_lit.lowest = lowest;
+        m_lit.highest = highest;
 
         // The smoothing in index order, as the whole pass runs it: a vertex
         // whose smoothed shade changes is read by the ones after it (on
         // even ground a shadow's edge can settle into a shade that spreads
         // over the ground after it to the map's edge, as the whole pass
-        // gives it).  The crease darkens the first light's alone.
+        // gives it).  The crease darkens the first light's alone.  What is
+        // remembered as written changes here, the vertices after it.
+        std::vector<int32_t> writeFrom(size_t(rows), columns), writeTo(size_t(rows), -1);
+        int32_t firstWritten = rows, lastWritten = -1;
         for (int k = 0; k < 2; ++k) {
             Redo& light = redo[k];
             uint8_t* smoothed = m_lit.smoothed[k].data();
+            uint8_t* written = m_lit.written[k].data();
             const uint8_t* cast = m_lit.cast[k].data();
+            const uint32_t w = uint32_t(columns), h = uint32_t(rows);
             for (int32_t row = light.firstRow; row <= light.lastRow; ++row) {
                 // The row's own vertices after a changed one read it; the
                 // two rows below, once this row is done.
                 int32_t end = light.to[size_t(row)], first = columns, last = -1;
-                // The next row's vertices (as far as they are known to be
-                // redone), while this one is.
-                if (row < light.lastRow && light.from[size_t(row) + 1] <= light.to[size_t(row) + 1])
-                    Q_TerrainPlanes::PrefetchForWriting(
-                        vertices + size_t(light.from[size_t(row) + 1]) + size_t(row + 1) * size_t(columns),
-                        uint32_t(light.to[size_t(row) + 1] - light.from[size_t(row) + 1] + 1));
                 const auto take = [&](int32_t column, size_t i, uint8_t shade) {
                     if (shade == smoothed[i])
                         return;
@@ -557,14 +693,10 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                     first = std::min(first, column);
                     last = column;
                     end = std::max(end, std::min(column + 2, columns - 1));
-                    if (k == 0)
-                        putFirst(
-                            i, uint32_t(column), uint32_t(row),
-                            Wed_Creased(shade, Wed_CreaseFactorAt(terrain, uint32_t(column), uint32_t(row))));
-                    else
-                        putSecond(i, uint32_t(column), uint32_t(row), shade);
+                    written[i] = k == 0 ? Wed_Creased(shade, Wed_CreaseFactorAt(terrain, uint32_t(column),
+                                                                                uint32_t(row)))
+                                        : shade;
                 };
-                const uint32_t w = uint32_t(columns), h = uint32_t(rows);
                 for (int32_t column = light.from[size_t(row)]; column <= end; ++column) {
                     size_t i = size_t(column) + size_t(row) * w;
                     const uint8_t shade =
@@ -579,12 +711,67 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                     const uint8_t b = cast[i];
                     if (!Wed_EvenTaps(smoothed, cast, w, h, uint32_t(column), uint32_t(row), shade, b))
                         continue;
-                    while (column + 1 <= end &&
-                           Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(column), uint32_t(row), shade, b))
-                        take(++column, ++i, shade);
+                    if (k == 0) {
+                        while (column + 1 <= end &&
+                               Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(column), uint32_t(row), shade, b))
+                            take(++column, ++i, shade);
+                        continue;
+                    }
+                    // The second light's shade is written as smoothed: the
+                    // run in locals of its own (a byte written through a
+                    // pointer could be any of the captured ones).
+                    int32_t at = column, runEnd = end, runFirst = first, runLast = last;
+                    const int32_t lastColumn = columns - 1;
+                    while (at + 1 <= runEnd &&
+                           Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(at), uint32_t(row), shade, b)) {
+                        ++at;
+                        const size_t j = size_t(at) + size_t(row) * w;
+                        if (smoothed[j] == shade)
+                            continue;
+                        smoothed[j] = written[j] = shade;
+                        runFirst = std::min(runFirst, at);
+                        runLast = at;
+                        runEnd = std::max(runEnd, std::min(at + 2, lastColumn));
+                    }
+                    column = at;
+                    end = runEnd;
+                    first = runFirst;
+                    last = runLast;
                 }
-                if (last >= 0)
+                if (last >= 0) {
                     mark(k, first, last, row + 1, row + 2);
+                    writeFrom[size_t(row)] = std::min(writeFrom[size_t(row)], first);
+                    writeTo[size_t(row)] = std::max(writeTo[size_t(row)], last);
+                    firstWritten = std::min(firstWritten, row);
+                    lastWritten = std::max(lastWritten, row);
+                }
+            }
+        }
+        // The vertices given the shades remembered as written, row by row
+        // (a shadow's settled shade can reach tens of thousands of vertex
+        // records), and their patches marked to be relit.
+        const uint8_t* written0 = m_lit.written[0].data();
+        const uint8_t* written1 = m_lit.written[1].data();
+        uint8_t* marks = patchMarks.data();
+        for (int32_t row = firstWritten; row <= lastWritten; ++row) {
+            const size_t begin = size_t(row) * size_t(columns);
+            uint32_t lastPatch = ~0u;
+            const int32_t from = writeFrom[size_t(row)], to = writeTo[size_t(row)];
+            for (int32_t column = from; column <= to; ++column) {
+                const size_t i = begin + size_t(column);
+                Q_TerrainVertex& vertex = vertices[i];
+                const uint8_t first = written0[i], second = written1[i];
+                if (Shade1(vertex) == first && vertex.shade[1] == second)
+                    continue;
+                vertex.flags = (vertex.flags & ~Q_TerrainVertexFlags::kLightFactorMask) |
+                               (uint32_t(first) << Q_TerrainVertexFlags::kLightFactorShift);
+                vertex.shade[1] = second;
+                // Along a row, the vertices inside one patch mark the same.
+                const uint32_t patch = uint32_t(column) / Q_Terrain::kPatchSize;
+                if (patch == lastPatch && uint32_t(column) % Q_Terrain::kPatchSize != 0)
+                    continue;
+                lastPatch = patch;
+                MarkPatchesOf(marks, uint32_t(column), uint32_t(row), patchColumns, patchRows);
             }
         }
 

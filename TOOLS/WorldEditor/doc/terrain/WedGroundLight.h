@@ -23,10 +23,12 @@
 #include "Q_Vec3.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
 class Q_Terrain;
+struct CWedTileArea;
 struct Q_TerrainVertex;
 
 class CWedGroundLight {
@@ -46,6 +48,12 @@ class CWedGroundLight {
     // as they are).  False, and nothing done, when nothing is remembered
     // for a map of this size lit by these lights.
     bool RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& patchMarks);
+    // The same, told the tiles whose heights most likely changed (those of
+    // the steps just undone or redone): the shadows that can meet them are
+    // cast on the helpers while this thread compares the whole map with
+    // what is remembered, and are kept where the comparison bears them out
+    // (what it finds beyond them is cast after, as without the hint).
+    bool RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& patchMarks, const CWedTileArea& likely);
     // Starts working out, on another thread and from a copy of the
     // vertices as they are now, what a whole relight would remember, unless
     // what is remembered (or being worked out) is for a map of this size lit
@@ -72,6 +80,10 @@ class CWedGroundLight {
         // The heights the shadows were cast within (Wed_ShadowBounds).
         float bottom = 0.0f;
         float top = 0.0f;
+        // The lowest and highest of `heights` (not numbers left out; not
+        // finite when none is known).
+        float lowest = std::numeric_limits<float>::quiet_NaN();
+        float highest = std::numeric_limits<float>::quiet_NaN();
         std::vector<float> heights;
         std::vector<uint8_t> cast[2];
         std::vector<uint8_t> smoothed[2];

@@ -263,16 +263,6 @@ bool Wed_EvenTaps(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns
     return differ == 0;
 }
 
-bool Wed_EvenTapsGoOn(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns, uint32_t rows,
-                      uint32_t column, uint32_t row, uint8_t before, uint8_t after)
-{
-    if (column < 2 || row < 2 || column + 3 >= columns || row + 2 >= rows)
-        return false;
-    const size_t w = columns, reach = column + 3 + size_t(row) * w;
-    return ((smoothed[reach - 2 * w] ^ before) | (smoothed[reach - w] ^ before) | (cast[reach] ^ after) |
-            (cast[reach + w] ^ after) | (cast[reach + 2 * w] ^ after)) == 0;
-}
-
 float Wed_CreaseFactorAt(const Q_Terrain& terrain, uint32_t column, uint32_t row)
 {
     return Wed_CreaseFactorAt(Q_TerrainGrid(terrain), column, row);

@@ -6,6 +6,7 @@
 
 #include "Q_Vec3.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -59,8 +60,17 @@ bool Wed_EvenTaps(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns
 // written): whether the next vertex of the row, two vertices or more from
 // every edge, has the same even taps (the column of taps it reads anew
 // holds them too), and so smooths to `before` as well.
-bool Wed_EvenTapsGoOn(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns, uint32_t rows,
-                      uint32_t column, uint32_t row, uint8_t before, uint8_t after);
+// (Inline: the even ground of a large map meets it tens of thousands of
+// times in a relight.)
+inline bool Wed_EvenTapsGoOn(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns, uint32_t rows,
+                             uint32_t column, uint32_t row, uint8_t before, uint8_t after)
+{
+    if (column < 2 || row < 2 || column + 3 >= columns || row + 2 >= rows)
+        return false;
+    const size_t w = columns, reach = column + 3 + size_t(row) * w;
+    return ((smoothed[reach - 2 * w] ^ before) | (smoothed[reach - w] ^ before) | (cast[reach] ^ after) |
+            (cast[reach + w] ^ after) | (cast[reach + 2 * w] ^ after)) == 0;
+}
 // The crease pass's factor at a vertex (the mean of the four, 0.5..1), and
 // a shade darkened by it.
 float Wed_CreaseFactorAt(const Q_Terrain& terrain, uint32_t column, uint32_t row);

@@ -173,6 +173,14 @@ CTileSet::~CTileSet()
     ReleaseTextures();
     for (CTerrainTile* tile : m_Tiles)
         delete tile;
+    DeleteReusableTiles();
+}
+
+void CTileSet::DeleteReusableTiles()
+{
+    for (auto& [key, tile] : m_Reusable)
+        delete tile;
+    m_Reusable.clear();
 }
 
 void CTileSet::AppendDetailSuffix(Q_String& name, int32_t level)
@@ -206,6 +214,7 @@ bool CTileSet::Load(const Q_String& name)
         return false;
     m_strName = name;
     m_strName.StripExtension();
+    m_nFileVersion = file.version;
     m_nSetIndex = file.version == 4 ? file.setIndex : -1;
     m_strSecondName = file.secondName;
     m_TerrainTypes = file.types;
@@ -240,6 +249,7 @@ bool CTileSet::Load(const Q_String& name)
         delete tile;
     m_Tiles.clear();
     m_Looked.clear();
+    DeleteReusableTiles();
     m_FirstCombination.clear();
     std::fill(std::begin(m_HasCode), std::end(m_HasCode), false);
     for (const CTileSetTerrain& t : m_TerrainTypes)
@@ -256,6 +266,7 @@ bool CTileSet::Load(const Q_String& name)
         m_pTerrain->m_nTerrainClass = m_nSetIndex;
         m_pTerrain->MountTileSetArchive();
     }
+    m_pTileArchive = m_pTerrain ? Q_File::GetMountedArchive(m_pTerrain->m_hTileSetArchive) : nullptr;
     return true;
 }
 
@@ -263,6 +274,60 @@ bool CTileSet::Open(const Q_String& name)
 {
     if (!Load(name))
         return false;
+    BuildMapTiles();
+    return true;
+}
+
+bool CTileSet::Reopen(Q_Terrain* terrain, const Q_String& name)
+{
+    m_pTerrain = terrain;
+    TileSetFile file;
+    Q_String stripped = name;
+    stripped.StripExtension();
+    // Alike to the last bit: the names letter for letter whatever the
+    // comparisons' case switch, the colours bit for bit.
+    const auto sameText = [](const Q_String& a, const Q_String& b) {
+        const uint32_t length = a.GetLength();
+        return length == b.GetLength() &&
+               (length == 0 || std::memcmp(a.GetWide(), b.GetWide(), length * sizeof(char16_t)) == 0);
+    };
+    const auto sameType = [&](const CTileSetTerrain& a, const CTileSetTerrain& b) {
+        const float colorA[4] = {a.color.r, a.color.g, a.color.b, a.color.a};
+        const float colorB[4] = {b.color.r, b.color.g, b.color.b, b.color.a};
+        return sameText(a.strName, b.strName) && a.nCode == b.nCode &&
+               sameText(a.strSecondName, b.strSecondName) && a.nIndex == b.nIndex &&
+               std::memcmp(colorA, colorB, sizeof colorA) == 0 && a.color.packed == b.color.packed;
+    };
+    const bool same = m_pTileArchive && m_pTerrain && m_nDetailLevel == kDefaultDetailLevel &&
+                      sameText(stripped, m_strName) &&
+                      ReadTileSetFile(WithExtension(name), file) && file.version == m_nFileVersion &&
+                      (file.version == 4 ? file.setIndex : -1) == m_nSetIndex &&
+                      sameText(file.secondName, m_strSecondName) &&
+                      std::equal(file.types.begin(), file.types.end(), m_TerrainTypes.begin(),
+                                 m_TerrainTypes.end(), sameType) &&
+                      std::equal(file.excluded.begin(), file.excluded.end(), m_Excluded.begin(),
+                                 m_Excluded.end(), sameText);
+    if (!same)
+        return Open(name);
+    // What Load leaves in the terrain; its archive must be the one the
+    // tiles' variants were found in.
+    m_pTerrain->m_tileSetName = m_strName;
+    m_pTerrain->m_nDetailLevel = m_nDetailLevel;
+    m_pTerrain->m_nTerrainClass = m_nSetIndex;
+    m_pTerrain->MountTileSetArchive();
+    if (Q_File::GetMountedArchive(m_pTerrain->m_hTileSetArchive) != m_pTileArchive)
+        return Open(name);
+    ReleaseTextures();
+    for (CTerrainTile* tile : m_Tiles)
+        m_Reusable.emplace(tile->m_nKey, tile);
+    m_Tiles.clear();
+    m_Looked.clear();
+    BuildMapTiles();
+    return true;
+}
+
+void CTileSet::BuildMapTiles()
+{
     // What New and the map need at once: every type's uniform tile and the
     // tiles of the terrain's blocks.  The rest come when painting asks.
     for (const CTileSetTerrain& t : m_TerrainTypes)
@@ -282,7 +347,6 @@ bool CTileSet::Open(const Q_String& name)
                 last = key;
             }
     }
-    return true;
 }
 
 uint32_t CTileSet::CombinationId(const Q_String& combination)
@@ -342,6 +406,21 @@ bool CTileSet::MakesKey(uint32_t id, uint32_t key) const
 
 CTerrainTile* CTileSet::MakeTile(uint32_t key) const
 {
+    // A tile of the map before: its textures and weights made anew.
+    if (const auto kept = m_Reusable.find(key); kept != m_Reusable.end()) {
+        CTerrainTile* tile = kept->second;
+        m_Reusable.erase(kept);
+        std::vector<Q_String> paths;
+        for (CTerrainTile* variant : tile->m_Variants) {
+            paths.push_back(variant->m_strTexturePath);
+            delete variant;
+        }
+        tile->m_Variants.clear();
+        tile->m_nWeight = 100;
+        tile->m_hTexture = LoadTileTexture(tile->m_strTexturePath);
+        MakeVariants(*tile, paths);
+        return tile;
+    }
     // The distinct codes of the corners; only combinations of exactly those
     // codes can make the key.
     std::vector<uint8_t> codes;
@@ -431,8 +510,12 @@ void CTileSet::LoadTileTextures(CTerrainTile& tile) const
     }
     std::sort(list.paths.begin(), list.paths.end(),
               [](const Q_String& a, const Q_String& b) { return a.IsLess(b); });
+    MakeVariants(tile, list.paths);
+}
 
-    const uint32_t n = uint32_t(list.paths.size());
+void CTileSet::MakeVariants(CTerrainTile& tile, const std::vector<Q_String>& paths) const
+{
+    const uint32_t n = uint32_t(paths.size());
     if (!n)
         return;
     const int32_t share = int32_t(100 / (n + 1));
@@ -441,7 +524,7 @@ void CTileSet::LoadTileTextures(CTerrainTile& tile) const
     tile.m_nWeight = uniform ? UniformWeight(m_nSetIndex, code, 0) : 100 - int32_t(n) * share;
     for (uint32_t i = 0; i < n; ++i) {
         auto* variant = new CTerrainTile;
-        variant->m_strTexturePath = list.paths[i];
+        variant->m_strTexturePath = paths[i];
         Q_String file;
         variant->m_strTexturePath.GetFileName(file, true);
         const char16_t* f = file.GetWide();

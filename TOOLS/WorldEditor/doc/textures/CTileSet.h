@@ -65,6 +65,13 @@ class CTileSet {
     // costs no more to open than the map needs.  False when the file can't
     // be read.
     bool Open(const Q_String& name);
+    // Open for another map of `terrain` (the set's textures given back
+    // already, as a level's open does): when the file reads as it did and
+    // the terrain has the same archive mounted, the tiles built for the map
+    // before are taken again as the new map asks for them (their variants as
+    // they were found, their textures and weights made anew), instead of
+    // being searched for in the archive's names; otherwise as Open.
+    bool Reopen(Q_Terrain* terrain, const Q_String& name);
     // Reads the file and works out the combination names.
     bool Load(const Q_String& name);
     // Only the terrain types of a set (for the New Level dialog), sorted by
@@ -97,8 +104,9 @@ class CTileSet {
     // then variants); -1 when the set index and code have no row.
     static int32_t UniformWeight(int32_t setIndex, uint8_t code, uint32_t column);
 
+    static constexpr int32_t kDefaultDetailLevel = 2;
     int32_t m_nSetIndex = -1;
-    int32_t m_nDetailLevel = 2;
+    int32_t m_nDetailLevel = kDefaultDetailLevel;
     Q_String m_strSecondName;
 
   private:
@@ -108,7 +116,13 @@ class CTileSet {
     // Whether the combination makes a tile of that key.
     bool MakesKey(uint32_t id, uint32_t key) const;
     CTerrainTile* MakeTile(uint32_t key) const;
+    // Every type's uniform tile and the tiles of the terrain's blocks.
+    void BuildMapTiles();
     void LoadTileTextures(CTerrainTile& tile) const;
+    // The tile's variants from their paths (sorted), with their weights and
+    // textures, and the tile's own weight.
+    void MakeVariants(CTerrainTile& tile, const std::vector<Q_String>& paths) const;
+    void DeleteReusableTiles();
     Q_TextureHandle LoadTileTexture(const Q_String& path) const;
 
     Q_Terrain* m_pTerrain;
@@ -122,4 +136,10 @@ class CTileSet {
     // Built on demand by the const lookups, hence mutable.
     mutable std::vector<CTerrainTile*> m_Tiles;                   // owned, sorted by key
     mutable std::unordered_map<uint32_t, CTerrainTile*> m_Looked; // every key asked for; null: none
+    // Tiles Reopen kept from the map before, without textures, by key (owned).
+    mutable std::unordered_map<uint32_t, CTerrainTile*> m_Reusable;
+    // The archive the tiles' variants were found in (Load's).
+    const void* m_pTileArchive = nullptr;
+    // What Load read, to tell a file that reads as before.
+    uint32_t m_nFileVersion = 0;
 };

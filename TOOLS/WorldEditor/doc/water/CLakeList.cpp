@@ -495,12 +495,13 @@ void CLakeList::ListVertices(Q_Terrain& terrain, const std::unordered_map<int32_
     const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
     // The vertices with water or a water body, found band by band on the
     // helpers (a large map's are megabytes to read, and most are dry), then
-    // taken in index order.
-    constexpr uint32_t kBandVertices = 8192;
+    // taken in index order; a map of a few bands is read on this thread
+    // alone, in less time than the helpers take to come.
+    constexpr uint32_t kBandVertices = 8192, kBandsPerThread = 4;
     const uint32_t bands = (vertexCount + kBandVertices - 1) / kBandVertices;
     std::vector<std::vector<uint32_t>> wet(bands);
     const Q_TerrainVertex* const all = terrain.m_pVertices;
-    Q_ParallelFor(bands, 1, [&](uint32_t firstBand, uint32_t endBand) {
+    Q_ParallelFor(bands, kBandsPerThread, [&](uint32_t firstBand, uint32_t endBand) {
         for (uint32_t band = firstBand; band < endBand; ++band)
             for (uint32_t k = band * kBandVertices, end = std::min(vertexCount, k + kBandVertices); k < end;
                  ++k)
