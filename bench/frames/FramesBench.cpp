@@ -10,7 +10,8 @@
 //              allow in the same run, min(60, 1000 / median drawing time in
 //              ms) (a frame's drawing time: from its first drawing call to
 //              the end of its swap), and their ratio;
-//   unfocused  Animate World on, the History window holding the keyboard;
+//   unfocused  Animate World on, the History window holding the keyboard
+//              (shown by H, then its title clicked);
 //   idle       Animate World off, the pointer resting over the view;
 //   save-as    the Save As dialog open, Animate World on.
 //
@@ -322,6 +323,28 @@ class EditorSession {
         Sleep(0.3);
     }
 
+    // A click on the title bar of the editor's window named `title` (the
+    // window manager's decoration, a few pixels above the window).
+    bool ClickTitleOf(const std::string& title)
+    {
+        std::istringstream found(Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title}));
+        std::string window;
+        if (!(found >> window))
+            return false;
+        std::istringstream geometry(Run({"xdotool", "getwindowgeometry", "--shell", window}));
+        int x = -1, y = -1, width = 0;
+        for (std::string line; std::getline(geometry, line);) {
+            std::sscanf(line.c_str(), "X=%d", &x);
+            std::sscanf(line.c_str(), "Y=%d", &y);
+            std::sscanf(line.c_str(), "WIDTH=%d", &width);
+        }
+        if (x < 0 || y < 0 || width <= 0)
+            return false;
+        Run({"xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(std::max(0, y - 8)), "click",
+             "1"});
+        return true;
+    }
+
     // With ZOLMARK_FRAMES_SHOTS=<folder>, the screen as a picture there.
     void Shot(const std::string& name)
     {
@@ -516,10 +539,18 @@ void RunSession()
     if (!session.Begin(g_failure))
         return;
     g_results.push_back(session.Measure("animated", length));
-    session.Key("h"); // the History window takes the keyboard
+    // H shows the History window and leaves the keyboard with the view; a
+    // click on the window's title gives it the keyboard.
+    session.Key("h");
     Sleep(1.0);
+    if (!session.ClickTitleOf("History")) {
+        g_failure = "no History window";
+        return;
+    }
+    Sleep(1.0);
+    session.Shot("history");
     g_results.push_back(session.Measure("unfocused", length));
-    session.Key("Escape");
+    session.Key("h"); // the frame's key hides it again
     Sleep(0.5);
     session.PointAtView();
     Sleep(0.5);

@@ -62,10 +62,12 @@ class Q_MiniMapTest : public ::testing::Test {
         world.reset();
     }
 
-    // A w x h terrain owned by the world, every code without a colour.
+    // A w x h terrain owned by the world (in place of the one it had), every
+    // code without a colour.
     Q_Terrain& Make(uint32_t w, uint32_t h)
     {
         auto* terrain = new Q_Terrain;
+        delete world->m_pTerrain;
         world->m_pTerrain = terrain;
         EXPECT_EQ(terrain->Create(w, h, nullptr), 1);
         for (uint32_t k = 0; k < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++k)

@@ -9,6 +9,7 @@
 #include "WedDocTemplate.h"
 #include "WedFrameLayout.h"
 #include "WedFrameTitle.h"
+#include "WedStartLoads.h"
 #include "WedStrings.h"
 #include "ZolmarkPictures.h"
 
@@ -104,13 +105,15 @@ CMainFrame::CMainFrame(CWedDoc* doc, CWedDocTemplate* docTemplate)
     }
     SetIcons(icons);
 
-    // The client first: the 3D view's canvas starts the GL driver, the
-    // longest step, while the toolkit's font set-up (a thread of its own)
-    // finishes, which the bars' and the forms' first texts would wait for.
-    CreateClient();
+    // The client's panes last: the GL driver the 3D view's canvas needs
+    // loads on a thread meanwhile (Zolmark_StartGLDriverLoad).  The client
+    // window itself comes first, so that it stays the frame's first child
+    // (the order the keyboard goes through the frame's children in).
+    m_pSplitter = new CFixedSplitterWnd(this, FromDIP(kWedFormPaneWidth));
     CreateMenus();
     CreateStatusBar2();
     CreateToolBar2();
+    CreateClient();
     BindCommands();
     SetDropTarget(new CFrameDropTarget(m_pTemplate));
 
@@ -236,7 +239,7 @@ void CMainFrame::CreateToolBar2()
 
 void CMainFrame::CreateClient()
 {
-    m_pSplitter = new CFixedSplitterWnd(this, FromDIP(kWedFormPaneWidth));
+    Zolmark_WaitForGLDriverLoad();
     m_pView = new CRasterView(m_pSplitter, m_pDoc);
     CToolFormView* form = nullptr;
     if (const WedTool* tool = Wed_FindTool(kWedStartTool)) {

@@ -9,6 +9,7 @@
 #include "WedDocTemplate.h"
 #include "WedEndSignals.h"
 #include "WedFrameTitle.h"
+#include "WedStartLoads.h"
 
 #include <wx/cmdline.h>
 #include <wx/image.h>
@@ -85,6 +86,11 @@ bool CWedApp::OnInit()
     if (data.record && data.folder.string() != recorded)
         profile.WriteString(kWedDataFolderSection, kWedDataFolderKey, data.folder.string().c_str());
     RegisterWithDesktop(data.record || !recorded.empty() ? data.folder.string() : std::string());
+    // The fonts and the GL driver load beside the document's and the main
+    // window's making.  The fonts first: a symbol looked up while the driver
+    // loads waits for the load.
+    Zolmark_StartFontSetUp();
+    Zolmark_StartGLDriverLoad();
 
     // The document comes first: without the game database there is nothing
     // to edit, and the fatal message ends the program before any window.
