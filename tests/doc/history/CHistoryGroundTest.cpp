@@ -293,6 +293,22 @@ class CHistoryGroundHill : public CHistoryGround, public ::testing::WithParamInt
         EndStroke();
     }
     uint32_t Vertices() { return Terrain().m_nVertexColumns * Terrain().m_nVertexRows; }
+    // Undo, then Redo: each leaves the ground drawn as a whole relight
+    // draws it; with `undoRelit` (`redoRelit`) that step casts fewer shadows
+    // than the map has vertices.
+    void ExpectUndoAndRedoAsAWholeRelight(bool undoRelit, bool redoRelit)
+    {
+        Doc().Undo();
+        if (undoRelit)
+            EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Undo";
+        std::vector<uint32_t> drawn = Drawn();
+        EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
+        Doc().Redo();
+        if (redoRelit)
+            EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Redo";
+        drawn = Drawn();
+        EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+    }
 };
 
 } // namespace
@@ -321,12 +337,7 @@ TEST_P(CHistoryGroundHill, UndoRelightsTooTheGroundAnEarlierStrokeLeftUnlit)
     // Two strokes, the map not lit again after either.
     Hill(GetParam().x, GetParam().y);
     Hill(32.0f, 32.0f);
-    Doc().Undo();
-    std::vector<uint32_t> drawn = Drawn();
-    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
-    Doc().Redo();
-    drawn = Drawn();
-    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+    ExpectUndoAndRedoAsAWholeRelight(false, false);
 }
 
 TEST_P(CHistoryGroundHill, UndoRelightsTooAHeightChangedAwayFromTheStepSinceTheLastRelight)
@@ -342,12 +353,7 @@ TEST_P(CHistoryGroundHill, UndoRelightsTooAHeightChangedAwayFromTheStepSinceTheL
         for (uint32_t dx = 0; dx < 3; ++dx)
             Terrain().m_pVertices[cx + dx + (cy + dy) * columns].height += 7.0f;
     Terrain().RefreshAllPatches(1, 0);
-    Doc().Undo();
-    std::vector<uint32_t> drawn = Drawn();
-    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
-    Doc().Redo();
-    drawn = Drawn();
-    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+    ExpectUndoAndRedoAsAWholeRelight(false, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hills, CHistoryGroundHill, ::testing::ValuesIn(kHills),
@@ -372,14 +378,7 @@ TEST_P(CHistoryGroundHill, TheFirstUndoAfterTheLevelWasOpenedRelightsOnlyTheHill
     EXPECT_TRUE(Doc().GetGroundLight().IsPreparing());
     Doc().GetGroundLight().FinishPreparing();
     Hill(32.0f, 32.0f);
-    Doc().Undo();
-    EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Undo";
-    std::vector<uint32_t> drawn = Drawn();
-    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
-    Doc().Redo();
-    EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Redo";
-    drawn = Drawn();
-    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+    ExpectUndoAndRedoAsAWholeRelight(true, true);
 }
 
 TEST_P(CHistoryGroundHill, AStrokeRightAfterAnOpenWorksOutTheLightingForItsOwnUndo)
@@ -392,13 +391,7 @@ TEST_P(CHistoryGroundHill, AStrokeRightAfterAnOpenWorksOutTheLightingForItsOwnUn
     // the heights as the level was opened.
     Hill(32.0f, 32.0f);
     Doc().GetGroundLight().FinishPreparing();
-    Doc().Undo();
-    EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Undo";
-    std::vector<uint32_t> drawn = Drawn();
-    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
-    Doc().Redo();
-    drawn = Drawn();
-    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+    ExpectUndoAndRedoAsAWholeRelight(true, false);
 }
 
 TEST_P(CHistoryGroundHill, TheFirstUndoAfterTheLightsChangedRelightsOnlyTheHillAsAWholeRelightDoes)
@@ -410,13 +403,7 @@ TEST_P(CHistoryGroundHill, TheFirstUndoAfterTheLightsChangedRelightsOnlyTheHillA
     Terrain().m_lights[1].direction.Normalize();
     Doc().PrepareGroundLight();
     Doc().GetGroundLight().FinishPreparing();
-    Doc().Undo();
-    EXPECT_LT(Doc().GetGroundLight().LastCastCount(), Vertices()) << "after Undo";
-    std::vector<uint32_t> drawn = Drawn();
-    EXPECT_EQ(drawn, FreshlyLit()) << "after Undo";
-    Doc().Redo();
-    drawn = Drawn();
-    EXPECT_EQ(drawn, FreshlyLit()) << "after Redo";
+    ExpectUndoAndRedoAsAWholeRelight(true, false);
 }
 
 TEST_P(CHistoryGroundHill, AStrokeAfterTheLightsChangedWorksOutTheLightingForItsOwnUndo)

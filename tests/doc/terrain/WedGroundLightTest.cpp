@@ -254,7 +254,39 @@ TEST_P(WedGroundLight, APreparationAfterAnotherCopiesTheVerticesIntoTheMemoryOfT
     RelightAndCompare(light, "prepared again");
 }
 
-using WedGroundLightOfEvenGround = DocEngineFixture;
+// Flat ground under two low suns, lit as a whole: its shades are `even`;
+// a hill raised on it casts a shadow whose settled shade spreads far.
+class WedGroundLightOfEvenGround : public DocEngineFixture {
+  protected:
+    void MakeEven(const Q_Vec3& sun)
+    {
+        ASSERT_TRUE(flat.Create(kTiles, kTiles, nullptr));
+        flat.m_lights[0].direction = sun;
+        flat.m_lights[1].direction = Q_Vec3(1.0f, 0.3f, -0.3f);
+        flat.RefreshAllPatches(1, 0);
+        light.RelightAll(flat);
+        for (uint32_t i = 0; i < kVertices; ++i)
+            even.push_back(Shades(i));
+    }
+    uint16_t Shades(uint32_t i) const
+    {
+        return uint16_t(flat.m_pVertices[i].GetLightFactor() | flat.m_pVertices[i].shade[1] << 8);
+    }
+    // A hill of height 10 around the vertex (x, y) raised (sign 1) or taken
+    // away again (sign -1), the patches refreshed.
+    void Hill(uint32_t x, uint32_t y, float sign)
+    {
+        for (int32_t dy = -3; dy <= 3; ++dy)
+            for (int32_t dx = -3; dx <= 3; ++dx)
+                flat.m_pVertices[uint32_t(int32_t(x) + dx) + uint32_t(int32_t(y) + dy) * kColumns].height +=
+                    sign * 10.0f * (1.0f - float(std::abs(dx) + std::abs(dy)) / 8.0f);
+        flat.RefreshAllPatches(1, 0);
+    }
+
+    Q_Terrain flat;
+    CWedGroundLight light;
+    std::vector<uint16_t> even;
+};
 
 TEST_F(WedGroundLightOfEvenGround, AShadowsSettledShadeIsTakenBackToTheMapsFarEdgeAndItsPatchesRelit)
 {
@@ -262,36 +294,17 @@ TEST_F(WedGroundLightOfEvenGround, AShadowsSettledShadeIsTakenBackToTheMapsFarEd
     // that spreads to the last row and column of the map; the relight after
     // the hill is taken away gives every vertex there its shade back and has
     // the patches that draw them relit.
-    Q_Terrain flat;
-    ASSERT_TRUE(flat.Create(kTiles, kTiles, nullptr));
-    flat.m_lights[0].direction = Q_Vec3(1.0f, 0.0f, -0.25f);
-    flat.m_lights[1].direction = Q_Vec3(1.0f, 0.3f, -0.3f);
-    flat.RefreshAllPatches(1, 0);
-    const auto shades = [&](uint32_t i) {
-        return uint16_t(flat.m_pVertices[i].GetLightFactor() | flat.m_pVertices[i].shade[1] << 8);
-    };
-    CWedGroundLight light;
-    light.RelightAll(flat);
-    std::vector<uint16_t> even;
-    for (uint32_t i = 0; i < kVertices; ++i)
-        even.push_back(shades(i));
-    const auto hill = [&](float sign) {
-        for (int32_t dy = -3; dy <= 3; ++dy)
-            for (int32_t dx = -3; dx <= 3; ++dx)
-                flat.m_pVertices[uint32_t(20 + dx) + uint32_t(20 + dy) * kColumns].height +=
-                    sign * 10.0f * (1.0f - float(std::abs(dx) + std::abs(dy)) / 8.0f);
-        flat.RefreshAllPatches(1, 0);
-    };
-    hill(1.0f);
+    MakeEven(Q_Vec3(1.0f, 0.0f, -0.25f));
+    Hill(20, 20, 1.0f);
     std::vector<uint8_t> marks;
     ASSERT_TRUE(light.RelightChanged(flat, marks));
     const uint32_t corner = kVertices - 2 - kColumns;
-    EXPECT_NE(shades(corner), even[corner]) << "the settled shade reaches the map's far corner";
-    hill(-1.0f);
+    EXPECT_NE(Shades(corner), even[corner]) << "the settled shade reaches the map's far corner";
+    Hill(20, 20, -1.0f);
     marks.assign(marks.size(), 0);
     ASSERT_TRUE(light.RelightChanged(flat, marks));
     for (uint32_t i = 0; i < kVertices; ++i)
-        ASSERT_EQ(shades(i), even[i]) << "vertex " << i;
+        ASSERT_EQ(Shades(i), even[i]) << "vertex " << i;
     EXPECT_TRUE(marks.back()) << "the last patch is relit";
 }
 
@@ -300,39 +313,20 @@ TEST_F(WedGroundLightOfEvenGround, ShadesWrittenOverWhereASettledShadeIsTakenBac
     // The hill's settled shade spreads over the ground after it; shades
     // written over there and beyond it (a vertex record put back) are given
     // the whole relight's shades by the relight that takes the hill away.
-    Q_Terrain flat;
-    ASSERT_TRUE(flat.Create(kTiles, kTiles, nullptr));
-    flat.m_lights[0].direction = Q_Vec3(1.0f, 0.2f, -0.3f);
-    flat.m_lights[1].direction = Q_Vec3(1.0f, 0.3f, -0.3f);
-    flat.RefreshAllPatches(1, 0);
-    const auto shades = [&](uint32_t i) {
-        return uint16_t(flat.m_pVertices[i].GetLightFactor() | flat.m_pVertices[i].shade[1] << 8);
-    };
-    CWedGroundLight light;
-    light.RelightAll(flat);
-    std::vector<uint16_t> even;
-    for (uint32_t i = 0; i < kVertices; ++i)
-        even.push_back(shades(i));
-    const auto hill = [&](float sign) {
-        for (int32_t dy = -3; dy <= 3; ++dy)
-            for (int32_t dx = -3; dx <= 3; ++dx)
-                flat.m_pVertices[uint32_t(30 + dx) + uint32_t(30 + dy) * kColumns].height +=
-                    sign * 10.0f * (1.0f - float(std::abs(dx) + std::abs(dy)) / 8.0f);
-        flat.RefreshAllPatches(1, 0);
-    };
-    hill(1.0f);
+    MakeEven(Q_Vec3(1.0f, 0.2f, -0.3f));
+    Hill(30, 30, 1.0f);
     std::vector<uint8_t> marks;
     ASSERT_TRUE(light.RelightChanged(flat, marks));
     const uint32_t settled = 80 + 70 * kColumns;
-    ASSERT_NE(shades(settled), even[settled]) << "the settled shade reaches there";
+    ASSERT_NE(Shades(settled), even[settled]) << "the settled shade reaches there";
     // Inside the settled shade, on its edge, and on ground it never reached.
     for (const uint32_t i : {settled, settled + 1, 40u + 29u * kColumns, 10u + 80u * kColumns, kVertices - 1})
         flat.m_pVertices[i].SetShades(uint16_t(0x0102 + i % 7));
-    hill(-1.0f);
+    Hill(30, 30, -1.0f);
     marks.assign(marks.size(), 0);
     ASSERT_TRUE(light.RelightChanged(flat, marks));
     for (uint32_t i = 0; i < kVertices; ++i)
-        ASSERT_EQ(shades(i), even[i]) << "vertex " << i;
+        ASSERT_EQ(Shades(i), even[i]) << "vertex " << i;
 }
 
 using WedGroundLightOfALargeMap = DocEngineFixture;

@@ -302,6 +302,21 @@ bool LightWhole(const Q_TerrainGrid& grid, Lighting& lit, bool sideBySide, const
     return !(stop && stop->load(std::memory_order_relaxed));
 }
 
+// The lowest and highest ground over the vertices of `tiles` (their corners
+// included), now and as it was last lit.
+void HeightRange(const VertexBox& tiles, int32_t columns, const Q_TerrainVertex* vertices, const float* litHeights,
+                 float& low, float& high)
+{
+    low = std::numeric_limits<float>::infinity();
+    high = -low;
+    for (int32_t row = tiles.r0; row <= tiles.r1 + 1; ++row)
+        for (int32_t column = tiles.c0; column <= tiles.c1 + 1; ++column) {
+            const size_t i = size_t(column) + size_t(row) * size_t(columns);
+            low = std::min({low, vertices[i].height, litHeights[i]});
+            high = std::max({high, vertices[i].height, litHeights[i]});
+        }
+}
+
 } // namespace
 
 // The work of Prepare: a copy of the vertices and what a whole relight of
@@ -535,13 +550,8 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         const auto clip = [](uint32_t at, int32_t count) { return int32_t(std::min(at, uint32_t(count - 2))); };
         const VertexBox tiles{clip(likely.x0, columns), clip(likely.y0, rows), clip(likely.x1, columns),
                               clip(likely.y1, rows)};
-        float low = std::numeric_limits<float>::infinity(), high = -low;
-        for (int32_t row = tiles.r0; row <= tiles.r1 + 1; ++row)
-            for (int32_t column = tiles.c0; column <= tiles.c1 + 1; ++column) {
-                const size_t i = size_t(column) + size_t(row) * size_t(columns);
-                low = std::min({low, vertices[i].height, m_lit.heights[i]});
-                high = std::max({high, vertices[i].height, m_lit.heights[i]});
-            }
+        float low, high;
+        HeightRange(tiles, columns, vertices, m_lit.heights.data(), low, high);
         const float guessLowest = std::min(low, m_lit.lowest), guessHighest = std::max(high, m_lit.highest);
         if (std::isfinite(low) && std::isfinite(high))
             for (int k = 0; k < 2; ++k) {
@@ -589,13 +599,8 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         // The tiles with a changed corner, and their heights then and now.
         const VertexBox tiles{std::max(changed.c0 - 1, 0), std::max(changed.r0 - 1, 0),
                               std::min(changed.c1, columns - 2), std::min(changed.r1, rows - 2)};
-        float low = std::numeric_limits<float>::infinity(), high = -low;
-        for (int32_t row = tiles.r0; row <= tiles.r1 + 1; ++row)
-            for (int32_t column = tiles.c0; column <= tiles.c1 + 1; ++column) {
-                const size_t i = size_t(column) + size_t(row) * size_t(columns);
-                low = std::min({low, vertices[i].height, m_lit.heights[i]});
-                high = std::max({high, vertices[i].height, m_lit.heights[i]});
-            }
+        float low, high;
+        HeightRange(tiles, columns, vertices, m_lit.heights.data(), low, high);
 
         // The smoothing to redo, each light's apart (a light's smoothing
         // reads that light's shades alone): a column range a row.
