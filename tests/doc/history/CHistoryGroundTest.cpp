@@ -641,3 +641,142 @@ TEST_P(CHistoryGroundLake, UndoAndRedoOfALakeStepRefreshTheLakesGroundAsARefresh
 
 INSTANTIATE_TEST_SUITE_P(LakeSteps, CHistoryGroundLake, ::testing::ValuesIn(kLakeSteps),
                          [](const ::testing::TestParamInfo<LakeStepCase>& info) { return info.param.name; });
+
+namespace {
+
+// Everything the lake list holds and the water it leaves on the vertices.
+struct LakeState {
+    struct Lake {
+        int32_t id = 0;
+        float level = 0.0f;
+        std::vector<uint32_t> shore, under;
+        bool operator==(const Lake&) const = default;
+    };
+    std::vector<Lake> lakes;
+    std::vector<uint32_t> vertices; // flags, id, colour of each
+    std::vector<Q_WaterLevel> summary, drawn;
+    uint32_t repaired = 0;
+    bool operator==(const LakeState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LakeState& state)
+{
+    out << state.lakes.size() << " lakes:";
+    for (const LakeState::Lake& lake : state.lakes)
+        out << " {" << lake.id << " at " << lake.level << ", " << lake.shore.size() << " shore, "
+            << lake.under.size() << " under}";
+    return out << ", " << state.repaired << " dried";
+}
+
+// A stroke of a height tool over the lakes, in vertices.
+struct LakeStrokeCase {
+    const char* name;
+    CViewToolAction action;
+    bool lower;
+    float x, y;
+};
+
+const LakeStrokeCase kLakeStrokes[] = {
+    {"PaintHeightRaisesTheFirstLakesShore", CViewToolAction::PaintHeight, false, 12.0f, 14.0f},
+    {"PaintHeightLowersTheFirstLakesShore", CViewToolAction::PaintHeight, true, 12.0f, 14.0f},
+    {"PaintHeightLowersTheGroundBetweenTheLakes", CViewToolAction::PaintHeight, true, 18.0f, 14.0f},
+    {"PaintHeightRaisesTheMiddleOfTheFirstLake", CViewToolAction::PaintHeight, false, 14.0f, 14.0f},
+    {"SmoothOverTheFirstLakesShore", CViewToolAction::Smooth, false, 12.0f, 14.0f},
+};
+
+class CHistoryGroundLakeStroke : public CHistoryGround, public ::testing::WithParamInterface<LakeStrokeCase> {
+  protected:
+    static std::vector<uint32_t> Listed(const CLakeVertexList& list, const Q_TerrainVertex* first)
+    {
+        std::vector<uint32_t> out;
+        for (const Q_ListNode<Q_TerrainVertex*>* node = list.Head(); node; node = node->next)
+            out.push_back(uint32_t(node->item - first));
+        return out;
+    }
+    LakeState State()
+    {
+        LakeState state;
+        const Q_TerrainVertex* first = Terrain().m_pVertices;
+        for (const Q_ListNode<int32_t>* node = Lakes().GetIds().head; node; node = node->next) {
+            const CLake* lake = Lakes().FindLake(node->item);
+            if (!lake)
+                continue;
+            state.lakes.push_back({lake->m_nId, lake->m_fLevel, Listed(lake->m_Shore, first),
+                                   Listed(lake->m_UnderWater, first)});
+        }
+        for (uint32_t k = 0; k < Terrain().m_nVertexColumns * Terrain().m_nVertexRows; ++k) {
+            state.vertices.push_back(first[k].flags);
+            state.vertices.push_back(uint32_t(first[k].waterBody));
+            state.vertices.push_back(first[k].color);
+        }
+        for (const Q_ListNode<Q_WaterLevel>* node = Lakes().GetWaterLevels().head; node; node = node->next)
+            state.summary.push_back(node->item);
+        for (const Q_ListNode<Q_WaterBody>* node = Terrain().m_waterBodies.head; node; node = node->next)
+            state.drawn.push_back({node->item.id, node->item.level});
+        state.repaired = Lakes().GetRepairedCount();
+        return state;
+    }
+    // The lakes after an Undo against the lakes listed afresh from the whole
+    // map with the same summary.
+    void ExpectAsListedAfresh(const char* when)
+    {
+        const LakeState state = State();
+        Q_List<Q_WaterLevel> levels;
+        Lakes().GetWaterLevels(levels);
+        const Q_List<int32_t> none;
+        ASSERT_TRUE(Lakes().RestoreFromSummary(Doc(), Terrain(), levels, none, none));
+        EXPECT_EQ(state, State()) << when;
+        EXPECT_TRUE(LakesAreConsistent()) << when;
+    }
+};
+
+} // namespace
+
+// Two lakes side by side, the first one made by the lake tool and grown by a
+// second stroke of it; a height stroke over the first one's water or shore
+// (the second one out of reach or not), then Undo and Redo back and forth.
+TEST_P(CHistoryGroundLakeStroke, UndoLeavesTheLakesAsListingThemAfreshDoes)
+{
+    ASSERT_TRUE(BuildLake(22, 10, 6));
+    Lakes().SetTerrainWaterBodies(Terrain());
+    Lakes().ColorAll(Doc());
+    SetBrush(6, 6, 1.0f);
+    for (float x : {12.0f, 15.0f}) {
+        Wed_StampBrushFootprint(Doc(), Q_Vec3(x * 2.0f, 28.0f, 0.0f), &m_view->lakes.m_AffectedLakes,
+                                &m_view->lakes.m_AffectedLakes2);
+        auto* lake = new CPaintLakesStep;
+        lake->Capture(&Doc());
+        ASSERT_TRUE(Wed_ApplyStep(Doc(), lake));
+    }
+    ASSERT_EQ(Lakes().GetCount(), 2u);
+
+    const LakeStrokeCase& stroke = GetParam();
+    SetBrush(6, 6, 1.0f);
+    CViewToolTick tick;
+    for (int k = 0; k < 4; ++k) {
+        tick.hit = Q_Vec3((stroke.x + float(k) * 0.5f) * 2.0f, stroke.y * 2.0f, 0.0f);
+        tick.bHit = tick.bLeft = true;
+        tick.bFirst = k == 0;
+        tick.bControl = stroke.lower;
+        Wed_StampBrushFootprint(Doc(), tick.hit, &m_view->lakes.m_AffectedLakes, &m_view->lakes.m_AffectedLakes2);
+        if (!m_tools)
+            m_tools = std::make_unique<CViewTerrainTools>(Doc());
+        ASSERT_TRUE(m_tools->Run(stroke.action, tick));
+    }
+    EndStroke();
+
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        Doc().Undo();
+        ExpectAsListedAfresh("after the stroke's Undo");
+        Doc().Undo();
+        ExpectAsListedAfresh("after the second lake stroke's Undo");
+        Doc().Redo();
+        Doc().Redo();
+        Doc().Undo();
+        ExpectAsListedAfresh("after the stroke's Undo, redone");
+        Doc().Redo();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Strokes, CHistoryGroundLakeStroke, ::testing::ValuesIn(kLakeStrokes),
+                         [](const ::testing::TestParamInfo<LakeStrokeCase>& info) { return info.param.name; });

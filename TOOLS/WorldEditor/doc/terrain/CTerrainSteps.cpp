@@ -195,6 +195,12 @@ int32_t CSmoothLakeStep::UndoOwn()
 {
     if (!m_pDoc || !m_pDoc->GetTerrain())
         return 0;
+    // The stroke's own Undo wrote back the vertices it saved: only those and
+    // the lakes' own need listing again.
+    if (m_pSavedIndices)
+        return m_pDoc->m_Lakes.RestoreFromSummary(*m_pDoc, *m_pDoc->GetTerrain(), m_SavedLevels, *m_pSavedIndices)
+                   ? 1
+                   : 0;
     static const Q_List<int32_t> kNoLakes;
     return m_pDoc->m_Lakes.RestoreFromSummary(*m_pDoc, *m_pDoc->GetTerrain(), m_SavedLevels,
                                               m_pLakes ? *m_pLakes : kNoLakes, kNoLakes)

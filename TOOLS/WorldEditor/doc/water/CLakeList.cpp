@@ -509,22 +509,30 @@ void CLakeList::ListVertices(Q_Terrain& terrain, const std::unordered_map<int32_
                     wet[band].push_back(k);
     });
     for (const std::vector<uint32_t>& band : wet)
-        for (uint32_t k : band) {
-            Q_TerrainVertex& vertex = terrain.m_pVertices[k];
-            auto at = vertex.waterBody ? lakes.find(vertex.waterBody) : lakes.end();
-            if (at == lakes.end() || !(vertex.flags & kWaterBits)) {
-                // Water of no known lake, or an id without water: dry ground.
-                Dry(vertex);
-                ++m_nRepaired;
-                continue;
-            }
-            CLake& lake = *at->second;
-            vertex.waterBody = lake.m_nWaterId;
-            if (vertex.flags & kLake)
-                lake.m_UnderWater.Add(&vertex);
-            else
-                lake.m_Shore.Add(&vertex);
+        ListVertices(terrain, lakes, band);
+}
+
+void CLakeList::ListVertices(Q_Terrain& terrain, const std::unordered_map<int32_t, CLake*>& lakes,
+                             const std::vector<uint32_t>& indices)
+{
+    for (uint32_t k : indices) {
+        Q_TerrainVertex& vertex = terrain.m_pVertices[k];
+        if (vertex.waterBody == 0 && !(vertex.flags & kWaterBits))
+            continue;
+        auto at = vertex.waterBody ? lakes.find(vertex.waterBody) : lakes.end();
+        if (at == lakes.end() || !(vertex.flags & kWaterBits)) {
+            // Water of no known lake, or an id without water: dry ground.
+            Dry(vertex);
+            ++m_nRepaired;
+            continue;
         }
+        CLake& lake = *at->second;
+        vertex.waterBody = lake.m_nWaterId;
+        if (vertex.flags & kLake)
+            lake.m_UnderWater.Add(&vertex);
+        else
+            lake.m_Shore.Add(&vertex);
+    }
 }
 
 bool CLakeList::RebuildFromTerrain(CWedDoc& doc, Q_Terrain& terrain)
@@ -559,12 +567,49 @@ bool CLakeList::RestoreFromSummary(CWedDoc& doc, Q_Terrain& terrain, const Q_Lis
     // there is nothing to list (a walk over the whole map spared).
     if (!levels.count && m_ById.empty() && !terrain.m_waterBodies.count)
         return true;
-    RemoveAll();
     std::unordered_map<int32_t, CLake*> byId;
+    ReplaceLakes(levels, byId);
+    ListVertices(terrain, byId);
+    RebuildSummary();
+    ColorAll(doc);
+    SetTerrainWaterBodies(terrain);
+    return true;
+}
+
+void CLakeList::ReplaceLakes(const Q_List<Q_WaterLevel>& levels, std::unordered_map<int32_t, CLake*>& byId)
+{
+    RemoveAll();
     for (const Q_ListNode<Q_WaterLevel>* node = levels.head; node; node = node->next)
         if (CLake* lake = AddLake(0, node->item.level, node->item.id))
             byId[node->item.id] = lake;
-    ListVertices(terrain, byId);
+}
+
+bool CLakeList::RestoreFromSummary(CWedDoc& doc, Q_Terrain& terrain, const Q_List<Q_WaterLevel>& levels,
+                                   const Q_List<int32_t>& restored)
+{
+    if (!terrain.m_pVertices || !m_pRecords || levels.count > kRecordCount)
+        return false;
+    if (!levels.count && m_ById.empty() && !terrain.m_waterBodies.count)
+        return true;
+    // The vertices that may carry water: those on the lakes' lists (water
+    // joins a lake's list as it comes) and those the Undo wrote back; taken
+    // in index order, as a walk over the map would meet them.
+    const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
+    std::vector<uint32_t> indices;
+    for (const Q_ListNode<CLake*>* node = m_Used.head; node; node = node->next)
+        for (const CLakeVertexList* list : {&node->item->m_Shore, &node->item->m_UnderWater,
+                                            &node->item->m_FloodCandidates, &node->item->m_ShoreRechecks})
+            for (const Q_ListNode<Q_TerrainVertex*>* vertex = list->Head(); vertex; vertex = vertex->next)
+                indices.push_back(IndexOf(terrain, *vertex->item));
+    for (const Q_ListNode<int32_t>* node = restored.head; node; node = node->next)
+        if (node->item >= 0 && uint32_t(node->item) < vertexCount)
+            indices.push_back(uint32_t(node->item));
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    std::unordered_map<int32_t, CLake*> byId;
+    ReplaceLakes(levels, byId);
+    m_nRepaired = 0;
+    ListVertices(terrain, byId, indices);
     RebuildSummary();
     ColorAll(doc);
     SetTerrainWaterBodies(terrain);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 class CWedDoc;
 class Q_Terrain;
@@ -176,6 +177,11 @@ class CLakeList {
     // lakes are replaced; a vertex whose id is not in it becomes dry ground.
     bool RestoreFromSummary(CWedDoc& doc, Q_Terrain& terrain, const Q_List<Q_WaterLevel>& levels,
                             const Q_List<int32_t>& lakes, const Q_List<int32_t>& lakes2);
+    // The same after an Undo that wrote back only the vertices of `restored`
+    // (indices): every other water vertex is on a lake's list already, so the
+    // vertices looked at are those of the lists and `restored`, not the map's.
+    bool RestoreFromSummary(CWedDoc& doc, Q_Terrain& terrain, const Q_List<Q_WaterLevel>& levels,
+                            const Q_List<int32_t>& restored);
 
     // The id and level of every lake, in id order (the list is filled, not
     // added to).
@@ -196,6 +202,11 @@ class CLakeList {
     // Lists every vertex that carries an id of `ids` (old id -> lake) with the
     // lake's id; other water vertices are dried.
     void ListVertices(Q_Terrain& terrain, const std::unordered_map<int32_t, CLake*>& lakes);
+    // The same for the vertices of `indices` alone (ascending, each once).
+    void ListVertices(Q_Terrain& terrain, const std::unordered_map<int32_t, CLake*>& lakes,
+                      const std::vector<uint32_t>& indices);
+    // The lakes of `levels` in place of the current ones, keeping their ids.
+    void ReplaceLakes(const Q_List<Q_WaterLevel>& levels, std::unordered_map<int32_t, CLake*>& byId);
 
     CLake* m_pRecords = nullptr; // kRecordCount records, owned
     Q_List<CLake*> m_Used{kRecordCount, kRecordCount};

@@ -182,7 +182,7 @@ int32_t CPaintLakesStep::UndoOwn()
     doc.m_fColorRangeStart = m_fRangeStart;
     doc.m_fColorRangeEnd = m_fRangeEnd;
     // The lakes as they were: the restored vertices carry their old ids again.
-    doc.m_Lakes.RestoreFromSummary(doc, terrain, m_LevelsBefore, m_AffectedLakes, m_AffectedLakes2);
+    doc.m_Lakes.RestoreFromSummary(doc, terrain, m_LevelsBefore, m_SavedIndices);
     m_AdjustStep.Undo();
     terrain.RefreshPatches(doc.m_DirtyPatches, 1, 1);
     return 1;
