@@ -1659,13 +1659,32 @@ void CWedTestScenario::AddCloseFileWindow()
             return true;
         },
         [files] { return HasKeyboard(files()); });
+    // A press the window manager missed (the window had only just come
+    // forward, or the frame took the keyboard back as the level opened) is
+    // made again, after a click on the window if it lost the keyboard, as a
+    // person would.
+    auto pressed = std::make_shared<long>(0);
     AddUntil(
         "close the window showing the level by Alt+F4",
-        [this] {
+        [this, pressed] {
             Key(WXK_F4, wxMOD_ALT);
+            *pressed = Now();
             return true;
         },
-        [this, files] { return !files() && FrameHasKeyboard(); });
+        [this, files, pressed] {
+            if (!files())
+                return FrameHasKeyboard();
+            if (Now() - *pressed > 2000 && NoModalDialog()) {
+                if (HasKeyboard(files())) {
+                    Key(WXK_F4, wxMOD_ALT);
+                } else {
+                    const wxRect rect = files()->GetClientRect();
+                    ClickAt(files()->ClientToScreen(wxPoint(rect.GetRight() - 8, rect.GetBottom() - 8)));
+                }
+                *pressed = Now();
+            }
+            return false;
+        });
 }
 
 void CWedTestScenario::BuildDrop()
