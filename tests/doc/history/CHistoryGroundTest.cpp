@@ -674,6 +674,10 @@ struct LakeStrokeCase {
     CViewToolAction action;
     bool lower;
     float x, y;
+    // The first lake's water carries the shore bit too, as a damaged file
+    // may have it (listed under water), and a stroke before this one raised
+    // some of it out of the water.
+    bool bothBits = false;
 };
 
 const LakeStrokeCase kLakeStrokes[] = {
@@ -682,6 +686,8 @@ const LakeStrokeCase kLakeStrokes[] = {
     {"PaintHeightLowersTheGroundBetweenTheLakes", CViewToolAction::PaintHeight, true, 18.0f, 14.0f},
     {"PaintHeightRaisesTheMiddleOfTheFirstLake", CViewToolAction::PaintHeight, false, 14.0f, 14.0f},
     {"SmoothOverTheFirstLakesShore", CViewToolAction::Smooth, false, 12.0f, 14.0f},
+    {"PaintHeightOverTheSecondLakeAfterWaterWithTheShoreBitRose", CViewToolAction::PaintHeight, false, 24.0f,
+     13.0f, true},
 };
 
 class CHistoryGroundLakeStroke : public CHistoryGround, public ::testing::WithParamInterface<LakeStrokeCase> {
@@ -749,27 +755,41 @@ TEST_P(CHistoryGroundLakeStroke, UndoLeavesTheLakesAsListingThemAfreshDoes)
         ASSERT_TRUE(Wed_ApplyStep(Doc(), lake));
     }
     ASSERT_EQ(Lakes().GetCount(), 2u);
-
     const LakeStrokeCase& stroke = GetParam();
     SetBrush(6, 6, 1.0f);
-    CViewToolTick tick;
-    for (int k = 0; k < 4; ++k) {
-        tick.hit = Q_Vec3((stroke.x + float(k) * 0.5f) * 2.0f, stroke.y * 2.0f, 0.0f);
-        tick.bHit = tick.bLeft = true;
-        tick.bFirst = k == 0;
-        tick.bControl = stroke.lower;
-        Wed_StampBrushFootprint(Doc(), tick.hit, &m_view->lakes.m_AffectedLakes, &m_view->lakes.m_AffectedLakes2);
-        if (!m_tools)
-            m_tools = std::make_unique<CViewTerrainTools>(Doc());
-        ASSERT_TRUE(m_tools->Run(stroke.action, tick));
+    const auto run = [&](CViewToolAction action, bool lower, float x, float y) {
+        CViewToolTick tick;
+        for (int k = 0; k < 4; ++k) {
+            tick.hit = Q_Vec3((x + float(k) * 0.5f) * 2.0f, y * 2.0f, 0.0f);
+            tick.bHit = tick.bLeft = true;
+            tick.bFirst = k == 0;
+            tick.bControl = lower;
+            Wed_StampBrushFootprint(Doc(), tick.hit, &m_view->lakes.m_AffectedLakes,
+                                    &m_view->lakes.m_AffectedLakes2);
+            if (!m_tools)
+                m_tools = std::make_unique<CViewTerrainTools>(Doc());
+            ASSERT_TRUE(m_tools->Run(action, tick));
+        }
+        EndStroke();
+    };
+    if (stroke.bothBits) {
+        for (uint32_t k = 0; k < Terrain().m_nVertexColumns * Terrain().m_nVertexRows; ++k)
+            if (Terrain().m_pVertices[k].flags & Q_TerrainVertexFlags::kLake)
+                Terrain().m_pVertices[k].flags |= Q_TerrainVertexFlags::kShore;
+        Q_List<Q_WaterLevel> levels;
+        Lakes().GetWaterLevels(levels);
+        const Q_List<int32_t> none;
+        ASSERT_TRUE(Lakes().RestoreFromSummary(Doc(), Terrain(), levels, none, none));
+        run(CViewToolAction::PaintHeight, false, 14.0f, 14.0f);
     }
-    EndStroke();
+
+    run(stroke.action, stroke.lower, stroke.x, stroke.y);
 
     for (int cycle = 0; cycle < 2; ++cycle) {
         Doc().Undo();
         ExpectAsListedAfresh("after the stroke's Undo");
         Doc().Undo();
-        ExpectAsListedAfresh("after the second lake stroke's Undo");
+        ExpectAsListedAfresh("after the Undo of the step before");
         Doc().Redo();
         Doc().Redo();
         Doc().Undo();

@@ -492,6 +492,7 @@ void CLakeList::SetTerrainWaterBodies(Q_Terrain& terrain) const
 void CLakeList::ListVertices(Q_Terrain& terrain, const std::unordered_map<int32_t, CLake*>& lakes)
 {
     m_nRepaired = 0;
+    m_bBothBits = false;
     const uint32_t vertexCount = terrain.m_nVertexColumns * terrain.m_nVertexRows;
     // The vertices with water or a water body, found band by band on the
     // helpers (a large map's are megabytes to read, and most are dry), then
@@ -528,6 +529,8 @@ void CLakeList::ListVertices(Q_Terrain& terrain, const std::unordered_map<int32_
         }
         CLake& lake = *at->second;
         vertex.waterBody = lake.m_nWaterId;
+        if ((vertex.flags & kWaterBits) == kWaterBits)
+            m_bBothBits = true;
         if (vertex.flags & kLake)
             lake.m_UnderWater.Add(&vertex);
         else
@@ -591,6 +594,10 @@ bool CLakeList::RestoreFromSummary(CWedDoc& doc, Q_Terrain& terrain, const Q_Lis
         return false;
     if (!levels.count && m_ById.empty() && !terrain.m_waterBodies.count)
         return true;
+    if (m_bBothBits) {
+        const Q_List<int32_t> none;
+        return RestoreFromSummary(doc, terrain, levels, none, none);
+    }
     // The vertices that may carry water: those on the lakes' lists (water
     // joins a lake's list as it comes) and those the Undo wrote back; taken
     // in index order, as a walk over the map would meet them.

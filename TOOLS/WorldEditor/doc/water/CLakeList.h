@@ -215,4 +215,8 @@ class CLakeList {
     Q_List<Q_WaterLevel> m_WaterLevels{32, 32};
     std::unordered_map<int32_t, CLake*> m_ById;
     uint32_t m_nRepaired = 0;
+    // A listed vertex had both water bits (only a file gives them): raising
+    // it out of the water leaves the shore bit on a vertex of no lake's list,
+    // so Undo lists the whole map until a listing of it finds none.
+    bool m_bBothBits = false;
 };
