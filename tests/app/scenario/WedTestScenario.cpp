@@ -1649,13 +1649,16 @@ void CWedTestScenario::AddCloseFileWindow()
     };
     // A click beside the file's name brings the window forward; the window
     // manager's Alt+F4 closes it and gives the keyboard back to the frame.
+    const auto clickFiles = [this, files] {
+        const wxRect rect = files()->GetClientRect();
+        ClickAt(files()->ClientToScreen(wxPoint(rect.GetRight() - 8, rect.GetBottom() - 8)));
+    };
     AddUntil(
         "click the window showing the level",
-        [this, files] {
+        [this, files, clickFiles] {
             if (!files() || !NoModalDialog())
                 return false;
-            const wxRect rect = files()->GetClientRect();
-            ClickAt(files()->ClientToScreen(wxPoint(rect.GetRight() - 8, rect.GetBottom() - 8)));
+            clickFiles();
             return true;
         },
         [files] { return HasKeyboard(files()); });
@@ -1671,16 +1674,14 @@ void CWedTestScenario::AddCloseFileWindow()
             *pressed = Now();
             return true;
         },
-        [this, files, pressed] {
+        [this, files, pressed, clickFiles] {
             if (!files())
                 return FrameHasKeyboard();
             if (Now() - *pressed > 2000 && NoModalDialog()) {
-                if (HasKeyboard(files())) {
+                if (HasKeyboard(files()))
                     Key(WXK_F4, wxMOD_ALT);
-                } else {
-                    const wxRect rect = files()->GetClientRect();
-                    ClickAt(files()->ClientToScreen(wxPoint(rect.GetRight() - 8, rect.GetBottom() - 8)));
-                }
+                else
+                    clickFiles();
                 *pressed = Now();
             }
             return false;

@@ -132,8 +132,7 @@ void CViewInput::OnMouseTick(const CViewMouse& mouse)
     }
     m_bLeft = left;
 
-    const bool inside =
-        mouse.x >= 0 && mouse.y >= 0 && mouse.x < mouse.clientWidth && mouse.y < mouse.clientHeight;
+    const bool inside = mouse.IsInside();
     if (!inside && (!previousLeft || m_bIgnoreButtons)) {
         m_bIgnoreButtons = true;
         return;
@@ -227,7 +226,7 @@ void CViewInput::FollowPointer(const CViewMouse& mouse)
     // land where the old camera sees the pointer.
     if (mouse.bMiddle || mouse.bRight)
         return;
-    if (mouse.x < 0 || mouse.y < 0 || mouse.x >= mouse.clientWidth || mouse.y >= mouse.clientHeight)
+    if (!mouse.IsInside())
         return;
     Q_Vec3 hit;
     if (!Pick(mouse.x, mouse.y, mouse.clientWidth, mouse.clientHeight, hit))

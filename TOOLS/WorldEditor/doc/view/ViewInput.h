@@ -96,6 +96,8 @@ struct CViewMouse {
     bool bShift = false;
     bool bControl = false;
     bool bAlt = false;
+
+    bool IsInside() const { return x >= 0 && y >= 0 && x < clientWidth && y < clientHeight; }
 };
 
 // The key that makes a left drag of a placed thing turn it (and, with Ctrl,
