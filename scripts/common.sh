@@ -23,5 +23,5 @@ install_packages() {
 
 build_project() {
     cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-    cmake --build "$BUILD" --parallel "$(nproc)"
+    cmake --build "$BUILD" --parallel "${ZOLMARK_JOBS:-$(nproc)}"
 }
