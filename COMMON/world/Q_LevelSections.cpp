@@ -93,12 +93,15 @@ int ReadTerrain(Q_World& world, float version, const std::function<int()>& rest)
     if (present) {
         delete world.m_pTerrain;
         world.m_pTerrain = new Q_Terrain(Q_Terrain::BuffersWithTheGrid{});
-        if (!world.m_pTerrain->ReadSection(world.m_File, version, readRest)) {
+        // The terrain's planes are recorded for the level's region maps as
+        // they are made.
+        if (!world.m_pTerrain->ReadSection(world.m_File, version, readRest, &world.m_regionPlanes)) {
             // A half-read terrain is never left for the views to draw.
             delete world.m_pTerrain;
             world.m_pTerrain = nullptr;
             return 0;
         }
+        world.m_bRegionPlanesOfRead = true;
     }
     if (restRead < 0)
         readRest();

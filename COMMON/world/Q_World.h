@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Q_BitSet;
@@ -34,6 +35,11 @@ class Q_PathGrid;
 class Q_RegionMap;
 class Q_Sector;
 class Q_Terrain;
+class Q_World;
+
+namespace Q_LevelSections {
+int ReadTerrain(Q_World& world, float version, const std::function<int()>& rest);
+}
 
 class Q_World {
   public:
@@ -283,6 +289,10 @@ class Q_World {
     RegionBuildRecord m_regionBuilds[4];
     const Q_Terrain* m_pRegionTerrain = nullptr;
     std::vector<Q_Plane> m_regionPlanes;
+    // During a load: the terrain's read has made m_regionPlanes the record
+    // of its planes (the record the load's region maps then take).
+    bool m_bRegionPlanesOfRead = false;
+    friend int Q_LevelSections::ReadTerrain(Q_World& world, float version, const std::function<int()>& rest);
     std::vector<float> m_regionHeightsBuilt; // the region heights as the last build left them
     // After a load: the region maps the level held, with the grids it held
     // and the ground as read, stand for the builds they were written from.
