@@ -7,6 +7,8 @@
 #include "Q_Terrain.h"
 #include "Q_World.h"
 
+#include <utility>
+
 namespace Q_LevelSections {
 
 namespace {
@@ -89,7 +91,12 @@ int ReadTerrain(Q_World& world, float version, const std::function<int()>& rest)
     // The rest is thousands of small fields and records (the sectors of the
     // region maps above all): one transfer, then each is a copy from memory.
     int restRead = -1;
-    const auto readRest = [&] { restRead = world.m_File.ReadRestIntoMemory() && (!rest || rest()) ? 1 : 0; };
+    const auto readRest = [&] {
+        restRead = world.m_File.ReadRestIntoMemory() && (!rest || rest()) ? 1 : 0;
+        // The host's own work beside the terrain's read, once.
+        if (const std::function<void()>* beside = std::exchange(world.m_pBesideTheTerrain, nullptr))
+            (*beside)();
+    };
     if (present) {
         delete world.m_pTerrain;
         world.m_pTerrain = new Q_Terrain(Q_Terrain::BuffersWithTheGrid{});

@@ -8,7 +8,7 @@
 #include "Q_LevelVersion.h"
 #include "Q_ParallelFor.h"
 
-int32_t Q_World::Load(const Q_String& path)
+int32_t Q_World::Load(const Q_String& path, const std::function<void()>& besideTheTerrain)
 {
     // Every texture, tile set and archive entry the level names is looked up
     // in folders that the load lists once.
@@ -19,6 +19,11 @@ int32_t Q_World::Load(const Q_String& path)
     // The region maps and the terrain are about to come from the file.
     ForgetRegionBuilds();
     m_bRegionPlanesOfRead = false;
+    struct BesideScope {
+        const std::function<void()>*& beside;
+        ~BesideScope() { beside = nullptr; }
+    } besideScope{m_pBesideTheTerrain};
+    m_pBesideTheTerrain = besideTheTerrain ? &besideTheTerrain : nullptr;
     SetPendingPathGrids(0);
     ReleaseRecords();
 

@@ -417,7 +417,13 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
 
     m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount,
                                  sizeof(CPathingCategoryRecord));
-    if (!m_World.Load(path)) {
+    // The old set's file is read beside the terrain's read, for the reopen of
+    // a level of the same set below.
+    const auto besideTheTerrain = [&] {
+        if (previousTileSet && !m_bBatchMode)
+            previousTileSet->ReadFileAhead();
+    };
+    if (!m_World.Load(path, besideTheTerrain)) {
         // Why: a file that does not open, one whose version no reader takes,
         // or one whose contents broke off or did not hold together.
         Q_File probe;
