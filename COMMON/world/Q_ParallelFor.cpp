@@ -29,10 +29,6 @@ constexpr auto kLookTime = std::chrono::microseconds(50);
 // the others take the rest.
 constexpr uint32_t kRangesPerThread = 4;
 
-// How long a helper woken ahead of a loop (Q_ParallelLoopSoon) looks for it
-// before it sleeps again: what a level read does before its first loop.
-constexpr auto kSoonLookTime = std::chrono::microseconds(400);
-
 // How long the calling thread, done with its ranges, looks for the helpers to
 // finish theirs before it sleeps.
 constexpr auto kFinishLookTime = std::chrono::microseconds(100);
@@ -113,20 +109,6 @@ class HelperThreads {
         return true;
     }
 
-    // Wakes one sleeping helper to look for the next loop a while.
-    void Soon()
-    {
-        if (::getpid() != m_pid)
-            return;
-        {
-            const std::lock_guard<std::mutex> lock(m_lock);
-            if (m_nSleepers == 0)
-                return;
-            ++m_nSoon;
-        }
-        m_wake.notify_one();
-    }
-
   private:
     // Runs `first` (when it is a range) and then each range still free;
     // every range is run, and the first throw among them is handed back.
@@ -148,7 +130,6 @@ class HelperThreads {
     void Serve()
     {
         uint64_t seen = 0;
-        uint64_t soonSeen = 0;
         std::unique_lock<std::mutex> lock(m_lock);
         for (;;) {
             // Loops come in runs (a level load makes several one after the
@@ -158,20 +139,8 @@ class HelperThreads {
             Q_SpinUntil(kLookTime, [&] { return m_nRound.load(std::memory_order_relaxed) != seen; });
             lock.lock();
             ++m_nSleepers;
-            m_wake.wait(lock, [&] {
-                return m_nRound.load(std::memory_order_relaxed) != seen || m_nSoon != soonSeen;
-            });
+            m_wake.wait(lock, [&] { return m_nRound.load(std::memory_order_relaxed) != seen; });
             --m_nSleepers;
-            if (m_nRound.load(std::memory_order_relaxed) == seen) {
-                // Woken ahead of a loop: it is looked for, then slept for again.
-                soonSeen = m_nSoon;
-                lock.unlock();
-                Q_SpinUntil(kSoonLookTime, [&] { return m_nRound.load(std::memory_order_relaxed) != seen; });
-                lock.lock();
-                if (m_nRound.load(std::memory_order_relaxed) == seen)
-                    continue;
-            }
-            soonSeen = m_nSoon;
             seen = m_nRound.load(std::memory_order_relaxed);
             if (!m_bOpen)
                 continue;
@@ -208,7 +177,6 @@ class HelperThreads {
     uint32_t m_nRanges = 0;
     bool m_bOpen = false;
     uint32_t m_nSleepers = 0;           // helpers waiting on m_wake, under m_lock
-    uint64_t m_nSoon = 0;               // wakes ahead of a loop, under m_lock
     std::atomic<uint32_t> m_nNext{0};   // the next range free to take
     std::atomic<uint32_t> m_nActive{0}; // helpers in the loop; changed under m_lock
     std::exception_ptr m_thrown;        // the first a helper's range threw in this loop
@@ -225,22 +193,6 @@ uint32_t HardwareThreads()
 uint32_t Q_ParallelThreads()
 {
     return std::min(kMostThreads, HardwareThreads());
-}
-
-namespace {
-
-HelperThreads& Helpers()
-{
-    static HelperThreads* const helpers = new HelperThreads;
-    return *helpers;
-}
-
-} // namespace
-
-void Q_ParallelLoopSoon()
-{
-    if (Q_ParallelThreads() > 1)
-        Helpers().Soon();
 }
 
 void Q_ParallelFor(uint32_t count, uint32_t grain, const std::function<void(uint32_t, uint32_t)>& work)
@@ -263,6 +215,7 @@ void Q_ParallelFor(uint32_t count, uint32_t grain, const std::function<void(uint
         if (begin < end)
             ranges.emplace_back(begin, end);
     }
-    if (!Helpers().Run(ranges, work))
+    static HelperThreads* const helpers = new HelperThreads;
+    if (!helpers->Run(ranges, work))
         work(0, count);
 }

@@ -25,12 +25,6 @@ void Q_ParallelFor(uint32_t count, uint32_t grain, const std::function<void(uint
 // How many threads, the calling one included, a loop may run on at once.
 uint32_t Q_ParallelThreads();
 
-// A loop is coming soon (a level read's, once its bytes are in): one
-// sleeping helper, if any, is woken to look for it for a while, so that the
-// loop's first range on a helper does not wait for that helper's wake (tens
-// of microseconds, more on a loaded machine).  Changes nothing a loop does.
-void Q_ParallelLoopSoon();
-
 // Looks at `ready` for up to `time`, pausing between looks, for a thread
 // that waits for another and expects it soon: a thread put to sleep is far
 // slower to wake (above all on a virtual machine).  Whether it became true.

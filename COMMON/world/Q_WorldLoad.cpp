@@ -6,16 +6,12 @@
 #include "Q_LevelFile.h"
 #include "Q_LevelSections.h"
 #include "Q_LevelVersion.h"
-#include "Q_ParallelFor.h"
 
 int32_t Q_World::Load(const Q_String& path, const std::function<void()>& besideTheTerrain)
 {
     // Every texture, tile set and archive entry the level names is looked up
     // in folders that the load lists once.
     Q_FolderListingScope listings;
-    // The terrain's read unpacks its vertex block on a helper as soon as the
-    // block's bytes are in: the helper is woken now, not then.
-    Q_ParallelLoopSoon();
     // The region maps and the terrain are about to come from the file.
     ForgetRegionBuilds();
     m_bRegionPlanesOfRead = false;

@@ -74,45 +74,6 @@ TEST(Q_ParallelFor, AThreadDoneWithItsRangeTakesTheNextFreeOneSoASlowHelperHolds
         EXPECT_EQ(d.load(), 1);
 }
 
-TEST(Q_ParallelFor, HelpersWokenAheadOfALoopJoinItAndTheLoopsAfterIt)
-{
-    // The loop comes at once, after the woken helper gave up looking for it,
-    // or after two wakes: each time a helper must come for a range while
-    // the calling thread's first range waits for one to.
-    const std::thread::id caller = std::this_thread::get_id();
-    const struct {
-        const char* name;
-        int wakes;
-        std::chrono::milliseconds after;
-    } cases[] = {{"at once", 1, std::chrono::milliseconds(0)},
-                 {"after the look", 1, std::chrono::milliseconds(20)},
-                 {"after two wakes", 2, std::chrono::milliseconds(1)}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (int i = 0; i < c.wakes; ++i)
-            Q_ParallelLoopSoon();
-        std::this_thread::sleep_for(c.after);
-        std::atomic<bool> helped{false};
-        std::atomic<bool> timedOut{false};
-        std::vector<std::atomic<int>> done(64);
-        Q_ParallelFor(64, 1, [&](uint32_t begin, uint32_t end) {
-            if (std::this_thread::get_id() != caller) {
-                helped = true;
-            } else if (begin == 0) {
-                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                while (!helped.load() && !timedOut.load())
-                    if (std::chrono::steady_clock::now() > until)
-                        timedOut = true;
-            }
-            for (uint32_t i = begin; i < end; ++i)
-                ++done[i];
-        });
-        EXPECT_FALSE(timedOut.load());
-        for (const std::atomic<int>& d : done)
-            EXPECT_EQ(d.load(), 1);
-    }
-}
-
 TEST(Q_ParallelFor, ALoopInsideARangeAndLoopsOfTwoThreadsAtOnceAllFinish)
 {
     // A range that runs a loop of its own, while another thread runs loops
