@@ -89,7 +89,7 @@ class IDirect3DDevice7 : public D3DUnknown {
     // it: those arrays are not compared with the copies the device keeps of
     // them (D3DIndexCache.h).  A caller takes a new generation
     // (NewIndexGeneration) whenever it writes its arrays; 0 sets none, and
-    // every array is compared.
+    // every array is compared.  The end of a scene sets none.
     HRESULT SetIndexGeneration(uint64_t generation);
     static uint64_t NewIndexGeneration();
     // Builds the vertex programs that the draws build when they first need

@@ -377,10 +377,8 @@ void IDirect3DDevice7::DrawIndices(uint32_t mode, D3DIndexCache::Entry* cached, 
 
 HRESULT IDirect3DDevice7::SetIndexGeneration(uint64_t generation)
 {
-    if (HRESULT hr = D3DFaults::Enter("IDirect3DDevice7::SetIndexGeneration", "%llu",
-                                      static_cast<unsigned long long>(generation));
-        FAILED(hr))
-        return hr;
+    // Never failed on purpose (D3DFaults): a caller's setting back to none
+    // that failed would leave the next arrays trusted unchecked.
     m_indexGeneration = generation;
     return D3D_OK;
 }

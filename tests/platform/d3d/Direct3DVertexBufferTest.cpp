@@ -300,6 +300,7 @@ TEST_F(Direct3DVertexBuffer, IndicesDrawnUnderANewGenerationOrNoneAreSeenWhenThe
         const uint16_t* content;
         uint64_t generation;
         uint64_t bytes; // index bytes the draw sends
+        bool set = true; // the scene names its generation (else the last scene's)
     };
     const Case cases[] = {
         {"a first draw under a generation sends its indices", kLowerLeft, first, sizeof indices},
@@ -310,13 +311,16 @@ TEST_F(Direct3DVertexBuffer, IndicesDrawnUnderANewGenerationOrNoneAreSeenWhenThe
         {"the same indices under none send nothing", kLowerLeft, 0, 0},
         {"indices changed under an older generation are sent", kUpperRight, first, sizeof indices},
         {"and not again under it", kUpperRight, first, 0},
+        {"a scene that names none after it sends changed indices", kLowerLeft, first, sizeof indices, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::memcpy(indices, c.content, sizeof indices);
         Clear(0xFF000000);
         device->BeginScene();
-        ASSERT_EQ(device->SetIndexGeneration(c.generation), D3D_OK);
+        if (c.set) {
+            ASSERT_EQ(device->SetIndexGeneration(c.generation), D3D_OK);
+        }
         const uint64_t before = D3DTraffic::IndexBytes();
         ASSERT_EQ(device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 0, 4, indices, 3, 0), D3D_OK);
         EXPECT_EQ(D3DTraffic::IndexBytes() - before, c.bytes);
