@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -95,7 +97,23 @@ const Q_String* BuildingDecalName(const CWedDoc& doc, const Q_String& typeName, 
 struct KeptMemory {
     KeptMemory* next;
 };
-std::mutex g_keptLock;
+// Held for a few instructions by whoever takes or gives a block: taken with
+// one exchange and given back with a store, where a mutex's release is a
+// second locked instruction (an open takes and gives thousands).
+class KeptLock {
+  public:
+    void lock()
+    {
+        while (m_held.exchange(true, std::memory_order_acquire))
+            while (m_held.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+    }
+    void unlock() { m_held.store(false, std::memory_order_release); }
+
+  private:
+    std::atomic<bool> m_held{false};
+};
+KeptLock g_keptLock;
 KeptMemory* g_kept = nullptr;
 uint32_t g_keptCount = 0;
 
@@ -115,7 +133,7 @@ void Poison([[maybe_unused]] void* memory, [[maybe_unused]] bool poisoned)
 void* CMapObject::operator new(std::size_t size)
 {
     if (size == sizeof(CMapObject)) {
-        const std::lock_guard<std::mutex> hold(g_keptLock);
+        const std::lock_guard<KeptLock> hold(g_keptLock);
         if (KeptMemory* kept = g_kept) {
             g_kept = kept->next;
             --g_keptCount;
@@ -131,7 +149,7 @@ void CMapObject::operator delete(void* memory, std::size_t size)
     if (!memory)
         return;
     if (size == sizeof(CMapObject)) {
-        const std::lock_guard<std::mutex> hold(g_keptLock);
+        const std::lock_guard<KeptLock> hold(g_keptLock);
         if (g_keptCount < kKeptMemories) {
             auto* kept = static_cast<KeptMemory*>(memory);
             kept->next = g_kept;
@@ -146,7 +164,7 @@ void CMapObject::operator delete(void* memory, std::size_t size)
 
 uint32_t CMapObject::KeptMemories()
 {
-    const std::lock_guard<std::mutex> hold(g_keptLock);
+    const std::lock_guard<KeptLock> hold(g_keptLock);
     return g_keptCount;
 }
 
@@ -244,9 +262,15 @@ bool CMapObject::Create(CWedDoc& doc)
     m_nAlphaBlend = GetAlphaBlend(doc);
     m_vScale = Q_Vec3(1.0f, 1.0f, 1.0f);
     m_fRootHeight = model->GetRootHeight();
-    Q_BoneBox box;
-    model->GetBoundingBox(0, 0, box);
-    m_ModelBox = box.box;
+    if (const Q_OBBox* standing = doc.m_pTypeFacts ? doc.m_pTypeFacts->StandingBox(model) : nullptr) {
+        m_ModelBox = *standing;
+    } else {
+        Q_BoneBox box;
+        model->GetBoundingBox(0, 0, box);
+        m_ModelBox = box.box;
+        if (doc.m_pTypeFacts)
+            doc.m_pTypeFacts->NoteBox(model, m_ModelBox);
+    }
 
     if (model->GetTextureResourceCount() == 0) {
         Q_String definition;
@@ -268,6 +292,8 @@ bool CMapObject::Create(CWedDoc& doc)
         PlanDecal(kBuildingDecalRadius, Q_TerrainDecal::kDefaultHeightOffset);
         if (PoseRepeats(doc, *model))
             break;
+        if (doc.m_pTypeFacts)
+            doc.m_pTypeFacts->PoseTaken(model);
         model->PlayAnimation(kBuildingAnimation, 0, 0, 1);
         model->SetAnimationPosition(0.0f, 0, 1, 1);
         model->Advance(0, 0, 0, -1);
@@ -282,6 +308,8 @@ bool CMapObject::Create(CWedDoc& doc)
         TakeShadowSize(doc, *type);
         if (PoseRepeats(doc, *model))
             break;
+        if (doc.m_pTypeFacts)
+            doc.m_pTypeFacts->PoseTaken(model);
         model->PlayAnimation(kUnitAnimation, Win32_TimeGetTime(), 0, 1);
         model->Advance(0, 0, 0, -1);
         model->UpdatePose(0, Q_Matrix4());

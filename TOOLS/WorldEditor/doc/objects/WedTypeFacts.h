@@ -12,9 +12,12 @@
 // building's or a unit's first moment): the same pose at the same ticks
 // leaves a model as it found it once the model has taken it twice in a row,
 // so from then on the pose may be left out (Q_Model::MayDrawVariants tells
-// the models for which that holds).
+// the models for which that holds).  A model's box, which follows its pose,
+// is taken again from the last object of the model as long as no pose was
+// taken since.
 #pragma once
 
+#include "Q_OBBox.h"
 #include "Q_String.h"
 #include "Q_TextureMgr.h"
 
@@ -42,6 +45,11 @@ class WedTypeFacts {
         float shadowSize = 0.0f;
         Q_Model* model = nullptr; // the catalogue's model of the type, once it gave one
     };
+
+    WedTypeFacts() = default;
+    // Room for the facts of that many types at once (the document's object
+    // types), instead of growing by one for each type that asks.
+    explicit WedTypeFacts(size_t types) : m_facts(types) {}
 
     // The facts of the type at that index of the document's object-type
     // array, made empty on first asking; null for a negative index.  The
@@ -71,10 +79,28 @@ class WedTypeFacts {
         return false;
     }
 
+    // The box the model gave when last asked in this unbake, while no pose
+    // was taken since (null otherwise).
+    const Q_OBBox* StandingBox(const void* model) const
+    {
+        const auto found = m_poses.find(model);
+        return found != m_poses.end() && found->second.boxStands ? &found->second.box : nullptr;
+    }
+    void NoteBox(const void* model, const Q_OBBox& box)
+    {
+        Pose& last = m_poses[model];
+        last.box = box;
+        last.boxStands = true;
+    }
+    // The model is about to take a pose: its box may change.
+    void PoseTaken(const void* model) { m_poses[model].boxStands = false; }
+
   private:
     struct Pose {
         int32_t pose = -1;
         uint32_t times = 0;
+        bool boxStands = false;
+        Q_OBBox box;
     };
     std::vector<Facts> m_facts;
     std::unordered_map<const void*, Pose> m_poses;
