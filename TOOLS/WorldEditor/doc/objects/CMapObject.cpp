@@ -262,14 +262,15 @@ bool CMapObject::Create(CWedDoc& doc)
     m_nAlphaBlend = GetAlphaBlend(doc);
     m_vScale = Q_Vec3(1.0f, 1.0f, 1.0f);
     m_fRootHeight = model->GetRootHeight();
-    if (const Q_OBBox* standing = doc.m_pTypeFacts ? doc.m_pTypeFacts->StandingBox(model) : nullptr) {
-        m_ModelBox = *standing;
+    // A box that follows no bone is the same for every object of the model.
+    if (const Q_OBBox* fixed = doc.m_pTypeFacts ? doc.m_pTypeFacts->FixedBox(model) : nullptr) {
+        m_ModelBox = *fixed;
     } else {
         Q_BoneBox box;
         model->GetBoundingBox(0, 0, box);
         m_ModelBox = box.box;
-        if (doc.m_pTypeFacts)
-            doc.m_pTypeFacts->NoteBox(model, m_ModelBox);
+        if (doc.m_pTypeFacts && !box.FollowsBone())
+            doc.m_pTypeFacts->NoteFixedBox(model, m_ModelBox);
     }
 
     if (model->GetTextureResourceCount() == 0) {
@@ -292,8 +293,6 @@ bool CMapObject::Create(CWedDoc& doc)
         PlanDecal(kBuildingDecalRadius, Q_TerrainDecal::kDefaultHeightOffset);
         if (PoseRepeats(doc, *model))
             break;
-        if (doc.m_pTypeFacts)
-            doc.m_pTypeFacts->PoseTaken(model);
         model->PlayAnimation(kBuildingAnimation, 0, 0, 1);
         model->SetAnimationPosition(0.0f, 0, 1, 1);
         model->Advance(0, 0, 0, -1);
@@ -308,8 +307,6 @@ bool CMapObject::Create(CWedDoc& doc)
         TakeShadowSize(doc, *type);
         if (PoseRepeats(doc, *model))
             break;
-        if (doc.m_pTypeFacts)
-            doc.m_pTypeFacts->PoseTaken(model);
         model->PlayAnimation(kUnitAnimation, Win32_TimeGetTime(), 0, 1);
         model->Advance(0, 0, 0, -1);
         model->UpdatePose(0, Q_Matrix4());

@@ -12,9 +12,8 @@
 // building's or a unit's first moment): the same pose at the same ticks
 // leaves a model as it found it once the model has taken it twice in a row,
 // so from then on the pose may be left out (Q_Model::MayDrawVariants tells
-// the models for which that holds).  A model's box, which follows its pose,
-// is taken again from the last object of the model as long as no pose was
-// taken since.
+// the models for which that holds).  A model's box that follows no bone is
+// its definition's alone, whatever the pose: it is worked out once.
 #pragma once
 
 #include "Q_OBBox.h"
@@ -79,29 +78,21 @@ class WedTypeFacts {
         return false;
     }
 
-    // The box the model gave when last asked in this unbake, while no pose
-    // was taken since (null otherwise).
-    const Q_OBBox* StandingBox(const void* model) const
+    // The box of a model whose box follows no bone, once asked in this
+    // unbake (null otherwise).
+    const Q_OBBox* FixedBox(const void* model) const
     {
-        const auto found = m_poses.find(model);
-        return found != m_poses.end() && found->second.boxStands ? &found->second.box : nullptr;
+        const auto found = m_fixedBoxes.find(model);
+        return found != m_fixedBoxes.end() ? &found->second : nullptr;
     }
-    void NoteBox(const void* model, const Q_OBBox& box)
-    {
-        Pose& last = m_poses[model];
-        last.box = box;
-        last.boxStands = true;
-    }
-    // The model is about to take a pose: its box may change.
-    void PoseTaken(const void* model) { m_poses[model].boxStands = false; }
+    void NoteFixedBox(const void* model, const Q_OBBox& box) { m_fixedBoxes[model] = box; }
 
   private:
     struct Pose {
         int32_t pose = -1;
         uint32_t times = 0;
-        bool boxStands = false;
-        Q_OBBox box;
     };
     std::vector<Facts> m_facts;
     std::unordered_map<const void*, Pose> m_poses;
+    std::unordered_map<const void*, Q_OBBox> m_fixedBoxes;
 };
