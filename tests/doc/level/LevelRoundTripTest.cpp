@@ -12,6 +12,7 @@
 #include "CSoundFX.h"
 #include "Q_Terrain.h"
 #include "Sound.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,33 @@ TEST_F(LevelRoundTrip, OpenAndSaveWithoutAnEditWritesTheLevelThatWasOpened)
     EXPECT_EQ(reopened.shownBlocked, opened.shownBlocked);
     ASSERT_EQ(m_doc->OnSaveDocument(Engine("third.vmp")), 1);
     FullLevel_ExpectSameLevelFiles(*m_doc, Path("second.vmp"), Path("third.vmp"));
+    EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
+}
+
+// An open numbers the lakes and names the water gather points from the
+// document's id counter, which runs on through the session; opened twice from
+// the same counter, a level saves to the same bytes each time, the packed
+// terrain and the mini-map included.
+TEST_F(LevelRoundTrip, ALevelOpenedTwiceFromTheSameIdCounterSavesTheSameBytes)
+{
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(m_doc->OnSaveDocument(Engine("first.vmp")), 1);
+    const int32_t counter = m_doc->m_nNextId;
+    const char* const files[] = {"first.vmp", "second.vmp", "third.vmp"};
+    for (int i = 0; i < 2; ++i) {
+        m_doc->m_nNextId = counter;
+        ASSERT_EQ(m_doc->OnOpenDocument(Engine(files[i])), 1);
+        ASSERT_EQ(m_doc->OnSaveDocument(Engine(files[i + 1])), 1);
+    }
+    const std::string second = ReadBytes(Path("second.vmp"));
+    const std::string third = ReadBytes(Path("third.vmp"));
+    ASSERT_FALSE(second.empty());
+    size_t at = 0;
+    while (at < second.size() && at < third.size() && second[at] == third[at])
+        ++at;
+    EXPECT_TRUE(second == third) << "the files differ from byte " << at << " of " << second.size() << "/"
+                                 << third.size();
     EXPECT_TRUE(m_boxes->Texts().empty()) << m_boxes->Texts().front();
 }
 
