@@ -19,10 +19,13 @@
 // A trial reads the screen over the stroke (for the grid, over a grid line
 // away from it) before the key, presses it, reads the same pixels again until
 // they changed, and takes the last swap that ended before the change was seen
-// as the one that showed it.  After each Undo the whole view is compared with
+// as the one that showed it.  After each Undo (and a nudge of the pointer,
+// which brings the footprint the Undo put back where the stroke ended back
+// under the pointer) the whole view is compared with
 // the picture taken before the stroke (for the Smooth stroke: the hill it
 // smoothed), after each Redo with the picture after the stroke: one Ctrl+Z
-// takes back exactly one stroke, Ctrl+Y brings it back.
+// takes back exactly one stroke, Ctrl+Y brings it back (lit as Light Terrain
+// lights it, which a stroke's end does not: the stroke's rim differs).
 //
 // Printed: the medians of each measure on each map, Undo and Redo less the
 // grid's (what they cost over a redraw), the 256 / 64 ratios and the machine's
@@ -427,8 +430,19 @@ class UndoSession {
             measure.toFrameMs.push_back(double(swaps[shown].frameBegin - pressed) * 1e-6);
             measure.drawMs.push_back(double(swaps[shown].swapEnd - swaps[shown].frameBegin) * 1e-6);
         }
-        if (expected)
+        if (expected) {
+            // An Undo puts the stroke's last footprint back, where it is drawn
+            // until the pointer moves: a nudge of the pointer brings it back
+            // under it, as a designer's hand does.
+            PointerTo({kPark.x + 3, kPark.y});
+            Sleep(0.05);
+            PointerTo(kPark);
+            if (!WaitForRest()) {
+                g_failure = "the view never rests after the pointer moved";
+                return false;
+            }
             measure.worstDiffering = std::max(measure.worstDiffering, DifferingPixels(*expected, ReadView()));
+        }
         Sleep(0.1);
         return true;
     }
