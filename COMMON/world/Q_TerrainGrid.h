@@ -9,6 +9,7 @@
 #include "Q_Vec3.h"
 
 #include <cstdint>
+#include <limits>
 
 class Q_Terrain;
 
@@ -26,6 +27,12 @@ struct Q_TerrainGrid {
     // (the same answer, sooner).  Off, every tile along the walk is tested,
     // as picking needs while an edit has left planes behind the heights.
     bool planesFitHeights = false;
+    // With planesFitHeights: no vertex is higher than this, and a row (or
+    // column) of the walk whose tiles the segment stays well above all along
+    // is passed over as a whole, the walk's own steps kept, instead of tile
+    // by tile.  Not a number (a height not known, or one that is not a
+    // number): every tile is looked at.
+    float groundTop = std::numeric_limits<float>::quiet_NaN();
 
     Q_TerrainGrid() = default;
     // The terrain's own vertices.

@@ -154,6 +154,24 @@ int32_t Q_TerrainGrid::IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q
             kMargin;
         return za > h && zb > h;
     };
+    // Whether the segment stays above every tile the walk tests in the
+    // stretch [first, last] of cells along the major axis by more than the
+    // margin and the rounding between this and stays_above's own heights:
+    // stays_above passes each of them over, as it would find.
+    const float above = groundTop + 0.5f;
+    const bool skipRows = planesFitHeights && above == above;
+    const auto stretch_above = [&](uint32_t first, uint32_t last, int32_t step) {
+        // (The walk tests from first on to last, in its direction.)
+        if (step > 0 ? first > last : first < last)
+            return false;
+        if (first > last)
+            std::swap(first, last);
+        const float begin = static_cast<float>(2 * first) - 0.05f;
+        const float end = static_cast<float>(2 * last) + 2.05f;
+        const float a = begin < lowest ? lowest : (begin > highest ? highest : begin);
+        const float b = end < lowest ? lowest : (end > highest ? highest : end);
+        return z0 + (a - along0) * rise > above && z0 + (b - along0) * rise > above;
+    };
 
     if (xMajor) {
         // x-major: row by row, the columns the segment crosses within each.
@@ -171,7 +189,8 @@ int32_t Q_TerrainGrid::IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q
             if (dx > 0.0f ? xe > x1 : xe < x1)
                 xe = x1;
             const uint32_t cs = CellOf(xs, m_nWidth), ce = CellOf(xe, m_nWidth);
-            for (uint32_t c = cs; c < m_nWidth; c += static_cast<uint32_t>(sx)) {
+            const bool passed = skipRows && stretch_above(cs, ce, sx);
+            for (uint32_t c = cs; !passed && c < m_nWidth; c += static_cast<uint32_t>(sx)) {
                 if (!(planesFitHeights && stays_above(c, r)) && TestTile(c, r, s, dx > 0.0f, hit, normal))
                     return 1;
                 if (c == ce)
@@ -198,7 +217,8 @@ int32_t Q_TerrainGrid::IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q
         if (dy > 0.0f ? ye > y1 : ye < y1)
             ye = y1;
         const uint32_t rs = CellOf(ys, m_nHeight), re = CellOf(ye, m_nHeight);
-        for (uint32_t r = rs; r < m_nHeight; r += static_cast<uint32_t>(sy)) {
+        const bool passed = skipRows && stretch_above(rs, re, sy);
+        for (uint32_t r = rs; !passed && r < m_nHeight; r += static_cast<uint32_t>(sy)) {
             if (!(planesFitHeights && stays_above(c, r)) && TestTile(c, r, s, dy > 0.0f, hit, normal))
                 return 1;
             if (r == re)

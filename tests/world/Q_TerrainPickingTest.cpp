@@ -2,6 +2,7 @@
 
 #include "Q_TerrainGrid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -147,33 +148,51 @@ TEST_F(Q_TerrainPickingTest, PassingOverTilesTheSegmentStaysAboveGivesTheAnswerO
         return 6.0f * std::sin(x * 0.31f) * std::cos(y * 0.23f) + (c == 20 ? 9.0f : 0.0f) +
                (r % 7 == 3 ? -2.5f : 0.0f);
     });
-    Q_TerrainGrid every(t), passing(t);
-    passing.planesFitHeights = true;
+    float top = -std::numeric_limits<float>::infinity();
+    for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i)
+        top = std::max(top, t.m_pVertices[i].height);
+    Q_TerrainGrid every(t);
+    // Tile by tile, and whole rows above the highest ground at once (the
+    // ridge's top, and just above it).
+    struct Walk {
+        const char* name;
+        float groundTop;
+    };
+    const Walk walks[] = {{"tile by tile", std::numeric_limits<float>::quiet_NaN()},
+                          {"rows above the ridge", top},
+                          {"rows above a bound just over the ridge", top + 0.01f}};
     uint32_t hits = 0, cases = 0;
-    // Segments from every fourth vertex towards lights low and high, from
-    // every side, as the shadow casts run, and rays from high above.
-    const Q_Vec3 towards[] = {{0.97f, 0.0f, 0.25f}, {-0.6f, -0.7f, 0.3f}, {0.2f, 0.9f, 0.4f},
-                              {0.7f, 0.7f, 0.05f},  {0.0f, -1.0f, 0.5f},  {-0.3f, 0.2f, 0.93f},
-                              {0.6f, -0.1f, -0.2f}, {1.0f, 0.0f, 0.0f}};
-    for (uint32_t r = 0; r <= 40; r += 4)
-        for (uint32_t c = 0; c <= 48; c += 4)
-            for (const Q_Vec3& l : towards) {
-                Q_Vec3 p;
-                t.GetVertexPos(p, c, r);
-                p.z += 0.001f;
-                const Q_Segment segment(Q_Vec3(p.x + 300.0f * l.x, p.y + 300.0f * l.y, p.z + 300.0f * l.z),
-                                        p);
-                Q_Vec3 hitA, normalA, hitB, normalB;
-                const int32_t a = every.IntersectSegment(segment, &hitA, &normalA);
-                const int32_t b = passing.IntersectSegment(segment, &hitB, &normalB);
-                ++cases;
-                ASSERT_EQ(a, b) << c << ", " << r;
-                if (!a)
-                    continue;
-                ++hits;
-                EXPECT_EQ(std::memcmp(&hitA, &hitB, sizeof hitA), 0) << c << ", " << r;
-                EXPECT_EQ(std::memcmp(&normalA, &normalB, sizeof normalA), 0) << c << ", " << r;
-            }
+    for (const Walk& walk : walks) {
+        SCOPED_TRACE(walk.name);
+        Q_TerrainGrid passing(t);
+        passing.planesFitHeights = true;
+        passing.groundTop = walk.groundTop;
+        // Segments from every fourth vertex towards lights low and high, from
+        // every side, as the shadow casts run, and rays from high above.
+        const Q_Vec3 towards[] = {{0.97f, 0.0f, 0.25f}, {-0.6f, -0.7f, 0.3f}, {0.2f, 0.9f, 0.4f},
+                                  {0.7f, 0.7f, 0.05f},  {0.0f, -1.0f, 0.5f},  {-0.3f, 0.2f, 0.93f},
+                                  {0.6f, -0.1f, -0.2f}, {1.0f, 0.0f, 0.0f},   {0.57f, 0.57f, 0.57f},
+                                  {-0.6f, 0.6f, 0.45f}};
+        for (uint32_t r = 0; r <= 40; r += 4)
+            for (uint32_t c = 0; c <= 48; c += 4)
+                for (const Q_Vec3& l : towards) {
+                    Q_Vec3 p;
+                    t.GetVertexPos(p, c, r);
+                    p.z += 0.001f;
+                    const Q_Segment segment(
+                        Q_Vec3(p.x + 300.0f * l.x, p.y + 300.0f * l.y, p.z + 300.0f * l.z), p);
+                    Q_Vec3 hitA, normalA, hitB, normalB;
+                    const int32_t a = every.IntersectSegment(segment, &hitA, &normalA);
+                    const int32_t b = passing.IntersectSegment(segment, &hitB, &normalB);
+                    ++cases;
+                    ASSERT_EQ(a, b) << c << ", " << r;
+                    if (!a)
+                        continue;
+                    ++hits;
+                    EXPECT_EQ(std::memcmp(&hitA, &hitB, sizeof hitA), 0) << c << ", " << r;
+                    EXPECT_EQ(std::memcmp(&normalA, &normalB, sizeof normalA), 0) << c << ", " << r;
+                }
+    }
     // Most of them meet the ground before their vertex.
     EXPECT_GT(hits, cases / 4);
 }

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -355,6 +358,47 @@ TEST_P(CHistoryGroundHill, UndoRelightsTooAHeightChangedAwayFromTheStepSinceTheL
     Terrain().RefreshAllPatches(1, 0);
     ExpectUndoAndRedoAsAWholeRelight(false, false);
 }
+
+// The shadows of the step's own ground are cast from how high that ground
+// stands while the map is compared with what the last relight left: ground
+// raised since beside the step, by no step, above the step's own but inside
+// the ground its shadows can reach, is found and its shadows cast again.
+class CHistoryGroundBeside : public CHistoryGroundHill {};
+
+TEST_P(CHistoryGroundBeside, UndoRelightsTooGroundRaisedBesideTheStepAboveItSinceTheLastRelight)
+{
+    // A taller hill further from the edge, in line with the step: the bump
+    // below stays under the map's highest, and the shadows from the hill's
+    // flanks pass over the step's ground above its top and meet the bump.
+    for (int n = 0; n < 3; ++n)
+        Hill(GetParam().x < 32.0f ? GetParam().x + 22.0f : GetParam().x - 22.0f, GetParam().y);
+    Hill(GetParam().x, GetParam().y);
+    Doc().LightTerrain();
+    const uint32_t columns = Terrain().m_nVertexColumns;
+    const uint32_t cx = GetParam().x < 32.0f ? 0 : columns - 1, cy = uint32_t(GetParam().y);
+    float hill = -1e30f, highest = -1e30f;
+    for (uint32_t i = 0; i < Vertices(); ++i) {
+        highest = std::max(highest, Terrain().m_pVertices[i].height);
+        const uint32_t c = i % columns, r = i / columns;
+        if (std::abs(int32_t(c) - int32_t(GetParam().x)) < 8 && std::abs(int32_t(r) - int32_t(cy)) < 8)
+            hill = std::max(hill, Terrain().m_pVertices[i].height);
+    }
+    ASSERT_LT(hill + 2.0f, highest);
+    for (uint32_t dy = 0; dy < 3; ++dy)
+        Terrain().m_pVertices[cx + (cy - 1 + dy) * columns].height = (hill + highest) / 2.0f;
+    Terrain().RefreshAllPatches(1, 0);
+    ExpectUndoAndRedoAsAWholeRelight(false, false);
+}
+
+// A sun low over the map's edge near the step: the ground the step's
+// shadows can reach runs to the map's far side.
+const HillCase kBeside[] = {
+    {"TheSunOverTheMapsFirstEdge", {1.0f, 0.0f, -0.1f}, 8.0f, 20.0f},
+    {"TheSunOverTheMapsLastEdge", {-1.0f, 0.0f, -0.1f}, 56.0f, 20.0f},
+};
+
+INSTANTIATE_TEST_SUITE_P(Hills, CHistoryGroundBeside, ::testing::ValuesIn(kBeside),
+                         [](const ::testing::TestParamInfo<HillCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Hills, CHistoryGroundHill, ::testing::ValuesIn(kHills),
                          [](const ::testing::TestParamInfo<HillCase>& info) { return info.param.name; });
@@ -799,4 +843,6 @@ TEST_P(CHistoryGroundLakeStroke, UndoLeavesTheLakesAsListingThemAfreshDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Strokes, CHistoryGroundLakeStroke, ::testing::ValuesIn(kLakeStrokes),
-                         [](const ::testing::TestParamInfo<LakeStrokeCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<LakeStrokeCase>& info) {
+                             return info.param.name;
+                         });

@@ -55,6 +55,10 @@ const EditCase kEdits[] = {
     {"ASunStraightOverhead", {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}, 40, 40, 10.0f, false},
     {"ALightFromBelowTheGround", {0.6f, 0.3f, 0.4f}, {-0.3f, 0.8f, 0.2f}, 50, 50, 6.0f, false},
     {"ALightAlongTheGround", {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 50, 50, 6.0f, true},
+    // A new level's lights, across the diagonals, over a hill that the
+    // hills around it stand as high as.
+    {"ANewLevelsLightsAcrossTheDiagonals", {1.0f, 1.0f, -1.0f}, {1.0f, -1.0f, -0.7f}, 70, 20, 5.0f, false},
+    {"ALowSunAlongADiagonalOverATallHill", {-1.0f, 1.0f, -0.2f}, {1.0f, 1.0f, -0.15f}, 40, 60, 14.0f, false},
 };
 
 class WedGroundLight : public DocEngineFixture, public ::testing::WithParamInterface<EditCase> {

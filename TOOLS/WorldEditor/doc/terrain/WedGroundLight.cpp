@@ -25,8 +25,13 @@ constexpr float kLightDistance = 1000.0f;
 // Kept around every reach, for the rounding of the tile walk.
 constexpr float kReachMargin = 4.0f;
 constexpr int32_t kVertexMargin = 2;
+// Kept around the heights a shadow must come down to, for the rounding of
+// the triangle tests.
+constexpr float kHeightMargin = 0.25f;
 // Rows of vertices a thread casts at least, on a whole relight.
 constexpr uint32_t kRowsPerRange = 4;
+// Rows of vertices compared with what is remembered at a time.
+constexpr uint32_t kCompareRows = 32;
 
 uint8_t Shade1(const Q_TerrainVertex& v)
 {
@@ -116,6 +121,13 @@ VertexBox ShadowReach(const Q_Vec3& towards, const VertexBox& tiles, float low, 
 }
 
 using Lighting = CWedGroundLight::Lighting;
+struct ShadowTarget;
+// Row y of the box's shades from light k: cast where a shadow can meet the
+// target, else the one remembered (the ground it passes over is as it was).
+// How many it cast.
+uint32_t CastRow(const Q_TerrainGrid& grid, const Q_Terrain& terrain, const ShadowTarget& target,
+                 const Q_Vec3& towards, const Lighting& lit, int k, const VertexBox& box, uint32_t y,
+                 uint8_t* shades);
 
 // Sets bit 1 of the marks of the patches that draw vertex (column, row): the
 // terrain's patches are Q_Terrain::kPatchSize tiles a side, row by row, and a
@@ -221,11 +233,24 @@ void RememberRange(Lighting& lit)
     lit.highest = highest;
 }
 
+// The highest of the heights; not a number when one of them is not one.
+float GroundTop(const Q_TerrainVertex* vertices, size_t count)
+{
+    float top = -std::numeric_limits<float>::infinity();
+    bool unknown = false;
+    for (size_t i = 0; i < count; ++i) {
+        const float height = vertices[i].height;
+        top = std::max(top, height);
+        unknown |= height != height;
+    }
+    return unknown ? std::numeric_limits<float>::quiet_NaN() : top;
+}
+
 // Whether the box holds every vertex of the other.
 bool Holds(const VertexBox& box, const VertexBox& other)
 {
-    return other.IsEmpty() ||
-           (!box.IsEmpty() && box.c0 <= other.c0 && box.r0 <= other.r0 && box.c1 >= other.c1 && box.r1 >= other.r1);
+    return other.IsEmpty() || (!box.IsEmpty() && box.c0 <= other.c0 && box.r0 <= other.r0 &&
+                               box.c1 >= other.c1 && box.r1 >= other.r1);
 }
 
 // Whether the lighting is for a map of the terrain's size lit by its lights.
@@ -259,6 +284,10 @@ bool LightWhole(const Q_TerrainGrid& grid, Lighting& lit, bool sideBySide, const
     }
     const Q_Vec3 towards[2] = {Wed_TowardsLight(lit.lightDirections[0]),
                                Wed_TowardsLight(lit.lightDirections[1])};
+    // The casts pass over the rows of their walk above the highest ground.
+    Q_TerrainGrid fitted = grid;
+    fitted.planesFitHeights = true;
+    fitted.groundTop = GroundTop(grid.vertices, vertices);
     // Every vertex casts its own shadows.
     const auto castRows = [&](uint32_t begin, uint32_t end) {
         for (uint32_t row = begin; row < end; ++row) {
@@ -267,7 +296,7 @@ bool LightWhole(const Q_TerrainGrid& grid, Lighting& lit, bool sideBySide, const
             for (uint32_t column = 0; column < columns; ++column) {
                 const size_t i = column + size_t(row) * columns;
                 for (int k = 0; k < 2; ++k)
-                    lit.cast[k][i] = Wed_CastShade(grid, lit.shadowBrightness, lit.lightOffset, column, row,
+                    lit.cast[k][i] = Wed_CastShade(fitted, lit.shadowBrightness, lit.lightOffset, column, row,
                                                    towards[k], lit.bottom, lit.top);
             }
         }
@@ -304,17 +333,94 @@ bool LightWhole(const Q_TerrainGrid& grid, Lighting& lit, bool sideBySide, const
 
 // The lowest and highest ground over the vertices of `tiles` (their corners
 // included), now and as it was last lit.
-void HeightRange(const VertexBox& tiles, int32_t columns, const Q_TerrainVertex* vertices, const float* litHeights,
-                 float& low, float& high)
+void HeightRange(const VertexBox& tiles, int32_t columns, const Q_TerrainVertex* vertices,
+                 const float* litHeights, float& low, float& high)
 {
     low = std::numeric_limits<float>::infinity();
     high = -low;
+    bool unknown = false;
     for (int32_t row = tiles.r0; row <= tiles.r1 + 1; ++row)
         for (int32_t column = tiles.c0; column <= tiles.c1 + 1; ++column) {
             const size_t i = size_t(column) + size_t(row) * size_t(columns);
-            low = std::min({low, vertices[i].height, litHeights[i]});
-            high = std::max({high, vertices[i].height, litHeights[i]});
+            const float now = vertices[i].height, then = litHeights[i];
+            low = std::min({low, now, then});
+            high = std::max({high, now, then});
+            unknown |= now != now || then != then;
         }
+    // A height that is not a number bounds nothing.
+    if (unknown)
+        low = high = std::numeric_limits<float>::quiet_NaN();
+}
+
+// Tiles whose heights (then and now) lie within [low, high], and whether a
+// vertex's shadow can meet them.  The shadow is cast along the segment from
+// the vertex towards the light: where its projection lies over the tiles
+// (grown by a margin for the rounding of the tile walk) it must come down
+// to their heights to meet them.  What is not a number can meet anything.
+struct ShadowTarget {
+    float x0 = 0.0f, y0 = 0.0f, x1 = -1.0f, y1 = -1.0f; // world units
+    float low = 0.0f, high = -1.0f;
+
+    ShadowTarget() = default;
+    ShadowTarget(const VertexBox& tiles, float lowest, float highest)
+        : x0(2.0f * float(tiles.c0) - kReachMargin), y0(2.0f * float(tiles.r0) - kReachMargin),
+          x1(2.0f * float(tiles.c1 + 1) + kReachMargin), y1(2.0f * float(tiles.r1 + 1) + kReachMargin),
+          low(lowest - kHeightMargin), high(highest + kHeightMargin)
+    {
+    }
+    // Whether every shadow that can meet `other` can meet these.
+    bool Holds(const ShadowTarget& other) const
+    {
+        return x0 <= other.x0 && y0 <= other.y0 && x1 >= other.x1 && y1 >= other.y1 && low <= other.low &&
+               high >= other.high;
+    }
+    bool MayMeet(const Q_Vec3& p, const Q_Vec3& towards) const
+    {
+        if (!std::isfinite(p.z) || !std::isfinite(towards.x) || !std::isfinite(towards.y) ||
+            !std::isfinite(towards.z))
+            return true;
+        // The stretch [t0, t1] of the segment p + t towards (0 <= t <= the
+        // light's distance) over the tiles, and its heights there.
+        float t0 = 0.0f, t1 = kLightDistance;
+        const auto slab = [&](float at, float along, float from, float to) {
+            if (along == 0.0f) {
+                if (at < from || at > to)
+                    t1 = -1.0f;
+                return;
+            }
+            const float a = (from - at) / along, b = (to - at) / along;
+            t0 = std::max(t0, std::min(a, b));
+            t1 = std::min(t1, std::max(a, b));
+        };
+        slab(p.x, towards.x, x0, x1);
+        slab(p.y, towards.y, y0, y1);
+        if (t0 > t1)
+            return false;
+        const float za = p.z + t0 * towards.z, zb = p.z + t1 * towards.z;
+        return !(std::min(za, zb) > high || std::max(za, zb) < low);
+    }
+};
+
+uint32_t CastRow(const Q_TerrainGrid& grid, const Q_Terrain& terrain, const ShadowTarget& target,
+                 const Q_Vec3& towards, const Lighting& lit, int k, const VertexBox& box, uint32_t y,
+                 uint8_t* shades)
+{
+    uint32_t cast = 0;
+    const uint32_t row = uint32_t(box.r0) + y, width = uint32_t(box.c1 - box.c0 + 1);
+    const uint8_t* remembered = &lit.cast[k][size_t(box.c0) + size_t(row) * grid.vertexColumns];
+    for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t column = uint32_t(box.c0) + x;
+        Q_Vec3 p;
+        grid.GetVertexPos(p, column, row);
+        if (!target.MayMeet(p, towards)) {
+            shades[x] = remembered[x];
+            continue;
+        }
+        shades[x] = Wed_CastShade(grid, terrain.m_fShadowBrightness, terrain.m_fLightOffset, column, row,
+                                  towards, lit.bottom, lit.top);
+        ++cast;
+    }
+    return cast;
 }
 
 } // namespace
@@ -497,16 +603,28 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
     // Where the heights changed since they were lit, the map's height range,
     // and the vertices whose shades are no longer those written.
     // (Megabytes of vertex records on a large map: the loop keeps what it
-    // reads from and finds in locals.)
-    VertexBox changed;
-    float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
-    std::vector<uint32_t> stray;
-    const auto compare = [&] {
+    // reads from and finds in locals, and runs in bands of rows, each on
+    // whichever thread takes it; the bands' findings are put together in
+    // row order after.)
+    struct Finding {
+        VertexBox changed;
+        float lowest = std::numeric_limits<float>::infinity();
+        float highest = -std::numeric_limits<float>::infinity();
+        bool unknown = false; // a height that is not a number
+        std::vector<uint32_t> stray;
+    };
+    const uint32_t bands = (uint32_t(rows) + kCompareRows - 1) / kCompareRows;
+    std::vector<Finding> findings(bands);
+    const auto compare = [&](uint32_t band) {
         const float* litHeights = m_lit.heights.data();
         const uint8_t* written0 = m_lit.written[0].data();
         const uint8_t* written1 = m_lit.written[1].data();
-        float low = lowest, high = highest;
-        for (int32_t row = 0; row < rows; ++row) {
+        Finding& found = findings[band];
+        float low = found.lowest, high = found.highest;
+        bool unknown = false;
+        VertexBox box;
+        const int32_t rowEnd = std::min(rows, int32_t((band + 1) * kCompareRows));
+        for (int32_t row = int32_t(band * kCompareRows); row < rowEnd; ++row) {
             const size_t begin = size_t(row) * size_t(columns);
             int32_t first = columns, last = -1;
             for (int32_t column = 0; column < columns; ++column) {
@@ -515,20 +633,23 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                 const float height = vertex.height;
                 low = std::min(low, height);
                 high = std::max(high, height);
+                unknown |= height != height;
                 if (Bits(height) != Bits(litHeights[i])) {
                     first = std::min(first, column);
                     last = column;
                 }
                 if (Shade1(vertex) != written0[i] || vertex.shade[1] != written1[i]) [[unlikely]]
-                    stray.push_back(uint32_t(i));
+                    found.stray.push_back(uint32_t(i));
             }
             if (last >= 0) {
-                changed.Add(first, row);
-                changed.Add(last, row);
+                box.Add(first, row);
+                box.Add(last, row);
             }
         }
-        lowest = low;
-        highest = high;
+        found.changed = box;
+        found.lowest = low;
+        found.highest = high;
+        found.unknown = unknown;
     };
 
     // The shadows that can meet the likely tiles, cast beforehand: their
@@ -538,56 +659,95 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
     // after).
     struct Guess {
         VertexBox reach;
+        ShadowTarget target;
         std::vector<uint8_t> shades;
         uint32_t chunks = 0;
     } guess[2];
+    // The casts pass over the rows of their walk that lie above the highest
+    // ground (the guess's: the likely tiles' heights and those remembered;
+    // borne out by the comparison, or the guess is dropped).
+    Q_TerrainGrid guessGrid(terrain);
+    guessGrid.planesFitHeights = true;
     const Q_Vec3 towards[2] = {Wed_TowardsLight(terrain.m_lights[0].direction),
                                Wed_TowardsLight(terrain.m_lights[1].direction)};
     if (!likely.IsEmpty() && columns > 1 && rows > 1 && std::isfinite(m_lit.lowest) &&
         std::isfinite(m_lit.highest)) {
         // (The area's last column and row are past its tiles: one more each
         // way does no harm.)
-        const auto clip = [](uint32_t at, int32_t count) { return int32_t(std::min(at, uint32_t(count - 2))); };
+        const auto clip = [](uint32_t at, int32_t count) {
+            return int32_t(std::min(at, uint32_t(count - 2)));
+        };
         const VertexBox tiles{clip(likely.x0, columns), clip(likely.y0, rows), clip(likely.x1, columns),
                               clip(likely.y1, rows)};
         float low, high;
         HeightRange(tiles, columns, vertices, m_lit.heights.data(), low, high);
         const float guessLowest = std::min(low, m_lit.lowest), guessHighest = std::max(high, m_lit.highest);
+        guessGrid.groundTop = guessHighest;
         if (std::isfinite(low) && std::isfinite(high))
             for (int k = 0; k < 2; ++k) {
                 Guess& g = guess[k];
                 g.reach = ShadowReach(towards[k], tiles, low, high, guessLowest, guessHighest, columns, rows);
+                g.target = ShadowTarget(tiles, low, high);
                 const uint32_t height = uint32_t(g.reach.r1 - g.reach.r0 + 1);
                 g.shades.resize(size_t(g.reach.c1 - g.reach.c0 + 1) * height);
                 g.chunks = (height + kRowsPerRange - 1) / kRowsPerRange;
             }
     }
-    // The comparison and the casts side by side: the first item is the
-    // comparison, then each light's rows a few at a time, each thread taking
-    // the next item left until none is (a helper that starts late, on a
-    // busy machine, finds the others have done its share).
-    const uint32_t items = 1 + guess[0].chunks + guess[1].chunks;
+    // The comparison and the casts side by side: the first items are the
+    // comparison's bands, then each light's rows a few at a time, each
+    // thread taking the next item left until none is (a helper that starts
+    // late, on a busy machine, finds the others have done its share; on a
+    // large map the comparison is shared too).
+    std::atomic<uint32_t> castCount{0};
+    const uint32_t items = bands + guess[0].chunks + guess[1].chunks;
     std::atomic<uint32_t> nextItem{0};
     Q_ParallelFor(std::min(items, Q_ParallelThreads()), 1, [&](uint32_t, uint32_t) {
         for (uint32_t item; (item = nextItem.fetch_add(1, std::memory_order_relaxed)) < items;) {
-            if (item == 0) {
-                compare();
+            if (item < bands) {
+                compare(item);
                 continue;
             }
-            const int k = item - 1 < guess[0].chunks ? 0 : 1;
+            const int k = item - bands < guess[0].chunks ? 0 : 1;
             Guess& g = guess[k];
-            const uint32_t chunk = item - 1 - (k ? guess[0].chunks : 0);
+            const uint32_t chunk = item - bands - (k ? guess[0].chunks : 0);
             const uint32_t width = uint32_t(g.reach.c1 - g.reach.c0 + 1),
                            height = uint32_t(g.reach.r1 - g.reach.r0 + 1);
             for (uint32_t y = chunk * kRowsPerRange; y < std::min(height, (chunk + 1) * kRowsPerRange); ++y)
-                for (uint32_t x = 0; x < width; ++x)
-                    g.shades[x + size_t(y) * width] =
-                        Wed_CastShade(terrain, uint32_t(g.reach.c0) + x, uint32_t(g.reach.r0) + y, towards[k],
-                                      m_lit.bottom, m_lit.top);
+                castCount.fetch_add(CastRow(guessGrid, terrain, g.target, towards[k], m_lit, k, g.reach, y,
+                                            &g.shades[size_t(y) * width]),
+                                    std::memory_order_relaxed);
         }
     });
-    for (const Guess& g : guess)
-        m_nLastCast += uint32_t(g.shades.size());
+    // What the bands found, in row order (of equal heights the first stays,
+    // as one scan of the map keeps it).
+    VertexBox changed;
+    float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
+    bool unknownHeight = false;
+    std::vector<uint32_t> stray;
+    for (Finding& found : findings) {
+        if (!found.changed.IsEmpty()) {
+            changed.Add(found.changed.c0, found.changed.r0);
+            changed.Add(found.changed.c1, found.changed.r1);
+        }
+        lowest = std::min(lowest, found.lowest);
+        highest = std::max(highest, found.highest);
+        unknownHeight |= found.unknown;
+        if (stray.empty())
+            stray.swap(found.stray);
+        else
+            stray.insert(stray.end(), found.stray.begin(), found.stray.end());
+    }
+    m_nLastCast += castCount.load(std::memory_order_relaxed);
+    castCount.store(0, std::memory_order_relaxed);
+    for (Guess& g : guess) {
+        // Ground higher than the guess's highest (or not a number): its
+        // casts may have passed over it.
+        if (unknownHeight || !(highest <= guessGrid.groundTop))
+            g.shades.clear();
+    }
+    Q_TerrainGrid grid(terrain);
+    grid.planesFitHeights = true;
+    grid.groundTop = unknownHeight ? std::numeric_limits<float>::quiet_NaN() : highest;
 
     // Ground beyond the bounds the shadows were cast within: all again.
     float bottom, top;
@@ -637,19 +797,18 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
             const Guess& g = guess[k];
             VertexBox from = g.reach;
             const uint8_t* shades = g.shades.data();
-            if (g.shades.empty() || !Holds(g.reach, reach)) {
+            const ShadowTarget target(tiles, low, high);
+            if (g.shades.empty() || !Holds(g.reach, reach) || !g.target.Holds(target)) {
                 from = reach;
                 const uint32_t width = uint32_t(reach.c1 - reach.c0 + 1),
                                height = uint32_t(reach.r1 - reach.r0 + 1);
                 cast.resize(size_t(width) * height);
                 Q_ParallelFor(height, kRowsPerRange, [&](uint32_t begin, uint32_t end) {
                     for (uint32_t y = begin; y < end; ++y)
-                        for (uint32_t x = 0; x < width; ++x)
-                            cast[x + size_t(y) * width] =
-                                Wed_CastShade(terrain, uint32_t(reach.c0) + x, uint32_t(reach.r0) + y,
-                                              towards[k], m_lit.bottom, m_lit.top);
+                        castCount.fetch_add(CastRow(grid, terrain, target, towards[k], m_lit, k, reach, y,
+                                                    &cast[size_t(y) * width]),
+                                            std::memory_order_relaxed);
                 });
-                m_nLastCast += width * height;
                 shades = cast.data();
             }
             const size_t width = size_t(from.c1 - from.c0 + 1);
@@ -664,6 +823,7 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                     mark(k, column, column, row - 2, row + 2);
                 }
         }
+        m_nLastCast += castCount.load(std::memory_order_relaxed);
         for (int32_t row = changed.r0; row <= changed.r1; ++row)
             for (int32_t column = changed.c0; column <= changed.c1; ++column) {
                 const size_t i = size_t(column) + size_t(row) * size_t(columns);
@@ -698,9 +858,10 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                     first = std::min(first, column);
                     last = column;
                     end = std::max(end, std::min(column + 2, columns - 1));
-                    written[i] = k == 0 ? Wed_Creased(shade, Wed_CreaseFactorAt(terrain, uint32_t(column),
-                                                                                uint32_t(row)))
-                                        : shade;
+                    written[i] =
+                        k == 0
+                            ? Wed_Creased(shade, Wed_CreaseFactorAt(terrain, uint32_t(column), uint32_t(row)))
+                            : shade;
                 };
                 for (int32_t column = light.from[size_t(row)]; column <= end; ++column) {
                     size_t i = size_t(column) + size_t(row) * w;
@@ -717,8 +878,8 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                     if (!Wed_EvenTaps(smoothed, cast, w, h, uint32_t(column), uint32_t(row), shade, b))
                         continue;
                     if (k == 0) {
-                        while (column + 1 <= end &&
-                               Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(column), uint32_t(row), shade, b))
+                        while (column + 1 <= end && Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(column),
+                                                                     uint32_t(row), shade, b))
                             take(++column, ++i, shade);
                         continue;
                     }
