@@ -9,20 +9,22 @@
 //   File New (Ctrl+N), the New Level dialog's size list ("Small", 64 tiles,
 //   or "Very Large", 256 tiles), OK; Goto Map Center (X), the wheel back 12
 //   notches (ZOLMARK_UNDO_NOTCHES; the view then shows ground only, the
-//   footprint some two thirds of its width), Animate World off (A); Paint Height (F3) with the palette's
-//   largest brush (30 x 30), one stroke of about eight input ticks across the
-//   middle of the view; then rounds of Ctrl+Z, Ctrl+Y and, as the raw side,
-//   Show Grid (Ctrl+G) on and off again, a key the editor answers with a
-//   redraw and no change to the ground; then Smooth Height (F4) with the
-//   same brush, one stroke over the hill, and the same rounds.
+//   footprint some two thirds of its width), Animate World off (A); Paint
+//   Height (F3) with the palette's largest brush (30 x 30), one stroke of
+//   about eight input ticks across the middle of the view; then rounds of
+//   Ctrl+Z, Ctrl+Y and, as the raw side, Show Grid (Ctrl+G) on and off
+//   again, a key the editor answers with a redraw and no change to the
+//   ground; then Smooth Height (F4) with the same brush, one stroke over the
+//   hill, and the same rounds.
 //
-// A trial reads the screen over the stroke (for the grid, over a grid line
-// away from it) before the key, presses it, reads the same pixels again until
-// they changed, and takes the last swap that ended before the change was seen
-// as the one that showed it.  After each Undo (and a nudge of the pointer,
-// which brings the footprint the Undo put back where the stroke ended back
-// under the pointer) the whole view is compared with
-// the picture taken before the stroke (for the Smooth stroke: the hill it
+// A trial holds Ctrl, reads the screen over the stroke (for the grid, over a
+// grid line away from it), presses the key, reads the same pixels again until
+// they changed, and takes the last swap that ended after the key and before
+// the change was seen (or else the first one begun before it) as the one that
+// showed it; the time is split at that frame's first clear.  After each Undo
+// (and a nudge of the pointer, which brings the footprint the Undo put back
+// where the stroke ended under the pointer again) the whole view is compared
+// with the picture taken before the stroke (for the Smooth stroke: the hill it
 // smoothed), after each Redo with the picture after the stroke: one Ctrl+Z
 // takes back exactly one stroke, Ctrl+Y brings it back (lit as Light Terrain
 // lights it, which a stroke's end does not: the stroke's rim differs).
