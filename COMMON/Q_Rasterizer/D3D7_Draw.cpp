@@ -104,6 +104,19 @@ HRESULT D3D7_DrawIndexedTriangleListVB(Q_VertexBuffer* buffer, uint32_t firstVer
                                           indexCount, 0);
 }
 
+HRESULT D3D7_SetIndexGeneration(uint64_t generation)
+{
+    IDirect3DDevice7* device = D3D7_GetDevice();
+    if (!device)
+        return D3DERR_INVALID_DEVICE;
+    return device->SetIndexGeneration(generation);
+}
+
+uint64_t D3D7_NewIndexGeneration()
+{
+    return IDirect3DDevice7::NewIndexGeneration();
+}
+
 HRESULT D3D7_DrawTriangleStripVB(Q_VertexBuffer* buffer, uint32_t firstVertex, uint32_t vertexCount)
 {
     IDirect3DVertexBuffer7* vertices = DeviceBufferOf(buffer);

@@ -26,3 +26,7 @@ HRESULT D3D7_DrawIndexedTriangleListVB(Q_VertexBuffer* buffer, uint32_t firstVer
                                        const uint16_t* indices, uint32_t indexCount);
 HRESULT D3D7_DrawTriangleStripVB(Q_VertexBuffer* buffer, uint32_t firstVertex, uint32_t vertexCount);
 HRESULT D3D7_DrawTriangleListVB(Q_VertexBuffer* buffer, uint32_t firstVertex, uint32_t vertexCount);
+// The generation of the index arrays of the buffer draws that follow (0 for
+// none), and a new one (IDirect3DDevice7::SetIndexGeneration).
+HRESULT D3D7_SetIndexGeneration(uint64_t generation);
+uint64_t D3D7_NewIndexGeneration();

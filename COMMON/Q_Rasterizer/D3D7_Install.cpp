@@ -100,6 +100,8 @@ void Rasterizer_InstallD3D7()
     Rast_DrawIndexedTriangleListVB = &D3D7_DrawIndexedTriangleListVB;
     Rast_DrawTriangleStripVB = &D3D7_DrawTriangleStripVB;
     Rast_DrawTriangleListVB = &D3D7_DrawTriangleListVB;
+    Rast_SetIndexGeneration = &D3D7_SetIndexGeneration;
+    Rast_NewIndexGeneration = &D3D7_NewIndexGeneration;
 
     // Transforms.
     Rast_SetViewLookAt = &D3D7_SetViewLookAt;

@@ -133,10 +133,15 @@ Q_RASTERIZER_TABLE(Q_RASTERIZER_DECLARE_ENTRY)
 // stage's coordinates (a row-vector matrix whose third row moves two
 // coordinates), or none for a null matrix; and the wave the unlit draws of
 // vertices holding the weight set make (see the device's SetVertexWave), or
-// none for a null amplitude (failing where the device draws no waves).
+// none for a null amplitude (failing where the device draws no waves); and
+// the generation of the index arrays of the buffer draws that follow (see
+// the device's SetIndexGeneration: while it stays set, they are as they were
+// at their last draw under it), 0 for none, with a new one for each writing.
 #define Q_RASTERIZER_EXTRA_ENTRIES(X)                                                                        \
     X(Rast_SetTextureTransform, HRESULT, (uint32_t stage, const Q_Matrix4* matrix))                          \
-    X(Rast_SetVertexWave, HRESULT, (const Q_Vec3* amplitude, float phase, uint32_t weightSet))
+    X(Rast_SetVertexWave, HRESULT, (const Q_Vec3* amplitude, float phase, uint32_t weightSet))               \
+    X(Rast_SetIndexGeneration, HRESULT, (uint64_t generation))                                               \
+    X(Rast_NewIndexGeneration, uint64_t, ())
 Q_RASTERIZER_EXTRA_ENTRIES(Q_RASTERIZER_DECLARE_ENTRY)
 #undef Q_RASTERIZER_DECLARE_ENTRY
 

@@ -455,6 +455,10 @@ class Q_Terrain {
     std::vector<GroundDraw> m_groundDraws;
     std::vector<GroundDraw> m_lakeBedDraws; // from the patches' lake-bed buffers, swayed by the device
     std::vector<uint16_t> m_groundIndices;
+    // The device's generation of m_groundIndices, new at each build of the
+    // draws (Rast_NewIndexGeneration; 0 without one): the device takes the
+    // arrays drawn under it as unchanged without comparing them.
+    uint64_t m_nGroundIndexGeneration = 0;
     std::vector<Q_PatchBlock*>
         m_swayingBlocks; // the lake bed in view, streamed where the device cannot sway it
     std::vector<Q_PatchBlock*> m_runScratch;

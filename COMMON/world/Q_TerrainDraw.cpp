@@ -700,6 +700,7 @@ void Q_Terrain::BuildGroundDraws()
     m_swayingBlocks.clear();
     m_bGroundDrawsStale = false;
     m_nGroundDrawsWaves = m_bWaves;
+    m_nGroundIndexGeneration = Rast_NewIndexGeneration ? Rast_NewIndexGeneration() : 0;
     // Runs of one texture as the list holds them; in each, a draw per patch
     // (in the order the patches first appear) of its blocks in list order,
     // the lake bed apart when the water sways it.
@@ -788,6 +789,9 @@ void Q_Terrain::DrawGround()
         BuildGroundDraws();
 
     Rast_SetMaterial(material);
+    // The draws' indices are as BuildGroundDraws wrote them.
+    const bool generation = m_nGroundIndexGeneration && Rast_SetIndexGeneration &&
+                            Rast_SetIndexGeneration(m_nGroundIndexGeneration) >= 0;
     Q_TextureHandle previous = nullptr;
     DrawFromPatchBuffers(m_groundDraws, false, material, previous);
     if (!m_lakeBedDraws.empty()) {
@@ -800,10 +804,14 @@ void Q_Terrain::DrawGround()
             DrawFromPatchBuffers(m_lakeBedDraws, true, material, previous);
             Rast_SetVertexWave(nullptr, 0.0f, 0);
         } else {
+            if (generation)
+                Rast_SetIndexGeneration(0); // the scratch indices change from draw to draw
             Q_BuildSinTable();
             StreamSwayingBlocks(material, buffer, previous);
         }
     }
+    if (generation)
+        Rast_SetIndexGeneration(0);
     if (shadows && Rast_SetTextureTransform)
         Rast_SetTextureTransform(1, nullptr);
 }

@@ -365,7 +365,10 @@ void main()
     // tile texture modulating the vertex colour, the cloud shadows
     // modulating that twice over through a texture matrix that drifts them
     // (`cloudShift`, the offset added to their coordinates); no specular
-    // colour added, as the view's ground pass adds none.
+    // colour added, as the view's ground pass adds none; back faces culled
+    // and the depth test passing equal depths, as the view's device draws
+    // (its z mirrored in both the view and the projection, the same faces
+    // turn away on the screen).
     uint32_t Draw(const Q_Camera& camera, bool groundOnly = false, const float* cloudShift = nullptr,
                   const float* wave = nullptr) const
     {
@@ -393,6 +396,10 @@ void main()
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
+        if (groundOnly) {
+            glEnable(GL_CULL_FACE);
+            glDepthFunc(GL_LEQUAL);
+        }
         if (!groundOnly) {
             glEnable(GL_COLOR_SUM);
             glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
@@ -472,6 +479,8 @@ void main()
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
         glDisable(GL_COLOR_SUM);
         if (groundOnly) {
+            glDisable(GL_CULL_FACE);
+            glDepthFunc(GL_LESS);
             glBindBuffer(GL_ARRAY_BUFFER, 0);
             return triangles;
         }

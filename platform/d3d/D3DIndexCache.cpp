@@ -5,6 +5,7 @@
 #include "D3DTraffic.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -25,7 +26,14 @@ size_t BytesOf(size_t count)
 
 } // namespace
 
-D3DIndexCache::Entry* D3DIndexCache::Look(const uint16_t* indices, uint32_t count, uint16_t& largest)
+uint64_t D3DIndexCache::NewGeneration()
+{
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+D3DIndexCache::Entry* D3DIndexCache::Look(const uint16_t* indices, uint32_t count, uint16_t& largest,
+                                          uint64_t generation)
 {
     auto found = m_entries.find(indices);
     if (found == m_entries.end()) {
@@ -37,7 +45,9 @@ D3DIndexCache::Entry* D3DIndexCache::Look(const uint16_t* indices, uint32_t coun
     }
     Entry& entry = found->second;
     entry.lastScene = m_scene;
-    if (entry.copy.size() == count && std::memcmp(entry.copy.data(), indices, BytesOf(count)) == 0) {
+    if (entry.copy.size() == count &&
+        ((generation && entry.generation == generation) ||
+         std::memcmp(entry.copy.data(), indices, BytesOf(count)) == 0)) {
         entry.changes = 0;
     } else {
         m_bytes -= BytesOf(entry.copy.size());
@@ -48,6 +58,7 @@ D3DIndexCache::Entry* D3DIndexCache::Look(const uint16_t* indices, uint32_t coun
         if (entry.changes < 255)
             ++entry.changes;
     }
+    entry.generation = generation;
     largest = entry.largest;
     return &entry;
 }

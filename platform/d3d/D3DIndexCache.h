@@ -8,6 +8,12 @@
 // whose indices change from one draw to the next (a scratch array) draws from
 // memory until they hold still again.  Arrays not drawn for a while are let
 // go; the cache holds a bounded number of bytes.
+//
+// A caller that knows when it writes its arrays may skip the comparison: it
+// takes a generation (NewGeneration, never handed out twice in a process)
+// each time it writes them and names it with its draws.  An array drawn
+// under the generation its copy was last checked under is taken as
+// unchanged; under another one, or under none (0), it is compared.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +37,11 @@ class D3DIndexCache {
     // The entry for a draw of `count` indices at `indices` (null when the
     // array is drawn from memory), and their largest value either way.  No
     // GL call: the content is compared with the copy held, which takes the
-    // new content when it differs.
-    Entry* Look(const uint16_t* indices, uint32_t count, uint16_t& largest);
+    // new content when it differs, unless the copy was checked under
+    // `generation` (not 0) already.
+    Entry* Look(const uint16_t* indices, uint32_t count, uint16_t& largest, uint64_t generation = 0);
+    // A generation not handed out before in this process (never 0).
+    static uint64_t NewGeneration();
     // The element buffer holding `entry`'s indices, filled now when they are
     // not there yet; 0 when they go from memory this time.  The device's
     // context is current; a fill leaves the buffer bound to
@@ -53,6 +62,7 @@ class D3DIndexCache {
     struct Entry {
         std::vector<uint16_t> copy;
         uint32_t buffer = 0; // GL element buffer, 0 until first filled
+        uint64_t generation = 0; // the copy was last checked under this one (0: none)
         uint32_t lastScene = 0;
         uint16_t largest = 0;
         uint8_t changes = 0; // content changes in a row

@@ -185,6 +185,7 @@ HRESULT IDirect3DDevice7::EndScene()
         return D3DERR_SCENE_NOT_IN_SCENE;
     m_inScene = false;
     m_indexCache.EndScene();
+    m_indexGeneration = 0; // a generation holds within a scene at most
     return D3D_OK;
 }
 

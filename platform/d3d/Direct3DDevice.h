@@ -84,6 +84,14 @@ class IDirect3DDevice7 : public D3DUnknown {
     // has no vertex programs; DDERR_SURFACELOST when the target cannot be
     // made current to find out.
     HRESULT SetVertexWave(const D3DVERTEXWAVE* wave);
+    // The caller's word that the index arrays of the buffer draws that follow
+    // are, while `generation` stays set, as they were at their last draw under
+    // it: those arrays are not compared with the copies the device keeps of
+    // them (D3DIndexCache.h).  A caller takes a new generation
+    // (NewIndexGeneration) whenever it writes its arrays; 0 sets none, and
+    // every array is compared.  The end of a scene sets none.
+    HRESULT SetIndexGeneration(uint64_t generation);
+    static uint64_t NewIndexGeneration();
     // Builds the vertex programs that the draws build when they first need
     // them (lighting, wave), so that a caller with time to spare (the editor
     // once its first frame is shown) takes that cost off a later frame.
@@ -176,6 +184,7 @@ class IDirect3DDevice7 : public D3DUnknown {
     D3DLightingProgram m_lightingProgram; // Direct3D's lighting where fixed function falls short
     D3DWaveProgram m_waveProgram;         // the vertex wave
     D3DIndexCache m_indexCache;           // the index arrays of buffer draws, in GL buffers
+    uint64_t m_indexGeneration = 0;       // SetIndexGeneration's
     // The two programs are built when a draw first needs them (a GLSL build
     // costs the driver milliseconds, and most frames need neither): whether
     // the build of each was tried since the pipeline objects were made.

@@ -197,7 +197,7 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     if (indices && indexCount) {
         uint16_t largest = 0;
         if (buffer) {
-            cached = m_indexCache.Look(indices, indexCount, largest);
+            cached = m_indexCache.Look(indices, indexCount, largest, m_indexGeneration);
         } else {
             // The largest index in one pass the compiler can vectorise.
             for (DWORD i = 0; i < indexCount; ++i)
@@ -375,6 +375,19 @@ void IDirect3DDevice7::DrawIndices(uint32_t mode, D3DIndexCache::Entry* cached, 
         glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, from);
 }
 
+HRESULT IDirect3DDevice7::SetIndexGeneration(uint64_t generation)
+{
+    // Never failed on purpose (D3DFaults): a caller's setting back to none
+    // that failed would leave the next arrays trusted unchecked.
+    m_indexGeneration = generation;
+    return D3D_OK;
+}
+
+uint64_t IDirect3DDevice7::NewIndexGeneration()
+{
+    return D3DIndexCache::NewGeneration();
+}
+
 HRESULT IDirect3DDevice7::SetVertexWave(const D3DVERTEXWAVE* wave)
 {
     if (HRESULT hr =
@@ -476,7 +489,7 @@ HRESULT IDirect3DDevice7::DrawSteadyIndexed(uint32_t mode, const D3DVertexFormat
     if (indexCount == 0)
         return D3D_OK;
     uint16_t largest = 0;
-    D3DIndexCache::Entry* cached = m_indexCache.Look(indices, indexCount, largest);
+    D3DIndexCache::Entry* cached = m_indexCache.Look(indices, indexCount, largest, m_indexGeneration);
     if (largest >= vertexCount)
         return DDERR_INVALIDPARAMS;
     D3DPipelineState::GL& gl = m_pipeline.gl;

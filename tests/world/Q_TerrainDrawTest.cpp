@@ -1096,6 +1096,39 @@ TEST_F(Q_TerrainDrawTest, EachTextureRunIsOneDrawWithItsTexture)
     // The terrain gives the vertex textures back when it goes.
 }
 
+TEST_F(Q_TerrainDrawTest, BlocksThatSwapTexturesAreDrawnWithTheirNewOnes)
+{
+    // The chequer board of the test above, its two textures swapped over and
+    // back: each run draws as many blocks from the same index array as
+    // before, other blocks each time.
+    Q_Terrain& t = Make(8, 8);
+    const Q_TextureHandle red = SolidTexture<0xFF0000FFu>("red ground");
+    const Q_TextureHandle blue = SolidTexture<0x0000FFFFu>("blue ground");
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(blue, nullptr);
+    LookDown(8.0f, 8.0f, 10.0f);
+    auto paint = [&](bool swapped) {
+        for (uint32_t r = 0; r < 8; r += 2)
+            for (uint32_t c = 0; c < 8; c += 2)
+                At(c, r).texture = ((c / 2 + r / 2) % 2 != 0) != swapped ? blue : red;
+        t.RefreshAllPatches(1, 1);
+        t.CollectVisiblePatches();
+    };
+    auto pixel = [](const std::vector<uint32_t>& shown, float x, float y) {
+        const int32_t px = static_cast<int32_t>(32.0f + 3.2f * (x - 8.0f));
+        const int32_t py = static_cast<int32_t>(32.0f - 3.2f * (y - 8.0f));
+        return shown[static_cast<size_t>(py) * 64 + static_cast<size_t>(px)];
+    };
+    for (const bool swapped : {false, true, false, true}) {
+        SCOPED_TRACE(swapped ? "swapped" : "as first painted");
+        paint(swapped);
+        DrawFrame();
+        const std::vector<uint32_t> shown = DrawFrame(); // and unchanged a second time
+        EXPECT_EQ(pixel(shown, 6.0f, 6.0f), swapped ? 0x0000FFu : 0xFF0000u);  // block (1, 1)
+        EXPECT_EQ(pixel(shown, 10.0f, 6.0f), swapped ? 0xFF0000u : 0x0000FFu); // block (2, 1)
+    }
+}
+
 TEST_F(Q_TerrainDrawTest, PatchesSideBySideDrawEachTextureRunFromTheBufferTheyShare)
 {
     struct Case {

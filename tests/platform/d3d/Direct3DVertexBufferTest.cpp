@@ -276,6 +276,63 @@ TEST_F(Direct3DVertexBuffer, IndexedDrawsSendTheirIndicesOnceWhileTheyStayTheSam
     buffer->Release();
 }
 
+TEST_F(Direct3DVertexBuffer, IndicesDrawnUnderANewGenerationOrNoneAreSeenWhenTheyChanged)
+{
+    // The quad of the test above; one index array whose writer names a
+    // generation for each writing, or none.
+    const ColourVertex quad[4] = {{-1.0f, -1.0f, 0.5f, 0xFFFFFFFFu},
+                                  {1.0f, -1.0f, 0.5f, 0xFFFFFFFFu},
+                                  {-1.0f, 1.0f, 0.5f, 0xFFFFFFFFu},
+                                  {1.0f, 1.0f, 0.5f, 0xFFFFFFFFu}};
+    IDirect3DVertexBuffer7* buffer = Make(kColourFvf, 4);
+    ASSERT_NE(buffer, nullptr);
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(DDLOCK_WAIT, &data, nullptr), D3D_OK);
+    std::memcpy(data, quad, sizeof quad);
+    ASSERT_EQ(buffer->Unlock(), D3D_OK);
+    constexpr uint16_t kLowerLeft[3] = {0, 1, 2}, kUpperRight[3] = {1, 3, 2};
+    uint16_t indices[3] = {};
+    const uint64_t first = IDirect3DDevice7::NewIndexGeneration(), second = IDirect3DDevice7::NewIndexGeneration();
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(first, second);
+    struct Case {
+        const char* what;
+        const uint16_t* content;
+        uint64_t generation;
+        uint64_t bytes; // index bytes the draw sends
+        bool set = true; // the scene names its generation (else the last scene's)
+    };
+    const Case cases[] = {
+        {"a first draw under a generation sends its indices", kLowerLeft, first, sizeof indices},
+        {"the same generation again sends nothing", kLowerLeft, first, 0},
+        {"indices written under a new generation are sent", kUpperRight, second, sizeof indices},
+        {"and not again under it", kUpperRight, second, 0},
+        {"indices changed under no generation are sent", kLowerLeft, 0, sizeof indices},
+        {"the same indices under none send nothing", kLowerLeft, 0, 0},
+        {"indices changed under an older generation are sent", kUpperRight, first, sizeof indices},
+        {"and not again under it", kUpperRight, first, 0},
+        {"a scene that names none after it sends changed indices", kLowerLeft, first, sizeof indices, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memcpy(indices, c.content, sizeof indices);
+        Clear(0xFF000000);
+        device->BeginScene();
+        if (c.set) {
+            ASSERT_EQ(device->SetIndexGeneration(c.generation), D3D_OK);
+        }
+        const uint64_t before = D3DTraffic::IndexBytes();
+        ASSERT_EQ(device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, 0, 4, indices, 3, 0), D3D_OK);
+        EXPECT_EQ(D3DTraffic::IndexBytes() - before, c.bytes);
+        device->EndScene();
+        const bool lowerLeft = c.content == kLowerLeft;
+        EXPECT_EQ(Pixel(2, kSize - 3), lowerLeft ? 0xFFFFFFFFu : 0xFF000000u);
+        EXPECT_EQ(Pixel(kSize - 3, 2), lowerLeft ? 0xFF000000u : 0xFFFFFFFFu);
+    }
+    device->SetIndexGeneration(0);
+    buffer->Release();
+}
+
 TEST_F(Direct3DVertexBuffer, LargerBuffersMadeInARowDrawTheirOwnVerticesAndTakeTheirRangesInPlace)
 {
     // Two buffers of a few kilobytes each, a triangle over the whole window
