@@ -247,8 +247,8 @@ class CWedDoc {
     // be created (the user has been told).
     bool UnbakeLights();
     // The lake list from the terrain's water bodies; false when it cannot be
-    // rebuilt.
-    bool RebuildLakes();
+    // rebuilt.  `waterVertices`: see CLakeList::RebuildFromTerrain.
+    bool RebuildLakes(const std::vector<uint32_t>* waterVertices = nullptr);
     // Tells how many vertices the lake rebuild of an open dried (none: no word).
     void ReportDriedLakeVertices();
     // Every terrain vertex gets the terrain type's code.
