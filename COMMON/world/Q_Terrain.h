@@ -468,6 +468,7 @@ class Q_Terrain {
     uint32_t m_nDrawRunCounter = 0;
     Q_Vec3 m_waterShadowShift; // the water's drift offset (ox, oy)
     void BuildGroundDraws();
+    void PlaceGroundBlocks();
     void SetDrawnVertexColour(uint32_t vertex, uint32_t Q_GroundVertex::*colour, uint32_t value);
     // A block's nine vertices as drawn: block and cloud-shadow coordinates
     // (also kept in the patch's copy), and the sway of the lake bed when asked.

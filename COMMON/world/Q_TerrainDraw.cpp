@@ -535,6 +535,8 @@ void Q_Terrain::GroupGroundBuffers()
         // others' handles are then stale and release nothing).
         Q_VertexBuffer::Release(patch.m_hGroundVB);
         patch.m_hGroundVB = nullptr;
+        patch.m_groundSlots.clear(); // placed again with the group's blocks
+        patch.m_groundSlotTextures.clear();
         patch.m_nGroundGroupFirst = first;
         patch.m_nGroundBase = lead.m_nGroundGroupVertices;
         lead.m_nGroundGroupVertices += count;
@@ -584,7 +586,8 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
         buffer->Unlock(); // nothing may be written into a buffer that is not ours
         return false;
     }
-    Q_GroundVertex* held = static_cast<Q_GroundVertex*>(data) + patch.m_nGroundBase;
+    const bool slotted = patch.m_groundSlots.size() == patch.m_nBlockCount;
+    Q_GroundVertex* held = static_cast<Q_GroundVertex*>(data) + (slotted ? 0 : patch.m_nGroundBase);
     m_changedRuns.clear();
     Q_GroundVertex fresh[kBlockVertices] = {};
     for (uint32_t b = 0; b < patch.m_nBlockCount; ++b) {
@@ -592,9 +595,9 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
             FillBlockVertices(patch.m_pBlocks[b], fresh, false);
         else
             std::fill_n(fresh, kBlockVertices, Q_GroundVertex{});
-        WriteBlockIfChanged(held, fresh, b, m_changedRuns);
+        WriteBlockIfChanged(held, fresh, slotted ? patch.m_groundSlots[b] : b, m_changedRuns);
     }
-    for (size_t r = 0; r < m_changedRuns.size(); r += 2)
+    for (size_t r = 0; r < m_changedRuns.size() && !slotted; r += 2)
         m_changedRuns[r] += patch.m_nGroundBase;
     buffer->UnlockRanges(m_changedRuns.data(), static_cast<uint32_t>(m_changedRuns.size() / 2));
     patch.m_bGroundBufferStale = 0;
@@ -683,8 +686,11 @@ void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBl
         const Q_TerrainPatch& patch = *block->patch;
         GroundDraw& draw = draws[lakeBed ? patch.m_nLakeBedDrawEntry
                                          : m_pPatches[patch.m_nGroundGroupFirst].m_nDrawEntry];
-        const uint32_t base = kBlockVertices * static_cast<uint32_t>(block - patch.m_pBlocks) +
-                              (lakeBed ? 0 : patch.m_nGroundBase);
+        const uint32_t index = static_cast<uint32_t>(block - patch.m_pBlocks);
+        const uint32_t base = lakeBed ? kBlockVertices * index
+                              : patch.m_groundSlots.size() == patch.m_nBlockCount
+                                  ? kBlockVertices * patch.m_groundSlots[index]
+                                  : kBlockVertices * index + patch.m_nGroundBase;
         uint16_t* indices = &m_groundIndices[draw.firstIndex + draw.indexCount];
         for (uint32_t t = 0; t < 24; ++t)
             indices[t] = static_cast<uint16_t>(m_blockIndexTemplate[t] + base);
@@ -692,8 +698,54 @@ void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBl
     }
 }
 
+void Q_Terrain::PlaceGroundBlocks()
+{
+    const uint32_t patches = m_pPatches ? m_nPatchColumns * m_nPatchRows : 0;
+    struct Place {
+        uintptr_t texture;
+        uint32_t patch, block;
+    };
+    std::vector<Place> places;
+    for (uint32_t first = 0, count = 1; first < patches; first += count) {
+        count = std::max(1u, std::min(m_pPatches[first].m_nGroundGroupPatches, patches - first));
+        bool same = true;
+        for (uint32_t p = first; p < first + count && same; ++p) {
+            const Q_TerrainPatch& patch = m_pPatches[p];
+            same = patch.m_groundSlots.size() == patch.m_nBlockCount &&
+                   patch.m_groundSlotTextures.size() == patch.m_nBlockCount;
+            for (uint32_t b = 0; b < patch.m_nBlockCount && same; ++b)
+                same = patch.m_groundSlotTextures[b] == patch.m_pBlocks[b].texture;
+        }
+        if (same)
+            continue;
+        places.clear();
+        for (uint32_t p = first; p < first + count; ++p)
+            for (uint32_t b = 0; b < m_pPatches[p].m_nBlockCount; ++b)
+                places.push_back(Place{reinterpret_cast<uintptr_t>(m_pPatches[p].m_pBlocks[b].texture), p, b});
+        std::stable_sort(places.begin(), places.end(),
+                         [](const Place& a, const Place& b) { return a.texture < b.texture; });
+        for (uint32_t p = first; p < first + count; ++p) {
+            Q_TerrainPatch& patch = m_pPatches[p];
+            patch.m_groundSlotTextures.resize(patch.m_nBlockCount);
+            for (uint32_t b = 0; b < patch.m_nBlockCount; ++b)
+                patch.m_groundSlotTextures[b] = patch.m_pBlocks[b].texture;
+        }
+        std::vector<std::vector<uint16_t>> slots(count);
+        for (uint32_t p = first; p < first + count; ++p)
+            slots[p - first].assign(m_pPatches[p].m_nBlockCount, 0);
+        for (uint32_t i = 0; i < places.size(); ++i)
+            slots[places[i].patch - first][places[i].block] = static_cast<uint16_t>(i);
+        for (uint32_t p = first; p < first + count; ++p)
+            if (m_pPatches[p].m_groundSlots != slots[p - first]) {
+                m_pPatches[p].m_groundSlots.swap(slots[p - first]);
+                m_pPatches[p].m_bGroundBufferStale = 1;
+            }
+    }
+}
+
 void Q_Terrain::BuildGroundDraws()
 {
+    PlaceGroundBlocks();
     m_groundDraws.clear();
     m_lakeBedDraws.clear();
     m_groundIndices.clear();

@@ -228,6 +228,10 @@ class Q_TerrainPatch {
     Q_VertexBufferHandle m_hWaterVB = nullptr;
     uint32_t m_nWaterBufferCapacity = 0; // vertices
     int32_t m_bGroundBufferStale = 1;
+    // Each block's place in its group's buffer (in blocks, the group's
+    // blocks by texture), and the texture each block had when placed.
+    std::vector<uint16_t> m_groundSlots;
+    std::vector<Q_TextureHandle> m_groundSlotTextures;
     int32_t m_bLakeBedBufferStale = 1;
     int32_t m_bWaterBufferStale = 1;
     // What AnimateWater mapped the water onto last (kNoWaterMapping after a rebuild).
