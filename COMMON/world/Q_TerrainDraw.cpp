@@ -582,11 +582,15 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
     uint32_t bytes = 0;
     if (buffer->Lock(kLockKeep, &data, &bytes) < 0 || !data)
         return false;
-    if (bytes < (patch.m_nGroundBase + count) * sizeof(Q_GroundVertex)) {
+    // The blocks in their places in the group (laid out by texture), or
+    // until they are placed side by side in the patch's part.
+    const bool slotted = patch.m_groundSlots.size() == patch.m_nBlockCount;
+    const uint32_t reach = slotted ? m_pPatches[patch.m_nGroundGroupFirst].m_nGroundGroupVertices
+                                   : patch.m_nGroundBase + count;
+    if (bytes < reach * sizeof(Q_GroundVertex)) {
         buffer->Unlock(); // nothing may be written into a buffer that is not ours
         return false;
     }
-    const bool slotted = patch.m_groundSlots.size() == patch.m_nBlockCount;
     Q_GroundVertex* held = static_cast<Q_GroundVertex*>(data) + (slotted ? 0 : patch.m_nGroundBase);
     m_changedRuns.clear();
     Q_GroundVertex fresh[kBlockVertices] = {};
@@ -698,48 +702,123 @@ void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBl
     }
 }
 
+void Q_Terrain::LayOutGroundGroup(uint32_t first, uint32_t count)
+{
+    // The group's blocks by texture, each run in the patches' order.
+    struct Place {
+        uintptr_t texture;
+        uint32_t owner;
+    };
+    std::vector<Place> places;
+    for (uint32_t p = first; p < first + count; ++p)
+        for (uint32_t b = 0; b < m_pPatches[p].m_nBlockCount; ++b)
+            places.push_back(
+                Place{reinterpret_cast<uintptr_t>(m_pPatches[p].m_pBlocks[b].texture), (p - first) << 16 | b});
+    std::stable_sort(places.begin(), places.end(),
+                     [](const Place& a, const Place& b) { return a.texture < b.texture; });
+    GroundLayout& layout = m_groundLayouts[first];
+    layout.textures.clear();
+    layout.starts.clear();
+    layout.owners.resize(places.size());
+    std::vector<std::vector<uint16_t>> slots(count);
+    for (uint32_t p = first; p < first + count; ++p)
+        slots[p - first].assign(m_pPatches[p].m_nBlockCount, 0);
+    for (uint32_t i = 0; i < places.size(); ++i) {
+        const uint32_t owner = places[i].owner;
+        const Q_TextureHandle texture = m_pPatches[first + (owner >> 16)].m_pBlocks[owner & 0xFFFF].texture;
+        if (layout.textures.empty() || layout.textures.back() != texture) {
+            layout.textures.push_back(texture);
+            layout.starts.push_back(i);
+        }
+        layout.owners[i] = owner;
+        slots[owner >> 16][owner & 0xFFFF] = static_cast<uint16_t>(i);
+    }
+    layout.starts.push_back(static_cast<uint32_t>(places.size()));
+    for (uint32_t p = first; p < first + count; ++p) {
+        Q_TerrainPatch& patch = m_pPatches[p];
+        patch.m_groundSlotTextures.resize(patch.m_nBlockCount);
+        for (uint32_t b = 0; b < patch.m_nBlockCount; ++b)
+            patch.m_groundSlotTextures[b] = patch.m_pBlocks[b].texture;
+        if (patch.m_groundSlots != slots[p - first]) {
+            patch.m_groundSlots.swap(slots[p - first]);
+            patch.m_bGroundBufferStale = 1;
+        }
+    }
+}
+
+bool Q_Terrain::MoveGroundBlock(uint32_t first, uint32_t patch, uint32_t block, Q_TextureHandle texture)
+{
+    GroundLayout& layout = m_groundLayouts[first];
+    Q_TerrainPatch& moved = m_pPatches[patch];
+    const auto run = [&](Q_TextureHandle t) {
+        return static_cast<size_t>(std::find(layout.textures.begin(), layout.textures.end(), t) -
+                                   layout.textures.begin());
+    };
+    const size_t from = run(moved.m_groundSlotTextures[block]);
+    uint32_t at = moved.m_groundSlots[block];
+    if (from >= layout.textures.size() || at < layout.starts[from] || at >= layout.starts[from + 1])
+        return false;
+    size_t to = run(texture);
+    if (to == layout.textures.size()) {
+        // A texture new to the group: an empty run at the buffer's end.
+        layout.textures.push_back(texture);
+        layout.starts.push_back(layout.starts.back());
+    }
+    // The block goes from run to run towards its new one: into each run's
+    // last place (first, going back), whose block takes its place, the run
+    // handing the place on to the next one.
+    const auto exchange = [&](uint32_t a, uint32_t b) {
+        if (a == b)
+            return;
+        std::swap(layout.owners[a], layout.owners[b]);
+        for (const uint32_t place : {a, b}) {
+            const uint32_t owner = layout.owners[place];
+            Q_TerrainPatch& held = m_pPatches[first + (owner >> 16)];
+            held.m_groundSlots[owner & 0xFFFF] = static_cast<uint16_t>(place);
+            held.m_bGroundBufferStale = 1;
+        }
+    };
+    for (size_t r = from; r < to; ++r) {
+        const uint32_t last = --layout.starts[r + 1];
+        exchange(at, last);
+        at = last;
+    }
+    for (size_t r = from; r > to; --r) {
+        const uint32_t start = layout.starts[r]++;
+        exchange(at, start);
+        at = start;
+    }
+    moved.m_groundSlotTextures[block] = texture;
+    return true;
+}
+
 void Q_Terrain::PlaceGroundBlocks()
 {
     const uint32_t patches = m_pPatches ? m_nPatchColumns * m_nPatchRows : 0;
-    struct Place {
-        uintptr_t texture;
-        uint32_t patch, block;
-    };
-    std::vector<Place> places;
+    if (m_groundLayouts.size() != patches)
+        m_groundLayouts.assign(patches, GroundLayout{});
     for (uint32_t first = 0, count = 1; first < patches; first += count) {
         count = std::max(1u, std::min(m_pPatches[first].m_nGroundGroupPatches, patches - first));
-        bool same = true;
-        for (uint32_t p = first; p < first + count && same; ++p) {
+        size_t blocks = 0;
+        bool placed = true;
+        for (uint32_t p = first; p < first + count && placed; ++p) {
             const Q_TerrainPatch& patch = m_pPatches[p];
-            same = patch.m_groundSlots.size() == patch.m_nBlockCount &&
-                   patch.m_groundSlotTextures.size() == patch.m_nBlockCount;
-            for (uint32_t b = 0; b < patch.m_nBlockCount && same; ++b)
-                same = patch.m_groundSlotTextures[b] == patch.m_pBlocks[b].texture;
+            placed = patch.m_groundSlots.size() == patch.m_nBlockCount &&
+                     patch.m_groundSlotTextures.size() == patch.m_nBlockCount;
+            blocks += patch.m_nBlockCount;
         }
-        if (same)
+        if (!placed || m_groundLayouts[first].owners.size() != blocks) {
+            LayOutGroundGroup(first, count);
             continue;
-        places.clear();
-        for (uint32_t p = first; p < first + count; ++p)
-            for (uint32_t b = 0; b < m_pPatches[p].m_nBlockCount; ++b)
-                places.push_back(Place{reinterpret_cast<uintptr_t>(m_pPatches[p].m_pBlocks[b].texture), p, b});
-        std::stable_sort(places.begin(), places.end(),
-                         [](const Place& a, const Place& b) { return a.texture < b.texture; });
-        for (uint32_t p = first; p < first + count; ++p) {
-            Q_TerrainPatch& patch = m_pPatches[p];
-            patch.m_groundSlotTextures.resize(patch.m_nBlockCount);
-            for (uint32_t b = 0; b < patch.m_nBlockCount; ++b)
-                patch.m_groundSlotTextures[b] = patch.m_pBlocks[b].texture;
         }
-        std::vector<std::vector<uint16_t>> slots(count);
-        for (uint32_t p = first; p < first + count; ++p)
-            slots[p - first].assign(m_pPatches[p].m_nBlockCount, 0);
-        for (uint32_t i = 0; i < places.size(); ++i)
-            slots[places[i].patch - first][places[i].block] = static_cast<uint16_t>(i);
-        for (uint32_t p = first; p < first + count; ++p)
-            if (m_pPatches[p].m_groundSlots != slots[p - first]) {
-                m_pPatches[p].m_groundSlots.swap(slots[p - first]);
-                m_pPatches[p].m_bGroundBufferStale = 1;
-            }
+        for (uint32_t p = first; p < first + count && placed; ++p) {
+            Q_TerrainPatch& patch = m_pPatches[p];
+            for (uint32_t b = 0; b < patch.m_nBlockCount && placed; ++b)
+                if (patch.m_groundSlotTextures[b] != patch.m_pBlocks[b].texture)
+                    placed = MoveGroundBlock(first, p, b, patch.m_pBlocks[b].texture);
+        }
+        if (!placed)
+            LayOutGroundGroup(first, count);
     }
 }
 
