@@ -537,6 +537,7 @@ void Q_Terrain::GroupGroundBuffers()
         patch.m_hGroundVB = nullptr;
         patch.m_groundSlots.clear(); // placed again with the group's blocks
         patch.m_groundSlotTextures.clear();
+        patch.m_groundMovedBlocks.clear();
         patch.m_nGroundGroupFirst = first;
         patch.m_nGroundBase = lead.m_nGroundGroupVertices;
         lead.m_nGroundGroupVertices += count;
@@ -574,10 +575,11 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
         patch.m_bGroundBufferStale = 1;
         buffer = Q_HandleToObject(shared);
     }
-    if (!patch.m_bGroundBufferStale)
+    if (!patch.m_bGroundBufferStale && patch.m_groundMovedBlocks.empty())
         return true;
     // The buffer keeps what it was last filled with: only the blocks that
-    // differ from it are written and sent on.
+    // differ from it are written and sent on (of a patch whose blocks only
+    // moved, those blocks alone are looked at).
     void* data = nullptr;
     uint32_t bytes = 0;
     if (buffer->Lock(kLockKeep, &data, &bytes) < 0 || !data)
@@ -594,7 +596,12 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
     Q_GroundVertex* held = static_cast<Q_GroundVertex*>(data) + (slotted ? 0 : patch.m_nGroundBase);
     m_changedRuns.clear();
     Q_GroundVertex fresh[kBlockVertices] = {};
-    for (uint32_t b = 0; b < patch.m_nBlockCount; ++b) {
+    const bool movedOnly = !patch.m_bGroundBufferStale && slotted;
+    const uint32_t blocks = movedOnly ? static_cast<uint32_t>(patch.m_groundMovedBlocks.size()) : patch.m_nBlockCount;
+    for (uint32_t i = 0; i < blocks; ++i) {
+        const uint32_t b = movedOnly ? patch.m_groundMovedBlocks[i] : i;
+        if (b >= patch.m_nBlockCount)
+            continue;
         if (patch.m_pBlocks[b].setUp)
             FillBlockVertices(patch.m_pBlocks[b], fresh, false);
         else
@@ -604,6 +611,9 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
     for (size_t r = 0; r < m_changedRuns.size() && !slotted; r += 2)
         m_changedRuns[r] += patch.m_nGroundBase;
     buffer->UnlockRanges(m_changedRuns.data(), static_cast<uint32_t>(m_changedRuns.size() / 2));
+    patch.m_groundMovedBlocks.clear();
+    if (movedOnly)
+        return true; // the blocks' vertices are as they were: the lake bed's too
     patch.m_bGroundBufferStale = 0;
     // The lake bed's weights come from the vertices' flags, which the ground
     // vertices do not hold: its fill compares them too.
@@ -775,7 +785,14 @@ bool Q_Terrain::MoveGroundBlock(uint32_t first, uint32_t patch, uint32_t block, 
             const uint32_t owner = layout.owners[place];
             Q_TerrainPatch& held = m_pPatches[first + (owner >> 16)];
             held.m_groundSlots[owner & 0xFFFF] = static_cast<uint16_t>(place);
-            held.m_bGroundBufferStale = 1;
+            if (held.m_bGroundBufferStale)
+                continue;
+            if (held.m_groundMovedBlocks.size() < held.m_nBlockCount) {
+                held.m_groundMovedBlocks.push_back(static_cast<uint16_t>(owner & 0xFFFF));
+            } else {
+                held.m_groundMovedBlocks.clear(); // as many as it has: all filled again
+                held.m_bGroundBufferStale = 1;
+            }
         }
     };
     for (size_t r = from; r < to; ++r) {

@@ -232,6 +232,9 @@ class Q_TerrainPatch {
     // blocks by texture), and the texture each block had when placed.
     std::vector<uint16_t> m_groundSlots;
     std::vector<Q_TextureHandle> m_groundSlotTextures;
+    // Blocks given another place since the buffer was filled (to be written
+    // there at the next fill when nothing else of the patch changed).
+    std::vector<uint16_t> m_groundMovedBlocks;
     int32_t m_bLakeBedBufferStale = 1;
     int32_t m_bWaterBufferStale = 1;
     // What AnimateWater mapped the water onto last (kNoWaterMapping after a rebuild).
