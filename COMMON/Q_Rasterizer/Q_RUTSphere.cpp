@@ -109,7 +109,16 @@ void DrawWireSphere(Q_Array<Q_ColorVertex>& points, float radius, uint32_t argb,
 
 } // namespace
 
-Q_RUTSphere::Q_RUTSphere()
+Q_RUTSphere::Q_RUTSphere() : Q_RUTSphere(*[] {
+    // Made once and kept to the end (reachable, so not a leak); each copy has
+    // the same arrays with the same sizes as a sphere built on its own.
+    static const Q_RUTSphere* const built = new Q_RUTSphere(Built{});
+    return built;
+}())
+{
+}
+
+Q_RUTSphere::Q_RUTSphere(Built)
     : colour(1.0f, 0.0f, 0.0f, 1.0f), unitPositions(4, 4), vertices(1, 100), indices(4, 4), wirePoints(25, 25)
 {
     unitPositions.Reset();

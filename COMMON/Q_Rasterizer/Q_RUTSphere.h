@@ -32,7 +32,8 @@ class Q_RUTSphere {
     Q_Array<Q_ColorVertex> wirePoints;
     Q_Material* material = nullptr;
 
-    // The level-1 sphere of radius 2 in red: 42 vertices, 80 triangles.
+    // The level-1 sphere of radius 2 in red: 42 vertices, 80 triangles (a
+    // copy of one built once: lights and markers make two or three each).
     Q_RUTSphere();
     ~Q_RUTSphere();
     // Copies own copies of the arrays.
@@ -64,6 +65,11 @@ class Q_RUTSphere {
     // position, the packed colour.
     static void BuildVertices(const Q_Array<Q_Vec3>& positions, float radius, uint32_t argb,
                               Q_Array<Q_LitColorVertex>& vertexList);
+
+  private:
+    struct Built {};
+    // The default sphere built from the icosahedron.
+    explicit Q_RUTSphere(Built);
 };
 
 // A solid sphere built for this call.  The material, when given, is set for

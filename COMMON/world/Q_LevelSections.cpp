@@ -7,6 +7,8 @@
 #include "Q_Terrain.h"
 #include "Q_World.h"
 
+#include <utility>
+
 namespace Q_LevelSections {
 
 namespace {
@@ -89,16 +91,24 @@ int ReadTerrain(Q_World& world, float version, const std::function<int()>& rest)
     // The rest is thousands of small fields and records (the sectors of the
     // region maps above all): one transfer, then each is a copy from memory.
     int restRead = -1;
-    const auto readRest = [&] { restRead = world.m_File.ReadRestIntoMemory() && (!rest || rest()) ? 1 : 0; };
+    const auto readRest = [&] {
+        restRead = world.m_File.ReadRestIntoMemory() && (!rest || rest()) ? 1 : 0;
+        // The host's own work beside the terrain's read, once.
+        if (const std::function<void()>* beside = std::exchange(world.m_pBesideTheTerrain, nullptr))
+            (*beside)();
+    };
     if (present) {
         delete world.m_pTerrain;
         world.m_pTerrain = new Q_Terrain(Q_Terrain::BuffersWithTheGrid{});
-        if (!world.m_pTerrain->ReadSection(world.m_File, version, readRest)) {
+        // The terrain's planes are recorded for the level's region maps as
+        // they are made.
+        if (!world.m_pTerrain->ReadSection(world.m_File, version, readRest, &world.m_regionPlanes)) {
             // A half-read terrain is never left for the views to draw.
             delete world.m_pTerrain;
             world.m_pTerrain = nullptr;
             return 0;
         }
+        world.m_bRegionPlanesOfRead = true;
     }
     if (restRead < 0)
         readRest();

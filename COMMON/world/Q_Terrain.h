@@ -295,6 +295,12 @@ class Q_Terrain {
                                uint32_t* row) const;
     // Fills the list with the water bodies {id, level}, in the terrain's order.
     void GetWaterBodies(Q_List<Q_WaterBody>& out) const;
+    // The vertices the last read found with a water body id or a lake or
+    // shore bit, in index order (the read decodes every vertex anyway):
+    // handed over once, to the first who asks; false, and `out` left as it
+    // is, when no read of this terrain left them or they were taken.  Only
+    // good while the ground is as read.
+    bool TakeWaterVerticesOfRead(std::vector<uint32_t>& out);
     // 1 and the colour of the tile-set entry of the code; 0 without one.
     int32_t GetTileSetColor(uint8_t code, Q_Color& out) const;
 
@@ -351,7 +357,12 @@ class Q_Terrain {
     // are read (the file stands at its end) while the vertex block is being
     // unpacked and the patches refreshed on other threads: it must not touch
     // the terrain.  It runs once if the section is read whole.
-    int32_t ReadSection(Q_File& file, float version, const std::function<void()>& alongside = nullptr);
+    // `planes`, when given and the section is read, holds every vertex's two
+    // planes as the read left them (plane1 and plane2 side by side, vertex
+    // by vertex), written by the threads that make them, as they make them;
+    // after a read that failed it holds nothing to go by.
+    int32_t ReadSection(Q_File& file, float version, const std::function<void()>& alongside = nullptr,
+                        std::vector<Q_Plane>* planes = nullptr);
     // Reads "Terrain\" + tile-set name (+ ".tts") into the tile-set entries
     // and the code table; a missing file, or a name that is not a plain file
     // name, leaves them empty.
@@ -585,6 +596,14 @@ class Q_Terrain {
     // are made again beside them from the heights instead of read, so that
     // bands of rows may be done in any order and side by side.
     void ComputePlanesAndNormalsOfRows(uint32_t begin, uint32_t end);
+    // Where a read copies each row's planes once made (ReadSection's
+    // `planes`), null when it copies them nowhere.
+    Q_Plane* m_pPlanesOfRead = nullptr;
+    // See TakeWaterVerticesOfRead.
+    std::vector<uint32_t> m_waterVerticesOfRead;
+    bool m_bWaterVerticesOfRead = false;
+    // The planes of the vertex rows [begin, end) copied there.
+    void CopyPlanesOfRead(uint32_t begin, uint32_t end) const;
     // The pieces of one whole-map refresh and their hand-out (Q_TerrainRefresh.cpp).
     class MapRefresh;
     // The serial end of a whole-map refresh: the shore pins, the water

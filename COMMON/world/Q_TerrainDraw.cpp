@@ -164,7 +164,11 @@ void Q_Terrain::CollectVisiblePatches()
     // record of their places to the first edit that mends the list: the
     // blocks lie in the caches of the threads that refreshed them.
     const bool placesLater = preculled;
-    Q_ParallelFor(uint32_t(m_culledPatches.size()), kCulledPatchesPerFillThread,
+    // Then each block only takes its node: one pass here costs less than
+    // the helpers' wake (they have slept since the refresh's loop) and the
+    // wait for a helper that has no core.
+    const uint32_t culledCount = uint32_t(m_culledPatches.size());
+    Q_ParallelFor(culledCount, placesLater ? std::max(culledCount, 1u) : kCulledPatchesPerFillThread,
                   [this, placesLater](uint32_t begin, uint32_t end) {
                       for (uint32_t c = begin; c < end; ++c) {
                           const Q_TerrainPatch& patch = *m_culledPatches[c].patch;

@@ -141,6 +141,8 @@ class Q_Terrain::MapRefresh {
                     break;
                 case Kind::Planes:
                     m_terrain.ComputePlanesAndNormalsOfRows(piece.first, piece.second);
+                    // While the rows are in this thread's caches.
+                    m_terrain.CopyPlanesOfRead(piece.first, piece.second);
                     break;
                 case Kind::Patch:
                     RefreshPatch(piece.first);
@@ -438,6 +440,20 @@ void Q_Terrain::ComputePlanesAndNormalsOfRows(uint32_t begin, uint32_t end)
                 ContinueBorderPlane(vertices, columns, rows, cx, cy);
         above = own;
         own = own == &slopes[0] ? &slopes[1] : &slopes[0];
+    }
+}
+
+void Q_Terrain::CopyPlanesOfRead(uint32_t begin, uint32_t end) const
+{
+    if (!m_pPlanesOfRead)
+        return;
+    const uint32_t columns = m_nVertexColumns;
+    end = std::min(end, m_nVertexRows);
+    const Q_TerrainVertex* vertices = m_pVertices;
+    Q_Plane* planes = m_pPlanesOfRead;
+    for (size_t i = size_t{begin} * columns, last = size_t{end} * columns; i < last; ++i) {
+        planes[2 * i] = vertices[i].plane1;
+        planes[2 * i + 1] = vertices[i].plane2;
     }
 }
 

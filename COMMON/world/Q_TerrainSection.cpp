@@ -25,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -350,8 +351,10 @@ int32_t Q_Terrain::WriteSection(Q_File& file, Q_VertexBlockPack* pack)
     return 1;
 }
 
-int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()>& alongside)
+int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()>& alongside,
+                               std::vector<Q_Plane>* planes)
 {
+    m_bWaterVerticesOfRead = false;
     // The texture names.
     uint32_t blobSize = 0;
     if (!ReadU32(file, blobSize) || blobSize > file.GetRemaining())
@@ -528,6 +531,12 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
         }
         if (!CreateGrid(width, height, waterName, 1))
             return false;
+        // The planes' record, filled by the refresh's pieces (the memory of a
+        // record of the same size is kept, so no fresh pages for it).
+        if (planes) {
+            planes->resize(2 * size_t{vertexCount});
+            m_pPlanesOfRead = planes->data();
+        }
         if (v >= 0.56f) {
             for (uint32_t i = 0; i < 3; ++i) {
                 m_lights[i].direction = directions[i];
@@ -562,6 +571,9 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
     };
     std::vector<uint32_t> bandCrc(rows, 0);
     std::vector<uint32_t> bandEnd(rows, 0); // the row after a band, by its first row; 0 for none
+    // Each band's vertices with a water body id or a lake or shore bit, by
+    // its first row (most bands have none).
+    std::vector<std::vector<uint32_t>> bandWater(rows);
     // Each band of rows notes the names it uses.
     std::mutex usedLock;
     const RowDecoder decode = [&](uint32_t firstRow, uint32_t endRow) {
@@ -574,6 +586,7 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
         uint8_t* const tileCodes = m_pTileCodes;
         const Q_TextureHandle* const textureOf = textures.data();
         uint8_t* const usedOf = usedHere.data();
+        std::vector<uint32_t>& water = bandWater[firstRow];
         const auto decodeAll = [&](auto decodeRecord) {
             const uint32_t end = endRow * columns;
             const uint8_t* record = &records[size_t{firstRow} * columns * recordSize];
@@ -592,6 +605,9 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
                 vertex.texture = texture;
                 vertex.waterBody = fields.waterBody;
                 vertex.flags = fields.flags;
+                if (fields.waterBody != 0 ||
+                    (fields.flags & (Q_TerrainVertexFlags::kLake | Q_TerrainVertexFlags::kShore)))
+                    water.push_back(i);
             }
         };
         if (recordSize == Q_TerrainVertexRecord::kSize)
@@ -604,6 +620,11 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
         for (uint32_t k = 0; k < nameCount; ++k)
             used[k] |= usedHere[k];
     };
+    // The planes are copied only by this read's refresh, also when it throws.
+    struct PlanesOfReadScope {
+        Q_Plane*& planes;
+        ~PlanesOfReadScope() { planes = nullptr; }
+    } planesScope{m_pPlanesOfRead};
     int32_t read = RefreshAllPatchesAsRowsArrive(1, makeGrid, unpack, decode, alongside);
     if (read) {
         Q_Crc32Joiner crc;
@@ -615,6 +636,11 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
         }
         read = read && Q_PackChecksumMatches(crc.Crc(), header);
     }
+    m_waterVerticesOfRead.clear();
+    m_bWaterVerticesOfRead = read != 0;
+    for (uint32_t row = 0; row < rows && read; row = bandEnd[row])
+        m_waterVerticesOfRead.insert(m_waterVerticesOfRead.end(), bandWater[row].begin(),
+                                     bandWater[row].end());
     // A name no vertex uses (the water texture's, for one) would otherwise
     // keep its texture for the life of the program (the vertices give back
     // theirs when the terrain goes, also after a failed read).
@@ -622,6 +648,15 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
         if (!used[i] && textures[i])
             Q_TextureMgr::ReleaseTexture(textures[i]);
     return read;
+}
+
+bool Q_Terrain::TakeWaterVerticesOfRead(std::vector<uint32_t>& out)
+{
+    if (!std::exchange(m_bWaterVerticesOfRead, false))
+        return false;
+    out.swap(m_waterVerticesOfRead);
+    m_waterVerticesOfRead.clear();
+    return true;
 }
 
 void Q_Terrain::LoadTileSet()

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <cstring>
 
 namespace {
@@ -677,6 +678,10 @@ void Q_World::RecordRegionGround()
         return;
     }
     const uint32_t rows = m_pTerrain->m_nVertexRows, columns = m_pTerrain->m_nVertexColumns;
+    // A load's terrain recorded its planes as its read made them, and
+    // nothing of the load changes them after.
+    if (std::exchange(m_bRegionPlanesOfRead, false) && m_regionPlanes.size() == 2 * size_t{columns} * rows)
+        return;
     m_regionPlanes.resize(2 * size_t{columns} * rows);
     Q_Plane* planes = m_regionPlanes.data();
     const Q_TerrainVertex* vertices = m_pTerrain->m_pVertices;

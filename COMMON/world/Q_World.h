@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Q_BitSet;
@@ -34,6 +35,11 @@ class Q_PathGrid;
 class Q_RegionMap;
 class Q_Sector;
 class Q_Terrain;
+class Q_World;
+
+namespace Q_LevelSections {
+int ReadTerrain(Q_World& world, float version, const std::function<int()>& rest);
+}
 
 class Q_World {
   public:
@@ -153,8 +159,11 @@ class Q_World {
     int32_t SealCategoryRegions(uint32_t group, uint32_t category);
     void BlockRegion(uint32_t group, uint32_t category, uint32_t region);
 
-    // The level file.
-    int32_t Load(const Q_String& path);
+    // The level file.  `besideTheTerrain`, when given, runs once on this
+    // thread while the terrain's vertex block is unpacked and its patches
+    // refreshed (after the rest of the file is read; at the end of the read
+    // for a level without a terrain): it must not touch the world.
+    int32_t Load(const Q_String& path, const std::function<void()>& besideTheTerrain = nullptr);
     int32_t Save(const Q_String& path);
     // Has the terrain's vertex block, as it stands, packed for the next Save
     // on a thread of its own meanwhile (the host calls it where a save
@@ -283,6 +292,12 @@ class Q_World {
     RegionBuildRecord m_regionBuilds[4];
     const Q_Terrain* m_pRegionTerrain = nullptr;
     std::vector<Q_Plane> m_regionPlanes;
+    // During a load: the terrain's read has made m_regionPlanes the record
+    // of its planes (the record the load's region maps then take).
+    bool m_bRegionPlanesOfRead = false;
+    // During a load: what the host does beside the terrain's read (Load's argument).
+    const std::function<void()>* m_pBesideTheTerrain = nullptr;
+    friend int Q_LevelSections::ReadTerrain(Q_World& world, float version, const std::function<int()>& rest);
     std::vector<float> m_regionHeightsBuilt; // the region heights as the last build left them
     // After a load: the region maps the level held, with the grids it held
     // and the ground as read, stand for the builds they were written from.

@@ -7,13 +7,19 @@
 #include "Q_LevelSections.h"
 #include "Q_LevelVersion.h"
 
-int32_t Q_World::Load(const Q_String& path)
+int32_t Q_World::Load(const Q_String& path, const std::function<void()>& besideTheTerrain)
 {
     // Every texture, tile set and archive entry the level names is looked up
     // in folders that the load lists once.
     Q_FolderListingScope listings;
     // The region maps and the terrain are about to come from the file.
     ForgetRegionBuilds();
+    m_bRegionPlanesOfRead = false;
+    struct BesideScope {
+        const std::function<void()>*& beside;
+        ~BesideScope() { beside = nullptr; }
+    } besideScope{m_pBesideTheTerrain};
+    m_pBesideTheTerrain = besideTheTerrain ? &besideTheTerrain : nullptr;
     SetPendingPathGrids(0);
     ReleaseRecords();
 
@@ -66,6 +72,8 @@ int32_t Q_World::Load(const Q_String& path)
     m_File.Close();
     if (result)
         RememberStoredRegionMaps();
+    // Planes recorded by the read stand for nothing once the load is over.
+    m_bRegionPlanesOfRead = false;
     return result ? 1 : 0;
 }
 

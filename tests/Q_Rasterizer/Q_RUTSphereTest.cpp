@@ -62,6 +62,46 @@ TEST(Q_RUTSphere, StartsAsTheLevelOneSphereOfRadiusTwoInRed)
     ExpectClosedMesh(sphere.unitPositions, sphere.indices);
 }
 
+TEST(Q_RUTSphere, EachNewSphereIsItsOwnWhateverTheSpheresBeforeItWent)
+{
+    // A sphere built by hand as a new one is, against new spheres made after
+    // others were changed in every way: each is that sphere, array by array.
+    Q_RUTSphere built;
+    built.Build(2.0f, Q_Color(1.0f, 0.0f, 0.0f, 1.0f), 1);
+    const auto expectBuilt = [&](const Q_RUTSphere& sphere) {
+        EXPECT_EQ(sphere.radius, built.radius);
+        EXPECT_EQ(sphere.level, built.level);
+        EXPECT_EQ(sphere.colour.packed, built.colour.packed);
+        EXPECT_EQ(sphere.material, nullptr);
+        ASSERT_EQ(sphere.unitPositions.GetCount(), built.unitPositions.GetCount());
+        for (uint32_t i = 0; i < built.unitPositions.GetCount(); ++i) {
+            EXPECT_EQ(sphere.unitPositions[i].x, built.unitPositions[i].x);
+            EXPECT_EQ(sphere.unitPositions[i].y, built.unitPositions[i].y);
+            EXPECT_EQ(sphere.unitPositions[i].z, built.unitPositions[i].z);
+        }
+        ASSERT_EQ(sphere.indices.GetCount(), built.indices.GetCount());
+        for (uint32_t i = 0; i < built.indices.GetCount(); ++i)
+            EXPECT_EQ(sphere.indices[i], built.indices[i]);
+        ASSERT_EQ(sphere.vertices.GetCount(), built.vertices.GetCount());
+        for (uint32_t i = 0; i < built.vertices.GetCount(); ++i) {
+            EXPECT_EQ(sphere.vertices[i].x, built.vertices[i].x);
+            EXPECT_EQ(sphere.vertices[i].nz, built.vertices[i].nz);
+            EXPECT_EQ(sphere.vertices[i].color, built.vertices[i].color);
+        }
+        EXPECT_EQ(sphere.wirePoints.GetCount(), 0u);
+    };
+    for (int round = 0; round < 3; ++round) {
+        Q_RUTSphere sphere;
+        expectBuilt(sphere);
+        // What a light or a marker does to its spheres.
+        sphere.SetRadius(7.5f);
+        sphere.SetColor(Q_Color(0.0f, 1.0f, 0.0f, 1.0f));
+        sphere.unitPositions.Add(Q_Vec3(9.0f, 9.0f, 9.0f));
+        Q_RUTSphere finer;
+        finer.Build(3.0f, Q_Color(0.0f, 0.0f, 1.0f, 1.0f), 2 + round);
+    }
+}
+
 TEST(Q_RUTSphere, SubdivisionKeepsTheIcosahedronFirstAndSplitsEachTriangleInFour)
 {
     struct Case {

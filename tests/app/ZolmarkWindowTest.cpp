@@ -320,6 +320,7 @@ TEST_F(ZolmarkWindow, OnANewLevelOfTheLargestSizeTheUndoOfAStrokeDrawsTheGroundA
     EXPECT_EQ(One(records, "tiles"), "256");
     EXPECT_GT(std::stoi(One(records, "risen")), 12);
     EXPECT_EQ(One(records, "undone_same"), "1");
+    EXPECT_EQ(One(records, "camera_same"), "1");
     EXPECT_EQ(One(records, "picture_bytes_differing"), "0");
 }
 

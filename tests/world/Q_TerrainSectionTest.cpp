@@ -459,6 +459,64 @@ TEST_F(Q_TerrainSectionTest, AReadTerrainHoldsWhatFillingAndRefreshingOneGives)
     }
 }
 
+// What a read hands on beside the terrain, so that no one walks the map for
+// it again: every vertex's planes as the read made them, and the vertices
+// with water (a lake id or a lake or shore bit, either alone too), each once
+// and in index order, as a walk over the read terrain finds them.
+TEST_F(Q_TerrainSectionTest, AReadHandsOnThePlanesItMadeAndTheVerticesWithWater)
+{
+    struct Case {
+        uint32_t w, h;
+        float version;
+    };
+    const Case cases[] = {{2, 2, 0.68f},   {33, 65, 0.68f}, {95, 16, 0.68f},  {64, 32, 0.68f},
+                          {40, 48, 0.66f}, {3, 255, 0.68f}, {256, 256, 0.68f}};
+    std::vector<Q_Plane> planes(7, Q_Plane{1.0f, 2.0f, 3.0f, 4.0f}); // what a record held before
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + " as " + std::to_string(c.version));
+        const std::unique_ptr<Q_Terrain> plain = Filled(c.w, c.h);
+        TerrainSectionLayout section = SectionOf(*plain, c.version);
+        // Water of no lake, and a lake id without water, at the far corner.
+        const size_t count = section.vertices.size();
+        section.vertices[count - 1].waterBody = 7;
+        section.vertices[count - 2].flags |= Q_TerrainVertexFlags::kShore;
+        section.vertices[count - 1 - section.columns].flags |= Q_TerrainVertexFlags::kLake;
+        file.SetBytes(TerrainSectionBytes(section));
+        auto read = std::make_unique<Q_Terrain>();
+        ASSERT_EQ(file.Load([&](Q_File& f) { return read->ReadSection(f, c.version, nullptr, &planes); }), 1);
+
+        ASSERT_EQ(planes.size(), 2 * count);
+        for (size_t i = 0; i < count; ++i) {
+            ASSERT_EQ(std::memcmp(&planes[2 * i], &read->m_pVertices[i].plane1, sizeof(Q_Plane)), 0) << i;
+            ASSERT_EQ(std::memcmp(&planes[2 * i + 1], &read->m_pVertices[i].plane2, sizeof(Q_Plane)), 0) << i;
+        }
+        std::vector<uint32_t> walked;
+        for (uint32_t i = 0; i < count; ++i) {
+            const Q_TerrainVertex& v = read->m_pVertices[i];
+            if (v.waterBody != 0 || (v.flags & (Q_TerrainVertexFlags::kLake | Q_TerrainVertexFlags::kShore)))
+                walked.push_back(i);
+        }
+        ASSERT_GT(walked.size(), 3u);
+        std::vector<uint32_t> water{12345};
+        ASSERT_TRUE(read->TakeWaterVerticesOfRead(water));
+        EXPECT_EQ(water, walked);
+        EXPECT_FALSE(read->TakeWaterVerticesOfRead(water)) << "handed over once";
+    }
+
+    // A read that fails (its vertices decoded, the checksum one off) hands
+    // on no water vertices.
+    const std::unique_ptr<Q_Terrain> plain = Filled(40, 48);
+    std::vector<uint8_t> bytes = TerrainSectionBytes(SectionOf(*plain, 0.68f));
+    const size_t header = PackHeaderAt(bytes, 41u * 49u * 21u);
+    mutation::PutU32(bytes, header + 8, mutation::GetU32(bytes, header + 8) ^ 1u);
+    int ok = -1;
+    auto damaged = Read(bytes, 0.68f, ok);
+    EXPECT_EQ(ok, 0);
+    std::vector<uint32_t> water;
+    EXPECT_FALSE(damaged->TakeWaterVerticesOfRead(water));
+    EXPECT_TRUE(water.empty());
+}
+
 // A block that fails part way (cut short, damaged in its middle, or sound
 // up to a checksum that does not match) fails the read after rows of it were
 // decoded and refreshed; the terrain gives back every texture it took, and

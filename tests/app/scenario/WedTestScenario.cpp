@@ -1305,6 +1305,7 @@ void CWedTestScenario::BuildUndoLargeMap()
         m_HeightsBefore = Heights();
         m_Before = m_pFrame->GetRasterView()->GetPicture();
         m_ViewBefore = m_Before;
+        m_pFrame->GetRasterView()->GetCameraLookAt(m_EyeBefore, m_TargetBefore);
         Screenshot("before");
         return m_Before.IsOk();
     });
@@ -1331,6 +1332,14 @@ void CWedTestScenario::BuildUndoLargeMap()
         if (!ViewDrewAnew(m_ViewBefore))
             return false;
         Record("undone_same", Heights() == m_HeightsBefore ? "1" : "0");
+        // A stroke and its Undo leave the camera where it was: only a pan
+        // makes it follow the ground.
+        Q_Vec3 eye, target;
+        m_pFrame->GetRasterView()->GetCameraLookAt(eye, target);
+        const bool sameEye = eye.x == m_EyeBefore.x && eye.y == m_EyeBefore.y && eye.z == m_EyeBefore.z;
+        const bool sameTarget =
+            target.x == m_TargetBefore.x && target.y == m_TargetBefore.y && target.z == m_TargetBefore.z;
+        Record("camera_same", sameEye && sameTarget ? "1" : "0");
         uint64_t differing = 0;
         if (now.GetSize() == m_Before.GetSize())
             for (size_t k = 0; k < size_t(now.GetWidth()) * size_t(now.GetHeight()) * 3; ++k)

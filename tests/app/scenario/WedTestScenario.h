@@ -443,6 +443,7 @@ class CWedTestScenario : public wxEvtHandler {
     wxImage m_ViewBefore;
     int32_t m_nCursorXBefore = 0, m_nCursorYBefore = 0;
     Q_Vec3 m_EyeBefore;
+    Q_Vec3 m_TargetBefore;
     uint32_t m_nHistoryBefore = 0;
     int32_t m_nTagKindBefore = 0;
     int m_nChoiceBefore = 0;

@@ -781,6 +781,78 @@ TEST_F(CWedDocBake, AnObjectStoredAboveTheGroundComesBackLiftedAndBakesToTheSame
     doc.m_World.ReleaseRecords();
 }
 
+TEST_F(CWedDocBake, EveryObjectTakesTheGroundUnderItselfWhateverRecordsWereDroppedBeforeIt)
+{
+    // Rolling ground, objects of every kind over it stored on it, a little
+    // above it or well above or below it, and the first record of each kind
+    // one that is dropped: every object that comes back has the ground rule
+    // worked out from the height under its own position.
+    CWedDoc& doc = *m_doc;
+    Q_Terrain& terrain = *doc.GetTerrain();
+    for (uint32_t r = 0; r < terrain.m_nVertexRows; ++r)
+        for (uint32_t c = 0; c < terrain.m_nVertexColumns; ++c)
+            terrain.m_pVertices[c + r * terrain.m_nVertexColumns].height =
+                6.0f * std::sin(0.37f * float(c)) + 4.0f * std::cos(0.23f * float(r));
+    terrain.RefreshAllPatches(1, 1);
+    const char* const types[] = {"UNIT_PEASANT", "BUILDING_HOUSE", "OBJECT_SIGNPOST", "STATIC_ROCK",
+                                 "EFFECT_CAMPFIRE"};
+    const float lifts[] = {0.0f, 0.5f, 0.1f, -0.35f, 3.0f};
+    struct Stored {
+        float x, y, z;
+    };
+    std::vector<Stored> kept;
+    for (uint32_t t = 0; t < 5; ++t)
+        for (uint32_t i = 0; i < 5; ++i) {
+            const float x = 9.3f + 13.1f * float(i) + 2.7f * float(t), y = 11.9f + 17.3f * float(t) + 1.3f * float(i);
+            CMapObject* object = AddObject(types[t], x, y);
+            ASSERT_NE(object, nullptr);
+            object->m_vPosition.z += lifts[(i + t) % 5];
+            if (i > 0) // the first of each kind is dropped below
+                kept.push_back({x, y, object->m_vPosition.z});
+        }
+    doc.Bake();
+    for (auto [records, count] : {std::pair<Q_WorldObject*, uint32_t>{doc.m_World.m_pUnits, doc.m_World.m_nUnitCount},
+                                  {doc.m_World.m_pBuildings, doc.m_World.m_nBuildingCount}}) {
+        ASSERT_EQ(count, 5u);
+        records[0].typeName = 9999; // no such name
+    }
+    for (auto [records, count] :
+         {std::pair<Q_ScaledWorldObject*, uint32_t>{doc.m_World.m_pObjects, doc.m_World.m_nObjectCount},
+          {doc.m_World.m_pStaticObjects, doc.m_World.m_nStaticObjectCount},
+          {doc.m_World.m_pEffects, doc.m_World.m_nEffectCount}}) {
+        ASSERT_EQ(count, 5u);
+        records[0].scale.x = NAN;
+    }
+    const Q_String path = LevelPath("ground.vmp");
+    ASSERT_EQ(doc.m_World.Save(path), 1);
+    doc.m_World.ReleaseRecords();
+    ASSERT_EQ(doc.OnOpenDocument(path), 1);
+
+    ASSERT_EQ(doc.m_Objects.count, kept.size());
+    const Q_ListNode<CMapObject*>* node = doc.m_Objects.head;
+    uint32_t lifted = 0;
+    for (const Stored& stored : kept) {
+        const CMapObject& object = *node->item;
+        node = node->next;
+        SCOPED_TRACE(std::to_string(stored.x) + ", " + std::to_string(stored.y));
+        ASSERT_EQ(object.m_vPosition.x, stored.x);
+        ASSERT_EQ(object.m_vPosition.y, stored.y);
+        const float ground = doc.GetTerrain()->GetGroundHeight(stored.x, stored.y);
+        const float lift = stored.z - ground;
+        if (std::fabs(lift) >= 0.2f) {
+            ++lifted;
+            EXPECT_EQ(object.m_bAlwaysOnGround, 0u);
+            EXPECT_EQ(object.m_fHeightAboveGround, lift);
+            EXPECT_EQ(object.m_vPosition.z, ground);
+        } else {
+            EXPECT_EQ(object.m_bAlwaysOnGround, 1u);
+            EXPECT_EQ(object.m_vPosition.z, stored.z);
+        }
+    }
+    EXPECT_GT(lifted, 0u);
+    EXPECT_LT(lifted, kept.size());
+}
+
 TEST_F(CWedDocBake, DamagedObjectAndPlayerRecordsOpenWithSafeValuesOrAreDropped)
 {
     CWedDoc& doc = *m_doc;
@@ -926,6 +998,41 @@ TEST_F(CWedDocBake, TreesAndRicePlantsRoundTripFieldForField)
     const uint32_t vertex = uint32_t(first.vPosition.y / 2) * 65 + uint32_t(first.vPosition.x / 2);
     EXPECT_LT(doc.GetTerrain()->m_pVertices[vertex].shade[0], 255);
     EXPECT_STREQ(doc.m_Rice.GetRiceType().m_strTypeName.GetAnsi(), "OBJECT_STATIC_RICEWILD");
+}
+
+TEST_F(CWedDocBake, ALevelOpenedAfterAnotherHasRiceInItsOwnCellsOnly)
+{
+    // Two levels of one size, their rice in other cells: after each open
+    // the field's cells hold that level's plants and no other.
+    CWedDoc& doc = *m_doc;
+    PlantSome(doc);
+    if (HasFatalFailure())
+        return;
+    const Q_String first = LevelPath("rice-first.vmp");
+    ASSERT_EQ(doc.WriteLevel(first), 1);
+    doc.m_Rice.RemoveAll();
+    for (int32_t at : {6, 20, 40})
+        ASSERT_TRUE(doc.m_Rice.AddPlant(doc.GetTerrain(), 50 - at, at, 100, 0));
+    const Q_String second = LevelPath("rice-second.vmp");
+    ASSERT_EQ(doc.WriteLevel(second), 1);
+    const auto occupied = [&] {
+        std::vector<uint32_t> cells;
+        for (uint32_t cell = 0; cell < doc.m_Rice.GetCellCount(); ++cell)
+            if (const CRicePlant* plant = doc.m_Rice.GetPlantInCell(cell)) {
+                EXPECT_EQ(plant->nCell, int32_t(cell));
+                cells.push_back(cell);
+            }
+        return cells;
+    };
+    for (const Q_String* path : {&first, &second, &first, &second}) {
+        ASSERT_EQ(doc.OnOpenDocument(*path), 1);
+        std::vector<uint32_t> own;
+        for (const Q_ListNode<CRicePlant*>* node = doc.m_Rice.GetPlants().head; node; node = node->next)
+            own.push_back(uint32_t(node->item->nCell));
+        std::sort(own.begin(), own.end());
+        EXPECT_EQ(own.size(), path == &first ? 4u : 3u);
+        EXPECT_EQ(occupied(), own);
+    }
 }
 
 TEST_F(CWedDocBake, TreeAndRiceRecordsWithBadCellsOrUnknownTypesAreDroppedOnOpen)

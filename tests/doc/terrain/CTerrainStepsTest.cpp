@@ -118,6 +118,22 @@ TEST_F(CTerrainSteps, AStrokeUndoesAsOneStepEvenOverTheSameVertices)
     EXPECT_EQ(Heights(), before);
 }
 
+TEST_F(CTerrainSteps, UndoOfAStrokeLeavesTheFootprintWhereTheStrokeBegan)
+{
+    // The brush is drawn from the document's footprint: after the Undo it
+    // shows where the stroke's first tick painted, not where the pointer
+    // rested before or after the stroke, until the pointer moves again.
+    Stamp(8, 8);
+    Tick<CPaintHeightStep>(false, 1);
+    const int32_t firstCentre = m_doc->m_Footprint[0].index;
+    Stamp(10, 8);
+    Tick<CPaintHeightStep>(true, 1);
+    Stamp(12, 9); // the pointer rests elsewhere after the release
+    ASSERT_NE(m_doc->m_Footprint[0].index, firstCentre);
+    m_doc->Undo();
+    EXPECT_EQ(m_doc->m_Footprint[0].index, firstCentre);
+}
+
 TEST_F(CTerrainSteps, HeightsStopAtTheTerrainsLimits)
 {
     Stamp(8, 8);

@@ -65,6 +65,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -247,8 +248,8 @@ class CWedDoc {
     // be created (the user has been told).
     bool UnbakeLights();
     // The lake list from the terrain's water bodies; false when it cannot be
-    // rebuilt.
-    bool RebuildLakes();
+    // rebuilt.  `waterVertices`: see CLakeList::RebuildFromTerrain.
+    bool RebuildLakes(const std::vector<uint32_t>* waterVertices = nullptr);
     // Tells how many vertices the lake rebuild of an open dried (none: no word).
     void ReportDriedLakeVertices();
     // Every terrain vertex gets the terrain type's code.
@@ -623,6 +624,12 @@ class CWedDoc {
     // While the level's objects are unbaked: what their database lookups
     // have read, so that each table is read once (null otherwise).
     WedColumnLookups* m_pColumnLookups = nullptr;
+    // What the unbakes' lookups read, kept from one open to the next until
+    // the database is loaded again (null before the first unbake).
+    std::shared_ptr<WedColumnLookups> m_pUnbakeLookups;
+    // The forest's and the rice's object types and the forest kinds have
+    // been registered from the database as it stands.
+    bool m_bVegetationTypesRegistered = false;
     // While the level's objects are unbaked: what their creation looked up
     // about each type (null otherwise).
     WedTypeFacts* m_pTypeFacts = nullptr;
@@ -732,8 +739,15 @@ class CWedDoc {
     // the name), each name looked up once per unbake.
     int32_t ObjectTypeOfName(int32_t typeName, const Q_String& name);
     std::vector<int32_t> m_UnbakeTypeOfName; // -2: not looked up yet
-    // The ground rule and the script name, then the object joins the list.
-    void KeepUnbakedObject(CMapObject* object, int32_t scriptName);
+    // The ground rule (with the ground height under the object, worked out
+    // before) and the script name, then the object joins the list.
+    void KeepUnbakedObject(CMapObject* object, int32_t scriptName, float ground);
+    // The ground height under each object record's position, in the order
+    // the unbake takes them (0 for one that is not finite, or without a
+    // terrain).
+    void WorkOutUnbakeGround();
+    std::vector<float> m_UnbakeGround;
+    std::vector<Q_Vec2> m_UnbakePoints;
     void FreePassabilityDisplay();
     // The parts of emptying the document that New, Open, DeleteContents and
     // close share.

@@ -106,10 +106,10 @@ bool CWedDoc::NeedsSaveQuestion()
     return IsModified();
 }
 
-bool CWedDoc::RebuildLakes()
+bool CWedDoc::RebuildLakes(const std::vector<uint32_t>* waterVertices)
 {
     Q_Terrain* terrain = GetTerrain();
-    return terrain && m_Lakes.RebuildFromTerrain(*this, *terrain);
+    return terrain && m_Lakes.RebuildFromTerrain(*this, *terrain, waterVertices);
 }
 
 void CWedDoc::ReportDriedLakeVertices()
@@ -417,7 +417,13 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
 
     m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount,
                                  sizeof(CPathingCategoryRecord));
-    if (!m_World.Load(path)) {
+    // The old set's file is read beside the terrain's read, for the reopen of
+    // a level of the same set below.
+    const auto besideTheTerrain = [&] {
+        if (previousTileSet && !m_bBatchMode)
+            previousTileSet->ReadFileAhead();
+    };
+    if (!m_World.Load(path, besideTheTerrain)) {
         // Why: a file that does not open, one whose version no reader takes,
         // or one whose contents broke off or did not hold together.
         Q_File probe;
@@ -437,6 +443,10 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
 
     int32_t result = 1;
     Q_Terrain* terrain = GetTerrain();
+    // The water vertices the read found, taken while the ground is as read
+    // (nothing below changes a vertex's water before the lakes take them).
+    std::vector<uint32_t> waterVertices;
+    const bool waterRead = terrain && terrain->TakeWaterVerticesOfRead(waterVertices);
     m_RingOffsets.Release();
     Unbake();
     CopyWorldColorsIn();
@@ -465,7 +475,7 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
         m_pVertexValues = new int32_t[size_t(w + 1) * size_t(h + 1)]();
         m_DirtyPatchBits.Init(terrain->m_nPatchColumns * terrain->m_nPatchRows);
         m_DirtyPatches.Clear();
-        if (!RebuildLakes()) {
+        if (!RebuildLakes(waterRead ? &waterVertices : nullptr)) {
             result = 0;
             m_nOpenFailure = OpenFailure::kLakes;
         }

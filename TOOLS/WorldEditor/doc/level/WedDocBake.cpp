@@ -279,10 +279,12 @@ void CWedDoc::UnbakePlayers()
 void CWedDoc::UnbakeAll()
 {
     // Every object looks its type up in the same few tables, and most
-    // objects share their type with others.
-    WedColumnLookups lookups(m_DataTables);
-    WedTypeFacts typeFacts;
-    m_pColumnLookups = &lookups;
+    // objects share their type with others; the next open asks the same
+    // tables again.
+    if (!m_pUnbakeLookups)
+        m_pUnbakeLookups = std::make_shared<WedColumnLookups>(m_DataTables);
+    WedTypeFacts typeFacts(m_ObjectTypes.GetCount());
+    m_pColumnLookups = m_pUnbakeLookups.get();
     m_pTypeFacts = &typeFacts;
     struct Forget {
         CWedDoc& doc;
@@ -301,8 +303,13 @@ void CWedDoc::UnbakeAll()
     UnbakeSounds();
     UnbakeLights();
     // Trees and plants find their kinds among the object types, whatever
-    // tool forms were opened before.
-    Wed_LoadVegetationTypes(*this);
+    // tool forms were opened before.  Registered once for the database:
+    // nothing takes a type or a forest kind away, and registering them again
+    // finds each by its name and adds nothing.
+    if (!m_bVegetationTypesRegistered) {
+        Wed_LoadVegetationTypes(*this);
+        m_bVegetationTypesRegistered = true;
+    }
     const uint32_t dropped = m_Forest.LoadFromWorld(this) + m_Rice.LoadFromWorld(this);
     ReportRecordsNotKept(dropped);
 }

@@ -30,6 +30,9 @@ using RowQuery = WedRowQuery;
 bool CWedDoc::OpenArchives()
 {
     Q_String database = ProgramPath("Varkhold.dat");
+    // What was read from the tables before is read again from these.
+    m_pUnbakeLookups.reset();
+    m_bVegetationTypesRegistered = false;
     if (!m_DataTables.Load(database) || !m_EnumTables.Load(database))
         return false;
 

@@ -95,9 +95,28 @@ const Q_String* BuildingDecalName(const CWedDoc& doc, const Q_String& typeName, 
 struct KeptMemory {
     KeptMemory* next;
 };
-std::mutex g_keptLock;
-KeptMemory* g_kept = nullptr;
-uint32_t g_keptCount = 0;
+// Each thread keeps the blocks of the objects it deleted, for the objects it
+// makes next (the user-interface thread makes and deletes them all): no lock,
+// where a lock's locked instruction was most of an object's allocation.  The
+// blocks go back to the heap as the thread ends (objects deleted after that,
+// as a process ends, go straight back).
+void Poison(void* memory, bool poisoned);
+thread_local bool t_keptGone = false;
+struct KeptBlocks {
+    KeptMemory* head = nullptr;
+    uint32_t count = 0;
+    ~KeptBlocks()
+    {
+        t_keptGone = true;
+        while (KeptMemory* kept = head) {
+            head = kept->next;
+            Poison(kept, false);
+            ::operator delete(kept);
+        }
+        count = 0;
+    }
+};
+thread_local KeptBlocks t_kept;
 
 void Poison([[maybe_unused]] void* memory, [[maybe_unused]] bool poisoned)
 {
@@ -114,13 +133,19 @@ void Poison([[maybe_unused]] void* memory, [[maybe_unused]] bool poisoned)
 
 void* CMapObject::operator new(std::size_t size)
 {
-    if (size == sizeof(CMapObject)) {
-        const std::lock_guard<std::mutex> hold(g_keptLock);
-        if (KeptMemory* kept = g_kept) {
-            g_kept = kept->next;
-            --g_keptCount;
-            Poison(kept, false);
-            return kept;
+    if (size == sizeof(CMapObject) && !t_keptGone) {
+        KeptBlocks& kept = t_kept;
+        if (KeptMemory* block = kept.head) {
+            kept.head = block->next;
+            --kept.count;
+            Poison(block, false);
+            // The next block is asked for while this object is made (an
+            // unbake makes them one after another): its lines are fetched
+            // now instead of as its constructor writes them.
+            if (const char* next = reinterpret_cast<const char*>(kept.head))
+                for (size_t line = 0; line < sizeof(CMapObject); line += 64)
+                    __builtin_prefetch(next + line, 1);
+            return block;
         }
     }
     return ::operator new(size);
@@ -130,14 +155,14 @@ void CMapObject::operator delete(void* memory, std::size_t size)
 {
     if (!memory)
         return;
-    if (size == sizeof(CMapObject)) {
-        const std::lock_guard<std::mutex> hold(g_keptLock);
-        if (g_keptCount < kKeptMemories) {
-            auto* kept = static_cast<KeptMemory*>(memory);
-            kept->next = g_kept;
-            g_kept = kept;
-            ++g_keptCount;
-            Poison(kept, true);
+    if (size == sizeof(CMapObject) && !t_keptGone) {
+        KeptBlocks& kept = t_kept;
+        if (kept.count < kKeptMemories) {
+            auto* block = static_cast<KeptMemory*>(memory);
+            block->next = kept.head;
+            kept.head = block;
+            ++kept.count;
+            Poison(block, true);
             return;
         }
     }
@@ -146,8 +171,7 @@ void CMapObject::operator delete(void* memory, std::size_t size)
 
 uint32_t CMapObject::KeptMemories()
 {
-    const std::lock_guard<std::mutex> hold(g_keptLock);
-    return g_keptCount;
+    return t_keptGone ? 0 : t_kept.count;
 }
 
 CMapObject::CMapObject() = default;
@@ -244,9 +268,16 @@ bool CMapObject::Create(CWedDoc& doc)
     m_nAlphaBlend = GetAlphaBlend(doc);
     m_vScale = Q_Vec3(1.0f, 1.0f, 1.0f);
     m_fRootHeight = model->GetRootHeight();
-    Q_BoneBox box;
-    model->GetBoundingBox(0, 0, box);
-    m_ModelBox = box.box;
+    // A box that follows no bone is the same for every object of the model.
+    if (const Q_OBBox* fixed = doc.m_pTypeFacts ? doc.m_pTypeFacts->FixedBox(model) : nullptr) {
+        m_ModelBox = *fixed;
+    } else {
+        Q_BoneBox box;
+        model->GetBoundingBox(0, 0, box);
+        m_ModelBox = box.box;
+        if (doc.m_pTypeFacts && !box.FollowsBone())
+            doc.m_pTypeFacts->NoteFixedBox(model, m_ModelBox);
+    }
 
     if (model->GetTextureResourceCount() == 0) {
         Q_String definition;

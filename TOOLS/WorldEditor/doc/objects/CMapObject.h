@@ -60,12 +60,13 @@ class CMapObject {
     CMapObject();
     ~CMapObject();
     // A level's placed things go and come by the thousand with each open:
-    // the memory of those that went is kept (up to kKeptMemories of them)
-    // for the next ones instead of going back to the heap.
+    // the memory of those that went is kept (up to kKeptMemories of them,
+    // by the thread that deleted them) for the next ones that thread makes
+    // instead of going back to the heap.
     static constexpr uint32_t kKeptMemories = 8192;
     static void* operator new(std::size_t size);
     static void operator delete(void* memory, std::size_t size);
-    // How many objects' memory is kept for the next ones.
+    // How many objects' memory this thread keeps for its next ones.
     static uint32_t KeptMemories();
     CMapObject(const CMapObject&) = delete;
     CMapObject& operator=(const CMapObject&) = delete;

@@ -263,12 +263,40 @@ CMapObject* CWedDoc::UnbakeObjectRecord(int32_t typeName, const Q_Vec3& position
     return object;
 }
 
-void CWedDoc::KeepUnbakedObject(CMapObject* object, int32_t scriptName)
+void CWedDoc::WorkOutUnbakeGround()
+{
+    // Every record's ground height, in the order the unbake takes them,
+    // before any object is made: each is a read of the vertex under the
+    // object from memory (the objects lie all over the map), which waited
+    // alone between two objects' creations; in one loop the reads overlap.
+    // (Shared out over the helpers the loop took several times as long as
+    // on this thread: the helpers' wake-up outweighs the reads.)
+    m_UnbakePoints.clear();
+    const auto add = [&](const auto* records, uint32_t count) {
+        for (uint32_t i = 0; i < count && records; ++i)
+            m_UnbakePoints.push_back(IsFinite(records[i].position)
+                                         ? Q_Vec2(records[i].position.x, records[i].position.y)
+                                         : Q_Vec2(-1.0f, -1.0f));
+    };
+    add(m_World.m_pUnits, m_World.m_nUnitCount);
+    add(m_World.m_pBuildings, m_World.m_nBuildingCount);
+    add(m_World.m_pObjects, m_World.m_nObjectCount);
+    add(m_World.m_pStaticObjects, m_World.m_nStaticObjectCount);
+    add(m_World.m_pEffects, m_World.m_nEffectCount);
+    add(m_World.m_pForestAlerts, m_World.m_nForestAlertCount);
+    m_UnbakeGround.assign(m_UnbakePoints.size(), 0.0f);
+    const Q_Terrain* terrain = GetTerrain();
+    if (!terrain || m_UnbakePoints.empty())
+        return;
+    for (size_t i = 0; i < m_UnbakePoints.size(); ++i)
+        m_UnbakeGround[i] = terrain->GetGroundHeight(m_UnbakePoints[i].x, m_UnbakePoints[i].y);
+}
+
+void CWedDoc::KeepUnbakedObject(CMapObject* object, int32_t scriptName, float ground)
 {
     // Stored more than a little above (or below) the ground: lifted by the
     // difference; otherwise it stands on the ground at its stored height.
-    if (Q_Terrain* terrain = GetTerrain()) {
-        const float ground = terrain->GetGroundHeight(object->m_vPosition.x, object->m_vPosition.y);
+    if (GetTerrain()) {
         const float lift = object->m_vPosition.z - ground;
         if (std::fabs(lift) >= kGroundTolerance) {
             object->m_bAlwaysOnGround = 0;
@@ -288,8 +316,11 @@ void CWedDoc::UnbakeObjects()
     const auto drop = [&] {
         ++droppedBy[size_t(why == UnbakeFailure::kNone ? UnbakeFailure::kDamaged : why)];
     };
+    // The ground heights of the records, in the order they are taken.
+    WorkOutUnbakeGround();
+    const float* ground = m_UnbakeGround.data();
     const auto players = [&](const Q_WorldObject* records, uint32_t count) {
-        for (uint32_t i = 0; i < count && records; ++i) {
+        for (uint32_t i = 0; i < count && records; ++i, ++ground) {
             const Q_WorldObject& r = records[i];
             CMapObject* object = UnbakeObjectRecord(r.typeName, r.position, &why, int32_t(r.player));
             if (!object) {
@@ -299,11 +330,11 @@ void CWedDoc::UnbakeObjects()
             object->SetOrientation(ValidOrientation(r.orientation));
             object->SetFire(int32_t(r.fire));
             object->SetHealth(int32_t(r.health));
-            KeepUnbakedObject(object, r.scriptName);
+            KeepUnbakedObject(object, r.scriptName, *ground);
         }
     };
     const auto scaled = [&](const Q_ScaledWorldObject* records, uint32_t count) {
-        for (uint32_t i = 0; i < count && records; ++i) {
+        for (uint32_t i = 0; i < count && records; ++i, ++ground) {
             const Q_ScaledWorldObject& r = records[i];
             why = UnbakeFailure::kDamaged;
             CMapObject* object =
@@ -314,7 +345,7 @@ void CWedDoc::UnbakeObjects()
             }
             object->SetOrientation(ValidOrientation(r.orientation));
             object->m_vScale = r.scale;
-            KeepUnbakedObject(object, r.scriptName);
+            KeepUnbakedObject(object, r.scriptName, *ground);
         }
     };
 
@@ -331,7 +362,7 @@ void CWedDoc::UnbakeObjects()
     scaled(m_World.m_pEffects, m_World.m_nEffectCount);
     m_World.ReleaseEffectRecords();
 
-    for (uint32_t i = 0; i < m_World.m_nForestAlertCount && m_World.m_pForestAlerts; ++i) {
+    for (uint32_t i = 0; i < m_World.m_nForestAlertCount && m_World.m_pForestAlerts; ++i, ++ground) {
         const Q_WorldForestAlert& r = m_World.m_pForestAlerts[i];
         int32_t alert = -1;
         if (const Q_String* alertName = m_World.GetName(r.alertName))
@@ -347,22 +378,24 @@ void CWedDoc::UnbakeObjects()
         }
         object->m_vScale = Q_Vec3(r.scale, r.scale, r.scale);
         object->m_nForestAlertType = alert;
-        KeepUnbakedObject(object, r.scriptName);
+        KeepUnbakedObject(object, r.scriptName, *ground);
     }
     m_World.ReleaseForestAlertRecords();
 
     const auto shownPath = [&](const char* relative) {
         return Win32_EngineToPosixPath(Win32_WideToUtf8String(ProgramPath(relative).GetWide()).c_str());
     };
-    const auto tell = [&](UnbakeFailure cause, const std::string& reason) {
+    // The reason is put in words only for a cause that dropped something.
+    const auto tell = [&](UnbakeFailure cause, const auto& reason) {
         if (const uint32_t count = droppedBy[size_t(cause)])
-            ShowMessageText(std::to_string(count) + " placed objects of this level " + reason +
+            ShowMessageText(std::to_string(count) + " placed objects of this level " + std::string(reason()) +
                                 " and were left out. Saving it writes the level without them.",
                             WedButtons::kOK, WedIcon::kWarning);
     };
-    tell(UnbakeFailure::kUnknownType, "name a type the game database does not list");
-    tell(UnbakeFailure::kNoModel, "have models that did not load from " + shownPath("models\\Models.ZPK"));
+    tell(UnbakeFailure::kUnknownType, [] { return "name a type the game database does not list"; });
+    tell(UnbakeFailure::kNoModel,
+         [&] { return "have models that did not load from " + shownPath("models\\Models.ZPK"); });
     tell(UnbakeFailure::kNoEffect,
-         "have effects that did not load from " + shownPath("effects\\Effects.ZPK"));
-    tell(UnbakeFailure::kDamaged, "hold values no object can take");
+         [&] { return "have effects that did not load from " + shownPath("effects\\Effects.ZPK"); });
+    tell(UnbakeFailure::kDamaged, [] { return "hold values no object can take"; });
 }

@@ -12,9 +12,11 @@
 // building's or a unit's first moment): the same pose at the same ticks
 // leaves a model as it found it once the model has taken it twice in a row,
 // so from then on the pose may be left out (Q_Model::MayDrawVariants tells
-// the models for which that holds).
+// the models for which that holds).  A model's box that follows no bone is
+// its definition's alone, whatever the pose: it is worked out once.
 #pragma once
 
+#include "Q_OBBox.h"
 #include "Q_String.h"
 #include "Q_TextureMgr.h"
 
@@ -42,6 +44,11 @@ class WedTypeFacts {
         float shadowSize = 0.0f;
         Q_Model* model = nullptr; // the catalogue's model of the type, once it gave one
     };
+
+    WedTypeFacts() = default;
+    // Room for the facts of that many types at once (the document's object
+    // types), instead of growing by one for each type that asks.
+    explicit WedTypeFacts(size_t types) : m_facts(types) {}
 
     // The facts of the type at that index of the document's object-type
     // array, made empty on first asking; null for a negative index.  The
@@ -71,6 +78,15 @@ class WedTypeFacts {
         return false;
     }
 
+    // The box of a model whose box follows no bone, once asked in this
+    // unbake (null otherwise).
+    const Q_OBBox* FixedBox(const void* model) const
+    {
+        const auto found = m_fixedBoxes.find(model);
+        return found != m_fixedBoxes.end() ? &found->second : nullptr;
+    }
+    void NoteFixedBox(const void* model, const Q_OBBox& box) { m_fixedBoxes[model] = box; }
+
   private:
     struct Pose {
         int32_t pose = -1;
@@ -78,4 +94,5 @@ class WedTypeFacts {
     };
     std::vector<Facts> m_facts;
     std::unordered_map<const void*, Pose> m_poses;
+    std::unordered_map<const void*, Q_OBBox> m_fixedBoxes;
 };

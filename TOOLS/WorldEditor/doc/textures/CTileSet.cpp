@@ -143,6 +143,10 @@ void CollectLooseVariant(const char16_t* path, void* user, int isFolder)
 
 } // namespace
 
+struct CTileSet::FileRead {
+    TileSetFile file;
+};
+
 CTerrainTile::~CTerrainTile()
 {
     for (CTerrainTile* variant : m_Variants)
@@ -167,6 +171,8 @@ Q_TextureHandle CTerrainTile::PickTexture(int32_t r) const
     }
     return nullptr;
 }
+
+CTileSet::CTileSet(Q_Terrain* terrain) : m_pTerrain(terrain) {}
 
 CTileSet::~CTileSet()
 {
@@ -209,6 +215,7 @@ bool CTileSet::ReadTerrainTypes(const Q_String& name, std::vector<CTileSetTerrai
 
 bool CTileSet::Load(const Q_String& name)
 {
+    m_pFileAhead.reset();
     TileSetFile file;
     if (!ReadTileSetFile(WithExtension(name), file))
         return false;
@@ -278,9 +285,18 @@ bool CTileSet::Open(const Q_String& name)
     return true;
 }
 
+void CTileSet::ReadFileAhead()
+{
+    m_pFileAhead.reset();
+    auto ahead = std::make_unique<FileRead>();
+    if (!m_strName.IsEmpty() && ReadTileSetFile(WithExtension(m_strName), ahead->file))
+        m_pFileAhead = std::move(ahead);
+}
+
 bool CTileSet::Reopen(Q_Terrain* terrain, const Q_String& name)
 {
     m_pTerrain = terrain;
+    const std::unique_ptr<FileRead> ahead = std::move(m_pFileAhead);
     TileSetFile file;
     Q_String stripped = name;
     stripped.StripExtension();
@@ -298,9 +314,15 @@ bool CTileSet::Reopen(Q_Terrain* terrain, const Q_String& name)
                sameText(a.strSecondName, b.strSecondName) && a.nIndex == b.nIndex &&
                std::memcmp(colorA, colorB, sizeof colorA) == 0 && a.color.packed == b.color.packed;
     };
+    // The file as read beside the level's read, or read now.
+    const auto readFile = [&] {
+        if (!ahead)
+            return ReadTileSetFile(WithExtension(name), file);
+        file = std::move(ahead->file);
+        return true;
+    };
     const bool same = m_pTileArchive && m_pTerrain && m_nDetailLevel == kDefaultDetailLevel &&
-                      sameText(stripped, m_strName) &&
-                      ReadTileSetFile(WithExtension(name), file) && file.version == m_nFileVersion &&
+                      sameText(stripped, m_strName) && readFile() && file.version == m_nFileVersion &&
                       (file.version == 4 ? file.setIndex : -1) == m_nSetIndex &&
                       sameText(file.secondName, m_strSecondName) &&
                       std::equal(file.types.begin(), file.types.end(), m_TerrainTypes.begin(),

@@ -11,6 +11,7 @@
 #include "Q_TextureMgr.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -53,7 +54,7 @@ class CTileSet {
     // Variants a uniform tile's weight row covers (columns 1 to 13).
     static constexpr uint32_t kWeightColumns = 14;
 
-    explicit CTileSet(Q_Terrain* terrain) : m_pTerrain(terrain) {}
+    explicit CTileSet(Q_Terrain* terrain);
     ~CTileSet();
     CTileSet(const CTileSet&) = delete;
     CTileSet& operator=(const CTileSet&) = delete;
@@ -72,6 +73,11 @@ class CTileSet {
     // they were found, their textures and weights made anew), instead of
     // being searched for in the archive's names; otherwise as Open.
     bool Reopen(Q_Terrain* terrain, const Q_String& name);
+    // Reads this set's file for a Reopen to come (beside the read of the
+    // level, which may name the set again): that Reopen takes what was
+    // read instead of reading the file once more, and any other use of the
+    // set drops it.
+    void ReadFileAhead();
     // Reads the file and works out the combination names.
     bool Load(const Q_String& name);
     // Only the terrain types of a set (for the New Level dialog), sorted by
@@ -142,4 +148,7 @@ class CTileSet {
     const void* m_pTileArchive = nullptr;
     // What Load read, to tell a file that reads as before.
     uint32_t m_nFileVersion = 0;
+    // ReadFileAhead's reading, null when none waits (or the file did not read).
+    struct FileRead;
+    std::unique_ptr<FileRead> m_pFileAhead;
 };

@@ -23,15 +23,22 @@ CRiceField::~CRiceField()
 void CRiceField::DeletePlants()
 {
     m_Visible.Clear();
-    for (PlantNode* node = m_Plants.head; node; node = node->next)
+    // A cell names a plant of the list whose cell it is, or none: emptying
+    // the plants' own cells empties them all.
+    for (PlantNode* node = m_Plants.head; node; node = node->next) {
+        const int32_t cell = node->item->nCell;
+        if (cell >= 0 && size_t(cell) < m_Cells.size())
+            m_Cells[size_t(cell)] = nullptr;
         delete node->item;
+    }
     m_Plants.Clear();
-    std::fill(m_Cells.begin(), m_Cells.end(), nullptr);
 }
 
 void CRiceField::Clear()
 {
     DeletePlants();
+    if (!m_Cells.empty())
+        m_SpareCells.swap(m_Cells);
     m_Cells.clear();
     m_pCatalog = nullptr;
     m_RiceType.m_nModelType = -1;
@@ -46,7 +53,10 @@ void CRiceField::Init(CWedDoc* doc, CModelCatalog* catalog, uint32_t cells, cons
     Clear();
     m_pDoc = doc;
     m_pCatalog = catalog;
-    m_Cells.assign(cells, nullptr);
+    if (m_SpareCells.size() == cells)
+        m_Cells.swap(m_SpareCells);
+    else
+        m_Cells.assign(cells, nullptr);
     if (riceType) {
         m_RiceType = type;
         if (m_RiceType.m_nModelType != -1 && m_pCatalog)

@@ -107,6 +107,9 @@ class CRiceField {
     Q_List<CRicePlant*> m_Plants{100, 25}; // owned
     Q_List<CRicePlant*> m_Visible{100, 25};
     std::vector<PlantNode*> m_Cells;
+    // The cells of the field before, all empty, for a next one of that
+    // size (a level's open clears the field and makes it again).
+    std::vector<PlantNode*> m_SpareCells;
     Q_Model* m_pModel = nullptr;
     CObjectType m_RiceType;
     // The field's own generator; its sequence runs on across fills.

@@ -538,7 +538,8 @@ void CLakeList::ListVertices(Q_Terrain& terrain, const std::unordered_map<int32_
     }
 }
 
-bool CLakeList::RebuildFromTerrain(CWedDoc& doc, Q_Terrain& terrain)
+bool CLakeList::RebuildFromTerrain(CWedDoc& doc, Q_Terrain& terrain,
+                                   const std::vector<uint32_t>* waterVertices)
 {
     if (!terrain.m_pVertices || !m_pRecords)
         return false;
@@ -553,7 +554,13 @@ bool CLakeList::RebuildFromTerrain(CWedDoc& doc, Q_Terrain& terrain)
             continue;
         byOldId[node->item.id] = NewLake(doc, 0, node->item.level);
     }
-    ListVertices(terrain, byOldId);
+    if (waterVertices) {
+        m_nRepaired = 0;
+        m_bBothBits = false;
+        ListVertices(terrain, byOldId, *waterVertices);
+    } else {
+        ListVertices(terrain, byOldId);
+    }
     RebuildSummary();
     ColorAll(doc);
     SetTerrainWaterBodies(terrain);

@@ -171,7 +171,10 @@ class CLakeList {
     // and listed.  A vertex whose id names no water body of the terrain (a
     // damaged file), and bodies beyond the 512 records, are dry ground
     // afterwards.  False only when the terrain has no vertices.
-    bool RebuildFromTerrain(CWedDoc& doc, Q_Terrain& terrain);
+    // `waterVertices`, when given, are all the vertices with a water body id
+    // or a lake or shore bit (ascending), which spares the walk over the map.
+    bool RebuildFromTerrain(CWedDoc& doc, Q_Terrain& terrain,
+                            const std::vector<uint32_t>* waterVertices = nullptr);
     // Puts the lakes back as a summary saved them, each keeping its id, and
     // lists every water vertex again.  The summary is checked before the
     // lakes are replaced; a vertex whose id is not in it becomes dry ground.
