@@ -38,36 +38,29 @@
 // tree's (an older one, to compare).
 #include "CommandOutput.h"
 #include "DemoDocument.h"
+#include "EditorRun.h"
 #include "LargestLevel.h"
 #include "LevelBench.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <signal.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 struct PhaseResult {
     const char* name = "";
@@ -78,120 +71,10 @@ struct PhaseResult {
     bool measured = false;
 };
 
-uint64_t NowNs()
-{
-    return uint64_t(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
-}
-
-void Sleep(double seconds)
-{
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-// Starts a program in a process group of its own; extra environment entries
-// are added to this program's.
-pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
-            const fs::path& folder = {}, int keepFd = -1, const fs::path& output = {})
-{
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry; ++entry)
-        env.emplace_back(*entry);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    setpgid(0, 0);
-    if (!folder.empty() && chdir(folder.c_str()) != 0)
-        _exit(127);
-    const int quiet = open(output.empty() ? "/dev/null" : output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (quiet >= 0) {
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-    }
-    for (int fd = 3; fd < 256; ++fd)
-        if (fd != keepFd)
-            close(fd);
-    std::vector<char*> argv, envp;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& entry : env)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    execvpe(argv[0], argv.data(), envp.data());
-    _exit(127);
-}
-
-void Stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(-pid, SIGTERM);
-    for (int i = 0; i < 50 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
-        Sleep(0.1);
-    kill(-pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
 // Runs a command to its end; its standard output.
-std::string Run(const std::vector<std::string>& args) { return CommandOutput(args); }
-
-// The process's user and system time, in seconds (all its threads).
-double ProcessSeconds(pid_t pid)
+std::string Run(const std::vector<std::string>& args)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return 0.0;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    // Fields from the 3rd on: utime is the 14th, stime the 15th.
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14)
-            utime = std::stoull(field);
-        if (index == 15) {
-            stime = std::stoull(field);
-            break;
-        }
-    }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
-// A swap's end and the frame's first clear before it (0 without one).
-struct Swap {
-    uint64_t frameBegin, swapEnd;
-};
-
-// The editor's swaps among the library's "clear", "swap" and "load" lines.
-std::vector<Swap> ReadSwaps(const fs::path& file, pid_t editor)
-{
-    std::vector<Swap> swaps;
-    std::ifstream in(file);
-    std::string kind;
-    long pid = 0;
-    uint64_t ns = 0, clear = 0;
-    while (in >> kind >> pid >> ns) {
-        if (pid != long(editor))
-            continue;
-        if (kind == "clear") {
-            clear = ns;
-        } else if (kind == "swap") {
-            swaps.push_back({clear, ns});
-            clear = 0;
-        }
-    }
-    return swaps;
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return CommandOutput(args);
 }
 
 // One trial of the pointer-to-picture latency: when the pointer was moved and
@@ -203,27 +86,11 @@ struct LatencyTrial {
 struct LatencyResult {
     const char* name = "";
     int trials = 0, seen = 0, late = 0;
-    double medianMs = 0.0, maxMs = 0.0;      // move to the end of the swap that showed it
-    double medianFrameMs = 0.0;              // between the phase's swaps
-    double medianDrawMs = 0.0;               // first clear to swap end
+    double medianMs = 0.0, maxMs = 0.0; // move to the end of the swap that showed it
+    double medianFrameMs = 0.0;         // between the phase's swaps
+    double medianDrawMs = 0.0;          // first clear to swap end
     bool measured = false;
 };
-
-// The screen's pixels in a square around a point, as 0xRRGGBB.
-std::vector<uint32_t> ReadSquare(Display* display, int x, int y, int half)
-{
-    std::vector<uint32_t> pixels;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x - half, y - half, unsigned(2 * half),
-                              unsigned(2 * half), AllPlanes, ZPixmap);
-    if (!image)
-        return pixels;
-    pixels.reserve(size_t(4 * half * half));
-    for (int row = 0; row < 2 * half; ++row)
-        for (int column = 0; column < 2 * half; ++column)
-            pixels.push_back(uint32_t(XGetPixel(image, column, row)) & 0xFFFFFFu);
-    XDestroyImage(image);
-    return pixels;
-}
 
 // The brush's footprint adds red: the pixels whose red rose against their
 // green since `before` (the cloud shadows passing darken all three alike).
@@ -263,19 +130,20 @@ class EditorSession {
             return false;
         }
         m_swaps = m_demo.folder / "swaps.txt";
-        if (!StartServer(why))
+        m_server = StartServer(why);
+        if (!m_server)
             return false;
-        m_wm = Start({"openbox", "--sm-disable"});
+        m_wm = StartProgram({"openbox", "--sm-disable"});
         Sleep(1.0);
         const fs::path home = m_demo.folder / "home";
         fs::create_directories(home / "config");
         fs::create_directories(home / "data");
-        m_editor = Start({g_editor, m_level.string()},
-                         {"LD_PRELOAD=" + std::string(ZOLMARK_SWAPTIME), "SWAPTIME_FILE=" + m_swaps.string(),
-                          "XDG_CONFIG_HOME=" + (home / "config").string(),
-                          "XDG_DATA_HOME=" + (home / "data").string(), "SDL_AUDIODRIVER=dummy",
-                          "GSETTINGS_BACKEND=memory"},
-                         m_demo.folder, -1, m_demo.folder / "editor.log");
+        m_editor = StartProgram(
+            {g_editor, m_level.string()},
+            {"LD_PRELOAD=" + std::string(ZOLMARK_SWAPTIME), "SWAPTIME_FILE=" + m_swaps.string(),
+             "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_DATA_HOME=" + (home / "data").string(),
+             "SDL_AUDIODRIVER=dummy", "GSETTINGS_BACKEND=memory"},
+            m_demo.folder, -1, m_demo.folder / "editor.log");
         // The level's name in the title: it opened.
         for (int i = 0; i < 600 && m_window.empty(); ++i) {
             Sleep(0.1);
@@ -340,8 +208,8 @@ class EditorSession {
         }
         if (x < 0 || y < 0 || width <= 0)
             return false;
-        Run({"xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(std::max(0, y - 8)), "click",
-             "1"});
+        Run({"xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(std::max(0, y - 8)),
+             "click", "1"});
         return true;
     }
 
@@ -487,39 +355,15 @@ class EditorSession {
         if (m_display)
             XCloseDisplay(m_display);
         m_display = nullptr;
-        Stop(m_editor);
+        StopProgram(m_editor);
         m_editor = 0;
-        Stop(m_wm);
+        StopProgram(m_wm);
         m_wm = 0;
-        Stop(m_server);
+        StopProgram(m_server);
         m_server = 0;
     }
 
   private:
-    bool StartServer(std::string& why)
-    {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            why = "no pipe";
-            return false;
-        }
-        m_server = Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                          "-nolisten", "tcp"},
-                         {}, {}, fds[1]);
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty()) {
-            why = "Xvfb did not start";
-            return false;
-        }
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        return true;
-    }
-
     DemoDocument m_demo;
     fs::path m_level, m_swaps;
     pid_t m_server = 0, m_wm = 0, m_editor = 0;

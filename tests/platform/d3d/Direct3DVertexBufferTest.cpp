@@ -20,6 +20,26 @@ class Direct3DVertexBuffer : public D3DDrawFixture {
         EXPECT_EQ(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0), D3D_OK);
         return buffer;
     }
+
+    // A white quad over the whole window: indices kLowerLeft give its lower
+    // left half, kUpperRight its upper right half.
+    static constexpr uint16_t kLowerLeft[3] = {0, 1, 2}, kUpperRight[3] = {1, 3, 2};
+    IDirect3DVertexBuffer7* MakeQuad()
+    {
+        const ColourVertex quad[4] = {{-1.0f, -1.0f, 0.5f, 0xFFFFFFFFu},
+                                      {1.0f, -1.0f, 0.5f, 0xFFFFFFFFu},
+                                      {-1.0f, 1.0f, 0.5f, 0xFFFFFFFFu},
+                                      {1.0f, 1.0f, 0.5f, 0xFFFFFFFFu}};
+        IDirect3DVertexBuffer7* buffer = Make(kColourFvf, 4);
+        void* data = nullptr;
+        if (!buffer || buffer->Lock(DDLOCK_WAIT, &data, nullptr) != D3D_OK) {
+            ADD_FAILURE() << "the quad's buffer could not be made and filled";
+            return buffer;
+        }
+        std::memcpy(data, quad, sizeof quad);
+        EXPECT_EQ(buffer->Unlock(), D3D_OK);
+        return buffer;
+    }
 };
 
 } // namespace
@@ -226,19 +246,8 @@ TEST_F(Direct3DVertexBuffer, TheLayerCountsTheVertexBytesItSendsAndDrawsOfFilled
 
 TEST_F(Direct3DVertexBuffer, IndexedDrawsSendTheirIndicesOnceWhileTheyStayTheSameAndDrawWhatTheyHoldNow)
 {
-    // A quad over the whole window: indices 0, 1, 2 give its lower left
-    // half, 1, 3, 2 its upper right half.
-    const ColourVertex quad[4] = {{-1.0f, -1.0f, 0.5f, 0xFFFFFFFFu},
-                                  {1.0f, -1.0f, 0.5f, 0xFFFFFFFFu},
-                                  {-1.0f, 1.0f, 0.5f, 0xFFFFFFFFu},
-                                  {1.0f, 1.0f, 0.5f, 0xFFFFFFFFu}};
-    IDirect3DVertexBuffer7* buffer = Make(kColourFvf, 4);
+    IDirect3DVertexBuffer7* buffer = MakeQuad();
     ASSERT_NE(buffer, nullptr);
-    void* data = nullptr;
-    ASSERT_EQ(buffer->Lock(DDLOCK_WAIT, &data, nullptr), D3D_OK);
-    std::memcpy(data, quad, sizeof quad);
-    ASSERT_EQ(buffer->Unlock(), D3D_OK);
-    constexpr uint16_t kLowerLeft[3] = {0, 1, 2}, kUpperRight[3] = {1, 3, 2};
     uint16_t indices[3] = {}; // one address, its content changed between draws
     struct Case {
         const char* what;
@@ -278,19 +287,10 @@ TEST_F(Direct3DVertexBuffer, IndexedDrawsSendTheirIndicesOnceWhileTheyStayTheSam
 
 TEST_F(Direct3DVertexBuffer, IndicesDrawnUnderANewGenerationOrNoneAreSeenWhenTheyChanged)
 {
-    // The quad of the test above; one index array whose writer names a
-    // generation for each writing, or none.
-    const ColourVertex quad[4] = {{-1.0f, -1.0f, 0.5f, 0xFFFFFFFFu},
-                                  {1.0f, -1.0f, 0.5f, 0xFFFFFFFFu},
-                                  {-1.0f, 1.0f, 0.5f, 0xFFFFFFFFu},
-                                  {1.0f, 1.0f, 0.5f, 0xFFFFFFFFu}};
-    IDirect3DVertexBuffer7* buffer = Make(kColourFvf, 4);
+    // One index array whose writer names a generation for each writing, or
+    // none.
+    IDirect3DVertexBuffer7* buffer = MakeQuad();
     ASSERT_NE(buffer, nullptr);
-    void* data = nullptr;
-    ASSERT_EQ(buffer->Lock(DDLOCK_WAIT, &data, nullptr), D3D_OK);
-    std::memcpy(data, quad, sizeof quad);
-    ASSERT_EQ(buffer->Unlock(), D3D_OK);
-    constexpr uint16_t kLowerLeft[3] = {0, 1, 2}, kUpperRight[3] = {1, 3, 2};
     uint16_t indices[3] = {};
     const uint64_t first = IDirect3DDevice7::NewIndexGeneration(), second = IDirect3DDevice7::NewIndexGeneration();
     EXPECT_NE(first, 0u);

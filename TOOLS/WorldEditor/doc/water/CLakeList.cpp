@@ -82,8 +82,6 @@ void CLakeVertexList::Clear()
 CLakeUndo::CLakeUndo(const Q_Terrain& terrain, Q_List<Q_TerrainVertex>& vertices, Q_List<int32_t>& indices)
     : m_terrain(terrain), m_vertices(vertices), m_indices(indices)
 {
-    for (const Q_ListNode<int32_t>* node = indices.head; node; node = node->next)
-        m_saved.insert(node->item);
 }
 
 void CLakeUndo::Save(const Q_TerrainVertex& vertex)
@@ -93,6 +91,14 @@ void CLakeUndo::Save(const Q_TerrainVertex& vertex)
 
 void CLakeUndo::SaveIndex(int32_t index)
 {
+    // The indices the step saved already are looked up only once a lake
+    // saves a vertex: most reflows (a map without lakes, a stroke away from
+    // them) save none, and a stroke's step holds thousands.
+    if (!m_bListed) {
+        for (const Q_ListNode<int32_t>* node = m_indices.head; node; node = node->next)
+            m_saved.insert(node->item);
+        m_bListed = true;
+    }
     if (!m_saved.insert(index).second)
         return;
     m_vertices.AddTail(m_terrain.m_pVertices[index]);

@@ -68,6 +68,7 @@ class CLakeUndo {
     Q_List<Q_TerrainVertex>& m_vertices;
     Q_List<int32_t>& m_indices;
     std::unordered_set<int32_t> m_saved;
+    bool m_bListed = false; // m_saved holds the indices given at construction
 };
 
 // How the lakes colour their beds by depth below the surface.
