@@ -214,7 +214,9 @@ class Q_TerrainPatch {
     float* m_pWaterPieceRadii = nullptr;
     Q_List<Q_WaterPiece*> m_visibleWaterPieces;
     // The buffer the patch's ground lies in, shared with the patches of its
-    // group (see Q_Terrain::GroupGroundBuffers), from vertex m_nGroundBase on.
+    // group (see Q_Terrain::GroupGroundBuffers). Once its blocks are placed
+    // (m_groundSlots) they lie where their places say; until then side by
+    // side from vertex m_nGroundBase on.
     Q_VertexBufferHandle m_hGroundVB = nullptr;
     uint32_t m_nGroundBase = 0;
     // The group's first patch (its index), and on that patch the group's
