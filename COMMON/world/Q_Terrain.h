@@ -479,6 +479,20 @@ class Q_Terrain {
     uint32_t m_nDrawRunCounter = 0;
     Q_Vec3 m_waterShadowShift; // the water's drift offset (ox, oy)
     void BuildGroundDraws();
+    // Each ground group's blocks in its buffer by texture: the texture runs
+    // in the buffer's order, the place each begins at (and one past the last)
+    // and the block at each place ((patch - the group's first) << 16 | block),
+    // kept by the group's first patch.  A block whose texture changes is moved
+    // to its new run by a few exchanges of places, the rest staying put.
+    struct GroundLayout {
+        std::vector<Q_TextureHandle> textures;
+        std::vector<uint32_t> starts;
+        std::vector<uint32_t> owners;
+    };
+    std::vector<GroundLayout> m_groundLayouts;
+    void PlaceGroundBlocks();
+    void LayOutGroundGroup(uint32_t first, uint32_t count);
+    bool MoveGroundBlock(uint32_t first, uint32_t patch, uint32_t block, Q_TextureHandle texture);
     void SetDrawnVertexColour(uint32_t vertex, uint32_t Q_GroundVertex::*colour, uint32_t value);
     // A block's nine vertices as drawn: block and cloud-shadow coordinates
     // (also kept in the patch's copy), and the sway of the lake bed when asked.

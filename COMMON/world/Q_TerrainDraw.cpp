@@ -539,6 +539,9 @@ void Q_Terrain::GroupGroundBuffers()
         // others' handles are then stale and release nothing).
         Q_VertexBuffer::Release(patch.m_hGroundVB);
         patch.m_hGroundVB = nullptr;
+        patch.m_groundSlots.clear(); // placed again with the group's blocks
+        patch.m_groundSlotTextures.clear();
+        patch.m_groundMovedBlocks.clear();
         patch.m_nGroundGroupFirst = first;
         patch.m_nGroundBase = lead.m_nGroundGroupVertices;
         lead.m_nGroundGroupVertices += count;
@@ -576,31 +579,45 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
         patch.m_bGroundBufferStale = 1;
         buffer = Q_HandleToObject(shared);
     }
-    if (!patch.m_bGroundBufferStale)
+    if (!patch.m_bGroundBufferStale && patch.m_groundMovedBlocks.empty())
         return true;
     // The buffer keeps what it was last filled with: only the blocks that
-    // differ from it are written and sent on.
+    // differ from it are written and sent on (of a patch whose blocks only
+    // moved, those blocks alone are looked at).
     void* data = nullptr;
     uint32_t bytes = 0;
     if (buffer->Lock(kLockKeep, &data, &bytes) < 0 || !data)
         return false;
-    if (bytes < (patch.m_nGroundBase + count) * sizeof(Q_GroundVertex)) {
+    // The blocks in their places in the group (laid out by texture), or
+    // until they are placed side by side in the patch's part.
+    const bool slotted = patch.m_groundSlots.size() == patch.m_nBlockCount;
+    const uint32_t reach = slotted ? m_pPatches[patch.m_nGroundGroupFirst].m_nGroundGroupVertices
+                                   : patch.m_nGroundBase + count;
+    if (bytes < reach * sizeof(Q_GroundVertex)) {
         buffer->Unlock(); // nothing may be written into a buffer that is not ours
         return false;
     }
-    Q_GroundVertex* held = static_cast<Q_GroundVertex*>(data) + patch.m_nGroundBase;
+    Q_GroundVertex* held = static_cast<Q_GroundVertex*>(data) + (slotted ? 0 : patch.m_nGroundBase);
     m_changedRuns.clear();
     Q_GroundVertex fresh[kBlockVertices] = {};
-    for (uint32_t b = 0; b < patch.m_nBlockCount; ++b) {
+    const bool movedOnly = !patch.m_bGroundBufferStale && slotted;
+    const uint32_t blocks = movedOnly ? static_cast<uint32_t>(patch.m_groundMovedBlocks.size()) : patch.m_nBlockCount;
+    for (uint32_t i = 0; i < blocks; ++i) {
+        const uint32_t b = movedOnly ? patch.m_groundMovedBlocks[i] : i;
+        if (b >= patch.m_nBlockCount)
+            continue;
         if (patch.m_pBlocks[b].setUp)
             FillBlockVertices(patch.m_pBlocks[b], fresh, false);
         else
             std::fill_n(fresh, kBlockVertices, Q_GroundVertex{});
-        WriteBlockIfChanged(held, fresh, b, m_changedRuns);
+        WriteBlockIfChanged(held, fresh, slotted ? patch.m_groundSlots[b] : b, m_changedRuns);
     }
-    for (size_t r = 0; r < m_changedRuns.size(); r += 2)
+    for (size_t r = 0; r < m_changedRuns.size() && !slotted; r += 2)
         m_changedRuns[r] += patch.m_nGroundBase;
     buffer->UnlockRanges(m_changedRuns.data(), static_cast<uint32_t>(m_changedRuns.size() / 2));
+    patch.m_groundMovedBlocks.clear();
+    if (movedOnly)
+        return true; // the blocks' vertices are as they were: the lake bed's too
     patch.m_bGroundBufferStale = 0;
     // The lake bed's weights come from the vertices' flags, which the ground
     // vertices do not hold: its fill compares them too.
@@ -687,8 +704,11 @@ void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBl
         const Q_TerrainPatch& patch = *block->patch;
         GroundDraw& draw = draws[lakeBed ? patch.m_nLakeBedDrawEntry
                                          : m_pPatches[patch.m_nGroundGroupFirst].m_nDrawEntry];
-        const uint32_t base = kBlockVertices * static_cast<uint32_t>(block - patch.m_pBlocks) +
-                              (lakeBed ? 0 : patch.m_nGroundBase);
+        const uint32_t index = static_cast<uint32_t>(block - patch.m_pBlocks);
+        const uint32_t base = lakeBed ? kBlockVertices * index
+                              : patch.m_groundSlots.size() == patch.m_nBlockCount
+                                  ? kBlockVertices * patch.m_groundSlots[index]
+                                  : kBlockVertices * index + patch.m_nGroundBase;
         uint16_t* indices = &m_groundIndices[draw.firstIndex + draw.indexCount];
         for (uint32_t t = 0; t < 24; ++t)
             indices[t] = static_cast<uint16_t>(m_blockIndexTemplate[t] + base);
@@ -696,8 +716,136 @@ void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBl
     }
 }
 
+void Q_Terrain::LayOutGroundGroup(uint32_t first, uint32_t count)
+{
+    // The group's blocks by texture, each run in the patches' order.
+    struct Place {
+        uintptr_t texture;
+        uint32_t owner;
+    };
+    std::vector<Place> places;
+    for (uint32_t p = first; p < first + count; ++p)
+        for (uint32_t b = 0; b < m_pPatches[p].m_nBlockCount; ++b)
+            places.push_back(
+                Place{reinterpret_cast<uintptr_t>(m_pPatches[p].m_pBlocks[b].texture), (p - first) << 16 | b});
+    std::stable_sort(places.begin(), places.end(),
+                     [](const Place& a, const Place& b) { return a.texture < b.texture; });
+    GroundLayout& layout = m_groundLayouts[first];
+    layout.textures.clear();
+    layout.starts.clear();
+    layout.owners.resize(places.size());
+    std::vector<std::vector<uint16_t>> slots(count);
+    for (uint32_t p = first; p < first + count; ++p)
+        slots[p - first].assign(m_pPatches[p].m_nBlockCount, 0);
+    for (uint32_t i = 0; i < places.size(); ++i) {
+        const uint32_t owner = places[i].owner;
+        const Q_TextureHandle texture = m_pPatches[first + (owner >> 16)].m_pBlocks[owner & 0xFFFF].texture;
+        if (layout.textures.empty() || layout.textures.back() != texture) {
+            layout.textures.push_back(texture);
+            layout.starts.push_back(i);
+        }
+        layout.owners[i] = owner;
+        slots[owner >> 16][owner & 0xFFFF] = static_cast<uint16_t>(i);
+    }
+    layout.starts.push_back(static_cast<uint32_t>(places.size()));
+    for (uint32_t p = first; p < first + count; ++p) {
+        Q_TerrainPatch& patch = m_pPatches[p];
+        patch.m_groundSlotTextures.resize(patch.m_nBlockCount);
+        for (uint32_t b = 0; b < patch.m_nBlockCount; ++b)
+            patch.m_groundSlotTextures[b] = patch.m_pBlocks[b].texture;
+        if (patch.m_groundSlots != slots[p - first]) {
+            patch.m_groundSlots.swap(slots[p - first]);
+            patch.m_bGroundBufferStale = 1;
+        }
+    }
+}
+
+bool Q_Terrain::MoveGroundBlock(uint32_t first, uint32_t patch, uint32_t block, Q_TextureHandle texture)
+{
+    GroundLayout& layout = m_groundLayouts[first];
+    Q_TerrainPatch& moved = m_pPatches[patch];
+    const auto run = [&](Q_TextureHandle t) {
+        return static_cast<size_t>(std::find(layout.textures.begin(), layout.textures.end(), t) -
+                                   layout.textures.begin());
+    };
+    const size_t from = run(moved.m_groundSlotTextures[block]);
+    uint32_t at = moved.m_groundSlots[block];
+    if (from >= layout.textures.size() || at < layout.starts[from] || at >= layout.starts[from + 1])
+        return false;
+    size_t to = run(texture);
+    if (to == layout.textures.size()) {
+        // A texture new to the group: an empty run at the buffer's end.
+        layout.textures.push_back(texture);
+        layout.starts.push_back(layout.starts.back());
+    }
+    // The block goes from run to run towards its new one: into each run's
+    // last place (first, going back), whose block takes its place, the run
+    // handing the place on to the next one.
+    const auto exchange = [&](uint32_t a, uint32_t b) {
+        if (a == b)
+            return;
+        std::swap(layout.owners[a], layout.owners[b]);
+        for (const uint32_t place : {a, b}) {
+            const uint32_t owner = layout.owners[place];
+            Q_TerrainPatch& held = m_pPatches[first + (owner >> 16)];
+            held.m_groundSlots[owner & 0xFFFF] = static_cast<uint16_t>(place);
+            if (held.m_bGroundBufferStale)
+                continue;
+            if (held.m_groundMovedBlocks.size() < held.m_nBlockCount) {
+                held.m_groundMovedBlocks.push_back(static_cast<uint16_t>(owner & 0xFFFF));
+            } else {
+                held.m_groundMovedBlocks.clear(); // as many as it has: all filled again
+                held.m_bGroundBufferStale = 1;
+            }
+        }
+    };
+    for (size_t r = from; r < to; ++r) {
+        const uint32_t last = --layout.starts[r + 1];
+        exchange(at, last);
+        at = last;
+    }
+    for (size_t r = from; r > to; --r) {
+        const uint32_t start = layout.starts[r]++;
+        exchange(at, start);
+        at = start;
+    }
+    moved.m_groundSlotTextures[block] = texture;
+    return true;
+}
+
+void Q_Terrain::PlaceGroundBlocks()
+{
+    const uint32_t patches = m_pPatches ? m_nPatchColumns * m_nPatchRows : 0;
+    if (m_groundLayouts.size() != patches)
+        m_groundLayouts.assign(patches, GroundLayout{});
+    for (uint32_t first = 0, count = 1; first < patches; first += count) {
+        count = std::max(1u, std::min(m_pPatches[first].m_nGroundGroupPatches, patches - first));
+        size_t blocks = 0;
+        bool placed = true;
+        for (uint32_t p = first; p < first + count && placed; ++p) {
+            const Q_TerrainPatch& patch = m_pPatches[p];
+            placed = patch.m_groundSlots.size() == patch.m_nBlockCount &&
+                     patch.m_groundSlotTextures.size() == patch.m_nBlockCount;
+            blocks += patch.m_nBlockCount;
+        }
+        if (!placed || m_groundLayouts[first].owners.size() != blocks) {
+            LayOutGroundGroup(first, count);
+            continue;
+        }
+        for (uint32_t p = first; p < first + count && placed; ++p) {
+            Q_TerrainPatch& patch = m_pPatches[p];
+            for (uint32_t b = 0; b < patch.m_nBlockCount && placed; ++b)
+                if (patch.m_groundSlotTextures[b] != patch.m_pBlocks[b].texture)
+                    placed = MoveGroundBlock(first, p, b, patch.m_pBlocks[b].texture);
+        }
+        if (!placed)
+            LayOutGroundGroup(first, count);
+    }
+}
+
 void Q_Terrain::BuildGroundDraws()
 {
+    PlaceGroundBlocks();
     m_groundDraws.clear();
     m_lakeBedDraws.clear();
     m_groundIndices.clear();

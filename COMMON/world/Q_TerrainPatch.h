@@ -214,7 +214,9 @@ class Q_TerrainPatch {
     float* m_pWaterPieceRadii = nullptr;
     Q_List<Q_WaterPiece*> m_visibleWaterPieces;
     // The buffer the patch's ground lies in, shared with the patches of its
-    // group (see Q_Terrain::GroupGroundBuffers), from vertex m_nGroundBase on.
+    // group (see Q_Terrain::GroupGroundBuffers). Once its blocks are placed
+    // (m_groundSlots) they lie where their places say; until then side by
+    // side from vertex m_nGroundBase on.
     Q_VertexBufferHandle m_hGroundVB = nullptr;
     uint32_t m_nGroundBase = 0;
     // The group's first patch (its index), and on that patch the group's
@@ -228,6 +230,13 @@ class Q_TerrainPatch {
     Q_VertexBufferHandle m_hWaterVB = nullptr;
     uint32_t m_nWaterBufferCapacity = 0; // vertices
     int32_t m_bGroundBufferStale = 1;
+    // Each block's place in its group's buffer (in blocks, the group's
+    // blocks by texture), and the texture each block had when placed.
+    std::vector<uint16_t> m_groundSlots;
+    std::vector<Q_TextureHandle> m_groundSlotTextures;
+    // Blocks given another place since the buffer was filled (to be written
+    // there at the next fill when nothing else of the patch changed).
+    std::vector<uint16_t> m_groundMovedBlocks;
     int32_t m_bLakeBedBufferStale = 1;
     int32_t m_bWaterBufferStale = 1;
     // What AnimateWater mapped the water onto last (kNoWaterMapping after a rebuild).

@@ -9,6 +9,8 @@
 // fitted camera), and a New Level of 256 x 256 tiles, in milliseconds.
 //
 // BM_PairedFrame times both in rounds of one frame each, for a busy machine.
+// BM_PairedPaintTexturesFrame times the ground frames of a Paint Textures
+// stroke and of its Undo beside the same frame with nothing changed.
 //
 // --write-picture=<file.png> draws one frame of the view and writes it (on the
 // largest map; --picture-time=<ms> draws the frames up to that moment first,
@@ -632,6 +634,13 @@ std::vector<std::pair<std::string, PairedFrames>>& PairedRounds()
     return rounds;
 }
 
+// The painted frames beside the still ones, printed once all have run.
+std::vector<std::pair<std::string, PairedFrames>>& PaintRounds()
+{
+    static std::vector<std::pair<std::string, PairedFrames>> rounds;
+    return rounds;
+}
+
 // The view and raw GL in rounds of a frame of each, back to back (a busy
 // machine slows both alike within milliseconds), raw GL on a window and
 // context of its own.  range(0), range(1) as for BM_RawGLFrame.
@@ -763,6 +772,96 @@ BENCHMARK(BM_PairedGroundFrame)
     ->Arg(256)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200)
+    ->UseRealTime();
+
+// A Paint Textures stroke as the designer sees it on the ground: each tick
+// sets the block corners of a 30 x 30-vertex footprint to the stroke's
+// texture, as the step writes them (the footprint 2 vertices further along a
+// row each tick), and the ground frame after it is drawn; after 8 ticks the
+// stroke's Undo puts every corner's texture back and a frame is drawn.  Each
+// of these frames in rounds beside the same frame with nothing changed
+// (the next stroke takes the next texture); range(0) the map's size in tiles.
+void BM_PairedPaintTexturesFrame(benchmark::State& state)
+{
+    ViewScene view;
+    const uint32_t tiles = static_cast<uint32_t>(state.range(0));
+    if (!view.Start(tiles)) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    Q_Terrain& terrain = *view.terrain;
+    uint32_t time = 0;
+    auto groundFrame = [&] {
+        terrain.UpdateAnimation(time += 16);
+        Rast_Clear(3, Q_Color(0xFF808080u));
+        Rast_BeginScene();
+        terrain.Draw();
+        Rast_EndScene();
+        Rast_Present();
+        glFinish();
+    };
+    groundFrame();
+    constexpr int kTicks = 8;
+    constexpr uint32_t kFootprint = 30;
+    struct Saved {
+        uint32_t column, row;
+        Q_TextureHandle texture;
+    };
+    std::vector<Saved> saved;
+    uint32_t stroke = 0;
+    int tick = 0;
+    auto paintTick = [&] {
+        const Q_TextureHandle texture = view.tiles[stroke % kTextureCount].GetHandle();
+        const uint32_t row0 = tiles / 4 - kFootprint / 2, column0 = tiles / 2 - kFootprint + 2 * uint32_t(tick);
+        for (uint32_t r = row0; r < row0 + kFootprint; ++r)
+            for (uint32_t c = column0; c < column0 + kFootprint; ++c) {
+                if (r % 2 || c % 2)
+                    continue;
+                saved.push_back({c, r, terrain.m_pVertices[c + r * terrain.m_nVertexColumns].texture});
+                terrain.SetVertexTexture(int32_t(c), int32_t(r), texture);
+            }
+    };
+    auto undoStroke = [&] {
+        for (auto s = saved.rbegin(); s != saved.rend(); ++s)
+            terrain.SetVertexTexture(int32_t(s->column), int32_t(s->row), s->texture);
+        saved.clear();
+    };
+    PairedFrames ticks, undos;
+    for (auto _ : state) {
+        if (tick < kTicks) {
+            ticks.Round(
+                [&] {
+                    paintTick();
+                    groundFrame();
+                },
+                groundFrame);
+            ++tick;
+        } else {
+            undos.Round(
+                [&] {
+                    undoStroke();
+                    groundFrame();
+                },
+                groundFrame);
+            tick = 0;
+            ++stroke;
+        }
+    }
+    ticks.DropWarmUp(kTicks);
+    undos.DropWarmUp(1);
+    state.counters["tick ms"] = 1000.0 * ticks.MedianA();
+    state.counters["undo ms"] = 1000.0 * undos.MedianA();
+    state.counters["still ms"] = 1000.0 * ticks.MedianB();
+    const std::string what = "the ground at 1024x768, " + std::to_string(tiles) + " x " + std::to_string(tiles) +
+                             " tiles, beside a frame with nothing changed, in pairs";
+    PaintRounds().push_back({"frames per second of a Paint Textures tick and its frame, " + what, ticks});
+    PaintRounds().push_back({"frames per second of a stroke's Undo and its frame, " + what, undos});
+}
+BENCHMARK(BM_PairedPaintTexturesFrame)
+    ->Arg(64)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9 * 40)
     ->UseRealTime();
 
 BENCHMARK(BM_PairedFrame)
@@ -939,6 +1038,8 @@ int main(int argc, char** argv)
     RunInterleaved(argc, argv, reporter);
     for (const auto& [what, rounds] : PairedRounds())
         rounds.Print(what, "view", "raw GL", 1.0);
+    for (const auto& [what, rounds] : PaintRounds())
+        rounds.Print(what, "changed", "still", 1.0);
     for (const std::string& line : SentPerFrame::SentLines())
         std::printf("%s\n", line.c_str());
     for (const std::string& line : ProcessorLines())

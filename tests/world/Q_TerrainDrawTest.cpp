@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -1177,6 +1178,133 @@ TEST_F(Q_TerrainDrawTest, PatchesSideBySideDrawEachTextureRunFromTheBufferTheySh
         Rast_RestoreVertexBuffers();
         EXPECT_EQ(LocksOfAFrame(), static_cast<size_t>(t.m_nPatchColumns) * t.m_nPatchRows);
         EXPECT_EQ(DrawFrame(), shown);
+    }
+}
+
+// What the ground draws of a frame read: for each block drawn (its 24
+// indices), the texture it was drawn with and its nine vertices as the
+// buffer held them at the draw.
+struct DrawnBlock {
+    Q_TextureHandle texture;
+    Q_GroundVertex vertices[9];
+};
+std::vector<DrawnBlock> g_drawnBlocks;
+Rast_DrawIndexedTriangleListVB_FP g_keptDraw = nullptr;
+Q_Material* g_groundMaterial = nullptr;
+
+HRESULT RecordGroundDraw(Q_VertexBuffer* buffer, uint32_t firstVertex, uint32_t vertexCount,
+                         const uint16_t* indices, uint32_t indexCount)
+{
+    void* data = nullptr;
+    uint32_t bytes = 0;
+    if (buffer && buffer->Lock(0x10, &data, &bytes) >= 0 && data) { // read only
+        const Q_GroundVertex* held = static_cast<const Q_GroundVertex*>(data) + firstVertex;
+        for (uint32_t i = 0; i + 24 <= indexCount; i += 24) {
+            // A block's indices reach its nine vertices, the first the least.
+            const uint16_t base = *std::min_element(indices + i, indices + i + 24);
+            DrawnBlock block{g_groundMaterial->stages[0].texture, {}};
+            for (uint32_t k = 0; k < 9 && base + k < vertexCount; ++k)
+                block.vertices[k] = held[base + k];
+            g_drawnBlocks.push_back(block);
+        }
+        buffer->Unlock();
+    }
+    return g_keptDraw(buffer, firstVertex, vertexCount, indices, indexCount);
+}
+
+TEST_F(Q_TerrainDrawTest, EveryBlockIsDrawnOnceWithItsTextureAfterTexturesChange)
+{
+    // The ground in squares of 8 x 8 tiles of three textures, then painted
+    // pattern after pattern; after each, every visible block is drawn once,
+    // with the texture it has and the vertices it has, and with nothing
+    // else.  On 256 tiles the patches share three buffers.
+    struct Change {
+        const char* what;
+        uint32_t column, row, size; // a square of vertices from (column, row); size 0: the whole map
+        int texture;                // 0-3 (3 new to the map), or -1: each vertex's first texture
+        int onlyOf;                 // only the vertices of that texture, or -1
+    };
+    const Change changes[] = {
+        {"one block", 18, 18, 1, 1, -1},
+        {"one block back", 18, 18, 1, 0, -1},
+        {"a stroke's footprint", 20, 4, 30, 2, -1},
+        {"a block to a texture new to the map", 40, 40, 1, 3, -1},
+        {"a square to the new texture", 0, 0, 16, 3, -1},
+        {"every block of one texture to another (its run emptied)", 0, 0, 0, 1, 0},
+        {"the emptied texture again", 6, 30, 12, 0, -1},
+        {"everything as first painted", 0, 0, 0, -1, -1},
+        {"the whole map to one texture", 0, 0, 0, 2, -1},
+        {"everything as first painted again", 0, 0, 0, -1, -1},
+    };
+    for (const uint32_t tiles : {64u, 256u}) {
+        SCOPED_TRACE(std::to_string(tiles) + " tiles");
+        Q_Terrain& t = Make(tiles, tiles);
+        const Q_TextureHandle textures[4] = {
+            SolidTexture<0xFF0000FFu>("red ground"), SolidTexture<0x00FF00FFu>("green ground"),
+            SolidTexture<0x0000FFFFu>("blue ground"), SolidTexture<0xFFFF00FFu>("yellow ground")};
+        for (const Q_TextureHandle texture : textures)
+            ASSERT_NE(texture, nullptr);
+        auto firstPainted = [&](uint32_t c, uint32_t r) { return textures[(c / 8 + 2 * (r / 8)) % 3]; };
+        for (uint32_t r = 0; r <= tiles; ++r)
+            for (uint32_t c = 0; c <= tiles; ++c)
+                At(c, r).texture = firstPainted(c, r);
+        t.RefreshAllPatches(1, 1);
+        const float middle = static_cast<float>(tiles);
+        LookDown(middle, middle, middle + 4.0f);
+        g_groundMaterial = Q_HandleToObject(t.m_hGroundMaterial);
+        ASSERT_NE(g_groundMaterial, nullptr);
+        t.CollectVisiblePatches();
+        DrawFrame();
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.what);
+            for (uint32_t r = 0; r <= tiles; ++r)
+                for (uint32_t c = 0; c <= tiles; ++c) {
+                    const bool inside = !change.size || (c >= change.column && c < change.column + change.size &&
+                                                         r >= change.row && r < change.row + change.size);
+                    if (!inside || (change.onlyOf >= 0 && At(c, r).texture != textures[change.onlyOf]))
+                        continue;
+                    t.SetVertexTexture(int32_t(c), int32_t(r),
+                                       change.texture < 0 ? firstPainted(c, r) : textures[change.texture]);
+                }
+            t.CollectVisiblePatches();
+            // Each block by where its middle vertex lies, and its texture.
+            std::map<std::pair<float, float>, const Q_PatchBlock*> blocks;
+            for (uint32_t p = 0; p < t.m_nPatchColumns * t.m_nPatchRows; ++p) {
+                const Q_TerrainPatch& patch = t.m_pPatches[p];
+                for (uint32_t b = 0; b < patch.m_nBlockCount; ++b) {
+                    const Q_GroundVertex& centre = patch.m_pPatchVertices[patch.m_pBlocks[b].indices[4]];
+                    blocks[{centre.x, centre.y}] = &patch.m_pBlocks[b];
+                }
+            }
+            g_drawnBlocks.clear();
+            g_keptDraw = Rast_DrawIndexedTriangleListVB;
+            Rast_DrawIndexedTriangleListVB = &RecordGroundDraw;
+            DrawFrame();
+            Rast_DrawIndexedTriangleListVB = g_keptDraw;
+            std::set<const Q_PatchBlock*> drawn;
+            size_t wrong = 0;
+            for (const DrawnBlock& d : g_drawnBlocks) {
+                const auto found = blocks.find({d.vertices[4].x, d.vertices[4].y});
+                if (found == blocks.end()) {
+                    ADD_FAILURE() << "a block drawn that is none of the map's";
+                    continue;
+                }
+                const Q_PatchBlock& block = *found->second;
+                EXPECT_TRUE(drawn.insert(&block).second) << "block at " << d.vertices[4].x << ", "
+                                                          << d.vertices[4].y << " drawn twice";
+                wrong += d.texture != block.texture;
+                for (uint32_t k = 0; k < 9; ++k) {
+                    const Q_GroundVertex& v = block.patch->m_pPatchVertices[block.indices[k]];
+                    EXPECT_TRUE(d.vertices[k].x == v.x && d.vertices[k].y == v.y && d.vertices[k].z == v.z)
+                        << "block at " << v.x << ", " << v.y << ", vertex " << k;
+                }
+            }
+            EXPECT_EQ(wrong, 0u) << "blocks drawn with another texture than theirs";
+            EXPECT_EQ(drawn.size(), static_cast<size_t>(t.m_visibleBlocks.count));
+            for (auto* node = t.m_visibleBlocks.head; node; node = node->next)
+                EXPECT_EQ(drawn.count(node->item), 1u);
+        }
+        g_groundMaterial = nullptr;
     }
 }
 
