@@ -692,6 +692,17 @@ void BM_PairedFrame(benchmark::State& state)
         rawWindow.MakeCurrent(); // the target's objects go with its context
     }
 }
+// One frame of the terrain's ground at the animation time given.
+void DrawGroundFrame(Q_Terrain& terrain, uint32_t time)
+{
+    terrain.UpdateAnimation(time);
+    Rast_Clear(3, Q_Color(0xFF808080u));
+    Rast_BeginScene();
+    terrain.Draw();
+    Rast_EndScene();
+    Rast_Present();
+}
+
 // The terrain's ground pass alone (ground texture and cloud-shadow stage,
 // the lake bed swaying, the clouds drifting) against raw GL drawing the same
 // visible blocks indexed from static buffers with the same two stages and a
@@ -708,14 +719,7 @@ void BM_PairedGroundFrame(benchmark::State& state)
         return;
     }
     Q_Terrain& terrain = *view.terrain;
-    auto groundFrame = [&](uint32_t time) {
-        terrain.UpdateAnimation(time);
-        Rast_Clear(3, Q_Color(0xFF808080u));
-        Rast_BeginScene();
-        terrain.Draw();
-        Rast_EndScene();
-        Rast_Present();
-    };
+    auto groundFrame = [&](uint32_t time) { DrawGroundFrame(terrain, time); };
     groundFrame(0); // the buffers filled once
     D3DOffscreenWindow rawWindow;
     if (!rawWindow.Create(kWidth, kHeight) || !rawWindow.MakeCurrent()) {
@@ -792,12 +796,7 @@ void BM_PairedPaintTexturesFrame(benchmark::State& state)
     Q_Terrain& terrain = *view.terrain;
     uint32_t time = 0;
     auto groundFrame = [&] {
-        terrain.UpdateAnimation(time += 16);
-        Rast_Clear(3, Q_Color(0xFF808080u));
-        Rast_BeginScene();
-        terrain.Draw();
-        Rast_EndScene();
-        Rast_Present();
+        DrawGroundFrame(terrain, time += 16);
         glFinish();
     };
     groundFrame();
