@@ -251,13 +251,22 @@ void main()
         return program;
     }
 
-    static GLuint MakeTexture(const uint32_t* pixels, uint32_t size)
+    // With `clamp`, the texture is sampled clamped at its edges, as the
+    // view's ground stage samples the tile textures (a block's coordinates
+    // run from edge to edge: repeating would blend each block's edge with the
+    // opposite one, a different picture, and costs the software rasterizer
+    // less).
+    static GLuint MakeTexture(const uint32_t* pixels, uint32_t size, bool clamp = false)
     {
         GLuint texture = 0;
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        if (clamp) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(size), static_cast<GLsizei>(size), 0,
                      GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, pixels);
         return texture;
@@ -268,7 +277,7 @@ void main()
         Q_Terrain& terrain = *view.terrain;
         std::map<Q_TextureHandle, GLuint> byHandle;
         for (Q_CpuTexture& tile : view.tiles) {
-            textures.push_back(MakeTexture(tile.GetPixels(), kTextureSize));
+            textures.push_back(MakeTexture(tile.GetPixels(), kTextureSize, true));
             byHandle[tile.GetHandle()] = textures.back();
         }
         waterTexture = MakeTexture(view.water.GetPixels(), kTextureSize);
@@ -588,17 +597,30 @@ struct SentPerFrame {
     }
 };
 
-double ThreadProcessorSeconds()
+double ProcessorSeconds(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-// "<what>: the calling thread's processor time a frame, view v ms, raw GL r ms,
-// the rounds' median difference d ms", the first `warmUp` rounds left out.
+double ThreadProcessorSeconds()
+{
+    return ProcessorSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// The whole process's: the calling thread's and the driver's rasterizing
+// threads' (which may also count a wait they spin through).
+double ProcessProcessorSeconds()
+{
+    return ProcessorSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// "<what>: <whose> processor time a frame, view v ms, raw GL r ms, the rounds'
+// median difference d ms", the first `warmUp` rounds left out.
 std::string ProcessorLine(const std::string& what, const std::vector<double>& view,
-                          const std::vector<double>& raw, size_t warmUp)
+                          const std::vector<double>& raw, size_t warmUp,
+                          const char* whose = "the calling thread's")
 {
     auto median = [](std::vector<double> values) {
         if (values.empty())
@@ -613,11 +635,11 @@ std::string ProcessorLine(const std::string& what, const std::vector<double>& vi
         b.push_back(raw[i]);
         difference.push_back(view[i] - raw[i]);
     }
-    char line[160];
+    char line[200];
     std::snprintf(line, sizeof line,
-                  ": the calling thread's processor time a frame, view %.3f ms, raw GL %.3f ms, the rounds' "
-                  "median difference %.3f ms",
-                  1000.0 * median(a), 1000.0 * median(b), 1000.0 * median(difference));
+                  ": %s processor time a frame, view %.3f ms, raw GL %.3f ms, the rounds' median "
+                  "difference %.3f ms",
+                  whose, 1000.0 * median(a), 1000.0 * median(b), 1000.0 * median(difference));
     return what + line;
 }
 
@@ -738,18 +760,21 @@ void BM_PairedGroundFrame(benchmark::State& state)
         // The calling thread's processor time of each side's frame: the
         // draws' set-up and the driver's vertex work and binning happen
         // there, the rasterizing on the driver's threads.
-        std::vector<double> viewProcessor, rawProcessor;
+        // The whole process's as well: the rasterizing is the driver's
+        // threads' (the texture sampling among it).
+        std::vector<double> viewProcessor, rawProcessor, viewProcess, rawProcess;
         for (auto _ : state)
             rounds.Round(
                 [&] {
-                    const double start = ThreadProcessorSeconds();
+                    const double start = ThreadProcessorSeconds(), processStart = ProcessProcessorSeconds();
                     view.window.MakeCurrent();
                     groundFrame(time += 16);
                     glFinish();
                     viewProcessor.push_back(ThreadProcessorSeconds() - start);
+                    viewProcess.push_back(ProcessProcessorSeconds() - processStart);
                 },
                 [&] {
-                    const double start = ThreadProcessorSeconds();
+                    const double start = ThreadProcessorSeconds(), processStart = ProcessProcessorSeconds();
                     rawWindow.MakeCurrent();
                     const Q_Matrix4 drift = terrain.GetCloudShadowTransform();
                     const float shift[2] = {drift.m[8], drift.m[9]};
@@ -757,11 +782,13 @@ void BM_PairedGroundFrame(benchmark::State& state)
                                            std::fmod(terrain.m_fWaterPhase, 360.0f) * (3.14159265f / 180.0f)};
                     RawFrame(raw, target, view.camera, rawWindow, true, shift, wave);
                     rawProcessor.push_back(ThreadProcessorSeconds() - start);
+                    rawProcess.push_back(ProcessProcessorSeconds() - processStart);
                 });
         const std::string what = "the ground alone at 1024x768, " + std::to_string(tiles) + " x " +
                                  std::to_string(tiles) + " tiles, in pairs, raw GL indexed";
         sent.Report(state, rounds.Count(), what);
         ProcessorLines().push_back(ProcessorLine(what, viewProcessor, rawProcessor, 3));
+        ProcessorLines().push_back(ProcessorLine(what, viewProcess, rawProcess, 3, "the process's"));
         rounds.DropWarmUp(3);
         state.counters["view fps"] = benchmark::Counter(1.0 / rounds.MedianA());
         state.counters["raw fps"] = benchmark::Counter(1.0 / rounds.MedianB());
