@@ -481,8 +481,8 @@ class Q_Terrain {
     void BuildGroundDraws();
     // Each ground group's blocks in its buffer by texture: the texture runs
     // in the buffer's order, the place each begins at (and one past the last)
-    // and the block at each place ((patch - the group's first) << 16 | block),
-    // kept by the group's first patch.  A block whose texture changes is moved
+    // and the block at each place ((the patch's place in m_groupOrder - the
+    // group's first place) << 16 | block), kept at the group's first place.  A block whose texture changes is moved
     // to its new run by a few exchanges of places, the rest staying put.
     struct GroundLayout {
         std::vector<Q_TextureHandle> textures;
@@ -492,19 +492,30 @@ class Q_Terrain {
     std::vector<GroundLayout> m_groundLayouts;
     void PlaceGroundBlocks();
     void LayOutGroundGroup(uint32_t first, uint32_t count);
-    bool MoveGroundBlock(uint32_t first, uint32_t patch, uint32_t block, Q_TextureHandle texture);
+    // `place`: the block's patch's place in m_groupOrder.
+    bool MoveGroundBlock(uint32_t first, uint32_t place, uint32_t block, Q_TextureHandle texture);
     void SetDrawnVertexColour(uint32_t vertex, uint32_t Q_GroundVertex::*colour, uint32_t value);
     // A block's nine vertices as drawn: block and cloud-shadow coordinates
     // (also kept in the patch's copy), and the sway of the lake bed when asked.
     void FillBlockVertices(const Q_PatchBlock& block, Q_GroundVertex* out, bool sway);
     bool FillPatchGround(Q_TerrainPatch& patch);
-    // Patches side by side in the patch array share a ground buffer, as many
-    // as 16-bit indices reach (65,536 vertices), so that a texture's run is
-    // one draw per group rather than per patch.  Worked out again when the
-    // patches are others than those grouped.
+    // Patches side by side in the top tree's cull order share a ground
+    // buffer, as many as 16-bit indices reach (65,536 vertices), so that a
+    // texture's run is one draw per group rather than per patch, and the
+    // groups' draws of a run, one after the other, give the triangles in the
+    // visible list's order (the rasterizer's bins filled patch by patch as
+    // the tree lies, not band by band).  Worked out again when the patches
+    // are others than those grouped.
     void GroupGroundBuffers();
     const Q_TerrainPatch* m_pGroupedPatches = nullptr;
     uint32_t m_nGroupedPatchCount = 0;
+    // The patches (their indices) in the grouping's order; a group is a run
+    // of it, known by the place of its first patch there.
+    std::vector<uint32_t> m_groupOrder;
+    Q_TerrainPatch& GroupPatch(uint32_t place) { return m_pPatches[m_groupOrder[place]]; }
+    // The device made a group's buffer anew: its patches fill it again
+    // (`terrain` this terrain, `first` the group's first place).
+    static void MarkGroupBufferStale(Q_VertexBufferHandle handle, uintptr_t terrain, uintptr_t first);
     // The patch's lake-bed buffer made and filled if it is not up to date.
     bool FillPatchLakeBed(Q_TerrainPatch& patch);
     // One draw per patch of `blocks` (one texture's run, list order) into

@@ -399,15 +399,25 @@ namespace {
 
 constexpr uint32_t kBlockVertices = 9;
 
+} // namespace
+
 // The device made the buffer anew (or made it): its contents are the group's
-// patches' to give again (`first` the group's first patch).
-void MarkGroupBufferStale(Q_VertexBufferHandle handle, uintptr_t first, uintptr_t)
+// patches' to give again (`first` the group's first place).
+void Q_Terrain::MarkGroupBufferStale(Q_VertexBufferHandle handle, uintptr_t terrain, uintptr_t first)
 {
-    Q_TerrainPatch* patches = reinterpret_cast<Q_TerrainPatch*>(first);
-    for (uint32_t i = 0; i < patches->m_nGroundGroupPatches; ++i)
-        if (patches[i].m_hGroundVB == handle)
-            patches[i].m_bGroundBufferStale = 1;
+    Q_Terrain& t = *reinterpret_cast<Q_Terrain*>(terrain);
+    const uint32_t place = static_cast<uint32_t>(first);
+    if (place >= t.m_groupOrder.size())
+        return;
+    const uint32_t patches = t.GroupPatch(place).m_nGroundGroupPatches;
+    for (uint32_t i = 0; i < patches && place + i < t.m_groupOrder.size(); ++i) {
+        Q_TerrainPatch& patch = t.GroupPatch(place + i);
+        if (patch.m_hGroundVB == handle)
+            patch.m_bGroundBufferStale = 1;
+    }
 }
+
+namespace {
 
 // The most vertices 16-bit indices reach.
 constexpr uint32_t kGroupVertices = 65536;
@@ -524,13 +534,19 @@ void Q_Terrain::GroupGroundBuffers()
     m_pGroupedPatches = m_pPatches;
     m_nGroupedPatchCount = patches;
     m_bGroundDrawsStale = true;
+    m_groupOrder.resize(patches);
+    for (uint32_t i = 0; i < patches; ++i)
+        m_groupOrder[i] = i;
+    std::stable_sort(m_groupOrder.begin(), m_groupOrder.end(), [this](uint32_t a, uint32_t b) {
+        return m_pPatches[a].m_nCullOrder < m_pPatches[b].m_nCullOrder;
+    });
     uint32_t first = 0;
     for (uint32_t i = 0; i < patches; ++i) {
-        Q_TerrainPatch& patch = m_pPatches[i];
+        Q_TerrainPatch& patch = GroupPatch(i);
         const uint32_t count = kBlockVertices * patch.m_nBlockCount;
-        if (i > first && m_pPatches[first].m_nGroundGroupVertices + count > kGroupVertices)
+        if (i > first && GroupPatch(first).m_nGroundGroupVertices + count > kGroupVertices)
             first = i;
-        Q_TerrainPatch& lead = m_pPatches[first];
+        Q_TerrainPatch& lead = GroupPatch(first);
         if (i == first) {
             lead.m_nGroundGroupPatches = 0;
             lead.m_nGroundGroupVertices = 0;
@@ -560,19 +576,20 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
     if (!buffer) {
         // The group's buffer, made by its first patch to be filled; one that
         // is gone (a patch's buffers released) is made again for all.
-        Q_TerrainPatch* group = m_pPatches + patch.m_nGroundGroupFirst;
+        const uint32_t first = patch.m_nGroundGroupFirst;
+        const Q_TerrainPatch& lead = GroupPatch(first);
         Q_VertexBufferHandle shared = nullptr;
-        for (uint32_t i = 0; i < group->m_nGroundGroupPatches && !shared; ++i)
-            if (Q_HandleToObject(group[i].m_hGroundVB))
-                shared = group[i].m_hGroundVB;
+        for (uint32_t i = 0; i < lead.m_nGroundGroupPatches && !shared; ++i)
+            if (Q_HandleToObject(GroupPatch(first + i).m_hGroundVB))
+                shared = GroupPatch(first + i).m_hGroundVB;
         if (!shared) {
-            shared = Q_VertexBuffer::Create(Q_String("QUADTREE_PATCH_VB"), kGroundFVF, group->m_nGroundGroupVertices,
-                                            0, &MarkGroupBufferStale, reinterpret_cast<uintptr_t>(group), 0);
+            shared = Q_VertexBuffer::Create(Q_String("QUADTREE_PATCH_VB"), kGroundFVF, lead.m_nGroundGroupVertices, 0,
+                                            &MarkGroupBufferStale, reinterpret_cast<uintptr_t>(this), first);
             if (!Q_HandleToObject(shared))
                 return false;
-            for (uint32_t i = 0; i < group->m_nGroundGroupPatches; ++i) {
-                group[i].m_hGroundVB = shared;
-                group[i].m_bGroundBufferStale = 1;
+            for (uint32_t i = 0; i < lead.m_nGroundGroupPatches; ++i) {
+                GroupPatch(first + i).m_hGroundVB = shared;
+                GroupPatch(first + i).m_bGroundBufferStale = 1;
             }
         }
         patch.m_hGroundVB = shared;
@@ -591,7 +608,7 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
     // The blocks in their places in the group (laid out by texture), or
     // until they are placed side by side in the patch's part.
     const bool slotted = patch.m_groundSlots.size() == patch.m_nBlockCount;
-    const uint32_t reach = slotted ? m_pPatches[patch.m_nGroundGroupFirst].m_nGroundGroupVertices
+    const uint32_t reach = slotted ? GroupPatch(patch.m_nGroundGroupFirst).m_nGroundGroupVertices
                                    : patch.m_nGroundBase + count;
     if (bytes < reach * sizeof(Q_GroundVertex)) {
         buffer->Unlock(); // nothing may be written into a buffer that is not ours
@@ -682,7 +699,7 @@ void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBl
     const uint32_t run = ++m_nDrawRunCounter;
     const size_t runFirst = draws.size();
     for (Q_PatchBlock* block : blocks) {
-        Q_TerrainPatch& patch = lakeBed ? *block->patch : m_pPatches[block->patch->m_nGroundGroupFirst];
+        Q_TerrainPatch& patch = lakeBed ? *block->patch : GroupPatch(block->patch->m_nGroundGroupFirst);
         uint32_t& drawRun = lakeBed ? patch.m_nLakeBedDrawRun : patch.m_nDrawRun;
         uint32_t& drawEntry = lakeBed ? patch.m_nLakeBedDrawEntry : patch.m_nDrawEntry;
         if (drawRun != run) {
@@ -702,8 +719,8 @@ void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBl
     m_groundIndices.resize(at);
     for (Q_PatchBlock* block : blocks) {
         const Q_TerrainPatch& patch = *block->patch;
-        GroundDraw& draw = draws[lakeBed ? patch.m_nLakeBedDrawEntry
-                                         : m_pPatches[patch.m_nGroundGroupFirst].m_nDrawEntry];
+        GroundDraw& draw =
+            draws[lakeBed ? patch.m_nLakeBedDrawEntry : GroupPatch(patch.m_nGroundGroupFirst).m_nDrawEntry];
         const uint32_t index = static_cast<uint32_t>(block - patch.m_pBlocks);
         const uint32_t base = lakeBed ? kBlockVertices * index
                               : patch.m_groundSlots.size() == patch.m_nBlockCount
@@ -725,9 +742,9 @@ void Q_Terrain::LayOutGroundGroup(uint32_t first, uint32_t count)
     };
     std::vector<Place> places;
     for (uint32_t p = first; p < first + count; ++p)
-        for (uint32_t b = 0; b < m_pPatches[p].m_nBlockCount; ++b)
+        for (uint32_t b = 0; b < GroupPatch(p).m_nBlockCount; ++b)
             places.push_back(
-                Place{reinterpret_cast<uintptr_t>(m_pPatches[p].m_pBlocks[b].texture), (p - first) << 16 | b});
+                Place{reinterpret_cast<uintptr_t>(GroupPatch(p).m_pBlocks[b].texture), (p - first) << 16 | b});
     std::stable_sort(places.begin(), places.end(),
                      [](const Place& a, const Place& b) { return a.texture < b.texture; });
     GroundLayout& layout = m_groundLayouts[first];
@@ -736,10 +753,10 @@ void Q_Terrain::LayOutGroundGroup(uint32_t first, uint32_t count)
     layout.owners.resize(places.size());
     std::vector<std::vector<uint16_t>> slots(count);
     for (uint32_t p = first; p < first + count; ++p)
-        slots[p - first].assign(m_pPatches[p].m_nBlockCount, 0);
+        slots[p - first].assign(GroupPatch(p).m_nBlockCount, 0);
     for (uint32_t i = 0; i < places.size(); ++i) {
         const uint32_t owner = places[i].owner;
-        const Q_TextureHandle texture = m_pPatches[first + (owner >> 16)].m_pBlocks[owner & 0xFFFF].texture;
+        const Q_TextureHandle texture = GroupPatch(first + (owner >> 16)).m_pBlocks[owner & 0xFFFF].texture;
         if (layout.textures.empty() || layout.textures.back() != texture) {
             layout.textures.push_back(texture);
             layout.starts.push_back(i);
@@ -749,7 +766,7 @@ void Q_Terrain::LayOutGroundGroup(uint32_t first, uint32_t count)
     }
     layout.starts.push_back(static_cast<uint32_t>(places.size()));
     for (uint32_t p = first; p < first + count; ++p) {
-        Q_TerrainPatch& patch = m_pPatches[p];
+        Q_TerrainPatch& patch = GroupPatch(p);
         patch.m_groundSlotTextures.resize(patch.m_nBlockCount);
         for (uint32_t b = 0; b < patch.m_nBlockCount; ++b)
             patch.m_groundSlotTextures[b] = patch.m_pBlocks[b].texture;
@@ -760,10 +777,10 @@ void Q_Terrain::LayOutGroundGroup(uint32_t first, uint32_t count)
     }
 }
 
-bool Q_Terrain::MoveGroundBlock(uint32_t first, uint32_t patch, uint32_t block, Q_TextureHandle texture)
+bool Q_Terrain::MoveGroundBlock(uint32_t first, uint32_t place, uint32_t block, Q_TextureHandle texture)
 {
     GroundLayout& layout = m_groundLayouts[first];
-    Q_TerrainPatch& moved = m_pPatches[patch];
+    Q_TerrainPatch& moved = GroupPatch(place);
     const auto run = [&](Q_TextureHandle t) {
         return static_cast<size_t>(std::find(layout.textures.begin(), layout.textures.end(), t) -
                                    layout.textures.begin());
@@ -787,7 +804,7 @@ bool Q_Terrain::MoveGroundBlock(uint32_t first, uint32_t patch, uint32_t block, 
         std::swap(layout.owners[a], layout.owners[b]);
         for (const uint32_t place : {a, b}) {
             const uint32_t owner = layout.owners[place];
-            Q_TerrainPatch& held = m_pPatches[first + (owner >> 16)];
+            Q_TerrainPatch& held = GroupPatch(first + (owner >> 16));
             held.m_groundSlots[owner & 0xFFFF] = static_cast<uint16_t>(place);
             if (held.m_bGroundBufferStale)
                 continue;
@@ -819,11 +836,11 @@ void Q_Terrain::PlaceGroundBlocks()
     if (m_groundLayouts.size() != patches)
         m_groundLayouts.assign(patches, GroundLayout{});
     for (uint32_t first = 0, count = 1; first < patches; first += count) {
-        count = std::max(1u, std::min(m_pPatches[first].m_nGroundGroupPatches, patches - first));
+        count = std::max(1u, std::min(GroupPatch(first).m_nGroundGroupPatches, patches - first));
         size_t blocks = 0;
         bool placed = true;
         for (uint32_t p = first; p < first + count && placed; ++p) {
-            const Q_TerrainPatch& patch = m_pPatches[p];
+            const Q_TerrainPatch& patch = GroupPatch(p);
             placed = patch.m_groundSlots.size() == patch.m_nBlockCount &&
                      patch.m_groundSlotTextures.size() == patch.m_nBlockCount;
             blocks += patch.m_nBlockCount;
@@ -833,7 +850,7 @@ void Q_Terrain::PlaceGroundBlocks()
             continue;
         }
         for (uint32_t p = first; p < first + count && placed; ++p) {
-            Q_TerrainPatch& patch = m_pPatches[p];
+            Q_TerrainPatch& patch = GroupPatch(p);
             for (uint32_t b = 0; b < patch.m_nBlockCount && placed; ++b)
                 if (patch.m_groundSlotTextures[b] != patch.m_pBlocks[b].texture)
                     placed = MoveGroundBlock(first, p, b, patch.m_pBlocks[b].texture);
@@ -889,7 +906,7 @@ void Q_Terrain::DrawFromPatchBuffers(const std::vector<GroundDraw>& draws, bool 
         bool filled = true;
         const uint32_t patches = lakeBed ? 1 : draw.patch->m_nGroundGroupPatches;
         for (uint32_t i = 0; i < patches; ++i)
-            filled = FillPatchGround(draw.patch[i]) && filled;
+            filled = FillPatchGround(lakeBed ? *draw.patch : GroupPatch(draw.patch->m_nGroundGroupFirst + i)) && filled;
         if (!filled || (lakeBed && !FillPatchLakeBed(*draw.patch)))
             continue;
         Q_VertexBuffer* own = Q_HandleToObject(lakeBed ? draw.patch->m_hLakeBedVB : draw.patch->m_hGroundVB);

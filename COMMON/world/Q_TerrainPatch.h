@@ -219,8 +219,8 @@ class Q_TerrainPatch {
     // side from vertex m_nGroundBase on.
     Q_VertexBufferHandle m_hGroundVB = nullptr;
     uint32_t m_nGroundBase = 0;
-    // The group's first patch (its index), and on that patch the group's
-    // patches and vertices.
+    // The group's first place in the terrain's grouping order (its first
+    // patch there), and on that patch the group's patches and vertices.
     uint32_t m_nGroundGroupFirst = 0;
     uint32_t m_nGroundGroupPatches = 1;
     uint32_t m_nGroundGroupVertices = 0;

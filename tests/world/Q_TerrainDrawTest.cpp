@@ -1308,6 +1308,47 @@ TEST_F(Q_TerrainDrawTest, EveryBlockIsDrawnOnceWithItsTextureAfterTexturesChange
     }
 }
 
+TEST_F(Q_TerrainDrawTest, TheGroundsDrawsGiveTheBlocksInTheVisibleListsOrder)
+{
+    // The draws of a texture's run, one for each group of patches sharing a
+    // buffer, give its blocks in the order the visible list holds them (the
+    // top tree's), as one draw of all of them would: on 64 tiles one group,
+    // on 256 three.
+    for (const uint32_t tiles : {64u, 256u}) {
+        SCOPED_TRACE(std::to_string(tiles) + " tiles");
+        Q_Terrain& t = Make(tiles, tiles);
+        const Q_TextureHandle textures[3] = {SolidTexture<0xFF0000FFu>("red ground"),
+                                             SolidTexture<0x00FF00FFu>("green ground"),
+                                             SolidTexture<0x0000FFFFu>("blue ground")};
+        for (const Q_TextureHandle texture : textures)
+            ASSERT_NE(texture, nullptr);
+        for (uint32_t r = 0; r <= tiles; ++r)
+            for (uint32_t c = 0; c <= tiles; ++c)
+                At(c, r).texture = textures[(c / 8 + 2 * (r / 8)) % 3];
+        t.RefreshAllPatches(1, 1);
+        const float middle = static_cast<float>(tiles);
+        LookDown(middle, middle, middle + 4.0f);
+        g_groundMaterial = Q_HandleToObject(t.m_hGroundMaterial);
+        ASSERT_NE(g_groundMaterial, nullptr);
+        t.CollectVisiblePatches();
+        g_drawnBlocks.clear();
+        g_keptDraw = Rast_DrawIndexedTriangleListVB;
+        Rast_DrawIndexedTriangleListVB = &RecordGroundDraw;
+        DrawFrame();
+        Rast_DrawIndexedTriangleListVB = g_keptDraw;
+        g_groundMaterial = nullptr;
+        ASSERT_EQ(g_drawnBlocks.size(), static_cast<size_t>(t.m_visibleBlocks.count));
+        size_t i = 0, outOfOrder = 0;
+        for (auto* node = t.m_visibleBlocks.head; node; node = node->next, ++i) {
+            const Q_PatchBlock& block = *node->item;
+            const Q_GroundVertex& centre = block.patch->m_pPatchVertices[block.indices[4]];
+            outOfOrder += g_drawnBlocks[i].vertices[4].x != centre.x || g_drawnBlocks[i].vertices[4].y != centre.y ||
+                          g_drawnBlocks[i].texture != block.texture;
+        }
+        EXPECT_EQ(outOfOrder, 0u) << "blocks drawn elsewhere than their place in the visible list";
+    }
+}
+
 TEST_F(Q_TerrainDrawTest, ABufferThatCannotBeLockedDrawsNothingAndPutsTheStatesBack)
 {
     Q_Terrain& t = Make(8, 8);
