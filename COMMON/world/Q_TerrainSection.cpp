@@ -352,7 +352,7 @@ int32_t Q_Terrain::WriteSection(Q_File& file, Q_VertexBlockPack* pack)
 }
 
 int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()>& alongside,
-                               std::vector<Q_Plane>* planes)
+                               std::vector<Q_Plane>* planes, std::unique_ptr<Q_Terrain> replaced)
 {
     m_bWaterVerticesOfRead = false;
     // The texture names.
@@ -523,6 +523,9 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
     std::vector<Q_TextureHandle> textures(nameCount, nullptr);
     std::vector<uint8_t> used(nameCount, 0);
     const auto makeGrid = [&] {
+        // The terrain this one replaces gives back its textures, its tile
+        // set's archive and its arrays (this grid takes them) first.
+        replaced.reset();
         // What is held of another tile set goes before this one's files are read.
         DropHeldTexturesOfOtherTileSets(GetTileSetArchivePath());
         if (tileSet) {
