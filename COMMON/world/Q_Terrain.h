@@ -456,7 +456,8 @@ class Q_Terrain {
     // belong to the tile set of `archivePath`.
     static void DropHeldTexturesOfOtherTileSets(const Q_String& archivePath);
     // ReleaseTextures' work; for a clear (`clearing`) the blocks, about to
-    // be recycled or to go, are left alone.
+    // be recycled or to go, are left alone, and so are the vertices'
+    // handles, which no longer hold a reference.
     void ReleaseVertexTextures(bool clearing);
 
     // One draw of the static ground: a group's (for the lake bed, a patch's)
