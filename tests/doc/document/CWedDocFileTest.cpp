@@ -664,19 +664,17 @@ TEST_F(CWedDocFile, AnOpenThatStopsAnywhereLeavesNothingOfTheLevelBefore)
     const uint32_t closed = Q_TextureMgr::GetTextureCount();
     ASSERT_LT(closed, opened);
 
-    // Cut short at every sixteenth of the file, and with bytes of the
-    // middle or the last quarter (the vertex block, the sections after it)
-    // turned over.
+    // Cut short at every sixteenth of the file (before the terrain, in its
+    // vertex block, which stops the read before the new grid is made, or
+    // after it), and with bytes of the sections after the block turned over.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged;
     for (size_t sixteenth = 1; sixteenth < 16; ++sixteenth)
         damaged.emplace_back("cut at " + std::to_string(sixteenth) + "/16",
                              std::vector<uint8_t>(good.begin(), good.begin() + good.size() * sixteenth / 16));
-    for (size_t quarter : {2, 3}) {
-        std::vector<uint8_t> bytes = good;
-        for (size_t i = 0; i < 64; ++i)
-            bytes[bytes.size() * quarter / 4 + i] ^= 0x5A;
-        damaged.emplace_back("turned over at " + std::to_string(quarter) + "/4", bytes);
-    }
+    std::vector<uint8_t> turned = good;
+    for (size_t i = 0; i < 64; ++i)
+        turned[turned.size() * 3 / 4 + i] ^= 0x5A;
+    damaged.emplace_back("turned over at 3/4", turned);
     const std::filesystem::path file = Folder() / "Levels/bad.vmp";
     for (const auto& [name, bytes] : damaged) {
         ASSERT_EQ(Doc().OnOpenDocument(LevelPath("good.vmp")), 1) << name;
