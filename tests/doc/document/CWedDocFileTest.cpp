@@ -666,7 +666,7 @@ TEST_F(CWedDocFile, AnOpenThatStopsAnywhereLeavesNothingOfTheLevelBefore)
 
     // Cut short at every sixteenth of the file (before the terrain, in its
     // vertex block, which stops the read before the new grid is made, or
-    // after it), and with bytes of the sections after the block turned over.
+    // after it), and with bytes of its last quarter turned over.
     std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged;
     for (size_t sixteenth = 1; sixteenth < 16; ++sixteenth)
         damaged.emplace_back("cut at " + std::to_string(sixteenth) + "/16",
