@@ -7,6 +7,7 @@
 #include "Q_Terrain.h"
 #include "Q_World.h"
 
+#include <memory>
 #include <utility>
 
 namespace Q_LevelSections {
@@ -97,12 +98,16 @@ int ReadTerrain(Q_World& world, float version, const std::function<int()>& rest)
         if (const std::function<void()>* beside = std::exchange(world.m_pBesideTheTerrain, nullptr))
             (*beside)();
     };
+    // The terrain this read replaces: the new one's read deletes it as it
+    // makes the grid.
+    std::unique_ptr<Q_Terrain> replaced(std::exchange(world.m_pOutgoingTerrain, nullptr));
     if (present) {
         delete world.m_pTerrain;
         world.m_pTerrain = new Q_Terrain(Q_Terrain::BuffersWithTheGrid{});
         // The terrain's planes are recorded for the level's region maps as
         // they are made.
-        if (!world.m_pTerrain->ReadSection(world.m_File, version, readRest, &world.m_regionPlanes)) {
+        if (!world.m_pTerrain->ReadSection(world.m_File, version, readRest, &world.m_regionPlanes,
+                                           std::move(replaced))) {
             // A half-read terrain is never left for the views to draw.
             delete world.m_pTerrain;
             world.m_pTerrain = nullptr;
@@ -110,6 +115,7 @@ int ReadTerrain(Q_World& world, float version, const std::function<int()>& rest)
         }
         world.m_bRegionPlanesOfRead = true;
     }
+    replaced.reset();
     if (restRead < 0)
         readRest();
     return restRead;

@@ -334,8 +334,10 @@ int32_t Q_Terrain::CreateGrid(uint32_t w, uint32_t h, const Q_String* waterTextu
 
 void Q_Terrain::Clear()
 {
-    // The vertices go to the spares as the map left them, but holding no
-    // texture: whoever takes them either writes every field or resets them.
+    // The vertices go to the spares as the map left them, their textures
+    // given back but their handles still in place: whoever takes them either
+    // resets them or, as a read does, writes every field (and clears the
+    // handles of the rows it did not reach when it stops).
     ReleaseVertexTextures(true);
     const size_t vertexCount = size_t(m_nVertexColumns) * m_nVertexRows;
     SpareVertexArrays& spares = Spares();
@@ -582,7 +584,10 @@ void Q_Terrain::ReleaseVertexTextures(bool clearing)
                     last = vertex.texture;
                     found.Add(last);
                 }
-                vertex.texture = nullptr;
+                // For a clear the handle stays (see Clear): a store into
+                // every vertex would cost the walk a third more.
+                if (!clearing)
+                    vertex.texture = nullptr;
             }
             const std::lock_guard<std::mutex> hold(heldLock);
             held.AddAll(found);

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -361,8 +362,12 @@ class Q_Terrain {
     // planes as the read left them (plane1 and plane2 side by side, vertex
     // by vertex), written by the threads that make them, as they make them;
     // after a read that failed it holds nothing to go by.
+    // `replaced`, when given, is the terrain this one replaces: it is deleted
+    // on this thread just before this one's tile set and grid are made (its
+    // release walks every vertex, while the vertex block is unpacked on
+    // another thread), or on return when the read stops before that.
     int32_t ReadSection(Q_File& file, float version, const std::function<void()>& alongside = nullptr,
-                        std::vector<Q_Plane>* planes = nullptr);
+                        std::vector<Q_Plane>* planes = nullptr, std::unique_ptr<Q_Terrain> replaced = nullptr);
     // Reads "Terrain\" + tile-set name (+ ".tts") into the tile-set entries
     // and the code table; a missing file, or a name that is not a plain file
     // name, leaves them empty.
@@ -451,7 +456,8 @@ class Q_Terrain {
     // belong to the tile set of `archivePath`.
     static void DropHeldTexturesOfOtherTileSets(const Q_String& archivePath);
     // ReleaseTextures' work; for a clear (`clearing`) the blocks, about to
-    // be recycled or to go, are left alone.
+    // be recycled or to go, are left alone, and so are the vertices'
+    // handles, which no longer hold a reference.
     void ReleaseVertexTextures(bool clearing);
 
     // One draw of the static ground: a group's (for the lake bed, a patch's)

@@ -352,7 +352,7 @@ int32_t Q_Terrain::WriteSection(Q_File& file, Q_VertexBlockPack* pack)
 }
 
 int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()>& alongside,
-                               std::vector<Q_Plane>* planes)
+                               std::vector<Q_Plane>* planes, std::unique_ptr<Q_Terrain> replaced)
 {
     m_bWaterVerticesOfRead = false;
     // The texture names.
@@ -523,6 +523,9 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
     std::vector<Q_TextureHandle> textures(nameCount, nullptr);
     std::vector<uint8_t> used(nameCount, 0);
     const auto makeGrid = [&] {
+        // The terrain this one replaces gives back its textures, its tile
+        // set's archive and its arrays (this grid takes them) first.
+        replaced.reset();
         // What is held of another tile set goes before this one's files are read.
         DropHeldTexturesOfOtherTileSets(GetTileSetArchivePath());
         if (tileSet) {
@@ -578,7 +581,6 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
     std::mutex usedLock;
     const RowDecoder decode = [&](uint32_t firstRow, uint32_t endRow) {
         bandCrc[firstRow] = Q_Crc32(&records[size_t{firstRow} * rowBytes], (endRow - firstRow) * rowBytes);
-        bandEnd[firstRow] = endRow;
         std::vector<uint8_t> usedHere(nameCount, 0);
         // The arrays in locals: the vertices' byte-sized fields could
         // otherwise be taken to overwrite the pointers to them.
@@ -614,6 +616,7 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
             decodeAll([](const uint8_t* record) { return Q_TerrainVertexRecord::Decode(record); });
         else
             decodeAll([](const uint8_t* record) { return Q_TerrainVertexRecord::DecodeOld(record); });
+        bandEnd[firstRow] = endRow;
         if (nameCount == 0)
             return;
         const std::lock_guard<std::mutex> hold(usedLock);
@@ -625,6 +628,28 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
         Q_Plane*& planes;
         ~PlanesOfReadScope() { planes = nullptr; }
     } planesScope{m_pPlanesOfRead};
+    // The grid may be a cleared terrain's vertices, which still hold its
+    // handles (Clear): every band decoded wrote its own, and the rows of a
+    // read that stopped before them are cleared, also when it throws.
+    struct UndecodedRowsScope {
+        Q_Terrain& terrain;
+        const std::vector<uint32_t>& bandEnd;
+        ~UndecodedRowsScope()
+        {
+            if (!terrain.m_pVertices)
+                return;
+            const uint32_t columns = terrain.m_nVertexColumns;
+            for (uint32_t row = 0; row < terrain.m_nVertexRows && row < bandEnd.size();) {
+                if (bandEnd[row] > row) {
+                    row = bandEnd[row];
+                    continue;
+                }
+                for (uint32_t i = row * columns; i < (row + 1) * columns; ++i)
+                    terrain.m_pVertices[i].texture = nullptr;
+                ++row;
+            }
+        }
+    } undecodedScope{*this, bandEnd};
     int32_t read = RefreshAllPatchesAsRowsArrive(1, makeGrid, unpack, decode, alongside);
     if (read) {
         Q_Crc32Joiner crc;

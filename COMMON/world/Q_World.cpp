@@ -96,6 +96,7 @@ void Q_World::Clear()
 {
     ForgetRegionBuilds();
     m_nPendingGrids = 0;
+    delete std::exchange(m_pOutgoingTerrain, nullptr);
     delete m_pTerrain;
     m_pTerrain = nullptr;
     ReleaseRecords();
@@ -111,6 +112,13 @@ void Q_World::Clear()
     m_nSetting2 = 0;
     m_nSetting3 = 1;
     m_nGameTypes = kDefaultGameTypes;
+}
+
+void Q_World::ClearForLoad()
+{
+    Q_Terrain* outgoing = std::exchange(m_pTerrain, nullptr);
+    Clear();
+    m_pOutgoingTerrain = outgoing;
 }
 
 void Q_World::ReleaseRecords()

@@ -60,6 +60,12 @@ class Q_World {
     // and resets settings 1 to 3 and the game types.  Colours, lake settings,
     // start point count, spawn flags, mini-map and map key keep their values.
     void Clear();
+    // Clear, with the terrain set aside instead of deleted: the next Load
+    // deletes it as it makes the new terrain's grid (its release walks every
+    // vertex, and runs there while the new vertex block is unpacked on a
+    // helper), and any other Clear with the rest.  Out of every lookup
+    // meanwhile.
+    void ClearForLoad();
 
     // Frees every record array and the name blob and empties the name table.
     void ReleaseRecords();
@@ -192,6 +198,7 @@ class Q_World {
     uint16_t m_nGameTypes;
     uint16_t m_miniMap[kMiniMapSide * kMiniMapSide]; // RGB 5-6-5, row-major
     Q_Terrain* m_pTerrain;                           // owned
+    Q_Terrain* m_pOutgoingTerrain = nullptr;         // owned; ClearForLoad's
     Q_File m_File;                                   // open only inside Load and Save
     Q_String m_mapKey;                               // name of per-map resources
     Q_Color m_lakeColorStart;

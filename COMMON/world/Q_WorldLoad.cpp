@@ -6,6 +6,9 @@
 #include "Q_LevelFile.h"
 #include "Q_LevelSections.h"
 #include "Q_LevelVersion.h"
+#include "Q_Terrain.h"
+
+#include <utility>
 
 int32_t Q_World::Load(const Q_String& path, const std::function<void()>& besideTheTerrain)
 {
@@ -20,6 +23,12 @@ int32_t Q_World::Load(const Q_String& path, const std::function<void()>& besideT
         ~BesideScope() { beside = nullptr; }
     } besideScope{m_pBesideTheTerrain};
     m_pBesideTheTerrain = besideTheTerrain ? &besideTheTerrain : nullptr;
+    // The terrain a ClearForLoad set aside goes with the terrain's read, or
+    // at the end of a load that did not get that far.
+    struct OutgoingScope {
+        Q_Terrain*& outgoing;
+        ~OutgoingScope() { delete std::exchange(outgoing, nullptr); }
+    } outgoingScope{m_pOutgoingTerrain};
     SetPendingPathGrids(0);
     ReleaseRecords();
 

@@ -574,6 +574,46 @@ TEST_F(Q_TerrainSectionTest, ABlockThatFailsPartWayFailsTheReadAndTheNextReadIsW
     }
 }
 
+// A read takes the vertices of the terrain of its size cleared before it,
+// whose handles are still in them: a read that stops part way gives back
+// its own textures only, and never one of those (here one that the cleared
+// terrain's holder kept alive and another owner took again since).
+TEST_F(Q_TerrainSectionTest, AReadThatStopsPartWayGivesBackNoTextureOfTheTerrainClearedBeforeIt)
+{
+    TempDir dir;
+    StartFolder start(dir.Path());
+    ASSERT_TRUE(WriteTexture(dir / "ground.tga"));
+    ASSERT_TRUE(WriteTexture(dir / "other.tga"));
+    const std::unique_ptr<Q_Terrain> plain = Filled(100, 70);
+    TerrainSectionLayout section = SectionOf(*plain, 0.68f);
+    section.names = {"ground.tga"};
+    for (auto& vertex : section.vertices)
+        vertex.texture = 0;
+    TerrainSectionLayout damagedSection = section;
+    damagedSection.names = {"other.tga"};
+    std::vector<uint8_t> damaged = TerrainSectionBytes(damagedSection);
+    const size_t header = PackHeaderAt(damaged, 101u * 71u * 21u);
+    const uint32_t stored = mutation::GetU32(damaged, header);
+    mutation::PutU32(damaged, header, stored / 2);
+    damaged.resize(header + 12 + stored / 2);
+
+    int ok = -1;
+    std::unique_ptr<Q_Terrain> first = Read(TerrainSectionBytes(section), 0.68f, ok);
+    ASSERT_EQ(ok, 1);
+    const Q_TextureHandle ground = first->m_pVertices[0].texture;
+    ASSERT_EQ(TextureName(ground), "ground.tga");
+    ASSERT_EQ(Q_TextureMgr::HoldTexture(ground), 1);
+    first.reset();
+    // Another owner takes the held texture again.
+    ASSERT_EQ(Q_TextureMgr::LoadTexture(Q_String("ground.tga"), 0x440), ground);
+
+    Read(damaged, 0.68f, ok).reset();
+    EXPECT_EQ(ok, 0);
+    EXPECT_EQ(Q_TextureMgr::DropHeldTexture(ground), 0);
+    EXPECT_EQ(Q_TextureMgr::IsValidHandle(ground), 1) << "the other owner's reference was given back";
+    Q_TextureMgr::ReleaseTexture(ground);
+}
+
 TEST_F(Q_TerrainSectionTest, LargestFlatMapPacksSmallAndComesBack)
 {
     Q_Terrain& t = Make(256, 256);

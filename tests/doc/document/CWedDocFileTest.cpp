@@ -648,6 +648,49 @@ TEST_F(CWedDocFile, AFailedOpenSaysWhichFileAndWhy)
     EXPECT_EQ(Doc().GetOpenFailure(), CWedDoc::OpenFailure::kNone);
 }
 
+TEST_F(CWedDocFile, AnOpenThatStopsAnywhereLeavesNothingOfTheLevelBefore)
+{
+    // The level before goes with the open's read of the new one (its
+    // terrain as the new grid is made): wherever the read stops, every
+    // texture of the level before is given back, as a close gives them.
+    ASSERT_EQ(NewLevel(0), 1);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("good.vmp")), 1);
+    const std::vector<uint8_t> good = Bytes(Folder() / "Levels/good.vmp");
+    ASSERT_GT(good.size(), 1000u);
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("good.vmp")), 1);
+    const uint32_t opened = Q_TextureMgr::GetTextureCount();
+    const std::vector<Q_TextureHandle> vertices = VertexTextures();
+    Doc().OnCloseDocument();
+    const uint32_t closed = Q_TextureMgr::GetTextureCount();
+    ASSERT_LT(closed, opened);
+
+    // Cut short at every sixteenth of the file (before the terrain, in its
+    // vertex block, which stops the read before the new grid is made, or
+    // after it), and with bytes of its last quarter turned over.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged;
+    for (size_t sixteenth = 1; sixteenth < 16; ++sixteenth)
+        damaged.emplace_back("cut at " + std::to_string(sixteenth) + "/16",
+                             std::vector<uint8_t>(good.begin(), good.begin() + good.size() * sixteenth / 16));
+    std::vector<uint8_t> turned = good;
+    for (size_t i = 0; i < 64; ++i)
+        turned[turned.size() * 3 / 4 + i] ^= 0x5A;
+    damaged.emplace_back("turned over at 3/4", turned);
+    const std::filesystem::path file = Folder() / "Levels/bad.vmp";
+    for (const auto& [name, bytes] : damaged) {
+        ASSERT_EQ(Doc().OnOpenDocument(LevelPath("good.vmp")), 1) << name;
+        ASSERT_EQ(Q_TextureMgr::GetTextureCount(), opened) << name;
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        EXPECT_EQ(Doc().OnOpenDocument(LevelPath("bad.vmp")), 0) << name;
+        EXPECT_FALSE(Doc().HasMap()) << name;
+        EXPECT_EQ(Q_TextureMgr::GetTextureCount(), closed) << name;
+    }
+    // And the level opens as before.
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("good.vmp")), 1);
+    EXPECT_EQ(Q_TextureMgr::GetTextureCount(), opened);
+    EXPECT_EQ(VertexTextures().size(), vertices.size());
+}
+
 TEST_F(CWedDocFile, TheTitleShowsTheVersionOfTheLevelFileReadLast)
 {
     EXPECT_EQ(Doc().GetTitle(), "Untitled");

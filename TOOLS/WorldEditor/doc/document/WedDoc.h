@@ -206,8 +206,10 @@ class CWedDoc {
     // The level handed to the world's records and written, without the map
     // checks (for the save itself and for tests of what a level file keeps).
     int32_t WriteLevel(const Q_String& path);
-    // Empties the map and the lists (the framework calls it before New and Open).
-    void DeleteContents();
+    // Empties the map and the lists (the framework calls it before New and
+    // Open).  `terrainGoesWithTheLoad`: the map's terrain is only set aside,
+    // for the next level load to delete beside its own read (an open's).
+    void DeleteContents(bool terrainGoesWithTheLoad = false);
     // The frame closes the document.
     void OnCloseDocument();
     // True when File New shows the New Level dialog: false for the first New
@@ -751,7 +753,7 @@ class CWedDoc {
     void FreePassabilityDisplay();
     // The parts of emptying the document that New, Open, DeleteContents and
     // close share.
-    void ClearWorld();
+    void ClearWorld(bool terrainGoesWithTheLoad = false);
     void DeletePlacedThings();
     // Open's and close's emptying: the view's lists, trees and rice plants
     // (the fields stay), the world, the tile set, players and placed things.

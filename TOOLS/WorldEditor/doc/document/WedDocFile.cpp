@@ -155,9 +155,11 @@ void CWedDoc::ReleaseTileSet()
     }
 }
 
-void CWedDoc::ClearWorld()
+void CWedDoc::ClearWorld(bool terrainGoesWithTheLoad)
 {
-    if (m_bMapLoaded || m_World.m_pTerrain)
+    if (terrainGoesWithTheLoad)
+        m_World.ClearForLoad();
+    else if (m_bMapLoaded || m_World.m_pTerrain)
         m_World.Clear();
     m_bMapLoaded = 0;
 }
@@ -400,7 +402,9 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
     std::unique_ptr<CTileSet> previousTileSet(std::exchange(m_pTileSet, nullptr));
     if (previousTileSet)
         previousTileSet->ReleaseTextures();
-    DeleteContents();
+    // The old terrain goes as the level's own is read, in the time the read
+    // waits for its vertex block to be unpacked.
+    DeleteContents(true);
     SetModifiedFlag(false);
 
     if (!IsEngineStarted()) {
@@ -605,7 +609,7 @@ int32_t CWedDoc::WriteLevelPackedAhead(const Q_String& path)
     return result;
 }
 
-void CWedDoc::DeleteContents()
+void CWedDoc::DeleteContents(bool terrainGoesWithTheLoad)
 {
     // What the old map's lighting left is no use to the next one.
     m_GroundLight.Forget();
@@ -614,7 +618,7 @@ void CWedDoc::DeleteContents()
     ClearSelectionAndFootprint();
     m_Forest.Clear();
     m_Rice.Clear();
-    ClearWorld();
+    ClearWorld(terrainGoesWithTheLoad);
     ReleaseTileSet();
     ResetPlayers();
     DeletePlacedThings();
