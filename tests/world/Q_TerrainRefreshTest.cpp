@@ -15,7 +15,20 @@
 
 namespace {
 
-class Q_TerrainRefreshTest : public TerrainFixture, protected TerrainContents {};
+class Q_TerrainRefreshTest : public TerrainFixture, protected TerrainContents {
+protected:
+    // Two maps of the same contents, down to the random translucency, to be
+    // brought to the same bytes by two ways.
+    static void CreateTwins(Q_Terrain& a, Q_Terrain& b, uint32_t w, uint32_t h)
+    {
+        ASSERT_EQ(a.Create(w, h, nullptr), 1);
+        ASSERT_EQ(b.Create(w, h, nullptr), 1);
+        Fill(a);
+        Fill(b);
+        for (uint32_t i = 0; i < a.m_nVertexColumns * a.m_nVertexRows; ++i)
+            b.m_pVertices[i].flags = a.m_pVertices[i].flags;
+    }
+};
 
 TEST_F(Q_TerrainRefreshTest, TheWholeMapRefreshGivesTheBytesOfRefreshingPatchByPatch)
 {
@@ -26,14 +39,8 @@ TEST_F(Q_TerrainRefreshTest, TheWholeMapRefreshGivesTheBytesOfRefreshingPatchByP
     // uneven extents, and the smallest map.
     for (const Case size : {Case{256, 256}, Case{100, 48}, Case{33, 65}, Case{95, 31}, Case{2, 2}}) {
         SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
-        Q_Terrain whole;
-        ASSERT_EQ(whole.Create(size.w, size.h, nullptr), 1);
-        Q_Terrain byPatch;
-        ASSERT_EQ(byPatch.Create(size.w, size.h, nullptr), 1);
-        Fill(whole);
-        Fill(byPatch);
-        for (uint32_t i = 0; i < whole.m_nVertexColumns * whole.m_nVertexRows; ++i)
-            byPatch.m_pVertices[i].flags = whole.m_pVertices[i].flags; // the same random translucency
+        Q_Terrain whole, byPatch;
+        ASSERT_NO_FATAL_FAILURE(CreateTwins(whole, byPatch, size.w, size.h));
         whole.RefreshAllPatches(1, 1);
         Q_List<Q_TerrainPatch*> all;
         for (uint32_t p = 0; p < byPatch.m_nPatchColumns * byPatch.m_nPatchRows; ++p)
@@ -341,14 +348,8 @@ TEST_F(Q_TerrainRefreshTest, RelightingThePatchesAloneGivesTheBytesOfARelighting
     };
     for (const Case size : {Case{100, 48, false}, Case{33, 65, true}, Case{95, 31, true}, Case{2, 2, false}}) {
         SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
-        Q_Terrain relit;
-        ASSERT_EQ(relit.Create(size.w, size.h, nullptr), 1);
-        Q_Terrain refreshed;
-        ASSERT_EQ(refreshed.Create(size.w, size.h, nullptr), 1);
-        Fill(relit);
-        Fill(refreshed);
-        for (uint32_t i = 0; i < relit.m_nVertexColumns * relit.m_nVertexRows; ++i)
-            refreshed.m_pVertices[i].flags = relit.m_pVertices[i].flags; // the same random translucency
+        Q_Terrain relit, refreshed;
+        ASSERT_NO_FATAL_FAILURE(CreateTwins(relit, refreshed, size.w, size.h));
         Q_List<Q_TerrainPatch*> relitPatches, refreshedPatches;
         for (Q_Terrain* t : {&relit, &refreshed}) {
             t->RefreshAllPatches(1, 1);
@@ -401,14 +402,8 @@ TEST_F(Q_TerrainRefreshTest, RelightingRunsOfARowGivesTheBytesOfRelightingTheWho
     };
     for (const Case& size : cases) {
         SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
-        Q_Terrain run;
-        ASSERT_EQ(run.Create(size.w, size.h, nullptr), 1);
-        Q_Terrain relit;
-        ASSERT_EQ(relit.Create(size.w, size.h, nullptr), 1);
-        Fill(run);
-        Fill(relit);
-        for (uint32_t i = 0; i < run.m_nVertexColumns * run.m_nVertexRows; ++i)
-            relit.m_pVertices[i].flags = run.m_pVertices[i].flags; // the same random translucency
+        Q_Terrain run, relit;
+        ASSERT_NO_FATAL_FAILURE(CreateTwins(run, relit, size.w, size.h));
         for (Q_Terrain* t : {&run, &relit}) {
             t->RefreshAllPatches(1, 1);
             const uint32_t columns = t->m_nVertexColumns;
