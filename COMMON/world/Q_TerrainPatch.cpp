@@ -479,6 +479,45 @@ bool Q_TerrainPatch::RelightVertexCopy()
     return true;
 }
 
+bool Q_TerrainPatch::RelightVertexCopyRun(uint32_t row, uint32_t from, uint32_t to, Q_TerrainLitColor& lit)
+{
+    if (m_bDirty || m_bMapToClear || m_bVertexCopyToLayOut || !m_pNodes || !m_pPatchVertices || !m_pBlocks ||
+        m_nBlockCount == 0)
+        return false;
+    const auto [s, lastColumn, lastRow, firstColumn, firstRow, mapLastRow, blackFirst, blackLast] =
+        VertexCopyPlaces();
+    // The copy's own rows and columns of the run; the map's first and last
+    // rows are drawn black.
+    if (row < firstRow || row > firstRow + lastRow || row == 0 || row == mapLastRow)
+        return true;
+    const uint32_t c0 = std::max(from, firstColumn), c1 = std::min(to, firstColumn + lastColumn);
+    if (c0 > c1)
+        return true;
+    const uint32_t r = row - firstRow;
+    const Q_TerrainVertex* vertices = &m_pVertices[firstColumn + row * m_nVertexColumns];
+    Q_GroundVertex* copy = &m_pPatchVertices[r * s];
+    // The same vertices of the copy's next row, for the run of the next
+    // terrain row (the runs of a row go from patch to patch, too short for
+    // the processor to fetch ahead by itself).
+    if (r < lastRow) {
+        const char* begin = reinterpret_cast<const char*>(&copy[s + c0 - firstColumn]);
+        const char* end = reinterpret_cast<const char*>(&copy[s + c1 - firstColumn + 1]);
+        for (const char* at = begin; at < end; at += 64)
+            __builtin_prefetch(at, 1);
+        __builtin_prefetch(end - 1, 1);
+    }
+    uint32_t changed = 0;
+    for (uint32_t c = c0 - firstColumn; c <= c1 - firstColumn; ++c) {
+        const bool black = (blackFirst && c == 0) || (blackLast && c == lastColumn);
+        const uint32_t diffuse = black ? 0xFF000000u : lit.Of(vertices[c]);
+        changed |= copy[c].diffuse ^ diffuse;
+        copy[c].diffuse = diffuse;
+    }
+    if (changed)
+        m_bGroundBufferStale = 1;
+    return true;
+}
+
 void Q_TerrainPatch::BuildIndexTemplate()
 {
     const uint32_t s = m_nWidth + 1;

@@ -20,6 +20,7 @@
 class Q_Terrain;
 class Q_TerrainPatch;
 class Q_SphereClassifier;
+class Q_TerrainLitColor;
 
 // The ground vertex format 0x2C2 as the device takes it.
 struct Q_GroundVertex {
@@ -128,6 +129,11 @@ class Q_TerrainPatch {
     // the patch is dirty or its copy is not laid out, which only a refresh
     // can mend.
     bool RelightVertexCopy();
+    // RelightVertexCopy for the vertices [from, to] of terrain row `row`
+    // alone (those of them the copy holds), with `lit` made for the
+    // patch's terrain: their drawn colours as RelightVertexCopy gives them.
+    // False (nothing done) where RelightVertexCopy does nothing.
+    bool RelightVertexCopyRun(uint32_t row, uint32_t from, uint32_t to, Q_TerrainLitColor& lit);
     // Triangle planes and vertex normals of the terrain vertices this patch
     // covers, its last column and row included.
     void ComputePlanesAndNormals();

@@ -10,6 +10,17 @@
 // map: the ratios of the 256-tile times to the 64-tile ones and to the floor
 // are printed at the end.
 //
+// On the new levels' even ground the second light's smoothed shade settles:
+// a shadow's edge spreads, through the smoothing in index order, over the
+// ground right of and below the stroke to the map's edges, and an exact Undo
+// writes all of it.  That ground grows with the distance of the stroke from
+// those edges, not with the map: the Paint Height stroke is also timed at the
+// same distance from the right and bottom edges on every map (where the
+// 64-tile map's middle is), so that each map's Undo does the same work there
+// (the same vertices given other shades on 128 and 256 tiles; the 64-tile
+// map's other edges cut a little of it).  Each Undo and Redo case counts the
+// vertices its step gives other shades ("shaded").
+//
 // The first Undo after a level was made: the lighting of the ground is
 // worked out in the background when the level is made (the designer's first
 // stroke comes after it is done), so that Undo relights only what the stroke
@@ -37,7 +48,11 @@ namespace {
 constexpr uint32_t kBrushSize = 30;
 constexpr int kTicks = 8;
 
-enum class Kind { kPaintHeight, kSmooth, kLakeShore };
+enum class Kind { kPaintHeight, kSmooth, kLakeShore, kPaintHeightNearEdges };
+
+// How far the stroke by the edges starts from the map's right and bottom
+// edges (world units): the middle of the 64-tile map.
+constexpr float kFromEdges = 64.0f;
 
 // The 3D view's lake work done for real, for the stroke over a lake.
 class LakeBenchView : public CBenchViewServices {
@@ -60,6 +75,9 @@ struct UndoLevel {
     uint32_t tiles = 0;
     Kind kind = Kind::kPaintHeight;
     bool stroked = false;
+    // The strokes at kFromEdges from the right and bottom edges, not along
+    // the map's middle row.
+    bool nearEdges = false;
 
     bool Start()
     {
@@ -98,6 +116,7 @@ struct UndoLevel {
         doc->m_CurrentBrush.m_fStrength = 1.0f;
         doc->m_CurrentBrush.BuildFalloffMap();
         Q_Terrain& terrain = *doc->GetTerrain();
+        nearEdges = kind == Kind::kPaintHeightNearEdges;
         if (kind == Kind::kSmooth) {
             // Something to smooth: a raised stroke first, as its own step.
             Stroke(CViewToolAction::PaintHeight);
@@ -144,8 +163,9 @@ struct UndoLevel {
         const Q_Terrain& terrain = *doc->GetTerrain();
         for (int n = 0; n < kTicks; ++n) {
             CViewToolTick tick;
-            const float x = float(terrain.m_nWorldWidth) / 2.0f + 2.0f * float(n);
-            const float y = float(terrain.m_nWorldHeight) / 2.0f;
+            const float width = float(terrain.m_nWorldWidth), height = float(terrain.m_nWorldHeight);
+            const float x = (nearEdges ? width - kFromEdges : width / 2.0f) + 2.0f * float(n);
+            const float y = nearEdges ? height - kFromEdges : height / 2.0f;
             tick.hit = Q_Vec3(x, y, 0.0f);
             tick.bHit = tick.bLeft = true;
             tick.bFirst = n == 0;
@@ -210,6 +230,7 @@ bool FreshLevelWithStroke(benchmark::State& state, uint32_t tiles, bool remember
     }
     UndoLevel& level = *g_level;
     level.stroked = false;
+    level.nearEdges = false;
     level.tools.reset();
     const int32_t choice = tiles == 64    ? CWedDoc::kSizeSmall
                            : tiles == 128 ? CWedDoc::kSizeMedium
@@ -293,6 +314,29 @@ void UndoOrRedo(benchmark::State& state, Kind kind, bool undo)
         if (undo)
             doc.Redo();
     }
+    // How many vertices the step gives other shades (the settled shade's
+    // spread most of them), once more untimed.
+    const Q_Terrain& terrain = *doc.GetTerrain();
+    const auto shades = [&terrain] {
+        std::vector<uint32_t> all(size_t(terrain.m_nVertexColumns) * terrain.m_nVertexRows);
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = terrain.m_pVertices[i].GetLightFactor() | uint32_t(terrain.m_pVertices[i].shade[1]) << 8;
+        return all;
+    };
+    if (!undo)
+        doc.Undo();
+    const std::vector<uint32_t> before = shades();
+    if (undo)
+        doc.Undo();
+    else
+        doc.Redo();
+    const std::vector<uint32_t> after = shades();
+    if (undo)
+        doc.Redo();
+    size_t changed = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        changed += before[i] != after[i];
+    state.counters["shaded"] = double(changed);
     SetRateCounter(state, 1.0, "steps");
 }
 
@@ -303,6 +347,17 @@ void BM_UndoPaintHeight(benchmark::State& state)
 void BM_RedoPaintHeight(benchmark::State& state)
 {
     UndoOrRedo(state, Kind::kPaintHeight, false);
+}
+// The Paint Height stroke at the same distance from the right and bottom
+// edges on every map: the ground its shadow's settled shade spreads over is
+// the same.
+void BM_UndoPaintHeightNearEdges(benchmark::State& state)
+{
+    UndoOrRedo(state, Kind::kPaintHeightNearEdges, true);
+}
+void BM_RedoPaintHeightNearEdges(benchmark::State& state)
+{
+    UndoOrRedo(state, Kind::kPaintHeightNearEdges, false);
 }
 void BM_UndoSmooth(benchmark::State& state)
 {
@@ -403,6 +458,8 @@ void TimedStepOnEveryMap(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_UndoPaintHeight)->Apply(TimedStepOnEveryMap)->Iterations(10);
 BENCHMARK(BM_RedoPaintHeight)->Apply(TimedStepOnEveryMap)->Iterations(10);
+BENCHMARK(BM_UndoPaintHeightNearEdges)->Apply(TimedStepOnEveryMap)->Iterations(10);
+BENCHMARK(BM_RedoPaintHeightNearEdges)->Apply(TimedStepOnEveryMap)->Iterations(10);
 BENCHMARK(BM_FirstUndoAfterNew)->Apply(TimedStepOnEveryMap)->Iterations(5);
 BENCHMARK(BM_FirstUndoNothingRemembered)->Apply(TimedStepOnEveryMap)->Iterations(5);
 BENCHMARK(BM_PrepareGroundLight)
@@ -446,6 +503,10 @@ int main(int argc, char** argv)
                       "BM_UndoPaintHeight/256", "256 tiles");
     reporter.AddRatio("Paint Height Redo per second", "BM_RedoPaintHeight/64", "64 tiles",
                       "BM_RedoPaintHeight/256", "256 tiles");
+    reporter.AddRatio("Paint Height Undo by the edges per second", "BM_UndoPaintHeightNearEdges/64",
+                      "64 tiles", "BM_UndoPaintHeightNearEdges/256", "256 tiles");
+    reporter.AddRatio("Paint Height Redo by the edges per second", "BM_RedoPaintHeightNearEdges/64",
+                      "64 tiles", "BM_RedoPaintHeightNearEdges/256", "256 tiles");
     reporter.AddRatio("Smooth Undo per second", "BM_UndoSmooth/64", "64 tiles", "BM_UndoSmooth/256",
                       "256 tiles");
     reporter.AddRatio("Smooth Redo per second", "BM_RedoSmooth/64", "64 tiles", "BM_RedoSmooth/256",

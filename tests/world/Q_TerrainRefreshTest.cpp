@@ -15,7 +15,20 @@
 
 namespace {
 
-class Q_TerrainRefreshTest : public TerrainFixture, protected TerrainContents {};
+class Q_TerrainRefreshTest : public TerrainFixture, protected TerrainContents {
+protected:
+    // Two maps of the same contents, down to the random translucency, to be
+    // brought to the same bytes by two ways.
+    static void CreateTwins(Q_Terrain& a, Q_Terrain& b, uint32_t w, uint32_t h)
+    {
+        ASSERT_EQ(a.Create(w, h, nullptr), 1);
+        ASSERT_EQ(b.Create(w, h, nullptr), 1);
+        Fill(a);
+        Fill(b);
+        for (uint32_t i = 0; i < a.m_nVertexColumns * a.m_nVertexRows; ++i)
+            b.m_pVertices[i].flags = a.m_pVertices[i].flags;
+    }
+};
 
 TEST_F(Q_TerrainRefreshTest, TheWholeMapRefreshGivesTheBytesOfRefreshingPatchByPatch)
 {
@@ -26,14 +39,8 @@ TEST_F(Q_TerrainRefreshTest, TheWholeMapRefreshGivesTheBytesOfRefreshingPatchByP
     // uneven extents, and the smallest map.
     for (const Case size : {Case{256, 256}, Case{100, 48}, Case{33, 65}, Case{95, 31}, Case{2, 2}}) {
         SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
-        Q_Terrain whole;
-        ASSERT_EQ(whole.Create(size.w, size.h, nullptr), 1);
-        Q_Terrain byPatch;
-        ASSERT_EQ(byPatch.Create(size.w, size.h, nullptr), 1);
-        Fill(whole);
-        Fill(byPatch);
-        for (uint32_t i = 0; i < whole.m_nVertexColumns * whole.m_nVertexRows; ++i)
-            byPatch.m_pVertices[i].flags = whole.m_pVertices[i].flags; // the same random translucency
+        Q_Terrain whole, byPatch;
+        ASSERT_NO_FATAL_FAILURE(CreateTwins(whole, byPatch, size.w, size.h));
         whole.RefreshAllPatches(1, 1);
         Q_List<Q_TerrainPatch*> all;
         for (uint32_t p = 0; p < byPatch.m_nPatchColumns * byPatch.m_nPatchRows; ++p)
@@ -341,14 +348,8 @@ TEST_F(Q_TerrainRefreshTest, RelightingThePatchesAloneGivesTheBytesOfARelighting
     };
     for (const Case size : {Case{100, 48, false}, Case{33, 65, true}, Case{95, 31, true}, Case{2, 2, false}}) {
         SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
-        Q_Terrain relit;
-        ASSERT_EQ(relit.Create(size.w, size.h, nullptr), 1);
-        Q_Terrain refreshed;
-        ASSERT_EQ(refreshed.Create(size.w, size.h, nullptr), 1);
-        Fill(relit);
-        Fill(refreshed);
-        for (uint32_t i = 0; i < relit.m_nVertexColumns * relit.m_nVertexRows; ++i)
-            refreshed.m_pVertices[i].flags = relit.m_pVertices[i].flags; // the same random translucency
+        Q_Terrain relit, refreshed;
+        ASSERT_NO_FATAL_FAILURE(CreateTwins(relit, refreshed, size.w, size.h));
         Q_List<Q_TerrainPatch*> relitPatches, refreshedPatches;
         for (Q_Terrain* t : {&relit, &refreshed}) {
             t->RefreshAllPatches(1, 1);
@@ -375,6 +376,85 @@ TEST_F(Q_TerrainRefreshTest, RelightingThePatchesAloneGivesTheBytesOfARelighting
         ExpectSamePatches(relit, refreshed);
         EXPECT_EQ(relit.m_pPatches[0].m_bDirty, 0);
     }
+}
+
+TEST_F(Q_TerrainRefreshTest, RelightingRunsOfARowGivesTheBytesOfRelightingTheWholePatches)
+{
+    // Runs of vertices along rows given other shades and colours: each run
+    // relit in every patch (those that do not draw it leave it be) gives
+    // what relighting the whole patches gives, on maps whose patches have
+    // odd and uneven extents, the map's black edges and the patches' shared
+    // edges among the runs' ends.
+    struct Run {
+        uint32_t row, from, to;
+    };
+    struct Case {
+        uint32_t w, h;
+        std::vector<Run> runs;
+    };
+    const Case cases[] = {
+        {100,
+         48,
+         {{0, 0, 100}, {1, 0, 100}, {5, 30, 70}, {32, 31, 33}, {32, 64, 64}, {33, 0, 0}, {48, 10, 90}}},
+        {33, 65, {{7, 0, 33}, {31, 32, 33}, {32, 0, 32}, {64, 3, 9}, {63, 33, 33}}},
+        {95, 31, {{2, 93, 95}, {30, 0, 95}, {29, 1, 94}, {16, 32, 32}}},
+        {2, 2, {{1, 0, 2}}},
+    };
+    for (const Case& size : cases) {
+        SCOPED_TRACE(std::to_string(size.w) + " x " + std::to_string(size.h));
+        Q_Terrain run, relit;
+        ASSERT_NO_FATAL_FAILURE(CreateTwins(run, relit, size.w, size.h));
+        for (Q_Terrain* t : {&run, &relit}) {
+            t->RefreshAllPatches(1, 1);
+            const uint32_t columns = t->m_nVertexColumns;
+            for (const Run& r : size.runs)
+                for (uint32_t c = r.from; c <= r.to; ++c) {
+                    Q_TerrainVertex& v = t->m_pVertices[c + r.row * columns];
+                    v.SetShades(uint16_t((c * 29 + r.row * 53) & 0xFFFF));
+                    v.flags = (v.flags & ~Q_TerrainVertexFlags::kLightFactorMask) |
+                              (((c * 7 + r.row) & 0xFF) << Q_TerrainVertexFlags::kLightFactorShift);
+                    if (c % 3 == 0)
+                        v.color = (c * 0x010305u + r.row * 0x070100u) & 0xFFFFFFu;
+                }
+        }
+        const uint32_t patches = run.m_nPatchColumns * run.m_nPatchRows;
+        for (uint32_t p = 0; p < patches; ++p)
+            run.m_pPatches[p].m_bGroundBufferStale = 0;
+        Q_TerrainLitColor lit(run);
+        // (A patch one tile wide or high draws nothing: only a refresh
+        // looks at it.)
+        for (const Run& r : size.runs)
+            for (uint32_t p = 0; p < patches; ++p)
+                EXPECT_EQ(run.m_pPatches[p].RelightVertexCopyRun(r.row, r.from, r.to, lit),
+                          run.m_pPatches[p].m_nBlockCount > 0)
+                    << p;
+        Q_List<Q_TerrainPatch*> all;
+        for (uint32_t p = 0; p < patches; ++p)
+            all.AddTail(&relit.m_pPatches[p]);
+        std::vector<std::vector<Q_GroundVertex>> before(patches);
+        for (uint32_t p = 0; p < patches; ++p) {
+            const Q_TerrainPatch& patch = relit.m_pPatches[p];
+            before[p].assign(patch.m_pPatchVertices,
+                             patch.m_pPatchVertices + (patch.m_nWidth + 1) * (patch.m_nHeight + 1));
+        }
+        relit.RelightPatches(all);
+        ExpectSamePatches(run, relit);
+        // A patch whose drawn colours changed has its buffer filled again.
+        for (uint32_t p = 0; p < patches; ++p) {
+            const Q_TerrainPatch& patch = relit.m_pPatches[p];
+            const bool changed = !SameBits(before[p].data(), patch.m_pPatchVertices,
+                                           sizeof(Q_GroundVertex) * before[p].size());
+            EXPECT_EQ(run.m_pPatches[p].m_bGroundBufferStale, changed ? 1 : 0) << p;
+        }
+    }
+    // A patch with its refresh to come is left to the refresh.
+    Q_Terrain& t = Make(8, 8);
+    t.RefreshAllPatches(1, 1);
+    At(3, 3).shade[0] = 0;
+    t.m_pPatches[0].m_bDirty = 1;
+    Q_TerrainLitColor lit(t);
+    EXPECT_FALSE(t.m_pPatches[0].RelightVertexCopyRun(3, 0, 8, lit));
+    EXPECT_EQ(t.m_pPatches[0].m_pPatchVertices[3 + 3 * 9].diffuse, 0xFFFFFFFFu);
 }
 
 TEST_F(Q_TerrainRefreshTest, MemorySizeCountsTheMapsArrays)

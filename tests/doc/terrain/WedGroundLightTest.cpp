@@ -287,6 +287,30 @@ class WedGroundLightOfEvenGround : public DocEngineFixture {
         flat.RefreshAllPatches(1, 0);
     }
 
+    // The patches marked as relit by the relight (bit 4) draw what relighting
+    // them whole draws; how many there are.
+    uint32_t ExpectRelitPatchesDrawnAsRelightingThemWhole(const std::vector<uint8_t>& marks, const char* when)
+    {
+        uint32_t relit = 0;
+        for (uint32_t p = 0; p < flat.m_nPatchColumns * flat.m_nPatchRows; ++p) {
+            if (!(marks[p] & 4))
+                continue;
+            EXPECT_TRUE(marks[p] & 1) << when << ": patch " << p;
+            ++relit;
+            Q_TerrainPatch& patch = flat.m_pPatches[p];
+            const size_t count = size_t(patch.m_nWidth + 1) * (patch.m_nHeight + 1);
+            std::vector<uint32_t> drawn;
+            for (size_t v = 0; v < count; ++v)
+                drawn.push_back(patch.m_pPatchVertices[v].diffuse);
+            EXPECT_TRUE(patch.RelightVertexCopy()) << when << ": patch " << p;
+            size_t differing = 0;
+            for (size_t v = 0; v < count; ++v)
+                differing += drawn[v] != patch.m_pPatchVertices[v].diffuse;
+            EXPECT_EQ(differing, 0u) << when << ": patch " << p;
+        }
+        return relit;
+    }
+
     Q_Terrain flat;
     CWedGroundLight light;
     std::vector<uint16_t> even;
@@ -329,6 +353,33 @@ TEST_F(WedGroundLightOfEvenGround, ShadesWrittenOverWhereASettledShadeIsTakenBac
     Hill(30, 30, -1.0f);
     marks.assign(marks.size(), 0);
     ASSERT_TRUE(light.RelightChanged(flat, marks));
+    for (uint32_t i = 0; i < kVertices; ++i)
+        ASSERT_EQ(Shades(i), even[i]) << "vertex " << i;
+}
+
+TEST_F(WedGroundLightOfEvenGround, ThePatchesWhoseColoursTheRelightRelitDrawWhatRelightingThemWholeDraws)
+{
+    // The settled shade's vertices have their drawn colours relit by the
+    // relight itself, in every patch that draws them; a patch with shades
+    // written over (a vertex record put back), on the settled shade's edge
+    // and beyond it, or one its caller marked, is left to be relit whole.
+    MakeEven(Q_Vec3(1.0f, 0.2f, -0.3f));
+    Hill(30, 30, 1.0f);
+    std::vector<uint8_t> marks;
+    ASSERT_TRUE(light.RelightChanged(flat, marks));
+    EXPECT_GT(ExpectRelitPatchesDrawnAsRelightingThemWhole(marks, "hill raised"), 0u);
+    EXPECT_EQ(marks.back(), 1 | 4) << "the settled shade's far patch relit";
+    // Inside the settled shade, on its edge, and on ground it never reached.
+    const uint32_t settled = 80 + 70 * kColumns;
+    for (const uint32_t i : {settled, settled + 1, 40u + 29u * kColumns, 10u + 80u * kColumns, kVertices - 1})
+        flat.m_pVertices[i].SetShades(uint16_t(0x0102 + i % 7));
+    Hill(30, 30, -1.0f);
+    marks.assign(marks.size(), 0);
+    const size_t first = 0; // the caller's own mark on the map's first patch
+    marks[first] = 2;
+    ASSERT_TRUE(light.RelightChanged(flat, marks));
+    EXPECT_GT(ExpectRelitPatchesDrawnAsRelightingThemWhole(marks, "hill taken away"), 0u);
+    EXPECT_EQ(marks[first] & 4, 0) << "the caller's patch";
     for (uint32_t i = 0; i < kVertices; ++i)
         ASSERT_EQ(Shades(i), even[i]) << "vertex " << i;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -262,4 +263,57 @@ TEST(WedEvenTaps, TheNextVertexGoesOnWithTheSameEvenTapsExactlyWhenItsOwnTapsAre
     EXPECT_FALSE(Wed_EvenTaps(smoothed.data(), cast.data(), kColumns, kRows, 3, 5, kBefore, kAfter));
     EXPECT_FALSE(Wed_EvenTapsGoOn(smoothed.data(), cast.data(), kColumns, kRows, 7, 3, kBefore, kAfter));
     EXPECT_TRUE(Wed_EvenTapsGoOn(smoothed.data(), cast.data(), kColumns, kRows, 6, 3, kBefore, kAfter));
+}
+
+TEST(WedEvenTaps, EightVerticesGoOnTogetherExactlyWhenEachOfThemGoesOn)
+{
+    // Even taps along a row, then one shade changed anywhere in either
+    // array: the eight vertices after a vertex go on together exactly when
+    // each of the eight goes on, from every column of the row (the map's
+    // last columns and rows among them).
+    constexpr uint32_t kColumns = 20, kRows = 7;
+    constexpr uint8_t kBefore = 254, kAfter = 255;
+    const auto each = [&](const std::vector<uint8_t>& smoothed, const std::vector<uint8_t>& cast,
+                          uint32_t column, uint32_t row) {
+        for (uint32_t k = 0; k < 8; ++k)
+            if (!Wed_EvenTapsGoOn(smoothed.data(), cast.data(), kColumns, kRows, column + k, row, kBefore,
+                                  kAfter))
+                return false;
+        return true;
+    };
+    for (int array = 0; array < 3; ++array)
+        for (uint32_t at = 0; at < kColumns * kRows; ++at) {
+            std::vector<uint8_t> smoothed(kColumns * kRows, kBefore), cast(kColumns * kRows, kAfter);
+            if (array < 2) {
+                std::vector<uint8_t>& changed = array == 0 ? smoothed : cast;
+                changed[at] = uint8_t(changed[at] ^ (1u << (at % 8)));
+            }
+            for (uint32_t row = 0; row < kRows; ++row)
+                for (uint32_t column = 0; column < kColumns; ++column)
+                    EXPECT_EQ(Wed_EvenTapsGoOnEight(smoothed.data(), cast.data(), kColumns, kRows, column,
+                                                    row, kBefore, kAfter),
+                              each(smoothed, cast, column, row))
+                        << (array == 0   ? "smoothed"
+                            : array == 1 ? "cast"
+                                         : "none")
+                        << " shade " << at << " changed, vertex " << column << ", " << row;
+        }
+}
+
+TEST(WedEvenTaps, NoneOfEightBytesIsTheShadeExactlyWhenNoneIs)
+{
+    // The shade at each of the eight places, or at none; beside it the
+    // bytes next to the shade, whose borrows could fool a sum of the bytes.
+    for (const uint8_t shade :
+         {uint8_t(0), uint8_t(1), uint8_t(127), uint8_t(128), uint8_t(254), uint8_t(255)})
+        for (const uint8_t other : {uint8_t(shade + 1), uint8_t(shade - 1), uint8_t(shade ^ 0x80)})
+            for (int place = -1; place < 8; ++place) {
+                uint8_t bytes[9];
+                std::fill(std::begin(bytes), std::end(bytes), other);
+                bytes[8] = shade; // past the eight
+                if (place >= 0)
+                    bytes[place] = shade;
+                EXPECT_EQ(Wed_NoneOfEightIs(bytes, shade), place < 0)
+                    << "shade " << int(shade) << ", other bytes " << int(other) << ", at " << place;
+            }
 }

@@ -216,8 +216,9 @@ void CWedDoc::RefreshGroundAfterSteps(const CWedTileArea& area, bool bounded)
     // The patches that draw a vertex next to the changed tiles get their
     // planes and normals again, row by row (a normal reads the planes of the
     // patches to its left and above), and are refreshed whole; the others
-    // whose vertices' shades changed have their drawn colours relit.
-    constexpr uint8_t kShadesChanged = 1, kGroundChanged = 2;
+    // whose vertices' shades changed have their drawn colours relit (unless
+    // the lighting relit those vertices' colours itself).
+    constexpr uint8_t kShadesChanged = 1, kGroundChanged = 2, kColoursRelit = 4;
     const uint32_t patchCount = terrain->m_nPatchColumns * terrain->m_nPatchRows;
     std::vector<uint8_t> marks(patchCount, 0);
     if (!area.IsEmpty()) {
@@ -242,7 +243,7 @@ void CWedDoc::RefreshGroundAfterSteps(const CWedTileArea& area, bool bounded)
     for (uint32_t p = 0; p < patchCount; ++p)
         if (marks[p] & kGroundChanged)
             patches.AddTail(&terrain->m_pPatches[p]);
-        else if (marks[p] & kShadesChanged)
+        else if ((marks[p] & kShadesChanged) && !(marks[p] & kColoursRelit))
             relit.AddTail(&terrain->m_pPatches[p]);
     if (patches.count)
         terrain->RefreshPatches(patches, 0, 1);

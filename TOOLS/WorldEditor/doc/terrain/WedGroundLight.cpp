@@ -5,6 +5,8 @@
 
 #include "Q_ParallelFor.h"
 #include "Q_Terrain.h"
+#include "Q_TerrainLitColor.h"
+#include "Q_TerrainPatch.h"
 #include "Q_TerrainGrid.h"
 #include "Q_TerrainPlanes.h"
 
@@ -128,21 +130,6 @@ struct ShadowTarget;
 uint32_t CastRow(const Q_TerrainGrid& grid, const Q_Terrain& terrain, const ShadowTarget& target,
                  const Q_Vec3& towards, const Lighting& lit, int k, const VertexBox& box, uint32_t y,
                  uint8_t* shades);
-
-// Sets bit 1 of the marks of the patches that draw vertex (column, row): the
-// terrain's patches are Q_Terrain::kPatchSize tiles a side, row by row, and a
-// vertex on the edge between two is drawn by both.
-void MarkPatchesOf(uint8_t* marks, uint32_t column, uint32_t row, uint32_t patchColumns, uint32_t patchRows)
-{
-    constexpr uint32_t size = Q_Terrain::kPatchSize;
-    const uint32_t px1 = std::min(column / size, patchColumns - 1);
-    const uint32_t py1 = std::min(row / size, patchRows - 1);
-    const uint32_t px0 = column && column % size == 0 ? column / size - 1 : px1;
-    const uint32_t py0 = row && row % size == 0 ? row / size - 1 : py1;
-    for (uint32_t py = py0; py <= py1; ++py)
-        for (uint32_t px = px0; px <= px1; ++px)
-            marks[px + size_t(py) * patchColumns] |= 1;
-}
 
 // The settings a lighting is made with; the shadows' heights from the range of
 // the vertices' heights.
@@ -556,9 +543,14 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
     Q_TerrainVertex* vertices = terrain.m_pVertices;
     m_nLastCast = 0;
 
-    // Has the patches that draw vertex (column, row) relit: the terrain's
-    // patches are Q_Terrain::kPatchSize tiles a side, row by row, and a
-    // vertex on the edge between two is drawn by both.
+    // Which patches whose vertices' shades changed had the drawn colours of
+    // those vertices relit here (the others are relit whole by the caller).
+    constexpr uint8_t kShadesChanged = 1, kColoursRelit = 4;
+    enum : uint8_t { kRelitNone, kRelitHere, kRelitWhole };
+    std::vector<uint8_t> relit(patches, kRelitNone);
+    // Has the patches that draw vertex (column, row) relit whole: the
+    // terrain's patches are Q_Terrain::kPatchSize tiles a side, row by row,
+    // and a vertex on the edge between two is drawn by both.
     uint64_t lastMarked = ~uint64_t(0);
     const auto markPatches = [&](uint32_t column, uint32_t row) {
         constexpr uint32_t size = Q_Terrain::kPatchSize;
@@ -572,8 +564,10 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
             return;
         lastMarked = key;
         for (uint32_t py = py0; py <= py1; ++py)
-            for (uint32_t px = px0; px <= px1; ++px)
-                patchMarks[px + size_t(py) * patchColumns] |= 1;
+            for (uint32_t px = px0; px <= px1; ++px) {
+                patchMarks[px + size_t(py) * patchColumns] |= kShadesChanged;
+                relit[px + size_t(py) * patchColumns] = kRelitWhole;
+            }
     };
     // Gives vertex i the shades (remembered as written) and has its patches
     // relit when they are new to it; one light's alone, or both.
@@ -888,8 +882,24 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                     // pointer could be any of the captured ones).
                     int32_t at = column, runEnd = end, runFirst = first, runLast = last;
                     const int32_t lastColumn = columns - 1;
-                    while (at + 1 <= runEnd &&
-                           Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(at), uint32_t(row), shade, b)) {
+                    while (at + 1 <= runEnd) {
+                        // Eight vertices at a time where each of them keeps
+                        // the taps and has another shade now: each one is
+                        // written, so the run goes on over all eight.
+                        const size_t next = size_t(at) + 1 + size_t(row) * w;
+                        if (Wed_EvenTapsGoOnEight(smoothed, cast, w, h, uint32_t(at), uint32_t(row), shade,
+                                                  b) &&
+                            Wed_NoneOfEightIs(smoothed + next, shade)) {
+                            std::memset(smoothed + next, shade, 8);
+                            std::memset(written + next, shade, 8);
+                            runFirst = std::min(runFirst, at + 1);
+                            at += 8;
+                            runLast = at;
+                            runEnd = std::max(runEnd, std::min(at + 2, lastColumn));
+                            continue;
+                        }
+                        if (!Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(at), uint32_t(row), shade, b))
+                            break;
                         ++at;
                         const size_t j = size_t(at) + size_t(row) * w;
                         if (smoothed[j] == shade)
@@ -915,30 +925,56 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         }
         // The vertices given the shades remembered as written, row by row
         // (a shadow's settled shade can reach tens of thousands of vertex
-        // records), and their patches marked to be relit.
+        // records), and the drawn colours of the changed ones relit in the
+        // patches that draw them while their records are at hand, unless the
+        // caller marked the patch already (a patch to be refreshed) or its
+        // colours cannot be relit so (it is then relit whole).
         const uint8_t* written0 = m_lit.written[0].data();
         const uint8_t* written1 = m_lit.written[1].data();
-        uint8_t* marks = patchMarks.data();
+        Q_TerrainLitColor lit(terrain);
+        constexpr uint32_t size = Q_Terrain::kPatchSize;
         for (int32_t row = firstWritten; row <= lastWritten; ++row) {
             const size_t begin = size_t(row) * size_t(columns);
-            uint32_t lastPatch = ~0u;
             const int32_t from = writeFrom[size_t(row)], to = writeTo[size_t(row)];
+            // The next row's records, while this one is written.
+            if (row < lastWritten) {
+                const int32_t nextFrom = writeFrom[size_t(row) + 1], nextTo = writeTo[size_t(row) + 1];
+                if (nextFrom <= nextTo)
+                    Q_TerrainPlanes::PrefetchForWriting(&vertices[begin + size_t(columns) + size_t(nextFrom)],
+                                                        uint32_t(nextTo - nextFrom + 1));
+            }
+            int32_t first = -1, last = -1;
             for (int32_t column = from; column <= to; ++column) {
                 const size_t i = begin + size_t(column);
                 Q_TerrainVertex& vertex = vertices[i];
-                const uint8_t first = written0[i], second = written1[i];
-                if (Shade1(vertex) == first && vertex.shade[1] == second)
+                const uint8_t one = written0[i], two = written1[i];
+                if (Shade1(vertex) == one && vertex.shade[1] == two)
                     continue;
                 vertex.flags = (vertex.flags & ~Q_TerrainVertexFlags::kLightFactorMask) |
-                               (uint32_t(first) << Q_TerrainVertexFlags::kLightFactorShift);
-                vertex.shade[1] = second;
-                // Along a row, the vertices inside one patch mark the same.
-                const uint32_t patch = uint32_t(column) / Q_Terrain::kPatchSize;
-                if (patch == lastPatch && uint32_t(column) % Q_Terrain::kPatchSize != 0)
-                    continue;
-                lastPatch = patch;
-                MarkPatchesOf(marks, uint32_t(column), uint32_t(row), patchColumns, patchRows);
+                               (uint32_t(one) << Q_TerrainVertexFlags::kLightFactorShift);
+                vertex.shade[1] = two;
+                if (first < 0)
+                    first = column;
+                last = column;
             }
+            if (last < 0)
+                continue;
+            // The patches that draw the row's changed vertices (a vertex on
+            // the edge between two is drawn by both).
+            const uint32_t r = uint32_t(row), c0 = uint32_t(first), c1 = uint32_t(last);
+            const uint32_t py1 = std::min(r / size, patchRows - 1);
+            const uint32_t py0 = r && r % size == 0 ? r / size - 1 : py1;
+            const uint32_t px0 = c0 && c0 % size == 0 ? c0 / size - 1 : std::min(c0 / size, patchColumns - 1);
+            const uint32_t px1 = std::min(c1 / size, patchColumns - 1);
+            for (uint32_t py = py0; py <= py1; ++py)
+                for (uint32_t px = px0; px <= px1; ++px) {
+                    const size_t p = px + size_t(py) * patchColumns;
+                    if (relit[p] == kRelitNone)
+                        relit[p] = patchMarks[p] ? kRelitWhole : kRelitHere;
+                    patchMarks[p] |= kShadesChanged;
+                    if (relit[p] == kRelitHere && !terrain.m_pPatches[p].RelightVertexCopyRun(r, c0, c1, lit))
+                        relit[p] = kRelitWhole;
+                }
         }
 
         // The creases next to changed heights.
@@ -955,5 +991,8 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
 
     for (uint32_t i : stray)
         put(i, m_lit.written[0][i], m_lit.written[1][i]);
+    for (size_t p = 0; p < patches; ++p)
+        if (relit[p] == kRelitHere)
+            patchMarks[p] |= kColoursRelit;
     return true;
 }

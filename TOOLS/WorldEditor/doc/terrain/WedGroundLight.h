@@ -42,11 +42,16 @@ class CWedGroundLight {
     // every patch relit, and all of it remembered.
     void RelightAll(Q_Terrain& terrain);
     // The lighting of the ground that changed since the last relight, as the
-    // whole relight would give it; the patches whose drawn colours want
-    // relighting get bit 1 of their mark set in `patchMarks` (one a patch,
-    // row by row; sized to the terrain's patches; the other bits are left
-    // as they are).  False, and nothing done, when nothing is remembered
-    // for a map of this size lit by these lights.
+    // whole relight would give it; the patches that draw a vertex whose
+    // shades changed get bit 1 of their mark set in `patchMarks` (one a
+    // patch, row by row; sized to the terrain's patches; the bits the caller
+    // set are left as they are), and those of them whose drawn colours of
+    // those vertices it relit itself, as RelightVertexCopy gives them, bit
+    // 4 too (a patch the caller marked is left to the caller; a shadow's
+    // settled shade spreads over tens of thousands of vertices, whose
+    // colours are relit while their records are at hand).  False, and
+    // nothing done, when nothing is remembered for a map of this size lit
+    // by these lights.
     bool RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& patchMarks);
     // The same, told the tiles whose heights most likely changed (those of
     // the steps just undone or redone): the shadows that can meet them are

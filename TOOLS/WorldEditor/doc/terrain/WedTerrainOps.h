@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class Q_Terrain;
@@ -70,6 +71,38 @@ inline bool Wed_EvenTapsGoOn(const uint8_t* smoothed, const uint8_t* cast, uint3
     const size_t w = columns, reach = column + 3 + size_t(row) * w;
     return ((smoothed[reach - 2 * w] ^ before) | (smoothed[reach - w] ^ before) | (cast[reach] ^ after) |
             (cast[reach + w] ^ after) | (cast[reach + 2 * w] ^ after)) == 0;
+}
+// Whether Wed_EvenTapsGoOn holds at `column` and at each of the seven
+// vertices after it (the next eight vertices keep the even taps): the eight
+// columns of taps they read anew, looked at eight bytes at a time.
+// (Inline: the settled shade's spread over a large map's even ground is tens
+// of thousands of vertices long.)
+inline bool Wed_EvenTapsGoOnEight(const uint8_t* smoothed, const uint8_t* cast, uint32_t columns,
+                                  uint32_t rows, uint32_t column, uint32_t row, uint8_t before, uint8_t after)
+{
+    if (column < 2 || row < 2 || column + 10 >= columns || row + 2 >= rows)
+        return false;
+    const size_t w = columns, reach = column + 3 + size_t(row) * w;
+    const auto eight = [](const uint8_t* at) {
+        uint64_t bytes;
+        std::memcpy(&bytes, at, sizeof bytes);
+        return bytes;
+    };
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t b = kOnes * before, a = kOnes * after;
+    return ((eight(smoothed + reach - 2 * w) ^ b) | (eight(smoothed + reach - w) ^ b) |
+            (eight(cast + reach) ^ a) | (eight(cast + reach + w) ^ a) | (eight(cast + reach + 2 * w) ^ a)) ==
+           0;
+}
+// Whether none of the eight bytes from `at` is `shade`.
+inline bool Wed_NoneOfEightIs(const uint8_t* at, uint8_t shade)
+{
+    uint64_t bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t x = bytes ^ (kOnes * shade);
+    // A byte of x is 0 exactly where a byte is the shade.
+    return ((x - kOnes) & ~x & (kOnes << 7)) == 0;
 }
 // The crease pass's factor at a vertex (the mean of the four, 0.5..1), and
 // a shade darkened by it.
