@@ -336,8 +336,8 @@ void Q_Terrain::Clear()
 {
     // The vertices go to the spares as the map left them, their textures
     // given back but their handles still in place: whoever takes them either
-    // resets them or, as a read does, writes every field (and clears the
-    // handles of the rows it did not reach when it stops).
+    // resets them or, as a read does, writes every field (and clears every
+    // handle when it fails).
     ReleaseVertexTextures(true);
     const size_t vertexCount = size_t(m_nVertexColumns) * m_nVertexRows;
     SpareVertexArrays& spares = Spares();

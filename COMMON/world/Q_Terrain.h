@@ -353,7 +353,9 @@ class Q_Terrain {
     // its name among the section's sorted texture names.
     void EncodeVertexBlock(std::vector<uint8_t>& records) const;
     // Reads a section stored by a level file of that version into a freshly
-    // constructed terrain and creates it; 0 for a damaged section.
+    // constructed terrain and creates it; 0 for a damaged section, after
+    // which the terrain holds no texture and every texture the read loaded
+    // (its water texture's too) has as many references as before it.
     // `alongside`, when given, runs on this thread once the section's bytes
     // are read (the file stands at its end) while the vertex block is being
     // unpacked and the patches refreshed on other threads: it must not touch

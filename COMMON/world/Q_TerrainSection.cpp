@@ -522,6 +522,35 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
     const uint32_t nameCount = names.GetCount();
     std::vector<Q_TextureHandle> textures(nameCount, nullptr);
     std::vector<uint8_t> used(nameCount, 0);
+    // A read that fails gives back what it took, no more and no less, also
+    // when it throws: one reference for each name it loaded and the water
+    // texture's that the grid took, and no vertex keeps a handle.  The
+    // vertices' own release would instead give up each texture they name
+    // until it is gone, with the references others hold (the terrain's water
+    // texture, which a damaged row may name, or the textures of a terrain
+    // still open), and the grid may be a cleared terrain's vertices that
+    // still carry its handles (Clear).
+    struct FailedReadScope {
+        Q_Terrain& terrain;
+        const std::vector<Q_TextureHandle>& textures;
+        bool gridOfThisRead = false;
+        bool read = false;
+        ~FailedReadScope()
+        {
+            if (read || !gridOfThisRead)
+                return;
+            if (terrain.m_pVertices) {
+                const uint32_t count = terrain.VertexCount();
+                for (uint32_t i = 0; i < count; ++i)
+                    terrain.m_pVertices[i].texture = nullptr;
+            }
+            for (Q_TextureHandle texture : textures)
+                if (texture)
+                    Q_TextureMgr::ReleaseTexture(texture);
+            if (Q_TextureHandle water = std::exchange(terrain.m_hWaterTexture, nullptr))
+                Q_TextureMgr::ReleaseTexture(water);
+        }
+    } failedScope{*this, textures};
     const auto makeGrid = [&] {
         // The terrain this one replaces gives back its textures, its tile
         // set's archive and its arrays (this grid takes them) first.
@@ -532,6 +561,10 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
             LoadTileSet();
             MountTileSetArchive();
         }
+        // A terrain made already is not this read's to give back.
+        if (m_pVertices)
+            return false;
+        failedScope.gridOfThisRead = true;
         if (!CreateGrid(width, height, waterName, 1))
             return false;
         // The planes' record, filled by the refresh's pieces (the memory of a
@@ -628,28 +661,6 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
         Q_Plane*& planes;
         ~PlanesOfReadScope() { planes = nullptr; }
     } planesScope{m_pPlanesOfRead};
-    // The grid may be a cleared terrain's vertices, which still hold its
-    // handles (Clear): every band decoded wrote its own, and the rows of a
-    // read that stopped before them are cleared, also when it throws.
-    struct UndecodedRowsScope {
-        Q_Terrain& terrain;
-        const std::vector<uint32_t>& bandEnd;
-        ~UndecodedRowsScope()
-        {
-            if (!terrain.m_pVertices)
-                return;
-            const uint32_t columns = terrain.m_nVertexColumns;
-            for (uint32_t row = 0; row < terrain.m_nVertexRows && row < bandEnd.size();) {
-                if (bandEnd[row] > row) {
-                    row = bandEnd[row];
-                    continue;
-                }
-                for (uint32_t i = row * columns; i < (row + 1) * columns; ++i)
-                    terrain.m_pVertices[i].texture = nullptr;
-                ++row;
-            }
-        }
-    } undecodedScope{*this, bandEnd};
     int32_t read = RefreshAllPatchesAsRowsArrive(1, makeGrid, unpack, decode, alongside);
     if (read) {
         Q_Crc32Joiner crc;
@@ -663,16 +674,19 @@ int32_t Q_Terrain::ReadSection(Q_File& file, float v, const std::function<void()
     }
     m_waterVerticesOfRead.clear();
     m_bWaterVerticesOfRead = read != 0;
-    for (uint32_t row = 0; row < rows && read; row = bandEnd[row])
+    if (!read)
+        return 0;
+    failedScope.read = true;
+    for (uint32_t row = 0; row < rows; row = bandEnd[row])
         m_waterVerticesOfRead.insert(m_waterVerticesOfRead.end(), bandWater[row].begin(),
                                      bandWater[row].end());
     // A name no vertex uses (the water texture's, for one) would otherwise
     // keep its texture for the life of the program (the vertices give back
-    // theirs when the terrain goes, also after a failed read).
+    // theirs when the terrain goes).
     for (uint32_t i = 0; i < nameCount; ++i)
         if (!used[i] && textures[i])
             Q_TextureMgr::ReleaseTexture(textures[i]);
-    return read;
+    return 1;
 }
 
 bool Q_Terrain::TakeWaterVerticesOfRead(std::vector<uint32_t>& out)

@@ -10,6 +10,7 @@
 #include "TestFiles.h"
 
 #include "ImageRgba.h"
+#include "Q_MaterialMgr.h"
 #include "Q_StartPaths.h"
 #include "Q_TextureMgr.h"
 #include "TgaWriter.h"
@@ -17,6 +18,7 @@
 #include "TileSetWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -612,6 +614,91 @@ TEST_F(Q_TerrainSectionTest, AReadThatStopsPartWayGivesBackNoTextureOfTheTerrain
     EXPECT_EQ(Q_TextureMgr::DropHeldTexture(ground), 0);
     EXPECT_EQ(Q_TextureMgr::IsValidHandle(ground), 1) << "the other owner's reference was given back";
     Q_TextureMgr::ReleaseTexture(ground);
+}
+
+// A damaged block may decode to rows that name any texture of the list, the
+// water texture's among them, or one past its end.  However far it got, the
+// failed read gives back the references it took and no other: the water
+// texture and the ground of a terrain still open keep theirs, that terrain's
+// water still draws with its texture, and the next read of a sound copy
+// shares them.
+TEST_F(Q_TerrainSectionTest, AFailedReadWhoseRowsNameTheWaterTextureLeavesEveryTextureAsItWas)
+{
+    TempDir dir;
+    StartFolder start(dir.Path());
+    ASSERT_TRUE(WriteTexture(dir / "ground.tga"));
+    ASSERT_TRUE(WriteTexture(dir / "Textures" / "lake.tga"));
+    const std::unique_ptr<Q_Terrain> plain = Filled(100, 70);
+    TerrainSectionLayout section = SectionOf(*plain, 0.68f);
+    section.names = {"ground.tga", "lake.tga"};
+    section.waterIndex = 1;
+    for (size_t i = 0; i < section.vertices.size(); i += 5)
+        section.vertices[i].texture = 0;
+    const std::vector<uint8_t> good = TerrainSectionBytes(section);
+    // Row by row the water texture, the ground, and an index past the list.
+    TerrainSectionLayout watery = section;
+    for (size_t i = 0; i < watery.vertices.size(); ++i)
+        watery.vertices[i].texture = std::array<int32_t, 3>{1, 0, 7}[i / 101 % 3];
+    const std::vector<uint8_t> wateryBytes = TerrainSectionBytes(watery);
+    const size_t header = PackHeaderAt(wateryBytes, 101u * 71u * 21u);
+    const uint32_t stored = mutation::GetU32(wateryBytes, header);
+
+    int ok = -1;
+    const std::unique_ptr<Q_Terrain> open = Read(good, 0.68f, ok);
+    ASSERT_EQ(ok, 1);
+    const Q_TextureHandle water = open->m_hWaterTexture;
+    const Q_TextureHandle ground = open->m_pVertices[0].texture;
+    ASSERT_EQ(TextureName(water), "lake.tga");
+    ASSERT_EQ(TextureName(ground), "ground.tga");
+    const auto owners = [](Q_TextureHandle texture) {
+        const Q_Texture* t = Q_TextureMgr::GetTexture(texture);
+        return t ? t->GetOwners() : 0u;
+    };
+    const uint32_t waterOwners = owners(water);
+    const uint32_t groundOwners = owners(ground);
+    const uint32_t texturesBefore = Q_TextureMgr::GetTextureCount();
+    Q_Material* const waterMaterial = Q_HandleToObject(open->m_hWaterMaterial);
+    ASSERT_NE(waterMaterial, nullptr);
+    ASSERT_EQ(waterMaterial->stages[0].texture, water);
+
+    const struct {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    } damages[] = {
+        // Every row is decoded before the checksum tells.
+        {"its checksum one off",
+         [&](std::vector<uint8_t>& b) { mutation::PutU32(b, header + 8, mutation::GetU32(b, header + 8) ^ 1u); }},
+        {"cut to half its length",
+         [&](std::vector<uint8_t>& b) {
+             mutation::PutU32(b, header, stored / 2);
+             b.resize(header + 12 + stored / 2);
+         }},
+        {"its middle overwritten",
+         [&](std::vector<uint8_t>& b) {
+             for (size_t k = 0; k < 64; ++k)
+                 b[header + 12 + stored / 2 + k] ^= 0xA5;
+         }},
+    };
+    for (const auto& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::vector<uint8_t> bytes = wateryBytes;
+        d.damage(bytes);
+        Read(bytes, 0.68f, ok).reset();
+        EXPECT_EQ(ok, 0);
+        ASSERT_EQ(Q_TextureMgr::IsValidHandle(water), 1) << "the water texture was given up";
+        ASSERT_EQ(Q_TextureMgr::IsValidHandle(ground), 1) << "the open terrain's ground was given up";
+        EXPECT_EQ(owners(water), waterOwners);
+        EXPECT_EQ(owners(ground), groundOwners);
+        EXPECT_EQ(Q_TextureMgr::GetTextureCount(), texturesBefore);
+        EXPECT_EQ(waterMaterial->stages[0].texture, water);
+    }
+
+    const std::unique_ptr<Q_Terrain> again = Read(good, 0.68f, ok);
+    ASSERT_EQ(ok, 1);
+    EXPECT_EQ(again->m_hWaterTexture, water);
+    EXPECT_EQ(Q_HandleToObject(again->m_hWaterMaterial)->stages[0].texture, water);
+    EXPECT_EQ(again->m_pVertices[0].texture, ground);
+    EXPECT_EQ(Q_TextureMgr::GetTextureCount(), texturesBefore);
 }
 
 TEST_F(Q_TerrainSectionTest, LargestFlatMapPacksSmallAndComesBack)

@@ -9,10 +9,13 @@
 #include "CTileSet.h"
 #include "TileSetWriter.h"
 #include "Q_LevelVersion.h"
+#include "Q_MaterialMgr.h"
+#include "Q_Pack.h"
 #include "Q_PathGrid.h"
 #include "Q_RingOffsetTable.h"
 #include "Q_Terrain.h"
 #include "Q_TerrainVertex.h"
+#include "Q_TerrainVertexRecord.h"
 #include "Q_TextureMgr.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -134,6 +138,66 @@ class CWedDocFile : public DocEngineFixture {
         for (uint32_t i = 0; terrain && i < terrain->m_nVertexColumns * terrain->m_nVertexRows; ++i)
             textures.push_back(terrain->m_pVertices[i].texture);
         return textures;
+    }
+
+    static uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at)
+    {
+        uint32_t value = 0;
+        std::memcpy(&value, &bytes[at], sizeof value);
+        return value;
+    }
+
+    // Where the header of the terrain's vertex block lies in a level's bytes
+    // (0 when none is found): the first 12 bytes whose unpacked size is
+    // that of the map's records and whose stored bytes unpack.
+    static size_t VertexBlockAt(const std::vector<uint8_t>& level, const Q_Terrain& terrain)
+    {
+        const uint32_t unpacked = terrain.m_nVertexColumns * terrain.m_nVertexRows * Q_TerrainVertexRecord::kSize;
+        for (size_t at = 4; at + 12 <= level.size(); ++at) {
+            if (U32At(level, at + 4) != unpacked)
+                continue;
+            Q_PackHeader header{U32At(level, at), unpacked, U32At(level, at + 8)};
+            if (header.storedSize == 0 || header.storedSize > level.size() - at - 12)
+                continue;
+            std::vector<uint8_t> records(unpacked);
+            if (Q_Unpack(&level[at + 12], header.storedSize, records.data(), unpacked, header) == unpacked)
+                return at;
+        }
+        return 0;
+    }
+
+    // The level with every vertex record of its terrain given the texture
+    // index `indexOfRow` names for its row, the block packed again under the
+    // checksum of the records as they were: the block is decoded whole, and
+    // only then found damaged.
+    static std::vector<uint8_t> WithVertexTextures(const std::vector<uint8_t>& level, const Q_Terrain& terrain,
+                                                   const std::function<int32_t(uint32_t)>& indexOfRow)
+    {
+        const size_t at = VertexBlockAt(level, terrain);
+        EXPECT_NE(at, 0u) << "no vertex block";
+        if (!at)
+            return level;
+        const Q_PackHeader header{U32At(level, at), U32At(level, at + 4), U32At(level, at + 8)};
+        std::vector<uint8_t> records(header.unpackedSize);
+        Q_Unpack(&level[at + 12], header.storedSize, records.data(), header.unpackedSize, header);
+        const uint32_t columns = terrain.m_nVertexColumns;
+        for (uint32_t i = 0; i < columns * terrain.m_nVertexRows; ++i) {
+            uint8_t* record = &records[size_t{i} * Q_TerrainVertexRecord::kSize];
+            Q_TerrainVertexRecord::Fields fields = Q_TerrainVertexRecord::Decode(record);
+            fields.texture = indexOfRow(i / columns);
+            Q_TerrainVertexRecord::Encode(fields, record);
+        }
+        std::vector<uint8_t> stored(records.size());
+        Q_PackHeader repacked{};
+        stored.resize(Q_Pack(records.data(), uint32_t(records.size()), stored.data(), uint32_t(stored.size()),
+                             repacked));
+        repacked.crc32 = header.crc32;
+        std::vector<uint8_t> out(level.begin(), level.begin() + std::ptrdiff_t(at));
+        out.resize(at + sizeof repacked);
+        std::memcpy(&out[at], &repacked, sizeof repacked);
+        out.insert(out.end(), stored.begin(), stored.end());
+        out.insert(out.end(), level.begin() + std::ptrdiff_t(at + 12 + header.storedSize), level.end());
+        return out;
     }
 
     static std::vector<uint8_t> Bytes(const std::filesystem::path& path)
@@ -666,15 +730,32 @@ TEST_F(CWedDocFile, AnOpenThatStopsAnywhereLeavesNothingOfTheLevelBefore)
 
     // Cut short at every sixteenth of the file (before the terrain, in its
     // vertex block, which stops the read before the new grid is made, or
-    // after it), and with bytes of its last quarter turned over.
+    // after it), and with bytes turned over at its middle and in its last
+    // quarter, and at the start, the middle and the end of the vertex block
+    // (which then unpacks to rows of any texture index, the water
+    // texture's among them, as far as it gets).
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("good.vmp")), 1);
+    const size_t block = VertexBlockAt(good, *Doc().GetTerrain());
+    ASSERT_NE(block, 0u);
+    const size_t blockEnd = block + 12 + U32At(good, block);
+    Doc().OnCloseDocument();
     std::vector<std::pair<std::string, std::vector<uint8_t>>> damaged;
     for (size_t sixteenth = 1; sixteenth < 16; ++sixteenth)
         damaged.emplace_back("cut at " + std::to_string(sixteenth) + "/16",
                              std::vector<uint8_t>(good.begin(), good.begin() + good.size() * sixteenth / 16));
-    std::vector<uint8_t> turned = good;
-    for (size_t i = 0; i < 64; ++i)
-        turned[turned.size() * 3 / 4 + i] ^= 0x5A;
-    damaged.emplace_back("turned over at 3/4", turned);
+    const std::pair<std::string, size_t> turnedAt[] = {
+        {"turned over at 2/4", good.size() * 2 / 4},
+        {"turned over at 3/4", good.size() * 3 / 4},
+        {"turned over at the vertex block's start", block + 12},
+        {"turned over in the vertex block's middle", (block + 12 + blockEnd) / 2},
+        {"turned over at the vertex block's end", blockEnd - 64},
+    };
+    for (const auto& [name, at] : turnedAt) {
+        std::vector<uint8_t> turned = good;
+        for (size_t i = 0; i < 64; ++i)
+            turned[at + i] ^= 0x5A;
+        damaged.emplace_back(name, turned);
+    }
     const std::filesystem::path file = Folder() / "Levels/bad.vmp";
     for (const auto& [name, bytes] : damaged) {
         ASSERT_EQ(Doc().OnOpenDocument(LevelPath("good.vmp")), 1) << name;
@@ -689,6 +770,74 @@ TEST_F(CWedDocFile, AnOpenThatStopsAnywhereLeavesNothingOfTheLevelBefore)
     ASSERT_EQ(Doc().OnOpenDocument(LevelPath("good.vmp")), 1);
     EXPECT_EQ(Q_TextureMgr::GetTextureCount(), opened);
     EXPECT_EQ(VertexTextures().size(), vertices.size());
+}
+
+// A vertex block damaged so that rows name the water texture (or no name of
+// the list at all) fails the open with the reason; the water texture keeps
+// the references it had, and the next open, or a new level, draws its water
+// with it.
+TEST_F(CWedDocFile, AVertexBlockWhoseRowsNameTheWaterTextureFailsAndTheWaterStays)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    ASSERT_EQ(Doc().OnSaveDocument(LevelPath("good.vmp")), 1);
+    const std::vector<uint8_t> good = Bytes(Folder() / "Levels/good.vmp");
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("good.vmp")), 1);
+    const Q_Terrain* terrain = Doc().GetTerrain();
+    ASSERT_NE(terrain, nullptr);
+    const Q_TextureHandle water = terrain->m_hWaterTexture;
+    ASSERT_NE(Q_TextureMgr::GetTexture(water), nullptr);
+    const Q_MaterialHandle waterMaterial = terrain->m_hWaterMaterial;
+    ASSERT_EQ(Q_HandleToObject(waterMaterial)->stages[0].texture, water);
+    // The water texture's index: the field before the vertex block's header.
+    const size_t block = VertexBlockAt(good, *terrain);
+    ASSERT_NE(block, 0u);
+    const int32_t waterIndex = int32_t(U32At(good, block - 4));
+    ASSERT_GE(waterIndex, 0);
+    const auto owners = [](Q_TextureHandle texture) {
+        const Q_Texture* t = Q_TextureMgr::GetTexture(texture);
+        return t ? t->GetOwners() : 0u;
+    };
+    const uint32_t opened = Q_TextureMgr::GetTextureCount();
+    Doc().OnCloseDocument();
+    const uint32_t closed = Q_TextureMgr::GetTextureCount();
+
+    const struct {
+        const char* what;
+        std::function<int32_t(uint32_t)> indexOfRow;
+    } cases[] = {
+        {"every row the water texture", [&](uint32_t) { return waterIndex; }},
+        {"every other row the water texture", [&](uint32_t row) { return row % 2 ? -1 : waterIndex; }},
+        {"rows past the list", [&](uint32_t row) { return waterIndex + 1000 + int32_t(row); }},
+        {"rows below -1", [&](uint32_t row) { return -2 - int32_t(row); }},
+    };
+    const std::filesystem::path file = Folder() / "Levels/bad.vmp";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Doc().OnOpenDocument(LevelPath("good.vmp")), 1);
+        ASSERT_EQ(Doc().GetTerrain()->m_hWaterTexture, water);
+        const uint32_t waterOwners = owners(water);
+        const std::vector<uint8_t> bytes = WithVertexTextures(good, *Doc().GetTerrain(), c.indexOfRow);
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        EXPECT_EQ(Doc().OnOpenDocument(LevelPath("bad.vmp")), 0);
+        EXPECT_EQ(Doc().GetOpenFailure(), CWedDoc::OpenFailure::kDamaged);
+        EXPECT_EQ(CWedDoc::OpenFailureMessage(file.string(), Doc().GetOpenFailure()),
+                  "Failed to open document.\n\n" + file.string() + "\n\nThe level is damaged or cut short.");
+        EXPECT_FALSE(Doc().HasMap());
+        ASSERT_EQ(Q_TextureMgr::IsValidHandle(water), 1) << "the water texture was given up";
+        EXPECT_EQ(owners(water), waterOwners);
+        EXPECT_EQ(Q_TextureMgr::GetTextureCount(), closed);
+    }
+
+    // The next open draws its water with the same texture, and so does a
+    // new level.
+    ASSERT_EQ(Doc().OnOpenDocument(LevelPath("good.vmp")), 1);
+    EXPECT_EQ(Q_TextureMgr::GetTextureCount(), opened);
+    EXPECT_EQ(Doc().GetTerrain()->m_hWaterTexture, water);
+    EXPECT_EQ(Q_HandleToObject(Doc().GetTerrain()->m_hWaterMaterial)->stages[0].texture, water);
+    ASSERT_EQ(NewLevel(0), 1);
+    EXPECT_EQ(Doc().GetTerrain()->m_hWaterTexture, water);
+    EXPECT_EQ(Q_HandleToObject(Doc().GetTerrain()->m_hWaterMaterial)->stages[0].texture, water);
 }
 
 TEST_F(CWedDocFile, TheTitleShowsTheVersionOfTheLevelFileReadLast)
