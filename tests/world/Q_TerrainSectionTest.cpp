@@ -150,6 +150,33 @@ class Q_TerrainSectionTest : public TerrainFixture {
         return 0;
     }
 
+    struct BlockDamage {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+
+    // Three ways to damage the packed vertex block whose header lies at
+    // `header` and holds `stored` packed bytes: its checksum one off (every
+    // row is decoded before the checksum tells), cut to half its length, and
+    // its middle overwritten.
+    static std::vector<BlockDamage> DamagesOfTheVertexBlock(size_t header, uint32_t stored)
+    {
+        return {
+            {"its checksum one off",
+             [=](std::vector<uint8_t>& b) { mutation::PutU32(b, header + 8, mutation::GetU32(b, header + 8) ^ 1u); }},
+            {"cut to half its length",
+             [=](std::vector<uint8_t>& b) {
+                 mutation::PutU32(b, header, stored / 2);
+                 b.resize(header + 12 + stored / 2);
+             }},
+            {"its middle overwritten",
+             [=](std::vector<uint8_t>& b) {
+                 for (size_t k = 0; k < 64; ++k)
+                     b[header + 12 + stored / 2 + k] ^= 0xA5;
+             }},
+        };
+    }
+
     RecordFile file;
 };
 
@@ -543,23 +570,7 @@ TEST_F(Q_TerrainSectionTest, ABlockThatFailsPartWayFailsTheReadAndTheNextReadIsW
 
         const uint32_t texturesBefore = Q_TextureMgr::GetTextureCount();
         int ok = -1;
-        const struct {
-            const char* what;
-            std::function<void(std::vector<uint8_t>&)> damage;
-        } damages[] = {
-            {"cut to half its length",
-             [&](std::vector<uint8_t>& b) {
-                 mutation::PutU32(b, header, stored / 2);
-                 b.resize(header + 12 + stored / 2);
-             }},
-            {"its middle overwritten",
-             [&](std::vector<uint8_t>& b) {
-                 for (size_t k = 0; k < 64; ++k)
-                     b[header + 12 + stored / 2 + k] ^= 0xA5;
-             }},
-            {"a checksum one off", [&](std::vector<uint8_t>& b) { mutation::PutU32(b, header + 8, mutation::GetU32(b, header + 8) ^ 1u); }},
-        };
-        for (const auto& d : damages) {
+        for (const BlockDamage& d : DamagesOfTheVertexBlock(header, stored)) {
             SCOPED_TRACE(d.what);
             std::vector<uint8_t> bytes = good;
             d.damage(bytes);
@@ -661,25 +672,7 @@ TEST_F(Q_TerrainSectionTest, AFailedReadWhoseRowsNameTheWaterTextureLeavesEveryT
     ASSERT_NE(waterMaterial, nullptr);
     ASSERT_EQ(waterMaterial->stages[0].texture, water);
 
-    const struct {
-        const char* what;
-        std::function<void(std::vector<uint8_t>&)> damage;
-    } damages[] = {
-        // Every row is decoded before the checksum tells.
-        {"its checksum one off",
-         [&](std::vector<uint8_t>& b) { mutation::PutU32(b, header + 8, mutation::GetU32(b, header + 8) ^ 1u); }},
-        {"cut to half its length",
-         [&](std::vector<uint8_t>& b) {
-             mutation::PutU32(b, header, stored / 2);
-             b.resize(header + 12 + stored / 2);
-         }},
-        {"its middle overwritten",
-         [&](std::vector<uint8_t>& b) {
-             for (size_t k = 0; k < 64; ++k)
-                 b[header + 12 + stored / 2 + k] ^= 0xA5;
-         }},
-    };
-    for (const auto& d : damages) {
+    for (const BlockDamage& d : DamagesOfTheVertexBlock(header, stored)) {
         SCOPED_TRACE(d.what);
         std::vector<uint8_t> bytes = wateryBytes;
         d.damage(bytes);
