@@ -450,10 +450,33 @@ bool Q_TerrainPatch::RefreshVertexCopy(CopiedHeights& heights)
     return (wet & (Q_TerrainVertexFlags::kLake | Q_TerrainVertexFlags::kShore)) != 0;
 }
 
+bool Q_TerrainPatch::CanRelightVertexCopy() const
+{
+    return !m_bDirty && !m_bMapToClear && !m_bVertexCopyToLayOut && m_pNodes && m_pPatchVertices && m_pBlocks &&
+           m_nBlockCount != 0;
+}
+
+// The drawn colours of the copy's columns [from, to] of one row from the
+// terrain's vertices of that row (`vertices` and `copy` at the copy's first
+// column); the map's border rows and columns are drawn black.  The bits that
+// changed.
+static uint32_t RelightCopyRow(const Q_TerrainVertex* vertices, Q_GroundVertex* copy, uint32_t from, uint32_t to,
+                               bool borderRow, bool blackFirst, bool blackLast, uint32_t lastColumn,
+                               Q_TerrainLitColor& lit)
+{
+    uint32_t changed = 0;
+    for (uint32_t c = from; c <= to; ++c) {
+        const bool black = borderRow || (blackFirst && c == 0) || (blackLast && c == lastColumn);
+        const uint32_t diffuse = black ? 0xFF000000u : lit.Of(vertices[c]);
+        changed |= copy[c].diffuse ^ diffuse;
+        copy[c].diffuse = diffuse;
+    }
+    return changed;
+}
+
 bool Q_TerrainPatch::RelightVertexCopy()
 {
-    if (m_bDirty || m_bMapToClear || m_bVertexCopyToLayOut || !m_pNodes || !m_pPatchVertices || !m_pBlocks ||
-        m_nBlockCount == 0)
+    if (!CanRelightVertexCopy())
         return false;
     const auto [s, lastColumn, lastRow, firstColumn, firstRow, mapLastRow, blackFirst, blackLast] =
         VertexCopyPlaces();
@@ -462,17 +485,12 @@ bool Q_TerrainPatch::RelightVertexCopy()
     for (uint32_t r = 0; r <= lastRow; ++r) {
         const uint32_t terrainRow = firstRow + r;
         const Q_TerrainVertex* row = &m_pVertices[firstColumn + terrainRow * m_nVertexColumns];
-        Q_GroundVertex* copy = &m_pPatchVertices[r * s];
         // The next row's vertices, while this one is relit.
         if (r < lastRow)
             Q_TerrainPlanes::PrefetchForReading(row + m_nVertexColumns, lastColumn + 1);
         const bool borderRow = terrainRow == 0 || terrainRow == mapLastRow;
-        for (uint32_t c = 0; c <= lastColumn; ++c) {
-            const bool black = borderRow || (blackFirst && c == 0) || (blackLast && c == lastColumn);
-            const uint32_t diffuse = black ? 0xFF000000u : lit.Of(row[c]);
-            changed |= copy[c].diffuse ^ diffuse;
-            copy[c].diffuse = diffuse;
-        }
+        changed |= RelightCopyRow(row, &m_pPatchVertices[r * s], 0, lastColumn, borderRow, blackFirst, blackLast,
+                                  lastColumn, lit);
     }
     if (changed)
         m_bGroundBufferStale = 1;
@@ -481,8 +499,7 @@ bool Q_TerrainPatch::RelightVertexCopy()
 
 bool Q_TerrainPatch::RelightVertexCopyRun(uint32_t row, uint32_t from, uint32_t to, Q_TerrainLitColor& lit)
 {
-    if (m_bDirty || m_bMapToClear || m_bVertexCopyToLayOut || !m_pNodes || !m_pPatchVertices || !m_pBlocks ||
-        m_nBlockCount == 0)
+    if (!CanRelightVertexCopy())
         return false;
     const auto [s, lastColumn, lastRow, firstColumn, firstRow, mapLastRow, blackFirst, blackLast] =
         VertexCopyPlaces();
@@ -506,13 +523,8 @@ bool Q_TerrainPatch::RelightVertexCopyRun(uint32_t row, uint32_t from, uint32_t 
             __builtin_prefetch(at, 1);
         __builtin_prefetch(end - 1, 1);
     }
-    uint32_t changed = 0;
-    for (uint32_t c = c0 - firstColumn; c <= c1 - firstColumn; ++c) {
-        const bool black = (blackFirst && c == 0) || (blackLast && c == lastColumn);
-        const uint32_t diffuse = black ? 0xFF000000u : lit.Of(vertices[c]);
-        changed |= copy[c].diffuse ^ diffuse;
-        copy[c].diffuse = diffuse;
-    }
+    const uint32_t changed = RelightCopyRow(vertices, copy, c0 - firstColumn, c1 - firstColumn, false, blackFirst,
+                                            blackLast, lastColumn, lit);
     if (changed)
         m_bGroundBufferStale = 1;
     return true;

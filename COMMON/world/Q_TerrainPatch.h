@@ -307,6 +307,9 @@ class Q_TerrainPatch {
         bool blackFirst, blackLast;
     };
     CopyPlaces VertexCopyPlaces() const;
+    // Whether the copy's drawn colours can be relit in place (it is laid out
+    // and no refresh is to come).
+    bool CanRelightVertexCopy() const;
     // The block's nine terrain vertices, from its places in the vertex copy.
     void LinkBlockVertices(Q_PatchBlock& block);
     void BuildIndexTemplate();

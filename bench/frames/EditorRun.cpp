@@ -1,9 +1,12 @@
 #include "EditorRun.h"
 
+#include "CommandOutput.h"
+
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <signal.h>
@@ -176,4 +179,15 @@ std::vector<uint32_t> ReadRectangle(Display* display, int x, int y, int width, i
 std::vector<uint32_t> ReadSquare(Display* display, int x, int y, int half)
 {
     return ReadRectangle(display, x - half, y - half, 2 * half, 2 * half);
+}
+
+void PressKey(const std::string& key)
+{
+    CommandOutput({"xdotool", "key", "--clearmodifiers", key});
+}
+
+void ScreenShot(const std::string& name)
+{
+    if (const char* folder = std::getenv("ZOLMARK_FRAMES_SHOTS"))
+        CommandOutput({"import", "-window", "root", (fs::path(folder) / (name + ".png")).string()});
 }

@@ -22,6 +22,12 @@ void Sleep(double seconds);
 pid_t StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
                    const std::filesystem::path& folder = {}, int keepFd = -1,
                    const std::filesystem::path& output = {});
+// A key or a chord ("ctrl+n") pressed and let go through xdotool, the
+// modifiers held at the time let go first.
+void PressKey(const std::string& key);
+// With ZOLMARK_FRAMES_SHOTS=<folder>, the screen as the picture
+// <folder>/<name>.png.
+void ScreenShot(const std::string& name);
 // Ends the program's process group (SIGTERM, then SIGKILL after 5 s).
 void StopProgram(pid_t pid);
 

@@ -182,7 +182,7 @@ class UndoSession {
         // The map's middle in the view's middle, seen from a little further back.
         PointerTo(kViewMiddle);
         Sleep(0.3);
-        Key("x");
+        PressKey("x");
         Sleep(0.3);
         for (int notch = 0; notch < m_nNotches; ++notch) {
             XTestFakeButtonEvent(m_display, 5, True, CurrentTime);
@@ -190,7 +190,7 @@ class UndoSession {
             XSync(m_display, False);
             Sleep(0.05);
         }
-        Key("a"); // Animate World off: the view is drawn for a change only
+        PressKey("a"); // Animate World off: the view is drawn for a change only
         if (!WaitForRest()) {
             why = "the view never rests with Animate World off";
             return false;
@@ -203,7 +203,7 @@ class UndoSession {
     bool MeasureStroke(const char* toolKey, const std::string& name, int rounds, StrokeResult& result,
                        std::string& why)
     {
-        Key(toolKey);
+        PressKey(toolKey);
         Sleep(0.5);
         PointerTo(kLargestBrush);
         Sleep(0.2);
@@ -216,7 +216,7 @@ class UndoSession {
         }
         const std::string shot =
             std::to_string(m_tiles) + "-" + (name == "Smooth" ? "smooth" : "paint-height");
-        Shot(shot + "-before");
+        ScreenShot(shot + "-before");
         const std::vector<uint32_t> before = ReadView();
         Stroke();
         PointerTo(kPark);
@@ -225,7 +225,7 @@ class UndoSession {
             return false;
         }
         Sleep(1.0); // the ground's light worked out again in the background
-        Shot(shot + "-stroke");
+        ScreenShot(shot + "-stroke");
         const std::vector<uint32_t> stroked = ReadView();
         if (const int changed = ChangedPixels(before, stroked); changed < 200) {
             why = "the " + name + " stroke changed too little of the view (" + std::to_string(changed) +
@@ -238,18 +238,18 @@ class UndoSession {
             if (!Trial(XK_z, stroke, 2 * kStrokeHalfWidth, 2 * kStrokeHalfHeight, result.undo, &before))
                 break;
             if (round == 0) {
-                Shot(shot + "-undone");
+                ScreenShot(shot + "-undone");
                 if (!result.undo.ms.empty())
                     result.firstUndoMs = result.undo.ms.back();
             }
             if (!Trial(XK_y, stroke, 2 * kStrokeHalfWidth, 2 * kStrokeHalfHeight, result.redo, &stroked))
                 break;
             if (round == 0)
-                Shot(shot + "-redone");
+                ScreenShot(shot + "-redone");
             if (!Trial(XK_g, grid, 2 * kGridHalf, 2 * kGridHalf, result.grid, nullptr))
                 break;
             if (round == 0)
-                Shot(shot + "-grid");
+                ScreenShot(shot + "-grid");
             if (!Trial(XK_g, grid, 2 * kGridHalf, 2 * kGridHalf, result.grid, &stroked))
                 break;
         }
@@ -271,7 +271,7 @@ class UndoSession {
     // smallest or largest size), OK.
     bool NewLevel(std::string& why)
     {
-        Key("ctrl+n");
+        PressKey("ctrl+n");
         std::string dialog;
         for (int i = 0; i < 100 && dialog.empty(); ++i) {
             Sleep(0.1);
@@ -284,17 +284,17 @@ class UndoSession {
         }
         Sleep(0.5);
         for (const char* key : {"Tab", "Tab", "Tab", "space"}) {
-            Key(key);
+            PressKey(key);
             Sleep(0.15);
         }
         Sleep(0.4);
-        Key(m_tiles == 256 ? "End" : "Home");
+        PressKey(m_tiles == 256 ? "End" : "Home");
         Sleep(0.2);
-        Key("Return");
+        PressKey("Return");
         Sleep(0.4);
-        Shot(std::to_string(m_tiles) + "-new-level");
+        ScreenShot(std::to_string(m_tiles) + "-new-level");
         for (const char* key : {"Tab", "Tab", "Tab", "Return"}) {
-            Key(key);
+            PressKey(key);
             Sleep(0.15);
         }
         for (int i = 0; i < 300; ++i) {
@@ -309,8 +309,6 @@ class UndoSession {
         Sleep(2.0); // the level drawn, animated as it starts
         return true;
     }
-
-    void Key(const std::string& key) { Run({"xdotool", "key", "--clearmodifiers", key}); }
 
     Place OnScreen(Place place)
     {
@@ -447,12 +445,6 @@ class UndoSession {
         }
         Sleep(0.1);
         return true;
-    }
-
-    void Shot(const std::string& name)
-    {
-        if (const char* folder = std::getenv("ZOLMARK_FRAMES_SHOTS"))
-            Run({"import", "-window", "root", (fs::path(folder) / (name + ".png")).string()});
     }
 
     fs::path m_demo, m_home, m_swaps;

@@ -169,7 +169,7 @@ class EditorSession {
         }
         PointAtView();
         Sleep(2.0);
-        Shot("opened");
+        ScreenShot("opened");
         return true;
     }
 
@@ -180,8 +180,6 @@ class EditorSession {
         Sleep(0.1);
         Run({"xdotool", "mousemove", "--window", m_window, "702", "402"});
     }
-
-    void Key(const std::string& key) { Run({"xdotool", "key", "--clearmodifiers", key}); }
 
     // The brush palette's third cell (the third smallest brush), in the form
     // at the frame's left.
@@ -211,13 +209,6 @@ class EditorSession {
         Run({"xdotool", "mousemove", std::to_string(x + width / 2), std::to_string(std::max(0, y - 8)),
              "click", "1"});
         return true;
-    }
-
-    // With ZOLMARK_FRAMES_SHOTS=<folder>, the screen as a picture there.
-    void Shot(const std::string& name)
-    {
-        if (const char* folder = std::getenv("ZOLMARK_FRAMES_SHOTS"))
-            Run({"import", "-window", "root", (fs::path(folder) / (name + ".png")).string()});
     }
 
     // The pointer jumps between two points of the view on the frame's row
@@ -276,7 +267,7 @@ class EditorSession {
             std::string box;
             if (found >> box) {
                 Run({"xdotool", "windowactivate", "--sync", box});
-                Key("Return");
+                PressKey("Return");
                 Sleep(0.5);
                 PointAtView();
                 Sleep(0.3);
@@ -385,30 +376,30 @@ void RunSession()
     g_results.push_back(session.Measure("animated", length));
     // H shows the History window and leaves the keyboard with the view; a
     // click on the window's title gives it the keyboard.
-    session.Key("h");
+    PressKey("h");
     Sleep(1.0);
     if (!session.ClickTitleOf("History")) {
         g_failure = "no History window";
         return;
     }
     Sleep(1.0);
-    session.Shot("history");
+    ScreenShot("history");
     g_results.push_back(session.Measure("unfocused", length));
-    session.Key("h"); // the frame's key hides it again
+    PressKey("h"); // the frame's key hides it again
     Sleep(0.5);
     session.PointAtView();
     Sleep(0.5);
-    session.Key("a"); // Animate World off
+    PressKey("a"); // Animate World off
     Sleep(1.0);
     g_results.push_back(session.Measure("idle", length));
-    session.Key("a");
+    PressKey("a");
     Sleep(0.5);
-    session.Key("alt+f");
+    PressKey("alt+f");
     Sleep(0.5);
-    session.Key("a"); // File, Save As...
+    PressKey("a"); // File, Save As...
     Sleep(1.5);
     g_results.push_back(session.Measure("save-as", length));
-    session.Key("Escape");
+    PressKey("Escape");
     Sleep(1.0);
 
     session.End();
@@ -423,20 +414,20 @@ void RunLatencySession()
         return;
     // Smooth Height: its footprint follows the pointer, and its strokes leave
     // the flat ground as it is (the points stay on the ground they had).
-    session.Key("F4");
+    PressKey("F4");
     Sleep(0.5);
     session.ClickSmallBrush();
     session.PointAtView();
     Sleep(0.5);
-    session.Shot("paint-height");
+    ScreenShot("paint-height");
     g_latencies.push_back(session.MeasureLatency("hover, animated", trials, false, 250));
     g_latencies.push_back(session.MeasureLatency("stroke, animated", trials, true, 350));
-    session.Shot("animated");
-    session.Key("a"); // Animate World off
+    ScreenShot("animated");
+    PressKey("a"); // Animate World off
     Sleep(0.5);
     g_latencies.push_back(session.MeasureLatency("hover, still", trials, false, 450));
     g_latencies.push_back(session.MeasureLatency("stroke, still", trials, true, 550));
-    session.Shot("still");
+    ScreenShot("still");
 }
 
 void BM_PointerLatency(benchmark::State& state, size_t index)

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The ground material whose draws RecordGroundDraw records.
+Q_Material* g_groundMaterial = nullptr;
+
 // The camera looks straight down from `height` above (cx, cy) with y up on the
 // screen and a 90 degree field of view: it sees the square of half-width
 // `height` around (cx, cy) on the ground.
@@ -29,6 +32,29 @@ class Q_TerrainDrawTest : public TerrainFixture {
         Rasterizer_SetProjection(nullptr, 1.5707964f, 1.0f, 1.0f,
                                  zFar > 0.0f ? zFar : 4.0f * height + 100.0f);
         Rasterizer_SetView(nullptr, Q_Vec3(cx, cy, height), Q_Vec3(cx, cy, 0.0f), Q_Vec3(0.0f, 1.0f, 0.0f));
+    }
+
+    // The texture of the first three of `textures` that paints a map in
+    // squares of 8 x 8 tiles.
+    static Q_TextureHandle SquareTexture(const Q_TextureHandle* textures, uint32_t column, uint32_t row)
+    {
+        return textures[(column / 8 + 2 * (row / 8)) % 3];
+    }
+
+    // The map painted in those squares and refreshed, seen from above its
+    // middle, its ground material the one whose draws are recorded, and
+    // what is in view collected.
+    void PaintSquaresAndLookDown(Q_Terrain& t, uint32_t tiles, const Q_TextureHandle* textures)
+    {
+        for (uint32_t r = 0; r <= tiles; ++r)
+            for (uint32_t c = 0; c <= tiles; ++c)
+                At(c, r).texture = SquareTexture(textures, c, r);
+        t.RefreshAllPatches(1, 1);
+        const float middle = static_cast<float>(tiles);
+        LookDown(middle, middle, middle + 4.0f);
+        g_groundMaterial = Q_HandleToObject(t.m_hGroundMaterial);
+        ASSERT_NE(g_groundMaterial, nullptr);
+        t.CollectVisiblePatches();
     }
 
     std::vector<Q_PatchBlock*> Visible() const
@@ -1190,7 +1216,6 @@ struct DrawnBlock {
 };
 std::vector<DrawnBlock> g_drawnBlocks;
 Rast_DrawIndexedTriangleListVB_FP g_keptDraw = nullptr;
-Q_Material* g_groundMaterial = nullptr;
 
 HRESULT RecordGroundDraw(Q_VertexBuffer* buffer, uint32_t firstVertex, uint32_t vertexCount,
                          const uint16_t* indices, uint32_t indexCount)
@@ -1244,16 +1269,8 @@ TEST_F(Q_TerrainDrawTest, EveryBlockIsDrawnOnceWithItsTextureAfterTexturesChange
             SolidTexture<0x0000FFFFu>("blue ground"), SolidTexture<0xFFFF00FFu>("yellow ground")};
         for (const Q_TextureHandle texture : textures)
             ASSERT_NE(texture, nullptr);
-        auto firstPainted = [&](uint32_t c, uint32_t r) { return textures[(c / 8 + 2 * (r / 8)) % 3]; };
-        for (uint32_t r = 0; r <= tiles; ++r)
-            for (uint32_t c = 0; c <= tiles; ++c)
-                At(c, r).texture = firstPainted(c, r);
-        t.RefreshAllPatches(1, 1);
-        const float middle = static_cast<float>(tiles);
-        LookDown(middle, middle, middle + 4.0f);
-        g_groundMaterial = Q_HandleToObject(t.m_hGroundMaterial);
-        ASSERT_NE(g_groundMaterial, nullptr);
-        t.CollectVisiblePatches();
+        auto firstPainted = [&](uint32_t c, uint32_t r) { return SquareTexture(textures, c, r); };
+        ASSERT_NO_FATAL_FAILURE(PaintSquaresAndLookDown(t, tiles, textures));
         DrawFrame();
         for (const Change& change : changes) {
             SCOPED_TRACE(change.what);
@@ -1322,15 +1339,7 @@ TEST_F(Q_TerrainDrawTest, TheGroundsDrawsGiveTheBlocksInTheVisibleListsOrder)
                                              SolidTexture<0x0000FFFFu>("blue ground")};
         for (const Q_TextureHandle texture : textures)
             ASSERT_NE(texture, nullptr);
-        for (uint32_t r = 0; r <= tiles; ++r)
-            for (uint32_t c = 0; c <= tiles; ++c)
-                At(c, r).texture = textures[(c / 8 + 2 * (r / 8)) % 3];
-        t.RefreshAllPatches(1, 1);
-        const float middle = static_cast<float>(tiles);
-        LookDown(middle, middle, middle + 4.0f);
-        g_groundMaterial = Q_HandleToObject(t.m_hGroundMaterial);
-        ASSERT_NE(g_groundMaterial, nullptr);
-        t.CollectVisiblePatches();
+        ASSERT_NO_FATAL_FAILURE(PaintSquaresAndLookDown(t, tiles, textures));
         g_drawnBlocks.clear();
         g_keptDraw = Rast_DrawIndexedTriangleListVB;
         Rast_DrawIndexedTriangleListVB = &RecordGroundDraw;
