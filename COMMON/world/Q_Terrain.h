@@ -462,8 +462,9 @@ class Q_Terrain {
     // handles, which no longer hold a reference.
     void ReleaseVertexTextures(bool clearing);
 
-    // One draw of the static ground: a group's (for the lake bed, a patch's)
-    // blocks of one texture run; `patch` is the group's first patch.
+    // One draw of the static ground: a group's blocks of one texture run;
+    // `patch` is the group's first patch (of a lake-bed group, the first to
+    // join it).
     struct GroundDraw {
         Q_TextureHandle texture;
         Q_TerrainPatch* patch;
@@ -472,7 +473,7 @@ class Q_Terrain {
         bool runStart; // the first draw of its texture run
     };
     std::vector<GroundDraw> m_groundDraws;
-    std::vector<GroundDraw> m_lakeBedDraws; // from the patches' lake-bed buffers, swayed by the device
+    std::vector<GroundDraw> m_lakeBedDraws; // from the lake-bed groups' buffers, swayed by the device
     std::vector<uint16_t> m_groundIndices;
     // The device's generation of m_groundIndices, new at each build of the
     // draws (Rast_NewIndexGeneration; 0 without one): the device takes the
@@ -524,8 +525,29 @@ class Q_Terrain {
     // The device made a group's buffer anew: its patches fill it again
     // (`terrain` this terrain, `first` the group's first place).
     static void MarkGroupBufferStale(Q_VertexBufferHandle handle, uintptr_t terrain, uintptr_t first);
-    // The patch's lake-bed buffer made and filled if it is not up to date.
+    // The patch's lake-bed buffer (its group's) made and filled if it is
+    // not up to date.
     bool FillPatchLakeBed(Q_TerrainPatch& patch);
+    // The patches whose lake bed has been drawn, in groups sharing a
+    // lake-bed buffer of as many vertices as 16-bit indices reach, each
+    // patch's blocks after those of the patches that joined before it: a
+    // texture's run of lake bed is one draw per group, not per patch.
+    struct LakeBedGroup {
+        std::vector<uint32_t> patches; // indices into m_pPatches
+        uint32_t vertices = 0;
+    };
+    std::vector<LakeBedGroup> m_lakeBedGroups;
+    // The patch joins the last group, or a new one when it does not fit;
+    // the group's buffer, if made, is given up to be made again larger.
+    void JoinLakeBedGroup(Q_TerrainPatch& patch);
+    // The first patch of the patch's lake-bed group.
+    Q_TerrainPatch& LakeBedLead(const Q_TerrainPatch& patch)
+    {
+        return m_pPatches[m_lakeBedGroups[patch.m_nLakeBedGroup].patches.front()];
+    }
+    // The device made a lake-bed group's buffer anew: its patches fill it
+    // again (`terrain` this terrain, `group` the group's place).
+    static void MarkLakeBedGroupStale(Q_VertexBufferHandle handle, uintptr_t terrain, uintptr_t group);
     // One draw per patch of `blocks` (one texture's run, list order) into
     // `draws`, their indices after the others; `lakeBed` for the lake-bed draws.
     void AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBlock*>& blocks,

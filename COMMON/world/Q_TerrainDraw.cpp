@@ -417,15 +417,22 @@ void Q_Terrain::MarkGroupBufferStale(Q_VertexBufferHandle handle, uintptr_t terr
     }
 }
 
+void Q_Terrain::MarkLakeBedGroupStale(Q_VertexBufferHandle handle, uintptr_t terrain, uintptr_t group)
+{
+    Q_Terrain& t = *reinterpret_cast<Q_Terrain*>(terrain);
+    if (group >= t.m_lakeBedGroups.size())
+        return;
+    for (const uint32_t index : t.m_lakeBedGroups[group].patches) {
+        Q_TerrainPatch& patch = t.m_pPatches[index];
+        if (patch.m_hLakeBedVB == handle)
+            patch.m_bLakeBedBufferStale = 1;
+    }
+}
+
 namespace {
 
 // The most vertices 16-bit indices reach.
 constexpr uint32_t kGroupVertices = 65536;
-
-void MarkLakeBedBufferStale(Q_VertexBufferHandle, uintptr_t patch, uintptr_t)
-{
-    reinterpret_cast<Q_TerrainPatch*>(patch)->m_bLakeBedBufferStale = 1;
-}
 
 // Puts a block's nine vertices in its place of a buffer's vertices where
 // they differ from what the buffer holds, and adds the block to the runs of
@@ -537,6 +544,16 @@ void Q_Terrain::GroupGroundBuffers()
     m_groupOrder.resize(patches);
     for (uint32_t i = 0; i < patches; ++i)
         m_groupOrder[i] = i;
+    // The lake bed's groups are made again as its patches are drawn.
+    m_lakeBedGroups.clear();
+    for (uint32_t i = 0; i < patches; ++i) {
+        Q_TerrainPatch& patch = m_pPatches[i];
+        Q_VertexBuffer::Release(patch.m_hLakeBedVB);
+        patch.m_hLakeBedVB = nullptr;
+        patch.m_nLakeBedGroup = Q_TerrainPatch::kNoLakeBedGroup;
+        patch.m_nLakeBedBase = 0;
+        patch.m_bLakeBedBufferStale = 1;
+    }
     std::stable_sort(m_groupOrder.begin(), m_groupOrder.end(), [this](uint32_t a, uint32_t b) {
         return m_pPatches[a].m_nCullOrder < m_pPatches[b].m_nCullOrder;
     });
@@ -642,20 +659,59 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
     return true;
 }
 
+void Q_Terrain::JoinLakeBedGroup(Q_TerrainPatch& patch)
+{
+    const uint32_t count = kBlockVertices * patch.m_nBlockCount;
+    if (m_lakeBedGroups.empty() || m_lakeBedGroups.back().vertices + count > kGroupVertices)
+        m_lakeBedGroups.emplace_back();
+    LakeBedGroup& group = m_lakeBedGroups.back();
+    // A buffer made for the group before is too small now: given up (once:
+    // the other patches' handles are then stale and release nothing).
+    for (const uint32_t index : group.patches) {
+        Q_TerrainPatch& member = m_pPatches[index];
+        Q_VertexBuffer::Release(member.m_hLakeBedVB);
+        member.m_hLakeBedVB = nullptr;
+        member.m_bLakeBedBufferStale = 1;
+    }
+    Q_VertexBuffer::Release(patch.m_hLakeBedVB);
+    patch.m_hLakeBedVB = nullptr;
+    patch.m_bLakeBedBufferStale = 1;
+    patch.m_nLakeBedGroup = static_cast<uint32_t>(m_lakeBedGroups.size() - 1);
+    patch.m_nLakeBedBase = group.vertices;
+    group.patches.push_back(static_cast<uint32_t>(&patch - m_pPatches));
+    group.vertices += count;
+}
+
 bool Q_Terrain::FillPatchLakeBed(Q_TerrainPatch& patch)
 {
     const uint32_t count = kBlockVertices * patch.m_nBlockCount;
-    if (!count || !patch.m_pBlocks || !patch.m_pPatchVertices)
+    if (!count || !patch.m_pBlocks || !patch.m_pPatchVertices || patch.m_nLakeBedGroup >= m_lakeBedGroups.size())
+        return false;
+    const LakeBedGroup& group = m_lakeBedGroups[patch.m_nLakeBedGroup];
+    if (patch.m_nLakeBedBase + count > group.vertices)
         return false;
     Q_VertexBuffer* buffer = Q_HandleToObject(patch.m_hLakeBedVB);
     if (!buffer) {
-        patch.m_hLakeBedVB =
-            Q_VertexBuffer::Create(Q_String("QUADTREE_LAKE_BED_VB"), kLakeBedFVF, count, 0,
-                                   &MarkLakeBedBufferStale, reinterpret_cast<uintptr_t>(&patch), 0);
-        buffer = Q_HandleToObject(patch.m_hLakeBedVB);
-        if (!buffer)
-            return false;
+        // The group's buffer, made by its first patch to be filled; one that
+        // is gone (a patch's buffers released) is made again for all.
+        Q_VertexBufferHandle shared = nullptr;
+        for (size_t i = 0; i < group.patches.size() && !shared; ++i)
+            if (Q_HandleToObject(m_pPatches[group.patches[i]].m_hLakeBedVB))
+                shared = m_pPatches[group.patches[i]].m_hLakeBedVB;
+        if (!shared) {
+            shared = Q_VertexBuffer::Create(Q_String("QUADTREE_LAKE_BED_VB"), kLakeBedFVF, group.vertices, 0,
+                                            &MarkLakeBedGroupStale, reinterpret_cast<uintptr_t>(this),
+                                            patch.m_nLakeBedGroup);
+            if (!Q_HandleToObject(shared))
+                return false;
+            for (const uint32_t index : group.patches) {
+                m_pPatches[index].m_hLakeBedVB = shared;
+                m_pPatches[index].m_bLakeBedBufferStale = 1;
+            }
+        }
+        patch.m_hLakeBedVB = shared;
         patch.m_bLakeBedBufferStale = 1;
+        buffer = Q_HandleToObject(shared);
     }
     if (!patch.m_bLakeBedBufferStale)
         return true;
@@ -663,11 +719,11 @@ bool Q_Terrain::FillPatchLakeBed(Q_TerrainPatch& patch)
     uint32_t bytes = 0;
     if (buffer->Lock(kLockKeep, &data, &bytes) < 0 || !data)
         return false;
-    if (bytes < count * sizeof(Q_LakeBedVertex)) {
+    if (bytes < (patch.m_nLakeBedBase + count) * sizeof(Q_LakeBedVertex)) {
         buffer->Unlock(); // nothing may be written into a buffer that is not ours
         return false;
     }
-    Q_LakeBedVertex* held = static_cast<Q_LakeBedVertex*>(data);
+    Q_LakeBedVertex* held = static_cast<Q_LakeBedVertex*>(data) + patch.m_nLakeBedBase;
     m_changedRuns.clear();
     Q_GroundVertex vertices[kBlockVertices];
     Q_LakeBedVertex fresh[kBlockVertices] = {};
@@ -686,6 +742,8 @@ bool Q_Terrain::FillPatchLakeBed(Q_TerrainPatch& patch)
         }
         WriteBlockIfChanged(held, fresh, b, m_changedRuns);
     }
+    for (size_t r = 0; r < m_changedRuns.size(); r += 2)
+        m_changedRuns[r] += patch.m_nLakeBedBase;
     buffer->UnlockRanges(m_changedRuns.data(), static_cast<uint32_t>(m_changedRuns.size() / 2));
     patch.m_bLakeBedBufferStale = 0;
     return true;
@@ -699,7 +757,7 @@ void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBl
     const uint32_t run = ++m_nDrawRunCounter;
     const size_t runFirst = draws.size();
     for (Q_PatchBlock* block : blocks) {
-        Q_TerrainPatch& patch = lakeBed ? *block->patch : GroupPatch(block->patch->m_nGroundGroupFirst);
+        Q_TerrainPatch& patch = lakeBed ? LakeBedLead(*block->patch) : GroupPatch(block->patch->m_nGroundGroupFirst);
         uint32_t& drawRun = lakeBed ? patch.m_nLakeBedDrawRun : patch.m_nDrawRun;
         uint32_t& drawEntry = lakeBed ? patch.m_nLakeBedDrawEntry : patch.m_nDrawEntry;
         if (drawRun != run) {
@@ -720,9 +778,9 @@ void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBl
     for (Q_PatchBlock* block : blocks) {
         const Q_TerrainPatch& patch = *block->patch;
         GroundDraw& draw =
-            draws[lakeBed ? patch.m_nLakeBedDrawEntry : GroupPatch(patch.m_nGroundGroupFirst).m_nDrawEntry];
+            draws[lakeBed ? LakeBedLead(patch).m_nLakeBedDrawEntry : GroupPatch(patch.m_nGroundGroupFirst).m_nDrawEntry];
         const uint32_t index = static_cast<uint32_t>(block - patch.m_pBlocks);
-        const uint32_t base = lakeBed ? kBlockVertices * index
+        const uint32_t base = lakeBed ? kBlockVertices * index + patch.m_nLakeBedBase
                               : patch.m_groundSlots.size() == patch.m_nBlockCount
                                   ? kBlockVertices * patch.m_groundSlots[index]
                                   : kBlockVertices * index + patch.m_nGroundBase;
@@ -883,9 +941,11 @@ void Q_Terrain::BuildGroundDraws()
             Q_PatchBlock* block = node->item;
             if (!block->patch || !block->setUp)
                 continue;
-            if (m_bWaves && block->parent && block->parent->waterPiece)
+            if (m_bWaves && block->parent && block->parent->waterPiece) {
                 swaying.push_back(block);
-            else
+                if (block->patch->m_nLakeBedGroup == Q_TerrainPatch::kNoLakeBedGroup)
+                    JoinLakeBedGroup(*block->patch);
+            } else
                 m_runScratch.push_back(block);
         }
         AddRunDraws(texture, m_runScratch, m_groundDraws, false);
@@ -904,10 +964,20 @@ void Q_Terrain::DrawFromPatchBuffers(const std::vector<GroundDraw>& draws, bool 
         // The ground buffer first: filling it makes the lake bed's stale.
         // A group's draw may reach any of its patches.
         bool filled = true;
-        const uint32_t patches = lakeBed ? 1 : draw.patch->m_nGroundGroupPatches;
-        for (uint32_t i = 0; i < patches; ++i)
-            filled = FillPatchGround(lakeBed ? *draw.patch : GroupPatch(draw.patch->m_nGroundGroupFirst + i)) && filled;
-        if (!filled || (lakeBed && !FillPatchLakeBed(*draw.patch)))
+        uint32_t vertices = draw.patch->m_nGroundGroupVertices;
+        if (lakeBed) {
+            // A lake-bed group's draw may reach any of its patches.
+            const LakeBedGroup& group = m_lakeBedGroups[draw.patch->m_nLakeBedGroup];
+            for (const uint32_t index : group.patches)
+                filled = FillPatchGround(m_pPatches[index]) && filled;
+            for (const uint32_t index : group.patches)
+                filled = FillPatchLakeBed(m_pPatches[index]) && filled;
+            vertices = group.vertices;
+        } else {
+            for (uint32_t i = 0; i < draw.patch->m_nGroundGroupPatches; ++i)
+                filled = FillPatchGround(GroupPatch(draw.patch->m_nGroundGroupFirst + i)) && filled;
+        }
+        if (!filled)
             continue;
         Q_VertexBuffer* own = Q_HandleToObject(lakeBed ? draw.patch->m_hLakeBedVB : draw.patch->m_hGroundVB);
         if (!runDrawn) {
@@ -918,9 +988,8 @@ void Q_Terrain::DrawFromPatchBuffers(const std::vector<GroundDraw>& draws, bool 
             previous = draw.texture;
             runDrawn = true;
         }
-        Rast_DrawIndexedTriangleListVB(
-            own, 0, lakeBed ? kBlockVertices * draw.patch->m_nBlockCount : draw.patch->m_nGroundGroupVertices,
-            m_groundIndices.data() + draw.firstIndex, draw.indexCount);
+        Rast_DrawIndexedTriangleListVB(own, 0, vertices, m_groundIndices.data() + draw.firstIndex,
+                                       draw.indexCount);
         m_nGroundTriangles += draw.indexCount / 3;
     }
 }

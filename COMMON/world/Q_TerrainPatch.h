@@ -231,8 +231,15 @@ class Q_TerrainPatch {
     uint32_t m_nGroundGroupPatches = 1;
     uint32_t m_nGroundGroupVertices = 0;
     // The blocks again with each vertex's sway weight (1 on the lake bed
-    // the shore does not pin), for patches with lake bed: the device sways them.
+    // the shore does not pin), for patches with lake bed: the device sways
+    // them.  Patches with lake bed share a buffer as the ground's groups do
+    // (the terrain's lake-bed group m_nLakeBedGroup, kNoLakeBedGroup until
+    // the patch's lake bed is first drawn), this one's blocks side by side
+    // from vertex m_nLakeBedBase on.
     Q_VertexBufferHandle m_hLakeBedVB = nullptr;
+    static constexpr uint32_t kNoLakeBedGroup = 0xFFFFFFFFu;
+    uint32_t m_nLakeBedGroup = kNoLakeBedGroup;
+    uint32_t m_nLakeBedBase = 0;
     Q_VertexBufferHandle m_hWaterVB = nullptr;
     uint32_t m_nWaterBufferCapacity = 0; // vertices
     int32_t m_bGroundBufferStale = 1;

@@ -1358,6 +1358,92 @@ TEST_F(Q_TerrainDrawTest, TheGroundsDrawsGiveTheBlocksInTheVisibleListsOrder)
     }
 }
 
+// What the lake-bed draws of a frame read, as RecordGroundDraw does for the
+// ground's (the buffer's vertices carry their sway weight).
+HRESULT RecordLakeBedDraw(Q_VertexBuffer* buffer, uint32_t firstVertex, uint32_t vertexCount,
+                          const uint16_t* indices, uint32_t indexCount)
+{
+    void* data = nullptr;
+    uint32_t bytes = 0;
+    if (buffer && buffer->Lock(0x10, &data, &bytes) >= 0 && data) { // read only
+        const Q_LakeBedVertex* held = static_cast<const Q_LakeBedVertex*>(data) + firstVertex;
+        for (uint32_t i = 0; i + 24 <= indexCount; i += 24) {
+            const uint16_t base = *std::min_element(indices + i, indices + i + 24);
+            DrawnBlock block{g_groundMaterial->stages[0].texture, {}};
+            for (uint32_t k = 0; k < 9 && base + k < vertexCount; ++k)
+                block.vertices[k] = held[base + k].ground;
+            g_drawnBlocks.push_back(block);
+        }
+        buffer->Unlock();
+    }
+    return g_keptDraw(buffer, firstVertex, vertexCount, indices, indexCount);
+}
+
+TEST_F(Q_TerrainDrawTest, PatchesUnderWaterDrawEachLakeBedTextureRunFromTheBufferTheyShare)
+{
+    // 2 x 2 patches all under water, the west half red, the east half blue:
+    // a lake-bed draw for each texture where each of the two patches under
+    // it drew its own, every block once with its texture and its vertices,
+    // in the visible list's order.
+    Q_Terrain& t = Make(64, 64);
+    const Q_TextureHandle red = SolidTexture<0xFF0000FFu>("red ground");
+    const Q_TextureHandle blue = SolidTexture<0x0000FFFFu>("blue ground");
+    ASSERT_NE(red, nullptr);
+    ASSERT_NE(blue, nullptr);
+    for (uint32_t r = 0; r <= 64; ++r)
+        for (uint32_t c = 0; c <= 64; ++c) {
+            At(c, r).texture = c >= 32 ? blue : red;
+            At(c, r).flags |= Q_TerrainVertexFlags::kLake;
+        }
+    t.RefreshAllPatches(1, 1);
+    for (uint32_t p = 0; p < 4; ++p)
+        SinkBlocks(t.m_pPatches[p]);
+    LookDown(64.0f, 64.0f, 68.0f);
+    g_groundMaterial = Q_HandleToObject(t.m_hGroundMaterial);
+    ASSERT_NE(g_groundMaterial, nullptr);
+    t.CollectVisiblePatches();
+    ASSERT_EQ(t.m_visibleBlocks.count, 1024u);
+
+    D3DCallLog::Clear();
+    D3DCallLog::Enable(true);
+    g_drawnBlocks.clear();
+    g_keptDraw = Rast_DrawIndexedTriangleListVB;
+    Rast_DrawIndexedTriangleListVB = &RecordLakeBedDraw;
+    uint32_t triangles = 0;
+    const std::vector<uint32_t> shown = DrawFrame(&triangles);
+    Rast_DrawIndexedTriangleListVB = g_keptDraw;
+    const size_t draws = D3DCallLog::Count("IDirect3DDevice7::DrawIndexedPrimitiveVB");
+    D3DCallLog::Enable(false);
+    D3DCallLog::Clear();
+    g_groundMaterial = nullptr;
+    EXPECT_EQ(draws, 2u);
+    EXPECT_EQ(triangles, 8u * 1024u);
+    ASSERT_EQ(g_drawnBlocks.size(), 1024u);
+    size_t i = 0, wrong = 0;
+    for (auto* node = t.m_visibleBlocks.head; node; node = node->next, ++i) {
+        const Q_PatchBlock& block = *node->item;
+        bool same = g_drawnBlocks[i].texture == block.texture;
+        for (uint32_t k = 0; k < 9; ++k) {
+            const Q_GroundVertex& v = block.patch->m_pPatchVertices[block.indices[k]];
+            same = same && g_drawnBlocks[i].vertices[k].x == v.x && g_drawnBlocks[i].vertices[k].y == v.y &&
+                   g_drawnBlocks[i].vertices[k].z == v.z;
+        }
+        wrong += !same;
+    }
+    EXPECT_EQ(wrong, 0u) << "blocks drawn elsewhere, otherwise or with another texture than in the list";
+    EXPECT_EQ(shown[32 * 64 + 8], 0xFF0000u);
+    EXPECT_EQ(shown[32 * 64 + 56], 0x0000FFu);
+    // An unchanged frame sends nothing; a new device comes with empty
+    // buffers, which the patches fill again, and the picture stays.
+    const uint64_t sent = D3DTraffic::VertexBytes();
+    EXPECT_EQ(DrawFrame(), shown);
+    EXPECT_EQ(D3DTraffic::VertexBytes(), sent);
+    Rast_RestoreVertexBuffers();
+    EXPECT_EQ(DrawFrame(), shown);
+    for (uint32_t p = 0; p < 4; ++p)
+        DrySinkedBlocks(t.m_pPatches[p]);
+}
+
 TEST_F(Q_TerrainDrawTest, ABufferThatCannotBeLockedDrawsNothingAndPutsTheStatesBack)
 {
     Q_Terrain& t = Make(8, 8);
