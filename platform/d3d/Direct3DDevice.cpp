@@ -216,17 +216,6 @@ HRESULT IDirect3DDevice7::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
     if (!mask)
         return D3D_OK;
 
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFFFFFFFFu);
-    glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
-                 static_cast<float>((color >> 8) & 0xFF) / 255.0f, static_cast<float>(color & 0xFF) / 255.0f,
-                 static_cast<float>((color >> 24) & 0xFF) / 255.0f);
-    glClearDepth(std::clamp(z, 0.0f, 1.0f));
-    glClearStencil(static_cast<GLint>(stencil));
-    glEnable(GL_SCISSOR_TEST);
-
     const int32_t height = m_target->GetHeight();
     const int32_t vx1 = static_cast<int32_t>(m_viewport.dwX), vy1 = static_cast<int32_t>(m_viewport.dwY);
     const int32_t vx2 = vx1 + static_cast<int32_t>(m_viewport.dwWidth);
@@ -234,6 +223,39 @@ HRESULT IDirect3DDevice7::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
     D3DRECT whole{vx1, vy1, vx2, vy2};
     const D3DRECT* list = count ? rects : &whole;
     DWORD n = count ? count : 1;
+    glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((color >> 8) & 0xFF) / 255.0f, static_cast<float>(color & 0xFF) / 255.0f,
+                 static_cast<float>((color >> 24) & 0xFF) / 255.0f);
+    glClearDepth(std::clamp(z, 0.0f, 1.0f));
+    glClearStencil(static_cast<GLint>(stencil));
+    if (n == 1 && std::max(list[0].x1, vx1) <= 0 && std::max(list[0].y1, vy1) <= 0 &&
+        std::min(list[0].x2, vx2) >= m_target->GetWidth() && std::min(list[0].y2, vy2) >= height) {
+        // The whole target, as a frame's clear mostly is: no scissor (the
+        // layer leaves the scissor test off outside a clear) and no state
+        // saved.  The colours are always all written; a depth or stencil
+        // write mask the device's states may have turned off is turned on
+        // for the clear, its group marked to be set again at the next draw.
+        // Nothing of the device's is marked when its states had it on and
+        // GL holds them (their group not marked).
+        D3DPipelineState& p = m_pipeline;
+        const DWORD* rs = p.renderStates;
+        if ((mask & GL_DEPTH_BUFFER_BIT) && ((p.dirty & D3DGROUP_DEPTH) || !rs[D3DRENDERSTATE_ZWRITEENABLE])) {
+            glDepthMask(GL_TRUE);
+            p.dirty |= D3DGROUP_DEPTH;
+        }
+        if ((mask & GL_STENCIL_BUFFER_BIT) &&
+            ((p.dirty & D3DGROUP_STENCIL) || rs[D3DRENDERSTATE_STENCILWRITEMASK] != 0xFFFFFFFFu)) {
+            glStencilMask(0xFFFFFFFFu);
+            p.dirty |= D3DGROUP_STENCIL;
+        }
+        glClear(mask);
+        return D3D_OK;
+    }
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFFFFFFFFu);
+    glEnable(GL_SCISSOR_TEST);
     for (DWORD i = 0; i < n; ++i) {
         int32_t x1 = std::max(list[i].x1, vx1), y1 = std::max(list[i].y1, vy1);
         int32_t x2 = std::min(list[i].x2, vx2), y2 = std::min(list[i].y2, vy2);

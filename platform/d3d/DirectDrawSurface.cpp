@@ -472,7 +472,10 @@ void IDirectDrawSurface7::Present(const IDirectDrawSurface7& picture, const RECT
     GLint dx0 = dest.left, dx1 = dest.right;
     GLint dy0 = windowHeight - dest.bottom, dy1 = windowHeight - dest.top;
 
-    FramebufferScope scope;
+    // The window's framebuffer stays bound for drawing, the picture's for
+    // reading, as a frame of raw GL leaves them: the binds are counted, so a
+    // device binds its target again before its next clear or draw, and
+    // nothing is asked of GL and bound back here at every frame.
     D3DEgl::BindFramebuffer(GL_READ_FRAMEBUFFER, sourceFramebuffer);
     D3DEgl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_window->GetFramebuffer());
     if (m_state->gammaIdentity) {

@@ -100,6 +100,31 @@ const char* NameOf(Path path)
 
 } // namespace
 
+// A clear of the whole target writes the depth it is given whatever the
+// device's Z write state, and the draws after it write depth or not as that
+// state says.
+TEST_F(Direct3DDeviceDraw, AClearWritesDepthWhateverTheZWritesAndTheDrawsAfterItKeepThem)
+{
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    for (const bool writes : {false, true}) {
+        SCOPED_TRACE(writes ? "Z writes on" : "Z writes off");
+        device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);
+        Clear(0xFF000000); // depth 1
+        device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, writes ? 1 : 0);
+        ASSERT_EQ(DrawQuad(Quad(0, 0, 32, 32, 0xFFFF0000, 0.3f)), D3D_OK); // the write state applied
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.5f, 0), D3D_OK);
+        // Behind the cleared depth: hidden.
+        ASSERT_EQ(DrawQuad(Quad(0, 0, 16, 32, 0xFF00FF00, 0.7f)), D3D_OK);
+        // In front of it: drawn, and its depth kept only where writes are on,
+        // which hides the next one.
+        ASSERT_EQ(DrawQuad(Quad(16, 0, 32, 32, 0xFF0000FF, 0.4f)), D3D_OK);
+        ASSERT_EQ(DrawQuad(Quad(16, 0, 32, 32, 0xFFFFFF00, 0.45f)), D3D_OK);
+        EXPECT_EQ(Pixel(8, 8), 0xFFFF0000u);
+        EXPECT_EQ(Pixel(24, 8), writes ? 0xFF0000FFu : 0xFFFFFF00u);
+    }
+}
+
 TEST_F(Direct3DDeviceDraw, APreTransformedQuadCoversExactlyThePixelsAskedFor)
 {
     struct Case {
