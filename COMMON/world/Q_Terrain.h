@@ -471,7 +471,16 @@ class Q_Terrain {
         uint32_t firstIndex;
         uint32_t indexCount;
         bool runStart; // the first draw of its texture run
+        // The vertices of the buffer it reaches, its indices counted from the first.
+        uint32_t firstVertex;
+        uint32_t vertexCount;
     };
+    // AddRunDraws' scratch: each block's draw and its first vertex in the buffer.
+    struct BlockDraw {
+        uint32_t draw;
+        uint32_t firstVertex;
+    };
+    std::vector<BlockDraw> m_blockDraws;
     std::vector<GroundDraw> m_groundDraws;
     std::vector<GroundDraw> m_lakeBedDraws; // from the lake-bed groups' buffers, swayed by the device
     std::vector<uint16_t> m_groundIndices;
@@ -486,6 +495,7 @@ class Q_Terrain {
     int32_t m_nGroundDrawsWaves = -1;       // the waves flag the list was built with
     uint32_t m_nGroundBufferShadowSize = 0; // the cloud-shadow size the buffers hold
     uint32_t m_nDrawRunCounter = 0;
+    uint32_t m_nFillFrame = 0; // counts the ground's draws, for the groups' fills once a frame
     Q_Vec3 m_waterShadowShift; // the water's drift offset (ox, oy)
     void BuildGroundDraws();
     // Each ground group's blocks in its buffer by texture: the texture runs
@@ -509,12 +519,14 @@ class Q_Terrain {
     void FillBlockVertices(const Q_PatchBlock& block, Q_GroundVertex* out, bool sway);
     bool FillPatchGround(Q_TerrainPatch& patch);
     // Patches side by side in the top tree's cull order share a ground
-    // buffer, as many as 16-bit indices reach (65,536 vertices), so that a
-    // texture's run is one draw per group rather than per patch, and the
-    // groups' draws of a run, one after the other, give the triangles in the
-    // visible list's order (the rasterizer's bins filled patch by patch as
-    // the tree lies, not band by band).  Worked out again when the patches
-    // are others than those grouped.
+    // buffer, as many as 16-bit slots place (65,536 blocks, a map of 512 x
+    // 512 tiles), so that a texture's run is one draw per group rather than
+    // per patch (per stretch of 7,281 blocks of the run, as far as 16-bit
+    // indices reach from its first vertex), and the groups' draws of a run,
+    // one after the other, give the triangles in the visible list's order
+    // (the rasterizer's bins filled patch by patch as the tree lies, not band
+    // by band).  Worked out again when the patches are others than those
+    // grouped.
     void GroupGroundBuffers();
     const Q_TerrainPatch* m_pGroupedPatches = nullptr;
     uint32_t m_nGroupedPatchCount = 0;
