@@ -116,6 +116,13 @@ struct D3DPipelineState {
         Pointer pointers[4 + D3D_MAX_TEXTURE_STAGES];
         uint32_t pointerCount = 0;
         uint32_t pointerArrays = 0, pointerConstants = 0;
+        // What the vertex wave's weight pointer was last set to (the GL
+        // buffer, the address or offset, the stride); valid only while
+        // waveWeightSet.
+        uint32_t waveWeightBuffer = 0;
+        const uint8_t* waveWeightAt = nullptr;
+        uint32_t waveWeightStride = 0;
+        bool waveWeightSet = false;
         // The vertex format of the last unlit draw whose lighting, units and
         // texture matrices are still in force: a draw of the same format with
         // nothing of them changed since sets none of them up again.

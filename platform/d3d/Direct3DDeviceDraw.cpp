@@ -437,8 +437,18 @@ void IDirect3DDevice7::ApplyWave(const D3DVertexFormat& format, const uint8_t* b
     for (uint32_t unit = 0; unit < p.gl.activeUnits && unit < D3D_MAX_TEXTURE_STAGES; ++unit)
         modes[unit] = p.stageStates[unit][D3DTSS_TEXCOORDINDEX] >> 16;
     m_waveProgram.Set(m_wave, modes, p.gl.activeUnits);
-    glVertexAttribPointer(D3DWaveProgram::kWeightAttribute, 1, GL_FLOAT, GL_FALSE,
-                          static_cast<GLsizei>(format.stride), base + format.texOffset[m_wave.weightSet]);
+    // The weight's pointer is set again only for another buffer, offset or
+    // layout (draws of one buffer in a row keep it).
+    const uint8_t* at = base + format.texOffset[m_wave.weightSet];
+    if (!p.gl.waveWeightSet || p.gl.waveWeightBuffer != p.gl.arrayBuffer || p.gl.waveWeightAt != at ||
+        p.gl.waveWeightStride != format.stride) {
+        glVertexAttribPointer(D3DWaveProgram::kWeightAttribute, 1, GL_FLOAT, GL_FALSE,
+                              static_cast<GLsizei>(format.stride), at);
+        p.gl.waveWeightBuffer = p.gl.arrayBuffer;
+        p.gl.waveWeightAt = at;
+        p.gl.waveWeightStride = format.stride;
+        p.gl.waveWeightSet = true;
+    }
 }
 
 // Nothing a setter marks stale has been marked since (a mark already set

@@ -232,6 +232,7 @@ void D3DPipelineState::ForgetBindings()
     gl.arrayBuffer = kUnknown;
     gl.elementBuffer = kUnknown;
     gl.arraysSet = false;
+    gl.waveWeightSet = false;
     gl.setUpKept = false;
 }
 

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -223,4 +225,59 @@ TEST_F(D3DVertexWave, TheWavedDrawKeepsItsStagesCoordinatesAndTransforms)
     device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
     device->SetTexture(0, nullptr);
     texture->Release();
+}
+
+TEST_F(D3DVertexWave, WavedDrawsFromBuffersInTurnEachReadTheirOwnWeights)
+{
+    // Two buffers with GL buffers of their own, one with a quad in the upper half weighted 1, the other with a quad in
+    // the lower half weighted 0, drawn in turn in one scene: only the upper
+    // one moves.
+    constexpr DWORD kVertices = 4;
+    auto bufferOf = [&](float y0, float y1, float weight) -> IDirect3DVertexBuffer7* {
+        std::vector<WeightedVertex> vertices(kVertices, WeightedVertex{0.0f, 0.0f, 0.5f, 0xFFFFFFFFu, weight});
+        const float corners[4][2] = {{-0.5f, y0}, {0.5f, y0}, {-0.5f, y1}, {0.5f, y1}};
+        for (size_t i = 0; i < 4; ++i)
+            vertices[i].x = corners[i][0], vertices[i].y = corners[i][1];
+        D3DVERTEXBUFFERDESC desc;
+        desc.dwFVF = kWeightedFvf;
+        desc.dwNumVertices = kVertices;
+        IDirect3DVertexBuffer7* buffer = nullptr;
+        if (FAILED(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0)))
+            return nullptr;
+        // Filled twice: a buffer filled again has a GL buffer of its own.
+        for (int fill = 0; fill < 2; ++fill) {
+            void* data = nullptr;
+            if (FAILED(buffer->Lock(DDLOCK_WRITEONLY, &data, nullptr))) {
+                buffer->Release();
+                return nullptr;
+            }
+            std::memcpy(data, vertices.data(), vertices.size() * sizeof(WeightedVertex));
+            buffer->Unlock();
+        }
+        return buffer;
+    };
+    IDirect3DVertexBuffer7* moving = bufferOf(0.1f, 0.6f, 1.0f);
+    IDirect3DVertexBuffer7* still = bufferOf(-0.6f, -0.1f, 0.0f);
+    ASSERT_TRUE(moving && still);
+    D3DVERTEXWAVE wave;
+    wave.amplitude = D3DVECTOR{0.5f, 0.0f, 0.0f};
+    wave.phase = 1.5707964f; // x moves right by 0.5 cos(x): more than a quarter of the window
+    wave.weightSet = 0;
+    ASSERT_EQ(device->SetVertexWave(&wave), D3D_OK);
+    for (const bool stillFirst : {false, true}) {
+        SCOPED_TRACE(stillFirst ? "the still one first" : "the moving one first");
+        Clear(0xFF000000);
+        device->BeginScene();
+        for (IDirect3DVertexBuffer7* buffer : {stillFirst ? still : moving, stillFirst ? moving : still, moving})
+            ASSERT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, buffer, 0, 4, 0), D3D_OK);
+        device->EndScene();
+        const int32_t upper = 10, lower = 21;
+        EXPECT_EQ(Pixel(9, upper), 0xFF000000u);
+        EXPECT_EQ(Pixel(25, upper), 0xFFFFFFFFu);
+        EXPECT_EQ(Pixel(9, lower), 0xFFFFFFFFu);
+        EXPECT_EQ(Pixel(25, lower), 0xFF000000u);
+    }
+    device->SetVertexWave(nullptr);
+    moving->Release();
+    still->Release();
 }
