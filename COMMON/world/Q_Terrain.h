@@ -471,16 +471,7 @@ class Q_Terrain {
         uint32_t firstIndex;
         uint32_t indexCount;
         bool runStart; // the first draw of its texture run
-        // The vertices of the buffer it reaches, its indices counted from the first.
-        uint32_t firstVertex;
-        uint32_t vertexCount;
     };
-    // AddRunDraws' scratch: each block's draw and its first vertex in the buffer.
-    struct BlockDraw {
-        uint32_t draw;
-        uint32_t firstVertex;
-    };
-    std::vector<BlockDraw> m_blockDraws;
     std::vector<GroundDraw> m_groundDraws;
     std::vector<GroundDraw> m_lakeBedDraws; // from the lake-bed groups' buffers, swayed by the device
     std::vector<uint16_t> m_groundIndices;
@@ -519,14 +510,12 @@ class Q_Terrain {
     void FillBlockVertices(const Q_PatchBlock& block, Q_GroundVertex* out, bool sway);
     bool FillPatchGround(Q_TerrainPatch& patch);
     // Patches side by side in the top tree's cull order share a ground
-    // buffer, as many as 16-bit slots place (65,536 blocks, a map of 512 x
-    // 512 tiles), so that a texture's run is one draw per group rather than
-    // per patch (per stretch of 7,281 blocks of the run, as far as 16-bit
-    // indices reach from its first vertex), and the groups' draws of a run,
-    // one after the other, give the triangles in the visible list's order
-    // (the rasterizer's bins filled patch by patch as the tree lies, not band
-    // by band).  Worked out again when the patches are others than those
-    // grouped.
+    // buffer, as many as 16-bit indices reach (65,536 vertices), so that a
+    // texture's run is one draw per group rather than per patch, and the
+    // groups' draws of a run, one after the other, give the triangles in the
+    // visible list's order (the rasterizer's bins filled patch by patch as
+    // the tree lies, not band by band).  Worked out again when the patches
+    // are others than those grouped.
     void GroupGroundBuffers();
     const Q_TerrainPatch* m_pGroupedPatches = nullptr;
     uint32_t m_nGroupedPatchCount = 0;

@@ -398,8 +398,6 @@ uint32_t Q_Terrain::DrawWithMatrix(const Q_Matrix4& transform)
 namespace {
 
 constexpr uint32_t kBlockVertices = 9;
-// The blocks of one ground draw: as many as 16-bit indices reach.
-constexpr uint32_t kWindowBlocks = 65536 / kBlockVertices;
 
 } // namespace
 
@@ -433,10 +431,8 @@ void Q_Terrain::MarkLakeBedGroupStale(Q_VertexBufferHandle handle, uintptr_t ter
 
 namespace {
 
-// The most vertices 16-bit indices reach from a draw's first vertex, and
-// the most blocks whose places in a ground group's buffer 16-bit slots hold.
-constexpr uint32_t kIndexReach = 65536;
-constexpr uint32_t kGroundGroupBlocks = 65536;
+// The most vertices 16-bit indices reach.
+constexpr uint32_t kGroupVertices = 65536;
 
 // Puts a block's nine vertices in its place of a buffer's vertices where
 // they differ from what the buffer holds, and adds the block to the runs of
@@ -565,7 +561,7 @@ void Q_Terrain::GroupGroundBuffers()
     for (uint32_t i = 0; i < patches; ++i) {
         Q_TerrainPatch& patch = GroupPatch(i);
         const uint32_t count = kBlockVertices * patch.m_nBlockCount;
-        if (i > first && GroupPatch(first).m_nGroundGroupVertices + count > kBlockVertices * kGroundGroupBlocks)
+        if (i > first && GroupPatch(first).m_nGroundGroupVertices + count > kGroupVertices)
             first = i;
         Q_TerrainPatch& lead = GroupPatch(first);
         if (i == first) {
@@ -666,7 +662,7 @@ bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
 void Q_Terrain::JoinLakeBedGroup(Q_TerrainPatch& patch)
 {
     const uint32_t count = kBlockVertices * patch.m_nBlockCount;
-    if (m_lakeBedGroups.empty() || m_lakeBedGroups.back().vertices + count > kIndexReach)
+    if (m_lakeBedGroups.empty() || m_lakeBedGroups.back().vertices + count > kGroupVertices)
         m_lakeBedGroups.emplace_back();
     LakeBedGroup& group = m_lakeBedGroups.back();
     // A buffer made for the group before is too small now: given up (once:
@@ -760,58 +756,17 @@ void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBl
         return;
     const uint32_t run = ++m_nDrawRunCounter;
     const size_t runFirst = draws.size();
-    // Each block's draw and its first vertex in its buffer.
-    m_blockDraws.resize(blocks.size());
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        const Q_PatchBlock* block = blocks[b];
-        const Q_TerrainPatch& owner = *block->patch;
-        const uint32_t index = static_cast<uint32_t>(block - owner.m_pBlocks);
-        if (lakeBed) {
-            Q_TerrainPatch& lead = LakeBedLead(owner);
-            if (lead.m_nLakeBedDrawRun != run) {
-                lead.m_nLakeBedDrawRun = run;
-                lead.m_nLakeBedDrawEntry = static_cast<uint32_t>(draws.size());
-                draws.push_back(GroundDraw{texture, &lead, 0, 0, draws.size() == runFirst, 0,
-                                           m_lakeBedGroups[lead.m_nLakeBedGroup].vertices});
-            }
-            m_blockDraws[b] = {lead.m_nLakeBedDrawEntry, kBlockVertices * index + owner.m_nLakeBedBase};
-            continue;
+    for (Q_PatchBlock* block : blocks) {
+        Q_TerrainPatch& patch = lakeBed ? LakeBedLead(*block->patch) : GroupPatch(block->patch->m_nGroundGroupFirst);
+        uint32_t& drawRun = lakeBed ? patch.m_nLakeBedDrawRun : patch.m_nDrawRun;
+        uint32_t& drawEntry = lakeBed ? patch.m_nLakeBedDrawEntry : patch.m_nDrawEntry;
+        if (drawRun != run) {
+            drawRun = run;
+            drawEntry = static_cast<uint32_t>(draws.size());
+            draws.push_back(GroundDraw{texture, &patch, 0, 0, draws.size() == runFirst});
         }
-        // A group's blocks of one texture lie side by side in its buffer
-        // (its run there): one draw for each stretch of the run that 16-bit
-        // indices reach from its first vertex, mostly the whole run.
-        const uint32_t first = owner.m_nGroundGroupFirst;
-        Q_TerrainPatch& lead = GroupPatch(first);
-        if (lead.m_nDrawRun != run) {
-            lead.m_nDrawRun = run;
-            lead.m_drawWindows.clear();
-            lead.m_nDrawRunStart = 0;
-            if (first < m_groundLayouts.size()) {
-                const GroundLayout& layout = m_groundLayouts[first];
-                const size_t r = static_cast<size_t>(std::find(layout.textures.begin(), layout.textures.end(), texture) -
-                                                     layout.textures.begin());
-                if (r < layout.textures.size())
-                    lead.m_nDrawRunStart = layout.starts[r];
-            }
-        }
-        const uint32_t slot = owner.m_groundSlots.size() == owner.m_nBlockCount
-                                  ? owner.m_groundSlots[index]
-                                  : index + owner.m_nGroundBase / kBlockVertices;
-        const uint32_t from = slot >= lead.m_nDrawRunStart ? lead.m_nDrawRunStart : 0;
-        const uint32_t window = (slot - from) / kWindowBlocks;
-        if (lead.m_drawWindows.size() <= window)
-            lead.m_drawWindows.resize(window + 1, Q_TerrainPatch::kNoDraw);
-        if (lead.m_drawWindows[window] == Q_TerrainPatch::kNoDraw) {
-            const uint32_t firstVertex = kBlockVertices * (from + window * kWindowBlocks);
-            lead.m_drawWindows[window] = static_cast<uint32_t>(draws.size());
-            draws.push_back(GroundDraw{texture, &lead, 0, 0, draws.size() == runFirst, firstVertex,
-                                       std::min(kBlockVertices * kWindowBlocks,
-                                                lead.m_nGroundGroupVertices - firstVertex)});
-        }
-        m_blockDraws[b] = {lead.m_drawWindows[window], kBlockVertices * slot};
+        draws[drawEntry].indexCount += 24;
     }
-    for (const BlockDraw& b : m_blockDraws)
-        draws[b.draw].indexCount += 24;
     // Each draw's indices side by side, then the blocks' into their places.
     uint32_t at = static_cast<uint32_t>(m_groundIndices.size());
     for (size_t i = runFirst; i < draws.size(); ++i) {
@@ -820,9 +775,15 @@ void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBl
         draws[i].indexCount = 0;
     }
     m_groundIndices.resize(at);
-    for (const BlockDraw& b : m_blockDraws) {
-        GroundDraw& draw = draws[b.draw];
-        const uint32_t base = b.firstVertex - draw.firstVertex;
+    for (Q_PatchBlock* block : blocks) {
+        const Q_TerrainPatch& patch = *block->patch;
+        GroundDraw& draw =
+            draws[lakeBed ? LakeBedLead(patch).m_nLakeBedDrawEntry : GroupPatch(patch.m_nGroundGroupFirst).m_nDrawEntry];
+        const uint32_t index = static_cast<uint32_t>(block - patch.m_pBlocks);
+        const uint32_t base = lakeBed ? kBlockVertices * index + patch.m_nLakeBedBase
+                              : patch.m_groundSlots.size() == patch.m_nBlockCount
+                                  ? kBlockVertices * patch.m_groundSlots[index]
+                                  : kBlockVertices * index + patch.m_nGroundBase;
         uint16_t* indices = &m_groundIndices[draw.firstIndex + draw.indexCount];
         for (uint32_t t = 0; t < 24; ++t)
             indices[t] = static_cast<uint16_t>(m_blockIndexTemplate[t] + base);
@@ -1023,6 +984,8 @@ void Q_Terrain::DrawFromPatchBuffers(const std::vector<GroundDraw>& draws, bool 
         }
         if (!filled)
             continue;
+        const uint32_t vertices =
+            lakeBed ? m_lakeBedGroups[lead.m_nLakeBedGroup].vertices : lead.m_nGroundGroupVertices;
         Q_VertexBuffer* own = Q_HandleToObject(lakeBed ? draw.patch->m_hLakeBedVB : draw.patch->m_hGroundVB);
         if (!runDrawn) {
             // A null texture cleared the device's material: set it again.
@@ -1032,7 +995,7 @@ void Q_Terrain::DrawFromPatchBuffers(const std::vector<GroundDraw>& draws, bool 
             previous = draw.texture;
             runDrawn = true;
         }
-        Rast_DrawIndexedTriangleListVB(own, draw.firstVertex, draw.vertexCount, m_groundIndices.data() + draw.firstIndex,
+        Rast_DrawIndexedTriangleListVB(own, 0, vertices, m_groundIndices.data() + draw.firstIndex,
                                        draw.indexCount);
         m_nGroundTriangles += draw.indexCount / 3;
     }

@@ -263,11 +263,7 @@ class Q_TerrainPatch {
     // Scratch of the terrain's ground draw list: the run it was last listed
     // in and its place there.
     uint32_t m_nDrawRun = 0;
-    // On a group's first patch: the run's first place in the group's buffer
-    // and the draw of each stretch of the run from there (kNoDraw: none yet).
-    static constexpr uint32_t kNoDraw = 0xFFFFFFFFu;
-    uint32_t m_nDrawRunStart = 0;
-    std::vector<uint32_t> m_drawWindows;
+    uint32_t m_nDrawEntry = 0;
     uint32_t m_nLakeBedDrawRun = 0;
     uint32_t m_nLakeBedDrawEntry = 0;
     // On a group's first patch: the terrain's frame its patches were last

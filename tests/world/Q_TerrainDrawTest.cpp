@@ -1161,21 +1161,16 @@ TEST_F(Q_TerrainDrawTest, PatchesSideBySideDrawEachTextureRunFromTheBufferTheySh
     struct Case {
         const char* what;
         uint32_t tiles;
-        int textures; // 1: all red; 2: the west half red, the east half blue; 4: a texture a quarter
+        bool halves; // the west half red, the east half blue; else all red
         size_t draws;
     };
     const Case cases[] = {
         // 2 x 2 patches, one group: a draw for each texture where each of
         // the two patches under it drew its own.
-        {"64 tiles, two textures", 64, 2, 2},
-        // 8 x 8 patches in one buffer: a texture's run of 16,384 blocks in
-        // three draws, as far as 16-bit indices reach from each one's first
-        // vertex (7,281 blocks).
-        {"256 tiles, one texture", 256, 1, 3},
-        // 4,096 blocks a texture: one draw each, as one buffer of all the
-        // map's blocks would give (groups of patches as far as 16-bit
-        // indices reach drew a texture once for each group it lay in).
-        {"256 tiles, four textures", 256, 4, 4},
+        {"64 tiles, two textures", 64, true, 2},
+        // 8 x 8 patches of 2,304 vertices: groups of 28, 28 and 8 patches,
+        // as many as 16-bit indices reach.
+        {"256 tiles, one texture", 256, false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1183,17 +1178,11 @@ TEST_F(Q_TerrainDrawTest, PatchesSideBySideDrawEachTextureRunFromTheBufferTheySh
         // The terrain gives the vertex textures back when it goes.
         const Q_TextureHandle red = SolidTexture<0xFF0000FFu>("red ground");
         const Q_TextureHandle blue = SolidTexture<0x0000FFFFu>("blue ground");
-        const Q_TextureHandle green = SolidTexture<0x00FF00FFu>("green ground");
-        const Q_TextureHandle yellow = SolidTexture<0xFFFF00FFu>("yellow ground");
-        ASSERT_TRUE(red && blue && green && yellow);
-        const uint32_t half = c.tiles / 2;
+        ASSERT_NE(red, nullptr);
+        ASSERT_NE(blue, nullptr);
         for (uint32_t r = 0; r <= c.tiles; ++r)
-            for (uint32_t col = 0; col <= c.tiles; ++col) {
-                const bool east = col >= half, north = r >= half;
-                At(col, r).texture = c.textures == 1   ? red
-                                     : c.textures == 2 ? (east ? blue : red)
-                                                       : (north ? (east ? yellow : green) : (east ? blue : red));
-            }
+            for (uint32_t col = 0; col <= c.tiles; ++col)
+                At(col, r).texture = c.halves && col >= c.tiles / 2 ? blue : red;
         t.RefreshAllPatches(1, 1);
         const float middle = static_cast<float>(c.tiles);
         LookDown(middle, middle, middle + 4.0f);
@@ -1208,14 +1197,8 @@ TEST_F(Q_TerrainDrawTest, PatchesSideBySideDrawEachTextureRunFromTheBufferTheySh
         D3DCallLog::Clear();
         EXPECT_EQ(draws, c.draws);
         EXPECT_EQ(triangles, 8u * t.m_visibleBlocks.count);
-        // The picture's rows from the top: north first.
-        const uint32_t south = c.textures == 4 ? 48 : 32, north = c.textures == 4 ? 16 : 32;
-        EXPECT_EQ(shown[south * 64 + 8], 0xFF0000u);
-        EXPECT_EQ(shown[south * 64 + 56], c.textures == 1 ? 0xFF0000u : 0x0000FFu);
-        if (c.textures == 4) {
-            EXPECT_EQ(shown[north * 64 + 8], 0x00FF00u);
-            EXPECT_EQ(shown[north * 64 + 56], 0xFFFF00u);
-        }
+        EXPECT_EQ(shown[32 * 64 + 8], 0xFF0000u);
+        EXPECT_EQ(shown[32 * 64 + 56], c.halves ? 0x0000FFu : 0xFF0000u);
         // A new device comes with empty buffers: every patch fills its part
         // of the shared one again, and the picture stays.
         Rast_RestoreVertexBuffers();
@@ -1259,7 +1242,7 @@ TEST_F(Q_TerrainDrawTest, EveryBlockIsDrawnOnceWithItsTextureAfterTexturesChange
     // The ground in squares of 8 x 8 tiles of three textures, then painted
     // pattern after pattern; after each, every visible block is drawn once,
     // with the texture it has and the vertices it has, and with nothing
-    // else.  On 256 tiles a run of more than 7,281 blocks is more than one draw.
+    // else.  On 256 tiles the patches share three buffers.
     struct Change {
         const char* what;
         uint32_t column, row, size; // a square of vertices from (column, row); size 0: the whole map
@@ -1345,9 +1328,9 @@ TEST_F(Q_TerrainDrawTest, EveryBlockIsDrawnOnceWithItsTextureAfterTexturesChange
 TEST_F(Q_TerrainDrawTest, TheGroundsDrawsGiveTheBlocksInTheVisibleListsOrder)
 {
     // The draws of a texture's run, one for each group of patches sharing a
-    // buffer (and each stretch of the run there that 16-bit indices reach),
-    // give its blocks in the order the visible list holds them (the top
-    // tree's), as one draw of all of them would.
+    // buffer, give its blocks in the order the visible list holds them (the
+    // top tree's), as one draw of all of them would: on 64 tiles one group,
+    // on 256 three.
     for (const uint32_t tiles : {64u, 256u}) {
         SCOPED_TRACE(std::to_string(tiles) + " tiles");
         Q_Terrain& t = Make(tiles, tiles);
