@@ -536,10 +536,12 @@ class Q_Terrain {
     struct LakeBedGroup {
         std::vector<uint32_t> patches; // indices into m_pPatches
         uint32_t vertices = 0;
+        uint32_t capacity = 0; // the vertices its buffer is made for
     };
     std::vector<LakeBedGroup> m_lakeBedGroups;
     // The patch joins the last group, or a new one when it does not fit;
-    // the group's buffer, if made, is given up to be made again larger.
+    // the group's buffer, if made and too small, is given up to be made
+    // again twice as large.
     void JoinLakeBedGroup(Q_TerrainPatch& patch);
     // The first patch of the patch's lake-bed group.
     Q_TerrainPatch& LakeBedLead(const Q_TerrainPatch& patch)

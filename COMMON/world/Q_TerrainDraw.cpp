@@ -665,13 +665,19 @@ void Q_Terrain::JoinLakeBedGroup(Q_TerrainPatch& patch)
     if (m_lakeBedGroups.empty() || m_lakeBedGroups.back().vertices + count > kGroupVertices)
         m_lakeBedGroups.emplace_back();
     LakeBedGroup& group = m_lakeBedGroups.back();
-    // A buffer made for the group before is too small now: given up (once:
-    // the other patches' handles are then stale and release nothing).
-    for (const uint32_t index : group.patches) {
-        Q_TerrainPatch& member = m_pPatches[index];
-        Q_VertexBuffer::Release(member.m_hLakeBedVB);
-        member.m_hLakeBedVB = nullptr;
-        member.m_bLakeBedBufferStale = 1;
+    if (group.vertices + count > group.capacity) {
+        // A buffer made for the group before is too small now: given up
+        // (once: the other patches' handles are then stale and release
+        // nothing), the next one made twice as large, so that patches
+        // joining one by one (a lake coming into view) fill it again a few
+        // times, not at each join.
+        for (const uint32_t index : group.patches) {
+            Q_TerrainPatch& member = m_pPatches[index];
+            Q_VertexBuffer::Release(member.m_hLakeBedVB);
+            member.m_hLakeBedVB = nullptr;
+            member.m_bLakeBedBufferStale = 1;
+        }
+        group.capacity = std::min(std::max(2 * group.capacity, group.vertices + count), kGroupVertices);
     }
     Q_VertexBuffer::Release(patch.m_hLakeBedVB);
     patch.m_hLakeBedVB = nullptr;
@@ -699,7 +705,7 @@ bool Q_Terrain::FillPatchLakeBed(Q_TerrainPatch& patch)
             if (Q_HandleToObject(m_pPatches[group.patches[i]].m_hLakeBedVB))
                 shared = m_pPatches[group.patches[i]].m_hLakeBedVB;
         if (!shared) {
-            shared = Q_VertexBuffer::Create(Q_String("QUADTREE_LAKE_BED_VB"), kLakeBedFVF, group.vertices, 0,
+            shared = Q_VertexBuffer::Create(Q_String("QUADTREE_LAKE_BED_VB"), kLakeBedFVF, group.capacity, 0,
                                             &MarkLakeBedGroupStale, reinterpret_cast<uintptr_t>(this),
                                             patch.m_nLakeBedGroup);
             if (!Q_HandleToObject(shared))
