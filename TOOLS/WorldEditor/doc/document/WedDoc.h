@@ -64,6 +64,7 @@
 #include "Q_World.h"
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <memory>
 #include <string>
@@ -750,6 +751,33 @@ class CWedDoc {
     void WorkOutUnbakeGround();
     std::vector<float> m_UnbakeGround;
     std::vector<Q_Vec2> m_UnbakePoints;
+    // The placed objects of the world's object records, made in two steps:
+    // MakeUnbakedObjects makes each record's object (its type looked up, its
+    // model found and posed), which needs nothing of the terrain, and keeps
+    // it with its script name in the records' order (null for a record
+    // dropped, counted by cause); KeepUnbakedObjects stands them on the
+    // ground, names them, lists them and tells what was dropped.  An open
+    // makes them while its terrain's read waits for the vertices
+    // (`holdMessages`: what the making would tell is held until they are
+    // kept, so that no message box comes up while the ground is read).
+    // DropUnbakedObjects deletes those made and not kept.
+    void MakeUnbakedObjects(bool holdMessages = false);
+    void KeepUnbakedObjects();
+    void DropUnbakedObjects();
+    struct UnbakeMade {
+        CMapObject* object; // null: the record was dropped
+        int32_t scriptName;
+    };
+    std::vector<UnbakeMade> m_UnbakeMade;
+    bool m_bUnbakeMade = false;
+    uint32_t m_UnbakeDroppedBy[5] = {};
+    std::vector<WedMessage> m_UnbakeMessages;
+    // While set, messages are kept here (and answered by default) instead of
+    // being shown.
+    std::vector<WedMessage>* m_pHeldMessages = nullptr;
+    // Runs `work` with the unbake's lookups and type facts in place (those of
+    // an unbake under way, or its own).
+    void WithUnbakeLookups(const std::function<void()>& work);
     void FreePassabilityDisplay();
     // The parts of emptying the document that New, Open, DeleteContents and
     // close share.

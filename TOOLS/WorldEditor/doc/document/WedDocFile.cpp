@@ -421,11 +421,21 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
 
     m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount,
                                  sizeof(CPathingCategoryRecord));
-    // The old set's file is read beside the terrain's read, for the reopen of
-    // a level of the same set below.
-    const auto besideTheTerrain = [&] {
+    // Beside the terrain's read: the old set's file is read, for the reopen
+    // of a level of the same set below, and the placed objects, which need
+    // nothing of the terrain until they stand on its ground, are made from
+    // their records when the read has them by then (what their making tells
+    // waits for the ground's read); they are kept in the unbake below, and
+    // go if the read fails.
+    struct MadeScope {
+        CWedDoc& doc;
+        ~MadeScope() { doc.DropUnbakedObjects(); }
+    } madeScope{*this};
+    const auto besideTheTerrain = [&](bool recordsRead) {
         if (previousTileSet && !m_bBatchMode)
             previousTileSet->ReadFileAhead();
+        if (recordsRead)
+            MakeUnbakedObjects(true);
     };
     if (!m_World.Load(path, besideTheTerrain)) {
         // Why: a file that does not open, one whose version no reader takes,
