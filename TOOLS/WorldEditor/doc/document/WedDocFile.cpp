@@ -424,9 +424,9 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
     // Beside the terrain's read: the old set's file is read, for the reopen
     // of a level of the same set below, and the placed objects, which need
     // nothing of the terrain until they stand on its ground, are made from
-    // their records when the read has them by then (what their making tells
-    // waits for the ground's read); they are kept in the unbake below, and
-    // go if the read fails.
+    // their records when the read has them by then (with the players, whose
+    // colours they wear; what their making tells waits for the ground's
+    // read).  They are kept in the unbake below, and go if the read fails.
     struct MadeScope {
         CWedDoc& doc;
         ~MadeScope() { doc.DropUnbakedObjects(); }
@@ -434,8 +434,10 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
     const auto besideTheTerrain = [&](bool recordsRead) {
         if (previousTileSet && !m_bBatchMode)
             previousTileSet->ReadFileAhead();
-        if (recordsRead)
+        if (recordsRead) {
+            UnbakePlayers();
             MakeUnbakedObjects(true);
+        }
     };
     if (!m_World.Load(path, besideTheTerrain)) {
         // Why: a file that does not open, one whose version no reader takes,
@@ -449,6 +451,8 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
             m_nOpenFailure = OpenFailure::kDamaged;
         probe.Close();
         m_World.Clear();
+        DropUnbakedObjects();
+        ResetPlayers();
         m_bMapLoaded = 0;
         m_bFirstNew = 1;
         UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kRedraw);
