@@ -171,7 +171,9 @@ class Q_World {
     // for a level without a terrain), told whether the records after the
     // terrain are read by then (the current layout reads them beside the
     // terrain, older ones after it): it may read those records and the name
-    // table, and must change nothing of the world.
+    // table and the terrain's settings read before its grid, and must leave
+    // the rest of the world as it is (the read's helpers are filling the
+    // terrain's vertices and patches meanwhile).
     int32_t Load(const Q_String& path, const std::function<void(bool recordsRead)>& besideTheTerrain = nullptr);
     int32_t Save(const Q_String& path);
     // Has the terrain's vertex block, as it stands, packed for the next Save

@@ -743,8 +743,8 @@ class CWedDoc {
     int32_t ObjectTypeOfName(int32_t typeName, const Q_String& name);
     std::vector<int32_t> m_UnbakeTypeOfName; // -2: not looked up yet
     // The ground rule (with the ground height under the object, worked out
-    // before) and the script name, then the object joins the list.
-    void KeepUnbakedObject(CMapObject* object, int32_t scriptName, float ground);
+    // before), then the object joins the list.
+    void KeepUnbakedObject(CMapObject* object, float ground);
     // The ground height under each object record's position, in the order
     // the unbake takes them (0 for one that is not finite, or without a
     // terrain).
@@ -753,22 +753,19 @@ class CWedDoc {
     std::vector<Q_Vec2> m_UnbakePoints;
     // The placed objects of the world's object records, made in two steps:
     // MakeUnbakedObjects makes each record's object (its type looked up, its
-    // model found and posed), which needs nothing of the terrain, and keeps
-    // it with its script name in the records' order (null for a record
-    // dropped, counted by cause); KeepUnbakedObjects stands them on the
-    // ground, names them, lists them and tells what was dropped.  An open
+    // model found and posed, its script name registered), which needs
+    // nothing of the terrain, and keeps it in the records' order (null for a
+    // record dropped, counted by cause); KeepUnbakedObjects stands them on
+    // the ground, lists them and tells what was dropped.  An open
     // makes them while its terrain's read waits for the vertices
     // (`holdMessages`: what the making would tell is held until they are
     // kept, so that no message box comes up while the ground is read).
-    // DropUnbakedObjects deletes those made and not kept.
+    // DropUnbakedObjects deletes those made and not kept (their names
+    // unregistered).
     void MakeUnbakedObjects(bool holdMessages = false);
     void KeepUnbakedObjects();
     void DropUnbakedObjects();
-    struct UnbakeMade {
-        CMapObject* object; // null: the record was dropped
-        int32_t scriptName;
-    };
-    std::vector<UnbakeMade> m_UnbakeMade;
+    std::vector<CMapObject*> m_UnbakeMade; // owned; null: the record was dropped
     bool m_bUnbakeMade = false;
     uint32_t m_UnbakeDroppedBy[5] = {};
     std::vector<WedMessage> m_UnbakeMessages;

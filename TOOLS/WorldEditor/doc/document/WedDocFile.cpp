@@ -421,19 +421,27 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
 
     m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount,
                                  sizeof(CPathingCategoryRecord));
-    // Beside the terrain's read: the old set's file is read, for the reopen
-    // of a level of the same set below, and the placed objects, which need
-    // nothing of the terrain until they stand on its ground, are made from
-    // their records when the read has them by then (with the players, whose
-    // colours they wear; what their making tells waits for the ground's
-    // read).  They are kept in the unbake below, and go if the read fails.
+    // Beside the terrain's read, in the time it waits for its vertices:
+    // - the old set's file is read, and the part of the reopen below that
+    //   needs none of the vertices is done for a level of the same set;
+    // - the placed objects, which need nothing of the terrain until they
+    //   stand on its ground, are made from their records when the read has
+    //   them by then (with the players, whose colours they wear; what their
+    //   making tells waits for the ground's read).  They are kept in the
+    //   unbake below, and go if the read fails.
     struct MadeScope {
         CWedDoc& doc;
         ~MadeScope() { doc.DropUnbakedObjects(); }
     } madeScope{*this};
     const auto besideTheTerrain = [&](bool recordsRead) {
-        if (previousTileSet && !m_bBatchMode)
+        if (previousTileSet && !m_bBatchMode) {
             previousTileSet->ReadFileAhead();
+            if (Q_Terrain* read = GetTerrain(); read && !read->m_tileSetName.IsEmpty()) {
+                Q_String name = read->m_tileSetName;
+                name += ".tts";
+                previousTileSet->ReopenAhead(read, name);
+            }
+        }
         if (recordsRead) {
             UnbakePlayers();
             MakeUnbakedObjects(true);

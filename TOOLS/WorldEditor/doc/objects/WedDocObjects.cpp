@@ -295,7 +295,7 @@ void CWedDoc::WorkOutUnbakeGround()
         m_UnbakeGround[i] = terrain->GetGroundHeight(m_UnbakePoints[i].x, m_UnbakePoints[i].y);
 }
 
-void CWedDoc::KeepUnbakedObject(CMapObject* object, int32_t scriptName, float ground)
+void CWedDoc::KeepUnbakedObject(CMapObject* object, float ground)
 {
     // Stored more than a little above (or below) the ground: lifted by the
     // difference; otherwise it stands on the ground at its stored height.
@@ -307,7 +307,6 @@ void CWedDoc::KeepUnbakedObject(CMapObject* object, int32_t scriptName, float gr
             object->m_vPosition.z = ground;
         }
     }
-    object->m_strName = RegisterStoredName(scriptName);
     m_Objects.AddTail(object);
 }
 
@@ -330,9 +329,11 @@ void CWedDoc::MakeUnbakedObjects(bool holdMessages)
         m_pHeldMessages = &m_UnbakeMessages;
     UnbakeFailure why = UnbakeFailure::kNone;
     const auto keep = [&](CMapObject* object, int32_t scriptName) {
-        if (!object)
+        if (object)
+            object->m_strName = RegisterStoredName(scriptName);
+        else
             ++m_UnbakeDroppedBy[size_t(why == UnbakeFailure::kNone ? UnbakeFailure::kDamaged : why)];
-        m_UnbakeMade.push_back(UnbakeMade{object, scriptName});
+        m_UnbakeMade.push_back(object);
     };
     const auto players = [&](const Q_WorldObject* records, uint32_t count) {
         for (uint32_t i = 0; i < count && records; ++i) {
@@ -402,8 +403,8 @@ void CWedDoc::KeepUnbakedObjects()
     WorkOutUnbakeGround();
     const size_t count = std::min(m_UnbakeMade.size(), m_UnbakeGround.size());
     for (size_t i = 0; i < m_UnbakeMade.size(); ++i)
-        if (CMapObject* object = std::exchange(m_UnbakeMade[i].object, nullptr))
-            KeepUnbakedObject(object, m_UnbakeMade[i].scriptName, i < count ? m_UnbakeGround[i] : 0.0f);
+        if (CMapObject* object = std::exchange(m_UnbakeMade[i], nullptr))
+            KeepUnbakedObject(object, i < count ? m_UnbakeGround[i] : 0.0f);
     m_UnbakeMade.clear();
     m_bUnbakeMade = false;
     m_World.ReleaseUnitRecords();
@@ -436,8 +437,11 @@ void CWedDoc::KeepUnbakedObjects()
 
 void CWedDoc::DropUnbakedObjects()
 {
-    for (UnbakeMade& made : m_UnbakeMade)
-        delete std::exchange(made.object, nullptr);
+    for (CMapObject*& made : m_UnbakeMade)
+        if (CMapObject* object = std::exchange(made, nullptr)) {
+            UnregisterName(object->m_strName);
+            delete object;
+        }
     m_UnbakeMade.clear();
     m_bUnbakeMade = false;
     m_UnbakeMessages.clear();
