@@ -190,9 +190,9 @@ class Q_Terrain::MapRefresh {
     enum class Kind : uint8_t { Decode, Planes, Patch };
     struct Piece {
         Kind kind;
-        uint32_t first;  // decoding, planes: the first row; a patch: its index
-        uint32_t second; // decoding, planes: the row after the last
-        uint32_t needs;  // decoding: source rows in place; else decoded bands
+        uint32_t first;    // decoding, planes: the first row; a patch: its index
+        uint32_t second;   // decoding, planes: the row after the last
+        uint32_t needs;    // decoding: source rows in place; else decoded bands
         uint32_t band = 0; // decoding: its band
     };
 

@@ -174,7 +174,8 @@ class Q_World {
     // table and the terrain's settings read before its grid, and must leave
     // the rest of the world as it is (the read's helpers are filling the
     // terrain's vertices and patches meanwhile).
-    int32_t Load(const Q_String& path, const std::function<void(bool recordsRead)>& besideTheTerrain = nullptr);
+    int32_t Load(const Q_String& path,
+                 const std::function<void(bool recordsRead)>& besideTheTerrain = nullptr);
     int32_t Save(const Q_String& path);
     // Has the terrain's vertex block, as it stands, packed for the next Save
     // on a thread of its own meanwhile (the host calls it where a save
