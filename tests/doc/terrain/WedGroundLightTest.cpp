@@ -3,6 +3,7 @@
 // and lights again only the ground near the edit and its shadows.
 #include "WedGroundLight.h"
 #include "WedTerrainOps.h"
+#include "WedTileArea.h"
 
 #include "AllocationWatch.h"
 #include "DocFixture.h"
@@ -12,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -187,6 +191,68 @@ TEST_P(WedGroundLight, ShadesWrittenOverSinceTheLastRelightComeBack)
     ASSERT_TRUE(light.RelightChanged(*terrain, marks));
     EXPECT_EQ(Shades(), lit);
     EXPECT_EQ(light.LastCastCount(), 0u);
+}
+
+TEST_P(WedGroundLight, ThePlanesMadeBesideTheComparisonAreMadeBeforeAnyShadowIsCast)
+{
+    // The edit's heights with the planes they had before; the planes are
+    // made again beside the comparison, slowly, while the helpers would
+    // cast the shadows of the tiles told over the old planes.
+    CWedGroundLight light;
+    light.RelightAll(*terrain);
+    Bump(1.0f);
+    light.RelightAll(*terrain);
+    const EditCase& edit = GetParam();
+    std::vector<float> before(kVertices);
+    for (uint32_t i = 0; i < kVertices; ++i)
+        before[i] = terrain->m_pVertices[i].height;
+    Bump(-1.0f);
+    const std::vector<float> after = [&] {
+        std::vector<float> heights(kVertices);
+        for (uint32_t i = 0; i < kVertices; ++i)
+            heights[i] = terrain->m_pVertices[i].height;
+        return heights;
+    }();
+    for (uint32_t i = 0; i < kVertices; ++i)
+        terrain->m_pVertices[i].height = before[i];
+    terrain->RefreshAllPatches(1, 0);
+    for (uint32_t i = 0; i < kVertices; ++i)
+        terrain->m_pVertices[i].height = after[i];
+    CWedTileArea area;
+    area.x0 = uint32_t(std::max(edit.x - 4, 0));
+    area.y0 = uint32_t(std::max(edit.y - 4, 0));
+    area.x1 = uint32_t(std::min(edit.x + 4, int32_t(kTiles)));
+    area.y1 = uint32_t(std::min(edit.y + 4, int32_t(kTiles)));
+    int made = 0;
+    const auto planes = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (uint32_t p = 0; p < terrain->m_nPatchColumns * terrain->m_nPatchRows; ++p)
+            terrain->m_pPatches[p].ComputePlanesAndNormals();
+        ++made;
+    };
+    std::vector<uint8_t> marks;
+    ASSERT_TRUE(light.RelightChanged(*terrain, marks, area, planes));
+    EXPECT_EQ(made, 1);
+    const std::vector<uint16_t> relit = Shades();
+    terrain->RefreshAllPatches(1, 0);
+    EXPECT_EQ(relit, FreshlyLit());
+}
+
+TEST_P(WedGroundLight, WhenNothingIsRememberedThePlanesAreMadeAllTheSame)
+{
+    // The caller lights the whole map after a relight that cannot be done:
+    // over the planes made.
+    CWedGroundLight light;
+    int made = 0;
+    std::vector<uint8_t> marks;
+    CWedTileArea area;
+    area.x1 = area.y1 = 8;
+    EXPECT_FALSE(light.RelightChanged(*terrain, marks, area, [&] { ++made; }));
+    EXPECT_EQ(made, 1);
+    light.RelightAll(*terrain);
+    terrain->m_lights[0].direction.x += 0.25f;
+    EXPECT_FALSE(light.RelightChanged(*terrain, marks, area, [&] { ++made; }));
+    EXPECT_EQ(made, 2);
 }
 
 TEST_P(WedGroundLight, NothingIsRememberedForOtherLights)

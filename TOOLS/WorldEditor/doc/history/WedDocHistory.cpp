@@ -221,21 +221,28 @@ void CWedDoc::RefreshGroundAfterSteps(const CWedTileArea& area, bool bounded)
     constexpr uint8_t kShadesChanged = 1, kGroundChanged = 2, kColoursRelit = 4;
     const uint32_t patchCount = terrain->m_nPatchColumns * terrain->m_nPatchRows;
     std::vector<uint8_t> marks(patchCount, 0);
+    std::vector<uint32_t> nextToSteps;
     if (!area.IsEmpty()) {
         const uint32_t left = area.x0 > 0 ? area.x0 - 1 : 0, top = area.y0 > 0 ? area.y0 - 1 : 0;
         const uint32_t right = area.x1 + 1, bottom = area.y1 + 1;
         for (uint32_t p = 0; p < patchCount; ++p) {
-            Q_TerrainPatch& patch = terrain->m_pPatches[p];
+            const Q_TerrainPatch& patch = terrain->m_pPatches[p];
             const uint32_t column = patch.m_nOriginX / 2, row = patch.m_nOriginY / 2;
             if (column > right || column + patch.m_nWidth < left || row > bottom ||
                 row + patch.m_nHeight < top)
                 continue;
             marks[p] = kGroundChanged;
-            patch.ComputePlanesAndNormals();
+            nextToSteps.push_back(p);
         }
     }
+    // The planes of those patches, made beside the lighting's comparison
+    // with what it remembers, row by row (the patches are in row order).
+    const auto planes = [&] {
+        for (const uint32_t p : nextToSteps)
+            terrain->m_pPatches[p].ComputePlanesAndNormals();
+    };
     // The shadows and shades of the ground that changed, as far as they reach.
-    if (!m_GroundLight.RelightChanged(*terrain, marks, area)) {
+    if (!m_GroundLight.RelightChanged(*terrain, marks, area, planes)) {
         m_GroundLight.RelightAll(*terrain);
         std::fill(marks.begin(), marks.end(), 0);
     }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -524,18 +525,30 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
 bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& patchMarks,
                                      const CWedTileArea& likely)
 {
+    return RelightChanged(terrain, patchMarks, likely, nullptr);
+}
+
+bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& patchMarks,
+                                     const CWedTileArea& likely, const std::function<void()>& planes)
+{
+    // Whatever comes of it, the planes are made on return.
+    const auto planesAlone = [&] {
+        if (planes)
+            planes();
+        return false;
+    };
     // What is still being worked out would take longer to wait for than the
     // whole relight, whose casts go side by side.
     if (m_pJob && !m_pJob->finished.load(std::memory_order_acquire)) {
         Cancel();
-        return false;
+        return planesAlone();
     }
     Adopt();
     if (!Matches(m_lit, terrain))
-        return false;
+        return planesAlone();
     const uint32_t patchColumns = terrain.m_nPatchColumns, patchRows = terrain.m_nPatchRows;
     if (!terrain.m_pPatches || !patchColumns || !patchRows)
-        return false;
+        return planesAlone();
     const int32_t columns = int32_t(terrain.m_nVertexColumns), rows = int32_t(terrain.m_nVertexRows);
     const size_t patches = size_t(patchColumns) * patchRows;
     if (patchMarks.size() != patches)
@@ -620,25 +633,37 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         const int32_t rowEnd = std::min(rows, int32_t((band + 1) * kCompareRows));
         for (int32_t row = int32_t(band * kCompareRows); row < rowEnd; ++row) {
             const size_t begin = size_t(row) * size_t(columns);
-            int32_t first = columns, last = -1;
+            const Q_TerrainVertex* at = vertices + begin;
+            // A row is read once, its differences gathered without a branch
+            // (nearly every row has none); a row with some is read again
+            // for where they lie.
+            uint32_t heightsDiffer = 0, shadesDiffer = 0;
             for (int32_t column = 0; column < columns; ++column) {
-                const size_t i = begin + size_t(column);
-                const Q_TerrainVertex& vertex = vertices[i];
+                const Q_TerrainVertex& vertex = at[column];
                 const float height = vertex.height;
                 low = std::min(low, height);
                 high = std::max(high, height);
                 unknown |= height != height;
-                if (Bits(height) != Bits(litHeights[i])) {
-                    first = std::min(first, column);
-                    last = column;
-                }
-                if (Shade1(vertex) != written0[i] || vertex.shade[1] != written1[i]) [[unlikely]]
-                    found.stray.push_back(uint32_t(i));
+                heightsDiffer |= Bits(height) ^ Bits(litHeights[begin + size_t(column)]);
+                shadesDiffer |= (uint32_t(Shade1(vertex)) ^ written0[begin + size_t(column)]) |
+                                (uint32_t(vertex.shade[1]) ^ written1[begin + size_t(column)]);
             }
-            if (last >= 0) {
+            if (heightsDiffer) [[unlikely]] {
+                int32_t first = columns, last = -1;
+                for (int32_t column = 0; column < columns; ++column)
+                    if (Bits(at[column].height) != Bits(litHeights[begin + size_t(column)])) {
+                        first = std::min(first, column);
+                        last = column;
+                    }
                 box.Add(first, row);
                 box.Add(last, row);
             }
+            if (shadesDiffer) [[unlikely]]
+                for (int32_t column = 0; column < columns; ++column) {
+                    const size_t i = begin + size_t(column);
+                    if (Shade1(at[column]) != written0[i] || at[column].shade[1] != written1[i])
+                        found.stray.push_back(uint32_t(i));
+                }
         }
         found.changed = box;
         found.lowest = low;
@@ -687,23 +712,42 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                 g.chunks = (height + kRowsPerRange - 1) / kRowsPerRange;
             }
     }
-    // The comparison and the casts side by side: the first items are the
-    // comparison's bands, then each light's rows a few at a time, each
-    // thread taking the next item left until none is (a helper that starts
-    // late, on a busy machine, finds the others have done its share; on a
-    // large map the comparison is shared too).
+    // The planes, the comparison and the casts side by side: the first item
+    // is the planes' work (the casts walk the planes; the comparison reads
+    // none of what it writes), the next ones the comparison's bands, then
+    // each light's rows a few at a time, each thread taking the next item
+    // left until none is (a helper that starts late, on a busy machine, finds
+    // the others have done its share; on a large map the comparison is
+    // shared too).  A thread that comes to the casts before the planes are
+    // made waits for them: meanwhile the helpers wake and read the
+    // comparison's megabytes beside the planes.
     std::atomic<uint32_t> castCount{0};
-    const uint32_t items = bands + guess[0].chunks + guess[1].chunks;
+    const uint32_t first = planes ? 1 : 0;
+    const uint32_t items = first + bands + guess[0].chunks + guess[1].chunks;
     std::atomic<uint32_t> nextItem{0};
+    std::atomic<bool> planesMade{!planes};
     Q_ParallelFor(std::min(items, Q_ParallelThreads()), 1, [&](uint32_t, uint32_t) {
         for (uint32_t item; (item = nextItem.fetch_add(1, std::memory_order_relaxed)) < items;) {
-            if (item < bands) {
-                compare(item);
+            if (item < first) {
+                // (Made too when it throws: the throw comes out of the loop.)
+                struct Made {
+                    std::atomic<bool>& made;
+                    ~Made() { made.store(true, std::memory_order_release); }
+                } made{planesMade};
+                planes();
                 continue;
             }
-            const int k = item - bands < guess[0].chunks ? 0 : 1;
+            if (item < first + bands) {
+                compare(item - first);
+                continue;
+            }
+            while (!Q_SpinUntil(std::chrono::microseconds(50),
+                                [&] { return planesMade.load(std::memory_order_acquire); }))
+                std::this_thread::yield();
+            const uint32_t cast = item - first - bands;
+            const int k = cast < guess[0].chunks ? 0 : 1;
             Guess& g = guess[k];
-            const uint32_t chunk = item - bands - (k ? guess[0].chunks : 0);
+            const uint32_t chunk = cast - (k ? guess[0].chunks : 0);
             const uint32_t width = uint32_t(g.reach.c1 - g.reach.c0 + 1),
                            height = uint32_t(g.reach.r1 - g.reach.r0 + 1);
             for (uint32_t y = chunk * kRowsPerRange; y < std::min(height, (chunk + 1) * kRowsPerRange); ++y)

@@ -23,6 +23,7 @@
 #include "Q_Vec3.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -59,6 +60,13 @@ class CWedGroundLight {
     // what is remembered, and are kept where the comparison bears them out
     // (what it finds beyond them is cast after, as without the hint).
     bool RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& patchMarks, const CWedTileArea& likely);
+    // The same, with the planes and normals of the ground next to the likely
+    // tiles made again by `planes` beside the comparison (which reads none
+    // of what they write) and before any cast (the casts walk them); on
+    // return they are made, whatever is returned.  `planes` writes nothing
+    // of the vertices but their planes and normals.
+    bool RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& patchMarks, const CWedTileArea& likely,
+                        const std::function<void()>& planes);
     // Starts working out, on another thread and from a copy of the
     // vertices as they are now, what a whole relight would remember, unless
     // what is remembered (or being worked out) is for a map of this size lit
