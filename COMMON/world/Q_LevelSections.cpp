@@ -94,9 +94,10 @@ int ReadTerrain(Q_World& world, float version, const std::function<int()>& rest)
     int restRead = -1;
     const auto readRest = [&] {
         restRead = world.m_File.ReadRestIntoMemory() && (!rest || rest()) ? 1 : 0;
-        // The host's own work beside the terrain's read, once.
-        if (const std::function<void()>* beside = std::exchange(world.m_pBesideTheTerrain, nullptr))
-            (*beside)();
+        // The host's own work beside the terrain's read, once; the records
+        // after the terrain are the host's to read when the rest read them.
+        if (const std::function<void(bool)>* beside = std::exchange(world.m_pBesideTheTerrain, nullptr))
+            (*beside)(rest && restRead == 1);
     };
     // The terrain this read replaces: the new one's read deletes it as it
     // makes the grid.

@@ -19,6 +19,14 @@ namespace {
 constexpr uint32_t kDecodeRows = 8;
 // Vertex rows a piece of planes and normals does.
 constexpr uint32_t kPlaneRows = 16;
+// While the vertices are read, the planes and normals go in pieces of the
+// decoding's rows, and the last rows of the map in finer pieces of both:
+// what is left once the last rows have come (their decoding, their planes
+// and the last row of patches) is then spread over every thread, the
+// patches, the longest pieces, first.
+constexpr uint32_t kFineRows = 16;
+constexpr uint32_t kFineDecodeRows = 2;
+constexpr uint32_t kFinePlaneRows = 4;
 // A wait for rows looks for this long before it sleeps: the rows it waits
 // for are mostly a few microseconds away.
 constexpr auto kSpinTime = std::chrono::microseconds(150);
@@ -62,7 +70,15 @@ class Q_Terrain::MapRefresh {
         Q_Terrain& terrain = m_terrain;
         const uint32_t rows = terrain.m_nVertexRows;
         const uint32_t patchCount = terrain.m_nPatchColumns * terrain.m_nPatchRows;
-        m_nBands = (rows + kDecodeRows - 1) / kDecodeRows;
+        // The bands of rows the decoding fills, by their first rows.
+        const uint32_t fineFrom =
+            !m_pDecode ? rows : rows > kFineRows ? (rows - kFineRows) / kDecodeRows * kDecodeRows : 0;
+        m_bandStarts.clear();
+        for (uint32_t begin = 0; begin < rows;) {
+            m_bandStarts.push_back(begin);
+            begin = begin < fineFrom ? std::min(fineFrom, begin + kDecodeRows) : begin + kFineDecodeRows;
+        }
+        m_nBands = static_cast<uint32_t>(m_bandStarts.size());
         m_bandDone = std::make_unique<std::atomic<uint8_t>[]>(m_nBands);
         for (uint32_t b = 0; b < m_nBands; ++b)
             m_bandDone[b].store(0, std::memory_order_relaxed);
@@ -70,30 +86,42 @@ class Q_Terrain::MapRefresh {
         m_wetTiles.resize(patchCount);
         m_waterBuilt.assign(patchCount, 0);
 
-        // Each piece goes behind the decoding of the last band it reads.
+        // Each piece goes behind the decoding of the last band it reads
+        // (the bands that begin before the rows it reads end).
         const auto bandsFor = [&](uint32_t rowsRead) {
-            return (std::min(rows, rowsRead) + kDecodeRows - 1) / kDecodeRows;
+            const uint32_t read = std::min(rows, rowsRead);
+            return static_cast<uint32_t>(std::lower_bound(m_bandStarts.begin(), m_bandStarts.end(), read) -
+                                         m_bandStarts.begin());
         };
         std::vector<std::vector<Piece>> after(m_nBands + 1);
+        const auto addPatches = [&] {
+            for (uint32_t i = 0; i < patchCount; ++i) {
+                const Q_TerrainPatch& patch = terrain.m_pPatches[i];
+                const uint32_t bands = bandsFor(patch.m_nOriginY / 2 + patch.m_nHeight + 2);
+                after[bands].push_back(Piece{Kind::Patch, i, 0, bands});
+            }
+        };
+        if (m_pDecode)
+            addPatches();
+        uint32_t planePieces = 0;
         if (m_bRebuild)
-            for (uint32_t begin = 0, end = 0; begin < rows; begin = end) {
-                // A last row alone joins the band before it: its border
+            for (uint32_t begin = 0, end = 0; begin < rows; begin = end, ++planePieces) {
+                const uint32_t size =
+                    !m_pDecode ? kPlaneRows : begin + kFineRows >= rows ? kFinePlaneRows : kDecodeRows;
+                // A last row alone joins the piece before it: its border
                 // planes read the row above.
-                end = begin + kPlaneRows + 1 >= rows ? rows : begin + kPlaneRows;
+                end = begin + size + 1 >= rows ? rows : begin + size;
                 const uint32_t bands = bandsFor(end + 1);
                 after[bands].push_back(Piece{Kind::Planes, begin, end, bands});
             }
-        for (uint32_t i = 0; i < patchCount; ++i) {
-            const Q_TerrainPatch& patch = terrain.m_pPatches[i];
-            const uint32_t bands = bandsFor(patch.m_nOriginY / 2 + patch.m_nHeight + 2);
-            after[bands].push_back(Piece{Kind::Patch, i, 0, bands});
-        }
-        m_pieces.reserve(m_nBands + (m_bRebuild ? (rows + kPlaneRows - 1) / kPlaneRows : 0) + patchCount);
+        if (!m_pDecode)
+            addPatches();
+        m_pieces.reserve(m_nBands + planePieces + patchCount);
         for (uint32_t b = 0; b <= m_nBands; ++b) {
             if (m_pDecode && b > 0) {
-                const uint32_t begin = (b - 1) * kDecodeRows;
-                const uint32_t end = std::min(rows, begin + kDecodeRows);
-                m_pieces.push_back(Piece{Kind::Decode, begin, end, end});
+                const uint32_t begin = m_bandStarts[b - 1];
+                const uint32_t end = b < m_nBands ? m_bandStarts[b] : rows;
+                m_pieces.push_back(Piece{Kind::Decode, begin, end, end, b - 1});
             }
             m_pieces.insert(m_pieces.end(), after[b].begin(), after[b].end());
         }
@@ -137,7 +165,7 @@ class Q_Terrain::MapRefresh {
                 switch (piece.kind) {
                 case Kind::Decode:
                     (*m_pDecode)(piece.first, piece.second);
-                    Decoded(piece.first / kDecodeRows);
+                    Decoded(piece.band);
                     break;
                 case Kind::Planes:
                     m_terrain.ComputePlanesAndNormalsOfRows(piece.first, piece.second);
@@ -162,9 +190,10 @@ class Q_Terrain::MapRefresh {
     enum class Kind : uint8_t { Decode, Planes, Patch };
     struct Piece {
         Kind kind;
-        uint32_t first;  // decoding, planes: the first row; a patch: its index
-        uint32_t second; // decoding, planes: the row after the last
-        uint32_t needs;  // decoding: source rows in place; else decoded bands
+        uint32_t first;    // decoding, planes: the first row; a patch: its index
+        uint32_t second;   // decoding, planes: the row after the last
+        uint32_t needs;    // decoding: source rows in place; else decoded bands
+        uint32_t band = 0; // decoding: its band
     };
 
     // A patch's drawing data; a dry one's water surface (none: it reads no
@@ -231,6 +260,7 @@ class Q_Terrain::MapRefresh {
     std::atomic<uint32_t> m_nOpen{0};
     std::vector<Piece> m_pieces;
     uint32_t m_nBands = 0;
+    std::vector<uint32_t> m_bandStarts; // each band's first row
     std::unique_ptr<std::atomic<uint8_t>[]> m_bandDone;
     std::atomic<uint32_t> m_nNext{0};
     std::atomic<uint32_t> m_nArrivedRows{0};

@@ -168,8 +168,14 @@ class Q_World {
     // The level file.  `besideTheTerrain`, when given, runs once on this
     // thread while the terrain's vertex block is unpacked and its patches
     // refreshed (after the rest of the file is read; at the end of the read
-    // for a level without a terrain): it must not touch the world.
-    int32_t Load(const Q_String& path, const std::function<void()>& besideTheTerrain = nullptr);
+    // for a level without a terrain), told whether the records after the
+    // terrain are read by then (the current layout reads them beside the
+    // terrain, older ones after it): it may read those records and the name
+    // table and the terrain's settings read before its grid, and must leave
+    // the rest of the world as it is (the read's helpers are filling the
+    // terrain's vertices and patches meanwhile).
+    int32_t Load(const Q_String& path,
+                 const std::function<void(bool recordsRead)>& besideTheTerrain = nullptr);
     int32_t Save(const Q_String& path);
     // Has the terrain's vertex block, as it stands, packed for the next Save
     // on a thread of its own meanwhile (the host calls it where a save
@@ -303,7 +309,7 @@ class Q_World {
     // of its planes (the record the load's region maps then take).
     bool m_bRegionPlanesOfRead = false;
     // During a load: what the host does beside the terrain's read (Load's argument).
-    const std::function<void()>* m_pBesideTheTerrain = nullptr;
+    const std::function<void(bool)>* m_pBesideTheTerrain = nullptr;
     friend int Q_LevelSections::ReadTerrain(Q_World& world, float version, const std::function<int()>& rest);
     std::vector<float> m_regionHeightsBuilt; // the region heights as the last build left them
     // After a load: the region maps the level held, with the grids it held

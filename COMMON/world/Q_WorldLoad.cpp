@@ -10,7 +10,7 @@
 
 #include <utility>
 
-int32_t Q_World::Load(const Q_String& path, const std::function<void()>& besideTheTerrain)
+int32_t Q_World::Load(const Q_String& path, const std::function<void(bool)>& besideTheTerrain)
 {
     // Every texture, tile set and archive entry the level names is looked up
     // in folders that the load lists once.
@@ -19,7 +19,7 @@ int32_t Q_World::Load(const Q_String& path, const std::function<void()>& besideT
     ForgetRegionBuilds();
     m_bRegionPlanesOfRead = false;
     struct BesideScope {
-        const std::function<void()>*& beside;
+        const std::function<void(bool)>*& beside;
         ~BesideScope() { beside = nullptr; }
     } besideScope{m_pBesideTheTerrain};
     m_pBesideTheTerrain = besideTheTerrain ? &besideTheTerrain : nullptr;

@@ -6,6 +6,7 @@
 #include "ViewDocScene.h"
 #include "WedStrings.h"
 
+#include "CObjectSteps.h"
 #include "CTileSet.h"
 #include "TileSetWriter.h"
 #include "Q_LevelVersion.h"
@@ -838,6 +839,68 @@ TEST_F(CWedDocFile, AVertexBlockWhoseRowsNameTheWaterTextureFailsAndTheWaterStay
     ASSERT_EQ(NewLevel(0), 1);
     EXPECT_EQ(Doc().GetTerrain()->m_hWaterTexture, water);
     EXPECT_EQ(Q_HandleToObject(Doc().GetTerrain()->m_hWaterMaterial)->stages[0].texture, water);
+}
+
+// The placed objects are made while the ground is read: an open whose vertex
+// block is found damaged once the records after it were read, and their
+// objects made, keeps none of them, nor their names, their effects' places in
+// the pool or their players, and tells nothing of them.
+TEST_F(CWedDocFile, AGroundFoundDamagedAfterItsObjectsWereMadeKeepsNoneOfThem)
+{
+    ASSERT_EQ(NewLevel(0), 1);
+    CWedDoc& doc = Doc();
+    doc.LoadCatalogues();
+    doc.m_Players[2].m_bEnabled = 1;
+    doc.m_Players[2].m_nTeamColor = 5;
+    const char* const types[] = {"UNIT_PEASANT", "BUILDING_HOUSE", "EFFECT_CAMPFIRE", "STATIC_ROCK"};
+    for (int i = 0; i < 8; ++i) {
+        const int32_t type = doc.FindObjectType(Q_String(types[i % 4]));
+        ASSERT_GE(type, 0) << types[i % 4];
+        doc.m_ObjectTypes[uint32_t(type)].m_bPlacementReady = 1;
+        const float x = 20.0f + 6.0f * float(i);
+        CMapObject* object =
+            Wed_PlaceObject(doc, Q_Vec3(x, 30.0f, doc.GetTerrain()->GetGroundHeight(x, 30.0f)), type);
+        ASSERT_NE(object, nullptr) << types[i % 4];
+        object->SetPlayer(2);
+        doc.UnregisterName(object->m_strName);
+        object->m_strName = Q_String("Placed_%d", i);
+        doc.RegisterName(object->m_strName);
+    }
+    ASSERT_EQ(doc.WriteLevel(LevelPath("objects.vmp")), 1);
+    const std::vector<uint8_t> good = Bytes(Folder() / "Levels/objects.vmp");
+    ASSERT_EQ(doc.OnOpenDocument(LevelPath("objects.vmp")), 1);
+    ASSERT_EQ(doc.m_Objects.count, 8u);
+    const uint32_t heldEffects = doc.m_EffectCatalog.GetEffectPool().GetActiveCount();
+    doc.OnCloseDocument();
+    const uint32_t noEffects = doc.m_EffectCatalog.GetEffectPool().GetActiveCount();
+    ASSERT_GT(heldEffects, noEffects);
+    ASSERT_EQ(doc.OnOpenDocument(LevelPath("objects.vmp")), 1);
+    // Every record decoded, and then the block's checksum fails.
+    const std::vector<uint8_t> bytes =
+        WithVertexTextures(good, *doc.GetTerrain(), [](uint32_t row) { return -2 - int32_t(row); });
+    const std::filesystem::path file = Folder() / "Levels/bad.vmp";
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    boxes->Clear();
+
+    EXPECT_EQ(doc.OnOpenDocument(LevelPath("bad.vmp")), 0);
+    EXPECT_EQ(doc.GetOpenFailure(), CWedDoc::OpenFailure::kDamaged);
+    EXPECT_FALSE(doc.HasMap());
+    EXPECT_EQ(doc.m_Objects.count, 0u);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(doc.IsNameRegistered(Q_String("Placed_%d", i))) << i;
+    EXPECT_EQ(doc.m_EffectCatalog.GetEffectPool().GetActiveCount(), noEffects);
+    EXPECT_EQ(doc.m_Players[2].m_bEnabled, 0);
+    EXPECT_EQ(doc.m_Players[2].m_nTeamColor, 0);
+    EXPECT_TRUE(boxes->Texts().empty());
+
+    // And the level opens as before.
+    ASSERT_EQ(doc.OnOpenDocument(LevelPath("objects.vmp")), 1);
+    EXPECT_EQ(doc.m_Objects.count, 8u);
+    EXPECT_TRUE(doc.IsNameRegistered(Q_String("Placed_7")));
+    EXPECT_EQ(doc.m_Players[2].m_nTeamColor, 5);
+    EXPECT_EQ(doc.m_EffectCatalog.GetEffectPool().GetActiveCount(), heldEffects);
+    EXPECT_TRUE(boxes->Texts().empty());
 }
 
 TEST_F(CWedDocFile, TheTitleShowsTheVersionOfTheLevelFileReadLast)

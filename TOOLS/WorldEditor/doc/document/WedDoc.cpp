@@ -148,6 +148,10 @@ WedAnswer CWedDoc::ShowMessage(uint32_t stringId, WedButtons buttons, WedIcon ic
 WedAnswer CWedDoc::ShowMessageText(const std::string& text, WedButtons buttons, WedIcon icon,
                                    uint32_t stringId, const std::string& caption)
 {
+    if (m_pHeldMessages) {
+        m_pHeldMessages->push_back(WedMessage{stringId, text, buttons, icon, caption});
+        return Wed_DefaultAnswer(buttons);
+    }
     if (m_pMessageSink)
         return m_pMessageSink->ShowMessage(WedMessage{stringId, text, buttons, icon, caption});
     Win32_MessageBox(text.c_str(), caption.empty() ? "Zolmark" : caption.c_str(),
@@ -220,6 +224,7 @@ CWedDoc::~CWedDoc()
 {
     DeleteHistory();
     ResetObjectTypes();
+    DropUnbakedObjects();
     DeleteObjects();
     DeleteTagPoints();
     DeleteSounds();

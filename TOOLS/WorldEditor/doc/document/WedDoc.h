@@ -64,6 +64,7 @@
 #include "Q_World.h"
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <memory>
 #include <string>
@@ -742,14 +743,38 @@ class CWedDoc {
     int32_t ObjectTypeOfName(int32_t typeName, const Q_String& name);
     std::vector<int32_t> m_UnbakeTypeOfName; // -2: not looked up yet
     // The ground rule (with the ground height under the object, worked out
-    // before) and the script name, then the object joins the list.
-    void KeepUnbakedObject(CMapObject* object, int32_t scriptName, float ground);
+    // before), then the object joins the list.
+    void KeepUnbakedObject(CMapObject* object, float ground);
     // The ground height under each object record's position, in the order
     // the unbake takes them (0 for one that is not finite, or without a
     // terrain).
     void WorkOutUnbakeGround();
     std::vector<float> m_UnbakeGround;
     std::vector<Q_Vec2> m_UnbakePoints;
+    // The placed objects of the world's object records, made in two steps:
+    // MakeUnbakedObjects makes each record's object (its type looked up, its
+    // model found and posed, its script name registered), which needs
+    // nothing of the terrain, and keeps it in the records' order (null for a
+    // record dropped, counted by cause); KeepUnbakedObjects stands them on
+    // the ground, lists them and tells what was dropped.  An open
+    // makes them while its terrain's read waits for the vertices
+    // (`holdMessages`: what the making would tell is held until they are
+    // kept, so that no message box comes up while the ground is read).
+    // DropUnbakedObjects deletes those made and not kept (their names
+    // unregistered).
+    void MakeUnbakedObjects(bool holdMessages = false);
+    void KeepUnbakedObjects();
+    void DropUnbakedObjects();
+    std::vector<CMapObject*> m_UnbakeMade; // owned; null: the record was dropped
+    bool m_bUnbakeMade = false;
+    uint32_t m_UnbakeDroppedBy[5] = {};
+    std::vector<WedMessage> m_UnbakeMessages;
+    // While set, messages are kept here (and answered by default) instead of
+    // being shown.
+    std::vector<WedMessage>* m_pHeldMessages = nullptr;
+    // Runs `work` with the unbake's lookups and type facts in place (those of
+    // an unbake under way, or its own).
+    void WithUnbakeLookups(const std::function<void()>& work);
     void FreePassabilityDisplay();
     // The parts of emptying the document that New, Open, DeleteContents and
     // close share.

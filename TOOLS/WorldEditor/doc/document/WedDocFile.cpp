@@ -421,11 +421,31 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
 
     m_World.SetPathingCategories(&m_PathingCategories[0].desc, kPathingCategoryCount,
                                  sizeof(CPathingCategoryRecord));
-    // The old set's file is read beside the terrain's read, for the reopen of
-    // a level of the same set below.
-    const auto besideTheTerrain = [&] {
-        if (previousTileSet && !m_bBatchMode)
+    // Beside the terrain's read, in the time it waits for its vertices:
+    // - the old set's file is read, and the part of the reopen below that
+    //   needs none of the vertices is done for a level of the same set;
+    // - the placed objects, which need nothing of the terrain until they
+    //   stand on its ground, are made from their records when the read has
+    //   them by then (with the players, whose colours they wear; what their
+    //   making tells waits for the ground's read).  They are kept in the
+    //   unbake below, and go if the read fails.
+    struct MadeScope {
+        CWedDoc& doc;
+        ~MadeScope() { doc.DropUnbakedObjects(); }
+    } madeScope{*this};
+    const auto besideTheTerrain = [&](bool recordsRead) {
+        if (previousTileSet && !m_bBatchMode) {
             previousTileSet->ReadFileAhead();
+            if (Q_Terrain* read = GetTerrain(); read && !read->m_tileSetName.IsEmpty()) {
+                Q_String name = read->m_tileSetName;
+                name += ".tts";
+                previousTileSet->ReopenAhead(read, name);
+            }
+        }
+        if (recordsRead) {
+            UnbakePlayers();
+            MakeUnbakedObjects(true);
+        }
     };
     if (!m_World.Load(path, besideTheTerrain)) {
         // Why: a file that does not open, one whose version no reader takes,
@@ -439,6 +459,8 @@ int32_t CWedDoc::OnOpenDocument(const Q_String& path)
             m_nOpenFailure = OpenFailure::kDamaged;
         probe.Close();
         m_World.Clear();
+        DropUnbakedObjects();
+        ResetPlayers();
         m_bMapLoaded = 0;
         m_bFirstNew = 1;
         UpdateAllViews(nullptr, WedOrigin::kDocument, WedHint::kRedraw);

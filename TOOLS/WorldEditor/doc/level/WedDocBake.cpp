@@ -276,8 +276,12 @@ void CWedDoc::UnbakePlayers()
     m_World.ReleasePlayerRecords();
 }
 
-void CWedDoc::UnbakeAll()
+void CWedDoc::WithUnbakeLookups(const std::function<void()>& work)
 {
+    if (m_pTypeFacts) {
+        work();
+        return;
+    }
     // Every object looks its type up in the same few tables, and most
     // objects share their type with others; the next open asks the same
     // tables again.
@@ -294,24 +298,31 @@ void CWedDoc::UnbakeAll()
             doc.m_pTypeFacts = nullptr;
         }
     } forget{*this};
-    DeleteTagPoints();
-    DeleteSounds();
-    DeleteObjects();
-    DeleteLights();
-    UnbakeObjects();
-    UnbakeTagPoints();
-    UnbakeSounds();
-    UnbakeLights();
-    // Trees and plants find their kinds among the object types, whatever
-    // tool forms were opened before.  Registered once for the database:
-    // nothing takes a type or a forest kind away, and registering them again
-    // finds each by its name and adds nothing.
-    if (!m_bVegetationTypesRegistered) {
-        Wed_LoadVegetationTypes(*this);
-        m_bVegetationTypesRegistered = true;
-    }
-    const uint32_t dropped = m_Forest.LoadFromWorld(this) + m_Rice.LoadFromWorld(this);
-    ReportRecordsNotKept(dropped);
+    work();
+}
+
+void CWedDoc::UnbakeAll()
+{
+    WithUnbakeLookups([this] {
+        DeleteTagPoints();
+        DeleteSounds();
+        DeleteObjects();
+        DeleteLights();
+        UnbakeObjects();
+        UnbakeTagPoints();
+        UnbakeSounds();
+        UnbakeLights();
+        // Trees and plants find their kinds among the object types, whatever
+        // tool forms were opened before.  Registered once for the database:
+        // nothing takes a type or a forest kind away, and registering them
+        // again finds each by its name and adds nothing.
+        if (!m_bVegetationTypesRegistered) {
+            Wed_LoadVegetationTypes(*this);
+            m_bVegetationTypesRegistered = true;
+        }
+        const uint32_t dropped = m_Forest.LoadFromWorld(this) + m_Rice.LoadFromWorld(this);
+        ReportRecordsNotKept(dropped);
+    });
 }
 
 void CWedDoc::ReportRecordsNotKept(uint32_t alsoDropped)

@@ -10,8 +10,11 @@
 #include "win32/Win32File.h"
 #include "win32/Win32Text.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -292,7 +295,7 @@ void CWedDoc::WorkOutUnbakeGround()
         m_UnbakeGround[i] = terrain->GetGroundHeight(m_UnbakePoints[i].x, m_UnbakePoints[i].y);
 }
 
-void CWedDoc::KeepUnbakedObject(CMapObject* object, int32_t scriptName, float ground)
+void CWedDoc::KeepUnbakedObject(CMapObject* object, float ground)
 {
     // Stored more than a little above (or below) the ground: lifted by the
     // difference; otherwise it stands on the ground at its stored height.
@@ -304,91 +307,123 @@ void CWedDoc::KeepUnbakedObject(CMapObject* object, int32_t scriptName, float gr
             object->m_vPosition.z = ground;
         }
     }
-    object->m_strName = RegisterStoredName(scriptName);
     m_Objects.AddTail(object);
 }
 
 void CWedDoc::UnbakeObjects()
 {
-    // The objects left out, by cause.
-    uint32_t droppedBy[5] = {};
+    if (!m_bUnbakeMade)
+        MakeUnbakedObjects();
+    KeepUnbakedObjects();
+}
+
+void CWedDoc::MakeUnbakedObjects(bool holdMessages)
+{
+    DropUnbakedObjects();
+    struct HoldScope {
+        std::vector<WedMessage>*& held;
+        std::vector<WedMessage>* const before;
+        ~HoldScope() { held = before; }
+    } holdScope{m_pHeldMessages, m_pHeldMessages};
+    if (holdMessages)
+        m_pHeldMessages = &m_UnbakeMessages;
     UnbakeFailure why = UnbakeFailure::kNone;
-    const auto drop = [&] {
-        ++droppedBy[size_t(why == UnbakeFailure::kNone ? UnbakeFailure::kDamaged : why)];
+    const auto keep = [&](CMapObject* object, int32_t scriptName) {
+        if (object)
+            object->m_strName = RegisterStoredName(scriptName);
+        else
+            ++m_UnbakeDroppedBy[size_t(why == UnbakeFailure::kNone ? UnbakeFailure::kDamaged : why)];
+        m_UnbakeMade.push_back(object);
     };
-    // The ground heights of the records, in the order they are taken.
-    WorkOutUnbakeGround();
-    const float* ground = m_UnbakeGround.data();
     const auto players = [&](const Q_WorldObject* records, uint32_t count) {
-        for (uint32_t i = 0; i < count && records; ++i, ++ground) {
+        for (uint32_t i = 0; i < count && records; ++i) {
             const Q_WorldObject& r = records[i];
             CMapObject* object = UnbakeObjectRecord(r.typeName, r.position, &why, int32_t(r.player));
-            if (!object) {
-                drop();
-                continue;
+            if (object) {
+                object->SetOrientation(ValidOrientation(r.orientation));
+                object->SetFire(int32_t(r.fire));
+                object->SetHealth(int32_t(r.health));
             }
-            object->SetOrientation(ValidOrientation(r.orientation));
-            object->SetFire(int32_t(r.fire));
-            object->SetHealth(int32_t(r.health));
-            KeepUnbakedObject(object, r.scriptName, *ground);
+            keep(object, r.scriptName);
         }
     };
     const auto scaled = [&](const Q_ScaledWorldObject* records, uint32_t count) {
-        for (uint32_t i = 0; i < count && records; ++i, ++ground) {
+        for (uint32_t i = 0; i < count && records; ++i) {
             const Q_ScaledWorldObject& r = records[i];
             why = UnbakeFailure::kDamaged;
             CMapObject* object =
                 IsFinite(r.scale) ? UnbakeObjectRecord(r.typeName, r.position, &why) : nullptr;
-            if (!object) {
-                drop();
-                continue;
+            if (object) {
+                object->SetOrientation(ValidOrientation(r.orientation));
+                object->m_vScale = r.scale;
             }
-            object->SetOrientation(ValidOrientation(r.orientation));
-            object->m_vScale = r.scale;
-            KeepUnbakedObject(object, r.scriptName, *ground);
+            keep(object, r.scriptName);
         }
     };
-
-    // Most records share a few type names: each is looked up once.
-    m_UnbakeTypeOfName.assign(m_World.m_names.GetCount(), -2);
-    players(m_World.m_pUnits, m_World.m_nUnitCount);
-    m_World.ReleaseUnitRecords();
-    players(m_World.m_pBuildings, m_World.m_nBuildingCount);
-    m_World.ReleaseBuildingRecords();
-    scaled(m_World.m_pObjects, m_World.m_nObjectCount);
-    m_World.ReleaseObjectRecords();
-    scaled(m_World.m_pStaticObjects, m_World.m_nStaticObjectCount);
-    m_World.ReleaseStaticObjectRecords();
-    scaled(m_World.m_pEffects, m_World.m_nEffectCount);
-    m_World.ReleaseEffectRecords();
-
-    for (uint32_t i = 0; i < m_World.m_nForestAlertCount && m_World.m_pForestAlerts; ++i, ++ground) {
-        const Q_WorldForestAlert& r = m_World.m_pForestAlerts[i];
-        int32_t alert = -1;
-        if (const Q_String* alertName = m_World.GetName(r.alertName))
-            for (uint32_t a = 0; a < m_ForestAlerts.count && alert < 0; ++a)
-                if (m_ForestAlerts[a].strType == *alertName)
-                    alert = int32_t(a);
-        why = alert >= 0 ? UnbakeFailure::kDamaged : UnbakeFailure::kUnknownType;
-        CMapObject* object =
-            alert >= 0 && std::isfinite(r.scale) ? UnbakeObjectRecord(r.typeName, r.position, &why) : nullptr;
-        if (!object) {
-            drop();
-            continue;
+    WithUnbakeLookups([&] {
+        // Most records share a few type names: each is looked up once.
+        m_UnbakeTypeOfName.assign(m_World.m_names.GetCount(), -2);
+        m_UnbakeMade.reserve(size_t{m_World.m_nUnitCount} + m_World.m_nBuildingCount + m_World.m_nObjectCount +
+                             m_World.m_nStaticObjectCount + m_World.m_nEffectCount +
+                             m_World.m_nForestAlertCount);
+        players(m_World.m_pUnits, m_World.m_nUnitCount);
+        players(m_World.m_pBuildings, m_World.m_nBuildingCount);
+        scaled(m_World.m_pObjects, m_World.m_nObjectCount);
+        scaled(m_World.m_pStaticObjects, m_World.m_nStaticObjectCount);
+        scaled(m_World.m_pEffects, m_World.m_nEffectCount);
+        for (uint32_t i = 0; i < m_World.m_nForestAlertCount && m_World.m_pForestAlerts; ++i) {
+            const Q_WorldForestAlert& r = m_World.m_pForestAlerts[i];
+            int32_t alert = -1;
+            if (const Q_String* alertName = m_World.GetName(r.alertName))
+                for (uint32_t a = 0; a < m_ForestAlerts.count && alert < 0; ++a)
+                    if (m_ForestAlerts[a].strType == *alertName)
+                        alert = int32_t(a);
+            why = alert >= 0 ? UnbakeFailure::kDamaged : UnbakeFailure::kUnknownType;
+            CMapObject* object = alert >= 0 && std::isfinite(r.scale)
+                                     ? UnbakeObjectRecord(r.typeName, r.position, &why)
+                                     : nullptr;
+            if (object) {
+                object->m_vScale = Q_Vec3(r.scale, r.scale, r.scale);
+                object->m_nForestAlertType = alert;
+            }
+            keep(object, r.scriptName);
         }
-        object->m_vScale = Q_Vec3(r.scale, r.scale, r.scale);
-        object->m_nForestAlertType = alert;
-        KeepUnbakedObject(object, r.scriptName, *ground);
-    }
+    });
+    m_bUnbakeMade = true;
+}
+
+void CWedDoc::KeepUnbakedObjects()
+{
+    // What the making would have told as it made them, in its order.
+    std::vector<WedMessage> held = std::move(m_UnbakeMessages);
+    m_UnbakeMessages.clear();
+    for (const WedMessage& message : held)
+        ShowMessageText(message.text, message.buttons, message.icon, message.stringId, message.caption);
+    // The ground heights of the records, in the order they were made.
+    WorkOutUnbakeGround();
+    const size_t count = std::min(m_UnbakeMade.size(), m_UnbakeGround.size());
+    for (size_t i = 0; i < m_UnbakeMade.size(); ++i)
+        if (CMapObject* object = std::exchange(m_UnbakeMade[i], nullptr))
+            KeepUnbakedObject(object, i < count ? m_UnbakeGround[i] : 0.0f);
+    m_UnbakeMade.clear();
+    m_bUnbakeMade = false;
+    m_World.ReleaseUnitRecords();
+    m_World.ReleaseBuildingRecords();
+    m_World.ReleaseObjectRecords();
+    m_World.ReleaseStaticObjectRecords();
+    m_World.ReleaseEffectRecords();
     m_World.ReleaseForestAlertRecords();
 
+    uint32_t droppedBy[5];
+    std::copy(std::begin(m_UnbakeDroppedBy), std::end(m_UnbakeDroppedBy), droppedBy);
+    std::fill(std::begin(m_UnbakeDroppedBy), std::end(m_UnbakeDroppedBy), 0u);
     const auto shownPath = [&](const char* relative) {
         return Win32_EngineToPosixPath(Win32_WideToUtf8String(ProgramPath(relative).GetWide()).c_str());
     };
     // The reason is put in words only for a cause that dropped something.
     const auto tell = [&](UnbakeFailure cause, const auto& reason) {
-        if (const uint32_t count = droppedBy[size_t(cause)])
-            ShowMessageText(std::to_string(count) + " placed objects of this level " + std::string(reason()) +
+        if (const uint32_t dropped = droppedBy[size_t(cause)])
+            ShowMessageText(std::to_string(dropped) + " placed objects of this level " + std::string(reason()) +
                                 " and were left out. Saving it writes the level without them.",
                             WedButtons::kOK, WedIcon::kWarning);
     };
@@ -398,4 +433,17 @@ void CWedDoc::UnbakeObjects()
     tell(UnbakeFailure::kNoEffect,
          [&] { return "have effects that did not load from " + shownPath("effects\\Effects.ZPK"); });
     tell(UnbakeFailure::kDamaged, [] { return "hold values no object can take"; });
+}
+
+void CWedDoc::DropUnbakedObjects()
+{
+    for (CMapObject*& made : m_UnbakeMade)
+        if (CMapObject* object = std::exchange(made, nullptr)) {
+            UnregisterName(object->m_strName);
+            delete object;
+        }
+    m_UnbakeMade.clear();
+    m_bUnbakeMade = false;
+    m_UnbakeMessages.clear();
+    std::fill(std::begin(m_UnbakeDroppedBy), std::end(m_UnbakeDroppedBy), 0u);
 }

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <iterator>
 
 namespace {
@@ -216,6 +217,8 @@ bool CTileSet::ReadTerrainTypes(const Q_String& name, std::vector<CTileSetTerrai
 bool CTileSet::Load(const Q_String& name)
 {
     m_pFileAhead.reset();
+    m_pReopenedAheadFor = nullptr;
+    m_strReopenedAheadName.Clear();
     TileSetFile file;
     if (!ReadTileSetFile(WithExtension(name), file))
         return false;
@@ -295,6 +298,32 @@ void CTileSet::ReadFileAhead()
 
 bool CTileSet::Reopen(Q_Terrain* terrain, const Q_String& name)
 {
+    // What ReopenAhead did for this terrain and set leaves only the blocks.
+    const bool ahead = std::exchange(m_pReopenedAheadFor, nullptr) == terrain && terrain &&
+                       std::exchange(m_strReopenedAheadName, Q_String()) == name;
+    if (ahead) {
+        BuildBlockTiles();
+        return true;
+    }
+    if (!ReopenAsBefore(terrain, name))
+        return Open(name);
+    BuildMapTiles();
+    return true;
+}
+
+void CTileSet::ReopenAhead(Q_Terrain* terrain, const Q_String& name)
+{
+    m_pReopenedAheadFor = nullptr;
+    m_strReopenedAheadName.Clear();
+    if (!terrain || !ReopenAsBefore(terrain, name))
+        return;
+    BuildUniformTiles();
+    m_pReopenedAheadFor = terrain;
+    m_strReopenedAheadName = name;
+}
+
+bool CTileSet::ReopenAsBefore(Q_Terrain* terrain, const Q_String& name)
+{
     m_pTerrain = terrain;
     const std::unique_ptr<FileRead> ahead = std::move(m_pFileAhead);
     TileSetFile file;
@@ -330,7 +359,7 @@ bool CTileSet::Reopen(Q_Terrain* terrain, const Q_String& name)
                       std::equal(file.excluded.begin(), file.excluded.end(), m_Excluded.begin(),
                                  m_Excluded.end(), sameText);
     if (!same)
-        return Open(name);
+        return false;
     // What Load leaves in the terrain; its archive must be the one the
     // tiles' variants were found in.
     m_pTerrain->m_tileSetName = m_strName;
@@ -338,13 +367,12 @@ bool CTileSet::Reopen(Q_Terrain* terrain, const Q_String& name)
     m_pTerrain->m_nTerrainClass = m_nSetIndex;
     m_pTerrain->MountTileSetArchive();
     if (Q_File::GetMountedArchive(m_pTerrain->m_hTileSetArchive) != m_pTileArchive)
-        return Open(name);
+        return false;
     ReleaseTextures();
     for (CTerrainTile* tile : m_Tiles)
         m_Reusable.emplace(tile->m_nKey, tile);
     m_Tiles.clear();
     m_Looked.clear();
-    BuildMapTiles();
     return true;
 }
 
@@ -352,8 +380,18 @@ void CTileSet::BuildMapTiles()
 {
     // What New and the map need at once: every type's uniform tile and the
     // tiles of the terrain's blocks.  The rest come when painting asks.
+    BuildUniformTiles();
+    BuildBlockTiles();
+}
+
+void CTileSet::BuildUniformTiles()
+{
     for (const CTileSetTerrain& t : m_TerrainTypes)
         FindTile(uint32_t(t.nCode) * 0x01010101u);
+}
+
+void CTileSet::BuildBlockTiles()
+{
     // Neighbouring blocks mostly share their codes (a new map's all do): a
     // key is looked up once per run of blocks.
     if (m_pTerrain && m_pTerrain->m_pTileCodes) {

@@ -73,6 +73,14 @@ class CTileSet {
     // they were found, their textures and weights made anew), instead of
     // being searched for in the archive's names; otherwise as Open.
     bool Reopen(Q_Terrain* terrain, const Q_String& name);
+    // Reopen's part that needs none of the terrain's vertices (the file's
+    // comparison, the archive's, the textures given back and every type's
+    // uniform tile made again), done beside the read of a level of
+    // `terrain` (its tile set's name and archive read already): the Reopen
+    // that follows for that terrain and name makes only the tiles of its
+    // blocks.  Nothing is kept when the set does not read as before (Reopen
+    // then opens it as it would have).
+    void ReopenAhead(Q_Terrain* terrain, const Q_String& name);
     // Reads this set's file for a Reopen to come (beside the read of the
     // level, which may name the set again): that Reopen takes what was
     // read instead of reading the file once more, and any other use of the
@@ -124,6 +132,12 @@ class CTileSet {
     CTerrainTile* MakeTile(uint32_t key) const;
     // Every type's uniform tile and the tiles of the terrain's blocks.
     void BuildMapTiles();
+    void BuildUniformTiles();
+    void BuildBlockTiles();
+    // Reopen's comparison and what it does when the set and its archive are
+    // as before: the textures given back and the tiles put aside for the
+    // new map; false (the set to be opened anew) otherwise.
+    bool ReopenAsBefore(Q_Terrain* terrain, const Q_String& name);
     void LoadTileTextures(CTerrainTile& tile) const;
     // The tile's variants from their paths (sorted), with their weights and
     // textures, and the tile's own weight.
@@ -151,4 +165,7 @@ class CTileSet {
     // ReadFileAhead's reading, null when none waits (or the file did not read).
     struct FileRead;
     std::unique_ptr<FileRead> m_pFileAhead;
+    // The terrain and name ReopenAhead did its part for (null: none).
+    Q_Terrain* m_pReopenedAheadFor = nullptr;
+    Q_String m_strReopenedAheadName;
 };
