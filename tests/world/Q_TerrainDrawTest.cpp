@@ -1217,24 +1217,35 @@ struct DrawnBlock {
 std::vector<DrawnBlock> g_drawnBlocks;
 Rast_DrawIndexedTriangleListVB_FP g_keptDraw = nullptr;
 
-HRESULT RecordGroundDraw(Q_VertexBuffer* buffer, uint32_t firstVertex, uint32_t vertexCount,
-                         const uint16_t* indices, uint32_t indexCount)
+// The ground vertex that a buffer's vertex holds: itself, or a lake bed's ground.
+const Q_GroundVertex& GroundOf(const Q_GroundVertex& vertex) { return vertex; }
+const Q_GroundVertex& GroundOf(const Q_LakeBedVertex& vertex) { return vertex.ground; }
+
+template <typename Vertex>
+HRESULT RecordDrawOf(Q_VertexBuffer* buffer, uint32_t firstVertex, uint32_t vertexCount,
+                     const uint16_t* indices, uint32_t indexCount)
 {
     void* data = nullptr;
     uint32_t bytes = 0;
     if (buffer && buffer->Lock(0x10, &data, &bytes) >= 0 && data) { // read only
-        const Q_GroundVertex* held = static_cast<const Q_GroundVertex*>(data) + firstVertex;
+        const Vertex* held = static_cast<const Vertex*>(data) + firstVertex;
         for (uint32_t i = 0; i + 24 <= indexCount; i += 24) {
             // A block's indices reach its nine vertices, the first the least.
             const uint16_t base = *std::min_element(indices + i, indices + i + 24);
             DrawnBlock block{g_groundMaterial->stages[0].texture, {}};
             for (uint32_t k = 0; k < 9 && base + k < vertexCount; ++k)
-                block.vertices[k] = held[base + k];
+                block.vertices[k] = GroundOf(held[base + k]);
             g_drawnBlocks.push_back(block);
         }
         buffer->Unlock();
     }
     return g_keptDraw(buffer, firstVertex, vertexCount, indices, indexCount);
+}
+
+HRESULT RecordGroundDraw(Q_VertexBuffer* buffer, uint32_t firstVertex, uint32_t vertexCount,
+                         const uint16_t* indices, uint32_t indexCount)
+{
+    return RecordDrawOf<Q_GroundVertex>(buffer, firstVertex, vertexCount, indices, indexCount);
 }
 
 TEST_F(Q_TerrainDrawTest, EveryBlockIsDrawnOnceWithItsTextureAfterTexturesChange)
@@ -1363,20 +1374,7 @@ TEST_F(Q_TerrainDrawTest, TheGroundsDrawsGiveTheBlocksInTheVisibleListsOrder)
 HRESULT RecordLakeBedDraw(Q_VertexBuffer* buffer, uint32_t firstVertex, uint32_t vertexCount,
                           const uint16_t* indices, uint32_t indexCount)
 {
-    void* data = nullptr;
-    uint32_t bytes = 0;
-    if (buffer && buffer->Lock(0x10, &data, &bytes) >= 0 && data) { // read only
-        const Q_LakeBedVertex* held = static_cast<const Q_LakeBedVertex*>(data) + firstVertex;
-        for (uint32_t i = 0; i + 24 <= indexCount; i += 24) {
-            const uint16_t base = *std::min_element(indices + i, indices + i + 24);
-            DrawnBlock block{g_groundMaterial->stages[0].texture, {}};
-            for (uint32_t k = 0; k < 9 && base + k < vertexCount; ++k)
-                block.vertices[k] = held[base + k].ground;
-            g_drawnBlocks.push_back(block);
-        }
-        buffer->Unlock();
-    }
-    return g_keptDraw(buffer, firstVertex, vertexCount, indices, indexCount);
+    return RecordDrawOf<Q_LakeBedVertex>(buffer, firstVertex, vertexCount, indices, indexCount);
 }
 
 TEST_F(Q_TerrainDrawTest, PatchesUnderWaterDrawEachLakeBedTextureRunFromTheBufferTheyShare)
