@@ -170,10 +170,12 @@ class Q_World {
     // refreshed (after the rest of the file is read; at the end of the read
     // for a level without a terrain), told whether the records after the
     // terrain are read by then (the current layout reads them beside the
-    // terrain, older ones after it): it may read those records and the name
-    // table and the terrain's settings read before its grid, and must leave
-    // the rest of the world as it is (the read's helpers are filling the
-    // terrain's vertices and patches meanwhile).
+    // terrain, older ones after it): it may read those records, the name
+    // table and the terrain's settings read before its grid, and set the
+    // terrain's tile set (its name, detail level, class and mounted archive,
+    // which the helpers do not touch); it must leave the rest of the world as
+    // it is (the read's helpers are filling the terrain's vertices and
+    // patches meanwhile).
     int32_t Load(const Q_String& path,
                  const std::function<void(bool recordsRead)>& besideTheTerrain = nullptr);
     int32_t Save(const Q_String& path);
