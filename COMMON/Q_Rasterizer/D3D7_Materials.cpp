@@ -56,13 +56,32 @@ void SetStageState(IDirect3DDevice7* device, uint32_t stage, D3DTEXTURESTAGESTAT
     device->SetTextureStageState(stage, state, value);
 }
 
-// A stage without texture handle keeps the texture bound to it.
+// Per stage: the handle a material last bound there and the texture the
+// stage then held (by its identifier, the stage cache's key), while the bind
+// held; a handle left is never given out again, nor an identifier.
+struct BoundStage {
+    Q_TextureHandle handle = nullptr;
+    Q_TextureHandle held = nullptr;
+};
+BoundStage g_boundStages[Q_MATERIAL_STAGES];
+
+// A stage without texture handle keeps the texture bound to it.  The same
+// handle again on a stage that holds what it bound there last time (the
+// ground's cloud shadows at each texture run) is not looked up again.
 void BindStageTexture(uint32_t stage, const Q_MaterialStage& record)
 {
     if (!record.texture)
         return;
-    if (Q_Texture* texture = Q_TextureMgr::GetTexture(record.texture))
+    BoundStage& bound = g_boundStages[stage];
+    if (bound.handle == record.texture && bound.held && D3D7_GetStageTexture(stage) == bound.held)
+        return;
+    bound = BoundStage{};
+    if (Q_Texture* texture = Q_TextureMgr::GetTexture(record.texture)) {
         texture->SetToStage(stage);
+        const Q_TextureHandle identifier = texture->GetIdentifier();
+        if (identifier && D3D7_GetStageTexture(stage) == identifier)
+            bound = BoundStage{record.texture, identifier};
+    }
 }
 
 } // namespace
@@ -339,6 +358,8 @@ void D3D7_ClearStageCache()
 {
     for (D3D7_StageCacheEntry& entry : g_stageCache)
         entry = D3D7_StageCacheEntry{};
+    for (BoundStage& bound : g_boundStages)
+        bound = BoundStage{};
     D3D7_ClearStageTextures();
     g_colourSourcesKnown = false;
     g_applied.valid = false;

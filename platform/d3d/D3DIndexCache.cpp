@@ -35,15 +35,24 @@ uint64_t D3DIndexCache::NewGeneration()
 D3DIndexCache::Entry* D3DIndexCache::Look(const uint16_t* indices, uint32_t count, uint16_t& largest,
                                           uint64_t generation)
 {
-    auto found = m_entries.find(indices);
-    if (found == m_entries.end()) {
-        if (m_bytes + BytesOf(count) > kMaxBytes) {
-            largest = Largest(indices, count);
-            return nullptr;
+    // The draws of a frame come in the order of the last one's.
+    Entry* known = m_last ? m_last->following : nullptr;
+    if (!known || known->indices != indices) {
+        auto found = m_entries.find(indices);
+        if (found == m_entries.end()) {
+            if (m_bytes + BytesOf(count) > kMaxBytes) {
+                largest = Largest(indices, count);
+                return nullptr;
+            }
+            found = m_entries.emplace(indices, Entry{}).first;
+            found->second.indices = indices;
         }
-        found = m_entries.emplace(indices, Entry{}).first;
+        known = &found->second;
+        if (m_last)
+            m_last->following = known;
     }
-    Entry& entry = found->second;
+    m_last = known;
+    Entry& entry = *known;
     entry.lastScene = m_scene;
     if (entry.copy.size() == count &&
         ((generation && entry.generation == generation) ||
@@ -88,10 +97,15 @@ bool D3DIndexCache::SweepIfDue()
         return false;
     m_swept = m_scene;
     bool deleted = false;
+    bool forgotten = false;
     for (auto entry = m_entries.begin(); entry != m_entries.end();) {
         if (m_scene - entry->second.lastScene <= kIdleScenes) {
             ++entry;
             continue;
+        }
+        if (!forgotten) {
+            ForgetOrder(); // no follower may outlive its entry
+            forgotten = true;
         }
         if (entry->second.buffer) {
             glDeleteBuffers(1, &entry->second.buffer);
@@ -116,5 +130,13 @@ void D3DIndexCache::Clear(bool deleteBuffers)
     if (deleted)
         D3DEgl::NoteObjectDeleted();
     m_entries.clear();
+    m_last = nullptr;
     m_bytes = 0;
+}
+
+void D3DIndexCache::ForgetOrder()
+{
+    for (auto& [indices, entry] : m_entries)
+        entry.following = nullptr;
+    m_last = nullptr;
 }

@@ -14,6 +14,10 @@
 // each time it writes them and names it with its draws.  An array drawn
 // under the generation its copy was last checked under is taken as
 // unchanged; under another one, or under none (0), it is compared.
+//
+// A caller draws its arrays in the same order frame after frame: each entry
+// remembers the one looked up after it, and a look-up that follows it again
+// finds that one without the table.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +64,8 @@ class D3DIndexCache {
     size_t GetHeldBytes() const { return m_bytes; }
 
     struct Entry {
+        const uint16_t* indices = nullptr; // its address
+        Entry* following = nullptr;        // the entry looked up after it last time
         std::vector<uint16_t> copy;
         uint32_t buffer = 0; // GL element buffer, 0 until first filled
         uint64_t generation = 0; // the copy was last checked under this one (0: none)
@@ -70,7 +76,11 @@ class D3DIndexCache {
     };
 
   private:
+    // Forgets every entry's follower (before entries are let go).
+    void ForgetOrder();
+
     std::unordered_map<const uint16_t*, Entry> m_entries;
+    Entry* m_last = nullptr; // the entry of the last look-up
     uint32_t m_scene = 0;
     uint32_t m_swept = 0;
     size_t m_bytes = 0;

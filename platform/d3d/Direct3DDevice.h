@@ -126,12 +126,19 @@ class IDirect3DDevice7 : public D3DUnknown {
     void ReleasePipeline();
     void CreatePipelineObjects();
     void ApplyRenderStates();
-    void ApplyStages();
+    // The units' textures and stages; of the units in use before, only those
+    // in `look` or with stages marked are looked at (the others' textures
+    // were not set since the last call and are bound as they were).
+    void ApplyStages(uint32_t look = 0xFFu);
     void ConfigureUnit(uint32_t unit, uint32_t target);
     // The GL texture matrices of the units in use, from the stages' texture
     // transforms as they apply to this draw's coordinates.
     void ApplyTextureTransforms(const D3DVertexFormat& format);
     void ApplyLighting(const D3DVertexFormat& format);
+    // Whether an unlit draw of `format` finds GL as the last unlit set-up left
+    // it (whatever the lighting states did in between, as long as they are
+    // back where an unlit draw needs them).
+    bool KeepsUnlitLighting(const D3DVertexFormat& format) const;
     void ApplyLights();
     // ApplyLights unless the current path holds the lights as they are.
     void ApplyLightsIfStale();

@@ -231,6 +231,10 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     // The lighting groups are ApplyLighting's (the lights stay marked while unlit).
     if (p.dirty & ~(D3DGROUP_LIGHTING | D3DGROUP_LIGHTS))
         ApplyRenderStates();
+    // Lighting switched off and on again around unlit draws (the ground's,
+    // the decals') leaves an unlit set-up as it was: nothing to send.
+    if ((p.dirty & D3DGROUP_LIGHTING) && KeepsUnlitLighting(format))
+        p.dirty &= ~D3DGROUP_LIGHTING;
     // Unlit, the lighting, the units and the texture matrices depend only on
     // the format, the states that mark them and the textures' targets.  Of
     // the stages only those in use count (a colour operation changed
@@ -248,7 +252,7 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
         p.gl.setUpKept = !p.gl.lit && !p.gl.program;
         p.gl.setUpFvf = format.fvf;
     } else if (texturesSet) {
-        ApplyStages();
+        ApplyStages(texturesSet);
     }
     p.texturesSet = 0;
     if (format.preTransformed && p.gl.fog && !p.gl.fogSuspended) {

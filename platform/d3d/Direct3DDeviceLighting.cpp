@@ -44,6 +44,15 @@ D3DLIGHT7 DefaultLight()
     return light;
 }
 
+// ApplyLighting's key of what GL was given for a draw of `format`, as far as
+// an unlit draw depends on it (the normalising and the specular sum); the lit
+// and program bits are added to it.
+uint32_t UnlitKey(const DWORD* rs, const D3DVertexFormat& format)
+{
+    return (format.hasDiffuse ? 2u : 0u) | (format.hasSpecular ? 4u : 0u) |
+           (rs[D3DRENDERSTATE_NORMALIZENORMALS] ? 16u : 0u) | (rs[D3DRENDERSTATE_SPECULARENABLE] ? 32u : 0u);
+}
+
 bool ValidLight(const D3DLIGHT7& light)
 {
     if (light.dltType < D3DLIGHT_POINT || light.dltType > D3DLIGHT_DIRECTIONAL)
@@ -198,6 +207,14 @@ HRESULT IDirect3DDevice7::GetLightEnable(DWORD index, int32_t* enable)
     return D3D_OK;
 }
 
+bool IDirect3DDevice7::KeepsUnlitLighting(const D3DVertexFormat& format) const
+{
+    const D3DPipelineState& p = m_pipeline;
+    const DWORD* rs = p.renderStates;
+    const bool lit = rs[D3DRENDERSTATE_LIGHTING] != 0 && !format.preTransformed;
+    return !lit && !p.gl.lit && !p.gl.program && UnlitKey(rs, format) == p.gl.lightingKey;
+}
+
 void IDirect3DDevice7::ApplyLighting(const D3DVertexFormat& format)
 {
     D3DPipelineState& p = m_pipeline;
@@ -210,8 +227,7 @@ void IDirect3DDevice7::ApplyLighting(const D3DVertexFormat& format)
         program =
             (p.gl.localLights || !FixedFunctionFollows(rs, SourcesOf(rs, format))) && LightingProgramReady();
     }
-    const uint32_t key = (lit ? 1u : 0u) | (format.hasDiffuse ? 2u : 0u) | (format.hasSpecular ? 4u : 0u) |
-                         (program ? 8u : 0u);
+    const uint32_t key = UnlitKey(rs, format) | (lit ? 1u : 0u) | (program ? 8u : 0u);
     if (!(p.dirty & D3DGROUP_LIGHTING) && key == p.gl.lightingKey) {
         if (lit &&
             ((p.dirty & D3DGROUP_LIGHTS) || std::memcmp(&p.gl.lightsView, &m_view, sizeof(m_view)) != 0))

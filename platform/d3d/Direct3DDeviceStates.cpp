@@ -833,7 +833,7 @@ bool IDirect3DDevice7::StageTexturesKeepTargets(uint32_t stages) const
     return true;
 }
 
-void IDirect3DDevice7::ApplyStages()
+void IDirect3DDevice7::ApplyStages(uint32_t look)
 {
     D3DPipelineState& p = m_pipeline;
     uint32_t active = 0;
@@ -852,6 +852,8 @@ void IDirect3DDevice7::ApplyStages()
             unitTarget = 0;
             continue;
         }
+        if (!(look & (1u << unit)) && !(p.stagesDirty & (1u << unit)))
+            continue;
         StageTexture texture = TextureOf(p.textures[unit]);
         if (!texture.name) {
             texture.name = p.gl.whiteTexture;
