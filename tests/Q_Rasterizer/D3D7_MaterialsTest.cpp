@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,63 @@ TEST_F(D3D7_Materials, StagesAreSentOnlyWhenTheirWordsChange)
     Rast_ClearMaterial();
     EXPECT_EQ(D3DTOP_DISABLE, StageState(1, D3DTSS_COLOROP));
     EXPECT_EQ(0x3FFu & D3D7_GetStageCache(1).word1, 1u | 1u << 5);
+}
+
+// A material's stage gets its texture again after anything else was set
+// there, while the material's other stage changes texture from draw to draw
+// (the ground's texture runs over its cloud shadows).
+TEST_F(D3D7_Materials, AStageGetsTheMaterialsTextureAgainAfterAnotherWasSetThere)
+{
+    REQUIRE_DEVICE();
+    auto load = [&](const char* name, uint8_t grey) {
+        return Q_TextureMgr::LoadTexture(WriteTga(name, images::ImageRgba(4, 4, images::Rgba(grey, grey, grey))), 0);
+    };
+    const Q_TextureHandle first = load("first.tga", 10), second = load("second.tga", 20),
+                          shadows = load("shadows.tga", 30), other = load("other.tga", 40);
+    ASSERT_TRUE(first && second && shadows && other);
+    Q_Material ground;
+    ground.SetSingleTexture(first);
+    ground.SetStageTexture(1, shadows);
+    Q_Material another;
+    another.SetSingleTexture(first);
+    another.SetStageTexture(1, other);
+    const auto apply = [](Q_Material& material) {
+        Rast_SetMaterial(&material);
+        D3D7_ApplyMaterial();
+    };
+    const auto stageTexture = [](DWORD stage) {
+        IDirectDrawSurface7* bound = nullptr;
+        Device()->GetTexture(stage, &bound);
+        if (bound)
+            bound->Release();
+        return bound;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}},
+        {"another material's texture on the stage", [&] { apply(another); }},
+        {"a texture set on the stage", [&] { Q_TextureMgr::GetTexture(other)->SetToStage(1); }},
+        {"the stage cache cleared", [] { D3D7_ClearStageCache(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Q_TextureHandle run : {first, second, first}) {
+            ground.SetSingleTexture(run);
+            apply(ground);
+        }
+        c.change();
+        for (const Q_TextureHandle run : {second, first}) {
+            ground.SetSingleTexture(run);
+            apply(ground);
+            EXPECT_EQ(SurfaceOf(run), stageTexture(0));
+            EXPECT_EQ(SurfaceOf(shadows), stageTexture(1));
+            EXPECT_EQ(shadows, D3D7_GetStageTexture(1));
+        }
+    }
+    Rast_ClearMaterial();
 }
 
 TEST_F(D3D7_Materials, StagesGoOffAndColourSourcesGoOutOnlyWhenTheyChangeAndAgainOnANewDevice)

@@ -1067,12 +1067,44 @@ TEST_F(Direct3DDeviceDraw, ABufferDrawAfterOneOfItsFormatFollowsWhateverChangedS
         return BufferOf(chain, kTexturedFvf, vertices.data(), vertices.size() * sizeof(TexturedVertex), 4);
     };
     IDirect3DVertexBuffer7* left = quad(-1.0f);
+    IDirect3DVertexBuffer7* middle = quad(-0.5f); // drawn in some changes, never looked at
     IDirect3DVertexBuffer7* right = quad(0.5f);
     IDirectDrawSurface7* white = MakeTexture(4, 4, Plain(4, 4, 0xFFFFFFFF));
     IDirectDrawSurface7* green = MakeTexture(4, 4, Plain(4, 4, 0xFF00FF00));
-    ASSERT_TRUE(left && right && white && green);
+    IDirectDrawSurface7* yellow = MakeTexture(4, 4, Plain(4, 4, 0xFFFFFF00));
+    IDirectDrawSurface7* magenta = MakeTexture(4, 4, Plain(4, 4, 0xFFFF00FF));
+    ASSERT_TRUE(left && middle && right && white && green && yellow && magenta);
+    const std::vector<ColourVertex> lower = {{-1.0f, -1.0f, 0.5f, 0xFFFFFFFF},
+                                             {1.0f, -1.0f, 0.5f, 0xFFFFFFFF},
+                                             {-1.0f, -0.5f, 0.5f, 0xFFFFFFFF},
+                                             {1.0f, -0.5f, 0.5f, 0xFFFFFFFF}};
     D3DOffscreenWindow other;
     const ChangeCase cases[] = {
+        {"lighting switched on and off again",
+         [&] {
+             device->SetRenderState(D3DRENDERSTATE_LIGHTING, 1);
+             device->SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
+         },
+         0xFFFFFFFFu},
+        {"a lit draw in between, lighting off again",
+         [&] {
+             device->SetRenderState(D3DRENDERSTATE_LIGHTING, 1);
+             device->SetRenderState(D3DRENDERSTATE_NORMALIZENORMALS, 1);
+             device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kColourFvf, lower.data(), 4, 0);
+             device->SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
+             device->SetRenderState(D3DRENDERSTATE_NORMALIZENORMALS, 0);
+         },
+         0xFFFFFFFFu},
+        {"another texture on the first of two stages in use",
+         [&] {
+             device->SetTexture(1, yellow);
+             device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+             device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+             device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+             device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, middle, 0, 4, 0);
+             device->SetTexture(0, magenta);
+         },
+         0xFFFF0000u},
         {"nothing", [] {}, 0xFFFFFFFFu},
         {"another texture set", [&] { device->SetTexture(0, green); }, 0xFF00FF00u},
         {"the stage's argument",
@@ -1124,10 +1156,11 @@ TEST_F(Direct3DDeviceDraw, ABufferDrawAfterOneOfItsFormatFollowsWhateverChangedS
         EXPECT_EQ(pixels[4 * kSize + 28], c.expected);
     }
     device->SetTexture(0, nullptr);
-    for (IDirect3DVertexBuffer7* buffer : {left, right})
+    device->SetTexture(1, nullptr);
+    for (IDirect3DVertexBuffer7* buffer : {left, middle, right})
         buffer->Release();
-    white->Release();
-    green->Release();
+    for (IDirectDrawSurface7* texture : {white, green, yellow, magenta})
+        texture->Release();
 }
 
 namespace {
