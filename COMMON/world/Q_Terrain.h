@@ -504,9 +504,14 @@ class Q_Terrain {
     // at most 65,536 vertices (as many as 16-bit indices reach from its
     // start): a run that would not fit whole into the piece before it opens
     // a piece of its own, so that a texture's run is one draw for every
-    // 7,281 blocks rather than one per piece.  The cuts stay where they are
-    // while blocks move; a run that grows over one is drawn from both
-    // pieces until the layout is made again.
+    // 7,281 blocks rather than one per piece.  With more than one piece,
+    // each ends in a hole (a run of kHoleTexture, places of kNoOwner) that
+    // fills it to 7,281 blocks: a block going to a run in another piece
+    // leaves its own piece's run for that piece's hole and takes the first
+    // place of the other's, so that the runs stay within their pieces
+    // (where the other's hole is full, the block goes the whole way, and
+    // runs it passes may then reach over a cut: drawn from both pieces
+    // until the layout is made again).
     struct GroundPiece {
         Q_VertexBufferHandle buffer = nullptr;
         uint32_t first = 0;  // its first place
@@ -520,8 +525,11 @@ class Q_Terrain {
         std::vector<uint32_t> starts;
         std::vector<uint32_t> owners;
         std::vector<GroundPiece> pieces;
+        size_t blocks = 0; // the places that hold a block
     };
     GroundLayout m_groundLayout;
+    static constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
+    static Q_TextureHandle kHoleTexture() { return reinterpret_cast<Q_TextureHandle>(~uintptr_t(0)); }
     // The piece that holds the place.
     uint32_t PieceOf(uint32_t place) const;
     void PlaceGroundBlocks();

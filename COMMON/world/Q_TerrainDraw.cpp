@@ -672,6 +672,8 @@ bool Q_Terrain::FillGround()
             if (place < piece.first || place >= layout.owners.size())
                 continue;
             const uint32_t owner = layout.owners[place];
+            if (owner == kNoOwner)
+                continue; // a hole's place, never drawn
             const Q_TerrainPatch& patch = GroupPatch(owner >> 16);
             const Q_PatchBlock& block = patch.m_pBlocks[owner & 0xFFFF];
             if (block.setUp)
@@ -871,25 +873,61 @@ void Q_Terrain::LayOutGround()
             places.push_back(Place{reinterpret_cast<uintptr_t>(GroupPatch(p).m_pBlocks[b].texture), p << 16 | b});
     std::stable_sort(places.begin(), places.end(),
                      [](const Place& a, const Place& b) { return a.texture < b.texture; });
+    const uint32_t total = static_cast<uint32_t>(places.size());
+    // The cuts (in the sorted places): a run that does not fit whole into
+    // the rest of the piece before it opens one, a run longer than a piece
+    // fills pieces of its own.
+    std::vector<uint32_t> cuts; // each piece's end
+    uint32_t start = 0;
+    for (uint32_t i = 0; i < total;) {
+        uint32_t end = i;
+        while (end < total && places[end].texture == places[i].texture)
+            ++end;
+        if (i > start && end - start > kPieceBlocks)
+            cuts.push_back(start = i);
+        while (end - start > kPieceBlocks)
+            cuts.push_back(start += kPieceBlocks);
+        i = end;
+    }
+    if (total > start)
+        cuts.push_back(total);
+    // With more than one piece, each is as large as a piece may be, the
+    // rest of it a hole (a run of no texture, whose places hold no block)
+    // that blocks coming from other pieces take.
+    const bool holes = cuts.size() > 1 && cuts.size() * kPieceBlocks <= 0xFFFFu;
     GroundLayout& layout = m_groundLayout;
     layout.textures.clear();
     layout.starts.clear();
-    layout.owners.resize(places.size());
+    layout.owners.clear();
+    layout.blocks = total;
     std::vector<std::vector<uint16_t>> slots(count);
     for (uint32_t p = 0; p < count; ++p)
         slots[p].assign(GroupPatch(p).m_nBlockCount, 0);
-    for (uint32_t i = 0; i < places.size(); ++i) {
-        const uint32_t owner = places[i].owner;
-        const Q_TextureHandle texture = GroupPatch(owner >> 16).m_pBlocks[owner & 0xFFFF].texture;
-        if (layout.textures.empty() || layout.textures.back() != texture) {
-            layout.textures.push_back(texture);
-            layout.starts.push_back(i);
+    std::vector<GroundPiece> pieces;
+    uint32_t from = 0;
+    for (const uint32_t end : cuts) {
+        GroundPiece piece;
+        piece.first = static_cast<uint32_t>(layout.owners.size());
+        for (uint32_t i = from; i < end; ++i) {
+            const uint32_t owner = places[i].owner;
+            const Q_TextureHandle texture = GroupPatch(owner >> 16).m_pBlocks[owner & 0xFFFF].texture;
+            if (i == from || layout.textures.back() != texture) {
+                layout.textures.push_back(texture);
+                layout.starts.push_back(static_cast<uint32_t>(layout.owners.size()));
+            }
+            slots[owner >> 16][owner & 0xFFFF] = static_cast<uint16_t>(layout.owners.size());
+            layout.owners.push_back(owner);
         }
-        layout.owners[i] = owner;
-        slots[owner >> 16][owner & 0xFFFF] = static_cast<uint16_t>(i);
+        if (holes) {
+            layout.textures.push_back(kHoleTexture());
+            layout.starts.push_back(static_cast<uint32_t>(layout.owners.size()));
+            layout.owners.resize(piece.first + kPieceBlocks, kNoOwner);
+        }
+        piece.places = static_cast<uint32_t>(layout.owners.size()) - piece.first;
+        pieces.push_back(piece);
+        from = end;
     }
-    const uint32_t total = static_cast<uint32_t>(places.size());
-    layout.starts.push_back(total);
+    layout.starts.push_back(static_cast<uint32_t>(layout.owners.size()));
     for (uint32_t p = 0; p < count; ++p) {
         Q_TerrainPatch& patch = GroupPatch(p);
         patch.m_groundSlotTextures.resize(patch.m_nBlockCount);
@@ -900,26 +938,6 @@ void Q_Terrain::LayOutGround()
             patch.m_bGroundBufferStale = 1;
         }
     }
-    // The cuts: a run that does not fit whole into the rest of the piece
-    // before it opens one, a run longer than a piece fills pieces of its own.
-    std::vector<GroundPiece> pieces;
-    uint32_t start = 0;
-    const auto cut = [&](uint32_t end) {
-        GroundPiece piece;
-        piece.first = start;
-        piece.places = end - start;
-        pieces.push_back(piece);
-        start = end;
-    };
-    for (size_t r = 0; r + 1 < layout.starts.size(); ++r) {
-        const uint32_t runStart = layout.starts[r], runEnd = layout.starts[r + 1];
-        if (runStart > start && runEnd - start > kPieceBlocks)
-            cut(runStart);
-        while (runEnd - start > kPieceBlocks)
-            cut(start + kPieceBlocks);
-    }
-    if (total > start)
-        cut(total);
     // The same cuts keep their buffers and what they hold.
     bool same = pieces.size() == layout.pieces.size();
     for (size_t k = 0; k < pieces.size() && same; ++k)
@@ -935,31 +953,68 @@ bool Q_Terrain::MoveGroundBlock(uint32_t place, uint32_t block, Q_TextureHandle 
 {
     GroundLayout& layout = m_groundLayout;
     Q_TerrainPatch& moved = GroupPatch(place);
-    const auto run = [&](Q_TextureHandle t) {
-        return static_cast<size_t>(std::find(layout.textures.begin(), layout.textures.end(), t) -
-                                   layout.textures.begin());
-    };
-    const size_t from = run(moved.m_groundSlotTextures[block]);
     uint32_t at = moved.m_groundSlots[block];
-    if (from >= layout.textures.size() || at < layout.starts[from] || at >= layout.starts[from + 1])
+    const size_t runs = layout.textures.size();
+    // The run holding the block's place.
+    const auto runAt = [&](uint32_t where) {
+        return static_cast<size_t>(std::upper_bound(layout.starts.begin(), layout.starts.end(), where) -
+                                   layout.starts.begin()) -
+               1;
+    };
+    size_t from = runAt(at);
+    if (from >= runs || layout.textures[from] != moved.m_groundSlotTextures[block] ||
+        layout.textures[from] == kHoleTexture())
         return false;
-    size_t to = run(texture);
-    if (to == layout.textures.size()) {
-        // A texture new to the map: an empty run at the layout's end.
-        layout.textures.push_back(texture);
-        layout.starts.push_back(layout.starts.back());
+    // The hole ending the piece a run lies in (runs when there is none).
+    const auto holeAfter = [&](size_t r) {
+        while (r < runs && layout.textures[r] != kHoleTexture())
+            ++r;
+        return r;
+    };
+    // The run to go to: one of the texture in the block's piece, else one
+    // whose piece has room, else the first.
+    size_t to = runs, roomy = runs, first = runs;
+    for (size_t r = 0; r < runs && to == runs; ++r) {
+        if (layout.textures[r] != texture)
+            continue;
+        if (first == runs)
+            first = r;
+        const size_t hole = holeAfter(r);
+        if (hole == holeAfter(from))
+            to = r;
+        else if (roomy == runs && hole < runs && layout.starts[hole + 1] > layout.starts[hole])
+            roomy = r;
+    }
+    if (to == runs)
+        to = roomy != runs ? roomy : first;
+    if (to == runs) {
+        // A texture new to the map: an empty run before the largest hole
+        // (at the layout's end when it has none).
+        size_t before = runs;
+        for (size_t r = 0; r < runs; ++r)
+            if (layout.textures[r] == kHoleTexture() &&
+                (before == runs ||
+                 layout.starts[r + 1] - layout.starts[r] > layout.starts[before + 1] - layout.starts[before]))
+                before = r;
+        layout.textures.insert(layout.textures.begin() + std::ptrdiff_t(before), texture);
+        layout.starts.insert(layout.starts.begin() + std::ptrdiff_t(before), layout.starts[before]);
+        to = before;
+        if (from >= before)
+            ++from;
     }
     // The block goes from run to run towards its new one: into each run's
     // last place (first, going back), whose block takes its place, the run
-    // handing the place on to the next one.
+    // handing the place on to the next one.  A hole's places hold no block.
     const auto exchange = [&](uint32_t a, uint32_t b) {
         if (a == b)
             return;
         std::swap(layout.owners[a], layout.owners[b]);
-        for (const uint32_t place : {a, b}) {
-            const uint32_t owner = layout.owners[place];
+        for (const uint32_t where : {a, b}) {
+            const uint32_t owner = layout.owners[where];
+            if (owner == kNoOwner)
+                continue;
             Q_TerrainPatch& held = GroupPatch(owner >> 16);
-            held.m_groundSlots[owner & 0xFFFF] = static_cast<uint16_t>(place);
+            held.m_groundSlots[owner & 0xFFFF] = static_cast<uint16_t>(where);
             if (held.m_bGroundBufferStale)
                 continue;
             if (held.m_groundMovedBlocks.size() < held.m_nBlockCount) {
@@ -970,15 +1025,34 @@ bool Q_Terrain::MoveGroundBlock(uint32_t place, uint32_t block, Q_TextureHandle 
             }
         }
     };
-    for (size_t r = from; r < to; ++r) {
-        const uint32_t last = --layout.starts[r + 1];
-        exchange(at, last);
-        at = last;
-    }
-    for (size_t r = from; r > to; --r) {
-        const uint32_t start = layout.starts[r]++;
+    const auto forward = [&](size_t r, size_t end) {
+        for (; r < end; ++r) {
+            const uint32_t last = --layout.starts[r + 1];
+            exchange(at, last);
+            at = last;
+        }
+    };
+    const auto back = [&](size_t r, size_t end) {
+        for (; r > end; --r) {
+            const uint32_t start = layout.starts[r]++;
+            exchange(at, start);
+            at = start;
+        }
+    };
+    const size_t leave = holeAfter(from), enter = holeAfter(to);
+    if (leave != enter && enter < runs && layout.starts[enter + 1] > layout.starts[enter]) {
+        // Into another piece: out of the block's own into the hole ending
+        // it, then into the first place of the hole ending the other, which
+        // goes to the run before it, and back to the run gone to.
+        forward(from, leave);
+        const uint32_t start = layout.starts[enter]++;
         exchange(at, start);
         at = start;
+        back(enter - 1, to);
+    } else if (from < to) {
+        forward(from, to);
+    } else {
+        back(from, to);
     }
     moved.m_groundSlotTextures[block] = texture;
     return true;
@@ -995,7 +1069,7 @@ void Q_Terrain::PlaceGroundBlocks()
                  patch.m_groundSlotTextures.size() == patch.m_nBlockCount;
         blocks += patch.m_nBlockCount;
     }
-    if (!placed || m_groundLayout.owners.size() != blocks) {
+    if (!placed || m_groundLayout.blocks != blocks) {
         LayOutGround();
         return;
     }

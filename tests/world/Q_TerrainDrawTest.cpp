@@ -1226,41 +1226,63 @@ TEST_F(Q_TerrainDrawTest, OnTheLargestMapEachTexturesRunIsOneDrawFromABufferOfIt
     // one buffer's start.  In squares of three textures, some 5,461 blocks
     // each, every texture's blocks lie in a buffer of their own and are
     // one draw, whereas the patches' groups of 28, 28 and 8 drew every
-    // texture once from each group's buffer (9 draws).
+    // texture once from each group's buffer (9 draws); and so they stay as
+    // blocks change textures, the counts of the textures with them (a
+    // texture new to the map shares a buffer with another).
+    struct Change {
+        const char* what;
+        uint32_t column, row, size; // a square of vertices from (column, row); size 0: the whole map
+        int texture;                // 0-3 (3 new to the map), or -1: each vertex's first texture
+        size_t draws;
+    };
+    const Change changes[] = {
+        {"as first painted", 0, 0, 0, -1, 3},
+        {"a stroke's footprint to the second texture", 100, 60, 30, 1, 3},
+        {"another to the third", 20, 200, 30, 2, 3},
+        {"a block to a texture new to the map", 40, 40, 1, 3, 4},
+        {"a square to it", 128, 128, 40, 3, 4},
+        {"everything as first painted", 0, 0, 0, -1, 3},
+    };
     Q_Terrain& t = Make(256, 256);
-    const Q_TextureHandle textures[3] = {SolidTexture<0xFF0000FFu>("red ground"),
-                                         SolidTexture<0x00FF00FFu>("green ground"),
-                                         SolidTexture<0x0000FFFFu>("blue ground")};
+    const Q_TextureHandle textures[4] = {
+        SolidTexture<0xFF0000FFu>("red ground"), SolidTexture<0x00FF00FFu>("green ground"),
+        SolidTexture<0x0000FFFFu>("blue ground"), SolidTexture<0xFFFF00FFu>("yellow ground")};
     for (const Q_TextureHandle texture : textures)
         ASSERT_NE(texture, nullptr);
     ASSERT_NO_FATAL_FAILURE(PaintSquaresAndLookDown(t, 256, textures));
     ASSERT_EQ(t.m_visibleBlocks.count, 128u * 128u);
     DrawFrame();
-    D3DCallLog::Clear();
-    D3DCallLog::Enable(true);
-    uint32_t triangles = 0;
-    DrawFrame(&triangles);
-    const size_t draws = D3DCallLog::Count("IDirect3DDevice7::DrawIndexedPrimitiveVB");
-    D3DCallLog::Enable(false);
-    D3DCallLog::Clear();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        for (uint32_t r = 0; r <= 256; ++r)
+            for (uint32_t c = 0; c <= 256; ++c)
+                if (!change.size || (c >= change.column && c < change.column + change.size && r >= change.row &&
+                                     r < change.row + change.size))
+                    t.SetVertexTexture(int32_t(c), int32_t(r),
+                                       change.texture < 0 ? SquareTexture(textures, c, r) : textures[change.texture]);
+        t.CollectVisiblePatches();
+        D3DCallLog::Clear();
+        D3DCallLog::Enable(true);
+        uint32_t triangles = 0;
+        DrawFrame(&triangles);
+        const size_t draws = D3DCallLog::Count("IDirect3DDevice7::DrawIndexedPrimitiveVB");
+        D3DCallLog::Enable(false);
+        D3DCallLog::Clear();
+        EXPECT_EQ(draws, change.draws);
+        EXPECT_EQ(triangles, 8u * 128u * 128u);
+        // Each texture's blocks in one buffer.
+        std::map<Q_TextureHandle, std::set<Q_VertexBufferHandle>> buffers;
+        for (auto* node = t.m_visibleBlocks.head; node; node = node->next) {
+            Q_VertexBufferHandle buffer = nullptr;
+            uint32_t first = 0;
+            ASSERT_TRUE(t.GetBlockGroundPlace(*node->item, &buffer, &first));
+            buffers[node->item->texture].insert(buffer);
+        }
+        EXPECT_EQ(buffers.size(), change.draws);
+        for (const auto& [texture, held] : buffers)
+            EXPECT_EQ(held.size(), 1u);
+    }
     g_groundMaterial = nullptr;
-    EXPECT_EQ(draws, 3u);
-    EXPECT_EQ(triangles, 8u * 128u * 128u);
-    // The three buffers, one for each texture's blocks.
-    std::map<Q_TextureHandle, std::set<Q_VertexBufferHandle>> buffers;
-    for (auto* node = t.m_visibleBlocks.head; node; node = node->next) {
-        Q_VertexBufferHandle buffer = nullptr;
-        uint32_t first = 0;
-        ASSERT_TRUE(t.GetBlockGroundPlace(*node->item, &buffer, &first));
-        buffers[node->item->texture].insert(buffer);
-    }
-    ASSERT_EQ(buffers.size(), 3u);
-    std::set<Q_VertexBufferHandle> all;
-    for (const auto& [texture, held] : buffers) {
-        EXPECT_EQ(held.size(), 1u);
-        all.insert(held.begin(), held.end());
-    }
-    EXPECT_EQ(all.size(), 3u);
 }
 
 // What the ground draws of a frame read: for each block drawn (its 24
