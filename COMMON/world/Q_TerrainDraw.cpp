@@ -954,7 +954,7 @@ bool Q_Terrain::MoveGroundBlock(uint32_t place, uint32_t block, Q_TextureHandle 
     GroundLayout& layout = m_groundLayout;
     Q_TerrainPatch& moved = GroupPatch(place);
     uint32_t at = moved.m_groundSlots[block];
-    const size_t runs = layout.textures.size();
+    size_t runs = layout.textures.size();
     // The run holding the block's place.
     const auto runAt = [&](uint32_t where) {
         return static_cast<size_t>(std::upper_bound(layout.starts.begin(), layout.starts.end(), where) -
@@ -998,6 +998,7 @@ bool Q_Terrain::MoveGroundBlock(uint32_t place, uint32_t block, Q_TextureHandle 
                 before = r;
         layout.textures.insert(layout.textures.begin() + std::ptrdiff_t(before), texture);
         layout.starts.insert(layout.starts.begin() + std::ptrdiff_t(before), layout.starts[before]);
+        runs = layout.textures.size();
         to = before;
         if (from >= before)
             ++from;
