@@ -1041,7 +1041,7 @@ bool Q_Terrain::MoveGroundBlock(uint32_t place, uint32_t block, Q_TextureHandle 
         }
     };
     const size_t leave = holeAfter(from), enter = holeAfter(to);
-    if (leave != enter && enter < runs && layout.starts[enter + 1] > layout.starts[enter]) {
+    if (leave != enter && leave < runs && enter < runs && layout.starts[enter + 1] > layout.starts[enter]) {
         // Into another piece: out of the block's own into the hole ending
         // it, then into the first place of the hole ending the other, which
         // goes to the run before it, and back to the run gone to.
