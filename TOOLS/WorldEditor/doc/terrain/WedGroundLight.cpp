@@ -41,7 +41,7 @@ constexpr uint32_t kWriteRows = 4;
 constexpr uint32_t kWriteThreads = 4;
 // How long a helper looks for rows that the smoothing has done before it
 // leaves the rest of them to the others.
-constexpr auto kWriteWait = std::chrono::microseconds(100);
+constexpr auto kWriteWait = std::chrono::microseconds(20);
 
 uint8_t Shade1(const Q_TerrainVertex& v)
 {
