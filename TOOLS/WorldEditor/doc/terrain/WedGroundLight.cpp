@@ -37,8 +37,9 @@ constexpr uint32_t kRowsPerRange = 4;
 constexpr uint32_t kCompareRows = 32;
 // Rows of vertices given their shades at a time, behind the smoothing.
 constexpr uint32_t kWriteRows = 4;
-// Threads that give the vertices their shades, this one included.
-constexpr uint32_t kWriteThreads = 4;
+// Threads that give the vertices their shades, this one included (more
+// than three were no faster: the writes are bound by memory).
+constexpr uint32_t kWriteThreads = 3;
 // How long a helper looks for rows that the smoothing has done before it
 // leaves the rest of them to the others.
 constexpr auto kWriteWait = std::chrono::microseconds(20);
