@@ -913,106 +913,99 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         for (size_t p = 0; p < patches; ++p)
             relightHere[p] = !patchMarks[p];
         std::vector<std::atomic<uint8_t>> relitHow(patches);
-        const auto smooth = [&] {
-            // Whatever comes of it, every row is final at the end.
-            struct AllFinal {
-                std::atomic<int32_t>& ready;
-                int32_t rows;
-                ~AllFinal() { ready.store(rows, std::memory_order_release); }
-            } allFinal{ready, rows};
-            for (int k = 0; k < 2; ++k) {
-                Redo& light = redo[k];
-                uint8_t* smoothed = m_lit.smoothed[k].data();
-                uint8_t* written = m_lit.written[k].data();
-                const uint8_t* cast = m_lit.cast[k].data();
-                const uint32_t w = uint32_t(columns), h = uint32_t(rows);
-                // The rows before the second light's first are final once the
-                // first light is done.
-                if (k == 1)
-                    ready.store(std::max(firstRow, std::min(light.firstRow, rows)), std::memory_order_release);
-                for (int32_t row = light.firstRow; row <= light.lastRow; ++row) {
-                    // The row's own vertices after a changed one read it; the
-                    // two rows below, once this row is done.
-                    int32_t end = light.to[size_t(row)], first = columns, last = -1;
-                    const auto take = [&](int32_t column, size_t i, uint8_t shade) {
-                        if (shade == smoothed[i])
-                            return;
-                        smoothed[i] = shade;
-                        first = std::min(first, column);
-                        last = column;
-                        end = std::max(end, std::min(column + 2, columns - 1));
-                        written[i] =
-                            k == 0
-                                ? Wed_Creased(shade, Wed_CreaseFactorAt(terrain, uint32_t(column), uint32_t(row)))
-                                : shade;
-                    };
-                    for (int32_t column = light.from[size_t(row)]; column <= end; ++column) {
-                        size_t i = size_t(column) + size_t(row) * w;
-                        const uint8_t shade =
-                            Wed_SmoothedShade(smoothed, cast, w, h, uint32_t(column), uint32_t(row), 0);
-                        take(column, i, shade);
-                        // Even ground: every tap before this vertex one shade and
-                        // every other another, and the vertex smoothed to the
-                        // first; the vertices after it that read the same taps
-                        // smooth to it too (a shadow's settled shade spreading).
-                        if (column < 2 || shade != smoothed[i - 1])
-                            continue;
-                        const uint8_t b = cast[i];
-                        if (!Wed_EvenTaps(smoothed, cast, w, h, uint32_t(column), uint32_t(row), shade, b))
-                            continue;
-                        if (k == 0) {
-                            while (column + 1 <= end && Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(column),
-                                                                         uint32_t(row), shade, b))
-                                take(++column, ++i, shade);
-                            continue;
-                        }
-                        // The second light's shade is written as smoothed: the
-                        // run in locals of its own (a byte written through a
-                        // pointer could be any of the captured ones).
-                        int32_t at = column, runEnd = end, runFirst = first, runLast = last;
-                        const int32_t lastColumn = columns - 1;
-                        while (at + 1 <= runEnd) {
-                            // Eight vertices at a time where each of them keeps
-                            // the taps and has another shade now: each one is
-                            // written, so the run goes on over all eight.
-                            const size_t next = size_t(at) + 1 + size_t(row) * w;
-                            if (Wed_EvenTapsGoOnEight(smoothed, cast, w, h, uint32_t(at), uint32_t(row), shade,
-                                                      b) &&
-                                Wed_NoneOfEightIs(smoothed + next, shade)) {
-                                std::memset(smoothed + next, shade, 8);
-                                std::memset(written + next, shade, 8);
-                                runFirst = std::min(runFirst, at + 1);
-                                at += 8;
-                                runLast = at;
-                                runEnd = std::max(runEnd, std::min(at + 2, lastColumn));
-                                continue;
-                            }
-                            if (!Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(at), uint32_t(row), shade, b))
-                                break;
-                            ++at;
-                            const size_t j = size_t(at) + size_t(row) * w;
-                            if (smoothed[j] == shade)
-                                continue;
-                            smoothed[j] = written[j] = shade;
-                            runFirst = std::min(runFirst, at);
+        // One light's smoothing.
+        const auto smooth = [&](int k) {
+            Redo& light = redo[k];
+            uint8_t* smoothed = m_lit.smoothed[k].data();
+            uint8_t* written = m_lit.written[k].data();
+            const uint8_t* cast = m_lit.cast[k].data();
+            const uint32_t w = uint32_t(columns), h = uint32_t(rows);
+            // The rows before the second light's first are final once the
+            // first light is done.
+            if (k == 1)
+                ready.store(std::max(firstRow, std::min(light.firstRow, rows)), std::memory_order_release);
+            for (int32_t row = light.firstRow; row <= light.lastRow; ++row) {
+                // The row's own vertices after a changed one read it; the
+                // two rows below, once this row is done.
+                int32_t end = light.to[size_t(row)], first = columns, last = -1;
+                const auto take = [&](int32_t column, size_t i, uint8_t shade) {
+                    if (shade == smoothed[i])
+                        return;
+                    smoothed[i] = shade;
+                    first = std::min(first, column);
+                    last = column;
+                    end = std::max(end, std::min(column + 2, columns - 1));
+                    written[i] =
+                        k == 0
+                            ? Wed_Creased(shade, Wed_CreaseFactorAt(terrain, uint32_t(column), uint32_t(row)))
+                            : shade;
+                };
+                for (int32_t column = light.from[size_t(row)]; column <= end; ++column) {
+                    size_t i = size_t(column) + size_t(row) * w;
+                    const uint8_t shade =
+                        Wed_SmoothedShade(smoothed, cast, w, h, uint32_t(column), uint32_t(row), 0);
+                    take(column, i, shade);
+                    // Even ground: every tap before this vertex one shade and
+                    // every other another, and the vertex smoothed to the
+                    // first; the vertices after it that read the same taps
+                    // smooth to it too (a shadow's settled shade spreading).
+                    if (column < 2 || shade != smoothed[i - 1])
+                        continue;
+                    const uint8_t b = cast[i];
+                    if (!Wed_EvenTaps(smoothed, cast, w, h, uint32_t(column), uint32_t(row), shade, b))
+                        continue;
+                    if (k == 0) {
+                        while (column + 1 <= end && Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(column),
+                                                                     uint32_t(row), shade, b))
+                            take(++column, ++i, shade);
+                        continue;
+                    }
+                    // The second light's shade is written as smoothed: the
+                    // run in locals of its own (a byte written through a
+                    // pointer could be any of the captured ones).
+                    int32_t at = column, runEnd = end, runFirst = first, runLast = last;
+                    const int32_t lastColumn = columns - 1;
+                    while (at + 1 <= runEnd) {
+                        // Eight vertices at a time where each of them keeps
+                        // the taps and has another shade now: each one is
+                        // written, so the run goes on over all eight.
+                        const size_t next = size_t(at) + 1 + size_t(row) * w;
+                        if (Wed_EvenTapsGoOnEight(smoothed, cast, w, h, uint32_t(at), uint32_t(row), shade,
+                                                  b) &&
+                            Wed_NoneOfEightIs(smoothed + next, shade)) {
+                            std::memset(smoothed + next, shade, 8);
+                            std::memset(written + next, shade, 8);
+                            runFirst = std::min(runFirst, at + 1);
+                            at += 8;
                             runLast = at;
                             runEnd = std::max(runEnd, std::min(at + 2, lastColumn));
+                            continue;
                         }
-                        column = at;
-                        end = runEnd;
-                        first = runFirst;
-                        last = runLast;
+                        if (!Wed_EvenTapsGoOn(smoothed, cast, w, h, uint32_t(at), uint32_t(row), shade, b))
+                            break;
+                        ++at;
+                        const size_t j = size_t(at) + size_t(row) * w;
+                        if (smoothed[j] == shade)
+                            continue;
+                        smoothed[j] = written[j] = shade;
+                        runFirst = std::min(runFirst, at);
+                        runLast = at;
+                        runEnd = std::max(runEnd, std::min(at + 2, lastColumn));
                     }
-                    if (last >= 0) {
-                        mark(k, first, last, row + 1, row + 2);
-                        writeFrom[size_t(row)] = std::min(writeFrom[size_t(row)], first);
-                        writeTo[size_t(row)] = std::max(writeTo[size_t(row)], last);
-                    }
-                    // The second light's smoothing changes no row before the
-                    // next: this one is final.
-                    if (k == 1)
-                        ready.store(row + 1, std::memory_order_release);
+                    column = at;
+                    end = runEnd;
+                    first = runFirst;
+                    last = runLast;
                 }
+                if (last >= 0) {
+                    mark(k, first, last, row + 1, row + 2);
+                    writeFrom[size_t(row)] = std::min(writeFrom[size_t(row)], first);
+                    writeTo[size_t(row)] = std::max(writeTo[size_t(row)], last);
+                }
+                // The second light's smoothing changes no row before the
+                // next: this one is final.
+                if (k == 1)
+                    ready.store(row + 1, std::memory_order_release);
             }
         };
         constexpr uint32_t size = Q_Terrain::kPatchSize;
@@ -1100,10 +1093,23 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                 item = nextRows.load(std::memory_order_relaxed);
             }
         };
-        // This thread smooths, then writes with the others.
+        // The first light is smoothed before the helpers are asked: no row
+        // is final before it is done, and helpers looking for work meanwhile
+        // would take the cores it wants (when it takes longer than they look,
+        // the second light's rows are written on this thread alone).
+        smooth(0);
+        // This thread smooths the second light, then writes with the others.
         Q_ParallelForAwake(std::min(Q_ParallelThreads(), kWriteThreads), 1, [&](uint32_t begin, uint32_t) {
             if (begin == 0) {
-                smooth();
+                {
+                    // Whatever comes of it, every row is final at the end.
+                    struct AllFinal {
+                        std::atomic<int32_t>& ready;
+                        int32_t rows;
+                        ~AllFinal() { ready.store(rows, std::memory_order_release); }
+                    } allFinal{ready, rows};
+                    smooth(1);
+                }
                 writeRows(false);
                 return;
             }
