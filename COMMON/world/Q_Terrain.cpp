@@ -184,6 +184,7 @@ Q_Terrain::Q_Terrain(BuffersWithTheGrid) : m_bBuffersWithTheGrid(true)
 
 Q_Terrain::~Q_Terrain()
 {
+    ReleaseGroundPieces();
     Clear();
     ReleaseBuffers();
     m_visibleWaterPatches.Clear();

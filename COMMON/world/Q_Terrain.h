@@ -177,9 +177,10 @@ class Q_Terrain {
     // Draws the visible blocks with the transform as world matrix, lighting
     // off and vertex colours on (both put back afterwards); the triangles drawn.
     uint32_t DrawWithMatrix(const Q_Matrix4& transform);
-    // Draws the visible blocks, one draw per patch for each run of blocks
-    // with the same texture, from the patches' own ground buffers; the lake
-    // bed, which sways with the water, from the patches' lake-bed buffers
+    // Draws the visible blocks, one draw for each run of blocks with the
+    // same texture from each ground piece holding some of them (the map's
+    // blocks laid out by texture in buffers of at most 65,536 vertices); the
+    // lake bed, which sways with the water, from the patches' lake-bed buffers
     // with the device's vertex wave (streamed swayed into the ground vertex
     // buffer where the device has none).  The cloud shadows' drift is the
     // stage transform of their coordinates.
@@ -187,6 +188,10 @@ class Q_Terrain {
     // The transform of the cloud shadows' coordinates on the ground: the
     // drift offset, which the vertices leave out.
     Q_Matrix4 GetCloudShadowTransform() const;
+    // Where the block's ground vertices lie for the draws: the buffer of
+    // its ground piece and its first vertex there; false while the ground
+    // is not laid out (before its first draw).
+    bool GetBlockGroundPlace(const Q_PatchBlock& block, Q_VertexBufferHandle* buffer, uint32_t* firstVertex) const;
     // Writes the drawn colour of a vertex into every patch's copy of it; the
     // patches whose copy changed fill their ground buffer again.
     void SetDrawnVertexDiffuse(uint32_t vertex, uint32_t diffuse);
@@ -462,12 +467,13 @@ class Q_Terrain {
     // handles, which no longer hold a reference.
     void ReleaseVertexTextures(bool clearing);
 
-    // One draw of the static ground: a group's blocks of one texture run;
-    // `patch` is the group's first patch (of a lake-bed group, the first to
-    // join it).
+    // One draw of the static ground: a ground piece's blocks of one texture
+    // run (`piece` its place in the layout's pieces; `patch` null), or a
+    // lake-bed group's (`patch` the group's first patch to join it).
     struct GroundDraw {
         Q_TextureHandle texture;
         Q_TerrainPatch* patch;
+        uint32_t piece;
         uint32_t firstIndex;
         uint32_t indexCount;
         bool runStart; // the first draw of its texture run
@@ -489,43 +495,76 @@ class Q_Terrain {
     uint32_t m_nFillFrame = 0; // counts the ground's draws, for the groups' fills once a frame
     Q_Vec3 m_waterShadowShift; // the water's drift offset (ox, oy)
     void BuildGroundDraws();
-    // Each ground group's blocks in its buffer by texture: the texture runs
-    // in the buffer's order, the place each begins at (and one past the last)
-    // and the block at each place ((the patch's place in m_groupOrder - the
-    // group's first place) << 16 | block), kept at the group's first place.  A block whose texture changes is moved
-    // to its new run by a few exchanges of places, the rest staying put.
+    // The map's ground blocks by texture: the texture runs in the layout's
+    // order, the place each begins at (and one past the last) and the block
+    // at each place ((its patch's place in m_groupOrder) << 16 | block),
+    // each run in the patches' grouping order.  A block whose texture
+    // changes is moved to its new run by a few exchanges of places, the rest
+    // staying put.  The places are cut into pieces, each a vertex buffer of
+    // at most 65,536 vertices (as many as 16-bit indices reach from its
+    // start): a run that would not fit whole into the piece before it opens
+    // a piece of its own, so that a texture's run is one draw for every
+    // 7,281 blocks rather than one per piece.  With more than one piece,
+    // each ends in a hole (a run of kHoleTexture, places of kNoOwner) that
+    // fills it to 7,281 blocks: a block going to a run in another piece
+    // leaves its own piece's run for that piece's hole and takes the first
+    // place of the other's, so that the runs stay within their pieces
+    // (where the other's hole is full, the block goes the whole way, and
+    // runs it passes may then reach over a cut: drawn from both pieces
+    // until the layout is made again).
+    struct GroundPiece {
+        Q_VertexBufferHandle buffer = nullptr;
+        uint32_t first = 0;  // its first place
+        uint32_t places = 0; // blocks
+        bool stale = true;   // made (anew): every block in it to be written
+        bool filled = false; // this frame's fill wrote what it had to
+        uint32_t drawRun = 0, drawEntry = 0; // scratch of AddRunDraws
+    };
     struct GroundLayout {
         std::vector<Q_TextureHandle> textures;
         std::vector<uint32_t> starts;
         std::vector<uint32_t> owners;
+        std::vector<GroundPiece> pieces;
+        size_t blocks = 0; // the places that hold a block
     };
-    std::vector<GroundLayout> m_groundLayouts;
+    GroundLayout m_groundLayout;
+    static constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
+    static Q_TextureHandle kHoleTexture() { return reinterpret_cast<Q_TextureHandle>(~uintptr_t(0)); }
+    // The piece that holds the place.
+    uint32_t PieceOf(uint32_t place) const;
     void PlaceGroundBlocks();
-    void LayOutGroundGroup(uint32_t first, uint32_t count);
+    void LayOutGround();
     // `place`: the block's patch's place in m_groupOrder.
-    bool MoveGroundBlock(uint32_t first, uint32_t place, uint32_t block, Q_TextureHandle texture);
+    bool MoveGroundBlock(uint32_t place, uint32_t block, Q_TextureHandle texture);
+    // Gives the pieces' buffers back and forgets the layout.
+    void ReleaseGroundPieces();
     void SetDrawnVertexColour(uint32_t vertex, uint32_t Q_GroundVertex::*colour, uint32_t value);
     // A block's nine vertices as drawn: block and cloud-shadow coordinates
     // (also kept in the patch's copy), and the sway of the lake bed when asked.
     void FillBlockVertices(const Q_PatchBlock& block, Q_GroundVertex* out, bool sway);
-    bool FillPatchGround(Q_TerrainPatch& patch);
-    // Patches side by side in the top tree's cull order share a ground
-    // buffer, as many as 16-bit indices reach (65,536 vertices), so that a
-    // texture's run is one draw per group rather than per patch, and the
-    // groups' draws of a run, one after the other, give the triangles in the
-    // visible list's order (the rasterizer's bins filled patch by patch as
-    // the tree lies, not band by band).  Worked out again when the patches
-    // are others than those grouped.
-    void GroupGroundBuffers();
+    // The pieces' buffers made where they are not and the blocks that
+    // changed (of the patches marked, the blocks moved, every block of a
+    // piece made anew) written into them, once a frame (`m_nFillFrame`);
+    // whether every piece could be written.  Each piece's `filled` says
+    // whether it can be drawn.
+    bool FillGround();
+    uint32_t m_nGroundFilledFrame = 0;
+    bool m_bGroundFilled = false;
+    std::vector<uint32_t> m_groundWrites; // FillGround's scratch: the places to write
+    // The patches in the top tree's cull order (the order of the layout's
+    // runs, so that a texture's draw gives its blocks in the visible list's
+    // order, the rasterizer's bins filled patch by patch as the tree lies),
+    // worked out again, and the layout with it, when the patches are others
+    // than those ordered.
+    void OrderGroundPatches();
     const Q_TerrainPatch* m_pGroupedPatches = nullptr;
     uint32_t m_nGroupedPatchCount = 0;
-    // The patches (their indices) in the grouping's order; a group is a run
-    // of it, known by the place of its first patch there.
+    // The patches (their indices) in that order.
     std::vector<uint32_t> m_groupOrder;
     Q_TerrainPatch& GroupPatch(uint32_t place) { return m_pPatches[m_groupOrder[place]]; }
-    // The device made a group's buffer anew: its patches fill it again
-    // (`terrain` this terrain, `first` the group's first place).
-    static void MarkGroupBufferStale(Q_VertexBufferHandle handle, uintptr_t terrain, uintptr_t first);
+    // The device made a piece's buffer anew: its blocks are written again
+    // (`terrain` this terrain).
+    static void MarkGroundPieceStale(Q_VertexBufferHandle handle, uintptr_t terrain, uintptr_t unused);
     // The patch's lake-bed buffer (its group's) made and filled if it is
     // not up to date.
     bool FillPatchLakeBed(Q_TerrainPatch& patch);
@@ -551,11 +590,12 @@ class Q_Terrain {
     // The device made a lake-bed group's buffer anew: its patches fill it
     // again (`terrain` this terrain, `group` the group's place).
     static void MarkLakeBedGroupStale(Q_VertexBufferHandle handle, uintptr_t terrain, uintptr_t group);
-    // One draw per patch of `blocks` (one texture's run, list order) into
-    // `draws`, their indices after the others; `lakeBed` for the lake-bed draws.
+    // One draw per ground piece (or, with `lakeBed`, lake-bed group) of
+    // `blocks` (one texture's run, list order) into `draws`, in the order
+    // the pieces first come in it, their indices after the others.
     void AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBlock*>& blocks,
                      std::vector<GroundDraw>& draws, bool lakeBed);
-    // Draws `draws` from the patches' ground (or lake-bed) buffers.
+    // Draws `draws` from the ground pieces' (or lake-bed groups') buffers.
     void DrawFromPatchBuffers(const std::vector<GroundDraw>& draws, bool lakeBed, Q_Material* material,
                               Q_TextureHandle& previous);
     void StreamSwayingBlocks(Q_Material* material, Q_VertexBuffer* buffer, Q_TextureHandle& previous);

@@ -1,8 +1,8 @@
 // The ground pass: culling the patches against the view through the top tree,
-// and drawing the visible blocks, sorted by texture, from the patches' own
-// vertex buffers; the lake bed from the patches' lake-bed buffers, which the
-// device sways (or, where it cannot, streamed swayed into the one dynamic
-// ground vertex buffer).
+// and drawing the visible blocks, sorted by texture, from the ground pieces'
+// vertex buffers (the map's blocks by texture); the lake bed from the
+// patches' lake-bed buffers, which the device sways (or, where it cannot,
+// streamed swayed into the one dynamic ground vertex buffer).
 #include "Q_Terrain.h"
 
 #include "Q_Material.h"
@@ -401,20 +401,14 @@ constexpr uint32_t kBlockVertices = 9;
 
 } // namespace
 
-// The device made the buffer anew (or made it): its contents are the group's
-// patches' to give again (`first` the group's first place).
-void Q_Terrain::MarkGroupBufferStale(Q_VertexBufferHandle handle, uintptr_t terrain, uintptr_t first)
+// The device made the buffer anew (or made it): the blocks of its piece are
+// to be written again.
+void Q_Terrain::MarkGroundPieceStale(Q_VertexBufferHandle handle, uintptr_t terrain, uintptr_t)
 {
     Q_Terrain& t = *reinterpret_cast<Q_Terrain*>(terrain);
-    const uint32_t place = static_cast<uint32_t>(first);
-    if (place >= t.m_groupOrder.size())
-        return;
-    const uint32_t patches = t.GroupPatch(place).m_nGroundGroupPatches;
-    for (uint32_t i = 0; i < patches && place + i < t.m_groupOrder.size(); ++i) {
-        Q_TerrainPatch& patch = t.GroupPatch(place + i);
-        if (patch.m_hGroundVB == handle)
-            patch.m_bGroundBufferStale = 1;
-    }
+    for (GroundPiece& piece : t.m_groundLayout.pieces)
+        if (piece.buffer == handle)
+            piece.stale = true;
 }
 
 void Q_Terrain::MarkLakeBedGroupStale(Q_VertexBufferHandle handle, uintptr_t terrain, uintptr_t group)
@@ -433,6 +427,8 @@ namespace {
 
 // The most vertices 16-bit indices reach.
 constexpr uint32_t kGroupVertices = 65536;
+// The most blocks a ground piece holds.
+constexpr uint32_t kPieceBlocks = kGroupVertices / kBlockVertices;
 
 // Puts a block's nine vertices in its place of a buffer's vertices where
 // they differ from what the buffer holds, and adds the block to the runs of
@@ -533,7 +529,7 @@ void Q_Terrain::FillBlockVertices(const Q_PatchBlock& block, Q_GroundVertex* out
     }
 }
 
-void Q_Terrain::GroupGroundBuffers()
+void Q_Terrain::OrderGroundPatches()
 {
     const uint32_t patches = m_pPatches ? m_nPatchColumns * m_nPatchRows : 0;
     if (m_pGroupedPatches == m_pPatches && m_nGroupedPatchCount == patches)
@@ -557,105 +553,152 @@ void Q_Terrain::GroupGroundBuffers()
     std::stable_sort(m_groupOrder.begin(), m_groupOrder.end(), [this](uint32_t a, uint32_t b) {
         return m_pPatches[a].m_nCullOrder < m_pPatches[b].m_nCullOrder;
     });
-    uint32_t first = 0;
+    // The pieces held from before are given up; the blocks are placed again.
+    ReleaseGroundPieces();
     for (uint32_t i = 0; i < patches; ++i) {
-        Q_TerrainPatch& patch = GroupPatch(i);
-        const uint32_t count = kBlockVertices * patch.m_nBlockCount;
-        if (i > first && GroupPatch(first).m_nGroundGroupVertices + count > kGroupVertices)
-            first = i;
-        Q_TerrainPatch& lead = GroupPatch(first);
-        if (i == first) {
-            lead.m_nGroundGroupPatches = 0;
-            lead.m_nGroundGroupVertices = 0;
-        }
-        // A buffer held from before is given up (a shared one once: the
-        // others' handles are then stale and release nothing).
-        Q_VertexBuffer::Release(patch.m_hGroundVB);
-        patch.m_hGroundVB = nullptr;
-        patch.m_groundSlots.clear(); // placed again with the group's blocks
+        Q_TerrainPatch& patch = m_pPatches[i];
+        patch.m_groundSlots.clear();
         patch.m_groundSlotTextures.clear();
         patch.m_groundMovedBlocks.clear();
-        patch.m_nGroundGroupFirst = first;
-        patch.m_nGroundBase = lead.m_nGroundGroupVertices;
-        lead.m_nGroundGroupVertices += count;
-        ++lead.m_nGroundGroupPatches;
         patch.m_bGroundBufferStale = 1;
     }
 }
 
-bool Q_Terrain::FillPatchGround(Q_TerrainPatch& patch)
+void Q_Terrain::ReleaseGroundPieces()
 {
-    const uint32_t count = kBlockVertices * patch.m_nBlockCount;
-    if (!count || !patch.m_pBlocks || !patch.m_pPatchVertices)
+    for (GroundPiece& piece : m_groundLayout.pieces)
+        Q_VertexBuffer::Release(piece.buffer);
+    m_groundLayout = GroundLayout{};
+}
+
+bool Q_Terrain::GetBlockGroundPlace(const Q_PatchBlock& block, Q_VertexBufferHandle* buffer,
+                                    uint32_t* firstVertex) const
+{
+    const Q_TerrainPatch* patch = block.patch;
+    if (!patch || !patch->m_pBlocks || &block < patch->m_pBlocks || &block >= patch->m_pBlocks + patch->m_nBlockCount ||
+        patch->m_groundSlots.size() != patch->m_nBlockCount || m_groundLayout.pieces.empty())
         return false;
-    GroupGroundBuffers();
-    Q_VertexBuffer* buffer = Q_HandleToObject(patch.m_hGroundVB);
-    if (!buffer) {
-        // The group's buffer, made by its first patch to be filled; one that
-        // is gone (a patch's buffers released) is made again for all.
-        const uint32_t first = patch.m_nGroundGroupFirst;
-        const Q_TerrainPatch& lead = GroupPatch(first);
-        Q_VertexBufferHandle shared = nullptr;
-        for (uint32_t i = 0; i < lead.m_nGroundGroupPatches && !shared; ++i)
-            if (Q_HandleToObject(GroupPatch(first + i).m_hGroundVB))
-                shared = GroupPatch(first + i).m_hGroundVB;
-        if (!shared) {
-            shared = Q_VertexBuffer::Create(Q_String("QUADTREE_PATCH_VB"), kGroundFVF, lead.m_nGroundGroupVertices, 0,
-                                            &MarkGroupBufferStale, reinterpret_cast<uintptr_t>(this), first);
-            if (!Q_HandleToObject(shared))
-                return false;
-            for (uint32_t i = 0; i < lead.m_nGroundGroupPatches; ++i) {
-                GroupPatch(first + i).m_hGroundVB = shared;
-                GroupPatch(first + i).m_bGroundBufferStale = 1;
-            }
-        }
-        patch.m_hGroundVB = shared;
-        patch.m_bGroundBufferStale = 1;
-        buffer = Q_HandleToObject(shared);
-    }
-    if (!patch.m_bGroundBufferStale && patch.m_groundMovedBlocks.empty())
-        return true;
-    // The buffer keeps what it was last filled with: only the blocks that
-    // differ from it are written and sent on (of a patch whose blocks only
-    // moved, those blocks alone are looked at).
-    void* data = nullptr;
-    uint32_t bytes = 0;
-    if (buffer->Lock(kLockKeep, &data, &bytes) < 0 || !data)
+    const uint32_t place = patch->m_groundSlots[static_cast<size_t>(&block - patch->m_pBlocks)];
+    const GroundPiece& piece = m_groundLayout.pieces[PieceOf(place)];
+    if (place < piece.first || place >= piece.first + piece.places)
         return false;
-    // The blocks in their places in the group (laid out by texture), or
-    // until they are placed side by side in the patch's part.
-    const bool slotted = patch.m_groundSlots.size() == patch.m_nBlockCount;
-    const uint32_t reach = slotted ? GroupPatch(patch.m_nGroundGroupFirst).m_nGroundGroupVertices
-                                   : patch.m_nGroundBase + count;
-    if (bytes < reach * sizeof(Q_GroundVertex)) {
-        buffer->Unlock(); // nothing may be written into a buffer that is not ours
-        return false;
-    }
-    Q_GroundVertex* held = static_cast<Q_GroundVertex*>(data) + (slotted ? 0 : patch.m_nGroundBase);
-    m_changedRuns.clear();
-    Q_GroundVertex fresh[kBlockVertices] = {};
-    const bool movedOnly = !patch.m_bGroundBufferStale && slotted;
-    const uint32_t blocks = movedOnly ? static_cast<uint32_t>(patch.m_groundMovedBlocks.size()) : patch.m_nBlockCount;
-    for (uint32_t i = 0; i < blocks; ++i) {
-        const uint32_t b = movedOnly ? patch.m_groundMovedBlocks[i] : i;
-        if (b >= patch.m_nBlockCount)
+    *buffer = piece.buffer;
+    *firstVertex = kBlockVertices * (place - piece.first);
+    return true;
+}
+
+uint32_t Q_Terrain::PieceOf(uint32_t place) const
+{
+    const std::vector<GroundPiece>& pieces = m_groundLayout.pieces;
+    const auto after = std::upper_bound(pieces.begin(), pieces.end(), place,
+                                        [](uint32_t at, const GroundPiece& piece) { return at < piece.first; });
+    return after == pieces.begin() ? 0 : static_cast<uint32_t>(after - pieces.begin() - 1);
+}
+
+bool Q_Terrain::FillGround()
+{
+    if (m_nGroundFilledFrame == m_nFillFrame)
+        return m_bGroundFilled;
+    m_nGroundFilledFrame = m_nFillFrame;
+    GroundLayout& layout = m_groundLayout;
+    const uint32_t patches = m_pPatches ? static_cast<uint32_t>(m_groupOrder.size()) : 0;
+    bool filled = !layout.pieces.empty();
+    // Every piece's buffer, made where it is not (or is gone with a device
+    // that shut down); a piece made is written whole.
+    for (uint32_t k = 0; k < layout.pieces.size(); ++k) {
+        GroundPiece& piece = layout.pieces[k];
+        piece.filled = false;
+        if (Q_HandleToObject(piece.buffer))
             continue;
-        if (patch.m_pBlocks[b].setUp)
-            FillBlockVertices(patch.m_pBlocks[b], fresh, false);
-        else
-            std::fill_n(fresh, kBlockVertices, Q_GroundVertex{});
-        WriteBlockIfChanged(held, fresh, slotted ? patch.m_groundSlots[b] : b, m_changedRuns);
+        piece.buffer = Q_VertexBuffer::Create(Q_String("QUADTREE_PATCH_VB"), kGroundFVF, kBlockVertices * piece.places,
+                                              0, &MarkGroundPieceStale, reinterpret_cast<uintptr_t>(this), k);
+        piece.stale = true;
+        if (!Q_HandleToObject(piece.buffer))
+            filled = false;
     }
-    for (size_t r = 0; r < m_changedRuns.size() && !slotted; r += 2)
-        m_changedRuns[r] += patch.m_nGroundBase;
-    buffer->UnlockRanges(m_changedRuns.data(), static_cast<uint32_t>(m_changedRuns.size() / 2));
-    patch.m_groundMovedBlocks.clear();
-    if (movedOnly)
-        return true; // the blocks' vertices are as they were: the lake bed's too
-    patch.m_bGroundBufferStale = 0;
-    // The lake bed's weights come from the vertices' flags, which the ground
-    // vertices do not hold: its fill compares them too.
-    patch.m_bLakeBedBufferStale = 1;
+    // The places to write: those of the patches marked changed, the places
+    // of blocks moved, every place of a piece made anew.
+    m_groundWrites.clear();
+    for (uint32_t p = 0; p < patches; ++p) {
+        const Q_TerrainPatch& patch = GroupPatch(p);
+        if (patch.m_groundSlots.size() != patch.m_nBlockCount || !patch.m_pBlocks || !patch.m_pPatchVertices) {
+            filled = false;
+            continue;
+        }
+        if (patch.m_bGroundBufferStale)
+            m_groundWrites.insert(m_groundWrites.end(), patch.m_groundSlots.begin(), patch.m_groundSlots.end());
+        else
+            for (const uint16_t b : patch.m_groundMovedBlocks)
+                if (b < patch.m_nBlockCount)
+                    m_groundWrites.push_back(patch.m_groundSlots[b]);
+    }
+    for (const GroundPiece& piece : layout.pieces)
+        if (piece.stale && Q_HandleToObject(piece.buffer))
+            for (uint32_t place = piece.first; place < piece.first + piece.places; ++place)
+                m_groundWrites.push_back(place);
+    std::sort(m_groundWrites.begin(), m_groundWrites.end());
+    m_groundWrites.erase(std::unique(m_groundWrites.begin(), m_groundWrites.end()), m_groundWrites.end());
+    // Piece by piece, what differs from what its buffer holds is written
+    // and sent on.
+    size_t next = 0;
+    for (GroundPiece& piece : layout.pieces) {
+        Q_VertexBuffer* buffer = Q_HandleToObject(piece.buffer);
+        const uint32_t end = piece.first + piece.places;
+        const size_t from = next;
+        while (next < m_groundWrites.size() && m_groundWrites[next] < end)
+            ++next;
+        if (!buffer)
+            continue;
+        if (from == next) {
+            piece.filled = true;
+            continue;
+        }
+        void* data = nullptr;
+        uint32_t bytes = 0;
+        if (buffer->Lock(kLockKeep, &data, &bytes) < 0 || !data) {
+            filled = false;
+            continue;
+        }
+        if (bytes < kBlockVertices * piece.places * sizeof(Q_GroundVertex)) {
+            buffer->Unlock(); // nothing may be written into a buffer that is not ours
+            filled = false;
+            continue;
+        }
+        Q_GroundVertex* held = static_cast<Q_GroundVertex*>(data);
+        m_changedRuns.clear();
+        Q_GroundVertex fresh[kBlockVertices] = {};
+        for (size_t i = from; i < next; ++i) {
+            const uint32_t place = m_groundWrites[i];
+            if (place < piece.first || place >= layout.owners.size())
+                continue;
+            const uint32_t owner = layout.owners[place];
+            if (owner == kNoOwner)
+                continue; // a hole's place, never drawn
+            const Q_TerrainPatch& patch = GroupPatch(owner >> 16);
+            const Q_PatchBlock& block = patch.m_pBlocks[owner & 0xFFFF];
+            if (block.setUp)
+                FillBlockVertices(block, fresh, false);
+            else
+                std::fill_n(fresh, kBlockVertices, Q_GroundVertex{});
+            WriteBlockIfChanged(held, fresh, place - piece.first, m_changedRuns);
+        }
+        buffer->UnlockRanges(m_changedRuns.data(), static_cast<uint32_t>(m_changedRuns.size() / 2));
+        piece.stale = false;
+        piece.filled = true;
+    }
+    m_bGroundFilled = filled;
+    if (!filled)
+        return false; // the patches stay marked: what is written compares equal next time
+    for (uint32_t p = 0; p < patches; ++p) {
+        Q_TerrainPatch& patch = GroupPatch(p);
+        patch.m_groundMovedBlocks.clear();
+        if (!patch.m_bGroundBufferStale)
+            continue; // of a patch whose blocks only moved, the lake bed is as it was
+        patch.m_bGroundBufferStale = 0;
+        // The lake bed's weights come from the vertices' flags, which the
+        // ground vertices do not hold: its fill compares them too.
+        patch.m_bLakeBedBufferStale = 1;
+    }
     return true;
 }
 
@@ -762,16 +805,31 @@ void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBl
         return;
     const uint32_t run = ++m_nDrawRunCounter;
     const size_t runFirst = draws.size();
+    // A ground block's place in the layout.
+    const auto placeOf = [](const Q_PatchBlock& block) {
+        const Q_TerrainPatch& patch = *block.patch;
+        return static_cast<uint32_t>(patch.m_groundSlots[static_cast<size_t>(&block - patch.m_pBlocks)]);
+    };
     for (Q_PatchBlock* block : blocks) {
-        Q_TerrainPatch& patch = lakeBed ? LakeBedLead(*block->patch) : GroupPatch(block->patch->m_nGroundGroupFirst);
-        uint32_t& drawRun = lakeBed ? patch.m_nLakeBedDrawRun : patch.m_nDrawRun;
-        uint32_t& drawEntry = lakeBed ? patch.m_nLakeBedDrawEntry : patch.m_nDrawEntry;
-        if (drawRun != run) {
-            drawRun = run;
-            drawEntry = static_cast<uint32_t>(draws.size());
-            draws.push_back(GroundDraw{texture, &patch, 0, 0, draws.size() == runFirst});
+        uint32_t* drawRun = nullptr;
+        uint32_t* drawEntry = nullptr;
+        Q_TerrainPatch* lead = nullptr;
+        uint32_t piece = 0;
+        if (lakeBed) {
+            lead = &LakeBedLead(*block->patch);
+            drawRun = &lead->m_nLakeBedDrawRun;
+            drawEntry = &lead->m_nLakeBedDrawEntry;
+        } else {
+            piece = PieceOf(placeOf(*block));
+            drawRun = &m_groundLayout.pieces[piece].drawRun;
+            drawEntry = &m_groundLayout.pieces[piece].drawEntry;
         }
-        draws[drawEntry].indexCount += 24;
+        if (*drawRun != run) {
+            *drawRun = run;
+            *drawEntry = static_cast<uint32_t>(draws.size());
+            draws.push_back(GroundDraw{texture, lead, piece, 0, 0, draws.size() == runFirst});
+        }
+        draws[*drawEntry].indexCount += 24;
     }
     // Each draw's indices side by side, then the blocks' into their places.
     uint32_t at = static_cast<uint32_t>(m_groundIndices.size());
@@ -783,93 +841,181 @@ void Q_Terrain::AddRunDraws(Q_TextureHandle texture, const std::vector<Q_PatchBl
     m_groundIndices.resize(at);
     for (Q_PatchBlock* block : blocks) {
         const Q_TerrainPatch& patch = *block->patch;
-        GroundDraw& draw =
-            draws[lakeBed ? LakeBedLead(patch).m_nLakeBedDrawEntry : GroupPatch(patch.m_nGroundGroupFirst).m_nDrawEntry];
-        const uint32_t index = static_cast<uint32_t>(block - patch.m_pBlocks);
-        const uint32_t base = lakeBed ? kBlockVertices * index + patch.m_nLakeBedBase
-                              : patch.m_groundSlots.size() == patch.m_nBlockCount
-                                  ? kBlockVertices * patch.m_groundSlots[index]
-                                  : kBlockVertices * index + patch.m_nGroundBase;
-        uint16_t* indices = &m_groundIndices[draw.firstIndex + draw.indexCount];
+        uint32_t base = 0;
+        GroundDraw* draw = nullptr;
+        if (lakeBed) {
+            draw = &draws[LakeBedLead(patch).m_nLakeBedDrawEntry];
+            base = kBlockVertices * static_cast<uint32_t>(block - patch.m_pBlocks) + patch.m_nLakeBedBase;
+        } else {
+            const uint32_t place = placeOf(*block);
+            const GroundPiece& piece = m_groundLayout.pieces[PieceOf(place)];
+            draw = &draws[piece.drawEntry];
+            base = kBlockVertices * (place - piece.first);
+        }
+        uint16_t* indices = &m_groundIndices[draw->firstIndex + draw->indexCount];
         for (uint32_t t = 0; t < 24; ++t)
             indices[t] = static_cast<uint16_t>(m_blockIndexTemplate[t] + base);
-        draw.indexCount += 24;
+        draw->indexCount += 24;
     }
 }
 
-void Q_Terrain::LayOutGroundGroup(uint32_t first, uint32_t count)
+void Q_Terrain::LayOutGround()
 {
-    // The group's blocks by texture, each run in the patches' order.
+    // The map's blocks by texture, each run in the patches' order.
     struct Place {
         uintptr_t texture;
         uint32_t owner;
     };
+    const uint32_t count = static_cast<uint32_t>(m_groupOrder.size());
     std::vector<Place> places;
-    for (uint32_t p = first; p < first + count; ++p)
+    for (uint32_t p = 0; p < count; ++p)
         for (uint32_t b = 0; b < GroupPatch(p).m_nBlockCount; ++b)
-            places.push_back(
-                Place{reinterpret_cast<uintptr_t>(GroupPatch(p).m_pBlocks[b].texture), (p - first) << 16 | b});
+            places.push_back(Place{reinterpret_cast<uintptr_t>(GroupPatch(p).m_pBlocks[b].texture), p << 16 | b});
     std::stable_sort(places.begin(), places.end(),
                      [](const Place& a, const Place& b) { return a.texture < b.texture; });
-    GroundLayout& layout = m_groundLayouts[first];
+    const uint32_t total = static_cast<uint32_t>(places.size());
+    // The cuts (in the sorted places): a run that does not fit whole into
+    // the rest of the piece before it opens one, a run longer than a piece
+    // fills pieces of its own.
+    std::vector<uint32_t> cuts; // each piece's end
+    uint32_t start = 0;
+    for (uint32_t i = 0; i < total;) {
+        uint32_t end = i;
+        while (end < total && places[end].texture == places[i].texture)
+            ++end;
+        if (i > start && end - start > kPieceBlocks)
+            cuts.push_back(start = i);
+        while (end - start > kPieceBlocks)
+            cuts.push_back(start += kPieceBlocks);
+        i = end;
+    }
+    if (total > start)
+        cuts.push_back(total);
+    // With more than one piece, each is as large as a piece may be, the
+    // rest of it a hole (a run of no texture, whose places hold no block)
+    // that blocks coming from other pieces take.
+    const bool holes = cuts.size() > 1 && cuts.size() * kPieceBlocks <= 0xFFFFu;
+    GroundLayout& layout = m_groundLayout;
     layout.textures.clear();
     layout.starts.clear();
-    layout.owners.resize(places.size());
+    layout.owners.clear();
+    layout.blocks = total;
     std::vector<std::vector<uint16_t>> slots(count);
-    for (uint32_t p = first; p < first + count; ++p)
-        slots[p - first].assign(GroupPatch(p).m_nBlockCount, 0);
-    for (uint32_t i = 0; i < places.size(); ++i) {
-        const uint32_t owner = places[i].owner;
-        const Q_TextureHandle texture = GroupPatch(first + (owner >> 16)).m_pBlocks[owner & 0xFFFF].texture;
-        if (layout.textures.empty() || layout.textures.back() != texture) {
-            layout.textures.push_back(texture);
-            layout.starts.push_back(i);
+    for (uint32_t p = 0; p < count; ++p)
+        slots[p].assign(GroupPatch(p).m_nBlockCount, 0);
+    std::vector<GroundPiece> pieces;
+    uint32_t from = 0;
+    for (const uint32_t end : cuts) {
+        GroundPiece piece;
+        piece.first = static_cast<uint32_t>(layout.owners.size());
+        for (uint32_t i = from; i < end; ++i) {
+            const uint32_t owner = places[i].owner;
+            const Q_TextureHandle texture = GroupPatch(owner >> 16).m_pBlocks[owner & 0xFFFF].texture;
+            if (i == from || layout.textures.back() != texture) {
+                layout.textures.push_back(texture);
+                layout.starts.push_back(static_cast<uint32_t>(layout.owners.size()));
+            }
+            slots[owner >> 16][owner & 0xFFFF] = static_cast<uint16_t>(layout.owners.size());
+            layout.owners.push_back(owner);
         }
-        layout.owners[i] = owner;
-        slots[owner >> 16][owner & 0xFFFF] = static_cast<uint16_t>(i);
+        if (holes) {
+            layout.textures.push_back(kHoleTexture());
+            layout.starts.push_back(static_cast<uint32_t>(layout.owners.size()));
+            layout.owners.resize(piece.first + kPieceBlocks, kNoOwner);
+        }
+        piece.places = static_cast<uint32_t>(layout.owners.size()) - piece.first;
+        pieces.push_back(piece);
+        from = end;
     }
-    layout.starts.push_back(static_cast<uint32_t>(places.size()));
-    for (uint32_t p = first; p < first + count; ++p) {
+    layout.starts.push_back(static_cast<uint32_t>(layout.owners.size()));
+    for (uint32_t p = 0; p < count; ++p) {
         Q_TerrainPatch& patch = GroupPatch(p);
         patch.m_groundSlotTextures.resize(patch.m_nBlockCount);
         for (uint32_t b = 0; b < patch.m_nBlockCount; ++b)
             patch.m_groundSlotTextures[b] = patch.m_pBlocks[b].texture;
-        if (patch.m_groundSlots != slots[p - first]) {
-            patch.m_groundSlots.swap(slots[p - first]);
+        if (patch.m_groundSlots != slots[p]) {
+            patch.m_groundSlots.swap(slots[p]);
             patch.m_bGroundBufferStale = 1;
         }
     }
+    // The same cuts keep their buffers and what they hold.
+    bool same = pieces.size() == layout.pieces.size();
+    for (size_t k = 0; k < pieces.size() && same; ++k)
+        same = pieces[k].first == layout.pieces[k].first && pieces[k].places == layout.pieces[k].places;
+    if (same)
+        return;
+    for (GroundPiece& piece : layout.pieces)
+        Q_VertexBuffer::Release(piece.buffer);
+    layout.pieces.swap(pieces);
 }
 
-bool Q_Terrain::MoveGroundBlock(uint32_t first, uint32_t place, uint32_t block, Q_TextureHandle texture)
+bool Q_Terrain::MoveGroundBlock(uint32_t place, uint32_t block, Q_TextureHandle texture)
 {
-    GroundLayout& layout = m_groundLayouts[first];
+    GroundLayout& layout = m_groundLayout;
     Q_TerrainPatch& moved = GroupPatch(place);
-    const auto run = [&](Q_TextureHandle t) {
-        return static_cast<size_t>(std::find(layout.textures.begin(), layout.textures.end(), t) -
-                                   layout.textures.begin());
-    };
-    const size_t from = run(moved.m_groundSlotTextures[block]);
     uint32_t at = moved.m_groundSlots[block];
-    if (from >= layout.textures.size() || at < layout.starts[from] || at >= layout.starts[from + 1])
+    size_t runs = layout.textures.size();
+    // The run holding the block's place.
+    const auto runAt = [&](uint32_t where) {
+        return static_cast<size_t>(std::upper_bound(layout.starts.begin(), layout.starts.end(), where) -
+                                   layout.starts.begin()) -
+               1;
+    };
+    size_t from = runAt(at);
+    if (from >= runs || layout.textures[from] != moved.m_groundSlotTextures[block] ||
+        layout.textures[from] == kHoleTexture())
         return false;
-    size_t to = run(texture);
-    if (to == layout.textures.size()) {
-        // A texture new to the group: an empty run at the buffer's end.
-        layout.textures.push_back(texture);
-        layout.starts.push_back(layout.starts.back());
+    // The hole ending the piece a run lies in (runs when there is none).
+    const auto holeAfter = [&](size_t r) {
+        while (r < runs && layout.textures[r] != kHoleTexture())
+            ++r;
+        return r;
+    };
+    // The run to go to: one of the texture in the block's piece, else one
+    // whose piece has room, else the first.
+    size_t to = runs, roomy = runs, first = runs;
+    for (size_t r = 0; r < runs && to == runs; ++r) {
+        if (layout.textures[r] != texture)
+            continue;
+        if (first == runs)
+            first = r;
+        const size_t hole = holeAfter(r);
+        if (hole == holeAfter(from))
+            to = r;
+        else if (roomy == runs && hole < runs && layout.starts[hole + 1] > layout.starts[hole])
+            roomy = r;
+    }
+    if (to == runs)
+        to = roomy != runs ? roomy : first;
+    if (to == runs) {
+        // A texture new to the map: an empty run before the largest hole
+        // (at the layout's end when it has none).
+        size_t before = runs;
+        for (size_t r = 0; r < runs; ++r)
+            if (layout.textures[r] == kHoleTexture() &&
+                (before == runs ||
+                 layout.starts[r + 1] - layout.starts[r] > layout.starts[before + 1] - layout.starts[before]))
+                before = r;
+        layout.textures.insert(layout.textures.begin() + std::ptrdiff_t(before), texture);
+        layout.starts.insert(layout.starts.begin() + std::ptrdiff_t(before), layout.starts[before]);
+        runs = layout.textures.size();
+        to = before;
+        if (from >= before)
+            ++from;
     }
     // The block goes from run to run towards its new one: into each run's
     // last place (first, going back), whose block takes its place, the run
-    // handing the place on to the next one.
+    // handing the place on to the next one.  A hole's places hold no block.
     const auto exchange = [&](uint32_t a, uint32_t b) {
         if (a == b)
             return;
         std::swap(layout.owners[a], layout.owners[b]);
-        for (const uint32_t place : {a, b}) {
-            const uint32_t owner = layout.owners[place];
-            Q_TerrainPatch& held = GroupPatch(first + (owner >> 16));
-            held.m_groundSlots[owner & 0xFFFF] = static_cast<uint16_t>(place);
+        for (const uint32_t where : {a, b}) {
+            const uint32_t owner = layout.owners[where];
+            if (owner == kNoOwner)
+                continue;
+            Q_TerrainPatch& held = GroupPatch(owner >> 16);
+            held.m_groundSlots[owner & 0xFFFF] = static_cast<uint16_t>(where);
             if (held.m_bGroundBufferStale)
                 continue;
             if (held.m_groundMovedBlocks.size() < held.m_nBlockCount) {
@@ -880,15 +1026,34 @@ bool Q_Terrain::MoveGroundBlock(uint32_t first, uint32_t place, uint32_t block, 
             }
         }
     };
-    for (size_t r = from; r < to; ++r) {
-        const uint32_t last = --layout.starts[r + 1];
-        exchange(at, last);
-        at = last;
-    }
-    for (size_t r = from; r > to; --r) {
-        const uint32_t start = layout.starts[r]++;
+    const auto forward = [&](size_t r, size_t end) {
+        for (; r < end; ++r) {
+            const uint32_t last = --layout.starts[r + 1];
+            exchange(at, last);
+            at = last;
+        }
+    };
+    const auto back = [&](size_t r, size_t end) {
+        for (; r > end; --r) {
+            const uint32_t start = layout.starts[r]++;
+            exchange(at, start);
+            at = start;
+        }
+    };
+    const size_t leave = holeAfter(from), enter = holeAfter(to);
+    if (leave != enter && leave < runs && enter < runs && layout.starts[enter + 1] > layout.starts[enter]) {
+        // Into another piece: out of the block's own into the hole ending
+        // it, then into the first place of the hole ending the other, which
+        // goes to the run before it, and back to the run gone to.
+        forward(from, leave);
+        const uint32_t start = layout.starts[enter]++;
         exchange(at, start);
         at = start;
+        back(enter - 1, to);
+    } else if (from < to) {
+        forward(from, to);
+    } else {
+        back(from, to);
     }
     moved.m_groundSlotTextures[block] = texture;
     return true;
@@ -896,32 +1061,27 @@ bool Q_Terrain::MoveGroundBlock(uint32_t first, uint32_t place, uint32_t block, 
 
 void Q_Terrain::PlaceGroundBlocks()
 {
-    const uint32_t patches = m_pPatches ? m_nPatchColumns * m_nPatchRows : 0;
-    if (m_groundLayouts.size() != patches)
-        m_groundLayouts.assign(patches, GroundLayout{});
-    for (uint32_t first = 0, count = 1; first < patches; first += count) {
-        count = std::max(1u, std::min(GroupPatch(first).m_nGroundGroupPatches, patches - first));
-        size_t blocks = 0;
-        bool placed = true;
-        for (uint32_t p = first; p < first + count && placed; ++p) {
-            const Q_TerrainPatch& patch = GroupPatch(p);
-            placed = patch.m_groundSlots.size() == patch.m_nBlockCount &&
-                     patch.m_groundSlotTextures.size() == patch.m_nBlockCount;
-            blocks += patch.m_nBlockCount;
-        }
-        if (!placed || m_groundLayouts[first].owners.size() != blocks) {
-            LayOutGroundGroup(first, count);
-            continue;
-        }
-        for (uint32_t p = first; p < first + count && placed; ++p) {
-            Q_TerrainPatch& patch = GroupPatch(p);
-            for (uint32_t b = 0; b < patch.m_nBlockCount && placed; ++b)
-                if (patch.m_groundSlotTextures[b] != patch.m_pBlocks[b].texture)
-                    placed = MoveGroundBlock(first, p, b, patch.m_pBlocks[b].texture);
-        }
-        if (!placed)
-            LayOutGroundGroup(first, count);
+    const uint32_t patches = m_pPatches ? static_cast<uint32_t>(m_groupOrder.size()) : 0;
+    size_t blocks = 0;
+    bool placed = true;
+    for (uint32_t p = 0; p < patches && placed; ++p) {
+        const Q_TerrainPatch& patch = GroupPatch(p);
+        placed = patch.m_groundSlots.size() == patch.m_nBlockCount &&
+                 patch.m_groundSlotTextures.size() == patch.m_nBlockCount;
+        blocks += patch.m_nBlockCount;
     }
+    if (!placed || m_groundLayout.blocks != blocks) {
+        LayOutGround();
+        return;
+    }
+    for (uint32_t p = 0; p < patches && placed; ++p) {
+        Q_TerrainPatch& patch = GroupPatch(p);
+        for (uint32_t b = 0; b < patch.m_nBlockCount && placed; ++b)
+            if (patch.m_groundSlotTextures[b] != patch.m_pBlocks[b].texture)
+                placed = MoveGroundBlock(p, b, patch.m_pBlocks[b].texture);
+    }
+    if (!placed)
+        LayOutGround();
 }
 
 void Q_Terrain::BuildGroundDraws()
@@ -967,32 +1127,33 @@ void Q_Terrain::DrawFromPatchBuffers(const std::vector<GroundDraw>& draws, bool 
     for (const GroundDraw& draw : draws) {
         if (draw.runStart)
             runDrawn = false;
-        // The ground buffer first: filling it makes the lake bed's stale.
-        // A group's draw may reach any of its patches.
-        // A group's draw may reach any of its patches: they are filled
-        // (where they changed) at its first draw of the frame.
-        Q_TerrainPatch& lead = *draw.patch;
-        uint32_t& filledFrame = lakeBed ? lead.m_nLakeBedFilledFrame : lead.m_nGroundFilledFrame;
-        bool& filled = lakeBed ? lead.m_bLakeBedGroupFilled : lead.m_bGroundGroupFilled;
-        if (filledFrame != m_nFillFrame) {
-            filledFrame = m_nFillFrame;
-            filled = true;
-            if (lakeBed) {
+        // The ground's pieces first: writing a patch's ground again makes its
+        // lake bed's stale.  Both are written (where they changed) once a
+        // frame, the lake-bed group's at its first draw of the frame.
+        const bool groundFilled = FillGround();
+        Q_VertexBuffer* own = nullptr;
+        uint32_t vertices = 0;
+        if (lakeBed) {
+            Q_TerrainPatch& lead = *draw.patch;
+            if (lead.m_nLakeBedFilledFrame != m_nFillFrame) {
+                lead.m_nLakeBedFilledFrame = m_nFillFrame;
+                bool filled = groundFilled;
                 const LakeBedGroup& group = m_lakeBedGroups[lead.m_nLakeBedGroup];
                 for (const uint32_t index : group.patches)
-                    filled = FillPatchGround(m_pPatches[index]) && filled;
-                for (const uint32_t index : group.patches)
                     filled = FillPatchLakeBed(m_pPatches[index]) && filled;
-            } else {
-                for (uint32_t i = 0; i < lead.m_nGroundGroupPatches; ++i)
-                    filled = FillPatchGround(GroupPatch(lead.m_nGroundGroupFirst + i)) && filled;
+                lead.m_bLakeBedGroupFilled = filled;
             }
+            if (!lead.m_bLakeBedGroupFilled)
+                continue;
+            vertices = m_lakeBedGroups[lead.m_nLakeBedGroup].vertices;
+            own = Q_HandleToObject(lead.m_hLakeBedVB);
+        } else {
+            if (draw.piece >= m_groundLayout.pieces.size() || !m_groundLayout.pieces[draw.piece].filled)
+                continue;
+            const GroundPiece& piece = m_groundLayout.pieces[draw.piece];
+            vertices = kBlockVertices * piece.places;
+            own = Q_HandleToObject(piece.buffer);
         }
-        if (!filled)
-            continue;
-        const uint32_t vertices =
-            lakeBed ? m_lakeBedGroups[lead.m_nLakeBedGroup].vertices : lead.m_nGroundGroupVertices;
-        Q_VertexBuffer* own = Q_HandleToObject(lakeBed ? draw.patch->m_hLakeBedVB : draw.patch->m_hGroundVB);
         if (!runDrawn) {
             // A null texture cleared the device's material: set it again.
             if (!previous)
@@ -1035,7 +1196,7 @@ void Q_Terrain::DrawGround()
         for (uint32_t i = 0; m_pPatches && i < m_nPatchColumns * m_nPatchRows; ++i)
             m_pPatches[i].MarkGroundChanged();
     }
-    GroupGroundBuffers();
+    OrderGroundPatches();
     if (m_bGroundDrawsStale || m_nGroundDrawsWaves != m_bWaves)
         BuildGroundDraws();
 

@@ -714,10 +714,8 @@ void Q_TerrainPatch::ClearBlockTextures()
 // A handle kept over a rasterizer shut-down is stale and releases nothing.
 void Q_TerrainPatch::ReleaseBuffers()
 {
-    Q_VertexBuffer::Release(m_hGroundVB);
     Q_VertexBuffer::Release(m_hLakeBedVB);
     Q_VertexBuffer::Release(m_hWaterVB);
-    m_hGroundVB = nullptr;
     m_hLakeBedVB = nullptr;
     m_hWaterVB = nullptr;
     m_nWaterBufferCapacity = 0;

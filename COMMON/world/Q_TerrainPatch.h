@@ -164,15 +164,16 @@ class Q_TerrainPatch {
     // is rewritten while the mapping stays what it was.
     void AnimateWater(uint32_t columnIndex, uint32_t rowIndex);
 
-    // --- the patch's own vertex buffers ---
-    // The ground's nine vertices of every block, block after block, and the
-    // water vertices, kept in device buffers and filled again only after the
-    // patch changed: a refresh, a change of a drawn vertex colour, a new water
-    // mapping, or a device that made its buffers anew.
+    // --- the patch's vertex buffers ---
+    // The ground's nine vertices of every block (in the terrain's ground
+    // pieces, which the patches share), the lake bed's and the water
+    // vertices, kept in device buffers and written again only after the
+    // patch changed: a refresh, a change of a drawn vertex colour, a new
+    // water mapping, or a device that made its buffers anew.
 
-    // The drawn ground vertices changed (the next draw fills the buffer again).
+    // The drawn ground vertices changed (the next draw writes them again).
     void MarkGroundChanged() { m_bGroundBufferStale = 1; }
-    // Gives both buffers back.
+    // Gives the lake-bed and water buffers back.
     void ReleaseBuffers();
     // The water buffer as the water vertices are now; false when there is no
     // water or the buffer cannot be filled.
@@ -223,20 +224,9 @@ class Q_TerrainPatch {
     Q_Vec3* m_pWaterPieceCentres = nullptr;    // by piece index
     float* m_pWaterPieceRadii = nullptr;
     Q_List<Q_WaterPiece*> m_visibleWaterPieces;
-    // The buffer the patch's ground lies in, shared with the patches of its
-    // group (see Q_Terrain::GroupGroundBuffers). Once its blocks are placed
-    // (m_groundSlots) they lie where their places say; until then side by
-    // side from vertex m_nGroundBase on.
-    Q_VertexBufferHandle m_hGroundVB = nullptr;
-    uint32_t m_nGroundBase = 0;
-    // The group's first place in the terrain's grouping order (its first
-    // patch there), and on that patch the group's patches and vertices.
-    uint32_t m_nGroundGroupFirst = 0;
-    uint32_t m_nGroundGroupPatches = 1;
-    uint32_t m_nGroundGroupVertices = 0;
     // The blocks again with each vertex's sway weight (1 on the lake bed
     // the shore does not pin), for patches with lake bed: the device sways
-    // them.  Patches with lake bed share a buffer as the ground's groups do
+    // them.  Patches with lake bed share a buffer as the ground's pieces do
     // (the terrain's lake-bed group m_nLakeBedGroup, kNoLakeBedGroup until
     // the patch's lake bed is first drawn), this one's blocks side by side
     // from vertex m_nLakeBedBase on.
@@ -247,8 +237,9 @@ class Q_TerrainPatch {
     Q_VertexBufferHandle m_hWaterVB = nullptr;
     uint32_t m_nWaterBufferCapacity = 0; // vertices
     int32_t m_bGroundBufferStale = 1;
-    // Each block's place in its group's buffer (in blocks, the group's
-    // blocks by texture), and the texture each block had when placed.
+    // Each block's place in the terrain's ground layout (in blocks, the
+    // map's blocks by texture; see Q_Terrain::LayOutGround), and the
+    // texture each block had when placed.
     std::vector<uint16_t> m_groundSlots;
     std::vector<Q_TextureHandle> m_groundSlotTextures;
     // Blocks given another place since the buffer was filled (to be written
@@ -264,17 +255,13 @@ class Q_TerrainPatch {
     // collect found here; patches are culled side by side.
     const Q_WaterPiece* m_pLastWaterPiece = nullptr;
     std::vector<Q_PatchBlock*> m_culledBlocks;
-    // Scratch of the terrain's ground draw list: the run it was last listed
-    // in and its place there.
-    uint32_t m_nDrawRun = 0;
-    uint32_t m_nDrawEntry = 0;
+    // Scratch of the terrain's lake-bed draw list: the run it was last
+    // listed in and its place there.
     uint32_t m_nLakeBedDrawRun = 0;
     uint32_t m_nLakeBedDrawEntry = 0;
-    // On a group's first patch: the terrain's frame its patches were last
-    // filled in for its draws, and whether all of them could be.
-    uint32_t m_nGroundFilledFrame = 0;
+    // On a lake-bed group's first patch: the terrain's frame its patches
+    // were last filled in for its draws, and whether all of them could be.
     uint32_t m_nLakeBedFilledFrame = 0;
-    bool m_bGroundGroupFilled = false;
     bool m_bLakeBedGroupFilled = false;
 
   private:

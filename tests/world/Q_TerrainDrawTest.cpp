@@ -164,10 +164,21 @@ class Q_TerrainDrawTest : public TerrainFixture {
         return vertices;
     }
 
-    // The first `count` of a patch's vertices in the ground buffer it shares.
+    // The first `count` of a patch's ground vertices, block after block, as
+    // the ground pieces hold them for the draws.
     std::vector<Q_GroundVertex> PatchVertices(const Q_TerrainPatch& patch, uint32_t count)
     {
-        return BufferVertices(patch.m_nGroundBase, count, patch.m_hGroundVB);
+        std::vector<Q_GroundVertex> vertices;
+        for (uint32_t b = 0; b < patch.m_nBlockCount && vertices.size() < count; ++b) {
+            Q_VertexBufferHandle buffer = nullptr;
+            uint32_t first = 0;
+            if (!terrain->GetBlockGroundPlace(patch.m_pBlocks[b], &buffer, &first) || !buffer)
+                return {};
+            const std::vector<Q_GroundVertex> block = BufferVertices(first, 9, buffer);
+            vertices.insert(vertices.end(), block.begin(), block.end());
+        }
+        vertices.resize(std::min<size_t>(vertices.size(), count));
+        return vertices;
     }
 };
 
@@ -926,7 +937,8 @@ TEST_F(Q_TerrainDrawTest, AFrameWithNothingChangedUploadsNothing)
     t.CollectVisiblePatches();
     ASSERT_EQ(t.m_visibleBlocks.count, 1024u);
     std::vector<uint32_t> first, second;
-    EXPECT_EQ(LocksOfAFrame(&first), 4u); // each patch fills its buffer once
+    // The four patches' ground lies in one piece (9,216 vertices), written once.
+    EXPECT_EQ(LocksOfAFrame(&first), 1u);
     EXPECT_EQ(LocksOfAFrame(&second), 0u);
     EXPECT_EQ(first, second);
     const uint32_t columns = t.m_nVertexColumns;
@@ -934,7 +946,7 @@ TEST_F(Q_TerrainDrawTest, AFrameWithNothingChangedUploadsNothing)
     struct Case {
         const char* what;
         std::function<void()> change;
-        size_t locks; // the patches that fill their buffer again
+        size_t locks; // 1: the ground's piece written again
     };
     const Case cases[] = {
         {"a height edit refreshes its patch",
@@ -949,9 +961,9 @@ TEST_F(Q_TerrainDrawTest, AFrameWithNothingChangedUploadsNothing)
          [&] { t.SetDrawnVertexSpecular(8 + 8 * columns, 0xFF404040u); }, 1},
         {"the same highlight again", [&] { t.SetDrawnVertexSpecular(8 + 8 * columns, 0xFF404040u); }, 0},
         {"a highlight where four patches meet",
-         [&] { t.SetDrawnVertexSpecular(32 + 32 * columns, 0xFF404040u); }, 4},
+         [&] { t.SetDrawnVertexSpecular(32 + 32 * columns, 0xFF404040u); }, 1},
         {"a shaded vertex on the edge of two patches",
-         [&] { t.SetDrawnVertexDiffuse(32 + 8 * columns, 0xFF102030u); }, 2},
+         [&] { t.SetDrawnVertexDiffuse(32 + 8 * columns, 0xFF102030u); }, 1},
         {"the view moving", [&] { LookDown(60.0f, 64.0f, 70.0f), t.CollectVisiblePatches(); }, 0},
         {"the cloud shadows drifting", [&] { t.m_cloudShadowOffset.x += 1.0f; }, 0},
     };
@@ -1163,14 +1175,15 @@ TEST_F(Q_TerrainDrawTest, PatchesSideBySideDrawEachTextureRunFromTheBufferTheySh
         uint32_t tiles;
         bool halves; // the west half red, the east half blue; else all red
         size_t draws;
+        size_t pieces; // the buffers the ground lies in
     };
     const Case cases[] = {
-        // 2 x 2 patches, one group: a draw for each texture where each of
-        // the two patches under it drew its own.
-        {"64 tiles, two textures", 64, true, 2},
-        // 8 x 8 patches of 2,304 vertices: groups of 28, 28 and 8 patches,
-        // as many as 16-bit indices reach.
-        {"256 tiles, one texture", 256, false, 3},
+        // 2 x 2 patches in one piece: a draw for each texture where each
+        // of the two patches under it drew its own.
+        {"64 tiles, two textures", 64, true, 2, 1},
+        // 16,384 blocks of one texture: pieces of 7,281, 7,281 and 1,822
+        // blocks, as many as 16-bit indices reach.
+        {"256 tiles, one texture", 256, false, 3, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1199,12 +1212,77 @@ TEST_F(Q_TerrainDrawTest, PatchesSideBySideDrawEachTextureRunFromTheBufferTheySh
         EXPECT_EQ(triangles, 8u * t.m_visibleBlocks.count);
         EXPECT_EQ(shown[32 * 64 + 8], 0xFF0000u);
         EXPECT_EQ(shown[32 * 64 + 56], c.halves ? 0x0000FFu : 0xFF0000u);
-        // A new device comes with empty buffers: every patch fills its part
-        // of the shared one again, and the picture stays.
+        // A new device comes with empty buffers: every piece is written
+        // again, and the picture stays.
         Rast_RestoreVertexBuffers();
-        EXPECT_EQ(LocksOfAFrame(), static_cast<size_t>(t.m_nPatchColumns) * t.m_nPatchRows);
+        EXPECT_EQ(LocksOfAFrame(), c.pieces);
         EXPECT_EQ(DrawFrame(), shown);
     }
+}
+
+TEST_F(Q_TerrainDrawTest, OnTheLargestMapEachTexturesRunIsOneDrawFromABufferOfItsOwn)
+{
+    // 256 x 256 tiles: 16,384 blocks, more than 16-bit indices reach from
+    // one buffer's start.  In squares of three textures, some 5,461 blocks
+    // each, every texture's blocks lie in a buffer of their own and are
+    // one draw, whereas the patches' groups of 28, 28 and 8 drew every
+    // texture once from each group's buffer (9 draws); and so they stay as
+    // blocks change textures, the counts of the textures with them (a
+    // texture new to the map shares a buffer with another).
+    struct Change {
+        const char* what;
+        uint32_t column, row, size; // a square of vertices from (column, row); size 0: the whole map
+        int texture;                // 0-3 (3 new to the map), or -1: each vertex's first texture
+        size_t draws;
+    };
+    const Change changes[] = {
+        {"as first painted", 0, 0, 0, -1, 3},
+        {"a stroke's footprint to the second texture", 100, 60, 30, 1, 3},
+        {"another to the third", 20, 200, 30, 2, 3},
+        {"a block to a texture new to the map", 40, 40, 1, 3, 4},
+        {"a square to it", 128, 128, 40, 3, 4},
+        {"everything as first painted", 0, 0, 0, -1, 3},
+    };
+    Q_Terrain& t = Make(256, 256);
+    const Q_TextureHandle textures[4] = {
+        SolidTexture<0xFF0000FFu>("red ground"), SolidTexture<0x00FF00FFu>("green ground"),
+        SolidTexture<0x0000FFFFu>("blue ground"), SolidTexture<0xFFFF00FFu>("yellow ground")};
+    for (const Q_TextureHandle texture : textures)
+        ASSERT_NE(texture, nullptr);
+    ASSERT_NO_FATAL_FAILURE(PaintSquaresAndLookDown(t, 256, textures));
+    ASSERT_EQ(t.m_visibleBlocks.count, 128u * 128u);
+    DrawFrame();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        for (uint32_t r = 0; r <= 256; ++r)
+            for (uint32_t c = 0; c <= 256; ++c)
+                if (!change.size || (c >= change.column && c < change.column + change.size && r >= change.row &&
+                                     r < change.row + change.size))
+                    t.SetVertexTexture(int32_t(c), int32_t(r),
+                                       change.texture < 0 ? SquareTexture(textures, c, r) : textures[change.texture]);
+        t.CollectVisiblePatches();
+        D3DCallLog::Clear();
+        D3DCallLog::Enable(true);
+        uint32_t triangles = 0;
+        DrawFrame(&triangles);
+        const size_t draws = D3DCallLog::Count("IDirect3DDevice7::DrawIndexedPrimitiveVB");
+        D3DCallLog::Enable(false);
+        D3DCallLog::Clear();
+        EXPECT_EQ(draws, change.draws);
+        EXPECT_EQ(triangles, 8u * 128u * 128u);
+        // Each texture's blocks in one buffer.
+        std::map<Q_TextureHandle, std::set<Q_VertexBufferHandle>> buffers;
+        for (auto* node = t.m_visibleBlocks.head; node; node = node->next) {
+            Q_VertexBufferHandle buffer = nullptr;
+            uint32_t first = 0;
+            ASSERT_TRUE(t.GetBlockGroundPlace(*node->item, &buffer, &first));
+            buffers[node->item->texture].insert(buffer);
+        }
+        EXPECT_EQ(buffers.size(), change.draws);
+        for (const auto& [texture, held] : buffers)
+            EXPECT_EQ(held.size(), 1u);
+    }
+    g_groundMaterial = nullptr;
 }
 
 // What the ground draws of a frame read: for each block drawn (its 24

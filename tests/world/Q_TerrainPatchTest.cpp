@@ -202,10 +202,10 @@ std::vector<uint8_t> PatchState(const Q_Terrain& t)
         addBytes(p.m_pWaterPieceRadii, sizeof(float) * p.m_nWaterPieceCounter);
         for (const auto* node = p.m_visibleWaterPieces.head; node; node = node->next)
             add(node->item->index);
-        add(p.m_hGroundVB != nullptr), add(p.m_hWaterVB != nullptr), add(p.m_nWaterBufferCapacity);
+        add(p.m_hLakeBedVB != nullptr), add(p.m_hWaterVB != nullptr), add(p.m_nWaterBufferCapacity);
         add(p.m_bGroundBufferStale), add(p.m_bWaterBufferStale), add(p.m_nWaterMapping);
         add(p.m_pLastWaterPiece ? int64_t(p.m_pLastWaterPiece->index) : -1), add(p.m_culledBlocks.size());
-        add(p.m_nDrawRun), add(p.m_nDrawEntry);
+        add(p.m_nLakeBedDrawRun), add(p.m_nLakeBedDrawEntry);
     }
     for (uint32_t i = 0; i < t.m_nVertexColumns * t.m_nVertexRows; ++i) {
         const Q_PatchBlock* block = t.m_ppVertexBlocks[i];
