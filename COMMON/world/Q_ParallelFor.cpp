@@ -63,7 +63,7 @@ class HelperThreads {
     // helpers are busy or were not made in this process (a forked child has
     // only its own thread).
     bool Run(const std::vector<std::pair<uint32_t, uint32_t>>& ranges,
-             const std::function<void(uint32_t, uint32_t)>& work)
+             const std::function<void(uint32_t, uint32_t)>& work, bool wakeSleepers)
     {
         if (::getpid() != m_pid || m_busy.exchange(true, std::memory_order_acquire))
             return false;
@@ -79,8 +79,9 @@ class HelperThreads {
             m_nRanges = static_cast<uint32_t>(ranges.size());
             m_nNext.store(1, std::memory_order_relaxed);
             m_bOpen = true;
+            m_bWakeSleepers = wakeSleepers;
             m_nRound.fetch_add(1, std::memory_order_release);
-            wake = m_nSleepers != 0;
+            wake = wakeSleepers && m_nSleepers != 0;
         }
         // One sleeper is woken here, and each helper that joins wakes the
         // next while ranges are left (each wake is a system call).
@@ -148,8 +149,8 @@ class HelperThreads {
             const std::function<void(uint32_t, uint32_t)>* work = m_pWork;
             const std::pair<uint32_t, uint32_t>* ranges = m_pRanges;
             const uint32_t count = m_nRanges;
-            const bool wakeNext =
-                m_nSleepers != 0 && m_nNext.load(std::memory_order_relaxed) + active < count;
+            const bool wakeNext = m_bWakeSleepers && m_nSleepers != 0 &&
+                                  m_nNext.load(std::memory_order_relaxed) + active < count;
             lock.unlock();
             if (wakeNext)
                 m_wake.notify_one();
@@ -176,6 +177,7 @@ class HelperThreads {
     const std::pair<uint32_t, uint32_t>* m_pRanges = nullptr;
     uint32_t m_nRanges = 0;
     bool m_bOpen = false;
+    bool m_bWakeSleepers = true; // whether the loop's helpers wake sleeping ones
     uint32_t m_nSleepers = 0;           // helpers waiting on m_wake, under m_lock
     std::atomic<uint32_t> m_nNext{0};   // the next range free to take
     std::atomic<uint32_t> m_nActive{0}; // helpers in the loop; changed under m_lock
@@ -195,7 +197,10 @@ uint32_t Q_ParallelThreads()
     return std::min(kMostThreads, HardwareThreads());
 }
 
-void Q_ParallelFor(uint32_t count, uint32_t grain, const std::function<void(uint32_t, uint32_t)>& work)
+namespace {
+
+void ParallelFor(uint32_t count, uint32_t grain, const std::function<void(uint32_t, uint32_t)>& work,
+                 bool wakeSleepers)
 {
     if (count == 0)
         return;
@@ -216,6 +221,18 @@ void Q_ParallelFor(uint32_t count, uint32_t grain, const std::function<void(uint
             ranges.emplace_back(begin, end);
     }
     static HelperThreads* const helpers = new HelperThreads;
-    if (!helpers->Run(ranges, work))
+    if (!helpers->Run(ranges, work, wakeSleepers))
         work(0, count);
+}
+
+} // namespace
+
+void Q_ParallelFor(uint32_t count, uint32_t grain, const std::function<void(uint32_t, uint32_t)>& work)
+{
+    ParallelFor(count, grain, work, true);
+}
+
+void Q_ParallelForAwake(uint32_t count, uint32_t grain, const std::function<void(uint32_t, uint32_t)>& work)
+{
+    ParallelFor(count, grain, work, false);
 }

@@ -22,6 +22,13 @@
 // `grain` items a range, so that small loops stay on the calling thread.
 void Q_ParallelFor(uint32_t count, uint32_t grain, const std::function<void(uint32_t, uint32_t)>& work);
 
+// Q_ParallelFor on the calling thread and the helpers that are looking for
+// work at the moment (done with a loop a moment ago): none that sleeps is
+// woken, as waking one costs the calling thread tens of microseconds and the
+// woken one comes later still.  For a loop right after another whose ranges
+// need not be taken by anyone but the calling thread.
+void Q_ParallelForAwake(uint32_t count, uint32_t grain, const std::function<void(uint32_t, uint32_t)>& work);
+
 // How many threads, the calling one included, a loop may run on at once.
 uint32_t Q_ParallelThreads();
 

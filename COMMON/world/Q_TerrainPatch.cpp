@@ -499,6 +499,18 @@ bool Q_TerrainPatch::RelightVertexCopy()
 
 bool Q_TerrainPatch::RelightVertexCopyRun(uint32_t row, uint32_t from, uint32_t to, Q_TerrainLitColor& lit)
 {
+    bool changed = false;
+    if (!RelightVertexCopyRun(row, from, to, lit, changed))
+        return false;
+    if (changed)
+        m_bGroundBufferStale = 1;
+    return true;
+}
+
+bool Q_TerrainPatch::RelightVertexCopyRun(uint32_t row, uint32_t from, uint32_t to, Q_TerrainLitColor& lit,
+                                          bool& changed)
+{
+    changed = false;
     if (!CanRelightVertexCopy())
         return false;
     const auto [s, lastColumn, lastRow, firstColumn, firstRow, mapLastRow, blackFirst, blackLast] =
@@ -523,10 +535,8 @@ bool Q_TerrainPatch::RelightVertexCopyRun(uint32_t row, uint32_t from, uint32_t 
             __builtin_prefetch(at, 1);
         __builtin_prefetch(end - 1, 1);
     }
-    const uint32_t changed = RelightCopyRow(vertices, copy, c0 - firstColumn, c1 - firstColumn, false, blackFirst,
-                                            blackLast, lastColumn, lit);
-    if (changed)
-        m_bGroundBufferStale = 1;
+    changed = RelightCopyRow(vertices, copy, c0 - firstColumn, c1 - firstColumn, false, blackFirst, blackLast,
+                             lastColumn, lit) != 0;
     return true;
 }
 

@@ -134,6 +134,10 @@ class Q_TerrainPatch {
     // patch's terrain: their drawn colours as RelightVertexCopy gives them.
     // False (nothing done) where RelightVertexCopy does nothing.
     bool RelightVertexCopyRun(uint32_t row, uint32_t from, uint32_t to, Q_TerrainLitColor& lit);
+    // The same, the patch's ground left unmarked: `changed` tells whether a
+    // drawn colour changed (runs of other rows may be relit on other threads
+    // at once; MarkGroundChanged after them).
+    bool RelightVertexCopyRun(uint32_t row, uint32_t from, uint32_t to, Q_TerrainLitColor& lit, bool& changed);
     // Triangle planes and vertex normals of the terrain vertices this patch
     // covers, its last column and row included.
     void ComputePlanesAndNormals();

@@ -112,6 +112,51 @@ TEST(Q_ParallelFor, ARangeThatThrowsWaitsForTheOthersAndLeavesTheHelpersToTheNex
     EXPECT_EQ(Coverage(1003, 1), std::vector<int>(1003, 1));
 }
 
+TEST(Q_ParallelFor, ALoopForTheHelpersAwakeDoesEveryItemOnceWhetherTheyAreLookingOrAsleep)
+{
+    const struct {
+        const char* name;
+        // How long the helpers are left alone before the loop: a moment (they
+        // are still looking for the next loop) or long enough to sleep.
+        std::chrono::milliseconds pause;
+    } cases[] = {{"right after a loop", std::chrono::milliseconds(0)},
+                 {"the helpers asleep", std::chrono::milliseconds(50)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t count : {1u, 6u, 1003u}) {
+            EXPECT_EQ(Coverage(1003, 1), std::vector<int>(1003, 1));
+            std::this_thread::sleep_for(c.pause);
+            std::vector<std::atomic<int>> done(count);
+            Q_ParallelForAwake(count, 1, [&](uint32_t begin, uint32_t end) {
+                for (uint32_t i = begin; i < end; ++i)
+                    ++done[i];
+            });
+            for (const std::atomic<int>& d : done)
+                EXPECT_EQ(d.load(), 1);
+        }
+    }
+}
+
+TEST(Q_ParallelFor, ALoopForTheHelpersAwakeWakesNoneThatSleeps)
+{
+    // Long after the last loop every helper sleeps: the calling thread runs
+    // every range itself, and the next loop gets the helpers as before.
+    EXPECT_EQ(Coverage(1003, 1), std::vector<int>(1003, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<uint32_t> elsewhere{0}, ranges{0};
+    Q_ParallelForAwake(6, 1, [&](uint32_t, uint32_t) {
+        ++ranges;
+        if (std::this_thread::get_id() != caller)
+            ++elsewhere;
+        // Long enough for a woken helper to come.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    EXPECT_EQ(ranges.load(), 6u);
+    EXPECT_EQ(elsewhere.load(), 0u);
+    EXPECT_EQ(Coverage(1003, 1), std::vector<int>(1003, 1));
+}
+
 } // namespace
 
 TEST(Q_ParallelFor, ARangeThatThrowsOnAHelperComesOutOfTheLoopOnTheCallingThread)

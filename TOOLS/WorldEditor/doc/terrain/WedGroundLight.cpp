@@ -35,6 +35,14 @@ constexpr float kHeightMargin = 0.25f;
 constexpr uint32_t kRowsPerRange = 4;
 // Rows of vertices compared with what is remembered at a time.
 constexpr uint32_t kCompareRows = 32;
+// Rows of vertices given their shades at a time, behind the smoothing.
+constexpr uint32_t kWriteRows = 4;
+// Threads that give the vertices their shades, this one included (more
+// than three were no faster: the writes are bound by memory).
+constexpr uint32_t kWriteThreads = 3;
+// How long a helper looks for rows that the smoothing has done before it
+// leaves the rest of them to the others.
+constexpr auto kWriteWait = std::chrono::microseconds(20);
 
 uint8_t Shade1(const Q_TerrainVertex& v)
 {
@@ -877,14 +885,45 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         // over the ground after it to the map's edge, as the whole pass
         // gives it).  The crease darkens the first light's alone.  What is
         // remembered as written changes here, the vertices after it.
+        //
+        // Behind it, the vertices are given the shades remembered as
+        // written, row by row (a shadow's settled shade can reach tens of
+        // thousands of vertex records), and the drawn colours of the changed
+        // ones relit in the patches that draw them while their records are
+        // at hand, unless the caller marked the patch already (a patch to be
+        // refreshed) or its colours cannot be relit so (it is then relit
+        // whole).  The first light is smoothed first, then the second, and
+        // the second's smoothing changes no row before the one it is in: the
+        // rows behind it are final, and are written a few at a time on
+        // whichever thread takes them, this one's smoothing going on beside
+        // (the helpers, just done with the round, are still looking for
+        // work; those megabytes are bound by memory on one thread).
         std::vector<int32_t> writeFrom(size_t(rows), columns), writeTo(size_t(rows), -1);
-        int32_t firstWritten = rows, lastWritten = -1;
-        for (int k = 0; k < 2; ++k) {
+        // The first and last vertex of each row given other shades.
+        std::vector<int32_t> changedFrom(size_t(rows), columns), changedTo(size_t(rows), -1);
+        const int32_t firstRow = std::min({redo[0].firstRow, redo[1].firstRow, rows});
+        // The rows before it are final.
+        std::atomic<int32_t> ready{firstRow};
+        std::atomic<uint32_t> nextRows{0};
+        // The patches whose drawn colours of the changed vertices may be
+        // relit here (those the caller did not mark), and what came of it:
+        // colours changed, or the patch's colours cannot be relit so.
+        constexpr uint8_t kColoursChanged = 1, kCannotRelight = 2;
+        std::vector<uint8_t> relightHere(patches);
+        for (size_t p = 0; p < patches; ++p)
+            relightHere[p] = !patchMarks[p];
+        std::vector<std::atomic<uint8_t>> relitHow(patches);
+        // One light's smoothing.
+        const auto smooth = [&](int k) {
             Redo& light = redo[k];
             uint8_t* smoothed = m_lit.smoothed[k].data();
             uint8_t* written = m_lit.written[k].data();
             const uint8_t* cast = m_lit.cast[k].data();
             const uint32_t w = uint32_t(columns), h = uint32_t(rows);
+            // The rows before the second light's first are final once the
+            // first light is done.
+            if (k == 1)
+                ready.store(std::max(firstRow, std::min(light.firstRow, rows)), std::memory_order_release);
             for (int32_t row = light.firstRow; row <= light.lastRow; ++row) {
                 // The row's own vertices after a changed one read it; the
                 // two rows below, once this row is done.
@@ -962,31 +1001,28 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                     mark(k, first, last, row + 1, row + 2);
                     writeFrom[size_t(row)] = std::min(writeFrom[size_t(row)], first);
                     writeTo[size_t(row)] = std::max(writeTo[size_t(row)], last);
-                    firstWritten = std::min(firstWritten, row);
-                    lastWritten = std::max(lastWritten, row);
                 }
+                // The second light's smoothing changes no row before the
+                // next: this one is final.
+                if (k == 1)
+                    ready.store(row + 1, std::memory_order_release);
             }
-        }
-        // The vertices given the shades remembered as written, row by row
-        // (a shadow's settled shade can reach tens of thousands of vertex
-        // records), and the drawn colours of the changed ones relit in the
-        // patches that draw them while their records are at hand, unless the
-        // caller marked the patch already (a patch to be refreshed) or its
-        // colours cannot be relit so (it is then relit whole).
-        const uint8_t* written0 = m_lit.written[0].data();
-        const uint8_t* written1 = m_lit.written[1].data();
-        Q_TerrainLitColor lit(terrain);
+        };
         constexpr uint32_t size = Q_Terrain::kPatchSize;
-        for (int32_t row = firstWritten; row <= lastWritten; ++row) {
-            const size_t begin = size_t(row) * size_t(columns);
+        const auto writeRow = [&](int32_t row, int32_t finalEnd, Q_TerrainLitColor& lit) {
             const int32_t from = writeFrom[size_t(row)], to = writeTo[size_t(row)];
+            if (from > to)
+                return;
+            const size_t begin = size_t(row) * size_t(columns);
             // The next row's records, while this one is written.
-            if (row < lastWritten) {
+            if (row + 1 < finalEnd) {
                 const int32_t nextFrom = writeFrom[size_t(row) + 1], nextTo = writeTo[size_t(row) + 1];
                 if (nextFrom <= nextTo)
                     Q_TerrainPlanes::PrefetchForWriting(&vertices[begin + size_t(columns) + size_t(nextFrom)],
                                                         uint32_t(nextTo - nextFrom + 1));
             }
+            const uint8_t* written0 = m_lit.written[0].data();
+            const uint8_t* written1 = m_lit.written[1].data();
             int32_t first = -1, last = -1;
             for (int32_t column = from; column <= to; ++column) {
                 const size_t i = begin + size_t(column);
@@ -1001,8 +1037,10 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                     first = column;
                 last = column;
             }
+            changedFrom[size_t(row)] = first;
+            changedTo[size_t(row)] = last;
             if (last < 0)
-                continue;
+                return;
             // The patches that draw the row's changed vertices (a vertex on
             // the edge between two is drawn by both).
             const uint32_t r = uint32_t(row), c0 = uint32_t(first), c1 = uint32_t(last);
@@ -1013,13 +1051,93 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
             for (uint32_t py = py0; py <= py1; ++py)
                 for (uint32_t px = px0; px <= px1; ++px) {
                     const size_t p = px + size_t(py) * patchColumns;
+                    if (!relightHere[p])
+                        continue;
+                    bool coloured = false;
+                    if (!terrain.m_pPatches[p].RelightVertexCopyRun(r, c0, c1, lit, coloured))
+                        relitHow[p].fetch_or(kCannotRelight, std::memory_order_relaxed);
+                    else if (coloured)
+                        relitHow[p].fetch_or(kColoursChanged, std::memory_order_relaxed);
+                }
+        };
+        // Takes the next few rows, once they are final, until none is left.
+        // A rows' item is taken only when it is final, so that no thread
+        // waits for one that waits; a helper that finds nothing final for a
+        // while leaves the rest to the others (this thread writes whatever
+        // is left once it is done smoothing).
+        const auto writeRows = [&](bool mayWait) {
+            Q_TerrainLitColor lit(terrain);
+            for (uint32_t item = nextRows.load(std::memory_order_relaxed);;) {
+                const int32_t begin = firstRow + int32_t(item * kWriteRows);
+                if (begin >= rows)
+                    return;
+                const int32_t end = std::min(rows, begin + int32_t(kWriteRows));
+                int32_t finalEnd = ready.load(std::memory_order_acquire);
+                if (finalEnd < end) {
+                    if (!mayWait)
+                        return;
+                    if (!Q_SpinUntil(kWriteWait, [&] {
+                            return (finalEnd = ready.load(std::memory_order_acquire)) >= end ||
+                                   nextRows.load(std::memory_order_relaxed) != item;
+                        }))
+                        return;
+                    if (finalEnd < end) {
+                        item = nextRows.load(std::memory_order_relaxed);
+                        continue;
+                    }
+                }
+                if (!nextRows.compare_exchange_weak(item, item + 1, std::memory_order_relaxed))
+                    continue;
+                for (int32_t row = begin; row < end; ++row)
+                    writeRow(row, finalEnd, lit);
+                item = nextRows.load(std::memory_order_relaxed);
+            }
+        };
+        // The first light is smoothed before the helpers are asked: no row
+        // is final before it is done, and helpers looking for work meanwhile
+        // would take the cores it wants (when it takes longer than they look,
+        // the second light's rows are written on this thread alone).
+        smooth(0);
+        // This thread smooths the second light, then writes with the others.
+        Q_ParallelForAwake(std::min(Q_ParallelThreads(), kWriteThreads), 1, [&](uint32_t begin, uint32_t) {
+            if (begin == 0) {
+                {
+                    // Whatever comes of it, every row is final at the end.
+                    struct AllFinal {
+                        std::atomic<int32_t>& ready;
+                        int32_t rows;
+                        ~AllFinal() { ready.store(rows, std::memory_order_release); }
+                    } allFinal{ready, rows};
+                    smooth(1);
+                }
+                writeRows(false);
+                return;
+            }
+            writeRows(true);
+        });
+        // The patches of the changed vertices marked, in row order.
+        for (int32_t row = firstRow; row < rows; ++row) {
+            if (changedTo[size_t(row)] < 0)
+                continue;
+            const uint32_t r = uint32_t(row), c0 = uint32_t(changedFrom[size_t(row)]),
+                           c1 = uint32_t(changedTo[size_t(row)]);
+            const uint32_t py1 = std::min(r / size, patchRows - 1);
+            const uint32_t py0 = r && r % size == 0 ? r / size - 1 : py1;
+            const uint32_t px0 = c0 && c0 % size == 0 ? c0 / size - 1 : std::min(c0 / size, patchColumns - 1);
+            const uint32_t px1 = std::min(c1 / size, patchColumns - 1);
+            for (uint32_t py = py0; py <= py1; ++py)
+                for (uint32_t px = px0; px <= px1; ++px) {
+                    const size_t p = px + size_t(py) * patchColumns;
                     if (relit[p] == kRelitNone)
-                        relit[p] = patchMarks[p] ? kRelitWhole : kRelitHere;
+                        relit[p] = relightHere[p] && !(relitHow[p].load(std::memory_order_relaxed) & kCannotRelight)
+                                       ? kRelitHere
+                                       : kRelitWhole;
                     patchMarks[p] |= kShadesChanged;
-                    if (relit[p] == kRelitHere && !terrain.m_pPatches[p].RelightVertexCopyRun(r, c0, c1, lit))
-                        relit[p] = kRelitWhole;
                 }
         }
+        for (size_t p = 0; p < patches; ++p)
+            if (relitHow[p].load(std::memory_order_relaxed) & kColoursChanged)
+                terrain.m_pPatches[p].MarkGroundChanged();
 
         // The creases next to changed heights.
         const VertexBox creases = changed.Grown(1, columns, rows);
