@@ -569,16 +569,24 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
     constexpr uint8_t kShadesChanged = 1, kColoursRelit = 4;
     enum : uint8_t { kRelitNone, kRelitHere, kRelitWhole };
     std::vector<uint8_t> relit(patches, kRelitNone);
-    // Has the patches that draw vertex (column, row) relit whole: the
-    // terrain's patches are Q_Terrain::kPatchSize tiles a side, row by row,
-    // and a vertex on the edge between two is drawn by both.
+    // The patches that draw vertices c0..c1 of a row, columns px0..px1 and
+    // rows py0..py1 of them: the terrain's patches are Q_Terrain::kPatchSize
+    // tiles a side, row by row, and a vertex on the edge between two is
+    // drawn by both.
+    struct PatchSpan {
+        uint32_t px0, px1, py0, py1;
+    };
+    const auto patchesOf = [&](uint32_t row, uint32_t c0, uint32_t c1) {
+        constexpr uint32_t size = Q_Terrain::kPatchSize;
+        const uint32_t px1 = std::min(c1 / size, patchColumns - 1);
+        const uint32_t py1 = std::min(row / size, patchRows - 1);
+        return PatchSpan{c0 && c0 % size == 0 ? c0 / size - 1 : std::min(c0 / size, patchColumns - 1), px1,
+                         row && row % size == 0 ? row / size - 1 : py1, py1};
+    };
+    // Has the patches that draw vertex (column, row) relit whole.
     uint64_t lastMarked = ~uint64_t(0);
     const auto markPatches = [&](uint32_t column, uint32_t row) {
-        constexpr uint32_t size = Q_Terrain::kPatchSize;
-        const uint32_t px1 = std::min(column / size, patchColumns - 1);
-        const uint32_t py1 = std::min(row / size, patchRows - 1);
-        const uint32_t px0 = column && column % size == 0 ? column / size - 1 : px1;
-        const uint32_t py0 = row && row % size == 0 ? row / size - 1 : py1;
+        const auto [px0, px1, py0, py1] = patchesOf(row, column, column);
         // Runs of vertices along a row mark the same patches.
         const uint64_t key = uint64_t(px0) | uint64_t(px1) << 16 | uint64_t(py0) << 32 | uint64_t(py1) << 48;
         if (key == lastMarked)
@@ -1008,7 +1016,6 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                     ready.store(row + 1, std::memory_order_release);
             }
         };
-        constexpr uint32_t size = Q_Terrain::kPatchSize;
         const auto writeRow = [&](int32_t row, int32_t finalEnd, Q_TerrainLitColor& lit) {
             const int32_t from = writeFrom[size_t(row)], to = writeTo[size_t(row)];
             if (from > to)
@@ -1041,13 +1048,9 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
             changedTo[size_t(row)] = last;
             if (last < 0)
                 return;
-            // The patches that draw the row's changed vertices (a vertex on
-            // the edge between two is drawn by both).
+            // The patches that draw the row's changed vertices.
             const uint32_t r = uint32_t(row), c0 = uint32_t(first), c1 = uint32_t(last);
-            const uint32_t py1 = std::min(r / size, patchRows - 1);
-            const uint32_t py0 = r && r % size == 0 ? r / size - 1 : py1;
-            const uint32_t px0 = c0 && c0 % size == 0 ? c0 / size - 1 : std::min(c0 / size, patchColumns - 1);
-            const uint32_t px1 = std::min(c1 / size, patchColumns - 1);
+            const auto [px0, px1, py0, py1] = patchesOf(r, c0, c1);
             for (uint32_t py = py0; py <= py1; ++py)
                 for (uint32_t px = px0; px <= px1; ++px) {
                     const size_t p = px + size_t(py) * patchColumns;
@@ -1119,12 +1122,8 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         for (int32_t row = firstRow; row < rows; ++row) {
             if (changedTo[size_t(row)] < 0)
                 continue;
-            const uint32_t r = uint32_t(row), c0 = uint32_t(changedFrom[size_t(row)]),
-                           c1 = uint32_t(changedTo[size_t(row)]);
-            const uint32_t py1 = std::min(r / size, patchRows - 1);
-            const uint32_t py0 = r && r % size == 0 ? r / size - 1 : py1;
-            const uint32_t px0 = c0 && c0 % size == 0 ? c0 / size - 1 : std::min(c0 / size, patchColumns - 1);
-            const uint32_t px1 = std::min(c1 / size, patchColumns - 1);
+            const auto [px0, px1, py0, py1] =
+                patchesOf(uint32_t(row), uint32_t(changedFrom[size_t(row)]), uint32_t(changedTo[size_t(row)]));
             for (uint32_t py = py0; py <= py1; ++py)
                 for (uint32_t px = px0; px <= px1; ++px) {
                     const size_t p = px + size_t(py) * patchColumns;
