@@ -8,6 +8,7 @@
 #include "d3d/D3DOffscreenWindow.h"
 #include "d3d/Direct3D.h"
 #include "d3d/Direct3DDevice.h"
+#include "d3d/Direct3DVertexBuffer.h"
 #include "d3d/DirectDraw.h"
 #include "d3d/DirectDrawClipper.h"
 #include "d3d/DirectDrawGammaControl.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 struct D3DTestChain {
@@ -68,6 +70,30 @@ struct D3DTestChain {
         if (FAILED(backBuffer->AddAttachedSurface(zBuffer)))
             return false;
         return SUCCEEDED(direct3D->CreateDevice(IID_IDirect3DTnLHalDevice, backBuffer, &device));
+    }
+
+    // A vertex buffer of `count` vertices of the format holding `vertices`,
+    // written `fills` times (a buffer written again has a GL buffer of its
+    // own); null when a step failed.
+    IDirect3DVertexBuffer7* MakeVertexBuffer(DWORD fvf, const void* vertices, size_t bytes, DWORD count,
+                                             int fills = 1)
+    {
+        D3DVERTEXBUFFERDESC desc;
+        desc.dwFVF = fvf;
+        desc.dwNumVertices = count;
+        IDirect3DVertexBuffer7* buffer = nullptr;
+        if (FAILED(direct3D->CreateVertexBuffer(&desc, &buffer, 0)))
+            return nullptr;
+        for (int fill = 0; fill < fills; ++fill) {
+            void* data = nullptr;
+            if (FAILED(buffer->Lock(DDLOCK_WRITEONLY, &data, nullptr))) {
+                buffer->Release();
+                return nullptr;
+            }
+            std::memcpy(data, vertices, bytes);
+            buffer->Unlock();
+        }
+        return buffer;
     }
 
     // Copies the back buffer to the window, as a windowed present does.

@@ -229,32 +229,18 @@ TEST_F(D3DVertexWave, TheWavedDrawKeepsItsStagesCoordinatesAndTransforms)
 
 TEST_F(D3DVertexWave, WavedDrawsFromBuffersInTurnEachReadTheirOwnWeights)
 {
-    // Two buffers with GL buffers of their own, one with a quad in the upper half weighted 1, the other with a quad in
-    // the lower half weighted 0, drawn in turn in one scene: only the upper
-    // one moves.
+    // Two buffers with GL buffers of their own, one with a quad in the upper half weighted 1, the other with
+    // a quad in the lower half weighted 0, drawn in turn in one scene: only the upper one moves.
     constexpr DWORD kVertices = 4;
     auto bufferOf = [&](float y0, float y1, float weight) -> IDirect3DVertexBuffer7* {
-        std::vector<WeightedVertex> vertices(kVertices, WeightedVertex{0.0f, 0.0f, 0.5f, 0xFFFFFFFFu, weight});
+        std::vector<WeightedVertex> vertices(kVertices,
+                                             WeightedVertex{0.0f, 0.0f, 0.5f, 0xFFFFFFFFu, weight});
         const float corners[4][2] = {{-0.5f, y0}, {0.5f, y0}, {-0.5f, y1}, {0.5f, y1}};
         for (size_t i = 0; i < 4; ++i)
             vertices[i].x = corners[i][0], vertices[i].y = corners[i][1];
-        D3DVERTEXBUFFERDESC desc;
-        desc.dwFVF = kWeightedFvf;
-        desc.dwNumVertices = kVertices;
-        IDirect3DVertexBuffer7* buffer = nullptr;
-        if (FAILED(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0)))
-            return nullptr;
         // Filled twice: a buffer filled again has a GL buffer of its own.
-        for (int fill = 0; fill < 2; ++fill) {
-            void* data = nullptr;
-            if (FAILED(buffer->Lock(DDLOCK_WRITEONLY, &data, nullptr))) {
-                buffer->Release();
-                return nullptr;
-            }
-            std::memcpy(data, vertices.data(), vertices.size() * sizeof(WeightedVertex));
-            buffer->Unlock();
-        }
-        return buffer;
+        return chain.MakeVertexBuffer(kWeightedFvf, vertices.data(), vertices.size() * sizeof(WeightedVertex),
+                                      kVertices, 2);
     };
     IDirect3DVertexBuffer7* moving = bufferOf(0.1f, 0.6f, 1.0f);
     IDirect3DVertexBuffer7* still = bufferOf(-0.6f, -0.1f, 0.0f);
@@ -268,7 +254,8 @@ TEST_F(D3DVertexWave, WavedDrawsFromBuffersInTurnEachReadTheirOwnWeights)
         SCOPED_TRACE(stillFirst ? "the still one first" : "the moving one first");
         Clear(0xFF000000);
         device->BeginScene();
-        for (IDirect3DVertexBuffer7* buffer : {stillFirst ? still : moving, stillFirst ? moving : still, moving})
+        for (IDirect3DVertexBuffer7* buffer :
+             {stillFirst ? still : moving, stillFirst ? moving : still, moving})
             ASSERT_EQ(device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, buffer, 0, 4, 0), D3D_OK);
         device->EndScene();
         const int32_t upper = 10, lower = 21;

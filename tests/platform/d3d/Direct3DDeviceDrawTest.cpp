@@ -838,29 +838,9 @@ struct ChangeCase {
     uint32_t expected;
 };
 
-// A buffer of `count` vertices of the format holding `vertices`.
-IDirect3DVertexBuffer7* BufferOf(D3DTestChain& chain, DWORD fvf, const void* vertices, size_t bytes,
-                                 DWORD count)
-{
-    D3DVERTEXBUFFERDESC desc;
-    desc.dwFVF = fvf;
-    desc.dwNumVertices = count;
-    IDirect3DVertexBuffer7* buffer = nullptr;
-    if (FAILED(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0)))
-        return nullptr;
-    void* data = nullptr;
-    if (FAILED(buffer->Lock(DDLOCK_WRITEONLY, &data, nullptr))) {
-        buffer->Release();
-        return nullptr;
-    }
-    std::memcpy(data, vertices, bytes);
-    buffer->Unlock();
-    return buffer;
-}
-
 IDirect3DVertexBuffer7* QuadBuffer(D3DTestChain& chain, const std::vector<ScreenVertex>& quad)
 {
-    return BufferOf(chain, kScreenFvf, quad.data(), 4 * sizeof(ScreenVertex), 4);
+    return chain.MakeVertexBuffer(kScreenFvf, quad.data(), 4 * sizeof(ScreenVertex), 4);
 }
 
 } // namespace
@@ -1007,10 +987,10 @@ TEST_F(Direct3DDeviceDraw, BufferDrawsOfOneLayoutInARowEachReadTheirOwnVertices)
             {x0, y0, 0.5f, 1.0f}, {x1, y0, 0.5f, 1.0f}, {x0, y1, 0.5f, 1.0f}, {x1, y1, 0.5f, 1.0f}};
     };
     auto coloured = [&](std::vector<ScreenVertex> quad) {
-        return BufferOf(chain, kScreenFvf, quad.data(), quad.size() * sizeof(ScreenVertex), 4);
+        return chain.MakeVertexBuffer(kScreenFvf, quad.data(), quad.size() * sizeof(ScreenVertex), 4);
     };
     auto uncoloured = [&](std::vector<PlainVertex> quad) {
-        return BufferOf(chain, kPlainFvf, quad.data(), quad.size() * sizeof(PlainVertex), 4);
+        return chain.MakeVertexBuffer(kPlainFvf, quad.data(), quad.size() * sizeof(PlainVertex), 4);
     };
     std::vector<ScreenVertex> two = Quad(16, 0, 24, 8, 0xFF0000FF);
     for (const ScreenVertex& vertex : Quad(24, 0, 32, 8, 0xFFFFFF00))
@@ -1018,7 +998,7 @@ TEST_F(Direct3DDeviceDraw, BufferDrawsOfOneLayoutInARowEachReadTheirOwnVertices)
     IDirect3DVertexBuffer7* red = coloured(Quad(0, 0, 8, 8, 0xFFFF0000));
     IDirect3DVertexBuffer7* green = coloured(Quad(8, 0, 16, 8, 0xFF00FF00));
     IDirect3DVertexBuffer7* pair =
-        BufferOf(chain, kScreenFvf, two.data(), two.size() * sizeof(ScreenVertex), 8);
+        chain.MakeVertexBuffer(kScreenFvf, two.data(), two.size() * sizeof(ScreenVertex), 8);
     IDirect3DVertexBuffer7* white1 = uncoloured(plain(0, 8));
     IDirect3DVertexBuffer7* white2 = uncoloured(plain(8, 8));
     IDirect3DVertexBuffer7* blue = coloured(Quad(16, 8, 24, 16, 0xFF0000FF));
@@ -1064,7 +1044,8 @@ TEST_F(Direct3DDeviceDraw, ABufferDrawAfterOneOfItsFormatFollowsWhateverChangedS
                                                       {x1, 0.5f, 0.5f, 0xFFFFFFFF, 1, 0},
                                                       {x0, 1.0f, 0.5f, 0xFFFFFFFF, 0, 1},
                                                       {x1, 1.0f, 0.5f, 0xFFFFFFFF, 1, 1}};
-        return BufferOf(chain, kTexturedFvf, vertices.data(), vertices.size() * sizeof(TexturedVertex), 4);
+        return chain.MakeVertexBuffer(kTexturedFvf, vertices.data(), vertices.size() * sizeof(TexturedVertex),
+                                      4);
     };
     IDirect3DVertexBuffer7* left = quad(-1.0f);
     IDirect3DVertexBuffer7* middle = quad(-0.5f); // drawn in some changes, never looked at
@@ -1178,8 +1159,8 @@ std::vector<ColourVertex> TopCell(int cell, uint32_t colour)
 
 IDirect3DVertexBuffer7* ColourBuffer(D3DTestChain& chain, const std::vector<ColourVertex>& vertices)
 {
-    return BufferOf(chain, kColourFvf, vertices.data(), vertices.size() * sizeof(ColourVertex),
-                    static_cast<DWORD>(vertices.size()));
+    return chain.MakeVertexBuffer(kColourFvf, vertices.data(), vertices.size() * sizeof(ColourVertex),
+                                  static_cast<DWORD>(vertices.size()));
 }
 
 void Refill(IDirect3DVertexBuffer7* buffer, const std::vector<ColourVertex>& vertices)

@@ -1122,15 +1122,16 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         for (int32_t row = firstRow; row < rows; ++row) {
             if (changedTo[size_t(row)] < 0)
                 continue;
-            const auto [px0, px1, py0, py1] =
-                patchesOf(uint32_t(row), uint32_t(changedFrom[size_t(row)]), uint32_t(changedTo[size_t(row)]));
+            const auto [px0, px1, py0, py1] = patchesOf(uint32_t(row), uint32_t(changedFrom[size_t(row)]),
+                                                        uint32_t(changedTo[size_t(row)]));
             for (uint32_t py = py0; py <= py1; ++py)
                 for (uint32_t px = px0; px <= px1; ++px) {
                     const size_t p = px + size_t(py) * patchColumns;
                     if (relit[p] == kRelitNone)
-                        relit[p] = relightHere[p] && !(relitHow[p].load(std::memory_order_relaxed) & kCannotRelight)
-                                       ? kRelitHere
-                                       : kRelitWhole;
+                        relit[p] =
+                            relightHere[p] && !(relitHow[p].load(std::memory_order_relaxed) & kCannotRelight)
+                                ? kRelitHere
+                                : kRelitWhole;
                     patchMarks[p] |= kShadesChanged;
                 }
         }
