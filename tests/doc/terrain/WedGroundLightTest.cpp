@@ -102,6 +102,19 @@ class WedGroundLight : public DocEngineFixture, public ::testing::WithParamInter
             }
         terrain->RefreshAllPatches(1, 0);
     }
+    std::vector<float> Heights() const
+    {
+        std::vector<float> heights;
+        for (uint32_t i = 0; i < kVertices; ++i)
+            heights.push_back(terrain->m_pVertices[i].height);
+        return heights;
+    }
+    void PutHeights(const std::vector<float>& heights)
+    {
+        for (uint32_t i = 0; i < kVertices; ++i)
+            terrain->m_pVertices[i].height = heights[i];
+        terrain->RefreshAllPatches(1, 0);
+    }
     std::vector<uint16_t> Shades() const
     {
         std::vector<uint16_t> shades;
@@ -119,8 +132,8 @@ class WedGroundLight : public DocEngineFixture, public ::testing::WithParamInter
     }
     // Relights what changed; checks it against a whole relight, that every
     // vertex whose shades changed has its patches marked, and how far the
-    // shadows were cast.
-    void RelightAndCompare(CWedGroundLight& light, const char* when)
+    // shadows were cast (unless ground changed at two places far apart).
+    void RelightAndCompare(CWedGroundLight& light, const char* when, bool oneEdit = true)
     {
         const std::vector<uint16_t> before = Shades();
         std::vector<uint8_t> marks;
@@ -136,7 +149,7 @@ class WedGroundLight : public DocEngineFixture, public ::testing::WithParamInter
                 EXPECT_TRUE(marks[size_t(links[i].patches[k] - terrain->m_pPatches)])
                     << when << ": vertex " << i;
         }
-        if (!GetParam().farReach) {
+        if (oneEdit && !GetParam().farReach) {
             EXPECT_LT(light.LastCastCount(), 2 * kVertices / 4) << when;
         }
     }
@@ -191,6 +204,73 @@ TEST_P(WedGroundLight, ShadesWrittenOverSinceTheLastRelightComeBack)
     ASSERT_TRUE(light.RelightChanged(*terrain, marks));
     EXPECT_EQ(Shades(), lit);
     EXPECT_EQ(light.LastCastCount(), 0u);
+}
+
+TEST_P(WedGroundLight, HeightsPutBackAsTheyWereBeforeTheLastRelightGetTheirShadowsBackUncast)
+{
+    // An Undo after the Redo of a step, and a Redo after its Undo: the
+    // heights are those of the relight before the last one, every one of
+    // them.
+    CWedGroundLight light;
+    light.RelightAll(*terrain);
+    const std::vector<float> before = Heights();
+    Bump(1.0f);
+    const std::vector<float> after = Heights();
+    RelightAndCompare(light, "after the edit");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        PutHeights(before);
+        RelightAndCompare(light, "undone");
+        EXPECT_EQ(light.LastCastCount(), 0u);
+        PutHeights(after);
+        RelightAndCompare(light, "redone");
+        EXPECT_EQ(light.LastCastCount(), 0u);
+    }
+}
+
+TEST_P(WedGroundLight, HeightsPutBackBesideAnotherChangeAreRelitAsAWholeRelight)
+{
+    // The heights the last relight found changed put back as they were
+    // before it, and other ground changed too: beside them, among them, or
+    // by a relight in between.
+    const EditCase& edit = GetParam();
+    const std::vector<float> start = Heights();
+    // A hill of 6 across the map from the edit.
+    const uint32_t farX = uint32_t(edit.x + 48) % kColumns, farY = uint32_t(edit.y + 40) % kColumns;
+    const auto farHill = [&](std::vector<float> heights) {
+        for (int32_t dy = -3; dy <= 3; ++dy)
+            for (int32_t dx = -3; dx <= 3; ++dx) {
+                const int32_t x = int32_t(farX) + dx, y = int32_t(farY) + dy;
+                if (x >= 0 && y >= 0 && x < int32_t(kColumns) && y < int32_t(kColumns))
+                    heights[uint32_t(x) + uint32_t(y) * kColumns] += 6.0f;
+            }
+        return heights;
+    };
+    const uint32_t centre = uint32_t(edit.x) + uint32_t(edit.y) * kColumns;
+    enum class Other { kFarHill, kOneVertexLeft, kFarHillRelitBetween };
+    for (const Other other : {Other::kFarHill, Other::kOneVertexLeft, Other::kFarHillRelitBetween}) {
+        SCOPED_TRACE(int(other));
+        PutHeights(start);
+        CWedGroundLight light;
+        light.RelightAll(*terrain);
+        Bump(1.0f);
+        const std::vector<float> bumped = Heights();
+        RelightAndCompare(light, "after the edit");
+        std::vector<float> heights = start;
+        if (other == Other::kOneVertexLeft) {
+            heights[centre] = bumped[centre];
+        } else {
+            if (other == Other::kFarHillRelitBetween) {
+                PutHeights(farHill(bumped));
+                RelightAndCompare(light, "after the far hill", false);
+            }
+            heights = farHill(heights);
+        }
+        PutHeights(heights);
+        RelightAndCompare(light, "put back beside another change", false);
+        PutHeights(bumped);
+        RelightAndCompare(light, "the edit again", false);
+    }
 }
 
 TEST_P(WedGroundLight, ThePlanesMadeBesideTheComparisonAreMadeBeforeAnyShadowIsCast)

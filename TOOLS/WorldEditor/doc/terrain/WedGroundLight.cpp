@@ -458,8 +458,10 @@ void CWedGroundLight::Adopt()
         return;
     if (m_pJob->thread.joinable())
         m_pJob->thread.join();
-    if (m_pJob->done)
+    if (m_pJob->done) {
         m_lit = std::move(m_pJob->lit);
+        m_replaced.Clear();
+    }
     m_spareVertices = std::move(m_pJob->vertices);
     m_pJob.reset();
 }
@@ -500,11 +502,13 @@ void CWedGroundLight::Forget()
 {
     Cancel();
     m_lit = Lighting();
+    m_replaced.Clear();
 }
 
 void CWedGroundLight::RelightAll(Q_Terrain& terrain)
 {
     Cancel();
+    m_replaced.Clear();
     const uint32_t columns = terrain.m_nVertexColumns, rows = terrain.m_nVertexRows;
     const size_t vertices = size_t(columns) * rows;
     if (!terrain.m_pVertices || !vertices) {
@@ -687,6 +691,22 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         found.unknown = unknown;
     };
 
+    // The heights back as they were before the last relight that changed
+    // them, where it found them changed: its shadows' shades may come back
+    // (when the comparison finds no other height changed), and nothing is
+    // cast beforehand.
+    VertexBox replacedBox{m_replaced.c0, m_replaced.r0, m_replaced.c1, m_replaced.r1};
+    bool mayRecall = !replacedBox.IsEmpty() && replacedBox.c1 < columns && replacedBox.r1 < rows &&
+                     m_replaced.heights.size() == size_t(replacedBox.c1 - replacedBox.c0 + 1) *
+                                                      size_t(replacedBox.r1 - replacedBox.r0 + 1);
+    for (int32_t row = replacedBox.r0, k = 0; mayRecall && row <= replacedBox.r1; ++row)
+        for (int32_t column = replacedBox.c0; column <= replacedBox.c1; ++column, ++k)
+            if (Bits(vertices[size_t(column) + size_t(row) * size_t(columns)].height) !=
+                Bits(m_replaced.heights[size_t(k)])) {
+                mayRecall = false;
+                break;
+            }
+
     // The shadows that can meet the likely tiles, cast beforehand: their
     // heights then and now, and the map's heights as remembered and there
     // now, bound the reach (the heights elsewhere are those remembered
@@ -705,7 +725,7 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
     guessGrid.planesFitHeights = true;
     const Q_Vec3 towards[2] = {Wed_TowardsLight(terrain.m_lights[0].direction),
                                Wed_TowardsLight(terrain.m_lights[1].direction)};
-    if (!likely.IsEmpty() && columns > 1 && rows > 1 && std::isfinite(m_lit.lowest) &&
+    if (!mayRecall && !likely.IsEmpty() && columns > 1 && rows > 1 && std::isfinite(m_lit.lowest) &&
         std::isfinite(m_lit.highest)) {
         // (The area's last column and row are past its tiles: one more each
         // way does no harm.)
@@ -810,12 +830,6 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
         return false;
 
     if (!changed.IsEmpty() && columns > 1 && rows > 1) {
-        // The tiles with a changed corner, and their heights then and now.
-        const VertexBox tiles{std::max(changed.c0 - 1, 0), std::max(changed.r0 - 1, 0),
-                              std::min(changed.c1, columns - 2), std::min(changed.r1, rows - 2)};
-        float low, high;
-        HeightRange(tiles, columns, vertices, m_lit.heights.data(), low, high);
-
         // The smoothing to redo, each light's apart (a light's smoothing
         // reads that light's shades alone): a column range a row.
         struct Redo {
@@ -843,41 +857,87 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
             }
         };
 
-        std::vector<uint8_t> cast;
-        for (int k = 0; k < 2; ++k) {
-            const VertexBox reach = ShadowReach(towards[k], tiles, low, high, lowest, highest, columns, rows);
-            // The shades cast beforehand, when they hold the whole reach;
-            // else the reach's are cast now, the rows side by side.
-            const Guess& g = guess[k];
-            VertexBox from = g.reach;
-            const uint8_t* shades = g.shades.data();
-            const ShadowTarget target(tiles, low, high);
-            if (g.shades.empty() || !Holds(g.reach, reach) || !g.target.Holds(target)) {
-                from = reach;
-                const uint32_t width = uint32_t(reach.c1 - reach.c0 + 1),
-                               height = uint32_t(reach.r1 - reach.r0 + 1);
-                cast.resize(size_t(width) * height);
-                Q_ParallelFor(height, kRowsPerRange, [&](uint32_t begin, uint32_t end) {
-                    for (uint32_t y = begin; y < end; ++y)
-                        castCount.fetch_add(CastRow(grid, terrain, target, towards[k], m_lit, k, reach, y,
-                                                    &cast[size_t(y) * width]),
-                                            std::memory_order_relaxed);
-                });
-                shades = cast.data();
-            }
-            const size_t width = size_t(from.c1 - from.c0 + 1);
-            for (int32_t row = reach.r0; row <= reach.r1; ++row)
-                for (int32_t column = reach.c0; column <= reach.c1; ++column) {
-                    const size_t i = size_t(column) + size_t(row) * size_t(columns);
-                    const uint8_t shade = shades[size_t(column - from.c0) + size_t(row - from.r0) * width];
-                    if (shade == m_lit.cast[k][i])
+        if (mayRecall && Holds(replacedBox, changed)) {
+            // Every height is back as it was before the last relight that
+            // changed heights (all it found changed lie in its box, and
+            // those found now too): the shadow pass's shades it changed
+            // come back, and what they were is kept in their stead, with
+            // the heights remembered now.  The heights remembered over the
+            // box are the terrain's.
+            for (int k = 0; k < 2; ++k) {
+                std::vector<uint8_t>& was = m_replaced.castWas[k];
+                const std::vector<uint32_t>& at = m_replaced.castAt[k];
+                for (size_t n = 0; n < at.size(); ++n) {
+                    const uint32_t i = at[n];
+                    std::swap(m_lit.cast[k][i], was[n]);
+                    if (m_lit.cast[k][i] == was[n])
                         continue;
-                    m_lit.cast[k][i] = shade;
-                    // Read by the vertices around it, before and after it.
+                    const int32_t column = int32_t(i % uint32_t(columns)),
+                                  row = int32_t(i / uint32_t(columns));
                     mark(k, column, column, row - 2, row + 2);
                 }
+            }
+            for (int32_t row = replacedBox.r0, n = 0; row <= replacedBox.r1; ++row)
+                for (int32_t column = replacedBox.c0; column <= replacedBox.c1; ++column, ++n)
+                    std::swap(m_lit.heights[size_t(column) + size_t(row) * size_t(columns)],
+                              m_replaced.heights[size_t(n)]);
+        } else {
+            // What this relight replaces: the heights of the box, and the
+            // shadow pass's shades it changes.
+            m_replaced.Clear();
+            m_replaced.c0 = changed.c0;
+            m_replaced.r0 = changed.r0;
+            m_replaced.c1 = changed.c1;
+            m_replaced.r1 = changed.r1;
+            for (int32_t row = changed.r0; row <= changed.r1; ++row)
+                for (int32_t column = changed.c0; column <= changed.c1; ++column)
+                    m_replaced.heights.push_back(
+                        m_lit.heights[size_t(column) + size_t(row) * size_t(columns)]);
+            // The tiles with a changed corner, and their heights then and now.
+            const VertexBox tiles{std::max(changed.c0 - 1, 0), std::max(changed.r0 - 1, 0),
+                                  std::min(changed.c1, columns - 2), std::min(changed.r1, rows - 2)};
+            float low, high;
+            HeightRange(tiles, columns, vertices, m_lit.heights.data(), low, high);
+            std::vector<uint8_t> cast;
+            for (int k = 0; k < 2; ++k) {
+                const VertexBox reach =
+                    ShadowReach(towards[k], tiles, low, high, lowest, highest, columns, rows);
+                // The shades cast beforehand, when they hold the whole reach;
+                // else the reach's are cast now, the rows side by side.
+                const Guess& g = guess[k];
+                VertexBox from = g.reach;
+                const uint8_t* shades = g.shades.data();
+                const ShadowTarget target(tiles, low, high);
+                if (g.shades.empty() || !Holds(g.reach, reach) || !g.target.Holds(target)) {
+                    from = reach;
+                    const uint32_t width = uint32_t(reach.c1 - reach.c0 + 1),
+                                   height = uint32_t(reach.r1 - reach.r0 + 1);
+                    cast.resize(size_t(width) * height);
+                    Q_ParallelFor(height, kRowsPerRange, [&](uint32_t begin, uint32_t end) {
+                        for (uint32_t y = begin; y < end; ++y)
+                            castCount.fetch_add(CastRow(grid, terrain, target, towards[k], m_lit, k, reach, y,
+                                                        &cast[size_t(y) * width]),
+                                                std::memory_order_relaxed);
+                    });
+                    shades = cast.data();
+                }
+                const size_t width = size_t(from.c1 - from.c0 + 1);
+                for (int32_t row = reach.r0; row <= reach.r1; ++row)
+                    for (int32_t column = reach.c0; column <= reach.c1; ++column) {
+                        const size_t i = size_t(column) + size_t(row) * size_t(columns);
+                        const uint8_t shade =
+                            shades[size_t(column - from.c0) + size_t(row - from.r0) * width];
+                        if (shade == m_lit.cast[k][i])
+                            continue;
+                        m_replaced.castAt[k].push_back(uint32_t(i));
+                        m_replaced.castWas[k].push_back(m_lit.cast[k][i]);
+                        m_lit.cast[k][i] = shade;
+                        // Read by the vertices around it, before and after it.
+                        mark(k, column, column, row - 2, row + 2);
+                    }
+            }
+            m_nLastCast += castCount.load(std::memory_order_relaxed);
         }
-        m_nLastCast += castCount.load(std::memory_order_relaxed);
         for (int32_t row = changed.r0; row <= changed.r1; ++row)
             for (int32_t column = changed.c0; column <= changed.c1; ++column) {
                 const size_t i = size_t(column) + size_t(row) * size_t(columns);

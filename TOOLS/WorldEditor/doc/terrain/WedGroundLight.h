@@ -13,6 +13,13 @@
 // longer the ones written (a restored vertex record, a level read) gets them
 // back.
 //
+// A relight that changed heights also keeps what it replaced: the box of
+// vertices whose heights it found changed, their heights before, and the
+// shadow pass's shades it changed with the ones they had.  When the next
+// relight finds the heights back as they were before it (an Undo after the
+// Redo of the same step, or a Redo after its Undo), those shades come back
+// without a shadow being cast, and what it replaces is kept in their stead.
+//
 // What a whole relight remembers can also be worked out beforehand, on a
 // thread of its own from a copy of the vertices, without touching the
 // shades the level has (Prepare: when a level is opened or made, when the
@@ -106,12 +113,38 @@ class CWedGroundLight {
   private:
     struct Job;
 
+    // What the last relight that changed heights replaced (see above): the
+    // box [c0, c1] x [r0, r1] of the vertices whose heights it found changed
+    // (empty: nothing kept), their heights before it row by row, and for
+    // each light the vertices whose cast shade it changed and the shades
+    // they had.
+    struct Replaced {
+        int32_t c0 = 0, r0 = 0, c1 = -1, r1 = -1;
+        std::vector<float> heights;
+        std::vector<uint32_t> castAt[2];
+        std::vector<uint8_t> castWas[2];
+
+        bool IsEmpty() const { return c0 > c1 || r0 > r1; }
+        void Clear()
+        {
+            c0 = r0 = 0;
+            c1 = r1 = -1;
+            heights.clear();
+            for (int k = 0; k < 2; ++k) {
+                castAt[k].clear();
+                castWas[k].clear();
+            }
+        }
+    };
+
     // Waits for the work Prepare started and takes what it remembered.
     void Adopt();
     // Stops the work Prepare started, dropping what it did.
     void Cancel();
 
     Lighting m_lit;
+    // Kept only while `m_lit` is what that relight left.
+    Replaced m_replaced;
     std::unique_ptr<Job> m_pJob;
     // The memory of the last preparation's copy of the vertices, for the
     // next one's (a level's 5 MB are not faulted in afresh on every open).
