@@ -656,6 +656,15 @@ std::vector<std::pair<std::string, PairedFrames>>& PairedRounds()
     return rounds;
 }
 
+// Raw GL against a second raw GL loop drawing the same, in the rounds of the
+// view's pairs: how far apart two sides of the same frame come out on this
+// machine, printed once all have run.
+std::vector<std::pair<std::string, PairedFrames>>& ControlRounds()
+{
+    static std::vector<std::pair<std::string, PairedFrames>> rounds;
+    return rounds;
+}
+
 // The painted frames beside the still ones, printed once all have run.
 std::vector<std::pair<std::string, PairedFrames>>& PaintRounds()
 {
@@ -731,7 +740,10 @@ void DrawGroundFrame(Q_Terrain& terrain, uint32_t time)
 // drifting texture matrix, the lake bed swayed by a vertex program of its own
 // as the view's is, in rounds of one frame each; range(0) the map's size in
 // tiles.  Prints the bytes the layer sent per frame after the first, and the
-// calling thread's processor time of each side's frame.
+// calling thread's processor time of each side's frame.  Each round is
+// followed by a round of raw GL against a second raw GL loop, on a window of
+// its own, drawing the same: the control, whose ratio is 1 but for what the
+// machine adds, so that the view's ratio can be read against it.
 void BM_PairedGroundFrame(benchmark::State& state)
 {
     ViewScene view;
@@ -743,8 +755,19 @@ void BM_PairedGroundFrame(benchmark::State& state)
     Q_Terrain& terrain = *view.terrain;
     auto groundFrame = [&](uint32_t time) { DrawGroundFrame(terrain, time); };
     groundFrame(0); // the buffers filled once
-    D3DOffscreenWindow rawWindow;
+    D3DOffscreenWindow rawWindow, controlWindow;
+    if (!controlWindow.Create(kWidth, kHeight) || !controlWindow.MakeCurrent()) {
+        state.SkipWithError("no third offscreen window");
+        return;
+    }
+    RawTriangles control;
+    control.indexed = true;
+    control.sway = true;
+    control.Build(view);
+    auto controlTarget = std::make_unique<RawGLTarget>(kWidth, kHeight);
     if (!rawWindow.Create(kWidth, kHeight) || !rawWindow.MakeCurrent()) {
+        controlWindow.MakeCurrent();
+        controlTarget.reset();
         state.SkipWithError("no second offscreen window");
         return;
     }
@@ -754,7 +777,7 @@ void BM_PairedGroundFrame(benchmark::State& state)
         raw.sway = true;
         raw.Build(view);
         RawGLTarget target(kWidth, kHeight);
-        PairedFrames rounds;
+        PairedFrames rounds, controlRounds;
         uint32_t time = 0;
         const SentPerFrame sent;
         // The calling thread's processor time of each side's frame: the
@@ -784,6 +807,22 @@ void BM_PairedGroundFrame(benchmark::State& state)
                     rawProcessor.push_back(ThreadProcessorSeconds() - start);
                     rawProcess.push_back(ProcessProcessorSeconds() - processStart);
                 });
+        // The control's rounds, as many, after the view's (the same frames
+        // of the clouds and the water as the last of them).
+        const Q_Matrix4 drift = terrain.GetCloudShadowTransform();
+        const float shift[2] = {drift.m[8], drift.m[9]};
+        const float wave[4] = {Q_Terrain::kSwayX, Q_Terrain::kSwayY, Q_Terrain::kSwayZ,
+                               std::fmod(terrain.m_fWaterPhase, 360.0f) * (3.14159265f / 180.0f)};
+        for (size_t i = 0; i < rounds.Count(); ++i)
+            controlRounds.Round(
+                [&] {
+                    controlWindow.MakeCurrent();
+                    RawFrame(control, *controlTarget, view.camera, controlWindow, true, shift, wave);
+                },
+                [&] {
+                    rawWindow.MakeCurrent();
+                    RawFrame(raw, target, view.camera, rawWindow, true, shift, wave);
+                });
         const std::string what = "the ground alone at 1024x768, " + std::to_string(tiles) + " x " +
                                  std::to_string(tiles) + " tiles, in pairs, raw GL indexed";
         sent.Report(state, rounds.Count(), what);
@@ -794,8 +833,12 @@ void BM_PairedGroundFrame(benchmark::State& state)
         state.counters["raw fps"] = benchmark::Counter(1.0 / rounds.MedianB());
         state.counters["ratio"] = rounds.MedianB() / rounds.MedianA();
         PairedRounds().emplace_back("frames per second of " + what, rounds);
+        controlRounds.DropWarmUp(3);
+        ControlRounds().emplace_back("frames per second of " + what + ", the control", controlRounds);
         rawWindow.MakeCurrent();
     }
+    controlWindow.MakeCurrent();
+    controlTarget.reset();
 }
 BENCHMARK(BM_PairedGroundFrame)
     ->Arg(64)
@@ -1064,6 +1107,8 @@ int main(int argc, char** argv)
     RunInterleaved(argc, argv, reporter);
     for (const auto& [what, rounds] : PairedRounds())
         rounds.Print(what, "view", "raw GL", 1.0);
+    for (const auto& [what, rounds] : ControlRounds())
+        rounds.Print(what, "raw GL again", "raw GL", 1.0);
     for (const auto& [what, rounds] : PaintRounds())
         rounds.Print(what, "changed", "still", 1.0);
     for (const std::string& line : SentPerFrame::SentLines())
