@@ -133,11 +133,12 @@ class WedGroundLight : public DocEngineFixture, public ::testing::WithParamInter
     // Relights what changed; checks it against a whole relight, that every
     // vertex whose shades changed has its patches marked, and how far the
     // shadows were cast (unless ground changed at two places far apart).
-    void RelightAndCompare(CWedGroundLight& light, const char* when, bool oneEdit = true)
+    void RelightAndCompare(CWedGroundLight& light, const char* when, bool oneEdit = true,
+                           const CWedTileArea& likely = CWedTileArea())
     {
         const std::vector<uint16_t> before = Shades();
         std::vector<uint8_t> marks;
-        ASSERT_TRUE(light.RelightChanged(*terrain, marks)) << when;
+        ASSERT_TRUE(light.RelightChanged(*terrain, marks, likely)) << when;
         const std::vector<uint16_t> relit = Shades();
         const std::vector<uint16_t> fresh = FreshlyLit();
         EXPECT_EQ(relit, fresh) << when;
@@ -232,8 +233,17 @@ TEST_P(WedGroundLight, HeightsPutBackBesideAnotherChangeAreRelitAsAWholeRelight)
 {
     // The heights the last relight found changed put back as they were
     // before it, and other ground changed too: beside them, among them, or
-    // by a relight in between.
+    // by a relight in between; the relight told no likely tiles, the
+    // edit's, or the whole map.
     const EditCase& edit = GetParam();
+    const auto clip = [](int32_t at) { return uint32_t(std::clamp(at, 0, int32_t(kTiles))); };
+    CWedTileArea editTiles;
+    editTiles.x0 = clip(edit.x - 4);
+    editTiles.y0 = clip(edit.y - 4);
+    editTiles.x1 = clip(edit.x + 4);
+    editTiles.y1 = clip(edit.y + 4);
+    CWedTileArea wholeMap;
+    wholeMap.x1 = wholeMap.y1 = kTiles;
     const std::vector<float> start = Heights();
     // A hill of 6 across the map from the edit.
     const uint32_t farX = uint32_t(edit.x + 48) % kColumns, farY = uint32_t(edit.y + 40) % kColumns;
@@ -248,29 +258,31 @@ TEST_P(WedGroundLight, HeightsPutBackBesideAnotherChangeAreRelitAsAWholeRelight)
     };
     const uint32_t centre = uint32_t(edit.x) + uint32_t(edit.y) * kColumns;
     enum class Other { kFarHill, kOneVertexLeft, kFarHillRelitBetween };
-    for (const Other other : {Other::kFarHill, Other::kOneVertexLeft, Other::kFarHillRelitBetween}) {
-        SCOPED_TRACE(int(other));
-        PutHeights(start);
-        CWedGroundLight light;
-        light.RelightAll(*terrain);
-        Bump(1.0f);
-        const std::vector<float> bumped = Heights();
-        RelightAndCompare(light, "after the edit");
-        std::vector<float> heights = start;
-        if (other == Other::kOneVertexLeft) {
-            heights[centre] = bumped[centre];
-        } else {
-            if (other == Other::kFarHillRelitBetween) {
-                PutHeights(farHill(bumped));
-                RelightAndCompare(light, "after the far hill", false);
+    for (const Other other : {Other::kFarHill, Other::kOneVertexLeft, Other::kFarHillRelitBetween})
+        for (const CWedTileArea& likely : {CWedTileArea(), editTiles, wholeMap}) {
+            SCOPED_TRACE(int(other));
+            SCOPED_TRACE(likely.x1 - likely.x0);
+            PutHeights(start);
+            CWedGroundLight light;
+            light.RelightAll(*terrain);
+            Bump(1.0f);
+            const std::vector<float> bumped = Heights();
+            RelightAndCompare(light, "after the edit");
+            std::vector<float> heights = start;
+            if (other == Other::kOneVertexLeft) {
+                heights[centre] = bumped[centre];
+            } else {
+                if (other == Other::kFarHillRelitBetween) {
+                    PutHeights(farHill(bumped));
+                    RelightAndCompare(light, "after the far hill", false);
+                }
+                heights = farHill(heights);
             }
-            heights = farHill(heights);
+            PutHeights(heights);
+            RelightAndCompare(light, "put back beside another change", false, likely);
+            PutHeights(bumped);
+            RelightAndCompare(light, "the edit again", false, likely);
         }
-        PutHeights(heights);
-        RelightAndCompare(light, "put back beside another change", false);
-        PutHeights(bumped);
-        RelightAndCompare(light, "the edit again", false);
-    }
 }
 
 TEST_P(WedGroundLight, ThePlanesMadeBesideTheComparisonAreMadeBeforeAnyShadowIsCast)

@@ -706,6 +706,28 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
                 mayRecall = false;
                 break;
             }
+    // Nor do the likely tiles' corners outside the box have other heights
+    // than those remembered, unless other ground changed too (likely tiles
+    // far beyond the box are taken for other ground).
+    bool recallLikely = mayRecall;
+    if (recallLikely && !likely.IsEmpty()) {
+        const int32_t c1 = int32_t(std::min(likely.x1, uint32_t(columns - 1)));
+        const int32_t r1 = int32_t(std::min(likely.y1, uint32_t(rows - 1)));
+        const size_t area = size_t(std::max(c1 - int32_t(likely.x0) + 1, 0)) *
+                            size_t(std::max(r1 - int32_t(likely.y0) + 1, 0));
+        recallLikely = area <= 4 * m_replaced.heights.size();
+        for (int32_t row = int32_t(likely.y0); recallLikely && row <= r1; ++row)
+            for (int32_t column = int32_t(likely.x0); column <= c1; ++column) {
+                if (row >= replacedBox.r0 && row <= replacedBox.r1 && column >= replacedBox.c0 &&
+                    column <= replacedBox.c1)
+                    continue;
+                const size_t i = size_t(column) + size_t(row) * size_t(columns);
+                if (Bits(vertices[i].height) != Bits(m_lit.heights[i])) {
+                    recallLikely = false;
+                    break;
+                }
+            }
+    }
 
     // The shadows that can meet the likely tiles, cast beforehand: their
     // heights then and now, and the map's heights as remembered and there
@@ -725,7 +747,7 @@ bool CWedGroundLight::RelightChanged(Q_Terrain& terrain, std::vector<uint8_t>& p
     guessGrid.planesFitHeights = true;
     const Q_Vec3 towards[2] = {Wed_TowardsLight(terrain.m_lights[0].direction),
                                Wed_TowardsLight(terrain.m_lights[1].direction)};
-    if (!mayRecall && !likely.IsEmpty() && columns > 1 && rows > 1 && std::isfinite(m_lit.lowest) &&
+    if (!recallLikely && !likely.IsEmpty() && columns > 1 && rows > 1 && std::isfinite(m_lit.lowest) &&
         std::isfinite(m_lit.highest)) {
         // (The area's last column and row are past its tiles: one more each
         // way does no harm.)
