@@ -5,8 +5,10 @@
 #include "d3d/D3DWaveProgram.h"
 #include "d3d/Direct3DDevice.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -267,4 +269,79 @@ TEST_F(D3DVertexWave, WavedDrawsFromBuffersInTurnEachReadTheirOwnWeights)
     device->SetVertexWave(nullptr);
     moving->Release();
     still->Release();
+}
+
+TEST_F(D3DVertexWave, AStillWaveDrawsWhatFixedFunctionDrawsWithFogAndTheSpecularColourOnOrOff)
+{
+    // A quad whose depth runs from 0.1 to 0.9 left to right, grey with a blue
+    // specular colour, fogged red from depth 0 to 1; drawn with a wave that
+    // moves nothing and without one, the pictures are the same.
+    struct Vertex {
+        float x, y, z;
+        uint32_t diffuse, specular;
+        float weight;
+    };
+    constexpr DWORD fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1 |
+                          D3DFVF_TEXCOORDSIZE(D3DFVF_TEXTUREFORMAT1, 0);
+    const std::array<Vertex, 4> quad = {{{-0.8f, -0.8f, 0.1f, 0xFF606060u, 0xFF000080u, 1.0f},
+                                         {0.8f, -0.8f, 0.9f, 0xFF606060u, 0xFF000080u, 1.0f},
+                                         {-0.8f, 0.8f, 0.1f, 0xFF606060u, 0xFF000080u, 1.0f},
+                                         {0.8f, 0.8f, 0.9f, 0xFF606060u, 0xFF000080u, 1.0f}}};
+    const auto floatBits = [](float value) {
+        DWORD bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    };
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
+    device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0xFFFF0000u);
+    device->SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, D3DFOG_LINEAR);
+    device->SetRenderState(D3DRENDERSTATE_FOGSTART, floatBits(0.0f));
+    device->SetRenderState(D3DRENDERSTATE_FOGEND, floatBits(1.0f));
+    const auto draw = [&](bool waved) {
+        D3DVERTEXWAVE still;
+        still.weightSet = 0;
+        device->SetVertexWave(waved ? &still : nullptr);
+        Clear(0xFF000000);
+        device->BeginScene();
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, quad.data(), 4, 0), D3D_OK);
+        device->EndScene();
+        device->SetVertexWave(nullptr);
+        return Pixels();
+    };
+    const auto largestDifference = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        int32_t largest = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            for (int32_t shift = 0; shift < 32; shift += 8)
+                largest = std::max(largest, std::abs(int32_t(a[i] >> shift & 0xFFu) - int32_t(b[i] >> shift & 0xFFu)));
+        return largest;
+    };
+    struct Case {
+        const char* what;
+        bool fog, specular;
+    };
+    const Case cases[] = {
+        {"neither", false, false},
+        {"fog", true, false},
+        {"the specular colour", false, true},
+        {"both", true, true},
+    };
+    std::vector<uint32_t> plain;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device->SetRenderState(D3DRENDERSTATE_FOGENABLE, c.fog);
+        device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, c.specular);
+        const std::vector<uint32_t> fixed = draw(false);
+        const std::vector<uint32_t> waved = draw(true);
+        ASSERT_EQ(waved.size(), static_cast<size_t>(kSize * kSize));
+        EXPECT_LE(largestDifference(fixed, waved), 2);
+        // The case's own state shows in the picture.
+        if (plain.empty())
+            plain = fixed;
+        else
+            EXPECT_GT(largestDifference(plain, fixed), 40);
+    }
+    // Switching the fog and the specular colour off again between waved draws.
+    device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 0);
+    device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, 0);
+    EXPECT_LE(largestDifference(plain, draw(true)), 2);
 }
