@@ -436,7 +436,6 @@ void IDirect3DDevice7::ApplyWave(const D3DVertexFormat& format, const uint8_t* b
     }
     if (!wave)
         return;
-    p.gl.setUpKept = false;
     uint32_t modes[D3D_MAX_TEXTURE_STAGES] = {};
     // What the fixed-function fragments read of the program's outputs: the
     // fog distance while fogging, the secondary colour while it is added;
