@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -344,4 +345,80 @@ TEST_F(D3DVertexWave, AStillWaveDrawsWhatFixedFunctionDrawsWithFogAndTheSpecular
     device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 0);
     device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, 0);
     EXPECT_LE(largestDifference(plain, draw(true)), 2);
+}
+
+TEST_F(D3DVertexWave, AWavedDrawAfterAnotherFollowsWhatChangedBetweenThem)
+{
+    // Two waved draws of a textured quad in one scene, the left half of the
+    // window first and then the right, something set between them; the
+    // second draw shows it.
+    struct Vertex {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+        float weight;
+    };
+    constexpr DWORD fvf =
+        D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE(D3DFVF_TEXTUREFORMAT1, 1);
+    const auto quad = [](float x0, float x1) {
+        return std::array<Vertex, 4>{{{x0, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f},
+                                      {x1, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f},
+                                      {x0, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f},
+                                      {x1, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f}}};
+    };
+    const auto filled = [&](uint32_t left, uint32_t right) {
+        std::vector<uint32_t> texels(16 * 16);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                texels[static_cast<size_t>(y * 16 + x)] = x < 8 ? left : right;
+        return MakeTexture(16, 16, texels);
+    };
+    IDirectDrawSurface7* redGreen = filled(0xFFFF0000u, 0xFF00FF00u);
+    IDirectDrawSurface7* blue = filled(0xFF0000FFu, 0xFF0000FFu);
+    ASSERT_TRUE(redGreen && blue);
+    D3DMATRIX shift = IDirect3DDevice7::Identity();
+    shift.m[2][0] = 0.5f; // u 0.25 (red) read at 0.75 (green)
+    struct Case {
+        const char* what;
+        std::function<void()> between;
+        uint32_t second;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 0xFFFF0000u},
+        {"another texture", [&] { device->SetTexture(0, blue); }, 0xFF0000FFu},
+        {"a texture transform",
+         [&] {
+             device->SetTransform(D3DTRANSFORMSTATE_TEXTURE0, &shift);
+             device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+         },
+         0xFF00FF00u},
+        {"the diffuse colour in place of the texture's",
+         [&] { device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE); }, 0xFFFFFFFFu},
+    };
+    D3DVERTEXWAVE wave;
+    wave.weightSet = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device->SetTexture(0, redGreen);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
+        device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+        ASSERT_EQ(device->SetVertexWave(&wave), D3D_OK);
+        Clear(0xFF000000);
+        device->BeginScene();
+        const std::array<Vertex, 4> left = quad(-0.9f, -0.1f), right = quad(0.1f, 0.9f);
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, left.data(), 4, 0), D3D_OK);
+        c.between();
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, right.data(), 4, 0), D3D_OK);
+        device->EndScene();
+        device->SetVertexWave(nullptr);
+        EXPECT_EQ(Pixel(8, 16), 0xFFFF0000u);
+        EXPECT_EQ(Pixel(24, 16), c.second);
+    }
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    device->SetTexture(0, nullptr);
+    redGreen->Release();
+    blue->Release();
 }
