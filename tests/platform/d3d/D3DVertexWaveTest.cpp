@@ -24,6 +24,17 @@ struct WeightedVertex {
 constexpr DWORD kWeightedFvf =
     D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE(D3DFVF_TEXTUREFORMAT1, 0);
 
+// A vertex with a colour, a coordinate pair and the wave's weight in a
+// second set.
+struct TexturedVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+    float weight;
+};
+constexpr DWORD kTexturedFvf =
+    D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE(D3DFVF_TEXTUREFORMAT1, 1);
+
 class D3DVertexWave : public D3DDrawFixture {
   protected:
     void SetUp() override
@@ -49,6 +60,16 @@ class D3DVertexWave : public D3DDrawFixture {
         device->BeginScene();
         ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kWeightedFvf, quad.data(), 4, 0), D3D_OK);
         device->EndScene();
+    }
+
+    // A 16 x 16 texture whose left half is `left` and right half `right`.
+    IDirectDrawSurface7* MakeHalvesTexture(uint32_t left, uint32_t right)
+    {
+        std::vector<uint32_t> texels(16 * 16);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                texels[static_cast<size_t>(y * 16 + x)] = x < 8 ? left : right;
+        return MakeTexture(16, 16, texels);
     }
 
     // The window x of pixel column c's centre, the window y of row r's.
@@ -185,19 +206,7 @@ TEST_F(D3DVertexWave, TheWavedDrawKeepsItsStagesCoordinatesAndTransforms)
 {
     // A red-green texture read at u = 0.25 (red) moved by the stage's
     // transform to 0.75 (green), the weight in the second coordinate set.
-    struct Vertex {
-        float x, y, z;
-        uint32_t colour;
-        float u, v;
-        float weight;
-    };
-    constexpr DWORD fvf =
-        D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE(D3DFVF_TEXTUREFORMAT1, 1);
-    std::vector<uint32_t> texels(16 * 16);
-    for (int32_t y = 0; y < 16; ++y)
-        for (int32_t x = 0; x < 16; ++x)
-            texels[static_cast<size_t>(y * 16 + x)] = x < 8 ? 0xFFFF0000u : 0xFF00FF00u;
-    IDirectDrawSurface7* texture = MakeTexture(16, 16, texels);
+    IDirectDrawSurface7* texture = MakeHalvesTexture(0xFFFF0000u, 0xFF00FF00u);
     ASSERT_NE(texture, nullptr);
     device->SetTexture(0, texture);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
@@ -213,13 +222,13 @@ TEST_F(D3DVertexWave, TheWavedDrawKeepsItsStagesCoordinatesAndTransforms)
     wave.phase = 1.5707964f; // x moves by 0.25 cos(x): right by about a quarter at x = 0
     wave.weightSet = 1;
     ASSERT_EQ(device->SetVertexWave(&wave), D3D_OK);
-    const std::array<Vertex, 4> quad = {{{-0.5f, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
+    const std::array<TexturedVertex, 4> quad = {{{-0.5f, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
                                          {0.5f, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
                                          {-0.5f, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
                                          {0.5f, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f}}};
     Clear(0xFF000000);
     device->BeginScene();
-    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, quad.data(), 4, 0), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTexturedFvf, quad.data(), 4, 0), D3D_OK);
     device->EndScene();
     // The left edge moved from -0.5 to -0.5 + 0.25 cos(-0.5) = -0.28.
     EXPECT_EQ(Pixel(8, 16), 0xFF000000u);
@@ -288,16 +297,11 @@ TEST_F(D3DVertexWave, AStillWaveDrawsWhatFixedFunctionDrawsWithFogAndTheSpecular
                                          {0.8f, -0.8f, 0.9f, 0xFF606060u, 0xFF000080u, 1.0f},
                                          {-0.8f, 0.8f, 0.1f, 0xFF606060u, 0xFF000080u, 1.0f},
                                          {0.8f, 0.8f, 0.9f, 0xFF606060u, 0xFF000080u, 1.0f}}};
-    const auto floatBits = [](float value) {
-        DWORD bits;
-        std::memcpy(&bits, &value, sizeof bits);
-        return bits;
-    };
     device->SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
     device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0xFFFF0000u);
     device->SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, D3DFOG_LINEAR);
-    device->SetRenderState(D3DRENDERSTATE_FOGSTART, floatBits(0.0f));
-    device->SetRenderState(D3DRENDERSTATE_FOGEND, floatBits(1.0f));
+    device->SetRenderState(D3DRENDERSTATE_FOGSTART, FloatState(0.0f));
+    device->SetRenderState(D3DRENDERSTATE_FOGEND, FloatState(1.0f));
     const auto draw = [&](bool waved) {
         D3DVERTEXWAVE still;
         still.weightSet = 0;
@@ -352,29 +356,14 @@ TEST_F(D3DVertexWave, AWavedDrawAfterAnotherFollowsWhatChangedBetweenThem)
     // Two waved draws of a textured quad in one scene, the left half of the
     // window first and then the right, something set between them; the
     // second draw shows it.
-    struct Vertex {
-        float x, y, z;
-        uint32_t colour;
-        float u, v;
-        float weight;
-    };
-    constexpr DWORD fvf =
-        D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE(D3DFVF_TEXTUREFORMAT1, 1);
     const auto quad = [](float x0, float x1) {
-        return std::array<Vertex, 4>{{{x0, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f},
+        return std::array<TexturedVertex, 4>{{{x0, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f},
                                       {x1, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f},
                                       {x0, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f},
                                       {x1, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f}}};
     };
-    const auto filled = [&](uint32_t left, uint32_t right) {
-        std::vector<uint32_t> texels(16 * 16);
-        for (int32_t y = 0; y < 16; ++y)
-            for (int32_t x = 0; x < 16; ++x)
-                texels[static_cast<size_t>(y * 16 + x)] = x < 8 ? left : right;
-        return MakeTexture(16, 16, texels);
-    };
-    IDirectDrawSurface7* redGreen = filled(0xFFFF0000u, 0xFF00FF00u);
-    IDirectDrawSurface7* blue = filled(0xFF0000FFu, 0xFF0000FFu);
+    IDirectDrawSurface7* redGreen = MakeHalvesTexture(0xFFFF0000u, 0xFF00FF00u);
+    IDirectDrawSurface7* blue = MakeHalvesTexture(0xFF0000FFu, 0xFF0000FFu);
     ASSERT_TRUE(redGreen && blue);
     D3DMATRIX shift = IDirect3DDevice7::Identity();
     shift.m[2][0] = 0.5f; // u 0.25 (red) read at 0.75 (green)
@@ -408,10 +397,10 @@ TEST_F(D3DVertexWave, AWavedDrawAfterAnotherFollowsWhatChangedBetweenThem)
         ASSERT_EQ(device->SetVertexWave(&wave), D3D_OK);
         Clear(0xFF000000);
         device->BeginScene();
-        const std::array<Vertex, 4> left = quad(-0.9f, -0.1f), right = quad(0.1f, 0.9f);
-        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, left.data(), 4, 0), D3D_OK);
+        const std::array<TexturedVertex, 4> left = quad(-0.9f, -0.1f), right = quad(0.1f, 0.9f);
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTexturedFvf, left.data(), 4, 0), D3D_OK);
         c.between();
-        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, right.data(), 4, 0), D3D_OK);
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTexturedFvf, right.data(), 4, 0), D3D_OK);
         device->EndScene();
         device->SetVertexWave(nullptr);
         EXPECT_EQ(Pixel(8, 16), 0xFFFF0000u);
