@@ -734,6 +734,34 @@ void DrawGroundFrame(Q_Terrain& terrain, uint32_t time)
     Rast_Present();
 }
 
+// Raw GL's side of the ground frame: the visible blocks indexed from static
+// buffers, the lake bed swayed by a program of raw GL's own.
+RawTriangles SwayingGround(ViewScene& view)
+{
+    RawTriangles raw;
+    raw.indexed = true;
+    raw.sway = true;
+    raw.Build(view);
+    return raw;
+}
+
+// The cloud shadows' drift and the lake bed's wave at the terrain's frame, as
+// raw GL takes them.
+struct GroundMotion {
+    float shift[2];
+    float wave[4];
+    explicit GroundMotion(const Q_Terrain& terrain)
+    {
+        const Q_Matrix4 drift = terrain.GetCloudShadowTransform();
+        shift[0] = drift.m[8];
+        shift[1] = drift.m[9];
+        wave[0] = Q_Terrain::kSwayX;
+        wave[1] = Q_Terrain::kSwayY;
+        wave[2] = Q_Terrain::kSwayZ;
+        wave[3] = std::fmod(terrain.m_fWaterPhase, 360.0f) * (3.14159265f / 180.0f);
+    }
+};
+
 // The terrain's ground pass alone (ground texture and cloud-shadow stage,
 // the lake bed swaying, the clouds drifting) against raw GL drawing the same
 // visible blocks indexed from static buffers with the same two stages and a
@@ -760,10 +788,7 @@ void BM_PairedGroundFrame(benchmark::State& state)
         state.SkipWithError("no third offscreen window");
         return;
     }
-    RawTriangles control;
-    control.indexed = true;
-    control.sway = true;
-    control.Build(view);
+    RawTriangles control = SwayingGround(view);
     auto controlTarget = std::make_unique<RawGLTarget>(kWidth, kHeight);
     if (!rawWindow.Create(kWidth, kHeight) || !rawWindow.MakeCurrent()) {
         controlWindow.MakeCurrent();
@@ -772,10 +797,7 @@ void BM_PairedGroundFrame(benchmark::State& state)
         return;
     }
     {
-        RawTriangles raw;
-        raw.indexed = true;
-        raw.sway = true;
-        raw.Build(view);
+        RawTriangles raw = SwayingGround(view);
         RawGLTarget target(kWidth, kHeight);
         PairedFrames rounds, controlRounds;
         uint32_t time = 0;
@@ -799,29 +821,24 @@ void BM_PairedGroundFrame(benchmark::State& state)
                 [&] {
                     const double start = ThreadProcessorSeconds(), processStart = ProcessProcessorSeconds();
                     rawWindow.MakeCurrent();
-                    const Q_Matrix4 drift = terrain.GetCloudShadowTransform();
-                    const float shift[2] = {drift.m[8], drift.m[9]};
-                    const float wave[4] = {Q_Terrain::kSwayX, Q_Terrain::kSwayY, Q_Terrain::kSwayZ,
-                                           std::fmod(terrain.m_fWaterPhase, 360.0f) * (3.14159265f / 180.0f)};
-                    RawFrame(raw, target, view.camera, rawWindow, true, shift, wave);
+                    const GroundMotion motion(terrain);
+                    RawFrame(raw, target, view.camera, rawWindow, true, motion.shift, motion.wave);
                     rawProcessor.push_back(ThreadProcessorSeconds() - start);
                     rawProcess.push_back(ProcessProcessorSeconds() - processStart);
                 });
         // The control's rounds, as many, after the view's (the same frames
         // of the clouds and the water as the last of them).
-        const Q_Matrix4 drift = terrain.GetCloudShadowTransform();
-        const float shift[2] = {drift.m[8], drift.m[9]};
-        const float wave[4] = {Q_Terrain::kSwayX, Q_Terrain::kSwayY, Q_Terrain::kSwayZ,
-                               std::fmod(terrain.m_fWaterPhase, 360.0f) * (3.14159265f / 180.0f)};
+        const GroundMotion motion(terrain);
         for (size_t i = 0; i < rounds.Count(); ++i)
             controlRounds.Round(
                 [&] {
                     controlWindow.MakeCurrent();
-                    RawFrame(control, *controlTarget, view.camera, controlWindow, true, shift, wave);
+                    RawFrame(control, *controlTarget, view.camera, controlWindow, true, motion.shift,
+                             motion.wave);
                 },
                 [&] {
                     rawWindow.MakeCurrent();
-                    RawFrame(raw, target, view.camera, rawWindow, true, shift, wave);
+                    RawFrame(raw, target, view.camera, rawWindow, true, motion.shift, motion.wave);
                 });
         const std::string what = "the ground alone at 1024x768, " + std::to_string(tiles) + " x " +
                                  std::to_string(tiles) + " tiles, in pairs, raw GL indexed";

@@ -84,7 +84,7 @@ struct D3DPipelineState {
         // lighting program): a material change alone sends them again to neither.
         uint32_t lightsSent = 0;
         int32_t maxLights = -1; // GL_MAX_LIGHTS, asked once
-        bool colourSum = false;
+        bool colourSum = false; // GL_COLOR_SUM, the secondary colour added after texturing
         bool baseVertex = false; // indexed draws name their first vertex (GL 3.2 or its extension)
         bool fog = false;
         bool fogSuspended = false; // fog off for a pre-transformed draw

@@ -34,7 +34,7 @@ bool HasGlsl120()
 } // namespace
 
 GLuint D3DBuildVertexProgram(const char* body, uint32_t units, const char* attribute,
-                             GLuint attributeLocation, const uint32_t* modes)
+                             GLuint attributeLocation, const uint32_t* modes, uint32_t plainUnits)
 {
     if (!HasGlsl120())
         return 0;
@@ -53,7 +53,9 @@ GLuint D3DBuildVertexProgram(const char* body, uint32_t units, const char* attri
             coordinates = given;
         else
             coordinates = "Generated(" + std::to_string(modes[unit]) + ", " + given + ", eye, normal)";
-        source += "    gl_TexCoord[" + u + "] = gl_TextureMatrix[" + u + "] * " + coordinates + ";\n";
+        const bool plain = modes && (plainUnits >> unit & 1u);
+        source += "    gl_TexCoord[" + u + "] = " + (plain ? "" : "gl_TextureMatrix[" + u + "] * ") + coordinates +
+                  ";\n";
     }
     source += "}\n";
 

@@ -11,7 +11,8 @@
 namespace {
 
 // The angles are brought into one turn before the sine: positions far from
-// the origin keep the precision of the ones near it.
+// the origin keep the precision of the ones near it.  The start of main(),
+// then the secondary colour and the fog distance (each where it is read).
 const char* const kWave = R"(
 uniform vec4 wave; // a.x, a.y, a.z, phase
 attribute float waveWeight;
@@ -36,9 +37,19 @@ void main()
     if (dot(normal, normal) > 0.0)
         normal = normalize(normal);
     gl_FrontColor = gl_Color;
-    gl_FrontSecondaryColor = gl_SecondaryColor;
-    gl_FogFragCoord = abs(eye.z / eye.w);
 )";
+const char* const kSecondary = "    gl_FrontSecondaryColor = gl_SecondaryColor;\n";
+const char* const kFog = "    gl_FogFragCoord = abs(eye.z / eye.w);\n";
+
+std::string WaveBody(bool secondary, bool fog)
+{
+    std::string body = kWave;
+    if (secondary)
+        body += kSecondary;
+    if (fog)
+        body += kFog;
+    return body;
+}
 
 } // namespace
 
@@ -46,7 +57,8 @@ bool D3DWaveProgram::Create(uint32_t units)
 {
     Destroy();
     m_units = std::min<uint32_t>(units, D3D_MAX_TEXTURE_STAGES);
-    const GLuint program = D3DBuildVertexProgram(kWave, m_units, "waveWeight", kWeightAttribute);
+    const GLuint program =
+        D3DBuildVertexProgram(WaveBody(true, true).c_str(), m_units, "waveWeight", kWeightAttribute);
     if (!program)
         return false;
     m_program = program;
@@ -70,12 +82,15 @@ void D3DWaveProgram::Destroy()
     m_variants.clear();
 }
 
-D3DWaveProgram::Variant& D3DWaveProgram::VariantFor(const uint32_t* modes, uint32_t count)
+D3DWaveProgram::Variant& D3DWaveProgram::VariantFor(const uint32_t* modes, uint32_t count, const Outputs& outputs)
 {
     // Modes past the reflection vector pass the coordinates on, as in the
-    // general program.
+    // general program.  The key: the count (bits 0-3), two bits of mode a
+    // unit (4-19), the secondary colour (20), the fog (21), a bit a unit
+    // whose matrix is the identity (22-29).
     uint32_t fixed[D3D_MAX_TEXTURE_STAGES] = {};
-    uint32_t key = count;
+    const uint32_t plain = outputs.plainUnits & ((1u << count) - 1u);
+    uint32_t key = count | (outputs.secondary ? 1u << 20 : 0u) | (outputs.fog ? 1u << 21 : 0u) | plain << 22;
     for (uint32_t unit = 0; unit < count; ++unit) {
         fixed[unit] = modes[unit] <= 3 ? modes[unit] : 0;
         key |= fixed[unit] << (4 + 2 * unit);
@@ -85,17 +100,18 @@ D3DWaveProgram::Variant& D3DWaveProgram::VariantFor(const uint32_t* modes, uint3
             return variant.program ? variant : m_general;
     Variant variant;
     variant.key = key;
-    variant.program = D3DBuildVertexProgram(kWave, count, "waveWeight", kWeightAttribute, fixed);
+    variant.program = D3DBuildVertexProgram(WaveBody(outputs.secondary, outputs.fog).c_str(), count, "waveWeight",
+                                            kWeightAttribute, fixed, plain);
     if (variant.program)
         variant.wave = glGetUniformLocation(variant.program, "wave");
     m_variants.push_back(variant);
     return variant.program ? m_variants.back() : m_general;
 }
 
-void D3DWaveProgram::Set(const D3DVERTEXWAVE& wave, const uint32_t* modes, uint32_t count)
+void D3DWaveProgram::Set(const D3DVERTEXWAVE& wave, const uint32_t* modes, uint32_t count, const Outputs& outputs)
 {
     count = std::min(count, m_units);
-    Variant& variant = VariantFor(modes, count);
+    Variant& variant = VariantFor(modes, count, outputs);
     if (m_current != variant.program) {
         glUseProgram(variant.program);
         m_current = variant.program;

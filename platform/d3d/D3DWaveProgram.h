@@ -11,7 +11,10 @@
 // two colours, the units' coordinates through their texture matrices
 // (generated ones included) and the fog distance as fixed function would.
 // Each set of units in use and their coordinate modes has a program of its
-// own, built at its first draw, that hands on those units' coordinates alone.
+// own, built at its first draw, that hands on those units' coordinates alone,
+// and of the rest only what the fragments read: the secondary colour while it
+// is added, the fog distance while fogging, no product with a texture matrix
+// that is the identity.
 #pragma once
 
 #include "D3DDrawTypes.h"
@@ -41,11 +44,18 @@ class D3DWaveProgram {
     // The program for any units and modes (their modes in uniforms).
     uint32_t Name() const { return m_program; }
 
+    // What the draw's fixed-function fragments read of a program's outputs.
+    struct Outputs {
+        bool secondary = true; // the secondary colour (added after texturing)
+        bool fog = true;       // the fog distance
+        uint32_t plainUnits = 0; // a bit a unit whose texture matrix is the identity
+    };
+
     // Makes current the program for the first `count` units with the
     // coordinate generation of each (the D3DTSS_TCI_* bits of TEXCOORDINDEX
-    // shifted down), built now if it is the first draw of those, and gives it
-    // the wave's uniforms.
-    void Set(const D3DVERTEXWAVE& wave, const uint32_t* modes, uint32_t count);
+    // shifted down) and `outputs`, built now if it is the first draw of
+    // those, and gives it the wave's uniforms.
+    void Set(const D3DVERTEXWAVE& wave, const uint32_t* modes, uint32_t count, const Outputs& outputs);
     // Another program was made current: the next Set makes its own current again.
     void ForgetCurrent() { m_current = 0; }
 
@@ -59,7 +69,7 @@ class D3DWaveProgram {
         uint32_t texGenSent[D3D_MAX_TEXTURE_STAGES] = {};
         bool known = false;
     };
-    Variant& VariantFor(const uint32_t* modes, uint32_t count);
+    Variant& VariantFor(const uint32_t* modes, uint32_t count, const Outputs& outputs);
     static void SetUniforms(Variant& variant, const float* values, const uint32_t* modes, uint32_t units,
                             uint32_t count);
 

@@ -436,11 +436,19 @@ void IDirect3DDevice7::ApplyWave(const D3DVertexFormat& format, const uint8_t* b
     }
     if (!wave)
         return;
-    p.gl.setUpKept = false;
     uint32_t modes[D3D_MAX_TEXTURE_STAGES] = {};
-    for (uint32_t unit = 0; unit < p.gl.activeUnits && unit < D3D_MAX_TEXTURE_STAGES; ++unit)
+    // What the fixed-function fragments read of the program's outputs: the
+    // fog distance while fogging, the secondary colour while it is added;
+    // and the units whose texture matrix is the identity.
+    D3DWaveProgram::Outputs outputs;
+    outputs.fog = p.gl.fog && !p.gl.fogSuspended;
+    outputs.secondary = p.gl.colourSum;
+    for (uint32_t unit = 0; unit < p.gl.activeUnits && unit < D3D_MAX_TEXTURE_STAGES; ++unit) {
         modes[unit] = p.stageStates[unit][D3DTSS_TEXCOORDINDEX] >> 16;
-    m_waveProgram.Set(m_wave, modes, p.gl.activeUnits);
+        if (p.gl.textureMatrixKey[unit] == 0)
+            outputs.plainUnits |= 1u << unit;
+    }
+    m_waveProgram.Set(m_wave, modes, p.gl.activeUnits, outputs);
     // The weight's pointer is set again only for another buffer, offset or
     // layout (draws of one buffer in a row keep it).
     const uint8_t* at = base + format.texOffset[m_wave.weightSet];

@@ -254,8 +254,8 @@ void IDirect3DDevice7::ApplyLighting(const D3DVertexFormat& format)
         // after texturing when it is switched on.
         glDisable(GL_LIGHTING);
         glDisable(GL_COLOR_MATERIAL);
-        bool sum = rs[D3DRENDERSTATE_SPECULARENABLE] && format.hasSpecular;
-        if (sum)
+        p.gl.colourSum = rs[D3DRENDERSTATE_SPECULARENABLE] && format.hasSpecular;
+        if (p.gl.colourSum)
             glEnable(GL_COLOR_SUM);
         else
             glDisable(GL_COLOR_SUM);
@@ -270,7 +270,8 @@ void IDirect3DDevice7::ApplyLighting(const D3DVertexFormat& format)
         // The program's highlights come as the secondary colour.
         glDisable(GL_LIGHTING);
         glDisable(GL_COLOR_MATERIAL);
-        if (rs[D3DRENDERSTATE_SPECULARENABLE])
+        p.gl.colourSum = rs[D3DRENDERSTATE_SPECULARENABLE] != 0;
+        if (p.gl.colourSum)
             glEnable(GL_COLOR_SUM);
         else
             glDisable(GL_COLOR_SUM);
@@ -282,6 +283,7 @@ void IDirect3DDevice7::ApplyLighting(const D3DVertexFormat& format)
         return;
     }
 
+    p.gl.colourSum = false;
     glDisable(GL_COLOR_SUM);
     glEnable(GL_LIGHTING);
     const bool diffuse = sources.diffuse == D3DMCS_COLOR1;

@@ -8,6 +8,7 @@
 #include "d3d/Direct3DVertexBuffer.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // A pre-transformed vertex with a colour and one coordinate set (FVF 0x144).
@@ -44,6 +45,14 @@ class D3DDrawFixture : public D3DTest {
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
         device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
         Clear(0xFF000000);
+    }
+
+    // The render state's word for a float state (fog start and end, ...).
+    static DWORD FloatState(float value)
+    {
+        DWORD bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
     }
 
     void Clear(uint32_t colour)

@@ -5,9 +5,12 @@
 #include "d3d/D3DWaveProgram.h"
 #include "d3d/Direct3DDevice.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -20,6 +23,17 @@ struct WeightedVertex {
 };
 constexpr DWORD kWeightedFvf =
     D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE(D3DFVF_TEXTUREFORMAT1, 0);
+
+// A vertex with a colour, a coordinate pair and the wave's weight in a
+// second set.
+struct TexturedVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+    float weight;
+};
+constexpr DWORD kTexturedFvf =
+    D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE(D3DFVF_TEXTUREFORMAT1, 1);
 
 class D3DVertexWave : public D3DDrawFixture {
   protected:
@@ -46,6 +60,16 @@ class D3DVertexWave : public D3DDrawFixture {
         device->BeginScene();
         ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kWeightedFvf, quad.data(), 4, 0), D3D_OK);
         device->EndScene();
+    }
+
+    // A 16 x 16 texture whose left half is `left` and right half `right`.
+    IDirectDrawSurface7* MakeHalvesTexture(uint32_t left, uint32_t right)
+    {
+        std::vector<uint32_t> texels(16 * 16);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+                texels[static_cast<size_t>(y * 16 + x)] = x < 8 ? left : right;
+        return MakeTexture(16, 16, texels);
     }
 
     // The window x of pixel column c's centre, the window y of row r's.
@@ -182,19 +206,7 @@ TEST_F(D3DVertexWave, TheWavedDrawKeepsItsStagesCoordinatesAndTransforms)
 {
     // A red-green texture read at u = 0.25 (red) moved by the stage's
     // transform to 0.75 (green), the weight in the second coordinate set.
-    struct Vertex {
-        float x, y, z;
-        uint32_t colour;
-        float u, v;
-        float weight;
-    };
-    constexpr DWORD fvf =
-        D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2 | D3DFVF_TEXCOORDSIZE(D3DFVF_TEXTUREFORMAT1, 1);
-    std::vector<uint32_t> texels(16 * 16);
-    for (int32_t y = 0; y < 16; ++y)
-        for (int32_t x = 0; x < 16; ++x)
-            texels[static_cast<size_t>(y * 16 + x)] = x < 8 ? 0xFFFF0000u : 0xFF00FF00u;
-    IDirectDrawSurface7* texture = MakeTexture(16, 16, texels);
+    IDirectDrawSurface7* texture = MakeHalvesTexture(0xFFFF0000u, 0xFF00FF00u);
     ASSERT_NE(texture, nullptr);
     device->SetTexture(0, texture);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
@@ -210,13 +222,13 @@ TEST_F(D3DVertexWave, TheWavedDrawKeepsItsStagesCoordinatesAndTransforms)
     wave.phase = 1.5707964f; // x moves by 0.25 cos(x): right by about a quarter at x = 0
     wave.weightSet = 1;
     ASSERT_EQ(device->SetVertexWave(&wave), D3D_OK);
-    const std::array<Vertex, 4> quad = {{{-0.5f, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
+    const std::array<TexturedVertex, 4> quad = {{{-0.5f, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
                                          {0.5f, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
                                          {-0.5f, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
                                          {0.5f, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f}}};
     Clear(0xFF000000);
     device->BeginScene();
-    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, quad.data(), 4, 0), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTexturedFvf, quad.data(), 4, 0), D3D_OK);
     device->EndScene();
     // The left edge moved from -0.5 to -0.5 + 0.25 cos(-0.5) = -0.28.
     EXPECT_EQ(Pixel(8, 16), 0xFF000000u);
@@ -267,4 +279,135 @@ TEST_F(D3DVertexWave, WavedDrawsFromBuffersInTurnEachReadTheirOwnWeights)
     device->SetVertexWave(nullptr);
     moving->Release();
     still->Release();
+}
+
+TEST_F(D3DVertexWave, AStillWaveDrawsWhatFixedFunctionDrawsWithFogAndTheSpecularColourOnOrOff)
+{
+    // A quad whose depth runs from 0.1 to 0.9 left to right, grey with a blue
+    // specular colour, fogged red from depth 0 to 1; drawn with a wave that
+    // moves nothing and without one, the pictures are the same.
+    struct Vertex {
+        float x, y, z;
+        uint32_t diffuse, specular;
+        float weight;
+    };
+    constexpr DWORD fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1 |
+                          D3DFVF_TEXCOORDSIZE(D3DFVF_TEXTUREFORMAT1, 0);
+    const std::array<Vertex, 4> quad = {{{-0.8f, -0.8f, 0.1f, 0xFF606060u, 0xFF000080u, 1.0f},
+                                         {0.8f, -0.8f, 0.9f, 0xFF606060u, 0xFF000080u, 1.0f},
+                                         {-0.8f, 0.8f, 0.1f, 0xFF606060u, 0xFF000080u, 1.0f},
+                                         {0.8f, 0.8f, 0.9f, 0xFF606060u, 0xFF000080u, 1.0f}}};
+    device->SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
+    device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0xFFFF0000u);
+    device->SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, D3DFOG_LINEAR);
+    device->SetRenderState(D3DRENDERSTATE_FOGSTART, FloatState(0.0f));
+    device->SetRenderState(D3DRENDERSTATE_FOGEND, FloatState(1.0f));
+    const auto draw = [&](bool waved) {
+        D3DVERTEXWAVE still;
+        still.weightSet = 0;
+        device->SetVertexWave(waved ? &still : nullptr);
+        Clear(0xFF000000);
+        device->BeginScene();
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, fvf, quad.data(), 4, 0), D3D_OK);
+        device->EndScene();
+        device->SetVertexWave(nullptr);
+        return Pixels();
+    };
+    const auto largestDifference = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        int32_t largest = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            for (int32_t shift = 0; shift < 32; shift += 8)
+                largest = std::max(largest, std::abs(int32_t(a[i] >> shift & 0xFFu) - int32_t(b[i] >> shift & 0xFFu)));
+        return largest;
+    };
+    struct Case {
+        const char* what;
+        bool fog, specular;
+    };
+    const Case cases[] = {
+        {"neither", false, false},
+        {"fog", true, false},
+        {"the specular colour", false, true},
+        {"both", true, true},
+    };
+    std::vector<uint32_t> plain;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device->SetRenderState(D3DRENDERSTATE_FOGENABLE, c.fog);
+        device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, c.specular);
+        const std::vector<uint32_t> fixed = draw(false);
+        const std::vector<uint32_t> waved = draw(true);
+        ASSERT_EQ(waved.size(), static_cast<size_t>(kSize * kSize));
+        EXPECT_LE(largestDifference(fixed, waved), 2);
+        // The case's own state shows in the picture.
+        if (plain.empty())
+            plain = fixed;
+        else
+            EXPECT_GT(largestDifference(plain, fixed), 40);
+    }
+    // Switching the fog and the specular colour off again between waved draws.
+    device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 0);
+    device->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, 0);
+    EXPECT_LE(largestDifference(plain, draw(true)), 2);
+}
+
+TEST_F(D3DVertexWave, AWavedDrawAfterAnotherFollowsWhatChangedBetweenThem)
+{
+    // Two waved draws of a textured quad in one scene, the left half of the
+    // window first and then the right, something set between them; the
+    // second draw shows it.
+    const auto quad = [](float x0, float x1) {
+        return std::array<TexturedVertex, 4>{{{x0, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f},
+                                      {x1, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f},
+                                      {x0, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f},
+                                      {x1, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f}}};
+    };
+    IDirectDrawSurface7* redGreen = MakeHalvesTexture(0xFFFF0000u, 0xFF00FF00u);
+    IDirectDrawSurface7* blue = MakeHalvesTexture(0xFF0000FFu, 0xFF0000FFu);
+    ASSERT_TRUE(redGreen && blue);
+    D3DMATRIX shift = IDirect3DDevice7::Identity();
+    shift.m[2][0] = 0.5f; // u 0.25 (red) read at 0.75 (green)
+    struct Case {
+        const char* what;
+        std::function<void()> between;
+        uint32_t second;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, 0xFFFF0000u},
+        {"another texture", [&] { device->SetTexture(0, blue); }, 0xFF0000FFu},
+        {"a texture transform",
+         [&] {
+             device->SetTransform(D3DTRANSFORMSTATE_TEXTURE0, &shift);
+             device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+         },
+         0xFF00FF00u},
+        {"the diffuse colour in place of the texture's",
+         [&] { device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE); }, 0xFFFFFFFFu},
+    };
+    D3DVERTEXWAVE wave;
+    wave.weightSet = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        device->SetTexture(0, redGreen);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
+        device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+        ASSERT_EQ(device->SetVertexWave(&wave), D3D_OK);
+        Clear(0xFF000000);
+        device->BeginScene();
+        const std::array<TexturedVertex, 4> left = quad(-0.9f, -0.1f), right = quad(0.1f, 0.9f);
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTexturedFvf, left.data(), 4, 0), D3D_OK);
+        c.between();
+        EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTexturedFvf, right.data(), 4, 0), D3D_OK);
+        device->EndScene();
+        device->SetVertexWave(nullptr);
+        EXPECT_EQ(Pixel(8, 16), 0xFFFF0000u);
+        EXPECT_EQ(Pixel(24, 16), c.second);
+    }
+    device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    device->SetTexture(0, nullptr);
+    redGreen->Release();
+    blue->Release();
 }

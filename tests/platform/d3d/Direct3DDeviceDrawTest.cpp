@@ -41,13 +41,6 @@ class Direct3DDeviceDraw : public D3DDrawFixture {
     }
 };
 
-DWORD Bits(float value)
-{
-    DWORD bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
-
 // Pixels of the colour inside the rectangle, the background outside.
 void ExpectRectangle(const std::vector<uint32_t>& pixels, int32_t size, int32_t x0, int32_t y0, int32_t x1,
                      int32_t y1, uint32_t colour, uint32_t background)
@@ -417,8 +410,8 @@ TEST_F(Direct3DDeviceDraw, LinearFogMixesTheFogColourByEyeDistance)
     device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 1);
     device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0xFF0000FF);
     device->SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, D3DFOG_LINEAR);
-    device->SetRenderState(D3DRENDERSTATE_FOGSTART, Bits(0.0f));
-    device->SetRenderState(D3DRENDERSTATE_FOGEND, Bits(1.0f));
+    device->SetRenderState(D3DRENDERSTATE_FOGSTART, FloatState(0.0f));
+    device->SetRenderState(D3DRENDERSTATE_FOGEND, FloatState(1.0f));
     const ColourVertex quad[4] = {{-1, 1, 0.5f, 0xFFFF0000},
                                   {1, 1, 0.5f, 0xFFFF0000},
                                   {-1, -1, 0.5f, 0xFFFF0000},
