@@ -649,26 +649,34 @@ std::vector<std::string>& ProcessorLines()
     return lines;
 }
 
-// The rounds of the pairs, printed once all have run.
-std::vector<std::pair<std::string, PairedFrames>>& PairedRounds()
+// Rounds of pairs kept to be printed once all have run, each with the names
+// of its two sides.
+struct NamedRounds {
+    const char* labelA;
+    const char* labelB;
+    std::vector<std::pair<std::string, PairedFrames>> rounds;
+};
+
+// The view against raw GL.
+NamedRounds& PairedRounds()
 {
-    static std::vector<std::pair<std::string, PairedFrames>> rounds;
+    static NamedRounds rounds{"view", "raw GL", {}};
     return rounds;
 }
 
 // Raw GL against a second raw GL loop drawing the same, in the rounds of the
 // view's pairs: how far apart two sides of the same frame come out on this
-// machine, printed once all have run.
-std::vector<std::pair<std::string, PairedFrames>>& ControlRounds()
+// machine.
+NamedRounds& ControlRounds()
 {
-    static std::vector<std::pair<std::string, PairedFrames>> rounds;
+    static NamedRounds rounds{"raw GL again", "raw GL", {}};
     return rounds;
 }
 
-// The painted frames beside the still ones, printed once all have run.
-std::vector<std::pair<std::string, PairedFrames>>& PaintRounds()
+// The painted frames beside the still ones.
+NamedRounds& PaintRounds()
 {
-    static std::vector<std::pair<std::string, PairedFrames>> rounds;
+    static NamedRounds rounds{"changed", "still", {}};
     return rounds;
 }
 
@@ -716,7 +724,7 @@ void BM_PairedFrame(benchmark::State& state)
         state.counters["view fps"] = benchmark::Counter(1.0 / rounds.MedianA());
         state.counters["raw fps"] = benchmark::Counter(1.0 / rounds.MedianB());
         state.counters["ratio"] = rounds.MedianB() / rounds.MedianA();
-        PairedRounds().emplace_back("frames per second at 1024x768, " + std::to_string(tiles) + " x " +
+        PairedRounds().rounds.emplace_back("frames per second at 1024x768, " + std::to_string(tiles) + " x " +
                                         std::to_string(tiles) + " tiles, in pairs" +
                                         (raw.indexed ? ", raw GL indexed" : ""),
                                     rounds);
@@ -849,9 +857,9 @@ void BM_PairedGroundFrame(benchmark::State& state)
         state.counters["view fps"] = benchmark::Counter(1.0 / rounds.MedianA());
         state.counters["raw fps"] = benchmark::Counter(1.0 / rounds.MedianB());
         state.counters["ratio"] = rounds.MedianB() / rounds.MedianA();
-        PairedRounds().emplace_back("frames per second of " + what, rounds);
+        PairedRounds().rounds.emplace_back("frames per second of " + what, rounds);
         controlRounds.DropWarmUp(3);
-        ControlRounds().emplace_back("frames per second of " + what + ", the control", controlRounds);
+        ControlRounds().rounds.emplace_back("frames per second of " + what + ", the control", controlRounds);
         rawWindow.MakeCurrent();
     }
     controlWindow.MakeCurrent();
@@ -940,8 +948,8 @@ void BM_PairedPaintTexturesFrame(benchmark::State& state)
     state.counters["still ms"] = 1000.0 * ticks.MedianB();
     const std::string what = "the ground at 1024x768, " + std::to_string(tiles) + " x " + std::to_string(tiles) +
                              " tiles, beside a frame with nothing changed, in pairs";
-    PaintRounds().push_back({"frames per second of a Paint Textures tick and its frame, " + what, ticks});
-    PaintRounds().push_back({"frames per second of a stroke's Undo and its frame, " + what, undos});
+    PaintRounds().rounds.push_back({"frames per second of a Paint Textures tick and its frame, " + what, ticks});
+    PaintRounds().rounds.push_back({"frames per second of a stroke's Undo and its frame, " + what, undos});
 }
 BENCHMARK(BM_PairedPaintTexturesFrame)
     ->Arg(64)
@@ -1122,12 +1130,9 @@ int main(int argc, char** argv)
     }
     IDirect3D7::KeepHeapForDraws(); // for the raw loops too, whichever runs first
     RunInterleaved(argc, argv, reporter);
-    for (const auto& [what, rounds] : PairedRounds())
-        rounds.Print(what, "view", "raw GL", 1.0);
-    for (const auto& [what, rounds] : ControlRounds())
-        rounds.Print(what, "raw GL again", "raw GL", 1.0);
-    for (const auto& [what, rounds] : PaintRounds())
-        rounds.Print(what, "changed", "still", 1.0);
+    for (const NamedRounds* named : {&PairedRounds(), &ControlRounds(), &PaintRounds()})
+        for (const auto& [what, rounds] : named->rounds)
+            rounds.Print(what, named->labelA, named->labelB, 1.0);
     for (const std::string& line : SentPerFrame::SentLines())
         std::printf("%s\n", line.c_str());
     for (const std::string& line : ProcessorLines())
