@@ -231,6 +231,9 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     // The lighting groups are ApplyLighting's (the lights stay marked while unlit).
     if (p.dirty & ~(D3DGROUP_LIGHTING | D3DGROUP_LIGHTS))
         ApplyRenderStates();
+    if (p.renderStates[D3DRENDERSTATE_STENCILENABLE])
+        if (IDirectDrawSurface7* zBuffer = m_target->GetZBuffer())
+            zBuffer->StencilDrawn();
     // Lighting switched off and on again around unlit draws (the ground's,
     // the decals') leaves an unlit set-up as it was: nothing to send.
     if ((p.dirty & D3DGROUP_LIGHTING) && KeepsUnlitLighting(format))

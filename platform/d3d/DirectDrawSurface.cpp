@@ -232,6 +232,7 @@ bool IDirectDrawSurface7::CreateStorage()
     if (!MakeCurrent() || m_width <= 0 || m_height <= 0)
         return false;
     if (m_kind == Kind::ZBuffer) {
+        m_stencil = StencilContent::Undefined;
         GLenum format = GL_DEPTH_COMPONENT24;
         if (m_stencilBits > 0)
             format = GL_DEPTH24_STENCIL8;
@@ -458,6 +459,25 @@ HRESULT IDirectDrawSurface7::DeleteAttachedSurface(DWORD flags, IDirectDrawSurfa
     AttachZ();
     z->Release();
     return DD_OK;
+}
+
+bool IDirectDrawSurface7::StencilClearsWithDepth(DWORD& value) const
+{
+    if (m_stencil == StencilContent::Drawn)
+        return false;
+    value = m_stencil == StencilContent::Uniform ? m_stencilValue : 0;
+    return true;
+}
+
+void IDirectDrawSurface7::StencilCleared(DWORD value, bool whole)
+{
+    const DWORD kept = m_stencilBits >= 32 ? value : value & ((DWORD{1} << m_stencilBits) - 1);
+    if (whole) {
+        m_stencil = StencilContent::Uniform;
+        m_stencilValue = kept;
+    } else if (m_stencil != StencilContent::Uniform || m_stencilValue != kept) {
+        m_stencil = StencilContent::Drawn;
+    }
 }
 
 void IDirectDrawSurface7::Present(const IDirectDrawSurface7& picture, const RECT& source, const RECT& dest)

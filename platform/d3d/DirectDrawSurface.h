@@ -67,6 +67,19 @@ class IDirectDrawSurface7 : public D3DUnknown {
     uint32_t GetFramebuffer() const;
     IDirectDrawSurface7* GetZBuffer() const { return m_zBuffer; }
     bool HasStencil() const { return m_stencilBits > 0; }
+    // A Z buffer's stencil planes, as far as a program can tell: a depth
+    // clear of a packed depth-stencil buffer that keeps the stencil costs the
+    // driver a read of every word to keep its stencil byte, where a clear of
+    // both writes the words whole.  So the device clears the stencil with the
+    // depth where that changes nothing a draw could see: planes nothing has
+    // cleared or drawn with the stencil test on since they were made (their
+    // content undefined), or planes one whole clear left holding one value
+    // (cleared again with it).  `value` is the value to clear them with.
+    bool StencilClearsWithDepth(DWORD& value) const;
+    // A clear of the stencil planes with `value`, of all of them or a part.
+    void StencilCleared(DWORD value, bool whole);
+    // A draw with the stencil test on: the planes hold what draws wrote.
+    void StencilDrawn() { m_stencil = StencilContent::Drawn; }
     bool IsLostNow() const { return m_lost; }
     D3DWindow* GetWindow() const { return m_window; }
     // Makes the surface's window current; false without a window.
@@ -102,6 +115,10 @@ class IDirectDrawSurface7 : public D3DUnknown {
     DDPIXELFORMAT m_format;
     uint32_t m_zBits = 0;
     uint32_t m_stencilBits = 0;
+    // A Z buffer's stencil planes: undefined, one value everywhere, or drawn.
+    enum class StencilContent : uint8_t { Undefined, Uniform, Drawn };
+    StencilContent m_stencil = StencilContent::Undefined;
+    DWORD m_stencilValue = 0; // with Uniform
     bool m_lost = false;
 
     uint32_t m_texture = 0;      // colour storage

@@ -34,6 +34,20 @@ D3DMATRIX Perspective(float fov, float aspect, float zNear, float zFar)
     return m;
 }
 
+// A quad of pre-transformed vertices over columns x0..x1 of a 32-pixel-high target.
+void DrawColumns(D3DTestChain& chain, float x0, float x1, uint32_t colour)
+{
+    struct Vertex {
+        float x, y, z, rhw;
+        uint32_t colour;
+    };
+    const Vertex quad[4] = {{x0, 0, 0.5f, 1, colour}, {x1, 0, 0.5f, 1, colour}, {x0, 32, 0.5f, 1, colour},
+                            {x1, 32, 0.5f, 1, colour}};
+    chain.device->BeginScene();
+    chain.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, quad, 4, 0);
+    chain.device->EndScene();
+}
+
 } // namespace
 
 TEST_F(Direct3DDevice, ClearStaysInsideTheViewport)
@@ -55,6 +69,74 @@ TEST_F(Direct3DDevice, ClearStaysInsideTheViewport)
     EXPECT_EQ(BackBufferPixel(chain, 7, 4), 0xFF000000u);
     EXPECT_EQ(BackBufferPixel(chain, 8, 3), 0xFF000000u);
     EXPECT_EQ(BackBufferPixel(chain, 16, 12), 0xFF000000u);
+}
+
+// A frame's clear of colour and depth keeps the stencil as it was, whatever
+// put it there; each case ends with such clears and then draws white where
+// the stencil holds 5.
+TEST_F(Direct3DDevice, ADepthClearKeepsTheStencilAsItWas)
+{
+    D3D_REQUIRE_OFFSCREEN();
+    struct Case {
+        const char* name;
+        void (*put)(D3DTestChain&); // puts 5 in the stencil where the white is to show
+        bool left, right;          // where the white shows, on the left half and the right
+    };
+    const Case cases[] = {
+        {"all cleared to 5",
+         [](D3DTestChain& chain) { chain.device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 5); }, true, true},
+        {"the left half cleared to 5",
+         [](D3DTestChain& chain) {
+             D3DRECT left{0, 0, 16, 32};
+             chain.device->Clear(1, &left, D3DCLEAR_STENCIL, 0, 1.0f, 5);
+         },
+         true, false},
+        {"5 drawn on the left half",
+         [](D3DTestChain& chain) {
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, 1);
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_ALWAYS);
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILREF, 5);
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_REPLACE);
+             DrawColumns(chain, 0, 16, 0xFF000000);
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, 0);
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_KEEP);
+         },
+         true, false},
+        {"5 drawn on the left half, then all cleared to 5 and drawn with the test off",
+         [](D3DTestChain& chain) {
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, 1);
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILREF, 5);
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_REPLACE);
+             DrawColumns(chain, 0, 16, 0xFF000000);
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, 0);
+             chain.device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 5);
+             DrawColumns(chain, 0, 32, 0xFF000000);
+         },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        D3DTestChain chain;
+        ASSERT_TRUE(chain.Build(32, 32, true));
+        chain.device->SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
+        chain.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+        chain.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        chain.device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+        // A frame before: the stencil as a fresh buffer has it.
+        chain.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        DrawColumns(chain, 0, 32, 0xFF000000);
+        c.put(chain);
+        for (int frame = 0; frame < 2; ++frame)
+            ASSERT_EQ(chain.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0),
+                      D3D_OK);
+        chain.device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, 1);
+        chain.device->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_EQUAL);
+        chain.device->SetRenderState(D3DRENDERSTATE_STENCILREF, 5);
+        chain.device->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_KEEP);
+        DrawColumns(chain, 0, 32, 0xFFFFFFFF);
+        EXPECT_EQ(BackBufferPixel(chain, 4, 16), c.left ? 0xFFFFFFFFu : 0xFF000000u);
+        EXPECT_EQ(BackBufferPixel(chain, 28, 16), c.right ? 0xFFFFFFFFu : 0xFF000000u);
+    }
 }
 
 TEST_F(Direct3DDevice, ViewportMustLieInsideTheRenderTarget)
