@@ -228,7 +228,7 @@ HRESULT IDirect3DDevice7::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
                  static_cast<float>((color >> 24) & 0xFF) / 255.0f);
     glClearDepth(std::clamp(z, 0.0f, 1.0f));
     const bool all = n == 1 && std::max(list[0].x1, vx1) <= 0 && std::max(list[0].y1, vy1) <= 0 &&
-                       std::min(list[0].x2, vx2) >= m_target->GetWidth() && std::min(list[0].y2, vy2) >= height;
+                     std::min(list[0].x2, vx2) >= m_target->GetWidth() && std::min(list[0].y2, vy2) >= height;
     if (zBuffer && zBuffer->HasStencil()) {
         if (mask & GL_STENCIL_BUFFER_BIT)
             zBuffer->StencilCleared(stencil, all);

@@ -471,7 +471,7 @@ bool IDirectDrawSurface7::StencilClearsWithDepth(DWORD& value) const
 
 void IDirectDrawSurface7::StencilCleared(DWORD value, bool whole)
 {
-    const DWORD kept = m_stencilBits >= 32 ? value : value & ((DWORD{1} << m_stencilBits) - 1);
+    const DWORD kept = value & 0xFFu; // what GL_DEPTH24_STENCIL8's planes hold of it
     if (whole) {
         m_stencil = StencilContent::Uniform;
         m_stencilValue = kept;

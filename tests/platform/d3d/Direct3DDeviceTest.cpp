@@ -1,4 +1,4 @@
-#include "D3DTestChain.h"
+#include "D3DDrawFixture.h"
 
 #include "d3d/D3DGL.h"
 
@@ -37,14 +37,12 @@ D3DMATRIX Perspective(float fov, float aspect, float zNear, float zFar)
 // A quad of pre-transformed vertices over columns x0..x1 of a 32-pixel-high target.
 void DrawColumns(D3DTestChain& chain, float x0, float x1, uint32_t colour)
 {
-    struct Vertex {
-        float x, y, z, rhw;
-        uint32_t colour;
-    };
-    const Vertex quad[4] = {{x0, 0, 0.5f, 1, colour}, {x1, 0, 0.5f, 1, colour}, {x0, 32, 0.5f, 1, colour},
-                            {x1, 32, 0.5f, 1, colour}};
+    const ScreenVertex quad[4] = {{x0, 0, 0.5f, 1, colour, 0, 0},
+                                  {x1, 0, 0.5f, 1, colour, 0, 0},
+                                  {x0, 32, 0.5f, 1, colour, 0, 0},
+                                  {x1, 32, 0.5f, 1, colour, 0, 0}};
     chain.device->BeginScene();
-    chain.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, quad, 4, 0);
+    chain.device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kScreenFvf, quad, 4, 0);
     chain.device->EndScene();
 }
 
@@ -80,11 +78,12 @@ TEST_F(Direct3DDevice, ADepthClearKeepsTheStencilAsItWas)
     struct Case {
         const char* name;
         void (*put)(D3DTestChain&); // puts 5 in the stencil where the white is to show
-        bool left, right;          // where the white shows, on the left half and the right
+        bool left, right;           // where the white shows, on the left half and the right
     };
     const Case cases[] = {
         {"all cleared to 5",
-         [](D3DTestChain& chain) { chain.device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 5); }, true, true},
+         [](D3DTestChain& chain) { chain.device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 5); }, true,
+         true},
         {"the left half cleared to 5",
          [](D3DTestChain& chain) {
              D3DRECT left{0, 0, 16, 32};
@@ -127,8 +126,9 @@ TEST_F(Direct3DDevice, ADepthClearKeepsTheStencilAsItWas)
         DrawColumns(chain, 0, 32, 0xFF000000);
         c.put(chain);
         for (int frame = 0; frame < 2; ++frame)
-            ASSERT_EQ(chain.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0),
-                      D3D_OK);
+            ASSERT_EQ(
+                chain.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0),
+                D3D_OK);
         chain.device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, 1);
         chain.device->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_EQUAL);
         chain.device->SetRenderState(D3DRENDERSTATE_STENCILREF, 5);
