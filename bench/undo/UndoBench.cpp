@@ -5,10 +5,11 @@
 // put back, the ground refreshed and relit, the passability and what stands
 // on the ground settled).  Beside them, in the same run, the floor: writing
 // the stroke's saved vertices back over the terrain and nothing else, and the
-// stroke's own ticks.  A step changes what lies under its stroke (and what
-// its shadow reaches) only, so Undo and Redo should cost the same on every
-// map: the ratios of the 256-tile times to the 64-tile ones and to the floor
-// are printed at the end.
+// stroke's own ticks (a local refresh of what each tick changed, on 64 and
+// on 256 tiles: how flat in the map's size the brush itself is).  A step
+// changes what lies under its stroke (and what its shadow reaches) only, so
+// Undo and Redo should cost the same on every map: the ratios of the 256-tile
+// times to the 64-tile ones and to the floor are printed at the end.
 //
 // On the new levels' even ground the second light's smoothed shade settles:
 // a shadow's edge spreads, through the smoothing in index order, over the
@@ -486,6 +487,7 @@ BENCHMARK(BM_CopyLakeShoreVertices)
     ->Repetitions(kRepetitions)
     ->UseRealTime();
 BENCHMARK(BM_StrokeTicks)
+    ->Arg(64)
     ->Arg(256)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
@@ -513,6 +515,8 @@ int main(int argc, char** argv)
                       "256 tiles");
     reporter.AddRatio("256 tiles, per second", "BM_CopySavedVertices/256", "vertices written back",
                       "BM_UndoPaintHeight/256", "Paint Height Undo");
+    reporter.AddRatio("Paint Height stroke's ticks per second", "BM_StrokeTicks/64", "64 tiles",
+                      "BM_StrokeTicks/256", "256 tiles");
     reporter.AddRatio("256 tiles, per second", "BM_StrokeTicks/256", "the stroke's ticks",
                       "BM_UndoPaintHeight/256", "Paint Height Undo");
     reporter.AddRatio("First Undo after New per second", "BM_FirstUndoAfterNew/64", "64 tiles",
