@@ -725,9 +725,9 @@ void BM_PairedFrame(benchmark::State& state)
         state.counters["raw fps"] = benchmark::Counter(1.0 / rounds.MedianB());
         state.counters["ratio"] = rounds.MedianB() / rounds.MedianA();
         PairedRounds().rounds.emplace_back("frames per second at 1024x768, " + std::to_string(tiles) + " x " +
-                                        std::to_string(tiles) + " tiles, in pairs" +
-                                        (raw.indexed ? ", raw GL indexed" : ""),
-                                    rounds);
+                                               std::to_string(tiles) + " tiles, in pairs" +
+                                               (raw.indexed ? ", raw GL indexed" : ""),
+                                           rounds);
         rawWindow.MakeCurrent(); // the target's objects go with its context
     }
 }
@@ -948,7 +948,8 @@ void BM_PairedPaintTexturesFrame(benchmark::State& state)
     state.counters["still ms"] = 1000.0 * ticks.MedianB();
     const std::string what = "the ground at 1024x768, " + std::to_string(tiles) + " x " + std::to_string(tiles) +
                              " tiles, beside a frame with nothing changed, in pairs";
-    PaintRounds().rounds.push_back({"frames per second of a Paint Textures tick and its frame, " + what, ticks});
+    PaintRounds().rounds.push_back(
+        {"frames per second of a Paint Textures tick and its frame, " + what, ticks});
     PaintRounds().rounds.push_back({"frames per second of a stroke's Undo and its frame, " + what, undos});
 }
 BENCHMARK(BM_PairedPaintTexturesFrame)

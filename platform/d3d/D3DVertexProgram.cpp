@@ -54,8 +54,8 @@ GLuint D3DBuildVertexProgram(const char* body, uint32_t units, const char* attri
         else
             coordinates = "Generated(" + std::to_string(modes[unit]) + ", " + given + ", eye, normal)";
         const bool plain = modes && (plainUnits >> unit & 1u);
-        source += "    gl_TexCoord[" + u + "] = " + (plain ? "" : "gl_TextureMatrix[" + u + "] * ") + coordinates +
-                  ";\n";
+        source += "    gl_TexCoord[" + u + "] = " + (plain ? "" : "gl_TextureMatrix[" + u + "] * ") +
+                  coordinates + ";\n";
     }
     source += "}\n";
 

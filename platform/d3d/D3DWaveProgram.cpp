@@ -82,7 +82,8 @@ void D3DWaveProgram::Destroy()
     m_variants.clear();
 }
 
-D3DWaveProgram::Variant& D3DWaveProgram::VariantFor(const uint32_t* modes, uint32_t count, const Outputs& outputs)
+D3DWaveProgram::Variant& D3DWaveProgram::VariantFor(const uint32_t* modes, uint32_t count,
+                                                    const Outputs& outputs)
 {
     // Modes past the reflection vector pass the coordinates on, as in the
     // general program.  The key: the count (bits 0-3), two bits of mode a
@@ -100,15 +101,16 @@ D3DWaveProgram::Variant& D3DWaveProgram::VariantFor(const uint32_t* modes, uint3
             return variant.program ? variant : m_general;
     Variant variant;
     variant.key = key;
-    variant.program = D3DBuildVertexProgram(WaveBody(outputs.secondary, outputs.fog).c_str(), count, "waveWeight",
-                                            kWeightAttribute, fixed, plain);
+    variant.program = D3DBuildVertexProgram(WaveBody(outputs.secondary, outputs.fog).c_str(), count,
+                                            "waveWeight", kWeightAttribute, fixed, plain);
     if (variant.program)
         variant.wave = glGetUniformLocation(variant.program, "wave");
     m_variants.push_back(variant);
     return variant.program ? m_variants.back() : m_general;
 }
 
-void D3DWaveProgram::Set(const D3DVERTEXWAVE& wave, const uint32_t* modes, uint32_t count, const Outputs& outputs)
+void D3DWaveProgram::Set(const D3DVERTEXWAVE& wave, const uint32_t* modes, uint32_t count,
+                         const Outputs& outputs)
 {
     count = std::min(count, m_units);
     Variant& variant = VariantFor(modes, count, outputs);

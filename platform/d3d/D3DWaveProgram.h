@@ -46,8 +46,8 @@ class D3DWaveProgram {
 
     // What the draw's fixed-function fragments read of a program's outputs.
     struct Outputs {
-        bool secondary = true; // the secondary colour (added after texturing)
-        bool fog = true;       // the fog distance
+        bool secondary = true;   // the secondary colour (added after texturing)
+        bool fog = true;         // the fog distance
         uint32_t plainUnits = 0; // a bit a unit whose texture matrix is the identity
     };
 

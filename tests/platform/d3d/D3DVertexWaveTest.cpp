@@ -223,9 +223,9 @@ TEST_F(D3DVertexWave, TheWavedDrawKeepsItsStagesCoordinatesAndTransforms)
     wave.weightSet = 1;
     ASSERT_EQ(device->SetVertexWave(&wave), D3D_OK);
     const std::array<TexturedVertex, 4> quad = {{{-0.5f, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
-                                         {0.5f, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
-                                         {-0.5f, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
-                                         {0.5f, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f}}};
+                                                 {0.5f, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
+                                                 {-0.5f, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f},
+                                                 {0.5f, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 1.0f}}};
     Clear(0xFF000000);
     device->BeginScene();
     ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, kTexturedFvf, quad.data(), 4, 0), D3D_OK);
@@ -317,7 +317,8 @@ TEST_F(D3DVertexWave, AStillWaveDrawsWhatFixedFunctionDrawsWithFogAndTheSpecular
         int32_t largest = 0;
         for (size_t i = 0; i < a.size() && i < b.size(); ++i)
             for (int32_t shift = 0; shift < 32; shift += 8)
-                largest = std::max(largest, std::abs(int32_t(a[i] >> shift & 0xFFu) - int32_t(b[i] >> shift & 0xFFu)));
+                largest = std::max(largest,
+                                   std::abs(int32_t(a[i] >> shift & 0xFFu) - int32_t(b[i] >> shift & 0xFFu)));
         return largest;
     };
     struct Case {
@@ -358,9 +359,9 @@ TEST_F(D3DVertexWave, AWavedDrawAfterAnotherFollowsWhatChangedBetweenThem)
     // second draw shows it.
     const auto quad = [](float x0, float x1) {
         return std::array<TexturedVertex, 4>{{{x0, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f},
-                                      {x1, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f},
-                                      {x0, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f},
-                                      {x1, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f}}};
+                                              {x1, -0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f},
+                                              {x0, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f},
+                                              {x1, 0.5f, 0.5f, 0xFFFFFFFFu, 0.25f, 0.5f, 0.0f}}};
     };
     IDirectDrawSurface7* redGreen = MakeHalvesTexture(0xFFFF0000u, 0xFF00FF00u);
     IDirectDrawSurface7* blue = MakeHalvesTexture(0xFF0000FFu, 0xFF0000FFu);

@@ -124,7 +124,6 @@ class CWedGroundLight {
         std::vector<uint32_t> castAt[2];
         std::vector<uint8_t> castWas[2];
 
-        bool IsEmpty() const { return c0 > c1 || r0 > r1; }
         void Clear()
         {
             c0 = r0 = 0;
