@@ -6,7 +6,6 @@
 namespace {
 
 constexpr float kFloatMax = 3.4028235e38f;
-constexpr float kTriangleTolerance = 1e-6f;
 
 // A corner of a triangle in the 2-D projection.
 struct ProjectedCorner {
@@ -97,7 +96,7 @@ void Q_MergeSpheres(Q_Vec3& centre1, float& radius1, const Q_Vec3& centre2, floa
 }
 
 bool Q_IntersectSegmentTriangle(const Q_Vec3& p0, const Q_Vec3& p1, const Q_Vec3& a, const Q_Vec3& b,
-                                const Q_Vec3& c, const Q_Plane& plane, Q_Vec3* point)
+                                const Q_Vec3& c, const Q_Plane& plane, Q_Vec3* point, float tolerance)
 {
     float d0 = plane.GetDistance(p0);
     float d1 = plane.GetDistance(p1);
@@ -111,13 +110,13 @@ bool Q_IntersectSegmentTriangle(const Q_Vec3& p0, const Q_Vec3& p1, const Q_Vec3
     }
     if (point)
         *point = crossing;
-    return Q_PointInTriangle(crossing, a, b, c, plane);
+    return Q_PointInTriangle(crossing, a, b, c, plane, tolerance);
 }
 
 bool Q_PointInTriangle(const Q_Vec3& point, const Q_Vec3& a, const Q_Vec3& b, const Q_Vec3& c,
-                       const Q_Plane& plane)
+                       const Q_Plane& plane, float tolerance)
 {
-    const float e = kTriangleTolerance;
+    const float e = tolerance;
 
     // Drop the normal's dominant axis; z is dropped unless x or y is strictly largest.
     float na = std::fabs(plane.a), nb = std::fabs(plane.b), nc = std::fabs(plane.c);

@@ -22,14 +22,19 @@ void Q_GetBoundingBox(const Q_Vec3* points, int count, Q_Vec3& min, Q_Vec3& max)
 // centre are all exactly 0 counts as unset and becomes sphere 2.
 void Q_MergeSpheres(Q_Vec3& centre1, float& radius1, const Q_Vec3& centre2, float radius2);
 
+// How far outside a triangle, in the projection, a point still counts as
+// inside it unless a test is given its own tolerance.
+constexpr float kQ_TriangleTolerance = 1e-6f;
+
 // True when the segment p0-p1 crosses (or touches) the triangle's plane inside
 // the triangle.  point, when given, receives the crossing point whenever the
 // segment reaches the plane, also when it lies outside the triangle.
 bool Q_IntersectSegmentTriangle(const Q_Vec3& p0, const Q_Vec3& p1, const Q_Vec3& a, const Q_Vec3& b,
-                                const Q_Vec3& c, const Q_Plane& plane, Q_Vec3* point);
+                                const Q_Vec3& c, const Q_Plane& plane, Q_Vec3* point,
+                                float tolerance = kQ_TriangleTolerance);
 
 // True when the point, lying on the triangle's plane, is inside the triangle
-// within a tolerance of 1e-6, tested in the projection that drops the normal's
+// within the tolerance, tested in the projection that drops the normal's
 // dominant axis.
 bool Q_PointInTriangle(const Q_Vec3& point, const Q_Vec3& a, const Q_Vec3& b, const Q_Vec3& c,
-                       const Q_Plane& plane);
+                       const Q_Plane& plane, float tolerance = kQ_TriangleTolerance);

@@ -283,6 +283,8 @@ class Q_Terrain {
     int32_t PickRay(const Q_Vec3& origin, const Q_Vec3& direction, Q_Vec3* hit, Q_Vec3* normal);
     // 1 and the first ground point along the segment (and its triangle's
     // normal when asked for); 0 when it misses the ground inside the map.
+    // A crossing within a thousandth of a unit of a triangle counts as on
+    // it, so that no ray falls between two triangles.
     int32_t IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q_Vec3* normal);
 
     // --- positions and accessors ---

@@ -4,6 +4,7 @@
 // thread while the terrain itself is edited.
 #pragma once
 
+#include "Q_Geometry.h"
 #include "Q_Segment.h"
 #include "Q_TerrainVertex.h"
 #include "Q_Vec3.h"
@@ -33,6 +34,10 @@ struct Q_TerrainGrid {
     // by tile.  Not a number (a height not known, or one that is not a
     // number): every tile is looked at.
     float groundTop = std::numeric_limits<float>::quiet_NaN();
+    // How far outside a triangle (in its projection) a crossing still counts
+    // as on it.  The lighting keeps the exact test its shades are made with;
+    // picking allows more (Q_Terrain::IntersectSegment).
+    float triangleTolerance = kQ_TriangleTolerance;
 
     Q_TerrainGrid() = default;
     // The terrain's own vertices.

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr float kPickTolerance = 1e-3f;
+
 // Grid index of a coordinate, kept within 0 .. limit - 1; NaN counts as 0.
 uint32_t CellOf(float world, uint32_t limit)
 {
@@ -44,7 +46,15 @@ Q_TerrainGrid::Q_TerrainGrid(const Q_Terrain& terrain, const Q_TerrainVertex* ve
 
 int32_t Q_Terrain::IntersectSegment(const Q_Segment& segment, Q_Vec3* hit, Q_Vec3* normal)
 {
-    return Q_TerrainGrid(*this).IntersectSegment(segment, hit, normal);
+    // A ray that comes down on the edge between two triangles crosses each
+    // one's plane a few float steps outside it (a crossing's rounding grows
+    // with the length of the segment and the size of its coordinates, and
+    // 1e-6 is below one step of a coordinate past 8): with the exact test
+    // it would find neither, and a click there would miss the ground.  A
+    // thousandth of a unit closes such cracks and is far below a pixel.
+    Q_TerrainGrid grid(*this);
+    grid.triangleTolerance = kPickTolerance;
+    return grid.IntersectSegment(segment, hit, normal);
 }
 
 float Q_TerrainGrid::GetGroundHeight(float x, float y) const
@@ -83,9 +93,10 @@ int32_t Q_TerrainGrid::TestTile(uint32_t column, uint32_t row, const Q_Segment& 
         const bool first = (attempt == 0) == (firstFirst != 0);
         const Q_Plane& plane = first ? v00.plane1 : v00.plane2;
         Q_Vec3 point;
-        const bool crossed =
-            first ? Q_IntersectSegmentTriangle(segment.start, segment.end, a, b, c, plane, &point)
-                  : Q_IntersectSegmentTriangle(segment.start, segment.end, b, c, d, plane, &point);
+        const bool crossed = first ? Q_IntersectSegmentTriangle(segment.start, segment.end, a, b, c, plane,
+                                                                &point, triangleTolerance)
+                                   : Q_IntersectSegmentTriangle(segment.start, segment.end, b, c, d, plane,
+                                                                &point, triangleTolerance);
         if (crossed) {
             if (hit)
                 *hit = point;

@@ -94,6 +94,42 @@ TEST_F(Q_TerrainPickingTest, SegmentsThatMissTheGroundInsideTheMapFindNothing)
     EXPECT_NEAR(hit.x, 15.0f, 1e-4f);
 }
 
+TEST_F(Q_TerrainPickingTest, ARayThatComesDownOnTheEdgeBetweenTilesFindsTheGround)
+{
+    // Ground that folds along column 2 and leans a little differently in
+    // every tile, so that no two neighbouring triangles share a plane.  A
+    // ray aimed from the camera at a point on the line between two columns
+    // of tiles crosses each neighbour's plane a few float steps outside it:
+    // the click must still find the ground there, or ground before it that
+    // hides it.
+    Q_Terrain& t = MakeShaped(8, 8, [](uint32_t c, uint32_t r) {
+        return 3.0f * std::fabs(float(c) - 2.0f) + 0.37f * float(r) + 0.11f * float(c * r % 3);
+    });
+    const Q_Vec3 eyes[] = {{8.0f, -40.0f, 60.0f}, {-30.0f, 7.0f, 45.0f}, {20.0f, 30.0f, 33.0f}};
+    int32_t missed = 0, aimed = 0;
+    for (float x : {2.0f, 4.0f, 6.0f})
+        for (int32_t k = 0; k < 2000; ++k) {
+            const float y = 0.5f + 15.0f * float(k) / 1999.0f;
+            const Q_Vec3 target(x, y, t.GetGroundHeight(x, y));
+            for (const Q_Vec3& eye : eyes) {
+                Q_Vec3 direction(target.x - eye.x, target.y - eye.y, target.z - eye.z);
+                direction.Normalize();
+                Q_Vec3 hit;
+                ++aimed;
+                if (t.PickRay(eye, direction, &hit, nullptr) != 1) {
+                    ++missed;
+                    continue;
+                }
+                // Not through a crack onto ground beyond: the ray's far end, a
+                // million units out, is rounded, which moves a grazing ray's
+                // hit by a few tenths of a unit, never by half a tile.
+                EXPECT_LE(hit.Distance(eye), target.Distance(eye) + 1.0f) << "at " << x << " " << y;
+                EXPECT_NEAR(hit.z, t.GetGroundHeight(hit.x, hit.y), 0.01f) << "at " << x << " " << y;
+            }
+        }
+    EXPECT_EQ(missed, 0) << "of " << aimed << " rays";
+}
+
 TEST_F(Q_TerrainPickingTest, AHillInFrontHidesTheGroundBehindIt)
 {
     // A ridge at column 4; a shallow ray from the left meets its near face.
