@@ -348,9 +348,13 @@ HRESULT IDirect3DDevice7::Draw(D3DPRIMITIVETYPE type, const D3DVertexFormat& for
     if (format.preTransformed)
         ApplyTransforms();
     // A buffer draw that leaves nothing to send for its format lets the next
-    // one of that format take the short way while nothing changes.
+    // one of that format take the short way while nothing changes.  Not with
+    // the stencil test on: a clear between the draws changes no state, and
+    // each such draw has to tell the Z buffer that its planes now hold what
+    // draws wrote (above).
     if (buffer && !format.preTransformed && p.gl.setUpKept && !m_waving && !(p.dirty & ~D3DGROUP_LIGHTS) &&
-        m_target->GetWindow() && m_target->GetWindow()->IsCurrentThroughEgl()) {
+        !p.renderStates[D3DRENDERSTATE_STENCILENABLE] && m_target->GetWindow() &&
+        m_target->GetWindow()->IsCurrentThroughEgl()) {
         m_steady.format = &format;
         m_steady.target = m_target;
         m_steady.framebufferChanges = D3DEgl::GetFramebufferChanges();

@@ -3,6 +3,7 @@
 #include "d3d/D3DGL.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -112,6 +113,41 @@ TEST_F(Direct3DDevice, ADepthClearKeepsTheStencilAsItWas)
              DrawColumns(chain, 0, 32, 0xFF000000);
          },
          true, true},
+        {"5 drawn on the left half from a buffer, drawn again after all was cleared to 0",
+         [](D3DTestChain& chain) {
+             // The second draw of the buffer, with nothing set since the
+             // first, takes the device's short way.
+             struct Vertex {
+                 float x, y, z;
+                 uint32_t colour;
+             };
+             const Vertex quad[4] = {{-1.0f, -1.0f, 0.5f, 0xFF000000u},
+                                     {0.0f, -1.0f, 0.5f, 0xFF000000u},
+                                     {-1.0f, 1.0f, 0.5f, 0xFF000000u},
+                                     {0.0f, 1.0f, 0.5f, 0xFF000000u}};
+             D3DVERTEXBUFFERDESC desc;
+             desc.dwFVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+             desc.dwNumVertices = 4;
+             IDirect3DVertexBuffer7* buffer = nullptr;
+             ASSERT_EQ(chain.direct3D->CreateVertexBuffer(&desc, &buffer, 0), D3D_OK);
+             void* data = nullptr;
+             ASSERT_EQ(buffer->Lock(DDLOCK_WRITEONLY | DDLOCK_DISCARDCONTENTS, &data, nullptr), D3D_OK);
+             std::memcpy(data, quad, sizeof quad);
+             ASSERT_EQ(buffer->Unlock(), D3D_OK);
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, 1);
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILFUNC, D3DCMP_ALWAYS);
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILREF, 5);
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_REPLACE);
+             chain.device->BeginScene();
+             EXPECT_EQ(chain.device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, buffer, 0, 4, 0), D3D_OK);
+             chain.device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+             EXPECT_EQ(chain.device->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, buffer, 0, 4, 0), D3D_OK);
+             chain.device->EndScene();
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILENABLE, 0);
+             chain.device->SetRenderState(D3DRENDERSTATE_STENCILPASS, D3DSTENCILOP_KEEP);
+             buffer->Release();
+         },
+         true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
