@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -402,16 +401,11 @@ TEST_F(D3DLightingProgramTest, LitDrawsGenerateCoordinatesAndFogAsUnlitOnesDo)
     device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
     device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-    auto bits = [](float value) {
-        DWORD word;
-        std::memcpy(&word, &value, sizeof word);
-        return word;
-    };
     device->SetRenderState(D3DRENDERSTATE_FOGENABLE, 1);
     device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0xFF000080u);
     device->SetRenderState(D3DRENDERSTATE_FOGVERTEXMODE, D3DFOG_LINEAR);
-    device->SetRenderState(D3DRENDERSTATE_FOGSTART, bits(0.0f));
-    device->SetRenderState(D3DRENDERSTATE_FOGEND, bits(10.0f));
+    device->SetRenderState(D3DRENDERSTATE_FOGSTART, FloatState(0.0f));
+    device->SetRenderState(D3DRENDERSTATE_FOGEND, FloatState(10.0f));
     for (LitPoint& p : points)
         p.colour1 = 0xFFFFFFFFu;
 
